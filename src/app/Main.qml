@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Stand-in main window: the viewed day's tasks.
+ApplicationWindow {
+    id: window
+    required property var taskCards
+
+    width: 1200
+    height: 780
+    minimumWidth: 900
+    minimumHeight: 600
+    visible: true
+    title: "Pendro"
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 12
+
+        Label {
+            text: "Today"
+            font.pixelSize: 28
+            font.bold: true
+        }
+
+        ListView {
+            id: list
+            objectName: "taskList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            model: window.taskCards
+            spacing: 6
+            delegate: RowLayout {
+                required property string title
+                required property bool running
+                width: ListView.view.width
+                Rectangle {
+                    width: 10; height: 10; radius: 5
+                    color: running ? "#2e9d5b" : "#b8b8b8"
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
+                Label {
+                    text: running ? "running" : ""
+                    textFormat: Text.PlainText
+                    opacity: 0.6
+                }
+            }
+        }
+
+        Label {
+            visible: list.count === 0
+            text: "Nothing tracked today yet."
+            opacity: 0.6
+        }
+    }
+}

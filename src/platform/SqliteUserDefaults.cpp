@@ -1,0 +1,206 @@
+#include "platform/SqliteUserDefaults.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcDefaults, "pendro.defaults")
+
+namespace {
+
+const char* kindName(UserDefaults::Kind kind)
+{
+    switch (kind) {
+    case UserDefaults::Kind::Data: return "data";
+    case UserDefaults::Kind::String: return "string";
+    case UserDefaults::Kind::Bool: return "bool";
+    case UserDefaults::Kind::Integer: return "integer";
+    case UserDefaults::Kind::Double: return "double";
+    }
+    return "data";
+}
+
+std::optional<UserDefaults::Kind> kindFromName(QByteArrayView name)
+{
+    using K = UserDefaults::Kind;
+    for (K k : {K::Data, K::String, K::Bool, K::Integer, K::Double})
+        if (name == kindName(k))
+            return k;
+    return std::nullopt;
+}
+
+// SQLite gives its -wal and -shm files the mode of the database file, so creating
+// that file 0600 first keeps all three private.
+void createPrivateFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    ::chmod(native.constData(), 0600);
+}
+
+} // namespace
+
+SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
+    : UserDefaults(parent), m_path(filePath)
+{
+    createPrivateFile(m_path);
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        logError("open", m_path);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    const bool ok = exec("PRAGMA journal_mode=WAL")
+        && exec("PRAGMA synchronous=FULL")
+        && exec("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value BLOB NOT NULL)")
+        && sqlite3_prepare_v3(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_select, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "INSERT INTO defaults (key, kind, value) VALUES (?1, ?2, ?3) "
+                                    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                              -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "DELETE FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_delete, nullptr) == SQLITE_OK;
+    if (!ok) {
+        logError("prepare", m_path);
+        sqlite3_finalize(m_select);
+        sqlite3_finalize(m_upsert);
+        sqlite3_finalize(m_delete);
+        m_select = m_upsert = m_delete = nullptr;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+SqliteUserDefaults::~SqliteUserDefaults()
+{
+    while (m_groupDepth > 0)
+        endGroup();
+    sqlite3_finalize(m_select);
+    sqlite3_finalize(m_upsert);
+    sqlite3_finalize(m_delete);
+    sqlite3_close(m_db);
+}
+
+std::optional<UserDefaults::Value> SqliteUserDefaults::value(const QString& key) const
+{
+    if (!m_db)
+        return std::nullopt;
+    const QByteArray k = key.toUtf8();
+    sqlite3_reset(m_select);
+    sqlite3_bind_text(m_select, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    std::optional<Value> result;
+    const int rc = sqlite3_step(m_select);
+    if (rc == SQLITE_ROW) {
+        const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(m_select, 0));
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(m_select, 1));
+        const int size = sqlite3_column_bytes(m_select, 1);
+        if (auto parsed = kindFromName(kind ? QByteArrayView(kind) : QByteArrayView()))
+            result = Value{*parsed, QByteArray(blob, size)};
+        else
+            qCWarning(lcDefaults) << "unknown value kind under" << key;
+    } else if (rc != SQLITE_DONE) {
+        logError("read", key);
+    }
+    sqlite3_reset(m_select);
+    sqlite3_clear_bindings(m_select);
+    return result;
+}
+
+bool SqliteUserDefaults::setValue(const QString& key, const Value& value)
+{
+    if (!m_db) {
+        logError("write (store not open)", key);
+        return false;
+    }
+    const QByteArray k = key.toUtf8();
+    sqlite3_bind_text(m_upsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    sqlite3_bind_text(m_upsert, 2, kindName(value.kind), -1, SQLITE_STATIC);
+    sqlite3_bind_blob64(m_upsert, 3, value.bytes.constData(), sqlite3_uint64(value.bytes.size()), SQLITE_STATIC);
+    const bool ok = step(m_upsert, key, "write");
+    if (ok)
+        noteChanged(key);
+    return ok;
+}
+
+bool SqliteUserDefaults::remove(const QString& key)
+{
+    if (!m_db) {
+        logError("remove (store not open)", key);
+        return false;
+    }
+    const QByteArray k = key.toUtf8();
+    sqlite3_bind_text(m_delete, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    const bool ok = step(m_delete, key, "remove");
+    if (ok)
+        noteChanged(key);
+    return ok;
+}
+
+void SqliteUserDefaults::beginGroup()
+{
+    if (m_groupDepth++ == 0 && m_db) {
+        m_groupFailed = !exec("BEGIN IMMEDIATE");
+        m_pendingChanges.clear();
+    }
+}
+
+bool SqliteUserDefaults::endGroup()
+{
+    if (m_groupDepth == 0 || --m_groupDepth > 0 || !m_db)
+        return m_db != nullptr;
+    bool ok = !m_groupFailed && exec("COMMIT");
+    if (!ok) {
+        exec("ROLLBACK");
+        logError("commit", QStringLiteral("(group)"));
+    }
+    const QList<QString> changed = std::exchange(m_pendingChanges, {});
+    if (ok)
+        for (const QString& key : changed)
+            Q_EMIT this->changed(key);
+    return ok;
+}
+
+bool SqliteUserDefaults::exec(const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) == SQLITE_OK)
+        return true;
+    qCWarning(lcDefaults) << "sqlite:" << sql << "failed:" << (err ? err : "?") << "in" << m_path;
+    sqlite3_free(err);
+    return false;
+}
+
+bool SqliteUserDefaults::step(sqlite3_stmt* stmt, const QString& key, const char* what)
+{
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc == SQLITE_DONE)
+        return true;
+    logError(what, key);
+    if (m_groupDepth > 0)
+        m_groupFailed = true;
+    return false;
+}
+
+void SqliteUserDefaults::noteChanged(const QString& key)
+{
+    if (m_groupDepth > 0) {
+        if (!m_pendingChanges.contains(key))
+            m_pendingChanges.append(key);
+    } else {
+        Q_EMIT changed(key);
+    }
+}
+
+void SqliteUserDefaults::logError(const char* what, const QString& key) const
+{
+    qCWarning(lcDefaults).noquote() << "user defaults" << what << "failed for" << key << ":"
+                                    << (m_db ? sqlite3_errmsg(m_db) : "no database") << "(" << m_path << ")";
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The user-defaults store: typed values under string keys, persisted by the
+// implementation. Kinds are kept apart, so a string never reads as data.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { Data, String, Bool, Integer, Double };
+
+    struct Value
+    {
+        Kind kind = Kind::Data;
+        QByteArray bytes; // data as is; others as UTF-8 text ("1"/"0" for booleans)
+        friend bool operator==(const Value&, const Value&) = default;
+    };
+
+    using QObject::QObject;
+
+    virtual std::optional<Value> value(const QString& key) const = 0;
+    // Both return false, after logging, when the write did not reach the store.
+    virtual bool setValue(const QString& key, const Value& value) = 0;
+    virtual bool remove(const QString& key) = 0;
+
+    // Groups the writes of one operation: they reach the disk together or not at all.
+    // Nested groups join the outermost one.
+    virtual void beginGroup() = 0;
+    virtual bool endGroup() = 0;
+
+    class Group
+    {
+    public:
+        explicit Group(UserDefaults& d) : m_d(d) { m_d.beginGroup(); }
+        ~Group() { m_d.endGroup(); }
+        Group(const Group&) = delete;
+        Group& operator=(const Group&) = delete;
+    private:
+        UserDefaults& m_d;
+    };
+
+    // Typed access. A value of another kind reads as absent.
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<double> number(const QString& key) const;
+    bool contains(const QString& key) const { return value(key).has_value(); }
+
+    bool setData(const QString& key, const QByteArray& bytes);
+    bool setString(const QString& key, const QString& text);
+    bool setBool(const QString& key, bool on);
+    bool setInteger(const QString& key, qint64 n);
+    bool setDouble(const QString& key, double x);
+
+Q_SIGNALS:
+    // After a value was written or removed (after the group's commit, inside a group).
+    void changed(const QString& key);
+};

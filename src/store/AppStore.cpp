@@ -1,0 +1,86 @@
+#include "store/AppStore.h"
+
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/DateUtils.h"
+#include "store/StoredCollection.h"
+#include "ui/design/TimeTick.h"
+
+AppStore::AppStore(const Dependencies& deps, QObject* parent)
+    : QObject(parent), m_deps(deps)
+{
+    Q_ASSERT(deps.defaults && deps.clock && deps.timeTick);
+    m_currentDate = todayKey();
+    load();
+    startLiveTimer();
+}
+
+AppStore::~AppStore()
+{
+    m_liveTimer.stop();
+}
+
+QString AppStore::todayKey() const
+{
+    return dayKeyOf(m_deps.clock->now().toMSecsSinceEpoch(), m_deps.clock->timeZone());
+}
+
+template <typename Record> QList<Record> AppStore::loadCollection(const QString& key)
+{
+    auto decoded = decodeCollection<Record>(*m_deps.defaults, key, &fromJson<Record>);
+    if (decoded.unreadable)
+        m_unreadableKeys.insert(key);
+    else
+        m_unreadableKeys.remove(key);
+    return std::move(decoded.records);
+}
+
+void AppStore::load()
+{
+    setTasks(loadCollection<TaskModel>(tasksKey));
+    setTimeEntries(loadCollection<TimeEntry>(entriesKey));
+    setSwitchLogs(loadCollection<SwitchLog>(logsKey));
+    setTags(loadCollection<TagModel>(tagsKey));
+    recomputeDerived();
+}
+
+template <typename Record> bool AppStore::save(const QString& key, const QList<Record>& records)
+{
+    if (m_unreadableKeys.contains(key)) {
+        if (!keepUnreadable(*m_deps.defaults, key)) {
+            qCWarning(lcStoredCollection) << "not saving" << key << ": its unreadable value could not be kept aside";
+            return false;
+        }
+        m_unreadableKeys.remove(key);
+    }
+    return m_deps.defaults->setData(key, toJsonArray(records));
+}
+
+template bool AppStore::save(const QString&, const QList<TaskModel>&);
+template bool AppStore::save(const QString&, const QList<TimeEntry>&);
+template bool AppStore::save(const QString&, const QList<SwitchLog>&);
+template bool AppStore::save(const QString&, const QList<TagModel>&);
+
+void AppStore::startLiveTimer()
+{
+    m_liveTimer.setInterval(1000);
+    connect(&m_liveTimer, &QTimer::timeout, this, &AppStore::liveTick);
+    m_liveTimer.start();
+}
+
+void AppStore::liveTick()
+{
+    if (m_activeTask)
+        m_deps.timeTick->setNow(m_deps.clock->now());
+}
+
+bool AppStore::isViewingToday() const
+{
+    return m_currentDate == todayKey();
+}
+
+void AppStore::setProjectFilter(const ProjectFilter& filter)
+{
+    m_projectFilter = filter;
+    Q_EMIT projectFilterChanged();
+}

@@ -1,0 +1,128 @@
+#include "store/AppStore.h"
+
+#include "platform/Clock.h"
+#include "store/DateUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+// The viewed days [first, last] as instants, so that each record's day is found
+// by one parse and two comparisons. A timestamp that does not parse falls back to
+// its first ten characters, compared as text.
+class ViewedSpan
+{
+public:
+    ViewedSpan(const QString& first, const QString& last, const QTimeZone& zone)
+        : m_first(first), m_last(last), m_zone(zone)
+    {
+        const auto a = parseDayKey(first);
+        const auto b = parseDayKey(last);
+        if (a && b) {
+            m_lo = startOfDayMs(*a, zone);
+            m_hi = startOfDayMs(b->addDays(1), zone);
+            m_instants = true;
+        }
+    }
+
+    bool contains(QStringView timestamp) const
+    {
+        return notBeforeFirst(timestamp) && notAfterLast(timestamp);
+    }
+
+    bool notBeforeFirst(QStringView timestamp) const
+    {
+        if (const auto ms = parseTimestampMs(timestamp, m_zone))
+            return m_instants ? *ms >= m_lo : QStringView(dayKeyOf(*ms, m_zone)).compare(m_first) >= 0;
+        return timestamp.left(10).compare(m_first) >= 0;
+    }
+
+    bool notAfterLast(QStringView timestamp) const
+    {
+        if (const auto ms = parseTimestampMs(timestamp, m_zone))
+            return m_instants ? *ms < m_hi : QStringView(dayKeyOf(*ms, m_zone)).compare(m_last) <= 0;
+        return timestamp.left(10).compare(m_last) <= 0;
+    }
+
+private:
+    QString m_first, m_last;
+    QTimeZone m_zone;
+    qint64 m_lo = 0, m_hi = 0;
+    bool m_instants = false;
+};
+
+} // namespace
+
+void AppStore::recomputeDerived()
+{
+    const QTimeZone zone = m_deps.clock->timeZone();
+    const ViewedSpan span(m_currentDate, m_endDate.value_or(m_currentDate), zone);
+
+    QList<TimeEntry> entries;
+    for (const TimeEntry& e : std::as_const(m_timeEntries))
+        if (span.contains(e.startedAt))
+            entries.append(e);
+    m_dateEntries = std::move(entries);
+    Q_EMIT dateEntriesChanged();
+
+    QList<SwitchLog> logs;
+    for (const SwitchLog& l : std::as_const(m_switchLogs))
+        if (span.contains(l.switchedAt))
+            logs.append(l);
+    m_dateSwitchLogs = std::move(logs);
+    Q_EMIT dateSwitchLogsChanged();
+
+    QHash<QString, TaskModel> byId;
+    byId.reserve(m_tasks.size());
+    for (const TaskModel& t : std::as_const(m_tasks))
+        byId.insert(t.id, t);
+    m_tasksById = std::move(byId);
+    Q_EMIT tasksByIdChanged();
+
+    QHash<QString, TagModel> tagsById;
+    tagsById.reserve(m_tags.size());
+    for (const TagModel& t : std::as_const(m_tags))
+        tagsById.insert(t.id, t);
+    m_tagsById = std::move(tagsById);
+    Q_EMIT tagsByIdChanged();
+
+    m_activeTask.reset();
+    for (const TaskModel& t : std::as_const(m_tasks)) {
+        if (t.isActive) {
+            m_activeTask = t;
+            break;
+        }
+    }
+    Q_EMIT activeTaskChanged();
+
+    QSet<QString> withTime;
+    for (const TimeEntry& e : std::as_const(m_dateEntries))
+        withTime.insert(e.taskId);
+    const bool today = isViewingToday();
+
+    struct Shown
+    {
+        const TaskModel* task;
+        std::optional<qint64> updated;
+    };
+    QList<Shown> shown;
+    for (const TaskModel& t : std::as_const(m_tasks)) {
+        const bool visible = (today && t.status == u"open" && span.notBeforeFirst(t.updatedAt)) || withTime.contains(t.id);
+        if (visible && m_projectFilter.passes(t))
+            shown.append({&t, parseTimestampMs(t.updatedAt, zone)});
+    }
+    // Running first; then the later updatedAt first (by instant; by text when one does not parse).
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
+        if (a.task->isActive != b.task->isActive)
+            return a.task->isActive;
+        if (a.updated && b.updated)
+            return *a.updated > *b.updated;
+        return a.task->updatedAt.compare(b.task->updatedAt) > 0;
+    });
+    QList<TaskModel> toShow;
+    toShow.reserve(shown.size());
+    for (const Shown& s : std::as_const(shown))
+        toShow.append(*s.task);
+    m_tasksToShow = std::move(toShow);
+    Q_EMIT tasksToShowChanged();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The synced records. Plain values; JSON keys are the field names; absent
+// optionals are left out when written and read as absent when missing or null.
+// Timestamps are kept as the exact text they arrived with.
+
+struct TaskModel
+{
+    QString id;
+    QString title;
+    QString status; // "open", "done"; the server may send "deleted"
+    bool isActive = false;
+    QString createdAt;
+    QString updatedAt;
+    std::optional<QString> completedAt;
+    qint64 sortOrder = 0;
+    qint64 colorIndex = 0;
+    std::optional<QString> previousTaskId;
+    std::optional<QString> tagId;
+
+    friend bool operator==(const TaskModel&, const TaskModel&) = default;
+};
+
+// Tasks hash by id alone: two versions of one task share a bucket but are not equal.
+inline size_t qHash(const TaskModel& task, size_t seed = 0) noexcept
+{
+    return qHash(task.id, seed);
+}
+
+struct TagModel
+{
+    QString id;
+    QString name;
+    qint64 colorIndex = 0;
+    QString createdAt;
+    QString updatedAt;
+
+    friend bool operator==(const TagModel&, const TagModel&) = default;
+};
+
+struct TimeEntry
+{
+    QString id;
+    QString taskId;
+    QString startedAt;
+    std::optional<QString> endedAt;
+    std::optional<qint64> durationMs;
+    QString createdAt;
+
+    friend bool operator==(const TimeEntry&, const TimeEntry&) = default;
+};
+
+struct SwitchLog
+{
+    QString id;
+    std::optional<QString> fromTaskId;
+    QString toTaskId;
+    QString switchedAt;
+    std::optional<QString> reason;
+    QString source;
+
+    friend bool operator==(const SwitchLog&, const SwitchLog&) = default;
+};
+
+// A fresh record id: a random UUID in upper case, 8-4-4-4-12.
+QString newRecordId();
+
+// JSON form of one record. Decoding fails (nullopt) on a missing or null required
+// key or a value of the wrong type; unknown keys are ignored.
+template <typename Record> struct RecordJson;
+
+#define PENDRO_RECORD_JSON(Record)                                        \
+    template <> struct RecordJson<Record>                                 \
+    {                                                                     \
+        static void write(const Record& r, QByteArray& out);              \
+        static std::optional<Record> read(const QJsonObject& object);     \
+    };
+PENDRO_RECORD_JSON(TaskModel)
+PENDRO_RECORD_JSON(TagModel)
+PENDRO_RECORD_JSON(TimeEntry)
+PENDRO_RECORD_JSON(SwitchLog)
+#undef PENDRO_RECORD_JSON
+
+template <typename Record> QByteArray toJson(const Record& record)
+{
+    QByteArray out;
+    RecordJson<Record>::write(record, out);
+    return out;
+}
+
+// A compact JSON array of the records, in order.
+template <typename Record> QByteArray toJsonArray(const QList<Record>& records)
+{
+    QByteArray out;
+    out.reserve(qsizetype(records.size()) * 192 + 2);
+    out.append('[');
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i)
+            out.append(',');
+        RecordJson<Record>::write(records[i], out);
+    }
+    out.append(']');
+    return out;
+}
+
+template <typename Record> std::optional<Record> fromJson(const QJsonObject& object)
+{
+    return RecordJson<Record>::read(object);
+}
+
+// Decodes an array as a whole: one failing object fails it.
+template <typename Record> std::optional<QList<Record>> fromJsonArray(const QJsonArray& array);
