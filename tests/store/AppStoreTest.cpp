@@ -1,0 +1,119 @@
+#include "StoreFixture.h"
+
+#include "support/LogCapture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using AppStoreTest = StoreFixture;
+
+TEST_F(AppStoreTest, FirstLaunchStartsEmptyOnTodayAndWritesNothing)
+{
+    Store& s = makeStore();
+    EXPECT_TRUE(s.tasks().isEmpty());
+    EXPECT_TRUE(s.timeEntries().isEmpty());
+    EXPECT_TRUE(s.switchLogs().isEmpty());
+    EXPECT_TRUE(s.tags().isEmpty());
+    EXPECT_EQ(s.currentDate(), QStringLiteral("2024-05-02"));
+    EXPECT_FALSE(s.endDate());
+    EXPECT_FALSE(s.activeTask());
+    EXPECT_EQ(s.projectFilter(), ProjectFilter::all());
+    for (const QString& key : {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey, AppStore::tagsKey})
+        EXPECT_FALSE(defaults->contains(key));
+}
+
+TEST_F(AppStoreTest, CollectionsRoundTripInOrder)
+{
+    TaskModel t1 = task(QStringLiteral("B"));
+    t1.tagId = QStringLiteral("P1");
+    t1.completedAt = QStringLiteral("2024-05-02T09:00:00Z");
+    const QList<TaskModel> tasks{t1, task(QStringLiteral("A"), QStringLiteral("2024-05-02T07:00:00.000Z"), true)};
+    TimeEntry closed = entry(QStringLiteral("E1"), QStringLiteral("B"), QStringLiteral("2024-05-02T08:00:00.000Z"));
+    closed.endedAt = QStringLiteral("2024-05-02T08:30:00.000Z");
+    closed.durationMs = 1'800'000;
+    const QList<TimeEntry> entries{closed, entry(QStringLiteral("E0"), QStringLiteral("A"), QStringLiteral("2024-05-02T08:30:00.000Z"))};
+    const QList<SwitchLog> logs{{QStringLiteral("S1"), std::nullopt, QStringLiteral("B"), QStringLiteral("2024-05-02T08:00:00.000Z"), std::nullopt, QStringLiteral("manual")},
+                                {QStringLiteral("S2"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("2024-05-02T08:30:00.000Z"), QStringLiteral("meeting"), QStringLiteral("voice")}};
+    const QList<TagModel> tags{{QStringLiteral("P1"), QStringLiteral("Work"), 2, QStringLiteral("c"), QStringLiteral("u")}};
+
+    {
+        Store& s = makeStore();
+        EXPECT_TRUE(s.save(AppStore::tasksKey, tasks));
+        EXPECT_TRUE(s.save(AppStore::entriesKey, entries));
+        EXPECT_TRUE(s.save(AppStore::logsKey, logs));
+        EXPECT_TRUE(s.save(AppStore::tagsKey, tags));
+    }
+    Store& s = makeStore();
+    EXPECT_EQ(s.tasks(), tasks);
+    EXPECT_EQ(s.timeEntries(), entries);
+    EXPECT_EQ(s.switchLogs(), logs);
+    EXPECT_EQ(s.tags(), tags);
+    ASSERT_TRUE(s.activeTask());
+    EXPECT_EQ(s.activeTask()->id, QStringLiteral("A"));
+}
+
+TEST_F(AppStoreTest, OneBadRecordCostsOnlyItselfAndItsBytesAreKeptBeforeOverwrite)
+{
+    const QByteArray raw = R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
+                           R"({"id":"B","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0}])";
+    put(AppStore::tasksKey, raw);
+    put(AppStore::tagsKey, R"([{"id":"P1","name":"Work","colorIndex":1,"createdAt":"c","updatedAt":"u"}])");
+
+    LogCapture log;
+    Store& s = makeStore();
+    ASSERT_EQ(s.tasks().size(), 1);
+    EXPECT_EQ(s.tasks().first().id, QStringLiteral("A"));
+    EXPECT_EQ(s.tags().size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("skipped 1 unreadable")));
+    EXPECT_EQ(defaults->data(AppStore::tasksKey), raw); // loading never writes
+
+    ASSERT_TRUE(s.save(AppStore::tasksKey, s.tasks()));
+    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
+    EXPECT_NE(defaults->data(AppStore::tasksKey), raw);
+
+    // A later save does not replace the kept bytes, and an older backup is never overwritten.
+    ASSERT_TRUE(s.save(AppStore::tasksKey, QList<TaskModel>{}));
+    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
+    const QByteArray second = "not json";
+    put(AppStore::tasksKey, second);
+    Store& again = makeStore();
+    EXPECT_TRUE(again.tasks().isEmpty());
+    ASSERT_TRUE(again.save(AppStore::tasksKey, again.tasks()));
+    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
+    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable-2")), second);
+}
+
+TEST_F(AppStoreTest, ValueOfTheWrongKindReadsEmptyAndIsKeptAside)
+{
+    ASSERT_TRUE(defaults->setString(AppStore::tagsKey, QStringLiteral("[]")));
+    Store& s = makeStore();
+    EXPECT_TRUE(s.tags().isEmpty());
+    ASSERT_TRUE(s.save(AppStore::tagsKey, QList<TagModel>{}));
+    const auto kept = defaults->value(AppStore::tagsKey + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->kind, UserDefaults::Kind::String);
+    EXPECT_EQ(defaults->data(AppStore::tagsKey), QByteArray("[]"));
+}
+
+TEST_F(AppStoreTest, LiveTickMovesTheClockOnlyWhileATaskRuns)
+{
+    Store& s = makeStore();
+    EXPECT_TRUE(s.liveTimer().isActive());
+    EXPECT_EQ(s.liveTimer().interval(), 1000);
+    QSignalSpy spy(&tick, &TimeTick::nowChanged);
+    const QDateTime before = tick.now();
+    s.liveTick();
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(tick.now(), before);
+
+    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"), QStringLiteral("x"), true)}));
+    Store& running = makeStore();
+    clock.advance(std::chrono::seconds(5));
+    running.liveTick();
+    running.liveTick();
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(tick.now(), clock.now());
+}
+
+} // namespace
