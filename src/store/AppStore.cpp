@@ -27,7 +27,8 @@ QString AppStore::todayKey() const
 
 template <typename Record> QList<Record> AppStore::loadCollection(const QString& key)
 {
-    auto decoded = decodeCollection<Record>(*m_deps.defaults, key, &fromJson<Record>);
+    auto decoded = decodeCollection<Record>(*m_deps.defaults, key,
+                                           [](const JsonArrayReader::Object& o) { return fromJson<Record>(o); });
     if (decoded.unreadable)
         m_unreadableKeys.insert(key);
     else

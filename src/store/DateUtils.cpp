@@ -52,7 +52,11 @@ bool readCivil(QStringView s, Civil& c)
     if (!readNumber(s, 0, 4, c.year) || !readNumber(s, 5, 2, c.month) || !readNumber(s, 8, 2, c.day)
         || !readNumber(s, 11, 2, c.hour) || !readNumber(s, 14, 2, c.minute) || !readNumber(s, 17, 2, c.second))
         return false;
-    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > QDate(c.year, c.month, 1).daysInMonth())
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (c.month < 1 || c.month > 12 || c.day < 1)
+        return false;
+    const bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
+    if (c.day > monthDays[c.month - 1] + (c.month == 2 && leap))
         return false;
     return c.hour <= 23 && c.minute <= 59 && c.second <= 59;
 }

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QUuid>
 
+#include <charconv>
 #include <cmath>
 
 QString newRecordId()
@@ -15,31 +16,61 @@ namespace {
 
 // ---- writing ----
 
+// JSON string straight from UTF-16: ASCII runs are copied in bulk, the rest is
+// encoded by hand (a lone surrogate becomes U+FFFD, as a UTF-8 conversion would).
 void writeString(QByteArray& out, const QString& s)
 {
-    out.append('"');
-    const QByteArray utf8 = s.toUtf8();
-    for (char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default:
-            if (u < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", u);
-                out.append(buf);
-            } else {
-                out.append(c);
+    const qsizetype n = s.size();
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype start = out.size();
+    out.resize(start + n * 6 + 2); // worst case: every unit escaped as \uXXXX
+    char* w = out.data() + start;
+    *w++ = '"';
+    static const char hex[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                *w++ = char(c);
+                continue;
             }
+            *w++ = '\\';
+            switch (c) {
+            case '"': *w++ = '"'; break;
+            case '\\': *w++ = '\\'; break;
+            case '\n': *w++ = 'n'; break;
+            case '\r': *w++ = 'r'; break;
+            case '\t': *w++ = 't'; break;
+            case '\b': *w++ = 'b'; break;
+            case '\f': *w++ = 'f'; break;
+            default:
+                *w++ = 'u'; *w++ = '0'; *w++ = '0';
+                *w++ = hex[c >> 4]; *w++ = hex[c & 0xF];
+            }
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            *w++ = char(0xC0 | (c >> 6));
+            *w++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *w++ = char(0xE0 | (c >> 12));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
+        } else {
+            *w++ = char(0xF0 | (c >> 18));
+            *w++ = char(0x80 | ((c >> 12) & 0x3F));
+            *w++ = char(0x80 | ((c >> 6) & 0x3F));
+            *w++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.append('"');
+    *w++ = '"';
+    out.resize(w - out.constData());
 }
 
 class ObjectWriter
@@ -49,7 +80,13 @@ public:
     ~ObjectWriter() { m_out.append('}'); }
 
     void field(const char* key, const QString& value) { name(key); writeString(m_out, value); }
-    void field(const char* key, qint64 value) { name(key); m_out.append(QByteArray::number(value)); }
+    void field(const char* key, qint64 value)
+    {
+        name(key);
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        m_out.append(buf, res.ptr - buf);
+    }
     void field(const char* key, bool value) { name(key); m_out.append(value ? "true" : "false"); }
     template <typename T> void field(const char* key, const std::optional<T>& value)
     {
@@ -72,48 +109,104 @@ private:
 
 // ---- reading ----
 
-class ObjectReader
+// One field's value as read from either JSON source.
+struct ValueView
+{
+    enum class Type { Missing, Null, String, Integer, Double, Bool, Other };
+    Type type = Type::Missing;
+    QString string;
+    qint64 integer = 0;
+    double number = 0;
+    bool boolean = false;
+};
+
+ValueView viewOf(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    ValueView out;
+    switch (v.type()) {
+    case QJsonValue::Undefined: out.type = ValueView::Type::Missing; break;
+    case QJsonValue::Null: out.type = ValueView::Type::Null; break;
+    case QJsonValue::String: out.type = ValueView::Type::String; out.string = v.toString(); break;
+    case QJsonValue::Bool: out.type = ValueView::Type::Bool; out.boolean = v.toBool(); break;
+    case QJsonValue::Double: {
+        const QVariant raw = v.toVariant();
+        if (raw.typeId() == QMetaType::LongLong) {
+            out.type = ValueView::Type::Integer;
+            out.integer = raw.toLongLong();
+        } else {
+            out.type = ValueView::Type::Double;
+            out.number = v.toDouble();
+        }
+        break;
+    }
+    default: out.type = ValueView::Type::Other; break;
+    }
+    return out;
+}
+
+ValueView viewOf(const JsonArrayReader::Object& o, const char* key)
+{
+    using F = JsonArrayReader::Field::Type;
+    ValueView out;
+    const JsonArrayReader::Field* f = o.find(QByteArrayView(key));
+    if (!f)
+        return out;
+    switch (f->type) {
+    case F::Null: out.type = ValueView::Type::Null; break;
+    case F::String: out.type = ValueView::Type::String; out.string = f->string; break;
+    case F::Integer: out.type = ValueView::Type::Integer; out.integer = f->integer; break;
+    case F::Double: out.type = ValueView::Type::Double; out.number = f->number; break;
+    case F::Bool: out.type = ValueView::Type::Bool; out.boolean = f->boolean; break;
+    case F::Other: out.type = ValueView::Type::Other; break;
+    }
+    return out;
+}
+
+// Reads fields by the decoding rules: required keys present with their type,
+// optionals missing or null, any wrong type fails the object.
+template <typename Source> class ObjectReader
 {
 public:
-    explicit ObjectReader(const QJsonObject& o) : m_o(o) {}
+    explicit ObjectReader(const Source& o) : m_o(o) {}
     bool ok() const { return m_ok; }
 
     void required(const char* key, QString& out)
     {
-        const QJsonValue v = m_o.value(QLatin1String(key));
-        if (v.isString())
-            out = v.toString();
+        ValueView v = viewOf(m_o, key);
+        if (v.type == ValueView::Type::String)
+            out = std::move(v.string);
         else
             m_ok = false;
     }
     void required(const char* key, bool& out)
     {
-        const QJsonValue v = m_o.value(QLatin1String(key));
-        if (v.isBool())
-            out = v.toBool();
+        const ValueView v = viewOf(m_o, key);
+        if (v.type == ValueView::Type::Bool)
+            out = v.boolean;
         else
             m_ok = false;
     }
     void required(const char* key, qint64& out)
     {
-        if (!readInteger(m_o.value(QLatin1String(key)), out))
+        if (!readInteger(viewOf(m_o, key), out))
             m_ok = false;
     }
     void optional(const char* key, std::optional<QString>& out)
     {
-        const QJsonValue v = m_o.value(QLatin1String(key));
-        if (v.isUndefined() || v.isNull())
+        ValueView v = viewOf(m_o, key);
+        if (v.type == ValueView::Type::Missing || v.type == ValueView::Type::Null)
             out.reset();
-        else if (v.isString())
-            out = v.toString();
+        else if (v.type == ValueView::Type::String)
+            out = std::move(v.string);
         else
             m_ok = false;
     }
     void optional(const char* key, std::optional<qint64>& out)
     {
-        const QJsonValue v = m_o.value(QLatin1String(key));
+        const ValueView v = viewOf(m_o, key);
         qint64 n = 0;
-        if (v.isUndefined() || v.isNull())
+        if (v.type == ValueView::Type::Missing || v.type == ValueView::Type::Null)
             out.reset();
         else if (readInteger(v, n))
             out = n;
@@ -123,25 +216,80 @@ public:
 
 private:
     // A JSON number with no fractional part that fits in 64 bits.
-    static bool readInteger(const QJsonValue& v, qint64& out)
+    static bool readInteger(const ValueView& v, qint64& out)
     {
-        if (!v.isDouble())
-            return false;
-        const QVariant raw = v.toVariant();
-        if (raw.typeId() == QMetaType::LongLong) {
-            out = raw.toLongLong();
+        if (v.type == ValueView::Type::Integer) {
+            out = v.integer;
             return true;
         }
-        const double d = v.toDouble();
+        if (v.type != ValueView::Type::Double)
+            return false;
+        const double d = v.number;
         if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9.2e18)
             return false;
         out = qint64(d);
         return true;
     }
 
-    const QJsonObject& m_o;
+    const Source& m_o;
     bool m_ok = true;
 };
+
+template <typename Source> std::optional<TaskModel> readTask(const Source& o)
+{
+    TaskModel r;
+    ObjectReader rd(o);
+    rd.required("id", r.id);
+    rd.required("title", r.title);
+    rd.required("status", r.status);
+    rd.required("isActive", r.isActive);
+    rd.required("createdAt", r.createdAt);
+    rd.required("updatedAt", r.updatedAt);
+    rd.optional("completedAt", r.completedAt);
+    rd.required("sortOrder", r.sortOrder);
+    rd.required("colorIndex", r.colorIndex);
+    rd.optional("previousTaskId", r.previousTaskId);
+    rd.optional("tagId", r.tagId);
+    return rd.ok() ? std::optional(std::move(r)) : std::nullopt;
+}
+
+template <typename Source> std::optional<TagModel> readTag(const Source& o)
+{
+    TagModel r;
+    ObjectReader rd(o);
+    rd.required("id", r.id);
+    rd.required("name", r.name);
+    rd.required("colorIndex", r.colorIndex);
+    rd.required("createdAt", r.createdAt);
+    rd.required("updatedAt", r.updatedAt);
+    return rd.ok() ? std::optional(std::move(r)) : std::nullopt;
+}
+
+template <typename Source> std::optional<TimeEntry> readEntry(const Source& o)
+{
+    TimeEntry r;
+    ObjectReader rd(o);
+    rd.required("id", r.id);
+    rd.required("taskId", r.taskId);
+    rd.required("startedAt", r.startedAt);
+    rd.optional("endedAt", r.endedAt);
+    rd.optional("durationMs", r.durationMs);
+    rd.required("createdAt", r.createdAt);
+    return rd.ok() ? std::optional(std::move(r)) : std::nullopt;
+}
+
+template <typename Source> std::optional<SwitchLog> readLog(const Source& o)
+{
+    SwitchLog r;
+    ObjectReader rd(o);
+    rd.required("id", r.id);
+    rd.optional("fromTaskId", r.fromTaskId);
+    rd.required("toTaskId", r.toTaskId);
+    rd.required("switchedAt", r.switchedAt);
+    rd.optional("reason", r.reason);
+    rd.required("source", r.source);
+    return rd.ok() ? std::optional(std::move(r)) : std::nullopt;
+}
 
 } // namespace
 
@@ -161,23 +309,6 @@ void RecordJson<TaskModel>::write(const TaskModel& r, QByteArray& out)
     w.field("tagId", r.tagId);
 }
 
-std::optional<TaskModel> RecordJson<TaskModel>::read(const QJsonObject& o)
-{
-    TaskModel r;
-    ObjectReader rd(o);
-    rd.required("id", r.id);
-    rd.required("title", r.title);
-    rd.required("status", r.status);
-    rd.required("isActive", r.isActive);
-    rd.required("createdAt", r.createdAt);
-    rd.required("updatedAt", r.updatedAt);
-    rd.optional("completedAt", r.completedAt);
-    rd.required("sortOrder", r.sortOrder);
-    rd.required("colorIndex", r.colorIndex);
-    rd.optional("previousTaskId", r.previousTaskId);
-    rd.optional("tagId", r.tagId);
-    return rd.ok() ? std::optional(r) : std::nullopt;
-}
 
 void RecordJson<TagModel>::write(const TagModel& r, QByteArray& out)
 {
@@ -189,17 +320,6 @@ void RecordJson<TagModel>::write(const TagModel& r, QByteArray& out)
     w.field("updatedAt", r.updatedAt);
 }
 
-std::optional<TagModel> RecordJson<TagModel>::read(const QJsonObject& o)
-{
-    TagModel r;
-    ObjectReader rd(o);
-    rd.required("id", r.id);
-    rd.required("name", r.name);
-    rd.required("colorIndex", r.colorIndex);
-    rd.required("createdAt", r.createdAt);
-    rd.required("updatedAt", r.updatedAt);
-    return rd.ok() ? std::optional(r) : std::nullopt;
-}
 
 void RecordJson<TimeEntry>::write(const TimeEntry& r, QByteArray& out)
 {
@@ -212,18 +332,6 @@ void RecordJson<TimeEntry>::write(const TimeEntry& r, QByteArray& out)
     w.field("createdAt", r.createdAt);
 }
 
-std::optional<TimeEntry> RecordJson<TimeEntry>::read(const QJsonObject& o)
-{
-    TimeEntry r;
-    ObjectReader rd(o);
-    rd.required("id", r.id);
-    rd.required("taskId", r.taskId);
-    rd.required("startedAt", r.startedAt);
-    rd.optional("endedAt", r.endedAt);
-    rd.optional("durationMs", r.durationMs);
-    rd.required("createdAt", r.createdAt);
-    return rd.ok() ? std::optional(r) : std::nullopt;
-}
 
 void RecordJson<SwitchLog>::write(const SwitchLog& r, QByteArray& out)
 {
@@ -236,18 +344,15 @@ void RecordJson<SwitchLog>::write(const SwitchLog& r, QByteArray& out)
     w.field("source", r.source);
 }
 
-std::optional<SwitchLog> RecordJson<SwitchLog>::read(const QJsonObject& o)
-{
-    SwitchLog r;
-    ObjectReader rd(o);
-    rd.required("id", r.id);
-    rd.optional("fromTaskId", r.fromTaskId);
-    rd.required("toTaskId", r.toTaskId);
-    rd.required("switchedAt", r.switchedAt);
-    rd.optional("reason", r.reason);
-    rd.required("source", r.source);
-    return rd.ok() ? std::optional(r) : std::nullopt;
-}
+
+#define PENDRO_RECORD_READ(Record, fn)                                                       \
+    std::optional<Record> RecordJson<Record>::read(const QJsonObject& o) { return fn(o); } \
+    std::optional<Record> RecordJson<Record>::read(const JsonArrayReader::Object& o) { return fn(o); }
+PENDRO_RECORD_READ(TaskModel, readTask)
+PENDRO_RECORD_READ(TagModel, readTag)
+PENDRO_RECORD_READ(TimeEntry, readEntry)
+PENDRO_RECORD_READ(SwitchLog, readLog)
+#undef PENDRO_RECORD_READ
 
 template <typename Record> std::optional<QList<Record>> fromJsonArray(const QJsonArray& array)
 {

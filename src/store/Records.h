@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include "store/JsonArrayReader.h"
+
 #include <optional>
 
 // The synced records. Plain values; JSON keys are the field names; absent
@@ -83,6 +85,7 @@ template <typename Record> struct RecordJson;
     {                                                                     \
         static void write(const Record& r, QByteArray& out);              \
         static std::optional<Record> read(const QJsonObject& object);     \
+        static std::optional<Record> read(const JsonArrayReader::Object& object); \
     };
 PENDRO_RECORD_JSON(TaskModel)
 PENDRO_RECORD_JSON(TagModel)
@@ -113,6 +116,10 @@ template <typename Record> QByteArray toJsonArray(const QList<Record>& records)
 }
 
 template <typename Record> std::optional<Record> fromJson(const QJsonObject& object)
+{
+    return RecordJson<Record>::read(object);
+}
+template <typename Record> std::optional<Record> fromJson(const JsonArrayReader::Object& object)
 {
     return RecordJson<Record>::read(object);
 }

@@ -2,9 +2,8 @@
 
 #include "platform/UserDefaults.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "store/JsonArrayReader.h"
+
 #include <QList>
 #include <QLoggingCategory>
 
@@ -33,25 +32,29 @@ DecodedCollection<Record> decodeCollection(const UserDefaults& defaults, const Q
         result.unreadable = true;
         return result;
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(value->bytes, &error);
-    if (!doc.isArray()) {
-        qCWarning(lcStoredCollection) << key << "is not a JSON array:" << error.errorString() << "; reading it as empty";
+    JsonArrayReader reader(value->bytes);
+    if (!reader.isArray()) {
+        qCWarning(lcStoredCollection) << key << "is not a JSON array; reading it as empty";
         result.unreadable = true;
         return result;
     }
-    const QJsonArray array = doc.array();
-    result.records.reserve(array.size());
-    qsizetype skipped = 0;
-    for (const QJsonValue& v : array) {
-        std::optional<Record> record = v.isObject() ? decode(v.toObject()) : std::nullopt;
+    JsonArrayReader::Object object;
+    bool isObject = false;
+    qsizetype total = 0, skipped = 0;
+    while (reader.next(object, isObject)) {
+        ++total;
+        std::optional<Record> record = isObject ? decode(object) : std::nullopt;
         if (record)
             result.records.append(std::move(*record));
         else
             ++skipped;
     }
     if (skipped) {
-        qCWarning(lcStoredCollection) << key << ": skipped" << skipped << "unreadable of" << array.size() << "records";
+        qCWarning(lcStoredCollection) << key << ": skipped" << skipped << "unreadable of" << total << "records";
+        result.unreadable = true;
+    }
+    if (reader.failed()) {
+        qCWarning(lcStoredCollection) << key << ": malformed JSON after" << total << "records; kept those";
         result.unreadable = true;
     }
     return result;

@@ -1,0 +1,122 @@
+// AppStore at a heavy user's scale: 5k tasks, 100k time entries, 100k switch records.
+#include "platform/Clock.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "ui/design/TimeTick.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Data
+{
+    QList<TaskModel> tasks;
+    QList<TimeEntry> entries;
+    QList<SwitchLog> logs;
+};
+
+// Two years of work ending now: entries spread evenly, a few minutes each.
+Data makeData(int taskCount, int entryCount)
+{
+    Data d;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 span = 730LL * 24 * 3600 * 1000;
+    for (int i = 0; i < taskCount; ++i) {
+        TaskModel t;
+        t.id = newRecordId();
+        t.title = QStringLiteral("Task number %1 with a realistic title").arg(i);
+        t.status = i % 3 ? QStringLiteral("done") : QStringLiteral("open");
+        t.createdAt = isoTimestampMs(now - span + span / taskCount * i);
+        t.updatedAt = t.createdAt;
+        t.sortOrder = i;
+        t.colorIndex = i % 10;
+        if (i % 4 == 0)
+            t.tagId = QStringLiteral("PROJECT-%1").arg(i % 7);
+        d.tasks.append(t);
+    }
+    d.tasks.last().isActive = true;
+    for (int i = 0; i < entryCount; ++i) {
+        const qint64 start = now - span + span / entryCount * i;
+        const QString& taskId = d.tasks[i % taskCount].id;
+        TimeEntry e{newRecordId(), taskId, isoTimestampMs(start), isoTimestampMs(start + 300'000), 300'000, isoTimestampMs(start)};
+        d.entries.append(e);
+        d.logs.append(SwitchLog{newRecordId(), d.tasks[(i + 1) % taskCount].id, taskId, e.startedAt,
+                                i % 5 ? std::nullopt : std::optional(QStringLiteral("meeting")), QStringLiteral("manual")});
+    }
+    return d;
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    SystemClock clock;
+    TimeTick tick{QDateTime::currentDateTimeUtc()};
+    std::unique_ptr<SqliteUserDefaults> defaults;
+    Data data = makeData(5'000, 100'000);
+
+    Fixture()
+    {
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
+        defaults->setData(AppStore::tasksKey, toJsonArray(data.tasks));
+        defaults->setData(AppStore::entriesKey, toJsonArray(data.entries));
+        defaults->setData(AppStore::logsKey, toJsonArray(data.logs));
+    }
+    std::unique_ptr<AppStore> store() { return std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick}); }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_Load(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        auto store = f.store(); // creation = load of the four collections + recompute
+        benchmark::DoNotOptimize(store->tasks().size());
+    }
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_RecomputeDerived(benchmark::State& state)
+{
+    auto store = fixture().store();
+    for (auto _ : state)
+        store->recomputeDerived();
+}
+BENCHMARK(BM_RecomputeDerived)->Unit(benchmark::kMillisecond);
+
+void BM_SaveEntries(benchmark::State& state)
+{
+    auto store = fixture().store();
+    for (auto _ : state)
+        store->save(AppStore::entriesKey, store->timeEntries());
+}
+BENCHMARK(BM_SaveEntries)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeEntries(benchmark::State& state)
+{
+    const auto& entries = fixture().data.entries;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toJsonArray(entries).size());
+}
+BENCHMARK(BM_EncodeEntries)->Unit(benchmark::kMillisecond);
+
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,101 @@
+#include "platform/SqliteUserDefaults.h"
+#include "store/JsonArrayReader.h"
+#include "store/Records.h"
+#include "store/StoredCollection.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Read
+{
+    QStringList titles; // one per element: the object's "t" string, "<obj>" without one, "<value>" for a non-object
+    bool failed = false;
+    bool isArray = true;
+};
+
+Read readAll(const QByteArray& json)
+{
+    Read out;
+    JsonArrayReader reader(json);
+    out.isArray = reader.isArray();
+    JsonArrayReader::Object o;
+    bool isObject = false;
+    while (reader.next(o, isObject)) {
+        if (!isObject)
+            out.titles << QStringLiteral("<value>");
+        else if (const auto* f = o.find("t"); f && f->type == JsonArrayReader::Field::Type::String)
+            out.titles << f->string;
+        else
+            out.titles << QStringLiteral("<obj>");
+    }
+    out.failed = reader.failed();
+    return out;
+}
+
+TEST(JsonArrayReader, Cases)
+{
+    struct Case { const char* name; QByteArray json; QStringList titles; bool failed; };
+    const QList<Case> cases = {
+        {"empty", " [ ] ", {}, false},
+        {"escapes", R"([{"t":"a\"b\\c\/d\n\u00e9\ud83d\ude80"}])", {QStringLiteral("a\"b\\c/d\né🚀")}, false},
+        {"raw utf-8", "[{\"t\":\"ü🚀\"}]", {QStringLiteral("ü🚀")}, false},
+        {"lone surrogate", R"([{"t":"x\ud800y"}])", {QStringLiteral("x\uFFFDy")}, false},
+        {"nested values skipped", R"([{"n":{"a":[1,2,{"b":null}]},"t":"ok"},[1],3])", {QStringLiteral("ok"), QStringLiteral("<value>"), QStringLiteral("<value>")}, false},
+        {"last duplicate key wins", R"([{"t":"one","t":"two"}])", {QStringLiteral("two")}, false},
+        {"syntax error keeps what came before", R"([{"t":"a"},{"t":"b"},{"t":)", {QStringLiteral("a"), QStringLiteral("b")}, true},
+        {"missing comma", R"([{"t":"a"} {"t":"b"}])", {QStringLiteral("a")}, true},
+        {"trailing garbage", R"([{"t":"a"}] x)", {QStringLiteral("a")}, true},
+        {"control char in string", "[{\"t\":\"a\tb\"}]", {}, true},
+        {"bad number", R"([{"t":"a","n":01}])", {}, true},
+    };
+    for (const Case& c : cases) {
+        const Read r = readAll(c.json);
+        EXPECT_EQ(r.titles, c.titles) << c.name;
+        EXPECT_EQ(r.failed, c.failed) << c.name;
+    }
+    EXPECT_FALSE(readAll("{\"t\":1}").isArray);
+    EXPECT_FALSE(readAll("").isArray);
+}
+
+TEST(JsonArrayReader, NumbersAndDepth)
+{
+    JsonArrayReader reader(R"([{"i":-9223372036854775808,"d":1.5e3,"big":18446744073709551616}])");
+    JsonArrayReader::Object o;
+    bool isObject = false;
+    ASSERT_TRUE(reader.next(o, isObject));
+    EXPECT_EQ(o.find("i")->integer, std::numeric_limits<qint64>::min());
+    EXPECT_EQ(o.find("d")->type, JsonArrayReader::Field::Type::Double);
+    EXPECT_EQ(o.find("d")->number, 1500.0);
+    EXPECT_EQ(o.find("big")->type, JsonArrayReader::Field::Type::Double);
+
+    // Deep nesting is refused, not recursed into without end.
+    const QByteArray deep = "[{\"x\":" + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}]";
+    EXPECT_TRUE(readAll(deep).failed);
+}
+
+TEST(JsonArrayReader, WrittenRecordsReadBackEqual)
+{
+    TaskModel t;
+    t.id = QStringLiteral("T");
+    t.title = QStringLiteral("ctl \x01 quote \" slash \\ tab \t emoji 🚀 lone ") + QChar(0xD800);
+    t.status = QStringLiteral("open");
+    t.createdAt = t.updatedAt = QStringLiteral("2025-03-04T09:15:02.114Z");
+    t.sortOrder = -5;
+    t.tagId = QStringLiteral("P");
+
+    QTemporaryDir dir;
+    SqliteUserDefaults defaults(dir.filePath(QStringLiteral("d.sqlite")));
+    defaults.setData(QStringLiteral("k"), toJsonArray(QList<TaskModel>{t, t}));
+    const auto decoded = decodeCollection<TaskModel>(defaults, QStringLiteral("k"),
+                                                     [](const JsonArrayReader::Object& o) { return fromJson<TaskModel>(o); });
+    ASSERT_EQ(decoded.records.size(), 2);
+    TaskModel expected = t;
+    expected.title.chop(1);
+    expected.title.append(QChar(0xFFFD));
+    EXPECT_EQ(decoded.records.first(), expected);
+    EXPECT_FALSE(decoded.unreadable);
+}
+
+} // namespace
