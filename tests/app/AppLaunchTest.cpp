@@ -1,0 +1,54 @@
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Starts the real app with its own data folder and waits for `path` to appear.
+bool waitForFile(const QString& path, QProcess& app, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (QFileInfo::exists(path))
+            return true;
+        if (app.state() == QProcess::NotRunning)
+            return false;
+        app.waitForFinished(50);
+    }
+    return false;
+}
+
+TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    if (!env.contains(QStringLiteral("DISPLAY")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(PENDRO_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted(10'000));
+
+    const QString defaults = home.filePath(QStringLiteral("Pendro/defaults.sqlite"));
+    ASSERT_TRUE(waitForFile(defaults, app, 20'000)) << "the app exited or wrote no defaults file";
+    // The window loads after the store; a QML failure would end the process here.
+    EXPECT_FALSE(app.waitForFinished(3'000)) << "the app exited with " << app.exitCode();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(defaults).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(home.filePath(QStringLiteral("Pendro"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    app.terminate();
+    if (!app.waitForFinished(5'000))
+        app.kill();
+}
+
+} // namespace
