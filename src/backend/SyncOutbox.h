@@ -1,0 +1,191 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class SuppressionWindow;
+class SystemEvents;
+class UserDefaults;
+
+// The durable first-in first-out queue of local changes that must reach the
+// backend, one HTTP request per operation. It survives restarts in one file per
+// signed-in user ("sync-outbox-<user id>.json", or "sync-outbox-anon.json" while
+// signed out) and is sent one operation at a time, head first, by the drain.
+// Lives on the main thread.
+class SyncOutbox : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
+    Q_PROPERTY(QString parkedReason READ parkedReasonText NOTIFY parkedReasonChanged)
+    Q_PROPERTY(QString lastRejection READ lastRejectionText NOTIFY lastRejectionChanged)
+
+public:
+    // One queued request.
+    struct Op
+    {
+        QString id;                    // identifies the operation inside the queue
+        QString method;                // "POST", "PATCH" or "DELETE"
+        QString path;                  // appended to the backend base URL
+        std::optional<QByteArray> body; // the exact bytes to send; none for DELETE
+        QString entityId;              // the record the request creates, changes or deletes
+        QString createdAt;             // when it was queued (ISO 8601, UTC, milliseconds)
+        qint64 serverFailures = 0;     // server errors in the current run of failures
+        std::optional<QDateTime> serverFailingSince; // first server error of that run
+        bool droppedTag = false;       // "tagId" was set to null after a 400 answer
+
+        friend bool operator==(const Op&, const Op&) = default;
+    };
+
+    // An operation to queue: what `enqueue` takes, for queuing many at once.
+    struct NewOp
+    {
+        QString method;
+        QString path;
+        std::optional<QJsonObject> body;
+        QString entityId;
+    };
+
+    struct Dependencies
+    {
+        UserDefaults* defaults = nullptr;     // the signed-in user's id, "pendro.auth.userId"
+        Clock* clock = nullptr;
+        SystemEvents* systemEvents = nullptr; // optional: each activation starts a drain
+        SuppressionWindow* suppression = nullptr; // optional: the change stream's quiet window
+        // The session token, read afresh for every send; nothing is sent without one.
+        std::function<std::optional<QString>()> readToken;
+        // The session-expiry step, given the token that a 401 answered.
+        std::function<void(const QString& sentToken)> onUnauthorized;
+    };
+
+    static inline const QString userIdKey = QStringLiteral("pendro.auth.userId");
+    static inline const QString offlineReason = QStringLiteral("Offline, will retry");
+    static inline const QString serverErrorReason = QStringLiteral("Server error, retrying");
+    static inline const QString rejectedMessage = QStringLiteral("The server rejected a change; it was undone locally.");
+    static inline const QString skippedMessage =
+        QStringLiteral("A change could not be sent for over a day and was skipped; check that the app is up to date.");
+
+    explicit SyncOutbox(const Dependencies& deps, QObject* parent = nullptr);
+    ~SyncOutbox() override;
+
+    // ---- the queue ----
+    const QList<Op>& ops() const { return m_ops; }
+    int pendingCount() const { return m_pendingCount; }
+    QSet<QString> pendingEntityIds() const;
+    QString fileName() const { return m_filePath; }
+    // How many times the file has been written or deleted (diagnostics).
+    quint64 fileWrites() const { return m_fileWrites; }
+
+    // Queues one operation at the tail, saves and starts a drain.
+    void enqueue(const QString& method, const QString& path, const std::optional<QJsonObject>& body, const QString& entityId);
+    // Queues many in their order with one save and one drain start: the same queue
+    // as that many `enqueue` calls.
+    void enqueue(const QList<NewOp>& ops);
+    // Queues a ready-made operation (e.g. a deletion without a body).
+    void append(const Op& op);
+    Op makeOp(const QString& method, const QString& path, std::optional<QByteArray> body, const QString& entityId) const;
+
+    // Follows the user id now stored: switches to that user's file, and at sign-in
+    // moves the operations made while signed out to the end of the user's queue.
+    void rebindToCurrentUser();
+    // Empties the queue and deletes the current file (after the account was deleted).
+    void clear();
+    // Writes the whole queue to the current file; deletes the file when the queue is empty.
+    void save();
+
+    // Told of every operation that the drain drops as rejected, so the store can undo it.
+    void setOnOpDropped(std::function<void(const Op&)> callback) { m_onOpDropped = std::move(callback); }
+
+    // ---- status ----
+    const std::optional<QString>& parkedReason() const { return m_parkedReason; }
+    const std::optional<QString>& lastRejection() const { return m_lastRejection; }
+    QString parkedReasonText() const { return m_parkedReason.value_or(QString()); }
+    QString lastRejectionText() const { return m_lastRejection.value_or(QString()); }
+
+    // ---- sending ----
+    // Starts a drain when none runs and the queue is not empty; returns at once.
+    void kick();
+    // Returns when the running pass, or one it starts, has ended.
+    QCoro::Task<> flushAndWait();
+    // While paused nothing is sent; the queue keeps filling. Resuming kicks.
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
+    bool isDraining() const { return m_draining; }
+
+    // The outcome of one send.
+    struct SendOutcome
+    {
+        enum Kind { Success, Unauthorized, ServerError, Offline, Rejected };
+        Kind kind = Offline;
+        int status = 0; // the final HTTP status; 0 when none (or when no URL could be formed)
+        friend bool operator==(const SendOutcome&, const SendOutcome&) = default;
+    };
+    static SendOutcome classifyStatus(int status);
+
+    // ---- the file format ----
+    struct Decoded
+    {
+        QList<Op> ops;
+        qsizetype unreadable = 0; // operations skipped
+        bool damaged = false;     // the file was not a valid queue as a whole, or had unreadable operations
+    };
+    static QByteArray encode(const QList<Op>& ops);
+    static Decoded decode(const QByteArray& bytes);
+    // The file of a user ("sync-outbox-<id>.json", the id reduced to a safe file-name
+    // part), or the anonymous file for an empty id.
+    static QString fileForUser(const QString& userId);
+    static QString anonymousFile();
+
+Q_SIGNALS:
+    void pendingCountChanged();
+    void parkedReasonChanged();
+    void lastRejectionChanged();
+    // A drain pass has ended (used by `flushAndWait`).
+    void drainPassEnded();
+
+private:
+    QString storedUserId() const;
+    QList<Op> readOps(const QString& path) const;
+    void setOps(QList<Op> ops);
+    void updatePendingCount();
+    void setParkedReason(const std::optional<QString>& reason);
+    void setLastRejection(const std::optional<QString>& text);
+
+    QCoro::Task<> runPass();
+    std::optional<QString> currentToken() const;
+    QCoro::Task<SendOutcome> send(Op op, QString token);
+    // Applies the answer to the operation that was sent; false ends the pass.
+    bool applyOutcome(const Op& sent, const QString& token, const SendOutcome& outcome);
+    bool headMatches(const Op& sent) const { return !m_ops.isEmpty() && m_ops.first().id == sent.id; }
+    bool applyServerError(const Op& sent);
+    void applyRejection(const Op& sent, int status);
+    QList<Op> takeDependents(const QString& droppedEntityId);
+    static std::optional<Op> withoutTag(const Op& op);
+    void resetHeadFailures();
+    qsizetype indexOfOp(const QString& id) const;
+    void park(const QString& reason);
+    void endDrainPass();
+
+    Dependencies m_deps;
+    QList<Op> m_ops;
+    int m_pendingCount = 0;
+    std::optional<QString> m_parkedReason;
+    std::optional<QString> m_lastRejection;
+    quint64 m_rejectionClearTimer = 0;
+    std::function<void(const Op&)> m_onOpDropped;
+    bool m_draining = false;
+    bool m_paused = false;
+    quint64 m_retryTimer = 0;
+    double m_parkedDelay = 5.0;
+    QString m_filePath;
+    quint64 m_fileWrites = 0;
+};

@@ -1,0 +1,292 @@
+// Sending the queue: one operation at a time, head first, and what each answer
+// does to the operation and to the queue.
+#include "backend/SyncOutbox.h"
+
+#include "backend/SuppressionWindow.h"
+#include "platform/Clock.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QUrl>
+#include <QCoro/QCoroSignal>
+
+Q_DECLARE_LOGGING_CATEGORY(lcOutbox)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The path's last segment is the id (ids are percent-encoded in paths).
+bool pathNames(const QString& path, const QString& id)
+{
+    for (const QString& form : {id, QString::fromLatin1(QUrl::toPercentEncoding(id))}) {
+        if (path.size() > form.size() && path.endsWith(form) && path.at(path.size() - form.size() - 1) == u'/')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SyncOutbox::SendOutcome SyncOutbox::classifyStatus(int status)
+{
+    if (status >= 200 && status <= 399)
+        return {SendOutcome::Success, status};
+    if (status == 429)
+        return {SendOutcome::Offline, status};
+    if (status == 401)
+        return {SendOutcome::Unauthorized, status};
+    if (status >= 500)
+        return {SendOutcome::ServerError, status};
+    return {SendOutcome::Rejected, status};
+}
+
+void SyncOutbox::setPaused(bool paused)
+{
+    m_paused = paused;
+    if (!paused)
+        kick();
+}
+
+void SyncOutbox::kick()
+{
+    if (m_draining || m_ops.isEmpty() || m_paused)
+        return;
+    if (m_retryTimer) {
+        m_deps.clock->cancel(m_retryTimer);
+        m_retryTimer = 0;
+    }
+    flushAndWait(); // runs on by itself; nobody needs to wait for it here
+}
+
+QCoro::Task<> SyncOutbox::flushAndWait()
+{
+    if (m_draining) {
+        co_await qCoro(this, &SyncOutbox::drainPassEnded);
+        co_return;
+    }
+    QPointer<SyncOutbox> self(this);
+    m_draining = true;
+    co_await runPass();
+    if (!self)
+        co_return;
+    m_draining = false;
+    Q_EMIT drainPassEnded();
+    if (!m_ops.isEmpty() && currentToken() && !m_retryTimer)
+        kick();
+}
+
+QCoro::Task<> SyncOutbox::runPass()
+{
+    QPointer<SyncOutbox> self(this);
+    while (!m_ops.isEmpty() && !m_paused) {
+        const Op sent = m_ops.first();
+        const std::optional<QString> token = currentToken();
+        if (!token)
+            break; // waits, unparked, for the next kick
+        if (m_deps.suppression)
+            m_deps.suppression->suppressFor(8s);
+        const SendOutcome outcome = co_await send(sent, *token);
+        if (!self)
+            co_return;
+        if (!applyOutcome(sent, *token, outcome))
+            break;
+    }
+    endDrainPass();
+}
+
+// The queue may have changed while the request was in flight (new operations,
+// a clear, a re-bind that put other operations in front): the answer applies to
+// the operation that was sent, found by its id, wherever it now stands.
+bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case SendOutcome::Success: {
+        const qsizetype at = indexOfOp(sent.id);
+        if (at >= 0) {
+            m_ops.removeAt(at);
+            updatePendingCount();
+        }
+        resetHeadFailures();
+        save();
+        m_parkedDelay = 5.0;
+        setParkedReason(std::nullopt);
+        setLastRejection(std::nullopt);
+        return true;
+    }
+    case SendOutcome::Unauthorized:
+        if (m_deps.onUnauthorized)
+            m_deps.onUnauthorized(token);
+        return false;
+    case SendOutcome::Offline:
+        park(offlineReason);
+        return false;
+    case SendOutcome::ServerError:
+        return applyServerError(sent);
+    case SendOutcome::Rejected:
+        applyRejection(sent, outcome.status);
+        return true;
+    }
+    return false;
+}
+
+bool SyncOutbox::applyServerError(const Op& sent)
+{
+    const qsizetype at = indexOfOp(sent.id);
+    if (at < 0) {
+        park(serverErrorReason);
+        return false;
+    }
+    Op& op = m_ops[at];
+    const QDateTime now = m_deps.clock->now();
+    op.serverFailures += 1;
+    if (!op.serverFailingSince)
+        op.serverFailingSince = now;
+    if (op.serverFailingSince->msecsTo(now) > 86400 * 1000) {
+        qCWarning(lcOutbox) << "skipping" << op.method << op.path << "after more than a day of server errors";
+        m_ops.removeAt(at);
+        updatePendingCount();
+        save();
+        setLastRejection(skippedMessage);
+        return true;
+    }
+    save();
+    park(serverErrorReason);
+    return false;
+}
+
+void SyncOutbox::applyRejection(const Op& sent, int status)
+{
+    const qsizetype at = indexOfOp(sent.id);
+    if (at < 0)
+        return;
+
+    if (sent.method == QLatin1String("DELETE") && status == 404) {
+        // already gone on the server: done
+        m_ops.removeAt(at);
+        updatePendingCount();
+        save();
+        m_parkedDelay = 5.0;
+        setParkedReason(std::nullopt);
+        return;
+    }
+
+    if (status == 400 && sent.path.startsWith(QLatin1String("/tasks")) && !sent.droppedTag) {
+        // The project may be gone on the server: send it again at once without it.
+        if (std::optional<Op> retry = withoutTag(sent)) {
+            m_ops[at] = std::move(*retry);
+            save();
+            return;
+        }
+    }
+
+    qCWarning(lcOutbox) << "the server refused" << sent.method << sent.path << "with" << status << "; dropping it";
+    const Op dropped = m_ops.takeAt(at);
+    QList<Op> dependents;
+    if (dropped.method == QLatin1String("POST"))
+        dependents = takeDependents(dropped.entityId);
+    updatePendingCount();
+    save();
+    m_parkedDelay = 5.0;
+    setParkedReason(std::nullopt);
+    setLastRejection(rejectedMessage);
+    if (m_onOpDropped) {
+        // the callback may change the queue; it gets copies
+        const auto callback = m_onOpDropped;
+        for (const Op& op : dependents)
+            callback(op);
+        callback(dropped);
+    }
+}
+
+// Everything queued that names a dropped create, and, through the ids of the
+// creates among them, whatever names those.
+QList<SyncOutbox::Op> SyncOutbox::takeDependents(const QString& droppedEntityId)
+{
+    QList<Op> dependents;
+    if (droppedEntityId.isEmpty())
+        return dependents; // an empty id would match every operation
+    QStringList droppedIds{droppedEntityId};
+    QSet<QString> taken;
+    bool found = true;
+    while (found) {
+        found = false;
+        for (const Op& op : std::as_const(m_ops)) {
+            if (taken.contains(op.id))
+                continue;
+            const QString bodyText = op.body ? QString::fromUtf8(*op.body) : QString();
+            const bool depends = std::any_of(droppedIds.cbegin(), droppedIds.cend(), [&](const QString& id) {
+                return pathNames(op.path, id) || (op.body && bodyText.contains(id));
+            });
+            if (!depends)
+                continue;
+            dependents.append(op);
+            taken.insert(op.id);
+            found = true;
+            if (op.method == QLatin1String("POST") && !op.entityId.isEmpty() && !droppedIds.contains(op.entityId))
+                droppedIds.append(op.entityId);
+        }
+    }
+    m_ops.removeIf([&](const Op& op) { return taken.contains(op.id); });
+    return dependents;
+}
+
+std::optional<SyncOutbox::Op> SyncOutbox::withoutTag(const Op& op)
+{
+    if (!op.body)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(*op.body, &error);
+    if (!doc.isObject())
+        return std::nullopt;
+    QJsonObject object = doc.object();
+    const auto tag = object.constFind(QLatin1StringView("tagId"));
+    if (tag == object.constEnd() || tag->isNull())
+        return std::nullopt;
+    object.insert(QLatin1StringView("tagId"), QJsonValue::Null);
+    Op copy = op;
+    copy.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    copy.serverFailures = 0;
+    copy.serverFailingSince.reset();
+    copy.droppedTag = true;
+    return copy;
+}
+
+void SyncOutbox::resetHeadFailures()
+{
+    if (m_ops.isEmpty())
+        return;
+    m_ops.first().serverFailures = 0;
+    m_ops.first().serverFailingSince.reset();
+}
+
+void SyncOutbox::park(const QString& reason)
+{
+    setParkedReason(reason);
+    if (m_retryTimer)
+        m_deps.clock->cancel(m_retryTimer);
+    const double delay = m_parkedDelay;
+    m_parkedDelay = std::min(2 * delay, 60.0);
+    m_retryTimer = m_deps.clock->schedule(std::chrono::milliseconds(qint64(delay * 1000)), this, [this] {
+        m_retryTimer = 0;
+        kick();
+    });
+}
+
+void SyncOutbox::endDrainPass()
+{
+    SuppressionWindow* window = m_deps.suppression;
+    if (!window)
+        return;
+    window->suppressFor(3s);
+    m_deps.clock->schedule(3s, window, [window] { window->endSuppression(); });
+}
+
+qsizetype SyncOutbox::indexOfOp(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_ops.size(); ++i)
+        if (m_ops[i].id == id)
+            return i;
+    return -1;
+}

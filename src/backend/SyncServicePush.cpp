@@ -1,0 +1,132 @@
+// The write side of sync: each record change becomes one outbox operation.
+// Optional values are sent as null, never left out, so the server clears them.
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+// Ids may come from the server: in a path they are one percent-encoded segment.
+QString segment(const QString& id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+} // namespace
+
+QJsonValue SyncService::anyOrNull(const std::optional<QString>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue SyncService::anyOrNull(const std::optional<qint64>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+void SyncService::createTask(const TaskModel& task)
+{
+    const QJsonObject body{
+        {QStringLiteral("id"), task.id},
+        {QStringLiteral("title"), task.title},
+        {QStringLiteral("status"), task.status},
+        {QStringLiteral("isActive"), task.isActive},
+        {QStringLiteral("createdAt"), task.createdAt},
+        {QStringLiteral("updatedAt"), task.updatedAt},
+        {QStringLiteral("completedAt"), anyOrNull(task.completedAt)},
+        {QStringLiteral("sortOrder"), task.sortOrder},
+        {QStringLiteral("colorIndex"), task.colorIndex},
+        {QStringLiteral("previousTaskId"), anyOrNull(task.previousTaskId)},
+        {QStringLiteral("tagId"), anyOrNull(task.tagId)},
+    };
+    m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/tasks"), body, task.id);
+}
+
+void SyncService::updateTask(const TaskModel& task, TaskFields fields)
+{
+    QJsonObject body{{QStringLiteral("updatedAt"), task.updatedAt}};
+    if (fields.testFlag(TaskField::Title))
+        body.insert(QStringLiteral("title"), task.title);
+    if (fields.testFlag(TaskField::Status)) {
+        // a status change always carries its completion time (null when reopened)
+        body.insert(QStringLiteral("status"), task.status);
+        body.insert(QStringLiteral("completedAt"), anyOrNull(task.completedAt));
+    }
+    if (fields.testFlag(TaskField::IsActive))
+        body.insert(QStringLiteral("isActive"), task.isActive);
+    if (fields.testFlag(TaskField::CompletedAt))
+        body.insert(QStringLiteral("completedAt"), anyOrNull(task.completedAt));
+    if (fields.testFlag(TaskField::SortOrder))
+        body.insert(QStringLiteral("sortOrder"), task.sortOrder);
+    if (fields.testFlag(TaskField::ColorIndex))
+        body.insert(QStringLiteral("colorIndex"), task.colorIndex);
+    if (fields.testFlag(TaskField::TagId))
+        body.insert(QStringLiteral("tagId"), anyOrNull(task.tagId));
+    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/tasks/") + segment(task.id), body, task.id);
+}
+
+void SyncService::createTimeEntry(const TimeEntry& entry)
+{
+    const QJsonObject body{
+        {QStringLiteral("id"), entry.id},
+        {QStringLiteral("taskId"), entry.taskId},
+        {QStringLiteral("startedAt"), entry.startedAt},
+        {QStringLiteral("endedAt"), anyOrNull(entry.endedAt)},
+        {QStringLiteral("durationMs"), anyOrNull(entry.durationMs)},
+        {QStringLiteral("createdAt"), entry.createdAt},
+    };
+    m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/time-entries"), body, entry.id);
+}
+
+void SyncService::createSwitchLog(const SwitchLog& log)
+{
+    const QJsonObject body{
+        {QStringLiteral("id"), log.id},
+        {QStringLiteral("fromTaskId"), anyOrNull(log.fromTaskId)},
+        {QStringLiteral("toTaskId"), log.toTaskId},
+        {QStringLiteral("switchedAt"), log.switchedAt},
+        {QStringLiteral("reason"), anyOrNull(log.reason)},
+        {QStringLiteral("source"), log.source},
+    };
+    m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/switch-logs"), body, log.id);
+}
+
+void SyncService::updateSwitchLogReason(const QString& switchLogId, const QString& reason)
+{
+    const QJsonObject body{{QStringLiteral("reason"), reason}};
+    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/switch-logs/") + segment(switchLogId), body, switchLogId);
+}
+
+void SyncService::createTag(const TagModel& tag)
+{
+    const QJsonObject body{
+        {QStringLiteral("id"), tag.id},
+        {QStringLiteral("name"), tag.name},
+        {QStringLiteral("colorIndex"), tag.colorIndex},
+        {QStringLiteral("createdAt"), tag.createdAt},
+        {QStringLiteral("updatedAt"), tag.updatedAt},
+    };
+    m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/tags"), body, tag.id);
+}
+
+void SyncService::deleteTask(const QString& taskId)
+{
+    enqueueDelete(taskId, QStringLiteral("/tasks/"));
+}
+
+void SyncService::deleteTag(const QString& tagId)
+{
+    enqueueDelete(tagId, QStringLiteral("/tags/"));
+}
+
+void SyncService::deleteDictionaryEntry(const QString& entryId)
+{
+    enqueueDelete(entryId, QStringLiteral("/dictionaries/"));
+}
+
+void SyncService::enqueueDelete(const QString& id, const QString& pathPrefix)
+{
+    m_deps.outbox->append(m_deps.outbox->makeOp(QStringLiteral("DELETE"), pathPrefix + segment(id), std::nullopt, id));
+}
