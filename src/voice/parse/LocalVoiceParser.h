@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/SentenceEmbedding.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class SentenceVectors;
+
+// The on-device parser: turns one spoken transcript and the store's tasks into a
+// command (start, stop, done or switch), the task it names and a confidence.
+//
+// The word, phrase and pattern tables and the text operations are static: built
+// once, immutable, usable from any thread. The sentence-vector state (embedding,
+// sample vectors, title-vector cache) belongs to an instance, which the
+// composition root creates once; any number of threads may parse at once.
+class LocalVoiceParser
+{
+public:
+    struct TaskInfo
+    {
+        QString id;
+        QString title;
+        qint64 position = 0; // 1-based place in the store's list
+        bool isActive = false;
+        friend bool operator==(const TaskInfo&, const TaskInfo&) = default;
+    };
+
+    struct PreparedTask
+    {
+        TaskInfo info;
+        QString lower;
+    };
+
+    struct TaskMatchResult
+    {
+        QString id;
+        QString title;
+        double confidence = 0;
+        QString method; // "position", "exact", "embedding", "fuzzy"
+        friend bool operator==(const TaskMatchResult&, const TaskMatchResult&) = default;
+    };
+
+    struct ParseResult
+    {
+        QString action; // "start", "stop", "done", "switch"
+        std::optional<QString> taskId;
+        QString taskTitle;
+        std::optional<QString> reason; // never set by this parser
+        double confidence = 0;
+        QString method; // "empty", "keyword", "exact", "position", "embedding", "fuzzy", "none"
+        friend bool operator==(const ParseResult&, const ParseResult&) = default;
+    };
+
+    struct Intent
+    {
+        QString intent; // "stop", "done", "switch", "start", "unknown"
+        double confidence = 0;
+        bool fromEmbedding = false;
+        friend bool operator==(const Intent&, const Intent&) = default;
+    };
+
+    struct IntentScore
+    {
+        QString intent;
+        double score = 0;
+    };
+
+    // Without a provider the parser works as on a machine without a sentence embedding.
+    explicit LocalVoiceParser(SentenceEmbeddingProvider embeddingProvider = {});
+    ~LocalVoiceParser();
+    LocalVoiceParser(const LocalVoiceParser&) = delete;
+    LocalVoiceParser& operator=(const LocalVoiceParser&) = delete;
+
+    // --- The pipeline ---
+    ParseResult parse(const QString& transcript, const QList<TaskInfo>& tasks, const QString& vocabulary) const;
+    // Returns at once; builds the sample vectors (and so the embedding) on a background thread.
+    void warmUp() const;
+    // Blocks until the sample vectors exist (for tests and benchmarks).
+    void waitForWarmUp() const;
+
+    // --- Intent classification and task matching ---
+    Intent classifyIntent(const QString& text) const;
+    std::optional<IntentScore> classifyByEmbedding(const QString& text) const;
+    // A text's vector through the title-vector cache.
+    std::optional<EmbeddingVector> vector(const QString& text) const;
+    std::optional<TaskMatchResult> matchTask(const QString& text, const QList<TaskInfo>& tasks,
+                                             const QString& fallback) const;
+
+    static double cosine(const EmbeddingVector& a, const EmbeddingVector& b);
+
+    // --- Text operations ---
+    static QString stripTrailingPunctuation(const QString& text);
+    static QString stripLeadingFillers(const QString& text);
+    static QStringList vocabularyTerms(const QString& vocabulary);
+    // Levenshtein distance over Unicode scalars. With `lowerBoundWhenFarApart`, lengths
+    // that differ by 6 or more give that difference at once, which is only a lower bound.
+    static qsizetype editDistance(const QString& a, const QString& b, bool lowerBoundWhenFarApart = true);
+    static QString snapToVocabulary(const QString& text, const QString& vocabulary);
+    static QString stripCommandPhrase(const QString& text);
+    static QString cleanTitle(const QString& text);
+    static bool isBareCommand(const QString& text);
+    static std::optional<qint64> taskNumber(const QString& text);
+    static bool isPreviousReference(const QString& text);
+    static QList<PreparedTask> prepareTasks(const QList<TaskInfo>& tasks);
+
+    // --- Tables (all lower case; lists are walked in order) ---
+    static const QSet<QString>& fillerWords();
+    static const QHash<QString, int>& numberWords();
+    static const QSet<QString>& commandWords();
+    static const QSet<QString>& referenceWords();
+    static const QSet<QString>& previousPhrases();
+    static const QStringList& commandPhrases();
+    static const QStringList& trailingFillers();
+    static const QStringList& articles();
+    static const QStringList& stopPatterns();
+    static const QStringList& donePatterns();
+    static const QStringList& switchPatterns();
+    static const QStringList& startPatterns();
+    // Intent and its eight sample phrases, in the order start, stop, done, switch.
+    static const QList<QPair<QString, QStringList>>& samplePhrases();
+    static const QString& taskNumberPattern();
+    static const QString& stopPhrasePattern();
+    static const QString& donePhrasePattern();
+
+private:
+    std::shared_ptr<SentenceVectors> m_vectors;
+};
