@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/SentenceEmbedding.h"
+#include "platform/UseLiteTokenizer.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The USE-lite sentence encoder (512-d), run by a forward pass of our own from
+// the model files that scripts/setup installs. Thread-safe: `vector` keeps its
+// work in local buffers.
+class UseLiteEmbedding final : public SentenceEmbedding
+{
+public:
+    static constexpr int dimensions = 512;
+
+    // $PENDRO_MODELS_DIR/use-lite, else the app's data folder's models/use-lite
+    // (${XDG_DATA_HOME:-$HOME/.local/share}/Pendro/models/use-lite).
+    static QString defaultModelDir();
+
+    // nullptr, with the reason in `error`, when the files are missing or malformed.
+    static std::unique_ptr<UseLiteEmbedding> load(const QString& dir, QString* error = nullptr);
+
+    // Loads the model from `dir` (the default folder when empty) when first asked;
+    // logs and gives nullptr when it cannot.
+    static SentenceEmbeddingProvider provider(const QString& dir = QString());
+
+    ~UseLiteEmbedding() override;
+
+    QList<int> tokenize(const QString& text) const { return m_tokenizer.encode(text); }
+    std::optional<EmbeddingVector> vector(const QString& text) override;
+
+private:
+    struct Weights;
+
+    UseLiteEmbedding();
+
+    UseLiteTokenizer m_tokenizer;
+    std::vector<float> m_data; // every tensor, in manifest order
+    std::unique_ptr<Weights> m_w;
+};
