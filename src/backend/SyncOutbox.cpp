@@ -91,7 +91,9 @@ void SyncOutbox::enqueue(const QList<NewOp>& newOps)
 {
     if (newOps.isEmpty())
         return;
-    m_ops.reserve(m_ops.size() + newOps.size());
+    const qsizetype needed = m_ops.size() + newOps.size();
+    if (m_ops.capacity() < needed)
+        m_ops.reserve(std::max(needed, 2 * m_ops.size())); // grow geometrically, not to the exact size
     for (const NewOp& n : newOps) {
         std::optional<QByteArray> bytes;
         if (n.body)
@@ -129,10 +131,12 @@ void SyncOutbox::updatePendingCount()
 void SyncOutbox::save()
 {
     ++m_fileWrites;
-    if (m_ops.isEmpty())
+    if (m_ops.isEmpty()) {
+        m_encoded.clear();
         AtomicFile::remove(m_filePath);
-    else
-        AtomicFile::write(m_filePath, encode(m_ops));
+    } else {
+        AtomicFile::write(m_filePath, encodeQueue());
+    }
 }
 
 void SyncOutbox::rebindToCurrentUser()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -160,6 +161,7 @@ private:
     void setParkedReason(const std::optional<QString>& reason);
     void setLastRejection(const std::optional<QString>& text);
 
+    QByteArray encodeQueue();
     QCoro::Task<> runPass();
     std::optional<QString> currentToken() const;
     QCoro::Task<SendOutcome> send(Op op, QString token);
@@ -188,4 +190,13 @@ private:
     double m_parkedDelay = 5.0;
     QString m_filePath;
     quint64 m_fileWrites = 0;
+    struct EncodedOp
+    {
+        Op op;
+        QByteArray json;
+        quint64 generation = 0;
+    };
+    QHash<QString, EncodedOp> m_encoded; // by op id, as last saved
+    quint64 m_encodeGeneration = 0;
+
 };

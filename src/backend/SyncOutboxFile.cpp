@@ -144,6 +144,40 @@ QByteArray SyncOutbox::encode(const QList<Op>& ops)
     return out;
 }
 
+// Saving re-encodes only the operations that changed since the last save: a long
+// queue is mostly the same operations, and the file is rewritten on every change.
+QByteArray SyncOutbox::encodeQueue()
+{
+    const quint64 generation = ++m_encodeGeneration;
+    m_encoded.reserve(m_ops.size());
+    qsizetype size = 2;
+    QList<QByteArray> parts;
+    parts.reserve(m_ops.size());
+    for (const Op& op : std::as_const(m_ops)) {
+        EncodedOp& cached = m_encoded[op.id];
+        if (cached.json.isEmpty() || !(cached.op == op)) {
+            cached.op = op;
+            cached.json.clear();
+            appendOp(cached.json, op);
+        }
+        cached.generation = generation;
+        size += cached.json.size() + 1;
+        parts.append(cached.json);
+    }
+    if (m_encoded.size() != m_ops.size())
+        m_encoded.removeIf([generation](const auto& entry) { return entry.value().generation != generation; });
+    QByteArray out;
+    out.reserve(size);
+    out.append('[');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append(parts[i]);
+    }
+    out.append(']');
+    return out;
+}
+
 SyncOutbox::Decoded SyncOutbox::decode(const QByteArray& bytes)
 {
     Decoded result;
