@@ -6,6 +6,8 @@
 #include "store/StoredCollection.h"
 #include "ui/design/TimeTick.h"
 
+#include <QPointer>
+
 AppStore::AppStore(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps)
 {
@@ -13,6 +15,13 @@ AppStore::AppStore(const Dependencies& deps, QObject* parent)
     m_currentDate = todayKey();
     load();
     startLiveTimer();
+    if (m_deps.outbox) {
+        // The outbox may outlive the store: a drop after the store is gone does nothing.
+        m_deps.outbox->setOnOpDropped([store = QPointer<AppStore>(this)](const SyncOutbox::Op& op) {
+            if (store)
+                store->handleDroppedOp(op);
+        });
+    }
 }
 
 AppStore::~AppStore()
@@ -61,6 +70,27 @@ template bool AppStore::save(const QString&, const QList<TaskModel>&);
 template bool AppStore::save(const QString&, const QList<TimeEntry>&);
 template bool AppStore::save(const QString&, const QList<SwitchLog>&);
 template bool AppStore::save(const QString&, const QList<TagModel>&);
+
+void AppStore::saveChanged()
+{
+    const quint8 changed = std::exchange(m_changed, 0);
+    if (changed & TasksCollection) {
+        Q_EMIT tasksChanged();
+        save(tasksKey, m_tasks);
+    }
+    if (changed & EntriesCollection) {
+        Q_EMIT timeEntriesChanged();
+        save(entriesKey, m_timeEntries);
+    }
+    if (changed & LogsCollection) {
+        Q_EMIT switchLogsChanged();
+        save(logsKey, m_switchLogs);
+    }
+    if (changed & TagsCollection) {
+        Q_EMIT tagsChanged();
+        save(tagsKey, m_tags);
+    }
+}
 
 void AppStore::startLiveTimer()
 {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "backend/SyncOutbox.h"
 #include "store/ProjectFilter.h"
 #include "store/Records.h"
+#include "store/TaskLogEntry.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,6 +13,9 @@
 #include <optional>
 
 class Clock;
+class DictionaryManager;
+class SuppressionWindow;
+class SyncService;
 class TimeTick;
 class UserDefaults;
 
@@ -30,6 +35,13 @@ public:
         UserDefaults* defaults = nullptr;
         Clock* clock = nullptr;
         TimeTick* timeTick = nullptr;
+        // The sync layer. Without it the store changes only local state (some tests).
+        SyncService* sync = nullptr;
+        SyncOutbox* outbox = nullptr;
+        // The change stream's quiet window, moved by every local change.
+        SuppressionWindow* suppression = nullptr;
+        // Without it no project is active and no dictionary is touched.
+        DictionaryManager* dictionary = nullptr;
     };
 
     static inline const QString tasksKey = QStringLiteral("pendro:tasks");
@@ -74,6 +86,39 @@ public:
     void liveTick();
     const QTimer& liveTimer() const { return m_liveTimer; }
 
+    // ---- task lifecycle ----
+    // Starts a new task and stops whatever runs. No id when the cleaned title is empty.
+    std::optional<QString> startTask(const QString& title);
+    // Resumes (or reopens) a task; nothing when it is unknown or already running.
+    void switchTo(const QString& taskId);
+    void stopActive(const QString& taskId);
+    void completeTask(const QString& taskId);
+    void deleteTask(const QString& taskId);
+    void setSwitchReason(const QString& switchLogId, const QString& reason);
+
+    QList<TaskModel> activeTasks() const;
+    // Entries of these tasks closed at exactly this timestamp, in store order.
+    QList<TimeEntry> entriesClosedAt(const QList<TaskModel>& tasks, const QString& timestamp) const;
+    // Stops every running task; returns the last one stopped.
+    std::optional<QString> deactivateAll(const QString& timestamp);
+    void closeOpenEntries(const QString& taskId, const QString& timestamp);
+
+    // ---- projects ----
+    QString createTag(const QString& name);
+    void deleteTag(const QString& tagId);
+    void assignTag(const QString& taskId, const std::optional<QString>& tagId);
+    std::optional<QString> activeProjectTagId() const;
+
+    // ---- undo for the sync layer ----
+    void handleDroppedOp(const SyncOutbox::Op& op);
+    void resetForSignOut();
+
+    // ---- totals ----
+    // Time on a task within the viewed day or range, running entries counted up to the shared clock.
+    qint64 taskTotalMs(const QString& taskId) const;
+    QList<TaskLogEntry> activityLog(const QString& taskId) const;
+    QHash<QString, QString> successorMap() const;
+
 Q_SIGNALS:
     void tasksChanged();
     void timeEntriesChanged();
@@ -105,6 +150,33 @@ private:
     template <typename Record> QList<Record> loadCollection(const QString& key);
     void startLiveTimer();
 
+    // The saves of one operation: each changed collection is written once, all in
+    // one defaults transaction. Scopes nest; the outermost one writes.
+    enum Collection : quint8 { TasksCollection = 1, EntriesCollection = 2, LogsCollection = 4, TagsCollection = 8 };
+    class SaveScope;
+    void markChanged(Collection c) { m_changed |= c; }
+    void saveChanged();
+
+    struct Handover
+    {
+        QString now;
+        QList<TaskModel> stopped;    // the tasks that ran, as now stored
+        std::optional<QString> from; // the last of them
+        TimeEntry entry;             // opened for the task that runs now
+        SwitchLog log;
+    };
+    Handover stopRunningTasks(const QString& now);
+    void openRun(Handover& h, const QString& taskId, const std::optional<QString>& from);
+    void finishHandover(const Handover& h);
+
+    void suppressStream();
+    QString timestampNow() const;
+    void bringViewToToday();
+    void startNavPull(const QString& first, const QString& last);
+    void enqueueEntryClose(const TimeEntry& entry);
+    void startRunningClock(const QString& startedAt);
+    TimeEntry newTimeEntry(const QString& taskId, const QString& startedAt) const;
+
     // published, in declaration order
     QList<TaskModel> m_tasks;
     QList<TimeEntry> m_timeEntries;
@@ -127,4 +199,6 @@ private:
     bool m_staleCheckPending = false;
     QSet<QString> m_deletedTaskIds;
     QSet<QString> m_unreadableKeys; // stored values with records we could not read
+    int m_saveDepth = 0;
+    quint8 m_changed = 0;
 };

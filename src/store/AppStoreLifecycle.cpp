@@ -1,0 +1,384 @@
+// The task lifecycle: start, switch (resume), stop, complete, delete, and the
+// reason of a switch. Every operation runs in one fixed order: its guard (nothing
+// at all happens when it fails), the change-stream suppression, the arrays, the
+// saves in one transaction, the view, the recompute, and last the outbox
+// operations in the order the backend relies on (a task's PATCH before the
+// PATCHes of the entries closed with it, both before the creations).
+
+#include "store/AppStore.h"
+
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+#include "platform/Clock.h"
+#include "store/AppStoreSaveScope.h"
+#include "store/DateUtils.h"
+#include "store/TextLimits.h"
+#include "ui/design/TimeTick.h"
+
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+QSet<QString> idsOf(const QList<TaskModel>& tasks)
+{
+    QSet<QString> ids;
+    for (const TaskModel& t : tasks)
+        ids.insert(t.id);
+    return ids;
+}
+
+QList<TaskModel> tasksWithIds(const QList<TaskModel>& tasks, const QSet<QString>& ids)
+{
+    QList<TaskModel> result;
+    for (const TaskModel& t : tasks)
+        if (ids.contains(t.id))
+            result.append(t);
+    return result;
+}
+
+} // namespace
+
+// The server's echo of this change must not start a pull while it is being sent.
+void AppStore::suppressStream()
+{
+    if (m_deps.suppression)
+        m_deps.suppression->suppressFor(std::chrono::seconds(8));
+}
+
+QString AppStore::timestampNow() const
+{
+    return isoTimestamp(m_deps.clock->now());
+}
+
+void AppStore::bringViewToToday()
+{
+    if (isViewingToday() && !m_endDate)
+        return;
+    setCurrentDate(todayKey());
+    setEndDate(std::nullopt);
+    startNavPull(m_currentDate, m_currentDate);
+}
+
+// The ranged pull of the viewed span arrives with day navigation; until then a
+// start that brings the view to today shows what is stored locally.
+void AppStore::startNavPull(const QString& first, const QString& last)
+{
+    Q_UNUSED(first);
+    Q_UNUSED(last);
+}
+
+// A running total must not count from a clock value older than the start (it
+// would show negative until the next tick), so the shared clock moves to the
+// start at once.
+void AppStore::startRunningClock(const QString& startedAt)
+{
+    if (const auto ms = parseTimestampMs(startedAt, m_deps.clock->timeZone()))
+        m_deps.timeTick->setNow(QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc()));
+}
+
+TimeEntry AppStore::newTimeEntry(const QString& taskId, const QString& startedAt) const
+{
+    TimeEntry entry;
+    entry.id = newRecordId();
+    entry.taskId = taskId;
+    entry.startedAt = startedAt;
+    entry.createdAt = timestampNow(); // a reading of its own, as the backend expects
+    return entry;
+}
+
+void AppStore::enqueueEntryClose(const TimeEntry& entry)
+{
+    if (!m_deps.outbox)
+        return;
+    const QJsonObject body{
+        {QStringLiteral("endedAt"), SyncService::anyOrNull(entry.endedAt)},
+        {QStringLiteral("durationMs"), SyncService::anyOrNull(entry.durationMs)},
+    };
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(entry.id));
+    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/time-entries/") + segment, body, entry.id);
+}
+
+// A start and a switch share their middle: whatever runs stops (its entries
+// close), and the task that now runs gets a new open entry and a switch record.
+AppStore::Handover AppStore::stopRunningTasks(const QString& now)
+{
+    Handover h;
+    h.now = now;
+    const QSet<QString> runningIds = idsOf(activeTasks());
+    h.from = deactivateAll(now);
+    h.stopped = tasksWithIds(m_tasks, runningIds);
+    return h;
+}
+
+void AppStore::openRun(Handover& h, const QString& taskId, const std::optional<QString>& from)
+{
+    h.entry = newTimeEntry(taskId, h.now);
+    m_timeEntries.append(h.entry);
+    markChanged(EntriesCollection);
+
+    h.log.id = newRecordId();
+    h.log.fromTaskId = from;
+    h.log.toTaskId = taskId;
+    h.log.switchedAt = h.now;
+    h.log.source = QStringLiteral("manual");
+    m_switchLogs.append(h.log);
+    markChanged(LogsCollection);
+}
+
+// After the saves: the view, the derived lists, the clock, then the stopped tasks'
+// PATCHes and their entries' closings, which the backend must see before the new run.
+void AppStore::finishHandover(const Handover& h)
+{
+    bringViewToToday();
+    recomputeDerived();
+    startRunningClock(h.now);
+    const QList<TimeEntry> closed = entriesClosedAt(h.stopped, h.now);
+    if (m_deps.sync)
+        for (const TaskModel& t : h.stopped)
+            m_deps.sync->updateTask(t, SyncService::TaskField::IsActive);
+    for (const TimeEntry& e : closed)
+        enqueueEntryClose(e);
+}
+
+std::optional<QString> AppStore::startTask(const QString& rawTitle)
+{
+    const QString title = cleanTaskTitle(rawTitle);
+    if (title.isEmpty())
+        return std::nullopt;
+
+    suppressStream();
+    TaskModel task;
+    Handover h;
+    {
+        SaveScope scope(*this);
+        h = stopRunningTasks(timestampNow());
+
+        task.id = newRecordId();
+        task.title = title;
+        task.status = QStringLiteral("open");
+        task.isActive = true;
+        task.createdAt = h.now;
+        task.updatedAt = h.now;
+        task.sortOrder = m_tasks.size();
+        task.colorIndex = task.sortOrder % 12;
+        task.tagId = activeProjectTagId();
+        m_tasks.append(task);
+        markChanged(TasksCollection);
+
+        openRun(h, task.id, std::nullopt); // a start never records where it came from
+    }
+    finishHandover(h);
+    if (m_deps.sync) {
+        m_deps.sync->createTask(task);
+        m_deps.sync->createTimeEntry(h.entry);
+        m_deps.sync->createSwitchLog(h.log);
+    }
+    return task.id;
+}
+
+void AppStore::switchTo(const QString& taskId)
+{
+    const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
+    if (found == m_tasks.cend() || found->isActive)
+        return;
+    const qsizetype index = found - m_tasks.cbegin();
+
+    suppressStream();
+    TaskModel resumed;
+    Handover h;
+    {
+        SaveScope scope(*this);
+        h = stopRunningTasks(timestampNow());
+
+        TaskModel& task = m_tasks[index];
+        task.isActive = true;
+        task.updatedAt = h.now;
+        if (task.status == u"done") {
+            task.status = QStringLiteral("open");
+            task.completedAt.reset();
+        }
+        resumed = task;
+        markChanged(TasksCollection);
+
+        openRun(h, taskId, h.from);
+    }
+    finishHandover(h);
+    if (m_deps.sync) {
+        m_deps.sync->updateTask(resumed, SyncService::TaskField::IsActive | SyncService::TaskField::Status);
+        m_deps.sync->createTimeEntry(h.entry);
+        m_deps.sync->createSwitchLog(h.log);
+    }
+}
+
+void AppStore::stopActive(const QString& taskId)
+{
+    const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
+                                    [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
+    if (found == m_tasks.cend())
+        return;
+    const qsizetype index = found - m_tasks.cbegin();
+
+    suppressStream();
+    const QString now = timestampNow();
+    TaskModel stopped;
+    {
+        SaveScope scope(*this);
+        TaskModel& task = m_tasks[index];
+        task.isActive = false;
+        task.updatedAt = now;
+        stopped = task;
+        closeOpenEntries(taskId, now);
+        markChanged(TasksCollection);
+    }
+    recomputeDerived();
+
+    if (m_deps.sync) {
+        m_deps.sync->updateTask(stopped, SyncService::TaskField::IsActive);
+        for (const TimeEntry& e : entriesClosedAt({stopped}, now))
+            enqueueEntryClose(e);
+    }
+}
+
+void AppStore::completeTask(const QString& taskId)
+{
+    const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
+    if (found == m_tasks.cend())
+        return;
+    const qsizetype index = found - m_tasks.cbegin();
+
+    suppressStream();
+    const QString now = timestampNow();
+    TaskModel completed;
+    {
+        SaveScope scope(*this);
+        TaskModel& task = m_tasks[index];
+        task.status = QStringLiteral("done");
+        task.completedAt = now;
+        task.updatedAt = now;
+        if (task.isActive) {
+            task.isActive = false;
+            closeOpenEntries(taskId, now);
+        }
+        completed = task;
+        markChanged(TasksCollection);
+    }
+    recomputeDerived();
+
+    if (m_deps.sync) {
+        m_deps.sync->updateTask(completed, SyncService::TaskField::Status | SyncService::TaskField::IsActive);
+        for (const TimeEntry& e : entriesClosedAt({completed}, now))
+            enqueueEntryClose(e);
+    }
+}
+
+void AppStore::deleteTask(const QString& taskId)
+{
+    const auto found = m_tasksById.constFind(taskId);
+    if (found == m_tasksById.cend())
+        return;
+    const bool running = found->isActive;
+
+    suppressStream();
+    QList<TimeEntry> closed;
+    {
+        SaveScope scope(*this);
+        if (running) {
+            const QString now = timestampNow();
+            closeOpenEntries(taskId, now);
+            closed = entriesClosedAt({*found}, now);
+        }
+        m_deletedTaskIds.insert(taskId);
+        m_tasks.removeIf([&](const TaskModel& t) { return t.id == taskId; });
+        markChanged(TasksCollection);
+        m_timeEntries.removeIf([&](const TimeEntry& e) { return e.taskId == taskId; });
+        markChanged(EntriesCollection);
+        // A record that names the task only as where a switch came from stays.
+        m_switchLogs.removeIf([&](const SwitchLog& l) { return l.toTaskId == taskId; });
+        markChanged(LogsCollection);
+    }
+    recomputeDerived();
+
+    // The closed entries' patches go before the deletion, so the server sees the
+    // task's time end before the task goes.
+    for (const TimeEntry& e : std::as_const(closed))
+        enqueueEntryClose(e);
+    if (m_deps.sync)
+        m_deps.sync->deleteTask(taskId);
+}
+
+void AppStore::setSwitchReason(const QString& switchLogId, const QString& reason)
+{
+    const auto found = std::find_if(m_switchLogs.cbegin(), m_switchLogs.cend(),
+                                    [&](const SwitchLog& l) { return l.id == switchLogId; });
+    if (found == m_switchLogs.cend())
+        return;
+    const qsizetype index = found - m_switchLogs.cbegin();
+
+    suppressStream();
+    {
+        SaveScope scope(*this);
+        m_switchLogs[index].reason = reason; // as given: an empty reason stays an empty text
+        markChanged(LogsCollection);
+    }
+    recomputeDerived();
+
+    if (m_deps.sync)
+        m_deps.sync->updateSwitchLogReason(switchLogId, reason);
+}
+
+QList<TaskModel> AppStore::activeTasks() const
+{
+    QList<TaskModel> running;
+    for (const TaskModel& t : m_tasks)
+        if (t.isActive)
+            running.append(t);
+    return running;
+}
+
+QList<TimeEntry> AppStore::entriesClosedAt(const QList<TaskModel>& tasks, const QString& timestamp) const
+{
+    const QSet<QString> ids = idsOf(tasks);
+    QList<TimeEntry> closed;
+    for (const TimeEntry& e : m_timeEntries)
+        if (e.endedAt && *e.endedAt == timestamp && ids.contains(e.taskId))
+            closed.append(e);
+    return closed;
+}
+
+std::optional<QString> AppStore::deactivateAll(const QString& timestamp)
+{
+    SaveScope scope(*this);
+    std::optional<QString> last;
+    const qsizetype count = m_tasks.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!m_tasks.at(i).isActive)
+            continue;
+        TaskModel& task = m_tasks[i];
+        task.isActive = false;
+        task.updatedAt = timestamp;
+        closeOpenEntries(task.id, timestamp);
+        last = task.id;
+    }
+    markChanged(TasksCollection);
+    return last;
+}
+
+void AppStore::closeOpenEntries(const QString& taskId, const QString& timestamp)
+{
+    const QTimeZone zone = m_deps.clock->timeZone();
+    const auto end = parseTimestampMs(timestamp, zone);
+    if (!end)
+        return;
+    SaveScope scope(*this);
+    for (TimeEntry& e : m_timeEntries) {
+        if (e.taskId != taskId || e.endedAt)
+            continue;
+        e.endedAt = timestamp;
+        // Never clamped: a start after the end is stored as a negative duration.
+        if (const auto start = parseTimestampMs(e.startedAt, zone))
+            e.durationMs = *end - *start;
+    }
+    markChanged(EntriesCollection);
+}

@@ -1,0 +1,94 @@
+// Projects: create, delete, assign, and the project a newly started task joins.
+
+#include "store/AppStore.h"
+
+#include "backend/SyncService.h"
+#include "store/AppStoreSaveScope.h"
+#include "store/DictionaryManager.h"
+
+QString AppStore::createTag(const QString& name)
+{
+    suppressStream();
+    TagModel tag;
+    tag.id = newRecordId();
+    tag.name = name; // callers trim; empty and repeated names are the user's choice
+    tag.colorIndex = m_tags.size() % 10;
+    tag.createdAt = timestampNow();
+    tag.updatedAt = tag.createdAt;
+    {
+        SaveScope scope(*this);
+        m_tags.append(tag);
+        markChanged(TagsCollection);
+    }
+    recomputeDerived();
+
+    if (m_deps.sync)
+        m_deps.sync->createTag(tag);
+    return tag.id;
+}
+
+void AppStore::deleteTag(const QString& tagId)
+{
+    // No existence check: the deletion is queued also for an id no project has.
+    suppressStream();
+    QList<TaskModel> untagged;
+    {
+        SaveScope scope(*this);
+        m_tags.removeIf([&](const TagModel& t) { return t.id == tagId; });
+        markChanged(TagsCollection);
+
+        for (TaskModel& task : m_tasks) {
+            if (task.tagId != tagId)
+                continue;
+            task.tagId.reset();
+            task.updatedAt = timestampNow();
+            untagged.append(task);
+        }
+        markChanged(TasksCollection);
+
+        // Its terms go in the same transaction; their deletions reach the outbox first.
+        if (m_deps.dictionary)
+            m_deps.dictionary->removeEntriesForTag(tagId);
+    }
+    recomputeDerived();
+
+    if (m_deps.sync) {
+        m_deps.sync->deleteTag(tagId);
+        for (const TaskModel& task : std::as_const(untagged))
+            m_deps.sync->updateTask(task, SyncService::TaskField::TagId);
+    }
+}
+
+void AppStore::assignTag(const QString& taskId, const std::optional<QString>& tagId)
+{
+    const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
+    if (found == m_tasks.cend())
+        return;
+    const qsizetype index = found - m_tasks.cbegin();
+
+    suppressStream();
+    TaskModel assigned;
+    {
+        SaveScope scope(*this);
+        TaskModel& task = m_tasks[index];
+        task.tagId = tagId; // not checked against the projects: a pull may bring it later
+        task.updatedAt = timestampNow();
+        assigned = task;
+        markChanged(TasksCollection);
+    }
+    recomputeDerived();
+
+    if (m_deps.sync)
+        m_deps.sync->updateTask(assigned, SyncService::TaskField::TagId);
+}
+
+std::optional<QString> AppStore::activeProjectTagId() const
+{
+    if (!m_deps.dictionary)
+        return std::nullopt;
+    const std::optional<QString>& active = m_deps.dictionary->activeTagId();
+    // A deleted project is not given to new tasks.
+    if (active && m_tagsById.contains(*active))
+        return active;
+    return std::nullopt;
+}

@@ -1,0 +1,69 @@
+// Read-only totals: a task's time in the viewed span, its activity log along the
+// continuation chain, and the successor index that log walks forwards.
+
+#include "store/AppStore.h"
+
+#include "platform/Clock.h"
+#include "store/DateUtils.h"
+#include "ui/design/TimeTick.h"
+
+qint64 AppStore::taskTotalMs(const QString& taskId) const
+{
+    // The shared clock, not the wall clock: every view redraws from the same tick.
+    const QDateTime now = m_deps.timeTick->now();
+    qint64 total = 0;
+    for (const TimeEntry& e : m_dateEntries)
+        if (e.taskId == taskId)
+            total += elapsedMs(e, now);
+    return total;
+}
+
+QHash<QString, QString> AppStore::successorMap() const
+{
+    // A later continuation of the same task replaces an earlier one.
+    QHash<QString, QString> next;
+    for (const TaskModel& t : m_tasks)
+        if (t.previousTaskId)
+            next.insert(*t.previousTaskId, t.id);
+    return next;
+}
+
+QList<TaskLogEntry> AppStore::activityLog(const QString& taskId) const
+{
+    const QHash<QString, QString> next = successorMap();
+    QSet<QString> visited; // a cycle of previousTaskId links ends the walk
+    QList<TaskModel> chain;
+
+    for (std::optional<QString> id = taskId; id && !visited.contains(*id);) {
+        const auto found = m_tasksById.constFind(*id);
+        if (found == m_tasksById.cend())
+            break;
+        visited.insert(*id);
+        chain.prepend(*found);
+        id = found->previousTaskId;
+    }
+    for (auto it = next.constFind(taskId); it != next.cend() && !visited.contains(*it); it = next.constFind(*it)) {
+        const auto found = m_tasksById.constFind(*it);
+        if (found == m_tasksById.cend())
+            break;
+        visited.insert(*it);
+        chain.append(*found);
+    }
+
+    const QTimeZone zone = m_deps.clock->timeZone();
+    QList<TaskLogEntry> rows;
+    rows.reserve(chain.size());
+    for (const TaskModel& task : std::as_const(chain)) {
+        TaskLogEntry row;
+        row.task = task;
+        row.date = dayKeyOfTimestamp(task.createdAt, zone);
+        for (const TimeEntry& e : m_timeEntries)
+            if (e.taskId == task.id)
+                row.totalMs += elapsedMs(e, m_deps.clock->now());
+        for (const SwitchLog& l : m_switchLogs)
+            if (l.toTaskId == task.id || (l.fromTaskId && *l.fromTaskId == task.id))
+                ++row.switchCount;
+        rows.append(row);
+    }
+    return rows;
+}

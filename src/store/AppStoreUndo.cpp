@@ -1,0 +1,110 @@
+// Undo on behalf of the sync layer: a creation the backend refused is taken back
+// locally, and signing out returns the store to a signed-out first launch.
+
+#include "store/AppStore.h"
+
+#include "platform/UserDefaults.h"
+#include "store/AppStoreSaveScope.h"
+#include "store/DictionaryManager.h"
+#include "store/StoredCollection.h"
+
+namespace {
+
+const QStringList profileKeys{
+    QStringLiteral("pendro.profile.role"),
+    QStringLiteral("pendro.profile.useCase"),
+    QStringLiteral("pendro.profile.source"),
+    QStringLiteral("pendro.profile.pendingSync"),
+};
+
+} // namespace
+
+void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
+{
+    // Only creations are taken back; a refused change or deletion leaves the record as it is.
+    if (op.method != u"POST")
+        return;
+    const QString& id = op.entityId;
+    if (op.path == u"/tasks") {
+        SaveScope scope(*this);
+        m_tasks.removeIf([&](const TaskModel& t) { return t.id == id; });
+        m_timeEntries.removeIf([&](const TimeEntry& e) { return e.taskId == id; });
+        // A record that names the task only as where a switch came from stays.
+        m_switchLogs.removeIf([&](const SwitchLog& l) { return l.toTaskId == id; });
+        markChanged(TasksCollection);
+        markChanged(EntriesCollection);
+        markChanged(LogsCollection);
+    } else if (op.path == u"/time-entries") {
+        SaveScope scope(*this);
+        m_timeEntries.removeIf([&](const TimeEntry& e) { return e.id == id; });
+        markChanged(EntriesCollection);
+    } else if (op.path == u"/switch-logs") {
+        SaveScope scope(*this);
+        m_switchLogs.removeIf([&](const SwitchLog& l) { return l.id == id; });
+        markChanged(LogsCollection);
+    } else if (op.path == u"/tags") {
+        SaveScope scope(*this);
+        // Tasks keep a tagId that names it: the id may still arrive with a pull.
+        m_tags.removeIf([&](const TagModel& t) { return t.id == id; });
+        markChanged(TagsCollection);
+        if (m_deps.dictionary) {
+            QSet<QString> remaining;
+            for (const TagModel& t : std::as_const(m_tags))
+                remaining.insert(t.id);
+            m_deps.dictionary->pruneActiveTag(remaining);
+        }
+    } else if (op.path == u"/dictionaries") {
+        // New and edited terms are both sent this way, so a refused edit removes the term too.
+        if (m_deps.dictionary) {
+            QList<DictionaryManager::DictEntry> entries = m_deps.dictionary->entries();
+            entries.removeIf([&](const DictionaryManager::DictEntry& e) { return e.id == id; });
+            m_deps.dictionary->setEntries(std::move(entries));
+            m_deps.dictionary->save();
+        }
+    } else {
+        return;
+    }
+    recomputeDerived();
+}
+
+void AppStore::resetForSignOut()
+{
+    // The change stream and the store's pulls are stopped here once they exist;
+    // until then there is nothing running to stop.
+    m_hasPulledSinceLaunch = false;
+    m_deletedTaskIds.clear();
+    setEarliestDate(std::nullopt);
+
+    setTasks({});
+    setTimeEntries({});
+    setSwitchLogs({});
+    setTags({});
+    {
+        const QSet<QString> unreadableBefore = m_unreadableKeys;
+        m_deps.defaults->beginGroup();
+        for (const QString& key : {tasksKey, entriesKey, logsKey, tagsKey}) {
+            // A value we could not read may hold records the server never saw: keep it aside first.
+            if (m_unreadableKeys.contains(key)) {
+                if (!keepUnreadable(*m_deps.defaults, key))
+                    continue;
+                m_unreadableKeys.remove(key);
+            }
+            m_deps.defaults->remove(key);
+        }
+        if (m_deps.dictionary)
+            m_deps.dictionary->clearAll();
+        for (const QString& key : profileKeys)
+            m_deps.defaults->remove(key);
+        if (!m_deps.defaults->endGroup())
+            m_unreadableKeys = unreadableBefore;
+    }
+
+    m_projectFilter = ProjectFilter::all();
+    Q_EMIT projectFilterChanged();
+    setCurrentDate(todayKey());
+    setEndDate(std::nullopt);
+
+    if (m_deps.outbox)
+        m_deps.outbox->rebindToCurrentUser();
+    recomputeDerived();
+}

@@ -1,0 +1,444 @@
+#include "store/DictionaryManager.h"
+
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+#include "platform/UserDefaults.h"
+#include "store/Records.h"
+#include "store/StoredCollection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+// Space and tab and every other space separator (Zs).
+bool isWhiteSpace(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+template <typename Pred> QString trimmedBy(QStringView text, Pred strip)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && strip(text[begin]))
+        ++begin;
+    while (end > begin && strip(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
+QString trimWhiteSpace(QStringView text)
+{
+    return trimmedBy(text, isWhiteSpace);
+}
+
+QString trimWhiteSpaceAndLineBreaks(QStringView text)
+{
+    return trimmedBy(text, [](QChar c) { return isWhiteSpace(c) || isLineBreak(c); });
+}
+
+struct Candidate
+{
+    QString term;
+    QString hint;
+};
+
+// A JSON array of entry objects; one element that is not a readable entry fails it.
+std::optional<QList<Candidate>> entryObjects(const QJsonDocument& doc)
+{
+    if (!doc.isArray())
+        return std::nullopt;
+    QList<Candidate> out;
+    for (const QJsonValue& v : doc.array()) {
+        const auto entry = v.isObject() ? DictionaryManager::fromJson(v.toObject()) : std::nullopt;
+        if (!entry)
+            return std::nullopt;
+        out.append({entry->term, entry->hint});
+    }
+    return out;
+}
+
+std::optional<QList<Candidate>> arrayOfTexts(const QJsonDocument& doc)
+{
+    if (!doc.isArray())
+        return std::nullopt;
+    QList<Candidate> out;
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isString())
+            return std::nullopt;
+        out.append({v.toString(), QString()});
+    }
+    return out;
+}
+
+std::optional<QList<Candidate>> objectOfTexts(const QJsonDocument& doc)
+{
+    if (!doc.isObject())
+        return std::nullopt;
+    QList<Candidate> out;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        out.append({it.key(), it.value().toString()});
+    }
+    return out;
+}
+
+// One "term (hint)" per line; the last parenthesis holds the hint.
+QList<Candidate> lines(const QString& text)
+{
+    QList<Candidate> out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text[i]))
+            continue;
+        const QString line = trimWhiteSpace(QStringView(text).sliced(start, i - start));
+        start = i + 1;
+        if (line.isEmpty())
+            continue;
+        const qsizetype open = line.lastIndexOf(u'(');
+        if (line.endsWith(u')') && open > 0) {
+            const QString term = trimWhiteSpace(QStringView(line).first(open));
+            if (!term.isEmpty()) {
+                out.append({term, trimWhiteSpace(QStringView(line).sliced(open + 1, line.size() - open - 2))});
+                continue;
+            }
+        }
+        out.append({line, QString()});
+    }
+    return out;
+}
+
+QList<Candidate> candidatesOf(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (auto found = entryObjects(doc))
+            return *found;
+        if (auto found = arrayOfTexts(doc))
+            return *found;
+        if (auto found = objectOfTexts(doc))
+            return *found;
+    }
+    return lines(text);
+}
+
+} // namespace
+
+DictionaryManager::DictionaryManager(const Dependencies& deps, QObject* parent)
+    : QObject(parent), m_deps(deps)
+{
+    Q_ASSERT(deps.defaults && deps.clock);
+    load();
+}
+
+QJsonObject DictionaryManager::toJson(const DictEntry& entry)
+{
+    QJsonObject o{
+        {QStringLiteral("id"), entry.id},
+        {QStringLiteral("term"), entry.term},
+        {QStringLiteral("hint"), entry.hint},
+    };
+    if (entry.tagId)
+        o.insert(QStringLiteral("tagId"), *entry.tagId);
+    return o;
+}
+
+std::optional<DictionaryManager::DictEntry> DictionaryManager::fromJson(const QJsonObject& o)
+{
+    const QJsonValue term = o.value(QStringLiteral("term"));
+    const QJsonValue id = o.value(QStringLiteral("id"));
+    const QJsonValue hint = o.value(QStringLiteral("hint"));
+    const QJsonValue tagId = o.value(QStringLiteral("tagId"));
+    const auto absent = [](const QJsonValue& v) { return v.isUndefined() || v.isNull(); };
+    if (!term.isString() || !(absent(id) || id.isString()) || !(absent(hint) || hint.isString())
+        || !(absent(tagId) || tagId.isString()))
+        return std::nullopt;
+    DictEntry e;
+    e.id = id.isString() ? id.toString() : newRecordId();
+    e.term = term.toString();
+    e.hint = hint.toString();
+    if (tagId.isString())
+        e.tagId = tagId.toString();
+    return e;
+}
+
+void DictionaryManager::setEntries(QList<DictEntry> entries)
+{
+    m_entries = std::move(entries);
+    Q_EMIT entriesChanged();
+}
+
+void DictionaryManager::setActiveTagId(const std::optional<QString>& tagId)
+{
+    m_activeTagId = tagId;
+    Q_EMIT activeTagIdChanged();
+}
+
+// Entry by entry: one term that cannot be read costs only itself, and the stored
+// value is kept aside before the next save replaces it.
+void DictionaryManager::load()
+{
+    const auto value = m_deps.defaults->value(storageKey);
+    if (!value)
+        return;
+    m_unreadable = true;
+    if (value->kind != UserDefaults::Kind::Data) {
+        qCWarning(lcStoredCollection) << storageKey << "holds a value that is not data; the dictionary starts empty";
+        return;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(value->bytes);
+    const QJsonValue entries = doc.object().value(QStringLiteral("entries"));
+    if (!entries.isArray()) {
+        qCWarning(lcStoredCollection) << storageKey << "is not a readable dictionary; it starts empty";
+        return;
+    }
+    QList<DictEntry> decoded;
+    qsizetype skipped = 0;
+    for (const QJsonValue& v : entries.toArray()) {
+        if (auto entry = v.isObject() ? fromJson(v.toObject()) : std::nullopt)
+            decoded.append(std::move(*entry));
+        else
+            ++skipped;
+    }
+    const QJsonValue active = doc.object().value(QStringLiteral("activeTagId"));
+    m_unreadable = skipped > 0 || !(active.isUndefined() || active.isNull() || active.isString());
+    if (m_unreadable)
+        qCWarning(lcStoredCollection) << storageKey << ": skipped" << skipped << "unreadable of"
+                                      << entries.toArray().size() << "terms";
+    setEntries(std::move(decoded));
+    setActiveTagId(active.isString() ? std::optional(active.toString()) : std::nullopt);
+}
+
+void DictionaryManager::save()
+{
+    if (m_unreadable) {
+        if (!keepUnreadable(*m_deps.defaults, storageKey)) {
+            qCWarning(lcStoredCollection) << "not saving the dictionary: its unreadable value could not be kept aside";
+            return;
+        }
+        m_unreadable = false;
+    }
+    QJsonArray entries;
+    for (const DictEntry& e : std::as_const(m_entries))
+        entries.append(toJson(e));
+    QJsonObject storage{{QStringLiteral("entries"), entries}};
+    if (m_activeTagId)
+        storage.insert(QStringLiteral("activeTagId"), *m_activeTagId);
+    m_deps.defaults->setData(storageKey, QJsonDocument(storage).toJson(QJsonDocument::Compact));
+}
+
+QList<DictionaryManager::DictEntry> DictionaryManager::personalEntries() const
+{
+    QList<DictEntry> out;
+    for (const DictEntry& e : m_entries)
+        if (!e.tagId)
+            out.append(e);
+    return out;
+}
+
+QList<DictionaryManager::DictEntry> DictionaryManager::entriesForTag(const QString& tagId) const
+{
+    QList<DictEntry> out;
+    for (const DictEntry& e : m_entries)
+        if (e.tagId == tagId)
+            out.append(e);
+    return out;
+}
+
+void DictionaryManager::suppressStream()
+{
+    if (m_deps.suppression)
+        m_deps.suppression->suppressFor(std::chrono::seconds(8));
+}
+
+QJsonObject DictionaryManager::upsertBody(const DictEntry& entry)
+{
+    return {
+        {QStringLiteral("id"), entry.id},
+        {QStringLiteral("term"), entry.term},
+        {QStringLiteral("hint"), entry.hint},
+        {QStringLiteral("tagId"), SyncService::anyOrNull(entry.tagId)},
+    };
+}
+
+// New and changed terms are both written by one POST.
+void DictionaryManager::enqueueUpsert(const DictEntry& entry)
+{
+    if (m_deps.outbox)
+        m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/dictionaries"), upsertBody(entry), entry.id);
+}
+
+QString DictionaryManager::add(const std::optional<QString>& tagId, const QString& term, const QString& hint)
+{
+    const DictEntry entry{newRecordId(), term, hint, tagId};
+    suppressStream();
+    m_entries.append(entry);
+    Q_EMIT entriesChanged();
+    save();
+    enqueueUpsert(entry);
+    return entry.id;
+}
+
+QString DictionaryManager::addEntry(const QString& term, const QString& hint)
+{
+    return add(std::nullopt, term, hint);
+}
+
+QString DictionaryManager::addProjectEntry(const QString& tagId, const QString& term, const QString& hint)
+{
+    return add(tagId, term, hint);
+}
+
+void DictionaryManager::remove(const QString& id, bool personalOnly)
+{
+    suppressStream();
+    m_entries.removeIf([&](const DictEntry& e) { return e.id == id && !(personalOnly && e.tagId); });
+    Q_EMIT entriesChanged();
+    save();
+    // Queued also when nothing matched here: the server may still hold it.
+    if (m_deps.sync)
+        m_deps.sync->deleteDictionaryEntry(id);
+}
+
+void DictionaryManager::removePersonalEntry(const QString& id)
+{
+    remove(id, true);
+}
+
+void DictionaryManager::removeProjectEntry(const QString& id)
+{
+    remove(id, false);
+}
+
+void DictionaryManager::update(const QString& id, const QString& term, const QString& hint, bool personalOnly)
+{
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const DictEntry& e) { return e.id == id && !(personalOnly && e.tagId); });
+    if (found == m_entries.end())
+        return;
+    suppressStream();
+    found->term = term;
+    found->hint = hint;
+    const DictEntry updated = *found;
+    Q_EMIT entriesChanged();
+    save();
+    enqueueUpsert(updated);
+}
+
+void DictionaryManager::updatePersonalEntry(const QString& id, const QString& term, const QString& hint)
+{
+    update(id, term, hint, true);
+}
+
+void DictionaryManager::updateEntry(const QString& id, const QString& term, const QString& hint)
+{
+    update(id, term, hint, false);
+}
+
+void DictionaryManager::removeEntriesForTag(const QString& tagId)
+{
+    QStringList removed;
+    for (const DictEntry& e : std::as_const(m_entries))
+        if (e.tagId == tagId)
+            removed.append(e.id);
+    m_entries.removeIf([&](const DictEntry& e) { return e.tagId == tagId; });
+    Q_EMIT entriesChanged();
+    if (m_activeTagId == tagId)
+        setActiveTagId(std::nullopt);
+    save();
+    if (m_deps.sync)
+        for (const QString& id : std::as_const(removed))
+            m_deps.sync->deleteDictionaryEntry(id);
+}
+
+void DictionaryManager::clearAll()
+{
+    setEntries({});
+    setActiveTagId(std::nullopt);
+    if (m_unreadable) {
+        if (!keepUnreadable(*m_deps.defaults, storageKey))
+            return; // leave the unreadable value where it is rather than lose it
+        m_unreadable = false;
+    }
+    m_deps.defaults->remove(storageKey);
+}
+
+int DictionaryManager::importBulk(const QString& text, const std::optional<QString>& tagId)
+{
+    QList<DictEntry> added;
+    for (const Candidate& c : candidatesOf(text)) {
+        const QString term = trimWhiteSpaceAndLineBreaks(c.term);
+        if (!term.isEmpty())
+            added.append({newRecordId(), term, c.hint, tagId});
+    }
+    if (added.isEmpty())
+        return 0;
+
+    suppressStream();
+    m_entries.append(added);
+    Q_EMIT entriesChanged();
+    save();
+    if (m_deps.outbox) {
+        // One file write for the whole paste, however many terms it holds.
+        QList<SyncOutbox::NewOp> ops;
+        ops.reserve(added.size());
+        for (const DictEntry& e : std::as_const(added))
+            ops.append({QStringLiteral("POST"), QStringLiteral("/dictionaries"), upsertBody(e), e.id});
+        m_deps.outbox->enqueue(ops);
+    }
+    return int(added.size());
+}
+
+void DictionaryManager::mergeServerEntries(const QList<DictEntry>& serverEntries, const QSet<QString>& pendingIds)
+{
+    QList<DictEntry> merged;
+    for (const DictEntry& e : serverEntries)
+        if (!pendingIds.contains(e.id))
+            merged.append(e);
+    // A term with a change still queued keeps its local version.
+    for (const DictEntry& e : std::as_const(m_entries))
+        if (pendingIds.contains(e.id))
+            merged.append(e);
+    setEntries(std::move(merged));
+    save();
+}
+
+void DictionaryManager::pruneActiveTag(const QSet<QString>& tagIds)
+{
+    if (!m_activeTagId || tagIds.contains(*m_activeTagId))
+        return;
+    setActiveTagId(std::nullopt);
+    save();
+}
+
+QString DictionaryManager::promptText(const std::optional<QString>& projectName) const
+{
+    const auto written = [](const QList<DictEntry>& entries) {
+        QStringList parts;
+        for (const DictEntry& e : entries)
+            parts.append(e.hint.isEmpty() ? e.term : e.term + u'=' + e.hint);
+        return parts.join(QStringLiteral(", "));
+    };
+    QStringList groups;
+    if (const QList<DictEntry> personal = personalEntries(); !personal.isEmpty())
+        groups.append(written(personal));
+    if (m_activeTagId) {
+        if (const QList<DictEntry> project = entriesForTag(*m_activeTagId); !project.isEmpty()) {
+            const QString list = written(project);
+            groups.append(projectName && !projectName->isEmpty() ? u'[' + *projectName + QStringLiteral("] ") + list
+                                                                  : list);
+        }
+    }
+    return groups.join(QStringLiteral("; "));
+}

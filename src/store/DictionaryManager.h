@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class Clock;
+class SuppressionWindow;
+class SyncOutbox;
+class SyncService;
+class UserDefaults;
+
+// The voice dictionary: personal terms and per-project terms, each with an
+// optional hint, that recognition, transcription and parsing should get right.
+// Kept under "pendro.dictionaries"; every user change is mirrored to the backend
+// through the outbox. One instance per process, created by the composition root.
+class DictionaryManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY entriesChanged)
+
+public:
+    struct DictEntry
+    {
+        QString id;
+        QString term;
+        QString hint; // empty when there is none, never absent
+        std::optional<QString> tagId; // absent for a personal term
+
+        friend bool operator==(const DictEntry&, const DictEntry&) = default;
+    };
+
+    struct Dependencies
+    {
+        UserDefaults* defaults = nullptr;
+        Clock* clock = nullptr;
+        // Without them changes stay local (some tests).
+        SyncService* sync = nullptr;
+        SyncOutbox* outbox = nullptr;
+        SuppressionWindow* suppression = nullptr;
+    };
+
+    static inline const QString storageKey = QStringLiteral("pendro.dictionaries");
+
+    explicit DictionaryManager(const Dependencies& deps, QObject* parent = nullptr);
+
+    const QList<DictEntry>& entries() const { return m_entries; }
+    int count() const { return int(m_entries.size()); }
+    // Direct assignment, for callers that then call save() themselves.
+    void setEntries(QList<DictEntry> entries);
+
+    // The project whose terms are in use; local only, never synced.
+    const std::optional<QString>& activeTagId() const { return m_activeTagId; }
+    void setActiveTagId(const std::optional<QString>& tagId);
+
+    void load();
+    void save();
+
+    QList<DictEntry> personalEntries() const;
+    QList<DictEntry> entriesForTag(const QString& tagId) const;
+
+    // Terms and hints are stored as given: callers trim them and skip empty terms.
+    QString addEntry(const QString& term, const QString& hint);
+    QString addProjectEntry(const QString& tagId, const QString& term, const QString& hint);
+    void removePersonalEntry(const QString& id);
+    void removeProjectEntry(const QString& id);
+    void updatePersonalEntry(const QString& id, const QString& term, const QString& hint);
+    void updateEntry(const QString& id, const QString& term, const QString& hint);
+    // A deleted project's terms go, and so does the project as the active one.
+    void removeEntriesForTag(const QString& tagId);
+    // Sign-out: no terms, no active project, nothing stored; nothing is sent.
+    void clearAll();
+
+    // Adds every term found in pasted text (JSON entries, a JSON list of words, a
+    // JSON object of word to hint, or lines "word (hint)") to the personal
+    // dictionary or to one project. Returns how many were added.
+    int importBulk(const QString& text, const std::optional<QString>& tagId);
+
+    // Applies a pull: the server's terms (as entries, their timestamps dropped) in
+    // its order, then the local terms that still have queued changes.
+    void mergeServerEntries(const QList<DictEntry>& serverEntries, const QSet<QString>& pendingIds);
+    // Forgets an active project that no longer exists; `tagIds` are the projects' ids.
+    void pruneActiveTag(const QSet<QString>& tagIds);
+
+    // The dictionary as one prompt line: "term=hint, term; [Project] term".
+    QString promptText(const std::optional<QString>& projectName) const;
+
+    // JSON form of one entry: "tagId" left out when absent. Reading needs "term"
+    // and gives a missing "id" a new one and a missing "hint" the empty text.
+    static QJsonObject toJson(const DictEntry& entry);
+    static std::optional<DictEntry> fromJson(const QJsonObject& object);
+
+Q_SIGNALS:
+    void entriesChanged();
+    void activeTagIdChanged();
+
+private:
+    QString add(const std::optional<QString>& tagId, const QString& term, const QString& hint);
+    void remove(const QString& id, bool personalOnly);
+    void update(const QString& id, const QString& term, const QString& hint, bool personalOnly);
+    void suppressStream();
+    void enqueueUpsert(const DictEntry& entry);
+    static QJsonObject upsertBody(const DictEntry& entry);
+
+    Dependencies m_deps;
+    QList<DictEntry> m_entries;
+    std::optional<QString> m_activeTagId;
+    bool m_unreadable = false; // the stored value held parts we could not read
+};

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "StoreFixture.h"
+
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+#include "platform/Paths.h"
+#include "store/DictionaryManager.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+// The real defaults file seen through a recorder of its transactions: which
+// values each operation wrote, and whether inside one committed transaction.
+class RecordingDefaults final : public UserDefaults
+{
+public:
+    explicit RecordingDefaults(UserDefaults& real) : m_real(real) {}
+
+    std::optional<Value> value(const QString& key) const override { return m_real.value(key); }
+    bool setValue(const QString& key, const Value& value) override
+    {
+        m_events << (m_depth ? QStringLiteral("set ") : QStringLiteral("set (no transaction) ")) + key;
+        return m_real.setValue(key, value);
+    }
+    bool remove(const QString& key) override
+    {
+        m_events << (m_depth ? QStringLiteral("remove ") : QStringLiteral("remove (no transaction) ")) + key;
+        return m_real.remove(key);
+    }
+    void beginGroup() override
+    {
+        if (m_depth++ == 0)
+            m_events << QStringLiteral("begin");
+        m_real.beginGroup();
+    }
+    bool endGroup() override
+    {
+        const bool ok = m_real.endGroup();
+        if (--m_depth == 0)
+            m_events << (ok ? QStringLiteral("commit") : QStringLiteral("rollback"));
+        return ok;
+    }
+
+    QStringList takeEvents() { return std::exchange(m_events, {}); }
+
+private:
+    UserDefaults& m_real;
+    int m_depth = 0;
+    QStringList m_events;
+};
+
+// The store with its real neighbours: the SQLite defaults file, the outbox
+// (paused, with no token source: it queues and never sends), the sync service, the
+// dictionary and the change stream's quiet window. Time stands at 2024-05-02 12:00 UTC.
+class SyncedStoreFixture : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        Paths::setAppDataDirForTesting(dir.path());
+        recorder = std::make_unique<RecordingDefaults>(*defaults);
+        suppression = std::make_unique<SuppressionWindow>(clock);
+        SyncOutbox::Dependencies od;
+        od.defaults = defaults.get();
+        od.clock = &clock;
+        od.suppression = suppression.get();
+        outbox = std::make_unique<SyncOutbox>(od);
+        outbox->setPaused(true); // a drain pass would move the quiet window itself
+        sync = std::make_unique<SyncService>(SyncService::Dependencies{outbox.get(), &clock});
+    }
+    void TearDown() override
+    {
+        synced.reset();
+        dictionary.reset();
+        Paths::setAppDataDirForTesting(QString());
+    }
+
+    DictionaryManager& makeDictionary()
+    {
+        dictionary = std::make_unique<DictionaryManager>(
+            DictionaryManager::Dependencies{recorder.get(), &clock, sync.get(), outbox.get(), suppression.get()});
+        return *dictionary;
+    }
+
+    // A store over what is stored now; the recorder and the outbox start empty.
+    Store& open()
+    {
+        if (!dictionary)
+            makeDictionary();
+        synced.reset();
+        AppStore::Dependencies d{recorder.get(), &clock, &tick};
+        d.sync = sync.get();
+        d.outbox = outbox.get();
+        d.suppression = suppression.get();
+        d.dictionary = dictionary.get();
+        synced = std::make_unique<Store>(d);
+        forgetSideEffects();
+        return *synced;
+    }
+    Store& openWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {}, const QList<SwitchLog>& logs = {},
+                    const QList<TagModel>& tags = {})
+    {
+        put(AppStore::tasksKey, toJsonArray(tasks));
+        put(AppStore::entriesKey, toJsonArray(entries));
+        put(AppStore::logsKey, toJsonArray(logs));
+        put(AppStore::tagsKey, toJsonArray(tags));
+        return open();
+    }
+
+    void forgetSideEffects()
+    {
+        recorder->takeEvents();
+        outbox->clear();
+        suppression->setSuppressUntil(QDateTime());
+    }
+
+    // Each queued operation as "METHOD path {body with sorted keys}".
+    QStringList queued() const
+    {
+        QStringList out;
+        for (const SyncOutbox::Op& op : outbox->ops()) {
+            QString line = op.method + u' ' + op.path;
+            if (op.body)
+                line += u' ' + QString::fromUtf8(QJsonDocument::fromJson(*op.body).toJson(QJsonDocument::Compact));
+            out << line;
+        }
+        return out;
+    }
+
+    // What the file holds, read by a store of its own (a restart).
+    template <typename Record> QList<Record> stored(const QString& key)
+    {
+        const auto bytes = defaults->data(key);
+        QList<Record> out;
+        if (!bytes)
+            return out;
+        for (const QJsonValue& v : QJsonDocument::fromJson(*bytes).array())
+            out.append(*fromJson<Record>(v.toObject()));
+        return out;
+    }
+
+    QDateTime at(const char* iso) const { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs); }
+
+    std::unique_ptr<RecordingDefaults> recorder;
+    std::unique_ptr<SuppressionWindow> suppression;
+    std::unique_ptr<SyncOutbox> outbox;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<DictionaryManager> dictionary;
+    std::unique_ptr<Store> synced;
+};
+
+inline TaskModel running(const QString& id)
+{
+    return task(id, QStringLiteral("2024-05-02T08:00:00.000Z"), true);
+}
+
+inline TimeEntry closedEntry(const QString& id, const QString& taskId, const QString& startedAt, const QString& endedAt, qint64 ms)
+{
+    return TimeEntry{id, taskId, startedAt, endedAt, ms, startedAt};
+}
+
+inline SwitchLog switchLog(const QString& id, const std::optional<QString>& from, const QString& to,
+                           const QString& at = QStringLiteral("2024-05-02T08:00:00.000Z"))
+{
+    return SwitchLog{id, from, to, at, std::nullopt, QStringLiteral("manual")};
+}
+
+inline QString stamp() { return QStringLiteral("2024-05-02T12:00:00.000Z"); }
