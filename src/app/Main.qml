@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// Stand-in main window: the viewed day's tasks.
+// Stand-in main window: the typed task input and the viewed day's tasks.
 ApplicationWindow {
     id: window
     required property var taskCards
@@ -25,6 +25,17 @@ ApplicationWindow {
             font.bold: true
         }
 
+        TextField {
+            objectName: "taskInput"
+            Layout.fillWidth: true
+            placeholderText: "Switching to…"
+            focus: true
+            onAccepted: {
+                if (window.taskCards.startTask(text))
+                    text = ""
+            }
+        }
+
         ListView {
             id: list
             objectName: "taskList"
@@ -33,9 +44,14 @@ ApplicationWindow {
             model: window.taskCards
             spacing: 6
             delegate: RowLayout {
+                required property string taskId
                 required property string title
                 required property bool running
+                required property string duration
                 width: ListView.view.width
+                TapHandler {
+                    onTapped: window.taskCards.switchTo(taskId)
+                }
                 Rectangle {
                     width: 10; height: 10; radius: 5
                     color: running ? "#2e9d5b" : "#b8b8b8"
@@ -47,9 +63,9 @@ ApplicationWindow {
                     elide: Text.ElideRight
                 }
                 Label {
-                    text: running ? "running" : ""
+                    text: duration
                     textFormat: Text.PlainText
-                    opacity: 0.6
+                    opacity: running ? 1 : 0.6
                 }
             }
         }

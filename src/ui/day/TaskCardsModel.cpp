@@ -1,12 +1,15 @@
 #include "ui/day/TaskCardsModel.h"
 
 #include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "ui/design/TimeTick.h"
 
-TaskCardsModel::TaskCardsModel(AppStore* store, QObject* parent)
+TaskCardsModel::TaskCardsModel(AppStore* store, TimeTick* timeTick, QObject* parent)
     : QAbstractListModel(parent), m_store(store)
 {
     m_rows = int(store->tasksToShow().size());
     connect(store, &AppStore::tasksToShowChanged, this, &TaskCardsModel::reload);
+    connect(timeTick, &TimeTick::nowChanged, this, &TaskCardsModel::redrawDurations);
 }
 
 void TaskCardsModel::reload()
@@ -14,6 +17,12 @@ void TaskCardsModel::reload()
     beginResetModel();
     m_rows = m_store ? int(m_store->tasksToShow().size()) : 0;
     endResetModel();
+}
+
+void TaskCardsModel::redrawDurations()
+{
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0), index(m_rows - 1), {DurationRole});
 }
 
 int TaskCardsModel::rowCount(const QModelIndex& parent) const
@@ -31,11 +40,24 @@ QVariant TaskCardsModel::data(const QModelIndex& index, int role) const
     case TitleRole: return task.title;
     case RunningRole: return task.isActive;
     case StatusRole: return task.status;
+    case DurationRole: return formatDuration(m_store->taskTotalMs(task.id));
     default: return {};
     }
 }
 
 QHash<int, QByteArray> TaskCardsModel::roleNames() const
 {
-    return {{IdRole, "taskId"}, {TitleRole, "title"}, {RunningRole, "running"}, {StatusRole, "status"}};
+    return {{IdRole, "taskId"}, {TitleRole, "title"}, {RunningRole, "running"}, {StatusRole, "status"},
+            {DurationRole, "duration"}};
+}
+
+bool TaskCardsModel::startTask(const QString& title)
+{
+    return m_store && m_store->startTask(title).has_value();
+}
+
+void TaskCardsModel::switchTo(const QString& taskId)
+{
+    if (m_store)
+        m_store->switchTo(taskId);
 }

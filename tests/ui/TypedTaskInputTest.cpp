@@ -1,0 +1,170 @@
+#include "support/ManualClock.h"
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "store/DictionaryManager.h"
+#include "ui/day/TaskCardsModel.h"
+#include "ui/design/TimeTick.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(PendroPlugin)
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// The app as the composition root builds it, over one data folder, with the
+// stand-in main window loaded from the QML module.
+struct RunningApp
+{
+    explicit RunningApp(const QString& dir, ManualClock& clock)
+        : defaults(dir + QStringLiteral("/defaults.sqlite")), tick(clock.now()), suppression(clock),
+          outbox({&defaults, &clock, nullptr, &suppression, {}, {}}), sync({&outbox, &clock}),
+          dictionary({&defaults, &clock, &sync, &outbox, &suppression}),
+          store([&] {
+              AppStore::Dependencies d{&defaults, &clock, &tick};
+              d.sync = &sync;
+              d.outbox = &outbox;
+              d.suppression = &suppression;
+              d.dictionary = &dictionary;
+              return d;
+          }()),
+          cards(&store, &tick)
+    {
+        engine.setInitialProperties({{QStringLiteral("taskCards"), QVariant::fromValue(&cards)}});
+        engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
+        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    }
+
+    QObject* input() const { return window->findChild<QObject*>(QStringLiteral("taskInput")); }
+    QQuickItem* list() const { return window->findChild<QQuickItem*>(QStringLiteral("taskList")); }
+
+    // What the user does: types into the field and presses Return.
+    void type(const QString& title)
+    {
+        input()->setProperty("text", title);
+        QMetaObject::invokeMethod(input(), "accepted");
+    }
+
+    // The texts the list's rows show, once the window has laid them out.
+    QStringList shownTexts() const
+    {
+        QQuickTest::qWaitForPolish(window);
+        QList<QQuickItem*> rows = list()->property("contentItem").value<QQuickItem*>()->childItems();
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        QStringList out;
+        for (QQuickItem* row : std::as_const(rows))
+            for (QQuickItem* item : row->childItems())
+                if (item->inherits("QQuickText") && item->isVisible()) {
+                    // user data is never read as markup
+                    EXPECT_EQ(item->property("textFormat").toInt(), int(Qt::PlainText));
+                    out << item->property("text").toString();
+                }
+        return out;
+    }
+
+    SqliteUserDefaults defaults;
+    TimeTick tick;
+    SuppressionWindow suppression;
+    SyncOutbox outbox;
+    SyncService sync;
+    DictionaryManager dictionary;
+    AppStore store;
+    TaskCardsModel cards;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+// What another connection finds in the SQLite file.
+QJsonArray storedArray(const QString& file, const QString& key)
+{
+    SqliteUserDefaults reader(file);
+    return QJsonDocument::fromJson(reader.data(key).value_or(QByteArray())).array();
+}
+
+class TypedTaskInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Paths::setAppDataDirForTesting(dir.path()); }
+    void TearDown() override { Paths::setAppDataDirForTesting(QString()); }
+    QString file() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
+
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate), QTimeZone::utc()};
+};
+
+TEST_F(TypedTaskInputTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitleSwitches)
+{
+    QString firstId;
+    {
+        RunningApp app(dir.path(), clock);
+        ASSERT_TRUE(app.window);
+        app.type(QStringLiteral("  Write the <b>report</b>\n"));
+        EXPECT_EQ(app.input()->property("text").toString(), QString()) << "the field empties once the task runs";
+
+        const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+        ASSERT_EQ(tasks.size(), 1);
+        firstId = tasks[0][QStringLiteral("id")].toString();
+        EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Write the <b>report</b>"));
+        EXPECT_TRUE(tasks[0][QStringLiteral("isActive")].toBool());
+        const QJsonArray entries = storedArray(file(), AppStore::entriesKey);
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0][QStringLiteral("taskId")].toString(), firstId);
+        const QJsonArray logs = storedArray(file(), AppStore::logsKey);
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_EQ(logs[0][QStringLiteral("toTaskId")].toString(), firstId);
+        EXPECT_EQ(app.outbox.pendingCount(), 3);
+
+        // Shown as typed (markup is not rendered), with a live duration.
+        EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("0s")}));
+        clock.advance(std::chrono::seconds(65));
+        app.store.liveTick();
+        EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("1m 05s")}));
+
+        app.type(QStringLiteral("   "));
+        EXPECT_EQ(app.input()->property("text").toString(), QStringLiteral("   ")) << "nothing started, nothing cleared";
+        EXPECT_EQ(app.store.tasks().size(), 1);
+    }
+
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    EXPECT_EQ(app.list()->property("count").toInt(), 1);
+    EXPECT_EQ(app.shownTexts().first(), QStringLiteral("Write the <b>report</b>"));
+    EXPECT_EQ(app.outbox.pendingCount(), 3) << "the queue survives the restart too";
+
+    clock.advance(std::chrono::seconds(10));
+    app.type(QStringLiteral("Email"));
+    const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_FALSE(tasks[0][QStringLiteral("isActive")].toBool());
+    EXPECT_TRUE(tasks[1][QStringLiteral("isActive")].toBool());
+    const QJsonArray entries = storedArray(file(), AppStore::entriesKey);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0][QStringLiteral("durationMs")].toInteger(), 75'000);
+    EXPECT_EQ(storedArray(file(), AppStore::logsKey).size(), 2);
+    EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Email"), QStringLiteral("0s"), QStringLiteral("Write the <b>report</b>"),
+                                             QStringLiteral("1m 15s")}));
+    EXPECT_EQ(app.outbox.pendingCount(), 3 + 5);
+}
+
+} // namespace
