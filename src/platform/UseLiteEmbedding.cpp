@@ -244,6 +244,17 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     w.normalizeEpsilon = scalar(QStringLiteral("module_apply_default/Encoder_en/hidden_layers/l2_normalize/Maximum/y"));
     if (!ok)
         return nullptr;
+    // The dense layers read their weights panel by panel.
+    auto pack = [](const float* w, int in, int out) { UseLiteKernels::pack(const_cast<float*>(w), in, out); };
+    for (const Weights::Layer& layer : w.layers) {
+        pack(layer.qkv, layer.width, 3 * layer.width);
+        pack(layer.out, layer.width, modelWidth);
+        if (layer.dense)
+            pack(layer.dense, layer.width, modelWidth);
+        pack(layer.conv1, modelWidth, ffnWidth);
+        pack(layer.conv2, ffnWidth, modelWidth);
+    }
+    pack(w.poolWeights, modelWidth, modelWidth);
     if (model->m_tokenizer.size() > rows) {
         fail(error, QStringLiteral("the vocabulary is larger than the embedding table"));
         return nullptr;

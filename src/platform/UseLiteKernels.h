@@ -3,8 +3,15 @@
 // The few dense kernels of the USE-lite forward pass. Row-major matrices.
 namespace UseLiteKernels {
 
-// y[rows x out] = x[rows x in] * w[in x out] + bias[out]
-void matmul(const float* x, int rows, int in, const float* w, int out, const float* bias, float* y);
+// Width of the column panels that `pack` lays out.
+constexpr int panelWidth = 8;
+
+// Rewrites w[in x out] in place as out/panelWidth panels of [in x panelWidth],
+// each contiguous, the layout `matmul` reads. `out` must be a multiple of panelWidth.
+void pack(float* w, int in, int out);
+
+// y[rows x out] = x[rows x in] * w + bias[out], with w packed by `pack`.
+void matmul(const float* x, int rows, int in, const float* packedW, int out, const float* bias, float* y);
 
 // x[rows x n] = scale * (x - mean) / sqrt(var + eps) + bias, per row
 void layerNorm(float* x, int rows, int n, const float* scale, const float* bias, float eps);

@@ -83,3 +83,100 @@ TEST_F(UseLiteEmbeddingTest, SentenceLikenessMatchesTheReference)
     }
 }
 }
+
+namespace {
+
+double length(const EmbeddingVector& v)
+{
+    double s = 0;
+    for (double x : v)
+        s += x * x;
+    return std::sqrt(s);
+}
+
+TEST_F(UseLiteEmbeddingTest, GivesUnitVectorsForOddInput)
+{
+    for (const QString& text : {QString(), QStringLiteral("\U0001F600\U0001F680"), QStringLiteral("I'm caf\u00e9 \u00fcber \U0001F600")}) {
+        const auto v = model->vector(text);
+        ASSERT_TRUE(v) << text.toStdString();
+        EXPECT_EQ(v->size(), UseLiteEmbedding::dimensions);
+        EXPECT_NEAR(length(*v), 1.0, 1e-5) << text.toStdString();
+    }
+    // Characters the vocabulary lacks become one unknown token per run.
+    const QList<int> ids = model->tokenize(QStringLiteral("\U0001F600\U0001F680"));
+    EXPECT_TRUE(ids.contains(0));
+    EXPECT_EQ(ids.count(0), 1);
+}
+
+TEST_F(UseLiteEmbeddingTest, ClipsLongInputToItsFirstTokens)
+{
+    QStringList words;
+    for (int i = 0; i < 200; ++i)
+        words.append(QStringLiteral("word%1").arg(i));
+    const QString text = words.join(QLatin1Char(' '));
+    const QList<int> ids = model->tokenize(text);
+    EXPECT_EQ(ids.size(), 128);
+    EXPECT_EQ(ids.mid(0, 5), model->tokenize(words.mid(0, 40).join(QLatin1Char(' '))).mid(0, 5));
+    const auto v = model->vector(text);
+    ASSERT_TRUE(v);
+    EXPECT_NEAR(length(*v), 1.0, 1e-5);
+}
+
+TEST_F(UseLiteEmbeddingTest, RefusesShardsThatDisagreeWithTheManifest)
+{
+    QTemporaryDir dir;
+    const QString from = UseLiteEmbedding::defaultModelDir();
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(from + QLatin1Char('/') + name, dir.filePath(name)));
+    QFile shard(dir.filePath(QStringLiteral("group1-shard7of7")));
+    ASSERT_TRUE(shard.resize(shard.size() - 4));
+    QString error;
+    EXPECT_EQ(UseLiteEmbedding::load(dir.path(), &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("model.json needs"))) << error.toStdString();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// These need no model: they show what happens where it is missing or broken.
+TEST(UseLiteEmbeddingFiles, MissingFilesMakeNoEmbedding)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_EQ(UseLiteEmbedding::load(dir.path(), &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("vocab.json"))) << error.toStdString();
+    EXPECT_EQ(UseLiteEmbedding::provider(dir.path())(), nullptr);
+}
+
+TEST(UseLiteEmbeddingFiles, ManifestMayNameOnlyFilesBesideIt)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("vocab.json")), R"([["\ufffd",0],["a",-1]])");
+    writeFile(dir.filePath(QStringLiteral("model.json")),
+              R"({"weightsManifest":[{"paths":["../secret"],"weights":[{"name":"x","shape":[1],"dtype":"float32"}]}]})");
+    QString error;
+    EXPECT_EQ(UseLiteEmbedding::load(dir.path(), &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("unexpected file"))) << error.toStdString();
+
+    writeFile(dir.filePath(QStringLiteral("model.json")), "not json");
+    EXPECT_EQ(UseLiteEmbedding::load(dir.path(), &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("no weights manifest"))) << error.toStdString();
+}
+
+TEST(UseLiteEmbeddingFiles, ModelFolderFollowsTheEnvironment)
+{
+    const QByteArray saved = qgetenv("PENDRO_MODELS_DIR");
+    qputenv("PENDRO_MODELS_DIR", "/tmp/somewhere");
+    EXPECT_EQ(UseLiteEmbedding::defaultModelDir(), QStringLiteral("/tmp/somewhere/use-lite"));
+    if (saved.isNull())
+        qunsetenv("PENDRO_MODELS_DIR");
+    else
+        qputenv("PENDRO_MODELS_DIR", saved);
+    EXPECT_TRUE(UseLiteEmbedding::defaultModelDir().endsWith(QStringLiteral("/Pendro/models/use-lite")));
+}
+
+} // namespace
