@@ -1,0 +1,136 @@
+// The parse pipeline: clean the transcript, classify it, find the task it names
+// and combine the three into one command by fixed rules.
+#include "voice/parse/LocalVoiceParser.h"
+#include "voice/parse/SentenceVectors.h"
+#include "voice/parse/TextUnits.h"
+
+#include <QRegularExpression>
+#include <QThreadPool>
+
+using namespace Qt::StringLiterals;
+using namespace TextUnits;
+
+namespace {
+
+constexpr qsizetype maxNewTitleLength = 500;
+
+const QRegularExpression& stopPhrase()
+{
+    static const QRegularExpression re(LocalVoiceParser::stopPhrasePattern(),
+                                       QRegularExpression::CaseInsensitiveOption
+                                           | QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+const QRegularExpression& donePhrase()
+{
+    static const QRegularExpression re(LocalVoiceParser::donePhrasePattern(),
+                                       QRegularExpression::CaseInsensitiveOption
+                                           | QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+LocalVoiceParser::ParseResult result(const QString& action, std::optional<QString> taskId, const QString& title,
+                                     double confidence, const QString& method)
+{
+    return {action, std::move(taskId), title, std::nullopt, confidence, method};
+}
+
+} // namespace
+
+LocalVoiceParser::LocalVoiceParser(SentenceEmbeddingProvider embeddingProvider)
+    : m_vectors(std::make_shared<SentenceVectors>(std::move(embeddingProvider)))
+{
+}
+
+LocalVoiceParser::~LocalVoiceParser() = default;
+
+void LocalVoiceParser::warmUp() const
+{
+    // The work item holds the state itself, so it may outlive this parser.
+    QThreadPool::globalInstance()->start([vectors = m_vectors] { vectors->sampleVectors(); });
+}
+
+void LocalVoiceParser::waitForWarmUp() const
+{
+    m_vectors->sampleVectors();
+}
+
+LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript, const QList<TaskInfo>& tasks,
+                                                      const QString& vocabulary) const
+{
+    const QString t = trimmedWhitespaceAndNewlines(transcript);
+    if (t.isEmpty())
+        return result(u"stop"_s, std::nullopt, QString(), 1.0, u"empty"_s);
+
+    // Cleaning: a is the lower-cased form that is classified, b keeps the speaker's letter case.
+    const QString n = stripTrailingPunctuation(t);
+    QString a = stripLeadingFillers(n.toLower());
+    QString b = stripLeadingFillers(n);
+    if (!vocabulary.isEmpty()) {
+        a = snapToVocabulary(a, vocabulary).toLower();
+        b = snapToVocabulary(b, vocabulary);
+    }
+
+    const Intent intent = classifyIntent(a);
+    const double c = intent.confidence;
+
+    if (intent.intent == u"stop"_s) {
+        // A task may be called what a stop command sounds like ("Break").
+        for (const TaskInfo& task : tasks) {
+            if (task.title.toLower() == a)
+                return result(u"switch"_s, task.id, task.title, 0.98, u"exact"_s);
+        }
+        QString rest;
+        if (stopPhrase().isValid() && stopPhrase().match(a).hasMatch())
+            rest = trimmedWhitespace(QString(a).replace(stopPhrase(), QString()));
+        if (rest.isEmpty() || isBareCommand(rest))
+            return result(u"stop"_s, std::nullopt, QString(), c, u"keyword"_s);
+        const std::optional<TaskMatchResult> m = matchTask(rest, tasks, rest);
+        if (!m || m->confidence < 0.85)
+            return result(u"stop"_s, std::nullopt, QString(), c, u"keyword"_s);
+        // "stop X" while X runs is a plain stop; naming another task is likely a mishearing.
+        const auto named = std::find_if(tasks.begin(), tasks.end(),
+                                        [&](const TaskInfo& task) { return task.id == m->id; });
+        if (named != tasks.end() && named->isActive)
+            return result(u"stop"_s, std::nullopt, QString(), 0.95, u"keyword"_s);
+        return result(u"stop"_s, std::nullopt, m->title, 0.4, u"keyword"_s);
+    }
+
+    QString a2 = stripCommandPhrase(a);
+    const QString b2 = stripCommandPhrase(b);
+
+    if (intent.intent == u"done"_s) {
+        if (donePhrase().isValid())
+            a2 = trimmedWhitespace(a2.replace(donePhrase(), QString()));
+        if (isBareCommand(a2) && !taskNumber(a2) && !isPreviousReference(a2))
+            return result(u"done"_s, std::nullopt, QString(), intent.fromEmbedding ? c : 0.95, u"keyword"_s);
+    }
+
+    const std::optional<TaskMatchResult> m = matchTask(a2, tasks, a);
+    const QString& titleSource = b2.isEmpty() ? b : b2;
+
+    if (!m) {
+        if (intent.intent == u"start"_s || intent.intent == u"unknown"_s) {
+            const QString title = firstCharacters(cleanTitle(titleSource), maxNewTitleLength);
+            double confidence = 0.75;
+            if (intent.intent == u"unknown"_s)
+                confidence = characterCount(title) > 5 ? 0.55 : 0.3;
+            return result(u"start"_s, std::nullopt, title, confidence, u"keyword"_s);
+        }
+        return result(intent.intent, std::nullopt, t, 0.2, u"none"_s);
+    }
+
+    const bool taken = intent.intent == u"done"_s || intent.intent == u"switch"_s
+        || (intent.intent == u"start"_s && m->confidence >= 0.8)
+        || (intent.intent == u"unknown"_s && m->confidence >= 0.85);
+    if (taken) {
+        const QString action = intent.intent == u"done"_s ? u"done"_s : u"switch"_s;
+        const double confidence = intent.fromEmbedding ? std::min(m->confidence, c) : m->confidence;
+        return result(action, m->id, m->title, confidence, m->method);
+    }
+
+    // A weak likeness to an existing task: a new task is meant.
+    return result(u"start"_s, std::nullopt, cleanTitle(titleSource), m->confidence >= 0.6 ? 0.45 : m->confidence,
+                  m->method);
+}

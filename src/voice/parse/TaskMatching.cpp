@@ -1,0 +1,135 @@
+// Which existing task a spoken reference names.
+#include "voice/parse/LocalVoiceParser.h"
+#include "voice/parse/SentenceVectors.h"
+#include "voice/parse/TextUnits.h"
+
+using namespace Qt::StringLiterals;
+using namespace TextUnits;
+
+namespace {
+
+constexpr double embeddingThreshold = 0.6;
+constexpr double fuzzyThreshold = 0.7;
+
+LocalVoiceParser::TaskMatchResult resultFor(const LocalVoiceParser::TaskInfo& task, double confidence,
+                                            const QString& method)
+{
+    return {task.id, task.title, confidence, method};
+}
+
+bool isLastReference(const QString& q)
+{
+    return q == u"last task"_s || q == u"last one"_s || q == u"the last one"_s || q == u"last"_s;
+}
+
+} // namespace
+
+std::optional<LocalVoiceParser::TaskMatchResult>
+LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, const QString& fallback) const
+{
+    if (tasks.isEmpty())
+        return std::nullopt;
+    const QString q = text.isEmpty() ? fallback : text;
+
+    if (const std::optional<qint64> n = taskNumber(q); n && *n >= 1 && *n <= tasks.size())
+        return resultFor(tasks.at(*n - 1), 0.95, u"position"_s);
+    if (tasks.size() > 1 && isPreviousReference(q))
+        return resultFor(tasks.at(1), 0.9, u"position"_s);
+    if (isLastReference(q))
+        return resultFor(tasks.last(), 0.9, u"position"_s);
+
+    // Titles: equal, or one containing most of the other.
+    const QList<PreparedTask> prepared = prepareTasks(tasks);
+    const qsizetype qLength = characterCount(q);
+    struct Candidate
+    {
+        qsizetype index;
+        double confidence;
+    };
+    QList<Candidate> candidates;
+    QList<qsizetype> lengths(prepared.size(), -1);
+    for (qsizetype i = 0; i < prepared.size(); ++i) {
+        const QString& lower = prepared.at(i).lower;
+        if (lower == q) {
+            candidates.append({i, 0.98});
+        } else if (lower.contains(q)) {
+            lengths[i] = characterCount(lower);
+            const double ratio = double(qLength) / double(lengths[i]);
+            if (ratio > 0.5)
+                candidates.append({i, ratio * 0.9});
+        } else if (q.contains(lower)) {
+            lengths[i] = characterCount(lower);
+            const double ratio = double(lengths[i]) / double(qLength);
+            if (ratio > 0.7)
+                candidates.append({i, ratio * 0.85});
+        }
+    }
+    if (candidates.size() == 1) {
+        const Candidate& only = candidates.first();
+        return resultFor(tasks.at(only.index), only.confidence, u"exact"_s);
+    }
+    if (candidates.size() > 1) {
+        // The running task wins; otherwise the most confident, the earliest on a tie.
+        const Candidate* chosen = nullptr;
+        for (const Candidate& c : candidates) {
+            if (tasks.at(c.index).isActive) {
+                chosen = &c;
+                break;
+            }
+        }
+        if (!chosen) {
+            chosen = &candidates.first();
+            for (const Candidate& c : candidates) {
+                if (c.confidence > chosen->confidence)
+                    chosen = &c;
+            }
+        }
+        return resultFor(tasks.at(chosen->index), chosen->confidence * 0.85, u"exact"_s);
+    }
+
+    // Sentence vectors: a fresh one for the reference, cached ones for the titles.
+    if (const std::optional<EmbeddingVector> qVector = m_vectors->compute(q)) {
+        qsizetype best = -1;
+        double bestScore = 0;
+        for (qsizetype i = 0; i < prepared.size(); ++i) {
+            const std::optional<EmbeddingVector> titleVector = m_vectors->cached(prepared.at(i).lower);
+            if (!titleVector)
+                continue;
+            const double score = cosine(*qVector, *titleVector);
+            if (score > embeddingThreshold && (best < 0 || score > bestScore)) {
+                best = i;
+                bestScore = score;
+            }
+        }
+        if (best >= 0)
+            return resultFor(tasks.at(best), bestScore, u"embedding"_s);
+    }
+
+    // Edit-distance likeness, on the full distance: the length difference alone
+    // would let any phrase of about a long title's length match it.
+    const qsizetype qScalars = q.toUcs4().size();
+    qsizetype best = -1;
+    double bestLikeness = 0;
+    for (qsizetype i = 0; i < prepared.size(); ++i) {
+        const QString& lower = prepared.at(i).lower;
+        if (lengths[i] < 0)
+            lengths[i] = characterCount(lower);
+        const qsizetype m = std::max(qLength, lengths[i]);
+        if (m < 1)
+            continue;
+        // Skip the full distance when even its lower bound cannot beat the threshold or the best.
+        const qsizetype lowerBound = qAbs(qScalars - lower.toUcs4().size());
+        const double bar = best < 0 ? fuzzyThreshold : std::max(fuzzyThreshold, bestLikeness);
+        if (1.0 - double(lowerBound) / double(m) <= bar)
+            continue;
+        const qsizetype d = editDistance(q, lower, /*lowerBoundWhenFarApart=*/false);
+        const double likeness = 1.0 - double(d) / double(m);
+        if (likeness > fuzzyThreshold && (best < 0 || likeness > bestLikeness)) {
+            best = i;
+            bestLikeness = likeness;
+        }
+    }
+    if (best >= 0)
+        return resultFor(tasks.at(best), bestLikeness, u"fuzzy"_s);
+    return std::nullopt;
+}
