@@ -1,0 +1,34 @@
+#pragma once
+
+#include "backend/BackendUrl.h"
+
+#include <QSslConfiguration>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class NotificationCenter;
+class QNetworkAccessManager;
+class TokenStore;
+
+// What every backend client needs, created once by the composition root (tests
+// make their own, pointing at the fake backend). No service reads a global.
+struct BackendContext
+{
+    QString baseUrl;                               // backendBaseURL() in the app
+    QNetworkAccessManager* network = nullptr;
+    TokenStore* tokens = nullptr;
+    Clock* clock = nullptr;                        // time-outs and back-offs
+    NotificationCenter* notifications = nullptr;
+    // TLS settings of every backend request; unset means the system's. Tests
+    // trust only their throwaway CA here. Certificate errors are never ignored.
+    std::optional<QSslConfiguration> tls;
+    // A uniform integer from lo to hi inclusive: the back-off jitter. Unset: QRandomGenerator.
+    std::function<qint64(qint64 lo, qint64 hi)> randomInRange;
+
+    bool isSecure() const { return isSecureBaseUrl(baseUrl); }
+    std::optional<QUrl> url(const QString& path) const { return backendUrl(baseUrl, path); }
+    qint64 random(qint64 lo, qint64 hi) const;
+};

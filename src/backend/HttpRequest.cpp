@@ -1,0 +1,131 @@
+#include "backend/HttpRequest.h"
+
+#include "backend/BackendContext.h"
+#include "platform/Clock.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QCoro/QCoroNetworkReply>
+
+qint64 BackendContext::random(qint64 lo, qint64 hi) const
+{
+    if (randomInRange)
+        return randomInRange(lo, hi);
+    if (hi <= lo)
+        return lo;
+    return QRandomGenerator::global()->bounded(lo, hi + 1);
+}
+
+std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+RequestError RequestError::cancelled()
+{
+    RequestError e;
+    e.kind = Kind::Cancelled;
+    e.networkError = QNetworkReply::OperationCanceledError;
+    e.description = QStringLiteral("The request was cancelled.");
+    return e;
+}
+
+RequestError RequestError::badServerResponse(std::optional<int> status)
+{
+    RequestError e;
+    e.kind = Kind::BadServerResponse;
+    e.status = status;
+    e.description = status ? QStringLiteral("The server answered with status %1.").arg(*status)
+                           : QStringLiteral("The server's answer was not an HTTP response.");
+    return e;
+}
+
+QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest request, CancelToken cancel)
+{
+    if (cancel && cancel->isCancelled())
+        co_return RequestError::cancelled();
+
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (ctx.tls)
+        req.setSslConfiguration(*ctx.tls);
+    for (const auto& [name, value] : request.headers)
+        req.setRawHeader(name, value);
+
+    // A custom verb keeps Qt from adding a form content type to a POST without one.
+    QPointer<QNetworkReply> reply = ctx.network->sendCustomRequest(req, request.method, request.body.value_or(QByteArray()));
+
+    bool timedOut = false;
+    bool cancelled = false;
+    Clock* clock = ctx.clock;
+    Clock::TimerId timer = 0;
+    auto disarm = [&] {
+        if (timer)
+            clock->cancel(timer);
+        timer = 0;
+    };
+    // Like a socket time-out: any byte that moves restarts the wait.
+    auto arm = [&] {
+        disarm();
+        timer = clock->schedule(request.timeout, reply, [&] {
+            timer = 0;
+            timedOut = true;
+            if (reply)
+                reply->abort();
+        });
+    };
+    arm();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&] { arm(); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&] { arm(); });
+
+    Cancellation::Subscription subscription;
+    if (cancel) {
+        subscription = cancel->subscribe([&] {
+            cancelled = true;
+            if (reply)
+                reply->abort();
+        });
+    }
+
+    if (!reply->isFinished())
+        co_await reply.data();
+
+    subscription.reset();
+    disarm();
+    if (!reply)
+        co_return RequestError::cancelled();
+    reply->disconnect();
+    reply->deleteLater();
+
+    if (cancelled)
+        co_return RequestError::cancelled();
+    if (timedOut) {
+        RequestError e;
+        e.kind = RequestError::Kind::TimedOut;
+        e.networkError = QNetworkReply::TimeoutError;
+        e.description = QStringLiteral("The request timed out.");
+        co_return e;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 0) {
+        HttpResponse response;
+        response.status = status.toInt();
+        response.body = reply->readAll();
+        response.headers = reply->rawHeaderPairs();
+        co_return response;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        RequestError e;
+        e.kind = RequestError::Kind::Transport;
+        e.networkError = reply->error();
+        e.description = reply->errorString();
+        co_return e;
+    }
+    co_return RequestError::badServerResponse(std::nullopt);
+}
