@@ -107,7 +107,7 @@ LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, c
 
     // Edit-distance likeness, on the full distance: the length difference alone
     // would let any phrase of about a long title's length match it.
-    const qsizetype qScalars = q.toUcs4().size();
+    const qsizetype qScalars = scalarCount(q);
     qsizetype best = -1;
     double bestLikeness = 0;
     for (qsizetype i = 0; i < prepared.size(); ++i) {
@@ -118,7 +118,7 @@ LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, c
         if (m < 1)
             continue;
         // Skip the full distance when even its lower bound cannot beat the threshold or the best.
-        const qsizetype lowerBound = qAbs(qScalars - lower.toUcs4().size());
+        const qsizetype lowerBound = qAbs(qScalars - scalarCount(lower));
         const double bar = best < 0 ? fuzzyThreshold : std::max(fuzzyThreshold, bestLikeness);
         if (1.0 - double(lowerBound) / double(m) <= bar)
             continue;

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace TextUnits;
 
@@ -75,15 +77,20 @@ qsizetype LocalVoiceParser::editDistance(const QString& a, const QString& b, boo
     if (lowerBoundWhenFarApart && qAbs(m - n) >= 6)
         return qAbs(m - n);
 
-    QList<qsizetype> previous(n + 1);
-    QList<qsizetype> current(n + 1);
+    // Two rows of the table, kept in one buffer.
+    std::vector<qsizetype> rows(2 * (n + 1));
+    qsizetype* previous = rows.data();
+    qsizetype* current = previous + n + 1;
     for (qsizetype j = 0; j <= n; ++j)
         previous[j] = j;
+    const uint* sp = s.constData();
+    const uint* tp = t.constData();
     for (qsizetype i = 1; i <= m; ++i) {
         current[0] = i;
+        const uint si = sp[i - 1];
         for (qsizetype j = 1; j <= n; ++j) {
-            const qsizetype cost = s.at(i - 1) == t.at(j - 1) ? 0 : 1;
-            current[j] = std::min({previous[j - 1] + cost, current[j - 1] + 1, previous[j] + 1});
+            const qsizetype substitution = previous[j - 1] + (si == tp[j - 1] ? 0 : 1);
+            current[j] = std::min(substitution, std::min(current[j - 1], previous[j]) + 1);
         }
         std::swap(previous, current);
     }

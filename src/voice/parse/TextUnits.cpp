@@ -196,4 +196,14 @@ QList<uint> scalars(const QString& text)
     return text.toUcs4();
 }
 
+qsizetype scalarCount(const QString& text)
+{
+    qsizetype count = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate())
+            --count;
+    }
+    return count;
+}
+
 } // namespace TextUnits

@@ -33,5 +33,6 @@ QStringList alphanumericWords(const QString& text);
 QStringList letterWords(const QString& text);
 
 QList<uint> scalars(const QString& text);
+qsizetype scalarCount(const QString& text);
 
 } // namespace TextUnits
