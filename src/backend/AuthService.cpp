@@ -1,0 +1,271 @@
+#include "backend/AuthService.h"
+
+#include "backend/BackendContext.h"
+#include "backend/TokenStore.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "telemetry/Analytics.h"
+#include "telemetry/VoiceAnalytics.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRegularExpression>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using AuthError = AuthService::AuthError;
+
+AuthError serverError(const QString& message, int status)
+{
+    AuthError e;
+    e.kind = AuthError::Kind::Server;
+    e.message = message;
+    e.status = status;
+    return e;
+}
+
+AuthError invalidUrl()
+{
+    AuthError e;
+    e.kind = AuthError::Kind::InvalidUrl;
+    return e;
+}
+
+AuthError networkError(const RequestError& error)
+{
+    AuthError e;
+    e.kind = AuthError::Kind::Network;
+    e.transport = error;
+    return e;
+}
+
+QJsonObject bodyObject(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+// A key whose value is not a string counts as absent.
+std::optional<QString> stringMember(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue v = object.value(key);
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
+}
+
+QByteArray compactJson(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QString AuthService::AuthError::errorDescription() const
+{
+    switch (kind) {
+    case Kind::RateLimited:
+        if (retryAfterSeconds)
+            return QStringLiteral("Too many requests. Try again in %1s.").arg(*retryAfterSeconds);
+        return QStringLiteral("Too many requests. Please wait a moment and try again.");
+    case Kind::Server:
+        return message;
+    case Kind::InvalidUrl:
+        return QStringLiteral("Invalid backend URL.");
+    case Kind::Network:
+        return QStringLiteral("Network error: ") + transport.description;
+    }
+    return message;
+}
+
+AuthService::AuthService(const Dependencies& deps, QObject* parent) : QObject(parent), m_deps(deps) {}
+
+QString AuthService::normaliseEmail(const QString& email)
+{
+    const QString lower = email.toLower();
+    qsizetype begin = 0;
+    qsizetype end = lower.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(lower[begin]))
+        ++begin;
+    while (end > begin && blank(lower[end - 1]))
+        --end;
+    return lower.mid(begin, end - begin);
+}
+
+std::optional<qint64> AuthService::parseRetryAfter(const QByteArray& value)
+{
+    const QByteArray trimmed = value.trimmed();
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
+    if (trimmed.isEmpty() || !form.match(QString::fromLatin1(trimmed)).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = trimmed.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::sendCode(QString email)
+{
+    const BackendContext& ctx = *m_deps.backend;
+    const QString normalised = normaliseEmail(email);
+    const auto url = ctx.url(QStringLiteral("/auth/otp/send"));
+    if (!url)
+        co_return invalidUrl();
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = *url;
+    request.timeout = 60s;
+    request.setHeader("content-type", "application/json");
+    request.setHeader("x-client", "macos");
+    request.body = compactJson({{QStringLiteral("email"), normalised}});
+
+    const HttpResult result = co_await sendRequest(ctx, request);
+    if (!result)
+        co_return networkError(result.error());
+    const HttpResponse& answer = result.value();
+    if (answer.status == 429) {
+        AuthError e;
+        e.kind = AuthError::Kind::RateLimited;
+        if (auto header = answer.header("Retry-After"))
+            e.retryAfterSeconds = parseRetryAfter(*header);
+        co_return e;
+    }
+    if (answer.status == 200)
+        co_return {};
+    const auto message = stringMember(bodyObject(answer.body), QStringLiteral("error"));
+    co_return serverError(message.value_or(QStringLiteral("Failed to send code (HTTP %1)").arg(answer.status)),
+                          answer.status);
+}
+
+QCoro::Task<Expected<AuthService::VerifiedSession, AuthService::AuthError>>
+AuthService::verifyCode(QString email, QString code)
+{
+    QPointer<AuthService> self(this);
+    const BackendContext& ctx = *m_deps.backend;
+    const QString normalised = normaliseEmail(email);
+    const auto url = ctx.url(QStringLiteral("/auth/otp/verify"));
+    if (!url)
+        co_return invalidUrl();
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = *url;
+    request.timeout = 60s;
+    request.setHeader("content-type", "application/json");
+    request.body = compactJson({{QStringLiteral("email"), normalised}, {QStringLiteral("code"), code}});
+
+    const HttpResult result = co_await sendRequest(ctx, request);
+    if (!result)
+        co_return networkError(result.error());
+    const HttpResponse& answer = result.value();
+    const QJsonObject body = bodyObject(answer.body);
+    const auto token = stringMember(body, QStringLiteral("token"));
+    if (answer.status != 200 || !token) {
+        const auto message = stringMember(body, QStringLiteral("error"));
+        co_return serverError(message.value_or(QStringLiteral("Invalid or expired code")), answer.status);
+    }
+
+    VerifiedSession session;
+    session.token = *token;
+    session.email = normalised;
+    if (const QJsonValue user = body.value(QStringLiteral("user")); user.isObject()) {
+        const QJsonObject u = user.toObject();
+        session.userId = stringMember(u, QStringLiteral("id")).value_or(QString());
+        session.email = stringMember(u, QStringLiteral("email")).value_or(normalised);
+        session.name = stringMember(u, QStringLiteral("name")).value_or(QString());
+    }
+
+    const bool saved = co_await ctx.tokens->keychainSave(TokenStore::tokenAccount, session.token);
+    if (!saved) {
+        // The backend issued a session nobody can use: end it there too.
+        if (self)
+            co_await logout(session.token);
+        co_return serverError(QStringLiteral("Signed in, but the session could not be saved to the keyring."), 0);
+    }
+    if (!self)
+        co_return session;
+
+    {
+        UserDefaults::Group group(*m_deps.defaults);
+        m_deps.defaults->setString(userIdKey, session.userId);
+        m_deps.defaults->setString(emailKey, session.email);
+        m_deps.defaults->setString(nameKey, session.name);
+    }
+    if (m_deps.hooks.rebindOutbox)
+        m_deps.hooks.rebindOutbox();
+    if (ctx.notifications)
+        ctx.notifications->post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
+    co_return session;
+}
+
+QCoro::Task<> AuthService::logout(QString token)
+{
+    if (token.isEmpty())
+        co_return;
+    const BackendContext& ctx = *m_deps.backend;
+    const auto url = ctx.url(QStringLiteral("/auth/logout"));
+    if (!url)
+        co_return;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = *url;
+    request.timeout = 5s;
+    if (ctx.isSecure())
+        request.setHeader("authorization", "Bearer " + token.toUtf8());
+    co_await sendRequest(ctx, request); // a sign-out never stops on the network
+}
+
+QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::deleteAccount(QString token)
+{
+    if (token.isEmpty())
+        co_return serverError(QStringLiteral("Not signed in."), 401);
+    const BackendContext& ctx = *m_deps.backend;
+    const auto url = ctx.url(QStringLiteral("/auth/me"));
+    if (!url)
+        co_return invalidUrl();
+    if (!ctx.isSecure())
+        co_return serverError(QStringLiteral("Refusing to send credentials over an insecure connection."), 0);
+
+    HttpRequest request;
+    request.method = "DELETE";
+    request.url = *url;
+    request.timeout = 10s;
+    request.setHeader("authorization", "Bearer " + token.toUtf8());
+    const HttpResult result = co_await sendRequest(ctx, request);
+    if (!result)
+        co_return networkError(result.error());
+    const HttpResponse& answer = result.value();
+    if (answer.status >= 200 && answer.status <= 299)
+        co_return {};
+    const auto message = stringMember(bodyObject(answer.body), QStringLiteral("error"));
+    co_return serverError(
+        message.value_or(QStringLiteral("Could not delete the account (HTTP %1).").arg(answer.status)), answer.status);
+}
+
+void AuthService::clearSession()
+{
+    const BackendContext& ctx = *m_deps.backend;
+    ctx.tokens->keychainDelete(TokenStore::tokenAccount);
+    {
+        UserDefaults::Group group(*m_deps.defaults);
+        m_deps.defaults->remove(userIdKey);
+        m_deps.defaults->remove(emailKey);
+        m_deps.defaults->remove(nameKey);
+    }
+    if (m_deps.voiceAnalytics)
+        m_deps.voiceAnalytics->reset();
+    if (m_deps.analytics)
+        m_deps.analytics->reset();
+    if (m_deps.hooks.stopChangeStream)
+        m_deps.hooks.stopChangeStream();
+    if (m_deps.hooks.resetStore)
+        m_deps.hooks.resetStore();
+    if (ctx.notifications)
+        ctx.notifications->post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
+}

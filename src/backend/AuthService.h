@@ -1,0 +1,94 @@
+#pragma once
+
+#include "backend/Expected.h"
+#include "backend/HttpRequest.h"
+
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+struct BackendContext;
+class Analytics;
+class UserDefaults;
+class VoiceAnalytics;
+
+// The client of the backend's e-mail one-time-code sign-in. The session lives in
+// three places: the token in secure storage and the user's id, e-mail and name in
+// the user defaults. Lives on the main thread.
+class AuthService : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString userIdKey = QStringLiteral("pendro.auth.userId");
+    static inline const QString emailKey = QStringLiteral("pendro.auth.email");
+    static inline const QString nameKey = QStringLiteral("pendro.auth.name");
+
+    // What signing in and out must also do to parts built elsewhere; the
+    // composition root wires them. An unset hook is skipped.
+    struct SessionHooks
+    {
+        std::function<void()> rebindOutbox;     // the outbox follows the user id now stored
+        std::function<void()> stopChangeStream; // the change stream stops and stays stopped
+        std::function<void()> resetStore;       // the store forgets the signed-out user's data
+    };
+
+    struct Dependencies
+    {
+        const BackendContext* backend = nullptr;
+        UserDefaults* defaults = nullptr;
+        Analytics* analytics = nullptr;
+        VoiceAnalytics* voiceAnalytics = nullptr;
+        SessionHooks hooks;
+    };
+
+    struct VerifiedSession
+    {
+        QString token;
+        QString userId; // empty when the backend sent none
+        QString email;  // as the backend sent it, else the normalised e-mail
+        QString name;   // empty when the backend sent none
+        friend bool operator==(const VerifiedSession&, const VerifiedSession&) = default;
+    };
+
+    struct AuthError
+    {
+        enum class Kind {
+            RateLimited, // retryAfterSeconds
+            Server,      // message, status (0 when there was no HTTP status)
+            InvalidUrl,
+            Network,     // the transport's own error
+        };
+        Kind kind = Kind::Server;
+        std::optional<qint64> retryAfterSeconds;
+        QString message;
+        int status = 0;
+        RequestError transport;
+
+        // The text the sign-in views show.
+        QString errorDescription() const;
+    };
+
+    explicit AuthService(const Dependencies& deps, QObject* parent = nullptr);
+
+    // Lower-cased, then trimmed of spaces and tabs (line breaks stay).
+    static QString normaliseEmail(const QString& email);
+    // A Retry-After value: optional sign and digits, surrounding white space allowed.
+    static std::optional<qint64> parseRetryAfter(const QByteArray& value);
+
+    QCoro::Task<Expected<void, AuthError>> sendCode(QString email);
+    // On success the session is stored, the outbox re-bound and
+    // "pendroAuthStateChanged" posted before it returns.
+    QCoro::Task<Expected<VerifiedSession, AuthError>> verifyCode(QString email, QString code);
+    // Tells the backend the token is done with; never fails. Sends nothing for "".
+    QCoro::Task<> logout(QString token);
+    QCoro::Task<Expected<void, AuthError>> deleteAccount(QString token);
+    // Removes every trace of the session on this machine, in a fixed order, and
+    // posts "pendroAuthStateChanged". Cannot fail.
+    void clearSession();
+
+private:
+    Dependencies m_deps;
+};

@@ -1,0 +1,425 @@
+#include "backend/AuthService.h"
+
+#include "platform/SqliteUserDefaults.h"
+#include "support/BackendTestEnv.h"
+#include "telemetry/Analytics.h"
+#include "telemetry/VoiceAnalytics.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using Reply = FakeBackend::Reply;
+using AuthError = AuthService::AuthError;
+
+namespace {
+
+// Recorders with something in them, to see the session clearing empty them.
+struct FilledAnalytics : Analytics
+{
+    using Analytics::Analytics;
+    void fill()
+    {
+        m_buffer.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("app_open")}});
+        m_inFlight.insert(QStringLiteral("e1"));
+        QFile f(m_bufferPath);
+        f.open(QIODevice::WriteOnly);
+        f.write("[]");
+    }
+};
+
+struct FilledVoiceAnalytics : VoiceAnalytics
+{
+    using VoiceAnalytics::VoiceAnalytics;
+    void fill()
+    {
+        m_buffer.append(QJsonObject{{QStringLiteral("transcript"), QStringLiteral("done")}});
+        m_inFlight.insert(QStringLiteral("v1"));
+        m_totalCalls = 3;
+        m_localResolved = 2;
+        m_llmCalls = 1;
+        QFile f(m_bufferPath);
+        f.open(QIODevice::WriteOnly);
+        f.write("[]");
+    }
+};
+
+struct AuthFixture
+{
+    explicit AuthFixture(FakeBackend::Options options = {}) : env(std::move(options))
+    {
+        AuthService::Dependencies deps;
+        deps.backend = &env.ctx;
+        deps.defaults = &defaults;
+        deps.analytics = &analytics;
+        deps.voiceAnalytics = &voiceAnalytics;
+        deps.hooks.rebindOutbox = [this] {
+            steps.append(QStringLiteral("rebindOutbox"));
+            // by then the session is stored
+            tokenAtRebind = env.tokens.currentAuthToken();
+            userIdAtRebind = defaults.string(AuthService::userIdKey);
+        };
+        deps.hooks.stopChangeStream = [this] { steps.append(QStringLiteral("stopChangeStream")); };
+        deps.hooks.resetStore = [this] { steps.append(QStringLiteral("resetStore")); };
+        auth = std::make_unique<AuthService>(deps);
+        QObject::connect(&env.notifications, &NotificationCenter::posted, &env.notifications,
+                         [this](const QString& name) { steps.append(name); });
+    }
+
+    BackendTestEnv env;
+    QTemporaryDir dir;
+    SqliteUserDefaults defaults{dir.filePath(QStringLiteral("defaults.sqlite"))};
+    FilledAnalytics analytics{dir.filePath(Analytics::bufferFileName)};
+    FilledVoiceAnalytics voiceAnalytics{dir.filePath(VoiceAnalytics::bufferFileName)};
+    QStringList steps;
+    std::optional<QString> tokenAtRebind;
+    std::optional<QString> userIdAtRebind;
+    std::unique_ptr<AuthService> auth;
+
+    std::optional<QString> stored() const { return env.tokens.currentAuthToken(); }
+};
+
+struct AuthTest : ::testing::Test, AuthFixture
+{
+};
+
+} // namespace
+
+TEST(AuthServiceEmail, IsLowerCasedAndTrimmedOfSpacesAndTabsOnly)
+{
+    EXPECT_EQ(AuthService::normaliseEmail(QStringLiteral("  Ada@Example.COM\t ")), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(AuthService::normaliseEmail(QStringLiteral("ada@example.com\n")), QStringLiteral("ada@example.com\n"));
+    EXPECT_EQ(AuthService::normaliseEmail(QStringLiteral("\t\t")), QString());
+}
+
+TEST(AuthServiceRetryAfter, ReadsOnlyASignedDecimalNumber)
+{
+    const std::pair<QByteArray, std::optional<qint64>> cases[] = {
+        {"45", 45},   {"  45  ", 45},  {"+7", 7},   {"-3", -3}, {"0", 0},
+        {"", std::nullopt}, {"   ", std::nullopt}, {"4 5", std::nullopt}, {"45s", std::nullopt},
+        {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"+", std::nullopt}, {"1.5", std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(AuthService::parseRetryAfter(text), value) << text.constData();
+}
+
+TEST(AuthServiceErrors, DescribeThemselvesForTheSignInViews)
+{
+    AuthError limited;
+    limited.kind = AuthError::Kind::RateLimited;
+    EXPECT_EQ(limited.errorDescription(), QStringLiteral("Too many requests. Please wait a moment and try again."));
+    limited.retryAfterSeconds = 45;
+    EXPECT_EQ(limited.errorDescription(), QStringLiteral("Too many requests. Try again in 45s."));
+
+    AuthError server;
+    server.message = QStringLiteral("Bad email");
+    EXPECT_EQ(server.errorDescription(), QStringLiteral("Bad email"));
+
+    AuthError url;
+    url.kind = AuthError::Kind::InvalidUrl;
+    EXPECT_EQ(url.errorDescription(), QStringLiteral("Invalid backend URL."));
+
+    AuthError network;
+    network.kind = AuthError::Kind::Network;
+    network.transport.description = QStringLiteral("Connection refused");
+    EXPECT_EQ(network.errorDescription(), QStringLiteral("Network error: Connection refused"));
+}
+
+TEST_F(AuthTest, SendCodePostsTheNormalisedAddress)
+{
+    const auto result = finish(auth->sendCode(QStringLiteral("  Ada@Example.COM\t")));
+    ASSERT_TRUE(result.ok()) << result.error().errorDescription().toStdString();
+
+    const auto sent = env.backend.requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].target, "/auth/otp/send");
+    EXPECT_EQ(sent[0].header("content-type"), "application/json");
+    EXPECT_EQ(sent[0].header("x-client"), "macos");
+    EXPECT_FALSE(sent[0].hasHeader("authorization"));
+    EXPECT_EQ(sent[0].body, R"({"email":"ada@example.com"})");
+    EXPECT_FALSE(env.backend.lastCode(QStringLiteral("ada@example.com")).isEmpty());
+}
+
+TEST_F(AuthTest, SendCodeRateLimitedCarriesRetryAfter)
+{
+    const std::pair<std::optional<QByteArray>, std::optional<qint64>> cases[] = {
+        {"45", 45}, {" 45 ", 45}, {std::nullopt, std::nullopt}, {"", std::nullopt},
+        {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
+    };
+    for (const auto& [header, value] : cases) {
+        Reply reply = Reply::error(429, QStringLiteral("slow down"));
+        if (header)
+            reply.withHeader("Retry-After", *header);
+        env.backend.script("POST", QStringLiteral("/auth/otp/send"), {reply});
+        const auto result = finish(auth->sendCode(QStringLiteral("ada@example.com")));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, AuthError::Kind::RateLimited);
+        EXPECT_EQ(result.error().retryAfterSeconds, value) << header.value_or("(none)").constData();
+    }
+    env.backend.script("POST", QStringLiteral("/auth/otp/send"),
+                       {Reply::empty(429).withHeader("retry-after", "12")});
+    const auto lower = finish(auth->sendCode(QStringLiteral("ada@example.com")));
+    EXPECT_EQ(lower.error().errorDescription(), QStringLiteral("Too many requests. Try again in 12s."));
+}
+
+TEST_F(AuthTest, SendCodeTakesOnly200AsSuccess)
+{
+    struct Case
+    {
+        Reply reply;
+        QString message;
+        int status;
+    };
+    const Case cases[] = {
+        {Reply::empty(204), "Failed to send code (HTTP 204)", 204},
+        {Reply::error(400, "Enter a valid e-mail"), "Enter a valid e-mail", 400},
+        {Reply::json(500, R"({"error":5})"), "Failed to send code (HTTP 500)", 500},
+        {Reply::json(502, "<html>bad gateway</html>"), "Failed to send code (HTTP 502)", 502},
+    };
+    for (const Case& c : cases) {
+        env.backend.script("POST", QStringLiteral("/auth/otp/send"), {c.reply});
+        const auto result = finish(auth->sendCode(QStringLiteral("ada@example.com")));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, AuthError::Kind::Server);
+        EXPECT_EQ(result.error().errorDescription(), c.message);
+        EXPECT_EQ(result.error().status, c.status);
+    }
+    // sent once each: sign-in requests are never repeated
+    EXPECT_EQ(env.backend.requestCount(), 4);
+}
+
+TEST_F(AuthTest, SendCodeWithoutAUsableBaseUrl)
+{
+    env.ctx.baseUrl = QStringLiteral("not a url");
+    const auto invalid = finish(auth->sendCode(QStringLiteral("ada@example.com")));
+    ASSERT_FALSE(invalid.ok());
+    EXPECT_EQ(invalid.error().errorDescription(), QStringLiteral("Invalid backend URL."));
+
+    env.ctx.baseUrl = QString(); // a build without a backend: the transport fails
+    const auto unsupported = finish(auth->sendCode(QStringLiteral("ada@example.com")));
+    ASSERT_FALSE(unsupported.ok());
+    EXPECT_EQ(unsupported.error().kind, AuthError::Kind::Network);
+    EXPECT_TRUE(unsupported.error().errorDescription().startsWith(QStringLiteral("Network error: ")));
+    EXPECT_EQ(env.backend.requestCount(), 0);
+}
+
+TEST_F(AuthTest, VerifyCodeStoresTheSessionThenRebindsThenAnnounces)
+{
+    ASSERT_TRUE(finish(auth->sendCode(QStringLiteral("Ada@Example.com"))).ok());
+    const QString code = env.backend.lastCode(QStringLiteral("ada@example.com"));
+    env.backend.clearRequests();
+
+    const auto result = finish(auth->verifyCode(QStringLiteral(" ADA@example.com "), code));
+    ASSERT_TRUE(result.ok()) << result.error().errorDescription().toStdString();
+    const AuthService::VerifiedSession& session = result.value();
+    EXPECT_FALSE(session.token.isEmpty());
+    EXPECT_EQ(session.userId, env.backend.userIdOf(QStringLiteral("ada@example.com")));
+    EXPECT_EQ(session.email, QStringLiteral("ada@example.com"));
+
+    const auto sent = env.backend.requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].target, "/auth/otp/verify");
+    EXPECT_EQ(sent[0].header("content-type"), "application/json");
+    EXPECT_FALSE(sent[0].hasHeader("x-client"));
+    EXPECT_FALSE(sent[0].hasHeader("authorization"));
+    EXPECT_EQ(QJsonDocument::fromJson(sent[0].body).object(),
+              (QJsonObject{{QStringLiteral("email"), QStringLiteral("ada@example.com")}, {QStringLiteral("code"), code}}));
+
+    EXPECT_EQ(stored(), session.token);
+    EXPECT_EQ(env.secrets.item(BackendTestEnv::service, TokenStore::tokenAccount), session.token.toUtf8());
+    EXPECT_EQ(defaults.string(AuthService::userIdKey), session.userId);
+    EXPECT_EQ(defaults.string(AuthService::emailKey), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(defaults.string(AuthService::nameKey), QString());
+    EXPECT_EQ(steps, (QStringList{"rebindOutbox", "pendroAuthStateChanged"}));
+    EXPECT_EQ(tokenAtRebind, session.token);
+    EXPECT_EQ(userIdAtRebind, session.userId);
+    EXPECT_TRUE(env.backend.isTokenValid(session.token));
+}
+
+TEST_F(AuthTest, VerifyCodeWithoutUserTakesTheSubmittedAddress)
+{
+    env.backend.script("POST", QStringLiteral("/auth/otp/verify"), {Reply::json(200, R"({"token":"tok-1"})")});
+    const auto result = finish(auth->verifyCode(QStringLiteral(" Bo@Example.com"), QStringLiteral("000000")));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value(), (AuthService::VerifiedSession{"tok-1", "", "bo@example.com", ""}));
+    EXPECT_EQ(defaults.string(AuthService::userIdKey), QString());
+    EXPECT_EQ(defaults.string(AuthService::emailKey), QStringLiteral("bo@example.com"));
+    EXPECT_EQ(defaults.string(AuthService::nameKey), QString());
+
+    // members that are not text count as absent
+    env.backend.script("POST", QStringLiteral("/auth/otp/verify"),
+                       {Reply::json(200, R"({"token":"tok-2","user":{"id":7,"email":null,"name":"Bo"}})")});
+    const auto odd = finish(auth->verifyCode(QStringLiteral("bo@example.com"), QStringLiteral("000000")));
+    ASSERT_TRUE(odd.ok());
+    EXPECT_EQ(odd.value(), (AuthService::VerifiedSession{"tok-2", "", "bo@example.com", "Bo"}));
+}
+
+TEST_F(AuthTest, VerifyCodeRefusalsStoreNothing)
+{
+    struct Case
+    {
+        Reply reply;
+        QString message;
+        int status;
+    };
+    const Case cases[] = {
+        {Reply::empty(401), "Invalid or expired code", 401},
+        {Reply::error(401, "Code expired"), "Code expired", 401},
+        {Reply::json(200, R"({"user":{"id":"u"}})"), "Invalid or expired code", 200},
+        {Reply::json(200, R"({"token":5})"), "Invalid or expired code", 200},
+        {Reply::json(200, "not json"), "Invalid or expired code", 200},
+        {Reply::json(200, R"(["token"])"), "Invalid or expired code", 200},
+    };
+    for (const Case& c : cases) {
+        env.backend.script("POST", QStringLiteral("/auth/otp/verify"), {c.reply});
+        const auto result = finish(auth->verifyCode(QStringLiteral("ada@example.com"), QStringLiteral("123456")));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, AuthError::Kind::Server);
+        EXPECT_EQ(result.error().errorDescription(), c.message);
+        EXPECT_EQ(result.error().status, c.status);
+    }
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_FALSE(defaults.contains(AuthService::userIdKey));
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(AuthTest, VerifyCodeThatCannotKeepTheSessionEndsItOnTheBackend)
+{
+    ASSERT_TRUE(finish(auth->sendCode(QStringLiteral("ada@example.com"))).ok());
+    const QString code = env.backend.lastCode(QStringLiteral("ada@example.com"));
+    env.secrets.setFailWrites(true);
+
+    const auto result = finish(auth->verifyCode(QStringLiteral("ada@example.com"), code));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().errorDescription(),
+              QStringLiteral("Signed in, but the session could not be saved to the keyring."));
+    EXPECT_EQ(result.error().status, 0);
+
+    const auto logouts = env.backend.requests("POST", "/auth/logout");
+    ASSERT_EQ(logouts.size(), 1);
+    const QString issued = logouts[0].bearerToken();
+    EXPECT_FALSE(issued.isEmpty());
+    EXPECT_FALSE(env.backend.isTokenValid(issued));
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_FALSE(defaults.contains(AuthService::userIdKey));
+    EXPECT_FALSE(defaults.contains(AuthService::emailKey));
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(AuthTest, LogoutSendsTheTokenAndSwallowsEveryFailure)
+{
+    finish(auth->logout(QString()));
+    EXPECT_EQ(env.backend.requestCount(), 0);
+
+    const QString token = env.signIn();
+    finish(auth->logout(token));
+    auto sent = env.backend.requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].target, "/auth/logout");
+    EXPECT_EQ(sent[0].header("authorization"), "Bearer " + token.toUtf8());
+    EXPECT_FALSE(sent[0].hasHeader("content-type"));
+    EXPECT_TRUE(sent[0].body.isEmpty());
+    EXPECT_FALSE(env.backend.isTokenValid(token));
+
+    env.backend.script("POST", QStringLiteral("/auth/logout"), {Reply::error(500, "down"), Reply::drop()});
+    finish(auth->logout(token));
+    finish(auth->logout(token)); // a cut connection, too, is nobody's problem
+    env.ctx.baseUrl = QStringLiteral("not a url");
+    finish(auth->logout(token));
+    EXPECT_EQ(stored(), token); // logout changes nothing here
+}
+
+TEST(AuthServiceInsecure, LogoutOverPlainHttpLeavesTheTokenOut)
+{
+    FakeBackend::Options options;
+    options.plainHttp = true;
+    AuthFixture f(options);
+    finish(f.auth->logout(QStringLiteral("secret-token")));
+    const auto sent = f.env.backend.requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].target, "/auth/logout");
+    EXPECT_FALSE(sent[0].hasHeader("authorization"));
+}
+
+TEST(AuthServiceInsecure, DeleteAccountOverPlainHttpSendsNothing)
+{
+    FakeBackend::Options options;
+    options.plainHttp = true;
+    AuthFixture f(options);
+    const auto result = finish(f.auth->deleteAccount(QStringLiteral("secret-token")));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().errorDescription(),
+              QStringLiteral("Refusing to send credentials over an insecure connection."));
+    EXPECT_EQ(result.error().status, 0);
+    EXPECT_EQ(f.env.backend.requestCount(), 0);
+}
+
+TEST_F(AuthTest, DeleteAccount)
+{
+    const auto notSignedIn = finish(auth->deleteAccount(QString()));
+    ASSERT_FALSE(notSignedIn.ok());
+    EXPECT_EQ(notSignedIn.error().errorDescription(), QStringLiteral("Not signed in."));
+    EXPECT_EQ(notSignedIn.error().status, 401);
+    EXPECT_EQ(env.backend.requestCount(), 0);
+
+    const QString token = env.signIn();
+    ASSERT_TRUE(finish(auth->deleteAccount(token)).ok());
+    const auto sent = env.backend.requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].method, "DELETE");
+    EXPECT_EQ(sent[0].target, "/auth/me");
+    EXPECT_EQ(sent[0].header("authorization"), "Bearer " + token.toUtf8());
+    EXPECT_FALSE(env.backend.isTokenValid(token));
+
+    env.backend.script("DELETE", QStringLiteral("/auth/me"),
+                       {Reply::empty(204), Reply::empty(500), Reply::error(403, "Not yours")});
+    EXPECT_TRUE(finish(auth->deleteAccount(token)).ok());
+    const auto failed = finish(auth->deleteAccount(token));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().errorDescription(), QStringLiteral("Could not delete the account (HTTP 500)."));
+    EXPECT_EQ(failed.error().status, 500);
+    const auto refused = finish(auth->deleteAccount(token));
+    EXPECT_EQ(refused.error().errorDescription(), QStringLiteral("Not yours"));
+    EXPECT_EQ(refused.error().status, 403);
+}
+
+TEST_F(AuthTest, ClearSessionRemovesEveryTraceInOrder)
+{
+    env.signIn();
+    defaults.setString(AuthService::userIdKey, QStringLiteral("U1"));
+    defaults.setString(AuthService::emailKey, QStringLiteral("ada@example.com"));
+    defaults.setString(AuthService::nameKey, QStringLiteral("Ada"));
+    analytics.fill();
+    voiceAnalytics.fill();
+
+    auth->clearSession();
+
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(env.secrets.itemCount(), 0);
+    for (const QString& key : {AuthService::userIdKey, AuthService::emailKey, AuthService::nameKey})
+        EXPECT_FALSE(defaults.contains(key)) << key.toStdString();
+    EXPECT_EQ(analytics.bufferedCount(), 0);
+    EXPECT_EQ(analytics.inFlightCount(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(Analytics::bufferFileName)));
+    EXPECT_EQ(voiceAnalytics.bufferedCount(), 0);
+    EXPECT_EQ(voiceAnalytics.inFlightCount(), 0);
+    EXPECT_EQ(voiceAnalytics.totalCalls(), 0);
+    EXPECT_EQ(voiceAnalytics.localResolved(), 0);
+    EXPECT_EQ(voiceAnalytics.llmCalls(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(VoiceAnalytics::bufferFileName)));
+    EXPECT_EQ(steps, (QStringList{"stopChangeStream", "resetStore", "pendroAuthStateChanged"}));
+}
+
+TEST_F(AuthTest, ClearSessionWithNothingStoredStillResetsEverything)
+{
+    voiceAnalytics.fill();
+    auth->clearSession();
+    EXPECT_EQ(voiceAnalytics.totalCalls(), 0);
+    EXPECT_EQ(steps, (QStringList{"stopChangeStream", "resetStore", "pendroAuthStateChanged"}));
+    EXPECT_EQ(env.backend.requestCount(), 0);
+}
