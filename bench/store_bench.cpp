@@ -1,8 +1,13 @@
 // AppStore at a heavy user's scale: 5k tasks, 100k time entries, 100k switch records.
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
+#include "store/DictionaryManager.h"
 #include "ui/design/TimeTick.h"
 
 #include <QCoreApplication>
@@ -109,6 +114,49 @@ void BM_EncodeEntries(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeEntries)->Unit(benchmark::kMillisecond);
 
+// A typed title end to end: the running task stops and its entry closes, the new
+// task, entry and switch record are appended, the changed collections are saved
+// in one transaction, the derived lists recomputed and five operations queued.
+// Argument: the number of time entries (and switch records) stored, with one
+// task per twenty entries.
+void BM_StartTask(benchmark::State& state)
+{
+    const int entryCount = int(state.range(0));
+    const Data data = makeData(entryCount / 20, entryCount);
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    SystemClock clock;
+    TimeTick tick{QDateTime::currentDateTimeUtc()};
+    SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
+    defaults.setData(AppStore::tasksKey, toJsonArray(data.tasks));
+    defaults.setData(AppStore::entriesKey, toJsonArray(data.entries));
+    defaults.setData(AppStore::logsKey, toJsonArray(data.logs));
+    SuppressionWindow suppression(clock);
+    SyncOutbox::Dependencies od;
+    od.defaults = &defaults;
+    od.clock = &clock;
+    od.suppression = &suppression;
+    SyncOutbox outbox(od);
+    outbox.setPaused(true); // queue only; the drain is not what is measured
+    SyncService sync({&outbox, &clock});
+    DictionaryManager dictionary({&defaults, &clock, &sync, &outbox, &suppression});
+    AppStore::Dependencies deps{&defaults, &clock, &tick};
+    deps.sync = &sync;
+    deps.outbox = &outbox;
+    deps.suppression = &suppression;
+    deps.dictionary = &dictionary;
+    AppStore store(deps);
+
+    int n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.startTask(QStringLiteral("Typed task %1").arg(++n)));
+        state.PauseTiming();
+        outbox.clear(); // a signed-in outbox drains to empty between starts
+        state.ResumeTiming();
+    }
+    Paths::setAppDataDirForTesting(QString());
+}
+BENCHMARK(BM_StartTask)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

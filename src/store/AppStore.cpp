@@ -63,7 +63,7 @@ template <typename Record> bool AppStore::save(const QString& key, const QList<R
         }
         m_unreadableKeys.remove(key);
     }
-    return m_deps.defaults->setData(key, toJsonArray(records));
+    return m_deps.defaults->setData(key, std::get<EncodedCollection<Record>>(m_encoded).encode(records));
 }
 
 template bool AppStore::save(const QString&, const QList<TaskModel>&);

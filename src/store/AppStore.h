@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/SyncOutbox.h"
+#include "store/EncodedCollection.h"
 #include "store/ProjectFilter.h"
 #include "store/Records.h"
 #include "store/TaskLogEntry.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <tuple>
 
 class Clock;
 class DictionaryManager;
@@ -201,4 +203,7 @@ private:
     QSet<QString> m_unreadableKeys; // stored values with records we could not read
     int m_saveDepth = 0;
     quint8 m_changed = 0;
+    std::tuple<EncodedCollection<TaskModel>, EncodedCollection<TimeEntry>, EncodedCollection<SwitchLog>,
+               EncodedCollection<TagModel>>
+        m_encoded;
 };
