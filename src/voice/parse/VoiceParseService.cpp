@@ -1,0 +1,156 @@
+#include "voice/parse/VoiceParseService.h"
+
+#include "backend/BackendContext.h"
+#include "backend/TokenStore.h"
+#include "store/DictionaryManager.h"
+#include "voice/parse/TextUnits.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype maxMessageLength = 200;
+
+// The server's own words from an error body, else a plain "request failed".
+QString failureMessage(const QByteArray& body)
+{
+    const QJsonValue error = QJsonDocument::fromJson(body).object().value(u"error"_s);
+    if (!error.isString())
+        return u"request failed"_s;
+    return TextUnits::firstCharacters(error.toString(), maxMessageLength);
+}
+
+std::optional<QString> optionalString(const QJsonObject& o, const QString& key)
+{
+    const QJsonValue v = o.value(key);
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+bool isKnownAction(const QString& action)
+{
+    return action == u"start"_s || action == u"switch"_s || action == u"stop"_s || action == u"done"_s;
+}
+
+} // namespace
+
+VoiceParseService::Error VoiceParseService::Error::apiError(int status, const QString& message)
+{
+    Error e;
+    e.kind = Kind::Api;
+    e.status = status;
+    e.message = message;
+    return e;
+}
+
+VoiceParseService::Error VoiceParseService::Error::parseError(const QString& message)
+{
+    Error e;
+    e.kind = Kind::Parse;
+    e.message = message;
+    return e;
+}
+
+QString VoiceParseService::Error::description() const
+{
+    switch (kind) {
+    case Kind::Api:
+        return u"Voice parse failed (%1): %2"_s.arg(status).arg(message);
+    case Kind::Parse:
+        return u"Parse error: "_s + message;
+    case Kind::Transport:
+        return transport.description;
+    case Kind::Json:
+        return message;
+    }
+    return message;
+}
+
+VoiceParseService::VoiceParseService(Dependencies deps)
+    : m_deps(std::move(deps))
+{
+}
+
+QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcript, QList<TaskRef> tasks) const
+{
+    // Everything the request needs is taken now: the caller may go away while it runs.
+    const Dependencies deps = m_deps;
+    const BackendContext& ctx = *deps.backend;
+
+    const std::optional<QString> token = ctx.tokens ? ctx.tokens->currentAuthToken() : std::nullopt;
+    if (!token)
+        co_return Error::apiError(401, u"not signed in"_s);
+
+    QJsonArray taskArray;
+    for (const TaskRef& t : tasks) {
+        taskArray.append(QJsonObject{
+            {u"id"_s, t.id},
+            {u"title"_s, t.title},
+            {u"position"_s, t.position},
+            {u"isActive"_s, t.isActive},
+            {u"status"_s, t.status},
+        });
+    }
+    const QJsonObject body{
+        {u"transcript"_s, transcript},
+        {u"tasks"_s, taskArray},
+        // Without the project's name: the bracketed group is for the on-device parser.
+        {u"dictionary"_s, deps.dictionary ? deps.dictionary->promptText(std::nullopt) : QString()},
+    };
+
+    const std::optional<QUrl> url = ctx.url(u"/voice/parse"_s);
+    if (!url)
+        co_return Error::apiError(0, u"Invalid backend URL"_s);
+    if (!ctx.isSecure())
+        co_return Error::apiError(0, u"refusing to send token over plain HTTP"_s);
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = *url;
+    request.setHeader("content-type", "application/json");
+    request.setHeader("authorization", "Bearer " + token->toUtf8());
+    request.setHeader("x-client", "macos");
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.timeout = timeout;
+
+    const HttpResult answer = co_await sendRequest(ctx, std::move(request));
+    if (!answer) {
+        if (answer.error().kind == RequestError::Kind::BadServerResponse)
+            co_return Error::apiError(0, u"No HTTP response"_s);
+        Error e;
+        e.kind = Error::Kind::Transport;
+        e.transport = answer.error();
+        co_return e;
+    }
+
+    const HttpResponse& response = answer.value();
+    if (response.status == 200) {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            Error e;
+            e.kind = Error::Kind::Json;
+            e.message = parseError.errorString();
+            co_return e;
+        }
+        const QJsonValue action = doc.object().value(u"action"_s);
+        if (!doc.isObject() || !action.isString())
+            co_return Error::parseError(u"Invalid response structure"_s);
+        const QJsonObject o = doc.object();
+        VoiceIntent intent;
+        intent.action = isKnownAction(action.toString()) ? action.toString() : u"none"_s;
+        intent.task = o.value(u"task"_s).toString();
+        intent.taskId = optionalString(o, u"taskId"_s);
+        intent.reason = optionalString(o, u"reason"_s);
+        co_return intent;
+    }
+
+    const QString message = failureMessage(response.body);
+    if (response.status == 401 && deps.handleUnauthorized)
+        deps.handleUnauthorized(*token);
+    co_return Error::apiError(response.status, message);
+}
