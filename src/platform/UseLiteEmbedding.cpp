@@ -2,6 +2,7 @@
 
 #include "platform/UseLiteKernels.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,7 +87,7 @@ QString UseLiteEmbedding::defaultModelDir()
         return models + QStringLiteral("/use-lite");
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
-        data = qEnvironmentVariable("HOME") + QStringLiteral("/.local/share");
+        data = QDir::homePath() + QStringLiteral("/.local/share");
     return data + QStringLiteral("/Pendro/models/use-lite");
 }
 
