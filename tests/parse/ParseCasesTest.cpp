@@ -97,12 +97,12 @@ FakeEmbeddingProvider scriptedEmbedding(const QJsonObject& vectors)
     // A likeness may point at a text that is itself scripted: resolve those first.
     for (int round = 0; round < vectors.size(); ++round) {
         for (auto it = vectors.begin(); it != vectors.end(); ++it) {
-            const QJsonObject spec = it.value().toObject();
-            const QString like = spec.value(QStringLiteral("like")).toString();
+            const QJsonObject likeness = it.value().toObject();
+            const QString like = likeness.value(QStringLiteral("like")).toString();
             const EmbeddingVector target = scripted.contains(like)
                 ? scripted.value(like)
                 : FakeSentenceEmbedding::hashedVector(like, fake.script->dimensions);
-            scripted.insert(it.key(), FakeSentenceEmbedding::vectorLike(target, spec.value(QStringLiteral("cosine")).toDouble(), it.key()));
+            scripted.insert(it.key(), FakeSentenceEmbedding::vectorLike(target, likeness.value(QStringLiteral("cosine")).toDouble(), it.key()));
         }
     }
     return fake;
