@@ -1,13 +1,19 @@
 #pragma once
 
+#include "backend/Cancellation.h"
+#include "backend/SyncPull.h"
 #include "store/Records.h"
 
 #include <QFlags>
 #include <QJsonValue>
 #include <QObject>
 
+#include <QCoro/QCoroTask>
+
+#include <chrono>
 #include <optional>
 
+struct BackendContext;
 class Clock;
 class SyncOutbox;
 
@@ -35,6 +41,7 @@ public:
         SyncOutbox* outbox = nullptr;
         Clock* clock = nullptr;
         // the read side adds what it needs (network access, base URL, token store, ...)
+        const BackendContext* backend = nullptr; // read side: base URL, network, token store, notifications
     };
 
     explicit SyncService(const Dependencies& deps, QObject* parent = nullptr);
@@ -55,6 +62,22 @@ public:
     void enqueueDelete(const QString& id, const QString& pathPrefix);
 
     // ---- read side: pull and session expiry ----
+    // One GET of "/sync/pull" (plus "?" and `query` when given), tried twice on a
+    // transport failure, 429 or 5xx. Sends nothing without a stored token or over
+    // a base URL that is not "https://". A 401 runs the session-expiry step.
+    QCoro::Task<PullResult> pull(std::optional<QString> query = std::nullopt,
+                                 std::optional<QString> offsetDay = std::nullopt,
+                                 std::chrono::seconds timeout = std::chrono::seconds(15), CancelToken cancel = {});
+    // The days `from` to `to` (day keys), 30 s, offset header of `from`.
+    QCoro::Task<PullResult> pullRange(QString from, QString to, CancelToken cancel = {});
+    // "X-TZ-Offset": minutes to add to local time to reach UTC (UTC+01:00 gives
+    // "-60"), at the start of `dayKey` when it reads as a day, else now.
+    QString timeZoneOffsetMinutes(const std::optional<QString>& dayKey = std::nullopt) const;
+    // The session-expiry step after a 401 for `sentToken`: when that token is
+    // still the stored one (or none was named), the stored token is deleted and
+    // "pendroSessionExpired" then "pendroAuthStateChanged" are posted. A 401 for a
+    // token that is no longer stored does nothing.
+    void handleUnauthorized(const std::optional<QString>& sentToken);
 
 private:
     Dependencies m_deps;

@@ -165,7 +165,8 @@ struct FakeBackend::State
     QList<Request> log;
     QList<Script> scripts;
     QList<ResponderEntry> responders;
-    qsizetype stalled = 0;
+    qsizetype stalled = 0;      // held now
+    qsizetype stallsBegun = 0;  // held ever
     quint64 releases = 0;
     QHash<QString, QString> codes;   // e-mail -> last code
     QHash<QString, QString> tokens;  // token -> user id
@@ -371,7 +372,12 @@ qsizetype FakeBackend::stalledCount() const
 
 bool FakeBackend::waitForStalls(qsizetype count, std::chrono::milliseconds limit) const
 {
-    return processEventsUntil([&] { return stalledCount() >= count; }, limit);
+    return processEventsUntil(
+        [&] {
+            std::lock_guard lock(m_state->mutex);
+            return m_state->stallsBegun >= count;
+        },
+        limit);
 }
 
 // ---- accounts ----
@@ -533,6 +539,7 @@ void FakeBackend::State::handle(const httplib::Request& req, httplib::Response& 
     if (reply->kind == Reply::Kind::Stall) {
         std::unique_lock lock(mutex);
         ++stalled;
+        ++stallsBegun;
         changed.notify_all();
         const quint64 seen = releases;
         changed.wait(lock, [&] { return releases != seen || stopping; });

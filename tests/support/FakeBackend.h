@@ -112,7 +112,9 @@ public:
     void addResponder(const QByteArray& method, const QString& pathPattern, Responder responder);
     // Stalled requests now answer.
     void releaseStalls();
-    qsizetype stalledCount() const;
+    qsizetype stalledCount() const; // held right now
+    // Runs the Qt event loop until `count` stalls have begun since the backend started
+    // (a stall counts once begun, also after its release).
     bool waitForStalls(qsizetype count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
     // ---- accounts ----

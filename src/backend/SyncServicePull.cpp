@@ -1,0 +1,191 @@
+#include "backend/SyncService.h"
+
+#include "backend/BackendContext.h"
+#include "backend/RetryingRequest.h"
+#include "backend/TokenStore.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "store/DateUtils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename Record>
+bool readArray(const QJsonObject& object, const char* key, QList<Record>& out, QString* error)
+{
+    const QJsonValue v = object.value(QLatin1String(key));
+    std::optional<QList<Record>> records;
+    if (v.isArray())
+        records = fromJsonArray<Record>(v.toArray());
+    if (!records) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is missing or does not decode").arg(QLatin1String(key));
+        return false;
+    }
+    out = std::move(*records);
+    return true;
+}
+
+// Absent or null reads as none; any other type than text fails.
+bool readOptionalString(const QJsonObject& object, const QString& key, std::optional<QString>& out)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull()) {
+        out.reset();
+        return true;
+    }
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+bool readString(const QJsonObject& object, const QString& key, QString& out)
+{
+    const QJsonValue v = object.value(key);
+    if (!v.isString())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+} // namespace
+
+std::optional<ServerDictEntry> serverDictEntryFromJson(const QJsonObject& object)
+{
+    ServerDictEntry e;
+    if (!readString(object, QStringLiteral("id"), e.id) || !readOptionalString(object, QStringLiteral("tagId"), e.tagId)
+        || !readString(object, QStringLiteral("term"), e.term) || !readString(object, QStringLiteral("hint"), e.hint)
+        || !readString(object, QStringLiteral("createdAt"), e.createdAt)
+        || !readString(object, QStringLiteral("updatedAt"), e.updatedAt))
+        return std::nullopt;
+    return e;
+}
+
+std::optional<SyncPullResponse> SyncPullResponse::fromJson(const QByteArray& body, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                   : QStringLiteral("the answer is not a JSON object");
+        return std::nullopt;
+    }
+    const QJsonObject object = doc.object();
+    SyncPullResponse r;
+    if (!readArray(object, "tasks", r.tasks, error) || !readArray(object, "timeEntries", r.timeEntries, error)
+        || !readArray(object, "switchLogs", r.switchLogs, error) || !readArray(object, "tags", r.tags, error))
+        return std::nullopt;
+
+    const QJsonValue dictionaries = object.value(QLatin1String("dictionaries"));
+    if (dictionaries.isArray()) {
+        QList<ServerDictEntry> entries;
+        for (const QJsonValue& v : dictionaries.toArray()) {
+            auto entry = v.isObject() ? serverDictEntryFromJson(v.toObject()) : std::nullopt;
+            if (!entry) {
+                if (error)
+                    *error = QStringLiteral("\"dictionaries\" does not decode");
+                return std::nullopt;
+            }
+            entries.append(std::move(*entry));
+        }
+        r.dictionaries = std::move(entries);
+    } else if (!dictionaries.isUndefined() && !dictionaries.isNull()) {
+        if (error)
+            *error = QStringLiteral("\"dictionaries\" is not an array");
+        return std::nullopt;
+    }
+
+    if (!readOptionalString(object, QStringLiteral("earliestDate"), r.earliestDate)) {
+        if (error)
+            *error = QStringLiteral("\"earliestDate\" is not text");
+        return std::nullopt;
+    }
+    return r;
+}
+
+QCoro::Task<PullResult> SyncService::pull(std::optional<QString> query, std::optional<QString> offsetDay,
+                                          std::chrono::seconds timeout, CancelToken cancel)
+{
+    QPointer<SyncService> self(this);
+    const BackendContext& ctx = *m_deps.backend;
+    const std::optional<QString> token = ctx.tokens->currentAuthToken();
+    if (!token)
+        co_return PullError(SyncError::notAuthenticated());
+
+    QString path = QStringLiteral("/sync/pull");
+    if (query)
+        path += u'?' + *query;
+    const auto url = ctx.url(path);
+    if (!url)
+        co_return PullError(SyncError::invalidUrl());
+    // over any other scheme the token never leaves the machine
+    if (!ctx.isSecure())
+        co_return PullError(SyncError::notAuthenticated());
+
+    HttpRequest request;
+    request.method = "GET";
+    request.url = *url;
+    request.timeout = timeout;
+    request.setHeader("authorization", "Bearer " + token->toUtf8());
+    request.setHeader("x-client", "macos");
+    request.setHeader("X-TZ-Offset", timeZoneOffsetMinutes(offsetDay).toUtf8());
+    request.setHeader("X-TZ", ctx.clock->timeZone().id());
+
+    const HttpResult result = co_await retryingRequest(ctx, RetryPolicy{2, 500, 8000}, request, cancel);
+    if (!result)
+        co_return PullError(result.error());
+    const HttpResponse& answer = result.value();
+    if (answer.status == 401) {
+        if (self)
+            handleUnauthorized(token);
+        co_return PullError(SyncError::notAuthenticated());
+    }
+    if (answer.status != 200)
+        co_return PullError(SyncError::httpError(answer.status));
+    QString error;
+    auto decoded = SyncPullResponse::fromJson(answer.body, &error);
+    if (!decoded)
+        co_return PullError(DecodingError{error});
+    co_return std::move(*decoded);
+}
+
+QCoro::Task<PullResult> SyncService::pullRange(QString from, QString to, CancelToken cancel)
+{
+    co_return co_await pull(QStringLiteral("from=") + from + QStringLiteral("&to=") + to, from, 30s, cancel);
+}
+
+QString SyncService::timeZoneOffsetMinutes(const std::optional<QString>& dayKey) const
+{
+    const Clock& clock = *m_deps.backend->clock;
+    const QTimeZone zone = clock.timeZone();
+    QDateTime instant = clock.now();
+    if (dayKey) {
+        if (const auto day = parseDayKey(*dayKey))
+            instant = QDateTime::fromMSecsSinceEpoch(startOfDayMs(*day, zone), QTimeZone::utc());
+    }
+    const int seconds = zone.offsetFromUtc(instant);
+    return QString::number(-seconds / 60);
+}
+
+void SyncService::handleUnauthorized(const std::optional<QString>& sentToken)
+{
+    const BackendContext& ctx = *m_deps.backend;
+    const std::optional<QString> stored = ctx.tokens->currentAuthToken();
+    if (!stored)
+        return;
+    if (sentToken && *sentToken != *stored)
+        return; // the user signed in again meanwhile: that session stays
+    ctx.tokens->keychainDelete(TokenStore::tokenAccount);
+    if (ctx.notifications) {
+        ctx.notifications->post(QString::fromLatin1(NotificationCenter::SessionExpired));
+        ctx.notifications->post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
+    }
+}
