@@ -1,18 +1,26 @@
 // The composition root: the one place where the app's objects are created and wired.
+#include "backend/AuthService.h"
+#include "backend/BackendContext.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
+#include "backend/TokenStore.h"
 #include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/SecretServiceStore.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "platform/SystemLog.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "telemetry/Analytics.h"
+#include "telemetry/VoiceAnalytics.h"
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/TimeTick.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -35,6 +43,20 @@ int main(int argc, char* argv[])
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &systemEvents, &SystemEvents::emitWillTerminate);
 
+    NotificationCenter notifications;
+    // The session is known before anything asks for it; without a Secret Service
+    // the user stays signed out (the log says why).
+    SecretServiceStore secrets;
+    TokenStore tokens(secrets, keychainService());
+    QCoro::waitFor(tokens.load());
+    QNetworkAccessManager network;
+    BackendContext backend;
+    backend.baseUrl = backendBaseURL();
+    backend.network = &network;
+    backend.tokens = &tokens;
+    backend.clock = &clock;
+    backend.notifications = &notifications;
+
     TimeTick timeTick(clock.now());
     SuppressionWindow suppression(clock);
     SyncOutbox::Dependencies outboxDeps;
@@ -42,8 +64,17 @@ int main(int argc, char* argv[])
     outboxDeps.clock = &clock;
     outboxDeps.systemEvents = &systemEvents;
     outboxDeps.suppression = &suppression;
+    outboxDeps.readToken = [&tokens] { return tokens.currentAuthToken(); };
+    SyncService* syncService = nullptr; // made next: it needs the outbox
+    outboxDeps.onUnauthorized = [&syncService](const QString& sentToken) {
+        if (syncService)
+            syncService->handleUnauthorized(sentToken);
+    };
     SyncOutbox outbox(outboxDeps);
-    SyncService sync({&outbox, &clock});
+    SyncService::Dependencies syncDeps{&outbox, &clock};
+    syncDeps.backend = &backend;
+    SyncService sync(syncDeps);
+    syncService = &sync;
     DictionaryManager dictionary({&defaults, &clock, &sync, &outbox, &suppression});
     AppStore::Dependencies storeDeps{&defaults, &clock, &timeTick};
     storeDeps.sync = &sync;
@@ -51,6 +82,17 @@ int main(int argc, char* argv[])
     storeDeps.suppression = &suppression;
     storeDeps.dictionary = &dictionary;
     AppStore store(storeDeps);
+    Analytics analytics(Paths::file(Analytics::bufferFileName));
+    VoiceAnalytics voiceAnalytics(Paths::file(VoiceAnalytics::bufferFileName));
+    AuthService::Dependencies authDeps;
+    authDeps.backend = &backend;
+    authDeps.defaults = &defaults;
+    authDeps.analytics = &analytics;
+    authDeps.voiceAnalytics = &voiceAnalytics;
+    authDeps.hooks.rebindOutbox = [&outbox] { outbox.rebindToCurrentUser(); };
+    authDeps.hooks.resetStore = [&store] { store.resetForSignOut(); };
+    AuthService auth(authDeps);
+
     TaskCardsModel taskCards(&store, &timeTick);
 
     QQmlApplicationEngine engine;
