@@ -1,0 +1,127 @@
+// The fake backend's own routes, which other tests lean on.
+#include "backend/HttpRequest.h"
+
+#include "support/BackendTestEnv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <gtest/gtest.h>
+
+using Reply = FakeBackend::Reply;
+
+namespace {
+
+struct FakeBackendTest : ::testing::Test
+{
+    BackendTestEnv env;
+    QString token = env.signIn();
+
+    HttpResult send(const QByteArray& method, const QString& path, const std::optional<QByteArray>& body = std::nullopt)
+    {
+        HttpRequest r;
+        r.method = method;
+        r.url = *env.ctx.url(path);
+        r.setHeader("authorization", "Bearer " + token.toUtf8());
+        if (body) {
+            r.setHeader("content-type", "application/json");
+            r.body = body;
+        }
+        return finish(sendRequest(env.ctx, r));
+    }
+
+    // Opens the change stream and collects what arrives.
+    QNetworkReply* openStream(QByteArray& received)
+    {
+        QNetworkRequest request(*env.ctx.url(QStringLiteral("/sync/stream")));
+        request.setSslConfiguration(*env.ctx.tls);
+        request.setRawHeader("authorization", "Bearer " + token.toUtf8());
+        QNetworkReply* reply = env.network.get(request);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &received] { received += reply->readAll(); });
+        return reply;
+    }
+};
+
+} // namespace
+
+TEST_F(FakeBackendTest, PushesAreKeptAndPulled)
+{
+    ASSERT_EQ(send("POST", "/tasks", R"({"id":"T/1","title":"Draft","status":"open"})")->status, 200);
+    ASSERT_EQ(send("PATCH", "/tasks/" + pathSegment(u"T/1"), R"({"title":"Final","tagId":null})")->status, 200);
+    const auto stored = env.backend.record(QStringLiteral("ada@example.com"), QStringLiteral("tasks"), QStringLiteral("T/1"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value(QStringLiteral("title")).toString(), QStringLiteral("Final"));
+    EXPECT_TRUE(stored->value(QStringLiteral("tagId")).isNull());
+
+    ASSERT_EQ(send("DELETE", "/tasks/" + pathSegment(u"T/1"))->status, 200);
+    EXPECT_EQ(send("DELETE", "/tags/P-none")->status, 404);
+    EXPECT_EQ(send("PATCH", "/time-entries/E-none", "{}")->status, 404);
+    EXPECT_EQ(send("POST", "/switch-logs", R"({"no":"id"})")->status, 400);
+
+    const HttpResult pulled = send("GET", "/sync/pull");
+    const QJsonArray tasks = QJsonDocument::fromJson(pulled->body).object().value(QStringLiteral("tasks")).toArray();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0].toObject().value(QStringLiteral("status")).toString(), QStringLiteral("deleted"));
+}
+
+TEST_F(FakeBackendTest, APullWithoutAValidTokenIsRefused)
+{
+    token = QStringLiteral("made-up");
+    EXPECT_EQ(send("GET", "/sync/pull")->status, 401);
+    EXPECT_EQ(send("POST", "/tasks", R"({"id":"T1"})")->status, 401);
+}
+
+TEST_F(FakeBackendTest, TheChangeStreamGreetsRelaysAndEchoes)
+{
+    QByteArray received;
+    QNetworkReply* stream = openStream(received);
+    ASSERT_TRUE(processEventsUntil([&] { return received.contains(":ok\n\n"); }));
+    EXPECT_EQ(stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_TRUE(stream->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(u"text/event-stream"));
+    EXPECT_EQ(env.backend.openStreams(), 1);
+
+    env.backend.emitStreamEvent("event: change\ndata: {\"n\":1}\n\n");
+    ASSERT_TRUE(processEventsUntil([&] { return received.contains("data: {\"n\":1}\n\n"); }));
+
+    ASSERT_EQ(send("POST", "/tags", R"({"id":"P1","name":"Work"})")->status, 200); // echoed to the pusher's streams
+    ASSERT_TRUE(processEventsUntil([&] { return received.contains("\"collection\":\"tags\""); }));
+
+    env.backend.closeStreams();
+    ASSERT_TRUE(processEventsUntil([&] { return stream->isFinished(); }));
+    EXPECT_EQ(stream->error(), QNetworkReply::NoError);
+    ASSERT_TRUE(processEventsUntil([&] { return env.backend.openStreams() == 0; }));
+    stream->deleteLater();
+}
+
+TEST_F(FakeBackendTest, AStreamTheClientAbortsIsForgotten)
+{
+    QByteArray received;
+    QNetworkReply* stream = openStream(received);
+    ASSERT_TRUE(env.backend.waitForStreams(1));
+    ASSERT_TRUE(processEventsUntil([&] { return received.contains(":ok"); }));
+    stream->abort();
+    stream->deleteLater();
+    EXPECT_TRUE(processEventsUntil([&] { return env.backend.openStreams() == 0; }));
+}
+
+TEST_F(FakeBackendTest, ScriptsComeFirstThenRespondersThenTheRoute)
+{
+    env.backend.addResponder("GET", QStringLiteral("/sync/pull"), [](const FakeBackend::Request& r) {
+        return r.query.isEmpty() ? std::optional<Reply>() : std::optional<Reply>(Reply::error(418, "ranged"));
+    });
+    env.backend.script("GET", QStringLiteral("/sync/pull"), {Reply::error(409, "scripted")});
+    EXPECT_EQ(send("GET", "/sync/pull?from=2024-03-01&to=2024-03-02")->status, 409);
+    EXPECT_EQ(send("GET", "/sync/pull?from=2024-03-01&to=2024-03-02")->status, 418);
+    EXPECT_EQ(send("GET", "/sync/pull")->status, 200);
+}
+
+TEST_F(FakeBackendTest, VoiceParseAnswersWithAnIntent)
+{
+    const HttpResult r = send("POST", "/voice/parse",
+                              R"({"transcript":"switch to email","tasks":[{"id":"t1","title":"Email","position":1,)"
+                              R"("isActive":false,"status":"open"}],"dictionary":""})");
+    ASSERT_EQ(r->status, 200);
+    const QJsonObject intent = QJsonDocument::fromJson(r->body).object();
+    EXPECT_EQ(intent.value(QStringLiteral("action")).toString(), QStringLiteral("switch"));
+    EXPECT_EQ(intent.value(QStringLiteral("taskId")).toString(), QStringLiteral("t1"));
+}
