@@ -2,11 +2,13 @@
 
 #include "platform/SqliteUserDefaults.h"
 #include "support/BackendTestEnv.h"
+#include "support/LogCapture.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/VoiceAnalytics.h"
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -422,4 +424,42 @@ TEST_F(AuthTest, ClearSessionWithNothingStoredStillResetsEverything)
     EXPECT_EQ(voiceAnalytics.totalCalls(), 0);
     EXPECT_EQ(steps, (QStringList{"stopChangeStream", "resetStore", "pendroAuthStateChanged"}));
     EXPECT_EQ(env.backend.requestCount(), 0);
+}
+
+TEST_F(AuthTest, NoLogLineOrErrorTextHoldsAToken)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("pendro.*=true"));
+    LogCapture log(QtDebugMsg);
+    QStringList tokens;
+    QStringList errorTexts;
+
+    ASSERT_TRUE(finish(auth->sendCode(QStringLiteral("ada@example.com"))).ok());
+    const auto session = finish(auth->verifyCode(QStringLiteral("ada@example.com"),
+                                                 env.backend.lastCode(QStringLiteral("ada@example.com"))));
+    ASSERT_TRUE(session.ok());
+    tokens << session->token;
+    finish(auth->logout(session->token));
+    auth->clearSession();
+
+    // a session the keyring refuses, and a deletion the server refuses
+    ASSERT_TRUE(finish(auth->sendCode(QStringLiteral("bo@example.com"))).ok());
+    env.secrets.setFailWrites(true);
+    const auto refused = finish(auth->verifyCode(QStringLiteral("bo@example.com"),
+                                                 env.backend.lastCode(QStringLiteral("bo@example.com"))));
+    ASSERT_FALSE(refused.ok());
+    errorTexts << refused.error().errorDescription();
+    tokens << env.backend.requests("POST", "/auth/logout").last().bearerToken();
+    env.backend.script("DELETE", QStringLiteral("/auth/me"), {Reply::drop(), Reply::drop(), Reply::drop(), Reply::drop()});
+    const auto deleted = finish(auth->deleteAccount(tokens.first()));
+    ASSERT_FALSE(deleted.ok());
+    errorTexts << deleted.error().errorDescription();
+    QLoggingCategory::setFilterRules(QString());
+
+    for (const QString& token : tokens) {
+        ASSERT_FALSE(token.isEmpty());
+        for (const QString& line : log.lines())
+            EXPECT_FALSE(line.contains(token)) << line.toStdString();
+        for (const QString& text : errorTexts)
+            EXPECT_FALSE(text.contains(token)) << text.toStdString();
+    }
 }
