@@ -57,9 +57,16 @@ std::optional<QString> stringMember(const QJsonObject& object, const QString& ke
     return v.toString();
 }
 
-QByteArray compactJson(const QJsonObject& object)
+// The sign-in requests: a POST of a JSON object, 60 s, sent once.
+HttpRequest jsonPost(const QUrl& url, const QJsonObject& body)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.timeout = 60s;
+    request.setHeader("content-type", "application/json");
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return request;
 }
 
 } // namespace
@@ -117,13 +124,8 @@ QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::sendCode(QStrin
     if (!url)
         co_return invalidUrl();
 
-    HttpRequest request;
-    request.method = "POST";
-    request.url = *url;
-    request.timeout = 60s;
-    request.setHeader("content-type", "application/json");
+    HttpRequest request = jsonPost(*url, {{QStringLiteral("email"), normalised}});
     request.setHeader("x-client", "macos");
-    request.body = compactJson({{QStringLiteral("email"), normalised}});
 
     const HttpResult result = co_await sendRequest(ctx, request);
     if (!result)
@@ -153,12 +155,7 @@ AuthService::verifyCode(QString email, QString code)
     if (!url)
         co_return invalidUrl();
 
-    HttpRequest request;
-    request.method = "POST";
-    request.url = *url;
-    request.timeout = 60s;
-    request.setHeader("content-type", "application/json");
-    request.body = compactJson({{QStringLiteral("email"), normalised}, {QStringLiteral("code"), code}});
+    const HttpRequest request = jsonPost(*url, {{QStringLiteral("email"), normalised}, {QStringLiteral("code"), code}});
 
     const HttpResult result = co_await sendRequest(ctx, request);
     if (!result)
