@@ -146,6 +146,10 @@ void BM_StartTask(benchmark::State& state)
     deps.suppression = &suppression;
     deps.dictionary = &dictionary;
     AppStore store(deps);
+    // The first save after launch encodes and writes every collection whole; the
+    // steady state is measured (BM_FirstStartAfterLaunch measures that first one).
+    store.startTask(QStringLiteral("Warm-up"));
+    outbox.clear();
 
     int n = 0;
     for (auto _ : state) {

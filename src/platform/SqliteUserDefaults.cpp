@@ -65,13 +65,14 @@ SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
         && sqlite3_prepare_v3(m_db, "INSERT INTO defaults (key, kind, value) VALUES (?1, ?2, ?3) "
                                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "DELETE FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_delete, nullptr) == SQLITE_OK;
+        && sqlite3_prepare_v3(m_db, "DELETE FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_delete, nullptr) == SQLITE_OK
+        && prepareChunks();
     if (!ok) {
         logError("prepare", m_path);
-        sqlite3_finalize(m_select);
-        sqlite3_finalize(m_upsert);
-        sqlite3_finalize(m_delete);
-        m_select = m_upsert = m_delete = nullptr;
+        for (sqlite3_stmt** stmt : {&m_select, &m_upsert, &m_delete, &m_chunkSelect, &m_chunkUpsert, &m_chunkTrim}) {
+            sqlite3_finalize(*stmt);
+            *stmt = nullptr;
+        }
         sqlite3_close(m_db);
         m_db = nullptr;
     }
@@ -81,9 +82,8 @@ SqliteUserDefaults::~SqliteUserDefaults()
 {
     while (m_groupDepth > 0)
         endGroup();
-    sqlite3_finalize(m_select);
-    sqlite3_finalize(m_upsert);
-    sqlite3_finalize(m_delete);
+    for (sqlite3_stmt* stmt : {m_select, m_upsert, m_delete, m_chunkSelect, m_chunkUpsert, m_chunkTrim})
+        sqlite3_finalize(stmt);
     sqlite3_close(m_db);
 }
 
@@ -100,10 +100,17 @@ std::optional<UserDefaults::Value> SqliteUserDefaults::value(const QString& key)
         const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(m_select, 0));
         const auto* blob = static_cast<const char*>(sqlite3_column_blob(m_select, 1));
         const int size = sqlite3_column_bytes(m_select, 1);
-        if (auto parsed = kindFromName(kind ? QByteArrayView(kind) : QByteArrayView()))
+        const QByteArrayView kindName = kind ? QByteArrayView(kind) : QByteArrayView();
+        if (kindName == QByteArrayView(chunkedKind)) {
+            const QByteArray generation(blob, size);
+            sqlite3_reset(m_select);
+            if (auto bytes = readChunks(key, generation))
+                result = Value{Kind::Data, *bytes};
+        } else if (auto parsed = kindFromName(kindName)) {
             result = Value{*parsed, QByteArray(blob, size)};
-        else
+        } else {
             qCWarning(lcDefaults) << "unknown value kind under" << key;
+        }
     } else if (rc != SQLITE_DONE) {
         logError("read", key);
     }
@@ -118,13 +125,17 @@ bool SqliteUserDefaults::setValue(const QString& key, const Value& value)
         logError("write (store not open)", key);
         return false;
     }
+    if (value.kind == Kind::Data && value.bytes.size() >= chunkedFrom)
+        return writeChunked(key, value.bytes);
+    beginGroup(); // with the chunks of a large value it replaces, if any
     const QByteArray k = key.toUtf8();
     sqlite3_bind_text(m_upsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
     sqlite3_bind_text(m_upsert, 2, kindName(value.kind), -1, SQLITE_STATIC);
     sqlite3_bind_blob64(m_upsert, 3, value.bytes.constData(), sqlite3_uint64(value.bytes.size()), SQLITE_STATIC);
-    const bool ok = step(m_upsert, key, "write");
+    bool ok = step(m_upsert, key, "write") && removeChunks(key, 0);
     if (ok)
         noteChanged(key);
+    ok = endGroup() && ok;
     return ok;
 }
 
@@ -134,11 +145,13 @@ bool SqliteUserDefaults::remove(const QString& key)
         logError("remove (store not open)", key);
         return false;
     }
+    beginGroup();
     const QByteArray k = key.toUtf8();
     sqlite3_bind_text(m_delete, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-    const bool ok = step(m_delete, key, "remove");
+    bool ok = step(m_delete, key, "remove") && removeChunks(key, 0);
     if (ok)
         noteChanged(key);
+    ok = endGroup() && ok;
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 
+#include <QHash>
 #include <QSet>
 
 struct sqlite3;
@@ -9,6 +10,10 @@ struct sqlite3_stmt;
 
 // UserDefaults in one SQLite file: table (key, kind, value), WAL, synchronous=FULL,
 // file mode 0600. One connection, used from the thread that created it.
+// A large data value is kept as a run of 64 KiB chunks (table chunks; its row in
+// defaults has the kind "chunked" and a generation mark), and a new value rewrites
+// only the chunks that differ from the last one: saving a long collection whose
+// end changed writes kilobytes, not megabytes.
 class SqliteUserDefaults final : public UserDefaults
 {
     Q_OBJECT
@@ -25,7 +30,22 @@ public:
     void beginGroup() override;
     bool endGroup() override;
 
+    static constexpr qsizetype chunkSize = 64 * 1024;
+    static constexpr qsizetype chunkedFrom = 4 * chunkSize; // smaller values stay whole
+
 private:
+    // The kind of the defaults row of a value kept in chunks; its value column holds the generation.
+    static constexpr char chunkedKind[] = "chunked";
+    struct Chunked
+    {
+        QByteArray generation; // written with each new value; a mismatch means someone else wrote
+        QByteArray bytes;
+    };
+    bool prepareChunks();
+    std::optional<QByteArray> readChunks(const QString& key, const QByteArray& generation) const;
+    bool writeChunked(const QString& key, const QByteArray& bytes);
+    bool removeChunks(const QString& key, qsizetype fromSeq);
+
     bool exec(const char* sql);
     bool step(sqlite3_stmt* stmt, const QString& key, const char* what);
     void noteChanged(const QString& key);
@@ -36,6 +56,10 @@ private:
     sqlite3_stmt* m_select = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
+    sqlite3_stmt* m_chunkSelect = nullptr;
+    sqlite3_stmt* m_chunkUpsert = nullptr;
+    sqlite3_stmt* m_chunkTrim = nullptr;
+    mutable QHash<QString, Chunked> m_chunked; // as last read or written
     int m_groupDepth = 0;
     bool m_groupFailed = false;
     QList<QString> m_pendingChanges;
