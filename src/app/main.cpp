@@ -1,6 +1,7 @@
 // The composition root: the one place where the app's objects are created and wired.
 #include "backend/AuthService.h"
 #include "backend/BackendContext.h"
+#include "backend/SSEStream.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
@@ -76,11 +77,27 @@ int main(int argc, char* argv[])
     SyncService sync(syncDeps);
     syncService = &sync;
     DictionaryManager dictionary({&defaults, &clock, &sync, &outbox, &suppression});
+    SSEStream::Dependencies streamDeps;
+    streamDeps.backend = &backend;
+    streamDeps.suppression = &suppression;
+    streamDeps.outbox = &outbox;
+    streamDeps.systemEvents = &systemEvents;
+    streamDeps.onUnauthorized = [&sync](const std::optional<QString>& sentToken) { sync.handleUnauthorized(sentToken); };
+    SSEStream stream(streamDeps);
+    AuthService* authService = nullptr; // made after the store: signing out resets it
     AppStore::Dependencies storeDeps{&defaults, &clock, &timeTick};
     storeDeps.sync = &sync;
     storeDeps.outbox = &outbox;
     storeDeps.suppression = &suppression;
     storeDeps.dictionary = &dictionary;
+    storeDeps.tokens = &tokens;
+    storeDeps.stream = &stream;
+    storeDeps.systemEvents = &systemEvents;
+    storeDeps.notifications = &notifications;
+    storeDeps.clearSession = [&authService] {
+        if (authService)
+            authService->clearSession();
+    };
     AppStore store(storeDeps);
     Analytics analytics(Paths::file(Analytics::bufferFileName));
     VoiceAnalytics voiceAnalytics(Paths::file(VoiceAnalytics::bufferFileName));
@@ -91,7 +108,9 @@ int main(int argc, char* argv[])
     authDeps.voiceAnalytics = &voiceAnalytics;
     authDeps.hooks.rebindOutbox = [&outbox] { outbox.rebindToCurrentUser(); };
     authDeps.hooks.resetStore = [&store] { store.resetForSignOut(); };
+    authDeps.hooks.stopChangeStream = [&stream] { stream.stop(); };
     AuthService auth(authDeps);
+    authService = &auth;
 
     TaskCardsModel taskCards(&store, &timeTick);
 

@@ -1,5 +1,6 @@
 #include "store/AppStore.h"
 
+#include "backend/SSEStream.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
@@ -22,11 +23,18 @@ AppStore::AppStore(const Dependencies& deps, QObject* parent)
                 store->handleDroppedOp(op);
         });
     }
+    scheduleMidnightTimer();
+    connectSSE();
+    observeSystemEvents();
 }
 
 AppStore::~AppStore()
 {
     m_liveTimer.stop();
+    if (m_midnightTimer)
+        m_deps.clock->cancel(m_midnightTimer);
+    cancelPulls();
+    stopStream();
 }
 
 QString AppStore::todayKey() const

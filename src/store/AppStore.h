@@ -1,7 +1,10 @@
 #pragma once
 
+#include "backend/Cancellation.h"
 #include "backend/SyncOutbox.h"
+#include "platform/Clock.h"
 #include "store/EncodedCollection.h"
+#include "store/PullMerge.h"
 #include "store/ProjectFilter.h"
 #include "store/Records.h"
 #include "store/TaskLogEntry.h"
@@ -10,12 +13,20 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <QUuid>
+#include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
 class Clock;
 class DictionaryManager;
+class NotificationCenter;
+class SSEStream;
+struct SyncPullResponse;
+class SystemEvents;
+class TokenStore;
 class SuppressionWindow;
 class SyncService;
 class TimeTick;
@@ -44,6 +55,16 @@ public:
         SuppressionWindow* suppression = nullptr;
         // Without it no project is active and no dictionary is touched.
         DictionaryManager* dictionary = nullptr;
+        // Server reconciliation: the session token decides whether the store pulls,
+        // the change stream signals server changes, the system tells of wake,
+        // activation and time-zone changes. Each may be absent (signed-out tests).
+        TokenStore* tokens = nullptr;
+        SSEStream* stream = nullptr;
+        SystemEvents* systemEvents = nullptr;
+        // On "pendroSessionExpired" the session is cleared (the sign-in service's
+        // step, which ends in `resetForSignOut`).
+        NotificationCenter* notifications = nullptr;
+        std::function<void()> clearSession;
     };
 
     static inline const QString tasksKey = QStringLiteral("pendro:tasks");
@@ -83,6 +104,47 @@ public:
     void setProjectFilter(const ProjectFilter& filter);
 
     QString todayKey() const;
+
+    // ---- day navigation (never past today) ----
+    // The day `days` before (negative) or after the viewed day, or the first day of a range.
+    Q_INVOKABLE void stepDay(int days);
+    Q_INVOKABLE void goToDay(const QString& day);
+    // Shows the days between the two, in either order, cut off at today.
+    Q_INVOKABLE void setRange(const QString& from, const QString& to);
+    // Replace the navigation pull, or the page-range pull, by a ranged pull of the span.
+    void startNavPull(const QString& from, const QString& to);
+    Q_INVOKABLE void ensureRangeLoaded(const QString& from, const QString& to);
+
+    // ---- pulls from the server (each fails silently; a stale answer is dropped) ----
+    // The launch pull: lets the outbox finish a pass, pulls everything, merges, runs
+    // the first day-rollover check and connects the change stream. One at a time:
+    // a call while one runs waits for it.
+    QCoro::Task<> refreshFromServer();
+    // The days `from` to `to`, cut off at today; true when an answer was merged.
+    QCoro::Task<bool> pullRange(QString from, QString to, CancelToken cancel = {});
+    // A whole pull after a change signal or a wake.
+    QCoro::Task<> pullAfterSSE(CancelToken cancel = {});
+    // Merges one answer (`range` none for a whole pull); `pendingSnapshot` holds the
+    // outbox's entity ids taken before the request was sent.
+    void applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
+                   const QSet<QString>& pendingSnapshot);
+    // Sign-out: every pull of the store is cancelled and forgotten.
+    void cancelPulls();
+    bool hasPulledSinceLaunch() const { return m_hasPulledSinceLaunch; }
+    bool isLaunchPullRunning() const { return m_launchPullRunning; }
+
+    // ---- change stream, wake and activation ----
+    void connectSSE();
+    // Debounced: a burst of signals closer than 0.3 s gives one pull.
+    void scheduleSSEPull();
+
+    // ---- day rollover ----
+    // Arms the one-shot timer for the next local midnight, then runs the check.
+    void scheduleMidnightTimer();
+    // A task left running from an earlier day is completed at 23:59:59 of that day.
+    void checkDayRollover();
+    void endRunningTaskAtDayEnd(const QString& taskId, const QString& day);
+    bool staleCheckPending() const { return m_staleCheckPending; }
 
     // One beat of the live timer; public so tests need not wait for a second to pass.
     void liveTick();
@@ -136,6 +198,8 @@ Q_SIGNALS:
     void activeTaskChanged();
     void earliestDateChanged();
     void projectFilterChanged();
+    // A launch pull has ended (carries its id).
+    void launchPullEnded(QUuid id);
 
 protected:
     void setTasks(QList<TaskModel> v) { m_tasks = std::move(v); Q_EMIT tasksChanged(); }
@@ -174,10 +238,27 @@ private:
     void suppressStream();
     QString timestampNow() const;
     void bringViewToToday();
-    void startNavPull(const QString& first, const QString& last);
     void enqueueEntryClose(const TimeEntry& entry);
     void startRunningClock(const QString& startedAt);
     TimeEntry newTimeEntry(const QString& taskId, const QString& startedAt) const;
+
+    std::optional<QString> sessionToken() const;
+    std::optional<QString> storedUserId() const;
+    QSet<QString> pendingEntityIds() const;
+    // Cancels the pull held in `slot` and gives the slot a fresh token for the next one.
+    CancelToken restartPull(CancelToken& slot);
+    QCoro::Task<> runRangedPull(QString from, QString to, CancelToken cancel);
+    QCoro::Task<> launchPullBody(CancelToken cancel);
+    QCoro::Task<> runSSEPull(CancelToken cancel);
+    void observeSystemEvents();
+    void stopStream();
+    void onStreamConnected();
+    void onWake();
+    void onBecameActive();
+    void onTimeZoneChanged();
+    void midnightFired();
+    void rearmMidnightTimer();
+    QCoro::Task<> rolloverAfterPull(QString from, QString today, QString taskId);
 
     // published, in declaration order
     QList<TaskModel> m_tasks;
@@ -206,4 +287,16 @@ private:
     std::tuple<EncodedCollection<TaskModel>, EncodedCollection<TimeEntry>, EncodedCollection<SwitchLog>,
                EncodedCollection<TagModel>>
         m_encoded;
+
+    // pulls: each slot holds the cancellation of the latest pull of its kind
+    CancelToken m_ssePull;
+    CancelToken m_navPull;
+    CancelToken m_viewPull;
+    CancelToken m_launchPull;
+    QUuid m_launchPullId = QUuid::createUuid();
+    bool m_launchPullRunning = false;
+
+    // day rollover
+    Clock::TimerId m_midnightTimer = 0;
+    QString m_armedDay; // today when the midnight timer was armed
 };

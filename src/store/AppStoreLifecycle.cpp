@@ -61,14 +61,6 @@ void AppStore::bringViewToToday()
     startNavPull(m_currentDate, m_currentDate);
 }
 
-// The ranged pull of the viewed span arrives with day navigation; until then a
-// start that brings the view to today shows what is stored locally.
-void AppStore::startNavPull(const QString& first, const QString& last)
-{
-    Q_UNUSED(first);
-    Q_UNUSED(last);
-}
-
 // A running total must not count from a clock value older than the start (it
 // would show negative until the next tick), so the shared clock moves to the
 // start at once.

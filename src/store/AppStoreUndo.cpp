@@ -3,6 +3,7 @@
 
 #include "store/AppStore.h"
 
+#include "backend/SSEStream.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DictionaryManager.h"
@@ -69,8 +70,11 @@ void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
 
 void AppStore::resetForSignOut()
 {
-    // The change stream and the store's pulls are stopped here once they exist;
-    // until then there is nothing running to stop.
+    // The stream stays closed until the next sign-in connects it; no pull of the
+    // old session may merge afterwards.
+    if (m_deps.stream)
+        m_deps.stream->stop();
+    cancelPulls();
     m_hasPulledSinceLaunch = false;
     m_deletedTaskIds.clear();
     setEarliestDate(std::nullopt);

@@ -1,5 +1,7 @@
 #include "ManualClock.h"
 
+#include <algorithm>
+
 ManualClock::ManualClock(const QDateTime& start, const QTimeZone& zone)
     : m_now(start.toUTC()), m_zone(zone)
 {
@@ -24,6 +26,15 @@ qint64 ManualClock::nextDelayMs() const
         if (best < 0 || t.dueMs < best)
             best = t.dueMs;
     return best < 0 ? -1 : best - m_now.toMSecsSinceEpoch();
+}
+
+QList<qint64> ManualClock::pendingDelaysMs() const
+{
+    QList<qint64> delays;
+    for (const Timer& t : m_timers)
+        delays.append(t.dueMs - m_now.toMSecsSinceEpoch());
+    std::sort(delays.begin(), delays.end());
+    return delays;
 }
 
 void ManualClock::advance(std::chrono::milliseconds by)

@@ -25,6 +25,8 @@ public:
     int pendingTimers() const { return int(m_timers.size()); }
     // Delay until the next scheduled callback, or -1 when none.
     qint64 nextDelayMs() const;
+    // Delays until every scheduled callback, soonest first (negative when overdue).
+    QList<qint64> pendingDelaysMs() const;
 
 private:
     struct Timer

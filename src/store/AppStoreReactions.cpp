@@ -1,0 +1,156 @@
+// How the store keeps in step with the server unasked: change signals from the
+// stream, the stream's (re)connection, wake from sleep and activation.
+#include "store/AppStore.h"
+
+#include "backend/SSEStream.h"
+#include "backend/SyncService.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemEvents.h"
+#include "store/DateUtils.h"
+
+#include <QPointer>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+void AppStore::connectSSE()
+{
+    if (!m_deps.stream)
+        return;
+    // The stream calls back synchronously from its network handling; the store
+    // goes on from the event loop, and only while it exists.
+    QPointer<AppStore> self(this);
+    m_deps.stream->setOnChange([self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->scheduleSSEPull();
+        });
+    });
+    m_deps.stream->setOnConnect([self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->onStreamConnected();
+        });
+    });
+    if (sessionToken())
+        m_deps.stream->connect();
+}
+
+// The stream stays closed and stops calling a store that is going away.
+void AppStore::stopStream()
+{
+    if (!m_deps.stream)
+        return;
+    m_deps.stream->setOnChange({});
+    m_deps.stream->setOnConnect({});
+    m_deps.stream->stop();
+}
+
+void AppStore::observeSystemEvents()
+{
+    if (m_deps.notifications && m_deps.clearSession) {
+        // Queued: the step that posted it finishes before the session is cleared.
+        connect(m_deps.notifications, &NotificationCenter::posted, this, [this](const QString& name) {
+            if (name == QLatin1String(NotificationCenter::SessionExpired))
+                m_deps.clearSession();
+        }, Qt::QueuedConnection);
+    }
+    if (!m_deps.systemEvents)
+        return;
+    connect(m_deps.systemEvents, &SystemEvents::didWake, this, &AppStore::onWake, Qt::QueuedConnection);
+    connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &AppStore::onBecameActive, Qt::QueuedConnection);
+    connect(m_deps.systemEvents, &SystemEvents::timeZoneChanged, this, &AppStore::onTimeZoneChanged,
+            Qt::QueuedConnection);
+}
+
+void AppStore::onStreamConnected()
+{
+    if (!m_hasPulledSinceLaunch)
+        refreshFromServer();
+    else if (m_staleCheckPending)
+        checkDayRollover();
+}
+
+void AppStore::onBecameActive()
+{
+    if (!sessionToken())
+        return;
+    if (!m_hasPulledSinceLaunch)
+        refreshFromServer();
+    else if (m_staleCheckPending)
+        checkDayRollover();
+}
+
+void AppStore::onWake()
+{
+    // The midnight timer did not count the time asleep.
+    rearmMidnightTimer();
+    if (!sessionToken() || !m_hasPulledSinceLaunch)
+        return;
+    [](QPointer<AppStore> self) -> QCoro::Task<> {
+        const QString today = self->todayKey();
+        co_await self->pullRange(shiftDayKey(today, -1), today);
+        if (self)
+            co_await self->pullAfterSSE();
+    }(this);
+}
+
+void AppStore::onTimeZoneChanged()
+{
+    rearmMidnightTimer();
+    recomputeDerived(); // the days of records moved with the zone
+}
+
+// ---- change signals ----
+
+void AppStore::scheduleSSEPull()
+{
+    runSSEPull(restartPull(m_ssePull));
+}
+
+QCoro::Task<> AppStore::runSSEPull(CancelToken cancel)
+{
+    QPointer<AppStore> self(this);
+    co_await m_deps.clock->sleep(300ms, this); // a newer signal cancels this one and waits anew
+    if (!self || cancel->isCancelled())
+        co_return;
+    if (!m_hasPulledSinceLaunch) {
+        co_await refreshFromServer();
+        co_return;
+    }
+
+    // Near the present, pull from the viewed day to today and then everything;
+    // further back, exactly the viewed span.
+    const QString today = todayKey();
+    const QString start = m_currentDate;
+    const QString end = m_endDate.value_or(m_currentDate);
+    const auto endDay = parseDayKey(end);
+    const auto todayDay = parseDayKey(today);
+    QString first = start, last = end;
+    if (endDay && todayDay && endDay->daysTo(*todayDay) <= 7) {
+        first = qMin(start, today);
+        last = today;
+    }
+    co_await pullRange(first, last, cancel);
+    if (!self || last != today)
+        co_return;
+    co_await pullAfterSSE(cancel);
+}
+
+QCoro::Task<> AppStore::pullAfterSSE(CancelToken cancel)
+{
+    if (!sessionToken() || !m_deps.sync)
+        co_return;
+    QPointer<AppStore> self(this);
+    const std::optional<QString> userId = storedUserId();
+    const QSet<QString> snapshot = pendingEntityIds();
+    PullResult result = co_await m_deps.sync->pull(std::nullopt, std::nullopt, 15s, cancel);
+    if (!self || !result)
+        co_return;
+    if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
+        co_return;
+    applyPull(result.value(), std::nullopt, snapshot);
+    const bool first = !std::exchange(m_hasPulledSinceLaunch, true);
+    if (first || m_staleCheckPending)
+        checkDayRollover();
+}

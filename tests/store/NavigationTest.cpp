@@ -1,0 +1,110 @@
+#include "StoreFixture.h"
+
+#include <QSignalSpy>
+
+// Today is 2024-05-02 (StoreFixture's clock). Signed out, so no pull is made.
+namespace {
+
+using NavigationTest = StoreFixture;
+
+struct View
+{
+    QString current;
+    std::optional<QString> end;
+    friend bool operator==(const View&, const View&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const View& v)
+    {
+        return os << v.current.toStdString() << ".." << v.end.value_or(QStringLiteral("-")).toStdString();
+    }
+};
+
+View viewOf(const AppStore& s)
+{
+    return {s.currentDate(), s.endDate()};
+}
+
+} // namespace
+
+TEST_F(NavigationTest, SetRangeNeverEndsAfterToday)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        View expected;
+    };
+    const Case cases[] = {
+        {"2024-04-20", "2024-04-25", {"2024-04-20", "2024-04-25"}},
+        {"2024-04-25", "2024-04-20", {"2024-04-20", "2024-04-25"}}, // reversed
+        {"2024-04-20", "2024-05-09", {"2024-04-20", "2024-05-02"}}, // last day cut off at today
+        {"2024-05-09", "2024-04-20", {"2024-04-20", "2024-05-02"}}, // the same, reversed
+        {"2024-05-05", "2024-05-09", {"2024-05-02", "2024-05-02"}}, // both in the future
+        {"2024-05-09", "2024-05-05", {"2024-05-02", "2024-05-02"}},
+        {"2024-04-30", "2024-04-30", {"2024-04-30", "2024-04-30"}}, // a one-day range keeps its end
+        {"2024-05-02", "2024-05-02", {"2024-05-02", "2024-05-02"}},
+    };
+    for (const Case& c : cases) {
+        Store& s = makeStore();
+        s.setRange(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        EXPECT_EQ(viewOf(s), c.expected) << c.from << " " << c.to;
+    }
+}
+
+TEST_F(NavigationTest, SetRangeAssignsTheFirstDayFirstAndRecomputes)
+{
+    Store& s = makeStore();
+    QStringList order;
+    QObject::connect(&s, &AppStore::currentDateChanged, [&] { order << QStringLiteral("current"); });
+    QObject::connect(&s, &AppStore::endDateChanged, [&] { order << QStringLiteral("end"); });
+    QObject::connect(&s, &AppStore::dateEntriesChanged, [&] { order << QStringLiteral("derived"); });
+    s.setRange(QStringLiteral("2024-04-20"), QStringLiteral("2024-04-22"));
+    EXPECT_EQ(order, (QStringList{"current", "end", "derived"}));
+}
+
+TEST_F(NavigationTest, StepsAndJumpsNeverPassToday)
+{
+    struct Case
+    {
+        const char* name;
+        View start;
+        std::function<void(AppStore&)> act;
+        View expected;
+    };
+    const Case cases[] = {
+        {"forward from today changes nothing", {"2024-05-02", {}}, [](AppStore& s) { s.stepDay(1); }, {"2024-05-02", {}}},
+        {"back from today shows yesterday", {"2024-05-02", {}}, [](AppStore& s) { s.stepDay(-1); }, {"2024-05-01", {}}},
+        {"back from a range steps from its first day, as one day", {"2024-04-03", "2024-04-09"},
+         [](AppStore& s) { s.stepDay(-1); }, {"2024-04-02", {}}},
+        {"forward from a range", {"2024-04-03", "2024-04-09"}, [](AppStore& s) { s.stepDay(1); }, {"2024-04-04", {}}},
+        {"across a month end", {"2024-03-01", {}}, [](AppStore& s) { s.stepDay(-1); }, {"2024-02-29", {}}},
+        {"tomorrow is refused", {"2024-04-30", {}}, [](AppStore& s) { s.goToDay(QStringLiteral("2024-05-03")); },
+         {"2024-04-30", {}}},
+        {"today clears a range", {"2024-04-03", "2024-04-09"}, [](AppStore& s) { s.goToDay(QStringLiteral("2024-05-02")); },
+         {"2024-05-02", {}}},
+        {"a text that is no day is refused", {"2024-04-30", {}}, [](AppStore& s) { s.goToDay(QStringLiteral("yesterday")); },
+         {"2024-04-30", {}}},
+        {"a range of text that is no day is refused", {"2024-04-30", {}},
+         [](AppStore& s) { s.setRange(QStringLiteral("2024-04-01"), QStringLiteral("2024-13-01")); }, {"2024-04-30", {}}},
+    };
+    for (const Case& c : cases) {
+        Store& s = makeStore();
+        s.setCurrentDate(c.start.current);
+        s.setEndDate(c.start.end);
+        c.act(s);
+        EXPECT_EQ(viewOf(s), c.expected) << c.name;
+    }
+}
+
+TEST_F(NavigationTest, TheDerivedListsFollowTheView)
+{
+    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task("A"), task("B")}));
+    put(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-04-30T10:00:00.000Z"),
+                                                            entry("E2", "B", "2024-05-01T10:00:00.000Z")}));
+    Store& s = makeStore();
+    s.goToDay(QStringLiteral("2024-04-30"));
+    ASSERT_EQ(s.tasksToShow().size(), 1);
+    EXPECT_EQ(s.tasksToShow().first().id, QStringLiteral("A"));
+    s.setRange(QStringLiteral("2024-04-30"), QStringLiteral("2024-05-01"));
+    EXPECT_EQ(s.tasksToShow().size(), 2);
+    EXPECT_EQ(s.dateEntries().size(), 2);
+}

@@ -1,0 +1,254 @@
+#include "SyncFixture.h"
+
+using namespace std::chrono_literals;
+
+// Today is 2025-03-04 (UTC) unless a test moves the clock.
+namespace {
+
+using Pulls = SyncFixture;
+using Reply = FakeBackend::Reply;
+
+const QString pullPath = QStringLiteral("/sync/pull");
+
+TaskModel taskCreated(const char* id, const char* createdAt)
+{
+    return serverTask(QString::fromLatin1(id), QString::fromLatin1(createdAt));
+}
+
+} // namespace
+
+TEST_F(Pulls, SignedOutNothingIsRequested)
+{
+    AppStore& s = makeStore();
+    finish(s.refreshFromServer());
+    EXPECT_FALSE(finish(s.pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04"))));
+    finish(s.pullAfterSSE());
+    s.stepDay(-1);
+    s.ensureRangeLoaded(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04"));
+    systemEvents.emitDidBecomeActive();
+    systemEvents.emitDidWake();
+    settle();
+    EXPECT_EQ(env.backend.requestCount(), 0);
+    EXPECT_FALSE(s.hasPulledSinceLaunch());
+}
+
+TEST_F(Pulls, OneLaunchPullAtATimeAndLaterCallsJoinIt)
+{
+    signIn();
+    putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
+    AppStore& s = makeStore(false);
+    env.backend.script("GET", pullPath, {stalledPull({taskCreated("T1", "2025-03-04T08:00:00.000Z")})});
+    auto first = s.refreshFromServer();
+    auto second = s.refreshFromServer();
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    EXPECT_TRUE(s.isLaunchPullRunning());
+    env.backend.releaseStalls();
+    finish(second);
+    EXPECT_TRUE(first.isReady());
+    EXPECT_EQ(pullCount(), 1);
+    EXPECT_FALSE(s.isLaunchPullRunning());
+    EXPECT_TRUE(s.hasPulledSinceLaunch());
+    EXPECT_EQ(taskIds(), QStringList{"T1"});
+
+    // Once it has ended, the next call pulls again.
+    finish(s.refreshFromServer());
+    EXPECT_EQ(pullCount(), 2);
+}
+
+TEST_F(Pulls, StaleAnswersAreDropped)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"the token is gone", [this] { env.tokens.keychainDelete(TokenStore::tokenAccount); }},
+        {"another user signed in", [this] { signIn(bob); }},
+        {"the user id changed alone", [this] { defaults->setString(SyncOutbox::userIdKey, "someone-else"); }},
+        {"the user id went away", [this] { defaults->remove(SyncOutbox::userIdKey); }},
+    };
+    qsizetype stalls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<TaskModel> answer{taskCreated("T1", "2025-03-04T08:00:00.000Z")};
+        AppStore& s = makeStore(); // signed out: the stream waits for the launch pull
+        signIn(ada);
+        env.backend.clearRequests();
+
+        // the launch pull
+        env.backend.script("GET", pullPath, {stalledPull(answer)});
+        auto launch = s.refreshFromServer();
+        ASSERT_TRUE(env.backend.waitForStalls(stalls += 1)); // counted since the backend started
+        c.meanwhile();
+        env.backend.releaseStalls();
+        finish(launch);
+        EXPECT_TRUE(s.tasks().isEmpty());
+        EXPECT_FALSE(s.hasPulledSinceLaunch());
+        EXPECT_EQ(streamRequests(), 0); // a dropped answer does not connect the stream
+
+        // a ranged pull and a whole pull, on a fresh session
+        signIn(ada);
+        env.backend.script("GET", pullPath, {stalledPull(answer), stalledPull(answer)});
+        auto ranged = s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
+        auto whole = s.pullAfterSSE();
+        ASSERT_TRUE(env.backend.waitForStalls(stalls += 2));
+        c.meanwhile();
+        env.backend.releaseStalls();
+        EXPECT_FALSE(finish(ranged));
+        finish(whole);
+        EXPECT_TRUE(s.tasks().isEmpty());
+        EXPECT_FALSE(s.hasPulledSinceLaunch());
+
+        store.reset();
+        stream.reset();
+        signOutLocally();
+    }
+}
+
+TEST_F(Pulls, ANewNavigationPullCancelsThePreviousOne)
+{
+    signIn();
+    putOnServer(ada, QStringLiteral("tasks"), taskCreated("MON", "2025-03-03T08:00:00.000Z"));
+    putOnServer(ada, QStringLiteral("tasks"), taskCreated("SUN", "2025-03-02T08:00:00.000Z"));
+    AppStore& s = makeStore(false);
+
+    env.backend.script("GET", pullPath, {stalledPull({taskCreated("MON", "2025-03-03T08:00:00.000Z")})});
+    s.stepDay(-1); // Monday, stalled
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    s.stepDay(-1); // Sunday: Monday's pull is cancelled
+    ASSERT_TRUE(waitFor([&] { return taskIds().contains(QStringLiteral("SUN")); }));
+    env.backend.releaseStalls();
+    settle();
+    EXPECT_EQ(taskIds(), QStringList{QStringLiteral("SUN")});
+    EXPECT_EQ(pullQueries(), (QStringList{"from=2025-03-03&to=2025-03-03", "from=2025-03-02&to=2025-03-02"}));
+    EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-02"));
+}
+
+TEST_F(Pulls, PullsOfDifferentKindsBothMerge)
+{
+    signIn();
+    putOnServer(ada, QStringLiteral("tasks"), taskCreated("MON", "2025-03-03T08:00:00.000Z"));
+    putOnServer(ada, QStringLiteral("tasks"), taskCreated("FEB", "2025-02-20T08:00:00.000Z"));
+    AppStore& s = makeStore(false);
+
+    env.backend.script("GET", pullPath, {stalledPull({taskCreated("MON", "2025-03-03T08:00:00.000Z")})});
+    s.stepDay(-1);
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    s.ensureRangeLoaded(QStringLiteral("2025-02-01"), QStringLiteral("2025-02-28"));
+    ASSERT_TRUE(waitFor([&] { return taskIds().contains(QStringLiteral("FEB")); }));
+    env.backend.releaseStalls();
+    ASSERT_TRUE(waitFor([&] { return taskIds().contains(QStringLiteral("MON")); }));
+    EXPECT_EQ(taskIds().size(), 2);
+
+    // A newer page range replaces the older page range only.
+    env.backend.script("GET", pullPath, {stalledPull({taskCreated("JAN", "2025-01-20T08:00:00.000Z")})});
+    s.ensureRangeLoaded(QStringLiteral("2025-01-01"), QStringLiteral("2025-01-31"));
+    ASSERT_TRUE(env.backend.waitForStalls(2)); // counted since the backend started
+    s.ensureRangeLoaded(QStringLiteral("2025-02-01"), QStringLiteral("2025-02-28"));
+    ASSERT_TRUE(waitFor([&] { return pullCount() == 4; }));
+    settle();
+    env.backend.releaseStalls();
+    settle();
+    EXPECT_FALSE(taskIds().contains(QStringLiteral("JAN")));
+}
+
+TEST_F(Pulls, RangedPullsStopAtToday)
+{
+    signIn();
+    AppStore& s = makeStore(false);
+    EXPECT_TRUE(finish(s.pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"))));
+    EXPECT_FALSE(finish(s.pullRange(QStringLiteral("2025-03-05"), QStringLiteral("2025-03-05"))));
+    EXPECT_FALSE(finish(s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-01"))));
+    EXPECT_FALSE(finish(s.pullRange(QStringLiteral("2025-03-01&x=1"), QStringLiteral("2025-03-04"))));
+    EXPECT_EQ(pullQueries(), QStringList{"from=2025-03-01&to=2025-03-04"});
+    const auto request = env.backend.requests("GET", "/sync/pull").first();
+    EXPECT_EQ(request.header("X-TZ-Offset"), QByteArray("0"));
+}
+
+TEST_F(Pulls, AFailedLaunchPullMergesNothingAndStillConnectsTheStream)
+{
+    signIn();
+    putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
+    env.backend.script("GET", pullPath, {Reply::error(404, QStringLiteral("gone"))});
+    AppStore& s = makeStore(false);
+    finish(s.refreshFromServer());
+    EXPECT_TRUE(s.tasks().isEmpty());
+    EXPECT_FALSE(s.hasPulledSinceLaunch());
+
+    // With the stream: a failed launch pull still connects it.
+    store.reset();
+    env.backend.clearRequests();
+    env.backend.script("GET", pullPath, {Reply::error(404, QStringLiteral("gone"))});
+    stream.reset();
+    AppStore& t = makeStore();
+    ASSERT_TRUE(waitFor([&] { return pullCount() == 1 && !t.isLaunchPullRunning(); }));
+    EXPECT_FALSE(t.hasPulledSinceLaunch());
+    EXPECT_GE(streamRequests(), 1);
+}
+
+TEST_F(Pulls, ARecordPendingWhenThePullStartedKeepsItsLocalVersion)
+{
+    signIn();
+    putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
+    AppStore& s = makeStore(false);
+    finish(s.refreshFromServer());
+    ASSERT_EQ(taskIds(), QStringList{"T1"});
+
+    // A local rename is queued (the outbox cannot send here, so it stays queued) ...
+    outbox->enqueue("PATCH", "/tasks/T1", QJsonObject{{"title", "renamed"}}, "T1");
+    auto local = s.tasks();
+    local[0].title = QStringLiteral("renamed");
+    s.save(AppStore::tasksKey, local);
+    s.load();
+    env.backend.script("GET", pullPath, {stalledPull({taskCreated("T1", "2025-03-04T08:00:00.000Z")})});
+    auto pull = s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    // ... and has gone from the queue by the time the answer arrives.
+    outbox->clear();
+    env.backend.releaseStalls();
+    EXPECT_TRUE(finish(pull));
+    EXPECT_EQ(s.tasks().first().title, QStringLiteral("renamed"));
+
+    // Without a queued operation the server's copy wins.
+    EXPECT_TRUE(finish(s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"))));
+    EXPECT_EQ(s.tasks().first().title, QStringLiteral("Task T1"));
+}
+
+TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
+{
+    signIn();
+    AppStore& s = makeStore(false);
+    putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
+    putOnServer(ada, QStringLiteral("tags"), TagModel{"P1", "Work", 1, "2025-03-01T00:00:00.000Z", "2025-03-01T00:00:00.000Z"});
+    env.backend.putRecord(ada, QStringLiteral("dictionaries"),
+                          QJsonObject{{"id", "D1"}, {"term", "Kubernetes"}, {"hint", ""}, {"tagId", QJsonValue()},
+                                      {"createdAt", "2025-03-01T00:00:00.000Z"}, {"updatedAt", "2025-03-01T00:00:00.000Z"}});
+    env.backend.setEarliestDate(ada, QStringLiteral("2024-11-02"));
+    finish(s.refreshFromServer());
+    EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
+    ASSERT_EQ(dictionary->entries().size(), 1);
+    EXPECT_EQ(dictionary->entries().first().term, QStringLiteral("Kubernetes"));
+    // saved: a new store reads the merged records back
+    EXPECT_EQ(defaults->data(AppStore::tasksKey), toJsonArray(s.tasks()));
+    EXPECT_EQ(defaults->data(AppStore::tagsKey), toJsonArray(s.tags()));
+
+    // An answer without "earliestDate" or "dictionaries" leaves both alone; the
+    // active dictionary project goes with its project.
+    const QString localTerm = dictionary->addEntry(QStringLiteral("kubectl"), QString()); // queued, so pending
+    dictionary->setActiveTagId(QStringLiteral("P1"));
+    env.backend.script("GET", pullPath,
+                       {Reply::json(200, QByteArray(R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})"))});
+    finish(s.pullAfterSSE());
+    EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
+    EXPECT_EQ(dictionary->entries().size(), 2);
+    EXPECT_FALSE(dictionary->activeTagId());
+
+    // "dictionaries": [] is merged: only the pending local term stays.
+    env.backend.script("GET", pullPath,
+                       {Reply::json(200, QByteArray(R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[],"dictionaries":[],"earliestDate":null})"))});
+    finish(s.pullAfterSSE());
+    ASSERT_EQ(dictionary->entries().size(), 1);
+    EXPECT_EQ(dictionary->entries().first().id, localTerm);
+    EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
+}

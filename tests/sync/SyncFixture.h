@@ -1,0 +1,223 @@
+#pragma once
+
+#include "backend/AuthService.h"
+#include "backend/SSEStream.h"
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "platform/SystemEvents.h"
+#include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "store/DictionaryManager.h"
+#include "support/BackendTestEnv.h"
+#include "support/EventLoop.h"
+#include "ui/design/TimeTick.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// The store wired as the app wires it (outbox, sync service, dictionary, change
+// stream, suppression window, system events) against a fake backend over real
+// HTTPS, with a real defaults file and a manual clock that everything shares.
+class SyncFixture : public ::testing::Test
+{
+protected:
+    static inline const QString ada = QStringLiteral("ada@example.com");
+    static inline const QString bob = QStringLiteral("bob@example.com");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Paths::setAppDataDirForTesting(dir.path());
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
+        setNow("2025-03-04T09:00:00Z");
+    }
+
+    void TearDown() override
+    {
+        auth.reset();
+        store.reset();
+        stream.reset();
+        dictionary.reset();
+        sync.reset();
+        outbox.reset();
+        Paths::setAppDataDirForTesting(QString());
+    }
+
+    void setNow(const char* iso) { env.clock.setNow(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate)); }
+
+    // Signs in as the app would have: token stored, user id in the defaults.
+    QString signIn(const QString& email = ada)
+    {
+        const QString token = env.signIn(email);
+        defaults->setString(SyncOutbox::userIdKey, env.backend.userIdOf(email));
+        return token;
+    }
+    void signOutLocally()
+    {
+        env.tokens.keychainDelete(TokenStore::tokenAccount);
+        defaults->remove(SyncOutbox::userIdKey);
+    }
+
+    // `withStream` false leaves the change stream out, so that only the test starts pulls.
+    AppStore& makeStore(bool withStream = true)
+    {
+        SyncOutbox::Dependencies od;
+        od.defaults = defaults.get();
+        od.clock = &env.clock;
+        od.systemEvents = &systemEvents;
+        od.suppression = &suppression;
+        od.readToken = [this] { return env.tokens.currentAuthToken(); };
+        outbox = std::make_unique<SyncOutbox>(od);
+
+        SyncService::Dependencies sd;
+        sd.outbox = outbox.get();
+        sd.clock = &env.clock;
+        sd.backend = &env.ctx;
+        sync = std::make_unique<SyncService>(sd);
+
+        dictionary = std::make_unique<DictionaryManager>(
+            DictionaryManager::Dependencies{defaults.get(), &env.clock, sync.get(), outbox.get(), &suppression});
+
+        SSEStream::Dependencies streamDeps;
+        streamDeps.backend = &env.ctx;
+        streamDeps.suppression = &suppression;
+        streamDeps.outbox = outbox.get();
+        streamDeps.systemEvents = &systemEvents;
+        streamDeps.onUnauthorized = [this](const std::optional<QString>& token) { sync->handleUnauthorized(token); };
+        stream = std::make_unique<SSEStream>(streamDeps);
+
+        AppStore::Dependencies deps;
+        deps.defaults = defaults.get();
+        deps.clock = &env.clock;
+        deps.timeTick = &tick;
+        deps.sync = sync.get();
+        deps.outbox = outbox.get();
+        deps.suppression = &suppression;
+        deps.dictionary = dictionary.get();
+        deps.tokens = &env.tokens;
+        deps.stream = withStream ? stream.get() : nullptr;
+        deps.systemEvents = &systemEvents;
+        deps.notifications = &env.notifications;
+        deps.clearSession = [this] { auth->clearSession(); };
+        store = std::make_unique<AppStore>(deps);
+
+        AuthService::Dependencies ad;
+        ad.backend = &env.ctx;
+        ad.defaults = defaults.get();
+        ad.hooks.rebindOutbox = [this] { outbox->rebindToCurrentUser(); };
+        ad.hooks.stopChangeStream = [this] { stream->stop(); };
+        ad.hooks.resetStore = [this] { store->resetForSignOut(); };
+        auth = std::make_unique<AuthService>(ad);
+        return *store;
+    }
+
+    // ---- the server's side ----
+    template <typename Record> void putOnServer(const QString& email, const QString& collection, const Record& r)
+    {
+        env.backend.putRecord(email, collection, QJsonDocument::fromJson(toJson(r)).object());
+    }
+    // A pull's answer held until the test releases it.
+    static FakeBackend::Reply stalledPull(const QList<TaskModel>& tasks = {})
+    {
+        return FakeBackend::Reply::stall(200, R"({"tasks":)" + toJsonArray(tasks)
+                                                  + R"(,"timeEntries":[],"switchLogs":[],"tags":[]})");
+    }
+    qsizetype streamRequests() const { return env.backend.requests("GET", "/sync/stream").size(); }
+    qsizetype pullCount() const { return env.backend.requests("GET", "/sync/pull").size(); }
+    QStringList pullQueries() const
+    {
+        QStringList out;
+        for (const auto& r : env.backend.requests("GET", "/sync/pull"))
+            out << QString::fromLatin1(r.query);
+        return out;
+    }
+
+    // Requests the client has sent and not yet seen answered (the change stream aside).
+    int requestsInFlight()
+    {
+        int n = 0;
+        for (QNetworkReply* reply : env.network.findChildren<QNetworkReply*>())
+            if (!reply->isFinished() && !reply->url().path().endsWith(QLatin1String("/sync/stream")))
+                ++n;
+        return n;
+    }
+    // Runs the event loop until every request sent so far has been answered and handled.
+    bool waitUntilQuiet()
+    {
+        return waitFor([&] {
+            settle();
+            return requestsInFlight() == 0;
+        });
+    }
+
+    // Lets queued reactions and network answers run until `done` holds.
+    static bool waitFor(const std::function<bool()>& done) { return processEventsUntil(done); }
+    // Runs what the event loop holds right now (queued reactions), without waiting on anything.
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // The launch pull lets the outbox finish a pass, and the end of a pass holds
+    // change signals back for 3 s: let that window close.
+    void quietAfterLaunch()
+    {
+        env.clock.advance(std::chrono::seconds(3));
+        settle();
+        ASSERT_FALSE(suppression.isSuppressed());
+    }
+
+    QStringList taskIds() const
+    {
+        QStringList ids;
+        for (const TaskModel& t : store->tasks())
+            ids << t.id;
+        return ids;
+    }
+
+    BackendTestEnv env;
+    QTemporaryDir dir;
+    std::unique_ptr<SqliteUserDefaults> defaults;
+    SystemEvents systemEvents;
+    SuppressionWindow suppression{env.clock};
+    TimeTick tick{QDateTime::fromString(QStringLiteral("2025-03-01T00:00:00Z"), Qt::ISODate)};
+    std::unique_ptr<SyncOutbox> outbox;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<DictionaryManager> dictionary;
+    std::unique_ptr<SSEStream> stream;
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<AuthService> auth;
+};
+
+inline TaskModel serverTask(const QString& id, const QString& createdAt, bool active = false)
+{
+    TaskModel t;
+    t.id = id;
+    t.title = QStringLiteral("Task ") + id;
+    t.status = QStringLiteral("open");
+    t.isActive = active;
+    t.createdAt = createdAt;
+    t.updatedAt = createdAt;
+    return t;
+}
+
+inline TimeEntry serverEntry(const QString& id, const QString& taskId, const QString& startedAt,
+                             std::optional<QString> endedAt = std::nullopt)
+{
+    TimeEntry e{id, taskId, startedAt, std::move(endedAt), std::nullopt, startedAt};
+    return e;
+}
