@@ -5,26 +5,43 @@
 namespace {
 
 // Which local entries and switch records the pull speaks for: today's for a whole
-// pull, the days of the range for a ranged one.
+// pull, the days of the range for a ranged one. The days are turned into instants
+// once, so each record costs one parse; a timestamp that does not parse counts by
+// its first ten characters.
 class Window
 {
 public:
-    Window(const PullMerge::Input& in)
+    explicit Window(const PullMerge::Input& in)
         : m_zone(in.zone),
           m_from(in.range ? in.range->from : dayKeyOf(in.nowMs, in.zone)),
           m_to(in.range ? in.range->to : m_from)
     {
+        const auto first = parseDayKey(m_from);
+        const auto last = parseDayKey(m_to);
+        if (first && last) {
+            m_lo = startOfDayMs(*first, m_zone);
+            m_hi = startOfDayMs(last->addDays(1), m_zone);
+            m_instants = true;
+        }
     }
 
     bool covers(QStringView timestamp) const
     {
-        const QString day = dayKeyOfTimestamp(timestamp, m_zone);
-        return day >= m_from && day <= m_to;
+        if (const auto ms = parseTimestampMs(timestamp, m_zone)) {
+            if (m_instants)
+                return *ms >= m_lo && *ms < m_hi;
+            const QString day = dayKeyOf(*ms, m_zone);
+            return day >= m_from && day <= m_to;
+        }
+        const QStringView day = timestamp.left(10);
+        return day.compare(m_from) >= 0 && day.compare(m_to) <= 0;
     }
 
 private:
     QTimeZone m_zone;
     QString m_from, m_to;
+    qint64 m_lo = 0, m_hi = 0;
+    bool m_instants = false;
 };
 
 // One of the two record kinds tied to a task by a timestamp: entries by
@@ -95,6 +112,8 @@ PullMerge::Result PullMerge::merge(const Input& in)
     QList<TaskModel> liveServer;
     QSet<QString> live;
     QSet<QString> removed;
+    liveServer.reserve(in.server.tasks.size());
+    live.reserve(in.server.tasks.size());
     for (const TaskModel& t : in.server.tasks) {
         if (t.status == u"deleted") {
             removed.insert(t.id);
@@ -121,6 +140,7 @@ PullMerge::Result PullMerge::merge(const Input& in)
     }
 
     QSet<QString> tasksWithEntries;
+    tasksWithEntries.reserve(in.local.tasks.size());
     for (const TimeEntry& e : in.local.timeEntries)
         tasksWithEntries.insert(e.taskId);
 

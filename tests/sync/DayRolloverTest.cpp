@@ -4,7 +4,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using DayRollover = SyncFixture;
+class DayRollover : public SyncFixture
+{
+protected:
+    // Task "A" runs since `startedAt`, with its open entry "E1", here and on the server.
+    std::pair<TaskModel, TimeEntry> runningHereAndOnTheServer(const char* startedAt)
+    {
+        const TaskModel a = serverTask(QStringLiteral("A"), QString::fromLatin1(startedAt), true);
+        const TimeEntry e = serverEntry(QStringLiteral("E1"), QStringLiteral("A"), QString::fromLatin1(startedAt));
+        putOnServer(ada, QStringLiteral("tasks"), a);
+        putOnServer(ada, QStringLiteral("timeEntries"), e);
+        defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{a}));
+        defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{e}));
+        return {a, e};
+    }
+};
 
 QDateTime at(const char* iso)
 {
@@ -208,12 +222,7 @@ TEST_F(DayRollover, SignedOutOnlyAnOpenEntryFromAnEarlierDayEndsATask)
 TEST_F(DayRollover, SignedInTheDaysArePulledFirst)
 {
     signIn();
-    const TaskModel a = runningTask("A", "2025-03-02T10:00:00.000Z");
-    const TimeEntry e = serverEntry("E1", "A", "2025-03-02T10:00:00.000Z");
-    putOnServer(ada, QStringLiteral("tasks"), a);
-    putOnServer(ada, QStringLiteral("timeEntries"), e);
-    defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{a}));
-    defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{e}));
+    runningHereAndOnTheServer("2025-03-02T10:00:00.000Z");
 
     AppStore& s = makeStore(false);
     EXPECT_TRUE(s.activeTask()); // signed in, the check waits for the first merged pull
@@ -228,13 +237,8 @@ TEST_F(DayRollover, SignedInTheDaysArePulledFirst)
 TEST_F(DayRollover, SignedInATaskStoppedElsewhereIsLeftAlone)
 {
     signIn();
-    TaskModel a = runningTask("A", "2025-03-02T10:00:00.000Z");
-    const TimeEntry e = serverEntry("E1", "A", "2025-03-02T10:00:00.000Z");
-    defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{a}));
-    defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{e}));
     // The whole pull still says it runs; the ranged pull after it says another device stopped it.
-    putOnServer(ada, QStringLiteral("tasks"), a);
-    putOnServer(ada, QStringLiteral("timeEntries"), e);
+    auto [a, e] = runningHereAndOnTheServer("2025-03-02T10:00:00.000Z");
     AppStore& s = makeStore(false);
     a.isActive = false;
     a.updatedAt = QStringLiteral("2025-03-03T09:00:00.000Z");
@@ -259,12 +263,7 @@ TEST_F(DayRollover, SignedInATaskStoppedElsewhereIsLeftAlone)
 TEST_F(DayRollover, SignedInAndOfflineTheCheckWaitsForTheNextActivation)
 {
     signIn();
-    const TaskModel a = runningTask("A", "2025-03-03T22:00:00.000Z");
-    const TimeEntry e = serverEntry("E1", "A", "2025-03-03T22:00:00.000Z");
-    putOnServer(ada, QStringLiteral("tasks"), a);
-    putOnServer(ada, QStringLiteral("timeEntries"), e);
-    defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{a}));
-    defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{e}));
+    runningHereAndOnTheServer("2025-03-03T22:00:00.000Z");
 
     AppStore& s = makeStore(false);
     // Ranged pulls fail while "offline"; the whole pull goes through.
