@@ -84,31 +84,36 @@ TEST_F(ChangeStreamToStore, ALocalChangeDoesNotBounceBackDuringTheSuppressionWin
     int notified = 0;
     stream->subscribe([&] { ++notified; });
 
-    // A local change opens the window for 8 s; the server's echo of it comes 2 s later.
+    // A local change holds signals back; the outbox's pass over it ends, and the
+    // window closes 3 s after that.
     ASSERT_TRUE(s.startTask(QStringLiteral("Write the report")));
+    ASSERT_TRUE(waitFor([&] { return !outbox->isDraining(); }));
     env.clock.advance(2s);
     const quint64 blocks = stream->blocksRead();
     env.backend.emitStreamEvent("event: change\ndata: {\"collection\":\"tasks\"}\n\n");
     env.backend.emitStreamEvent("event: change\ndata: {\"collection\":\"timeEntries\"}\n\n");
-    ASSERT_TRUE(waitFor([&] { return stream->blocksRead() == blocks + 2; }));
+    ASSERT_TRUE(waitFor([&] { return stream->blocksRead() >= blocks + 2; }));
     settle();
     EXPECT_EQ(notified, 0);
-    env.clock.advance(1s);
-    settle();
     EXPECT_EQ(pullCount(), 1);
 
-    // The outbox closes the window 3 s after its pass: what was missed is delivered once.
-    suppression.endSuppression();
+    // What was missed is delivered once, when the window closes.
+    env.clock.advance(1s);
     EXPECT_EQ(notified, 1);
     settle();
     env.clock.advance(300ms);
     ASSERT_TRUE(waitFor([&] { return pullCount() == 3; }));
-    suppression.endSuppression();
+    env.clock.advance(10s);
+    settle();
     EXPECT_EQ(notified, 1);
 
     // A window with no signal in it delivers nothing when it ends.
     s.stopActive(s.activeTask()->id);
-    suppression.endSuppression();
+    ASSERT_TRUE(waitFor([&] { return !outbox->isDraining(); }));
+    EXPECT_TRUE(suppression.isSuppressed());
+    env.clock.advance(10s);
+    settle();
+    EXPECT_FALSE(suppression.isSuppressed());
     EXPECT_EQ(notified, 1);
 }
 
