@@ -1,8 +1,13 @@
 #include "backend/SSEStream.h"
 
+#include "backend/SyncOutbox.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "support/BackendTestEnv.h"
 
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -224,4 +229,30 @@ TEST_F(SSEStreamTest, SettingTheChangeHandlerReplacesIt)
     EXPECT_EQ(second, 1);
     s.setOnChange({});
     EXPECT_EQ(s.subscriberCount(), 1);
+}
+
+TEST_F(SSEStreamTest, EveryConnectionKicksTheOutbox)
+{
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
+    bool tokenForOutbox = false; // queued while it had none: the queue waits for a kick
+    SyncOutbox::Dependencies od;
+    od.defaults = &defaults;
+    od.clock = &env.clock;
+    od.readToken = [&]() -> std::optional<QString> { return tokenForOutbox ? std::optional(token) : std::nullopt; };
+    SyncOutbox outbox(od);
+    outbox.enqueue("DELETE", "/tasks/T1", std::nullopt, "T1");
+    QSignalSpy passes(&outbox, &SyncOutbox::drainPassEnded);
+    ASSERT_TRUE(processEventsUntil([&] { return !outbox.isDraining(); }));
+    passes.clear();
+
+    tokenForOutbox = true;
+    SSEStream::Dependencies deps;
+    deps.backend = &env.ctx;
+    deps.outbox = &outbox;
+    SSEStream s(deps);
+    s.connect();
+    ASSERT_TRUE(processEventsUntil([&] { return passes.count() > 0; }));
+    Paths::setAppDataDirForTesting(QString());
 }
