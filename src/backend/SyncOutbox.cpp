@@ -19,6 +19,7 @@ SyncOutbox::SyncOutbox(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps)
 {
     Q_ASSERT(m_deps.defaults && m_deps.clock);
+    m_onUnauthorized = m_deps.onUnauthorized;
     m_filePath = fileForUser(storedUserId());
     m_ops = readOps(m_filePath);
     m_pendingCount = int(m_ops.size());

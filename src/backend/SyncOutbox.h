@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+struct BackendContext;
 class Clock;
 class SuppressionWindow;
 class SystemEvents;
@@ -62,9 +63,11 @@ public:
         Clock* clock = nullptr;
         SystemEvents* systemEvents = nullptr; // optional: each activation starts a drain
         SuppressionWindow* suppression = nullptr; // optional: the change stream's quiet window
-        // The session token, read afresh for every send; nothing is sent without one.
-        std::function<std::optional<QString>()> readToken;
-        // The session-expiry step, given the token that a 401 answered.
+        // Base URL, network, session token and clock for sending. Without it the
+        // queue only fills and is never sent (tests of the queue, signed-out tools).
+        const BackendContext* backend = nullptr;
+        // The session-expiry step, given the token that a 401 answered
+        // (SyncService::handleUnauthorized); also settable later, see setOnUnauthorized.
         std::function<void(const QString& sentToken)> onUnauthorized;
     };
 
@@ -105,8 +108,11 @@ public:
 
     // Told of every operation that the drain drops as rejected, so the store can undo it.
     void setOnOpDropped(std::function<void(const Op&)> callback) { m_onOpDropped = std::move(callback); }
+    // The session-expiry step, given the token that a 401 answered (SyncService::handleUnauthorized).
+    void setOnUnauthorized(std::function<void(const QString& sentToken)> callback) { m_onUnauthorized = std::move(callback); }
 
     // ---- status ----
+    double parkedDelay() const { return m_parkedDelay; } // seconds before the retry after the next park
     const std::optional<QString>& parkedReason() const { return m_parkedReason; }
     const std::optional<QString>& lastRejection() const { return m_lastRejection; }
     QString parkedReasonText() const { return m_parkedReason.value_or(QString()); }
@@ -184,6 +190,7 @@ private:
     std::optional<QString> m_lastRejection;
     quint64 m_rejectionClearTimer = 0;
     std::function<void(const Op&)> m_onOpDropped;
+    std::function<void(const QString&)> m_onUnauthorized;
     bool m_draining = false;
     bool m_paused = false;
     quint64 m_retryTimer = 0;

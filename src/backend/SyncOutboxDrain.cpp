@@ -2,13 +2,13 @@
 // does to the operation and to the queue.
 #include "backend/SyncOutbox.h"
 
+#include "backend/BackendUrl.h"
 #include "backend/SuppressionWindow.h"
 #include "platform/Clock.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QUrl>
 #include <QCoro/QCoroSignal>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOutbox)
@@ -20,7 +20,7 @@ namespace {
 // The path's last segment is the id (ids are percent-encoded in paths).
 bool pathNames(const QString& path, const QString& id)
 {
-    for (const QString& form : {id, QString::fromLatin1(QUrl::toPercentEncoding(id))}) {
+    for (const QString& form : {id, pathSegment(id)}) {
         if (path.size() > form.size() && path.endsWith(form) && path.at(path.size() - form.size() - 1) == u'/')
             return true;
     }
@@ -51,7 +51,7 @@ void SyncOutbox::setPaused(bool paused)
 
 void SyncOutbox::kick()
 {
-    if (m_draining || m_ops.isEmpty() || m_paused)
+    if (m_draining || m_ops.isEmpty() || m_paused || !m_deps.backend)
         return;
     if (m_retryTimer) {
         m_deps.clock->cancel(m_retryTimer);
@@ -101,6 +101,7 @@ QCoro::Task<> SyncOutbox::runPass()
 // the operation that was sent, found by its id, wherever it now stands.
 bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOutcome& outcome)
 {
+    qCDebug(lcOutbox) << sent.method << sent.path << "answered" << outcome.kind << outcome.status;
     switch (outcome.kind) {
     case SendOutcome::Success: {
         const qsizetype at = indexOfOp(sent.id);
@@ -116,8 +117,8 @@ bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOu
         return true;
     }
     case SendOutcome::Unauthorized:
-        if (m_deps.onUnauthorized)
-            m_deps.onUnauthorized(token);
+        if (m_onUnauthorized)
+            m_onUnauthorized(token);
         return false;
     case SendOutcome::Offline:
         park(offlineReason);

@@ -1,16 +1,53 @@
+// One send of one operation, sorted into the outcome that decides its fate.
 #include "backend/SyncOutbox.h"
+
+#include "backend/BackendContext.h"
+#include "backend/RetryingRequest.h"
+#include "backend/TokenStore.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcOutbox)
+
+using namespace std::chrono_literals;
 
 std::optional<QString> SyncOutbox::currentToken() const
 {
-    if (!m_deps.readToken)
+    if (!m_deps.backend || !m_deps.backend->tokens)
         return std::nullopt;
-    std::optional<QString> token = m_deps.readToken();
-    if (!token || token->isEmpty())
-        return std::nullopt;
-    return token;
+    return m_deps.backend->tokens->currentAuthToken();
 }
 
 QCoro::Task<SyncOutbox::SendOutcome> SyncOutbox::send(Op op, QString token)
 {
+    const BackendContext& ctx = *m_deps.backend;
+    // The token never travels over anything but https. An unset or plain base URL
+    // is a configuration matter, not the server refusing the change: the queue
+    // waits instead of dropping operations.
+    if (!ctx.isSecure())
+        co_return SendOutcome{SendOutcome::Offline, 0};
+    const std::optional<QUrl> url = ctx.url(op.path);
+    if (!url)
+        co_return SendOutcome{SendOutcome::Rejected, 0};
+
+    HttpRequest request;
+    request.method = op.method.toLatin1();
+    request.url = *url;
+    request.timeout = 15s;
+    request.setHeader("authorization", "Bearer " + token.toUtf8());
+    request.setHeader("x-client", "macos");
+    if (op.body) {
+        request.setHeader("content-type", "application/json");
+        request.body = *op.body;
+    }
+
+    const HttpResult result = co_await retryingRequest(ctx, RetryPolicy{3, 500, 8000}, std::move(request));
+    if (result)
+        co_return classifyStatus(result->status);
+    const RequestError& error = result.error();
+    // a 429 or 5xx that outlasted the attempts carries its status
+    if (error.kind == RequestError::Kind::BadServerResponse && error.status)
+        co_return classifyStatus(*error.status);
+    qCInfo(lcOutbox) << "sending" << op.method << op.path << "failed:" << error.description;
     co_return SendOutcome{SendOutcome::Offline, 0};
 }

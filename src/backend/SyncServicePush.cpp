@@ -1,20 +1,13 @@
 // The write side of sync: each record change becomes one outbox operation.
 // Optional values are sent as null, never left out, so the server clears them.
+// Ids may come from the server: in a path each is one percent-encoded segment.
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
 
+#include "backend/BackendUrl.h"
+
 #include <QJsonObject>
-#include <QUrl>
 
-namespace {
-
-// Ids may come from the server: in a path they are one percent-encoded segment.
-QString segment(const QString& id)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
-}
-
-} // namespace
 
 QJsonValue SyncService::anyOrNull(const std::optional<QString>& value)
 {
@@ -64,7 +57,7 @@ void SyncService::updateTask(const TaskModel& task, TaskFields fields)
         body.insert(QStringLiteral("colorIndex"), task.colorIndex);
     if (fields.testFlag(TaskField::TagId))
         body.insert(QStringLiteral("tagId"), anyOrNull(task.tagId));
-    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/tasks/") + segment(task.id), body, task.id);
+    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/tasks/") + pathSegment(task.id), body, task.id);
 }
 
 void SyncService::createTimeEntry(const TimeEntry& entry)
@@ -96,7 +89,7 @@ void SyncService::createSwitchLog(const SwitchLog& log)
 void SyncService::updateSwitchLogReason(const QString& switchLogId, const QString& reason)
 {
     const QJsonObject body{{QStringLiteral("reason"), reason}};
-    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/switch-logs/") + segment(switchLogId), body, switchLogId);
+    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/switch-logs/") + pathSegment(switchLogId), body, switchLogId);
 }
 
 void SyncService::createTag(const TagModel& tag)
@@ -128,5 +121,5 @@ void SyncService::deleteDictionaryEntry(const QString& entryId)
 
 void SyncService::enqueueDelete(const QString& id, const QString& pathPrefix)
 {
-    m_deps.outbox->append(m_deps.outbox->makeOp(QStringLiteral("DELETE"), pathPrefix + segment(id), std::nullopt, id));
+    m_deps.outbox->append(m_deps.outbox->makeOp(QStringLiteral("DELETE"), pathPrefix + pathSegment(id), std::nullopt, id));
 }

@@ -253,6 +253,9 @@ void FakeBackend::start(Options options)
     // Streams and stalls each hold a thread; leave room for many.
     s.server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     s.server->set_keep_alive_timeout(1);
+    // Headers and body leave as separate writes: without this each answer waits
+    // ~40 ms for the client's delayed acknowledgement.
+    s.server->set_tcp_nodelay(true);
     s.server->set_payload_max_length(64 * 1024 * 1024);
     State* state = m_state.get();
     auto handler = [state](const httplib::Request& req, httplib::Response& res) { state->handle(req, res); };

@@ -1,0 +1,432 @@
+#include "DrainFixture.h"
+
+#include "platform/SystemEvents.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+
+using namespace std::chrono_literals;
+using Reply = FakeBackend::Reply;
+
+namespace {
+
+const QString anonName = QStringLiteral("sync-outbox-anon.json");
+
+TaskModel task(const QString& id, std::optional<QString> tagId = std::nullopt)
+{
+    TaskModel t;
+    t.id = id;
+    t.title = QStringLiteral("Task ") + id;
+    t.status = QStringLiteral("open");
+    t.createdAt = t.updatedAt = QStringLiteral("2025-03-04T09:00:00.000Z");
+    t.tagId = std::move(tagId);
+    return t;
+}
+
+TimeEntry entry(const QString& id, const QString& taskId)
+{
+    return TimeEntry{id, taskId, "2025-03-04T09:00:00.000Z", std::nullopt, std::nullopt, "2025-03-04T09:00:00.000Z"};
+}
+
+QStringList lines(const QList<FakeBackend::Request>& requests)
+{
+    QStringList out;
+    for (const auto& r : requests)
+        out << QString::fromUtf8(r.method + ' ' + r.target);
+    return out;
+}
+
+QStringList entityIds(const QList<SyncOutbox::Op>& ops)
+{
+    QStringList out;
+    for (const auto& op : ops)
+        out << op.method + ' ' + op.path;
+    return out;
+}
+
+} // namespace
+
+using OutboxDrain = DrainFixture;
+
+TEST_F(OutboxDrain, SendsTheQueueInOrderInOnePassThenEndsTheQuietWindow)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    QSignalSpy released(suppression.get(), &SuppressionWindow::missedChangeReleased);
+    box.setPaused(true);
+    sync->createTask(task("T1"));
+    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    sync->deleteTask("T1");
+    EXPECT_TRUE(QFile::exists(file(anonName)));
+    EXPECT_TRUE(suppression->admit()) << "nothing sent yet, nothing held back";
+
+    box.setPaused(false);
+    EXPECT_TRUE(suppression->isSuppressed()); // before the first send
+    EXPECT_FALSE(suppression->admit());       // a change signal during the pass is held back
+    ASSERT_TRUE(drained());
+
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "PATCH /tasks/T1", "DELETE /tasks/T1"}));
+    const auto sent = pushes();
+    for (const auto& r : sent) {
+        EXPECT_EQ(r.header("authorization").value_or(""), "Bearer " + token.toUtf8());
+        EXPECT_EQ(r.header("x-client").value_or(""), "macos");
+    }
+    EXPECT_EQ(sent[0].header("content-type").value_or(""), "application/json");
+    EXPECT_FALSE(sent[2].hasHeader("content-type"));
+    EXPECT_TRUE(sent[2].body.isEmpty());
+    EXPECT_EQ(backend.record("ada@example.com", "tasks", "T1")->value("status").toString(), "deleted");
+
+    EXPECT_FALSE(QFile::exists(file(anonName)));
+    EXPECT_EQ(box.pendingCount(), 0);
+    EXPECT_EQ(suppression->suppressUntil(), clock.now().addSecs(3));
+    clock.advance(2999ms);
+    EXPECT_EQ(released.count(), 0);
+    clock.advance(1ms);
+    EXPECT_EQ(released.count(), 1);
+    EXPECT_FALSE(suppression->isSuppressed());
+}
+
+TEST_F(OutboxDrain, OfflineParksWithGrowingWaitsAndANewChangeSendsAtOnce)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    ctx.baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close(); // nothing listens there any more
+
+    SyncOutbox& box = makeDrainingOutbox();
+    sync->createTask(task("T1"));
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(box.parkedReason(), SyncOutbox::offlineReason);
+
+    // each pass: three attempts with back-offs of 375 and 750 ms (jitter at its low end), then the park
+    const QList<qint64> waits{5000, 10000, 20000, 40000, 60000, 60000};
+    for (qsizetype i = 0; i < waits.size(); ++i) {
+        const QDateTime parkedAt = clock.now();
+        const int before = network.started();
+        clock.advance(std::chrono::milliseconds(waits[i] - 1));
+        settle();
+        EXPECT_EQ(network.started(), before) << "no retry before the wait of " << waits[i];
+        clock.advance(1ms);
+        settle();
+        EXPECT_EQ(network.started(), before + 1) << "retry after " << waits[i];
+        ASSERT_TRUE(passEnded());
+        EXPECT_EQ(parkedAt.msecsTo(clock.now()), waits[i] + 375 + 750);
+    }
+    // a new change during the wait sends at once and parks for the next wait, not 5 s
+    clock.advance(10s);
+    int before = network.started();
+    sync->deleteTask("T2");
+    settle();
+    EXPECT_EQ(network.started(), before + 1);
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(box.pendingCount(), 2);
+    before = network.started();
+    clock.advance(59999ms);
+    settle();
+    EXPECT_EQ(network.started(), before);
+    clock.advance(1ms);
+    settle();
+    EXPECT_EQ(network.started(), before + 1);
+}
+
+TEST_F(OutboxDrain, InsecureOrMissingBaseUrlParksAndSendsNothing)
+{
+    for (const QString& base : {QString(), QStringLiteral("http://127.0.0.1:%1").arg(backend.port())}) {
+        ctx.baseUrl = base;
+        SyncOutbox& box = makeDrainingOutbox();
+        sync->createTask(task("T1"));
+        ASSERT_TRUE(passEnded());
+        EXPECT_EQ(box.parkedReason(), SyncOutbox::offlineReason) << base.toStdString();
+        EXPECT_EQ(box.pendingCount(), 1);
+        box.clear();
+    }
+    EXPECT_EQ(network.started(), 0);
+    EXPECT_EQ(backend.requestCount(), 0);
+}
+
+TEST_F(OutboxDrain, WithoutATokenAPassEndsQuietly)
+{
+    tokens->keychainDelete(TokenStore::tokenAccount);
+    SyncOutbox& box = makeDrainingOutbox();
+    sync->createTask(task("T1"));
+    ASSERT_TRUE(passEnded());
+    EXPECT_FALSE(box.parkedReason());
+    EXPECT_EQ(box.pendingCount(), 1);
+    EXPECT_EQ(network.started(), 0);
+    EXPECT_EQ(clock.pendingTimers(), 1); // only the end of the quiet window, no retry
+}
+
+TEST_F(OutboxDrain, AnswerTable)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SyncService&)> queue;
+        QList<Reply> replies; // for the first operation's requests
+        QStringList sent;     // every push that reached the server
+        QStringList left;     // what stays queued
+        QStringList droppedOps; // told to onOpDropped, in order
+        std::optional<QString> rejection;
+    };
+    const Case cases[] = {
+        {"DELETE answered 404 is done", [](SyncService& s) { s.deleteTag("G9"); }, {Reply::error(404, "gone")},
+         {"DELETE /tags/G9"}, {}, {}, std::nullopt},
+        {"task with a project answered 400 goes again without it", [](SyncService& s) { s.createTask(task("T1", "G1")); },
+         {Reply::error(400, "no such project")}, {"POST /tasks", "POST /tasks"}, {}, {}, std::nullopt},
+        {"a second 400 drops it", [](SyncService& s) { s.createTask(task("T1", "G1")); },
+         {Reply::error(400, "bad"), Reply::error(400, "bad")}, {"POST /tasks", "POST /tasks"}, {}, {"POST /tasks"},
+         SyncOutbox::rejectedMessage},
+        {"task update without a project key answered 400 is dropped at once",
+         [](SyncService& s) { s.updateTask(task("T1"), SyncService::TaskField::Title); }, {Reply::error(400, "bad")},
+         {"PATCH /tasks/T1"}, {}, {"PATCH /tasks/T1"}, SyncOutbox::rejectedMessage},
+        {"409 to a PATCH drops only it",
+         [](SyncService& s) {
+             s.updateTask(task("T1"), SyncService::TaskField::Title);
+             s.updateSwitchLogReason("S1", "meeting");
+         },
+         {Reply::error(409, "conflict")}, {"PATCH /tasks/T1", "PATCH /switch-logs/S1"}, {}, {"PATCH /tasks/T1"},
+         std::nullopt /* the next success clears the message */},
+        {"401 keeps the operation", [](SyncService& s) { s.createTask(task("T1")); }, {Reply::error(401, "expired")},
+         {"POST /tasks"}, {"POST /tasks"}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearRequests();
+        backend.putRecord("ada@example.com", "switchLogs", QJsonObject{{"id", "S1"}});
+        dropped.clear();
+        setToken(token);
+        SyncOutbox& box = makeDrainingOutbox();
+        box.setPaused(true);
+        c.queue(*sync);
+        const QString first = box.ops().first().method;
+        const QString firstPath = box.ops().first().path;
+        backend.script(first.toLatin1(), QRegularExpression::escape(firstPath), c.replies);
+        box.setPaused(false);
+        ASSERT_TRUE(passEnded());
+        EXPECT_EQ(lines(pushes()), c.sent);
+        EXPECT_EQ(entityIds(box.ops()), c.left);
+        EXPECT_EQ(entityIds(dropped), c.droppedOps);
+        EXPECT_EQ(box.lastRejection(), c.rejection);
+        EXPECT_FALSE(box.parkedReason());
+        box.clear();
+    }
+}
+
+TEST_F(OutboxDrain, TaskRetriedWithoutItsProjectIsStoredThatWay)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("POST", "/tasks", {Reply::error(400, "no such project")});
+    sync->createTask(task("T1", "G1"));
+    ASSERT_TRUE(drained());
+    const auto sent = backend.requests("POST", "/tasks");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].json().value("tagId").toString(), "G1");
+    EXPECT_TRUE(sent[1].json().value("tagId").isNull());
+    EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1")->value("tagId").isNull());
+    EXPECT_FALSE(box.lastRejection());
+}
+
+TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    QStringList messages;
+    QObject::connect(&box, &SyncOutbox::lastRejectionChanged, [&] { messages << box.lastRejectionText(); });
+    box.setPaused(true);
+    sync->createTask(task("T1"));
+    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    sync->createTimeEntry(entry("E1", "T1"));
+    box.enqueue("DELETE", "/time-entries/E1", std::nullopt, "E1");
+    sync->createTask(task("T2")); // unrelated: still sent
+    backend.script("POST", "/tasks", {Reply::error(422, "invalid")});
+    box.setPaused(false);
+    ASSERT_TRUE(drained());
+
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tasks"}));
+    EXPECT_EQ(entityIds(dropped),
+              (QStringList{"PATCH /tasks/T1", "POST /time-entries", "DELETE /time-entries/E1", "POST /tasks"}));
+    EXPECT_EQ(dropped.last().entityId, "T1");
+    EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T2"));
+    EXPECT_EQ(messages, (QStringList{SyncOutbox::rejectedMessage, QString()})); // shown, then cleared by T2's success
+}
+
+TEST_F(OutboxDrain, UnauthorizedRunsTheSessionExpiryWithTheSentToken)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("POST", "/tasks", {Reply::error(401, "expired")});
+    sync->createTask(task("T1"));
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(box.pendingCount(), 1);
+    EXPECT_EQ(unauthorized, QStringList{token});
+    EXPECT_FALSE(box.parkedReason());
+
+    // signed in again: the same operation goes
+    setToken(token);
+    box.kick();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(backend.requests("POST", "/tasks").size(), 2);
+}
+
+namespace {
+
+SyncOutbox::Op storedOp(const QString& id, const QString& method, const QString& path, const QByteArray& body,
+                        const QString& entityId)
+{
+    SyncOutbox::Op op;
+    op.id = id;
+    op.method = method;
+    op.path = path;
+    op.body = body;
+    op.entityId = entityId;
+    op.createdAt = "2025-03-02T09:00:00.000Z";
+    return op;
+}
+
+} // namespace
+
+TEST_F(OutboxDrain, ServerErrorsForMoreThanADaySkipTheOperation)
+{
+    // read from its file: an operation that has met server errors since two days ago
+    SyncOutbox::Op stale = storedOp("OP1", "PATCH", "/tasks/T1", R"({"updatedAt":"2025-03-04T09:00:00.000Z"})", "T1");
+    stale.serverFailures = 900;
+    stale.serverFailingSince = clock.now().addDays(-2);
+    const SyncOutbox::Op next = storedOp("OP2", "POST", "/tags", R"({"id":"G1","name":"x"})", "G1");
+    write(anonName, SyncOutbox::encode({stale, next}));
+
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("PATCH", "/tasks/T1", {Reply::error(503, "down"), Reply::error(503, "down"), Reply::error(503, "down")});
+    backend.script("POST", "/tags", {Reply::stall(200)});
+    box.kick();
+    // the stale one is skipped without an undo, and the next one is on its way
+    ASSERT_TRUE(runUntil([&] { return backend.stalledCount() == 1; }));
+    EXPECT_EQ(box.lastRejection(), SyncOutbox::skippedMessage);
+    EXPECT_TRUE(dropped.isEmpty());
+    EXPECT_FALSE(box.parkedReason());
+    EXPECT_EQ(entityIds(box.ops()), (QStringList{"POST /tags"}));
+    EXPECT_EQ(lines(pushes()), (QStringList{"PATCH /tasks/T1", "PATCH /tasks/T1", "PATCH /tasks/T1", "POST /tags"}));
+}
+
+TEST_F(OutboxDrain, SuccessResetsTheFailuresOfTheNewHead)
+{
+    SyncOutbox::Op first = storedOp("OP1", "POST", "/tags", R"({"id":"G1","name":"x"})", "G1");
+    SyncOutbox::Op second = storedOp("OP2", "POST", "/tags", R"({"id":"G2","name":"y"})", "G2");
+    second.serverFailures = 3; // from an earlier run of failures
+    second.serverFailingSince = clock.now().addSecs(-60);
+    write(anonName, SyncOutbox::encode({first, second}));
+
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("POST", "/tags", {Reply::json(200), Reply::stall(200)});
+    box.kick();
+    ASSERT_TRUE(runUntil([&] { return backend.stalledCount() == 1; }));
+    ASSERT_EQ(box.ops().size(), 1);
+    EXPECT_EQ(box.ops().first().id, "OP2");
+    EXPECT_EQ(box.ops().first().serverFailures, 0);
+    EXPECT_FALSE(box.ops().first().serverFailingSince);
+    EXPECT_EQ(SyncOutbox::decode(read(anonName)).ops, box.ops());
+}
+
+TEST_F(OutboxDrain, ServerErrorKeepsTheOperationAndCountsTheRun)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("POST", "/tags", {Reply::error(500, "x"), Reply::error(500, "x"), Reply::error(503, "x")});
+    TagModel tag{"G1", "Client", 1, "2025-03-04T09:00:00.000Z", "2025-03-04T09:00:00.000Z"};
+    sync->createTag(tag);
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(box.parkedReason(), SyncOutbox::serverErrorReason);
+    ASSERT_EQ(box.ops().size(), 1);
+    EXPECT_EQ(box.ops().first().serverFailures, 1);
+    EXPECT_EQ(box.ops().first().serverFailingSince, clock.now());
+    EXPECT_EQ(SyncOutbox::decode(read(anonName)).ops, box.ops()); // kept on disk
+    ASSERT_TRUE(drained());
+    EXPECT_FALSE(box.parkedReason());
+}
+
+// The answer belongs to the operation that was sent, wherever the queue has put it meanwhile.
+TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
+{
+    // signed out, one change queued; the user signs in while it is on its way
+    SyncOutbox::Op own;
+    own.id = "U1";
+    own.method = "POST";
+    own.path = "/tags";
+    own.body = QByteArray(R"({"id":"G1","name":"mine"})");
+    own.entityId = "G1";
+    own.createdAt = "2025-03-04T08:00:00.000Z";
+    write("sync-outbox-USER.json", SyncOutbox::encode({own}));
+
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("POST", "/tasks", {Reply::stall(200)});
+    sync->createTask(task("T1"));
+    ASSERT_TRUE(backend.waitForStalls(1));
+    defaults->setString(SyncOutbox::userIdKey, "USER");
+    box.rebindToCurrentUser();
+    ASSERT_EQ(entityIds(box.ops()), (QStringList{"POST /tags", "POST /tasks"}));
+
+    releaseStalls();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tags"})) << "the task is not sent twice";
+    EXPECT_FALSE(QFile::exists(file("sync-outbox-USER.json")));
+}
+
+TEST_F(OutboxDrain, AnswerAfterAClearRemovesNothing)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("POST", "/tasks", {Reply::stall(200)});
+    sync->createTask(task("T1"));
+    ASSERT_TRUE(backend.waitForStalls(1));
+    box.clear();
+    sync->createTask(task("T2"));
+    releaseStalls();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(backend.requests("POST", "/tasks").size(), 2);
+    EXPECT_EQ(box.pendingCount(), 0);
+}
+
+TEST_F(OutboxDrain, RejectionMessageStaysTwentySecondsAfterItsLastSetting)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("PATCH", "/switch-logs/.*", {Reply::error(409, "x"), Reply::error(409, "y")});
+    sync->updateSwitchLogReason("S1", "a");
+    ASSERT_TRUE(passEnded());
+    ASSERT_EQ(box.lastRejection(), SyncOutbox::rejectedMessage);
+    clock.advance(15s);
+    sync->updateSwitchLogReason("S2", "b");
+    ASSERT_TRUE(passEnded());
+    clock.advance(19999ms);
+    EXPECT_EQ(box.lastRejection(), SyncOutbox::rejectedMessage);
+    clock.advance(1ms);
+    EXPECT_FALSE(box.lastRejection());
+}
+
+TEST_F(OutboxDrain, FlushAndWaitReturnsWhenThePassEnds)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    box.setPaused(true);
+    sync->createTask(task("T1"));
+    sync->createTask(task("T2"));
+    box.setPaused(false); // a pass runs
+    bool firstDone = false, secondDone = false;
+    auto first = [&]() -> QCoro::Task<> { co_await box.flushAndWait(); firstDone = true; };
+    auto second = [&]() -> QCoro::Task<> { co_await box.flushAndWait(); secondDone = true; };
+    auto a = first();
+    auto b = second();
+    ASSERT_TRUE(runUntil([&] { return firstDone && secondDone; }));
+    EXPECT_EQ(box.pendingCount(), 0);
+}
+
+TEST_F(OutboxDrain, ActivationStartsADrain)
+{
+    SystemEvents events;
+    SyncOutbox::Dependencies d = deps();
+    d.backend = &ctx;
+    d.systemEvents = &events;
+    {
+        SyncOutbox quiet(deps()); // never sends: queue only
+        quiet.enqueue("POST", "/tags", QJsonObject{{"id", "G1"}}, "G1");
+    }
+    outbox = std::make_unique<SyncOutbox>(d);
+    ASSERT_EQ(outbox->pendingCount(), 1);
+    settle();
+    EXPECT_EQ(network.started(), 0); // creation sends nothing
+    events.emitDidBecomeActive();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tags"}));
+}
