@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     outboxDeps.clock = &clock;
     outboxDeps.systemEvents = &systemEvents;
     outboxDeps.suppression = &suppression;
-    outboxDeps.readToken = [&tokens] { return tokens.currentAuthToken(); };
+    outboxDeps.backend = &backend; // sends with the stored token, read afresh for each operation
     SyncService* syncService = nullptr; // made next: it needs the outbox
     outboxDeps.onUnauthorized = [&syncService](const QString& sentToken) {
         if (syncService)

@@ -80,12 +80,12 @@ protected:
         SyncOutbox::Dependencies d = deps();
         d.backend = &ctx;
         outbox = std::make_unique<SyncOutbox>(d);
-        sync = std::make_unique<SyncService>(SyncService::Dependencies{outbox.get(), &clock});
-        // the session-expiry step as far as the outbox is concerned: the token goes
+        SyncService::Dependencies syncDeps{outbox.get(), &clock};
+        syncDeps.backend = &ctx;
+        sync = std::make_unique<SyncService>(syncDeps);
         outbox->setOnUnauthorized([this](const QString& sent) {
             unauthorized << sent;
-            if (tokens->currentAuthToken() == sent)
-                tokens->keychainDelete(TokenStore::tokenAccount);
+            sync->handleUnauthorized(sent);
         });
         outbox->setOnOpDropped([this](const SyncOutbox::Op& op) { dropped.append(op); });
         return *outbox;

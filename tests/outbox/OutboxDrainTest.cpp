@@ -250,6 +250,8 @@ TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
 
 TEST_F(OutboxDrain, UnauthorizedRunsTheSessionExpiryWithTheSentToken)
 {
+    QStringList posted;
+    QObject::connect(&notifications, &NotificationCenter::posted, [&](const QString& name) { posted << name; });
     SyncOutbox& box = makeDrainingOutbox();
     backend.script("POST", "/tasks", {Reply::error(401, "expired")});
     sync->createTask(task("T1"));
@@ -257,6 +259,9 @@ TEST_F(OutboxDrain, UnauthorizedRunsTheSessionExpiryWithTheSentToken)
     EXPECT_EQ(box.pendingCount(), 1);
     EXPECT_EQ(unauthorized, QStringList{token});
     EXPECT_FALSE(box.parkedReason());
+    EXPECT_FALSE(tokens->currentAuthToken());
+    settle();
+    EXPECT_EQ(posted, (QStringList{NotificationCenter::SessionExpired, NotificationCenter::AuthStateChanged}));
 
     // signed in again: the same operation goes
     setToken(token);
