@@ -69,6 +69,9 @@ public:
         // The session-expiry step, given the token that a 401 answered
         // (SyncService::handleUnauthorized); also settable later, see setOnUnauthorized.
         std::function<void(const QString& sentToken)> onUnauthorized;
+        // Where the session token comes from when not from `backend` (tests that
+        // run passes without a backend: every send then counts as offline).
+        std::function<std::optional<QString>()> readToken;
     };
 
     static inline const QString userIdKey = QStringLiteral("pendro.auth.userId");

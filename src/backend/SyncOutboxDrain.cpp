@@ -51,7 +51,7 @@ void SyncOutbox::setPaused(bool paused)
 
 void SyncOutbox::kick()
 {
-    if (m_draining || m_ops.isEmpty() || m_paused || !m_deps.backend)
+    if (m_draining || m_ops.isEmpty() || m_paused || (!m_deps.backend && !m_deps.readToken))
         return;
     if (m_retryTimer) {
         m_deps.clock->cancel(m_retryTimer);

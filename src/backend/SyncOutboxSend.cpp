@@ -13,13 +13,20 @@ using namespace std::chrono_literals;
 
 std::optional<QString> SyncOutbox::currentToken() const
 {
-    if (!m_deps.backend || !m_deps.backend->tokens)
+    std::optional<QString> token;
+    if (m_deps.readToken)
+        token = m_deps.readToken();
+    else if (m_deps.backend && m_deps.backend->tokens)
+        token = m_deps.backend->tokens->currentAuthToken();
+    if (!token || token->isEmpty())
         return std::nullopt;
-    return m_deps.backend->tokens->currentAuthToken();
+    return token;
 }
 
 QCoro::Task<SyncOutbox::SendOutcome> SyncOutbox::send(Op op, QString token)
 {
+    if (!m_deps.backend)
+        co_return SendOutcome{SendOutcome::Offline, 0};
     const BackendContext& ctx = *m_deps.backend;
     // The token never travels over anything but https. An unset or plain base URL
     // is a configuration matter, not the server refusing the change: the queue
