@@ -159,7 +159,7 @@ protected:
     {
         QList<FakeBackend::Request> out;
         for (const auto& r : backend.requests())
-            if (r.method != "GET")
+            if (r.method != "GET" && !r.path.startsWith("/auth/"))
                 out.append(r);
         return out;
     }
