@@ -101,15 +101,30 @@ void SyncOutbox::enqueue(const QList<NewOp>& newOps)
             bytes = QJsonDocument(*n.body).toJson(QJsonDocument::Compact);
         m_ops.append(makeOp(n.method, n.path, std::move(bytes), n.entityId));
     }
-    updatePendingCount();
-    save();
-    kick();
+    queued();
 }
 
 void SyncOutbox::append(const Op& op)
 {
     m_ops.append(op);
+    queued();
+}
+
+void SyncOutbox::queued()
+{
     updatePendingCount();
+    if (m_batchDepth > 0) {
+        m_batchQueued = true;
+        return;
+    }
+    save();
+    kick();
+}
+
+void SyncOutbox::endBatch()
+{
+    if (--m_batchDepth > 0 || !std::exchange(m_batchQueued, false))
+        return;
     save();
     kick();
 }

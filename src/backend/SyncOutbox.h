@@ -99,6 +99,20 @@ public:
     void enqueue(const QList<NewOp>& ops);
     // Queues a ready-made operation (e.g. a deletion without a body).
     void append(const Op& op);
+
+    // While one lives, what is queued is saved and the drain started once, when the
+    // outermost ends: the operations of one local change cost one file write.
+    class Batch
+    {
+    public:
+        explicit Batch(SyncOutbox& outbox) : m_outbox(outbox) { ++m_outbox.m_batchDepth; }
+        ~Batch() { m_outbox.endBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        SyncOutbox& m_outbox;
+    };
     Op makeOp(const QString& method, const QString& path, std::optional<QByteArray> body, const QString& entityId) const;
 
     // Follows the user id now stored: switches to that user's file, and at sign-in
@@ -163,6 +177,8 @@ Q_SIGNALS:
     void drainPassEnded();
 
 private:
+    void queued();
+    void endBatch();
     QString storedUserId() const;
     QList<Op> readOps(const QString& path) const;
     void setOps(QList<Op> ops);
@@ -200,6 +216,8 @@ private:
     double m_parkedDelay = 5.0;
     QString m_filePath;
     quint64 m_fileWrites = 0;
+    int m_batchDepth = 0;
+    bool m_batchQueued = false;
     struct EncodedOp
     {
         Op op;

@@ -64,6 +64,22 @@ void AppStore::load()
 
 template <typename Record> bool AppStore::save(const QString& key, const QList<Record>& records)
 {
+    const void* list = &records;
+    if (list == &m_tasks || list == &m_timeEntries || list == &m_switchLogs || list == &m_tags) {
+        // The store's own collection, changed who knows where: encoded afresh.
+        encoded<Record>().changedFrom(0);
+        return saveOwn(key, records);
+    }
+    return writeCollection(key, toJsonArray(records));
+}
+
+template <typename Record> bool AppStore::saveOwn(const QString& key, const QList<Record>& records)
+{
+    return writeCollection(key, encoded<Record>().encode(records));
+}
+
+bool AppStore::writeCollection(const QString& key, const QByteArray& json)
+{
     if (m_unreadableKeys.contains(key)) {
         if (!keepUnreadable(*m_deps.defaults, key)) {
             qCWarning(lcStoredCollection) << "not saving" << key << ": its unreadable value could not be kept aside";
@@ -71,7 +87,7 @@ template <typename Record> bool AppStore::save(const QString& key, const QList<R
         }
         m_unreadableKeys.remove(key);
     }
-    return m_deps.defaults->setData(key, std::get<EncodedCollection<Record>>(m_encoded).encode(records));
+    return m_deps.defaults->setData(key, json);
 }
 
 template bool AppStore::save(const QString&, const QList<TaskModel>&);
@@ -79,24 +95,35 @@ template bool AppStore::save(const QString&, const QList<TimeEntry>&);
 template bool AppStore::save(const QString&, const QList<SwitchLog>&);
 template bool AppStore::save(const QString&, const QList<TagModel>&);
 
+void AppStore::markChanged(Collection c, qsizetype from)
+{
+    m_changed |= c;
+    switch (c) {
+    case TasksCollection: encoded<TaskModel>().changedFrom(from); break;
+    case EntriesCollection: encoded<TimeEntry>().changedFrom(from); break;
+    case LogsCollection: encoded<SwitchLog>().changedFrom(from); break;
+    case TagsCollection: encoded<TagModel>().changedFrom(from); break;
+    }
+}
+
 void AppStore::saveChanged()
 {
     const quint8 changed = std::exchange(m_changed, 0);
     if (changed & TasksCollection) {
         Q_EMIT tasksChanged();
-        save(tasksKey, m_tasks);
+        saveOwn(tasksKey, m_tasks);
     }
     if (changed & EntriesCollection) {
         Q_EMIT timeEntriesChanged();
-        save(entriesKey, m_timeEntries);
+        saveOwn(entriesKey, m_timeEntries);
     }
     if (changed & LogsCollection) {
         Q_EMIT switchLogsChanged();
-        save(logsKey, m_switchLogs);
+        saveOwn(logsKey, m_switchLogs);
     }
     if (changed & TagsCollection) {
         Q_EMIT tagsChanged();
-        save(tagsKey, m_tags);
+        saveOwn(tagsKey, m_tags);
     }
 }
 

@@ -202,10 +202,10 @@ Q_SIGNALS:
     void launchPullEnded(QUuid id);
 
 protected:
-    void setTasks(QList<TaskModel> v) { m_tasks = std::move(v); Q_EMIT tasksChanged(); }
-    void setTimeEntries(QList<TimeEntry> v) { m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
-    void setSwitchLogs(QList<SwitchLog> v) { m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
-    void setTags(QList<TagModel> v) { m_tags = std::move(v); Q_EMIT tagsChanged(); }
+    void setTasks(QList<TaskModel> v) { m_tasks = std::move(v); encoded<TaskModel>().changedFrom(0); Q_EMIT tasksChanged(); }
+    void setTimeEntries(QList<TimeEntry> v) { m_timeEntries = std::move(v); encoded<TimeEntry>().changedFrom(0); Q_EMIT timeEntriesChanged(); }
+    void setSwitchLogs(QList<SwitchLog> v) { m_switchLogs = std::move(v); encoded<SwitchLog>().changedFrom(0); Q_EMIT switchLogsChanged(); }
+    void setTags(QList<TagModel> v) { m_tags = std::move(v); encoded<TagModel>().changedFrom(0); Q_EMIT tagsChanged(); }
     void setCurrentDate(const QString& v) { m_currentDate = v; Q_EMIT currentDateChanged(); }
     void setEndDate(const std::optional<QString>& v) { m_endDate = v; Q_EMIT endDateChanged(); }
     void setEarliestDate(const std::optional<QString>& v) { m_earliestDate = v; Q_EMIT earliestDateChanged(); }
@@ -220,8 +220,12 @@ private:
     // one defaults transaction. Scopes nest; the outermost one writes.
     enum Collection : quint8 { TasksCollection = 1, EntriesCollection = 2, LogsCollection = 4, TagsCollection = 8 };
     class SaveScope;
-    void markChanged(Collection c) { m_changed |= c; }
+    // A collection changed from record `from` on (0 when not known), to be saved.
+    void markChanged(Collection c, qsizetype from = 0);
     void saveChanged();
+    template <typename Record> EncodedCollection<Record>& encoded() { return std::get<EncodedCollection<Record>>(m_encoded); }
+    template <typename Record> bool saveOwn(const QString& key, const QList<Record>& records);
+    bool writeCollection(const QString& key, const QByteArray& json);
 
     struct Handover
     {
@@ -236,6 +240,7 @@ private:
     void finishHandover(const Handover& h);
 
     void suppressStream();
+    std::optional<SyncOutbox::Batch> outboxBatch();
     QString timestampNow() const;
     void bringViewToToday();
     void enqueueEntryClose(const TimeEntry& entry);

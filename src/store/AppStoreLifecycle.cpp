@@ -47,6 +47,14 @@ void AppStore::suppressStream()
         m_deps.suppression->suppressFor(std::chrono::seconds(8));
 }
 
+// The outbox operations of one change reach its file in one write.
+std::optional<SyncOutbox::Batch> AppStore::outboxBatch()
+{
+    if (!m_deps.outbox)
+        return std::nullopt;
+    return std::optional<SyncOutbox::Batch>(std::in_place, *m_deps.outbox);
+}
+
 QString AppStore::timestampNow() const
 {
     return isoTimestamp(m_deps.clock->now());
@@ -107,16 +115,16 @@ AppStore::Handover AppStore::stopRunningTasks(const QString& now)
 void AppStore::openRun(Handover& h, const QString& taskId, const std::optional<QString>& from)
 {
     h.entry = newTimeEntry(taskId, h.now);
+    markChanged(EntriesCollection, m_timeEntries.size());
     m_timeEntries.append(h.entry);
-    markChanged(EntriesCollection);
 
     h.log.id = newRecordId();
     h.log.fromTaskId = from;
     h.log.toTaskId = taskId;
     h.log.switchedAt = h.now;
     h.log.source = QStringLiteral("manual");
+    markChanged(LogsCollection, m_switchLogs.size());
     m_switchLogs.append(h.log);
-    markChanged(LogsCollection);
 }
 
 // After the saves: the view, the derived lists, the clock, then the stopped tasks'
@@ -156,11 +164,12 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
         task.sortOrder = m_tasks.size();
         task.colorIndex = task.sortOrder % 12;
         task.tagId = activeProjectTagId();
+        markChanged(TasksCollection, m_tasks.size());
         m_tasks.append(task);
-        markChanged(TasksCollection);
 
         openRun(h, task.id, std::nullopt); // a start never records where it came from
     }
+    const auto batch = outboxBatch();
     finishHandover(h);
     if (m_deps.sync) {
         m_deps.sync->createTask(task);
@@ -192,10 +201,11 @@ void AppStore::switchTo(const QString& taskId)
             task.completedAt.reset();
         }
         resumed = task;
-        markChanged(TasksCollection);
+        markChanged(TasksCollection, index);
 
         openRun(h, taskId, h.from);
     }
+    const auto batch = outboxBatch();
     finishHandover(h);
     if (m_deps.sync) {
         m_deps.sync->updateTask(resumed, SyncService::TaskField::IsActive | SyncService::TaskField::Status);
@@ -222,10 +232,11 @@ void AppStore::stopActive(const QString& taskId)
         task.updatedAt = now;
         stopped = task;
         closeOpenEntries(taskId, now);
-        markChanged(TasksCollection);
+        markChanged(TasksCollection, index);
     }
     recomputeDerived();
 
+    const auto batch = outboxBatch();
     if (m_deps.sync) {
         m_deps.sync->updateTask(stopped, SyncService::TaskField::IsActive);
         for (const TimeEntry& e : entriesClosedAt({stopped}, now))
@@ -254,10 +265,11 @@ void AppStore::completeTask(const QString& taskId)
             closeOpenEntries(taskId, now);
         }
         completed = task;
-        markChanged(TasksCollection);
+        markChanged(TasksCollection, index);
     }
     recomputeDerived();
 
+    const auto batch = outboxBatch();
     if (m_deps.sync) {
         m_deps.sync->updateTask(completed, SyncService::TaskField::Status | SyncService::TaskField::IsActive);
         for (const TimeEntry& e : entriesClosedAt({completed}, now))
@@ -294,6 +306,7 @@ void AppStore::deleteTask(const QString& taskId)
 
     // The closed entries' patches go before the deletion, so the server sees the
     // task's time end before the task goes.
+    const auto batch = outboxBatch();
     for (const TimeEntry& e : std::as_const(closed))
         enqueueEntryClose(e);
     if (m_deps.sync)
@@ -312,7 +325,7 @@ void AppStore::setSwitchReason(const QString& switchLogId, const QString& reason
     {
         SaveScope scope(*this);
         m_switchLogs[index].reason = reason; // as given: an empty reason stays an empty text
-        markChanged(LogsCollection);
+        markChanged(LogsCollection, index);
     }
     recomputeDerived();
 
@@ -342,6 +355,7 @@ QList<TimeEntry> AppStore::entriesClosedAt(const QList<TaskModel>& tasks, const 
 std::optional<QString> AppStore::deactivateAll(const QString& timestamp)
 {
     SaveScope scope(*this);
+    markChanged(TasksCollection, m_tasks.size()); // saved whether or not a task ran
     std::optional<QString> last;
     const qsizetype count = m_tasks.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -350,10 +364,10 @@ std::optional<QString> AppStore::deactivateAll(const QString& timestamp)
         TaskModel& task = m_tasks[i];
         task.isActive = false;
         task.updatedAt = timestamp;
+        markChanged(TasksCollection, i);
         closeOpenEntries(task.id, timestamp);
         last = task.id;
     }
-    markChanged(TasksCollection);
     return last;
 }
 
@@ -364,13 +378,15 @@ void AppStore::closeOpenEntries(const QString& taskId, const QString& timestamp)
     if (!end)
         return;
     SaveScope scope(*this);
-    for (TimeEntry& e : m_timeEntries) {
-        if (e.taskId != taskId || e.endedAt)
+    markChanged(EntriesCollection, m_timeEntries.size()); // saved also when none was open
+    for (qsizetype i = 0; i < m_timeEntries.size(); ++i) {
+        if (m_timeEntries.at(i).taskId != taskId || m_timeEntries.at(i).endedAt)
             continue;
+        TimeEntry& e = m_timeEntries[i];
         e.endedAt = timestamp;
         // Never clamped: a start after the end is stored as a negative duration.
         if (const auto start = parseTimestampMs(e.startedAt, zone))
             e.durationMs = *end - *start;
+        markChanged(EntriesCollection, i);
     }
-    markChanged(EntriesCollection);
 }

@@ -17,8 +17,8 @@ QString AppStore::createTag(const QString& name)
     tag.updatedAt = tag.createdAt;
     {
         SaveScope scope(*this);
+        markChanged(TagsCollection, m_tags.size());
         m_tags.append(tag);
-        markChanged(TagsCollection);
     }
     recomputeDerived();
 
@@ -31,20 +31,23 @@ void AppStore::deleteTag(const QString& tagId)
 {
     // No existence check: the deletion is queued also for an id no project has.
     suppressStream();
+    const auto batch = outboxBatch(); // the terms' deletions, the project's, the tasks' patches
     QList<TaskModel> untagged;
     {
         SaveScope scope(*this);
         m_tags.removeIf([&](const TagModel& t) { return t.id == tagId; });
         markChanged(TagsCollection);
 
-        for (TaskModel& task : m_tasks) {
-            if (task.tagId != tagId)
+        markChanged(TasksCollection, m_tasks.size()); // saved also when no task had it
+        for (qsizetype i = 0; i < m_tasks.size(); ++i) {
+            if (m_tasks.at(i).tagId != tagId)
                 continue;
+            TaskModel& task = m_tasks[i];
             task.tagId.reset();
             task.updatedAt = timestampNow();
             untagged.append(task);
+            markChanged(TasksCollection, i);
         }
-        markChanged(TasksCollection);
 
         // Its terms go in the same transaction; their deletions reach the outbox first.
         if (m_deps.dictionary)
@@ -74,7 +77,7 @@ void AppStore::assignTag(const QString& taskId, const std::optional<QString>& ta
         task.tagId = tagId; // not checked against the projects: a pull may bring it later
         task.updatedAt = timestampNow();
         assigned = task;
-        markChanged(TasksCollection);
+        markChanged(TasksCollection, index);
     }
     recomputeDerived();
 

@@ -357,9 +357,11 @@ void DictionaryManager::removeEntriesForTag(const QString& tagId)
     if (m_activeTagId == tagId)
         setActiveTagId(std::nullopt);
     save();
-    if (m_deps.sync)
+    if (m_deps.sync && m_deps.outbox) {
+        const SyncOutbox::Batch batch(*m_deps.outbox);
         for (const QString& id : std::as_const(removed))
             m_deps.sync->deleteDictionaryEntry(id);
+    }
 }
 
 void DictionaryManager::clearAll()

@@ -5,64 +5,45 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
+
 // A collection's JSON array as last encoded, so that the next save encodes only
-// the records that changed: a run of records equal to the ones at the same places
-// last time is copied as the bytes it gave then. An operation changes a few
-// records near the end (an entry closed, one appended), so a save of a hundred
-// thousand records copies almost everything. The result is byte for byte what
-// toJsonArray gives.
+// the records from the first one that may have changed: the bytes of the records
+// before it are copied as they were. An operation changes a few records near the
+// end (an entry closed, one appended), so a save of a hundred thousand records is
+// mostly one copy. Whoever changes the collection says from where
+// (`changedFrom`); not knowing means from 0, which re-encodes everything. The
+// result is byte for byte what toJsonArray gives.
 template <typename Record> class EncodedCollection
 {
 public:
+    void changedFrom(qsizetype index) { m_valid = std::min(m_valid, std::max<qsizetype>(index, 0)); }
+
     QByteArray encode(const QList<Record>& records)
     {
+        const qsizetype keep = std::min({m_valid, m_ends.size(), records.size()});
         QByteArray out;
-        out.reserve(m_bytes.size() + 1024);
-        out.append('[');
-        QList<qsizetype> starts, ends;
-        starts.reserve(records.size());
-        ends.reserve(records.size());
-
-        qsizetype runFirst = -1; // first record of a run still to be copied
-        const auto copyRun = [&](qsizetype upTo) {
-            if (runFirst < 0)
-                return;
-            if (out.size() > 1)
+        out.reserve(keep ? m_bytes.size() + 1024 : records.size() * 192 + 2);
+        if (keep > 0)
+            out.append(m_bytes.constData(), m_ends[keep - 1]); // "[" and the kept records with their commas
+        else
+            out.append('[');
+        m_ends.resize(keep);
+        m_ends.reserve(records.size());
+        for (qsizetype i = keep; i < records.size(); ++i) {
+            if (i > 0)
                 out.append(',');
-            const qsizetype shift = out.size() - m_starts[runFirst];
-            out.append(m_bytes.constData() + m_starts[runFirst], m_ends[upTo - 1] - m_starts[runFirst]);
-            for (qsizetype j = runFirst; j < upTo; ++j) {
-                starts.append(m_starts[j] + shift);
-                ends.append(m_ends[j] + shift);
-            }
-            runFirst = -1;
-        };
-
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            if (i < m_records.size() && records[i] == m_records[i]) {
-                if (runFirst < 0)
-                    runFirst = i;
-                continue;
-            }
-            copyRun(i);
-            if (out.size() > 1)
-                out.append(',');
-            starts.append(out.size());
             RecordJson<Record>::write(records[i], out);
-            ends.append(out.size());
+            m_ends.append(out.size());
         }
-        copyRun(records.size());
         out.append(']');
-
-        m_records = records;
         m_bytes = out;
-        m_starts = std::move(starts);
-        m_ends = std::move(ends);
+        m_valid = records.size();
         return out;
     }
 
 private:
-    QList<Record> m_records; // shares its elements' text with the store's own list
     QByteArray m_bytes;
-    QList<qsizetype> m_starts, m_ends; // each record's object within m_bytes
+    QList<qsizetype> m_ends; // where each record's object ends within m_bytes
+    qsizetype m_valid = 0;   // records known to be as last encoded
 };

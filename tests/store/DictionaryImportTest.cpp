@@ -85,6 +85,7 @@ TEST_F(DictionaryImportTest, EachFormOfPastedTextGivesItsTerms)
             EXPECT_EQ(e.id.size(), 36) << "ids in the pasted text are not used";
         }
         EXPECT_EQ(outbox->pendingCount(), added);
+        EXPECT_EQ(outboxWrites(), added > 0 ? 1u : 0u);
         EXPECT_EQ(suppression->suppressUntil().isValid(), added > 0) << "nothing found: nothing suppressed";
         EXPECT_EQ(recorder->takeEvents().size(), added > 0 ? 1 : 0) << "saved once";
     }
@@ -94,14 +95,13 @@ TEST_F(DictionaryImportTest, TheNewTermsAreQueuedInOrderWithOneOutboxWrite)
 {
     DictionaryManager& d = makeDictionary();
     forgetSideEffects();
-    QSignalSpy writes(outbox.get(), &SyncOutbox::pendingCountChanged); // once per save of the queue
     QString text;
     for (int i = 0; i < 200; ++i)
         text += QStringLiteral("term %1 (hint %1)\n").arg(i);
 
     EXPECT_EQ(d.importBulk(text, std::nullopt), 200);
 
-    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(outboxWrites(), 1u);
     const QStringList ops = queued();
     ASSERT_EQ(ops.size(), 200);
     for (int i : {0, 199}) {

@@ -69,6 +69,7 @@ TEST_F(ProjectsTest, DeleteTagQueuesTermDeletionsThenTheProjectThenEachTaskThatL
     const QString untag = QStringLiteral(R"(PATCH /tasks/%1 {"tagId":null,"updatedAt":"%2"})");
     EXPECT_EQ(queued(), QStringList({"DELETE /dictionaries/" + term1, "DELETE /dictionaries/" + term2, "DELETE /tags/P",
                                      untag.arg("T1", stamp()), untag.arg("T3", stamp()), untag.arg("T4", stamp())}));
+    EXPECT_EQ(outboxWrites(), 1u);
 
     // The deleted project was the active one: the next task joins no project.
     EXPECT_FALSE(s.tasksById().value(*s.startTask(QStringLiteral("next"))).tagId);

@@ -21,6 +21,7 @@ protected:
         using AppStore::AppStore;
         using AppStore::setCurrentDate;
         using AppStore::setEndDate;
+        using AppStore::setTimeEntries; // as a merge of a pull replaces a collection
     };
 
     void SetUp() override

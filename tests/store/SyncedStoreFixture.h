@@ -115,7 +115,10 @@ protected:
         recorder->takeEvents();
         outbox->clear();
         suppression->setSuppressUntil(QDateTime());
+        outboxWritesBefore = outbox->fileWrites();
     }
+    // Writes of the outbox file since the side effects were last forgotten.
+    quint64 outboxWrites() const { return outbox->fileWrites() - outboxWritesBefore; }
 
     // Each queued operation as "METHOD path {body with sorted keys}".
     QStringList queued() const
@@ -150,6 +153,7 @@ protected:
     std::unique_ptr<SyncService> sync;
     std::unique_ptr<DictionaryManager> dictionary;
     std::unique_ptr<Store> synced;
+    quint64 outboxWritesBefore = 0;
 };
 
 inline TaskModel running(const QString& id)

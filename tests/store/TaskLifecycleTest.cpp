@@ -97,6 +97,7 @@ TEST_F(TaskLifecycleTest, StartTaskStopsWhateverRunsThenCreatesTaskEntryAndSwitc
         EXPECT_EQ(s.activeTask()->id, *id);
         EXPECT_EQ(s.tasksToShow().first().id, *id);
         EXPECT_EQ(queued(), expand(c.ops, *id));
+        EXPECT_EQ(outboxWrites(), 1u) << "one write of the outbox file for the whole change";
         EXPECT_EQ(suppression->suppressUntil(), at("2024-05-02T12:00:08.000Z"));
     }
 }
@@ -149,6 +150,7 @@ TEST_F(TaskLifecycleTest, SwitchToResumesOrReopensAndRecordsTheTaskItCameFrom)
         EXPECT_EQ(stored<TaskModel>(AppStore::tasksKey), s.tasks());
         EXPECT_EQ(s.activeTask()->id, QStringLiteral("B"));
         EXPECT_EQ(queued(), expand(c.ops));
+        EXPECT_EQ(outboxWrites(), 1u);
     }
 }
 
@@ -221,6 +223,7 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
         EXPECT_EQ(stored<TimeEntry>(AppStore::entriesKey), s.timeEntries());
         EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey), s.switchLogs());
         EXPECT_EQ(queued(), expand(c.ops));
+        EXPECT_EQ(outboxWrites(), 1u);
         EXPECT_EQ(suppression->suppressUntil(), at("2024-05-02T12:00:08.000Z"));
     }
 }
@@ -263,6 +266,7 @@ TEST_F(TaskLifecycleTest, AFailedGuardChangesNothingAtAll)
         EXPECT_EQ(s.switchLogs(), logsBefore);
         EXPECT_TRUE(recorder->takeEvents().isEmpty());
         EXPECT_TRUE(queued().isEmpty());
+        EXPECT_EQ(outboxWrites(), 0u);
         EXPECT_FALSE(suppression->suppressUntil().isValid());
         EXPECT_EQ(tick.now(), tickBefore);
         EXPECT_EQ(tasksSpy.count() + entriesSpy.count() + recomputeSpy.count() + viewSpy.count(), 0);
@@ -383,6 +387,38 @@ TEST_F(TaskLifecycleTest, HelpersSaveOnTheirOwnWhenCalledAlone)
     EXPECT_FALSE(s.deactivateAll(stamp())) << "nothing ran";
     EXPECT_EQ(recorder->takeEvents(), oneTransaction({AppStore::tasksKey})) << "saved even so";
     EXPECT_TRUE(queued().isEmpty()) << "the helpers queue nothing themselves";
+}
+
+// Saves encode only from the first record an operation changed; a collection
+// replaced as a whole (a pull) is encoded whole again.
+TEST_F(TaskLifecycleTest, WhatIsStoredMatchesMemoryAfterEveryKindOfChange)
+{
+    Store& s = openWith({running("A"), task("B"), task("C")}, {entry("E0", "A", eight), entry("E1", "B", eight)},
+                        {switchLog("S1", std::nullopt, "A")});
+    const auto storedMatches = [&] {
+        return stored<TaskModel>(AppStore::tasksKey) == s.tasks() && stored<TimeEntry>(AppStore::entriesKey) == s.timeEntries()
+            && stored<SwitchLog>(AppStore::logsKey) == s.switchLogs();
+    };
+    s.startTask(QStringLiteral("D"));
+    EXPECT_TRUE(storedMatches());
+    s.switchTo(QStringLiteral("B"));
+    EXPECT_TRUE(storedMatches());
+    s.setSwitchReason(QStringLiteral("S1"), QStringLiteral("first"));
+    EXPECT_TRUE(storedMatches());
+    s.setTimeEntries({entry("P1", "A", nine), entry("P2", "C", nine)});
+    s.stopActive(QStringLiteral("B")); // saves the entries, though none of B's was open
+    EXPECT_TRUE(storedMatches()) << "the replaced entries are saved whole";
+    s.completeTask(QStringLiteral("A"));
+    EXPECT_TRUE(storedMatches());
+    s.deleteTask(QStringLiteral("C"));
+    EXPECT_TRUE(storedMatches());
+    s.assignTag(QStringLiteral("A"), QStringLiteral("P"));
+    s.createTag(QStringLiteral("P"));
+    s.deleteTag(QStringLiteral("P"));
+    EXPECT_TRUE(storedMatches());
+    EXPECT_EQ(stored<TagModel>(AppStore::tagsKey), s.tags());
+    EXPECT_TRUE(s.save(AppStore::entriesKey, s.timeEntries()));
+    EXPECT_TRUE(storedMatches());
 }
 
 TEST_F(TaskLifecycleTest, ARestartReadsBackWhatTheOperationsWrote)
