@@ -80,6 +80,8 @@ protected:
         od.systemEvents = &systemEvents;
         od.suppression = &suppression;
         od.readToken = [this] { return env.tokens.currentAuthToken(); };
+        if (outboxSends)
+            od.backend = &env.ctx;
         outbox = std::make_unique<SyncOutbox>(od);
 
         SyncService::Dependencies sd;
@@ -190,6 +192,7 @@ protected:
     }
 
     BackendTestEnv env;
+    bool outboxSends = false; // set before makeStore: the outbox sends to the fake backend
     QTemporaryDir dir;
     std::unique_ptr<SqliteUserDefaults> defaults;
     SystemEvents systemEvents;
