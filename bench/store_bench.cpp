@@ -146,8 +146,8 @@ void BM_StartTask(benchmark::State& state)
     deps.suppression = &suppression;
     deps.dictionary = &dictionary;
     AppStore store(deps);
-    // The first save after launch encodes and writes every collection whole; the
-    // steady state is measured (BM_FirstStartAfterLaunch measures that first one).
+    // The first save after launch encodes and writes every collection whole (once
+    // per run of the app); what is measured is every start after it.
     store.startTask(QStringLiteral("Warm-up"));
     outbox.clear();
 
