@@ -210,6 +210,7 @@ private:
     quint64 m_rejectionClearTimer = 0;
     std::function<void(const Op&)> m_onOpDropped;
     std::function<void(const QString&)> m_onUnauthorized;
+    std::optional<QString> m_refusedToken; // the token a 401 answered in the last pass
     bool m_draining = false;
     bool m_paused = false;
     quint64 m_retryTimer = 0;

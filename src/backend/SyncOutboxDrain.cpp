@@ -73,13 +73,17 @@ QCoro::Task<> SyncOutbox::flushAndWait()
         co_return;
     m_draining = false;
     Q_EMIT drainPassEnded();
-    if (!m_ops.isEmpty() && currentToken() && !m_retryTimer)
+    // Go on with what was queued meanwhile, unless the session is the one that was
+    // just refused (the session-expiry step normally removes it; never hammer the server).
+    const std::optional<QString> token = currentToken();
+    if (!m_ops.isEmpty() && token && token != m_refusedToken && !m_retryTimer)
         kick();
 }
 
 QCoro::Task<> SyncOutbox::runPass()
 {
     QPointer<SyncOutbox> self(this);
+    m_refusedToken.reset();
     while (!m_ops.isEmpty() && !m_paused) {
         const Op sent = m_ops.first();
         const std::optional<QString> token = currentToken();
@@ -117,6 +121,7 @@ bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOu
         return true;
     }
     case SendOutcome::Unauthorized:
+        m_refusedToken = token;
         if (m_onUnauthorized)
             m_onUnauthorized(token);
         return false;

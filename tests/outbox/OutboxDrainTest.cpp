@@ -435,3 +435,20 @@ TEST_F(OutboxDrain, ActivationStartsADrain)
     ASSERT_TRUE(drained());
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tags"}));
 }
+
+// Should the session-expiry step keep the refused token, the queue waits for the
+// next kick instead of sending again and again.
+TEST_F(OutboxDrain, ARefusedSessionIsNotRetriedByItself)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    box.setOnUnauthorized([](const QString&) {});
+    backend.script("POST", "/tasks", {Reply::error(401, "expired"), Reply::error(401, "expired")});
+    sync->createTask(task("T1"));
+    ASSERT_TRUE(passEnded());
+    settle();
+    EXPECT_EQ(network.started(), 1);
+    EXPECT_EQ(box.pendingCount(), 1);
+    box.kick();
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(network.started(), 2);
+}
