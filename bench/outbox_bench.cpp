@@ -6,7 +6,6 @@
 #include "platform/SqliteUserDefaults.h"
 #include "store/Records.h"
 
-#include <QCoreApplication>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -126,12 +125,3 @@ void BM_EncodeQueue(benchmark::State& state)
 BENCHMARK(BM_EncodeQueue)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -128,5 +128,3 @@ void BM_ModelLoad(benchmark::State& state)
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

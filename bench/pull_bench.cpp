@@ -50,5 +50,3 @@ void BM_DecodeWholePull(benchmark::State& state)
 BENCHMARK(BM_DecodeWholePull)->Arg(1)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

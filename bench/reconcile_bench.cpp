@@ -97,5 +97,3 @@ void BM_ParseLargeEvent(benchmark::State& state)
 BENCHMARK(BM_ParseLargeEvent)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
