@@ -14,6 +14,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QCoro/QCoroSignal>
 
 Q_LOGGING_CATEGORY(lcPulls, "pendro.store.pulls")
@@ -152,7 +153,13 @@ QCoro::Task<> AppStore::runRangedPull(QString from, QString to, CancelToken canc
 
 void AppStore::startNavPull(const QString& from, const QString& to)
 {
-    runRangedPull(from, to, restartPull(m_navPull));
+    // Begun from the event loop: a start or switch that brings the view to today
+    // queues its own operations first, so this pull's pending snapshot holds them.
+    const CancelToken cancel = restartPull(m_navPull);
+    QTimer::singleShot(0, this, [this, from, to, cancel] {
+        if (!cancel->isCancelled())
+            runRangedPull(from, to, cancel);
+    });
 }
 
 void AppStore::ensureRangeLoaded(const QString& from, const QString& to)

@@ -252,3 +252,29 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     EXPECT_EQ(dictionary->entries().first().id, localTerm);
     EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
 }
+
+// Fault: starting a task from another day began today's pull before the start
+// queued its creations, so the pull's pending snapshot lacked them; when the outbox
+// sent them before the answer arrived, the merge dropped the new running entry and
+// its switch record as records the server did not have.
+TEST_F(Pulls, APullStartedByAStartSeesTheStartsOwnOperationsAsPending)
+{
+    signIn();
+    AppStore& s = makeStore(false);
+    s.goToDay(QStringLiteral("2025-03-03"));
+    ASSERT_TRUE(waitUntilQuiet());
+
+    env.backend.script("GET", pullPath, {stalledPull()});
+    const auto id = s.startTask(QStringLiteral("Write"));
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    outbox->clear(); // sent while the answer was on its way
+    env.backend.releaseStalls();
+    ASSERT_TRUE(waitUntilQuiet());
+
+    EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-04"));
+    ASSERT_EQ(s.timeEntries().size(), 1);
+    EXPECT_EQ(s.timeEntries().first().taskId, *id);
+    ASSERT_EQ(s.switchLogs().size(), 1);
+    EXPECT_EQ(s.switchLogs().first().toTaskId, *id);
+}
