@@ -142,6 +142,7 @@ void AppStore::endRunningTaskAtDayEnd(const QString& taskId, const QString& day)
     }
     recomputeDerived();
 
+    const auto batch = outboxBatch();
     if (m_deps.sync) {
         m_deps.sync->updateTask(completed, SyncService::TaskField::IsActive | SyncService::TaskField::Status);
         for (const TimeEntry& e : std::as_const(m_timeEntries))
