@@ -162,6 +162,13 @@ bool SSEStream::handleStatus(QNetworkReply* reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         return true; // not known yet
+    // A redirect that is being followed is not the answer: drop its bytes and wait
+    // for the final status. One that is not followed ends the request with its status.
+    const int code = status.toInt();
+    if (code >= 300 && code <= 399 && !reply->isFinished()) {
+        m_ignoringBody = true;
+        return true;
+    }
     m_statusHandled = true;
     if (status.toInt() == 401) {
         const std::optional<QString> sent = m_connectedToken;

@@ -256,3 +256,28 @@ TEST_F(SSEStreamTest, EveryConnectionKicksTheOutbox)
     ASSERT_TRUE(processEventsUntil([&] { return passes.count() > 0; }));
     Paths::setAppDataDirForTesting(QString());
 }
+
+TEST_F(SSEStreamTest, AStreamRedirectedWithinTheBackendIsHeard)
+{
+    // The redirect's own status is not the stream's answer: the final 200 is.
+    env.backend.script("GET", QStringLiteral("/sync/stream"), {Reply::empty(307).withHeader("Location", "/sync/stream")});
+    SSEStream& s = makeStream();
+    s.connect();
+    ASSERT_TRUE(waitConnected());
+    EXPECT_EQ(streamRequests(), 2);
+    env.backend.emitStreamEvent();
+    ASSERT_TRUE(waitBlocks(2));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SSEStreamTest, AStreamRedirectedElsewhereIsNotFollowedAndBacksOff)
+{
+    // another host name for the same server is another origin
+    const QByteArray elsewhere = "https://localhost:" + QByteArray::number(env.backend.port()) + "/sync/stream";
+    env.backend.script("GET", QStringLiteral("/sync/stream"), {Reply::empty(307).withHeader("Location", elsewhere)});
+    SSEStream& s = makeStream();
+    s.connect();
+    ASSERT_TRUE(waitReconnectPending());
+    EXPECT_EQ(streamRequests(), 1);
+    EXPECT_FALSE(s.isConnected());
+}
