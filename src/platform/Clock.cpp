@@ -57,6 +57,10 @@ Clock::TimerId SystemClock::schedule(std::chrono::milliseconds delay, QObject* c
 
 void SystemClock::cancel(TimerId id)
 {
-    if (QPointer<QObject> timer = m_timers.take(id))
+    // Stopped now: its deletion may wait for a later pass of the event loop, and a
+    // timer already due would otherwise still run.
+    if (QPointer<QObject> timer = m_timers.take(id)) {
+        static_cast<QTimer*>(timer.data())->stop();
         timer->deleteLater();
+    }
 }
