@@ -4,6 +4,8 @@
 // token gone, or a newer pull of its kind took over).
 #include "store/AppStore.h"
 
+#include "store/AppStoreSaveScope.h"
+
 #include "backend/SSEStream.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
@@ -188,8 +190,9 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     m_deletedTaskIds = std::move(merged.deletedTaskIds);
 
     {
-        // All four collections reach the disk together or not at all.
-        UserDefaults::Group group(*m_deps.defaults);
+        // All four collections reach the disk together or not at all; a rollback
+        // leaves unreadable stored values still to be kept aside.
+        SaveScope scope(*this);
         setTasks(std::move(merged.merged.tasks));
         setTimeEntries(std::move(merged.merged.timeEntries));
         setSwitchLogs(std::move(merged.merged.switchLogs));

@@ -1,0 +1,59 @@
+#include "backend/SyncPull.h"
+#include "store/AppStore.h"
+#include "support/ManualClock.h"
+#include "support/MemoryUserDefaults.h"
+#include "ui/design/TimeTick.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A stored value with an unreadable record must still be kept aside when the
+// transaction that first overwrote it was rolled back.
+class FailedCommitTest : public ::testing::Test
+{
+protected:
+    const QByteArray raw = R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
+                           R"({"id":"B","status":"open"}])";
+    const QString backupKey = AppStore::tasksKey + QStringLiteral(".unreadable");
+
+    void SetUp() override
+    {
+        defaults.setData(AppStore::tasksKey, raw);
+        owned = std::make_unique<AppStore>(AppStore::Dependencies{&defaults, &clock, &tick});
+    }
+
+    MemoryUserDefaults defaults;
+    ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate)};
+    TimeTick tick{clock.now()};
+    std::unique_ptr<AppStore> owned;
+    AppStore& store() { return *owned; }
+};
+
+TEST_F(FailedCommitTest, TaskOperation)
+{
+    defaults.failNextCommit();
+    store().startTask(QStringLiteral("first"));
+    EXPECT_EQ(defaults.data(AppStore::tasksKey), raw);
+    EXPECT_FALSE(defaults.contains(backupKey));
+
+    store().startTask(QStringLiteral("second"));
+    EXPECT_EQ(defaults.data(backupKey), raw);
+}
+
+TEST_F(FailedCommitTest, MergeOfAPull)
+{
+    SyncPullResponse response;
+    response.tasks = store().tasks();
+    defaults.failNextCommit();
+    store().applyPull(response, std::nullopt, {});
+    EXPECT_EQ(defaults.data(AppStore::tasksKey), raw);
+    EXPECT_FALSE(defaults.contains(backupKey));
+
+    store().applyPull(response, std::nullopt, {});
+    EXPECT_EQ(defaults.data(backupKey), raw);
+}
+
+} // namespace
