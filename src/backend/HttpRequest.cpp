@@ -112,6 +112,18 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
         e.description = QStringLiteral("The request timed out.");
         co_return e;
     }
+    const auto transportError = [&reply] {
+        RequestError e;
+        e.kind = RequestError::Kind::Transport;
+        e.networkError = reply->error();
+        e.description = reply->errorString();
+        return e;
+    };
+    // A redirect we refused to follow (another origin, or too many) is no answer:
+    // its 3xx says nothing about what the request did, so callers must not take it
+    // for success (the outbox would drop a change the server never saw).
+    if (reply->error() == QNetworkReply::InsecureRedirectError || reply->error() == QNetworkReply::TooManyRedirectsError)
+        co_return transportError();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) {
         HttpResponse response;
@@ -120,12 +132,7 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
         response.headers = reply->rawHeaderPairs();
         co_return response;
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        RequestError e;
-        e.kind = RequestError::Kind::Transport;
-        e.networkError = reply->error();
-        e.description = reply->errorString();
-        co_return e;
-    }
+    if (reply->error() != QNetworkReply::NoError)
+        co_return transportError();
     co_return RequestError::badServerResponse(std::nullopt);
 }

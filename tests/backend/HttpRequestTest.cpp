@@ -151,6 +151,10 @@ TEST_F(HttpTest, RedirectsAreFollowedOnlyToTheSameOrigin)
     away.setHeader("authorization", "Bearer secret");
     const HttpResult refused = finish(sendRequest(env.ctx, away));
     EXPECT_FALSE(refused.ok() && refused->status == 200);
+    // A redirect that was not followed is no answer: nothing was done over there.
+    ASSERT_FALSE(refused.ok()) << "status " << refused->status;
+    EXPECT_EQ(refused.error().kind, RequestError::Kind::Transport);
+    EXPECT_EQ(refused.error().networkError, QNetworkReply::InsecureRedirectError);
     ASSERT_EQ(env.backend.requestCount(), 1);
 
     HttpRequest near = get(QStringLiteral("/near"));
