@@ -220,14 +220,23 @@ void DictionaryManager::load()
     setActiveTagId(active.isString() ? std::optional(active.toString()) : std::nullopt);
 }
 
+// A save of ours can still roll back with the transaction that holds it, so until
+// the stored value is our own last write it may be the unreadable one: look each time.
+bool DictionaryManager::keepUnreadableAside()
+{
+    if (!m_unreadable)
+        return true;
+    const auto current = m_deps.defaults->value(storageKey);
+    if (current && m_lastWritten && current->kind == UserDefaults::Kind::Data && current->bytes == *m_lastWritten)
+        return true;
+    return keepUnreadable(*m_deps.defaults, storageKey);
+}
+
 void DictionaryManager::save()
 {
-    if (m_unreadable) {
-        if (!keepUnreadable(*m_deps.defaults, storageKey)) {
-            qCWarning(lcStoredCollection) << "not saving the dictionary: its unreadable value could not be kept aside";
-            return;
-        }
-        m_unreadable = false;
+    if (!keepUnreadableAside()) {
+        qCWarning(lcStoredCollection) << "not saving the dictionary: its unreadable value could not be kept aside";
+        return;
     }
     QJsonArray entries;
     for (const DictEntry& e : std::as_const(m_entries))
@@ -235,7 +244,9 @@ void DictionaryManager::save()
     QJsonObject storage{{QStringLiteral("entries"), entries}};
     if (m_activeTagId)
         storage.insert(QStringLiteral("activeTagId"), *m_activeTagId);
-    m_deps.defaults->setData(storageKey, QJsonDocument(storage).toJson(QJsonDocument::Compact));
+    const QByteArray bytes = QJsonDocument(storage).toJson(QJsonDocument::Compact);
+    if (m_deps.defaults->setData(storageKey, bytes))
+        m_lastWritten = bytes;
 }
 
 QList<DictionaryManager::DictEntry> DictionaryManager::personalEntries() const
@@ -368,11 +379,8 @@ void DictionaryManager::clearAll()
 {
     setEntries({});
     setActiveTagId(std::nullopt);
-    if (m_unreadable) {
-        if (!keepUnreadable(*m_deps.defaults, storageKey))
-            return; // leave the unreadable value where it is rather than lose it
-        m_unreadable = false;
-    }
+    if (!keepUnreadableAside())
+        return; // leave the unreadable value where it is rather than lose it
     m_deps.defaults->remove(storageKey);
 }
 

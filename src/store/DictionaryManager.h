@@ -99,6 +99,7 @@ Q_SIGNALS:
     void activeTagIdChanged();
 
 private:
+    bool keepUnreadableAside();
     QString add(const std::optional<QString>& tagId, const QString& term, const QString& hint);
     void remove(const QString& id, bool personalOnly);
     void update(const QString& id, const QString& term, const QString& hint, bool personalOnly);
@@ -110,4 +111,5 @@ private:
     QList<DictEntry> m_entries;
     std::optional<QString> m_activeTagId;
     bool m_unreadable = false; // the stored value held parts we could not read
+    std::optional<QByteArray> m_lastWritten; // our own last save, told apart from that value
 };

@@ -1,5 +1,6 @@
 #include "backend/SyncPull.h"
 #include "store/AppStore.h"
+#include "store/DictionaryManager.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
 #include "ui/design/TimeTick.h"
@@ -54,6 +55,34 @@ TEST_F(FailedCommitTest, MergeOfAPull)
 
     store().applyPull(response, std::nullopt, {});
     EXPECT_EQ(defaults.data(backupKey), raw);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DictionaryFailedCommit, AnUnreadableValueIsStillKeptAsideAfterARolledBackSave)
+{
+    const QByteArray raw = R"({"entries":[{"term":"ok"},{"id":7,"term":"bad id"}]})";
+    const QString backupKey = DictionaryManager::storageKey + QStringLiteral(".unreadable");
+    MemoryUserDefaults defaults;
+    defaults.setData(DictionaryManager::storageKey, raw);
+    ManualClock clock;
+    DictionaryManager dictionary({&defaults, &clock});
+
+    {
+        UserDefaults::Group group(defaults); // a pull's transaction holding the dictionary's save
+        defaults.failNextCommit();
+        dictionary.addEntry(QStringLiteral("first"), QString());
+    }
+    EXPECT_EQ(defaults.data(DictionaryManager::storageKey), raw);
+    EXPECT_FALSE(defaults.contains(backupKey));
+
+    dictionary.addEntry(QStringLiteral("second"), QString());
+    EXPECT_EQ(defaults.data(backupKey), raw);
+    dictionary.addEntry(QStringLiteral("third"), QString()); // our own value is never taken for unreadable
+    EXPECT_FALSE(defaults.contains(backupKey + QStringLiteral("-2")));
+    EXPECT_EQ(dictionary.entries().size(), 4);
 }
 
 } // namespace
