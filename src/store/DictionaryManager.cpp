@@ -1,48 +1,29 @@
 #include "store/DictionaryManager.h"
 
+
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
 #include "platform/UserDefaults.h"
 #include "store/Records.h"
 #include "store/StoredCollection.h"
+#include "voice/parse/TextUnits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
 
-// Space and tab and every other space separator (Zs).
-bool isWhiteSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
+// A line break of the import text (the other separators are white space).
 bool isLineBreak(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-template <typename Pred> QString trimmedBy(QStringView text, Pred strip)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && strip(text[begin]))
-        ++begin;
-    while (end > begin && strip(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toString();
-}
-
 QString trimWhiteSpace(QStringView text)
 {
-    return trimmedBy(text, isWhiteSpace);
-}
-
-QString trimWhiteSpaceAndLineBreaks(QStringView text)
-{
-    return trimmedBy(text, [](QChar c) { return isWhiteSpace(c) || isLineBreak(c); });
+    return TextUnits::trimmedWhitespace(text.toString());
 }
 
 struct Candidate
@@ -388,7 +369,7 @@ int DictionaryManager::importBulk(const QString& text, const std::optional<QStri
 {
     QList<DictEntry> added;
     for (const Candidate& c : candidatesOf(text)) {
-        const QString term = trimWhiteSpaceAndLineBreaks(c.term);
+        const QString term = TextUnits::trimmedWhitespaceAndNewlines(c.term);
         if (!term.isEmpty())
             added.append({newRecordId(), term, c.hint, tagId});
     }
