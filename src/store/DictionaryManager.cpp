@@ -1,6 +1,5 @@
 #include "store/DictionaryManager.h"
 
-
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
