@@ -1,5 +1,6 @@
 #include "platform/SqliteUserDefaults.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -49,13 +50,32 @@ void createPrivateFile(const QString& path)
 SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
     : UserDefaults(parent), m_path(filePath)
 {
+    OpenResult result = open();
+    // A file that is not a readable database would fail every write while the app
+    // looked fine: it is kept aside for recovery by hand and a fresh store begins.
+    if (result == OpenResult::Damaged) {
+        close();
+        if (moveDamagedAside())
+            result = open();
+    }
+    if (result != OpenResult::Open)
+        close();
+}
+
+SqliteUserDefaults::~SqliteUserDefaults()
+{
+    while (m_groupDepth > 0)
+        endGroup();
+    close();
+}
+
+SqliteUserDefaults::OpenResult SqliteUserDefaults::open()
+{
     createPrivateFile(m_path);
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         logError("open", m_path);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return;
+        return OpenResult::Failed;
     }
     sqlite3_busy_timeout(m_db, 2000);
     const bool ok = exec("PRAGMA journal_mode=WAL")
@@ -66,25 +86,59 @@ SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
                                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "DELETE FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_delete, nullptr) == SQLITE_OK
-        && prepareChunks();
+        && prepareChunks()
+        && prepareRows();
     if (!ok) {
         logError("prepare", m_path);
-        for (sqlite3_stmt** stmt : {&m_select, &m_upsert, &m_delete, &m_chunkSelect, &m_chunkUpsert, &m_chunkTrim}) {
-            sqlite3_finalize(*stmt);
-            *stmt = nullptr;
-        }
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        const int code = sqlite3_errcode(m_db) & 0xff;
+        return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? OpenResult::Damaged : OpenResult::Failed;
     }
+    return isIntact() ? OpenResult::Open : OpenResult::Damaged;
 }
 
-SqliteUserDefaults::~SqliteUserDefaults()
+void SqliteUserDefaults::close()
 {
-    while (m_groupDepth > 0)
-        endGroup();
-    for (sqlite3_stmt* stmt : {m_select, m_upsert, m_delete, m_chunkSelect, m_chunkUpsert, m_chunkTrim})
-        sqlite3_finalize(stmt);
+    for (sqlite3_stmt** stmt : {&m_select, &m_upsert, &m_delete, &m_chunkSelect, &m_chunkUpsert, &m_chunkTrim,
+                                &m_rowSelect, &m_rowUpsert, &m_rowDelete, &m_rowsDelete}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
     sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+// Reads every page once: a damaged file is found now, not by a write that fails
+// later while the window shows the change as made.
+bool SqliteUserDefaults::isIntact()
+{
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW
+        && QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
+    sqlite3_finalize(stmt);
+    if (!ok)
+        logError("integrity check", m_path);
+    return ok;
+}
+
+// The damaged file and its journal move to "<file>.damaged-<time>[-wal|-shm]";
+// nothing is deleted.
+bool SqliteUserDefaults::moveDamagedAside()
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = m_path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(m_path, target)) {
+        qCWarning(lcDefaults) << "could not move the damaged store" << m_path << "aside";
+        return false;
+    }
+    for (const char* suffix : {"-wal", "-shm"})
+        if (QFile::exists(m_path + QLatin1String(suffix)))
+            QFile::rename(m_path + QLatin1String(suffix), target + QLatin1String(suffix));
+    m_damagedCopy = target;
+    qCWarning(lcDefaults) << "the store" << m_path << "was damaged; kept it as" << target << "and began a fresh one";
+    return true;
 }
 
 std::optional<UserDefaults::Value> SqliteUserDefaults::value(const QString& key) const
@@ -121,10 +175,8 @@ std::optional<UserDefaults::Value> SqliteUserDefaults::value(const QString& key)
 
 bool SqliteUserDefaults::setValue(const QString& key, const Value& value)
 {
-    if (!m_db) {
-        logError("write (store not open)", key);
+    if (!writable(key, "write"))
         return false;
-    }
     if (value.kind == Kind::Data && value.bytes.size() >= chunkedFrom)
         return writeChunked(key, value.bytes);
     beginGroup(); // with the chunks of a large value it replaces, if any
@@ -141,10 +193,8 @@ bool SqliteUserDefaults::setValue(const QString& key, const Value& value)
 
 bool SqliteUserDefaults::remove(const QString& key)
 {
-    if (!m_db) {
-        logError("remove (store not open)", key);
+    if (!writable(key, "remove"))
         return false;
-    }
     beginGroup();
     const QByteArray k = key.toUtf8();
     sqlite3_bind_text(m_delete, 1, k.constData(), int(k.size()), SQLITE_STATIC);
@@ -169,7 +219,8 @@ bool SqliteUserDefaults::endGroup()
         return m_db != nullptr;
     bool ok = !m_groupFailed && exec("COMMIT");
     if (!ok) {
-        exec("ROLLBACK");
+        if (!sqlite3_get_autocommit(m_db))
+            exec("ROLLBACK");
         logError("commit", QStringLiteral("(group)"));
     }
     const QList<QString> changed = std::exchange(m_pendingChanges, {});
@@ -177,6 +228,13 @@ bool SqliteUserDefaults::endGroup()
         for (const QString& key : changed)
             Q_EMIT this->changed(key);
     return ok;
+}
+
+bool SqliteUserDefaults::writable(const QString& key, const char* what)
+{
+    if (!m_db)
+        logError(what, key);
+    return m_db != nullptr;
 }
 
 bool SqliteUserDefaults::exec(const char* sql)
@@ -191,6 +249,14 @@ bool SqliteUserDefaults::exec(const char* sql)
 
 bool SqliteUserDefaults::step(sqlite3_stmt* stmt, const QString& key, const char* what)
 {
+    // A group is all or nothing: once its transaction could not begin (the file
+    // locked past the busy time-out) or one of its writes failed, nothing more is
+    // written, since a write outside the transaction would land on its own.
+    if (m_groupDepth > 0 && m_groupFailed) {
+        sqlite3_clear_bindings(stmt);
+        qCWarning(lcDefaults) << "user defaults" << what << "of" << key << "not done: its group already failed";
+        return false;
+    }
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);

@@ -30,6 +30,15 @@ public:
     void beginGroup() override;
     bool endGroup() override;
 
+    bool readRows(const QString& collection, const RowVisitor& visit) const override;
+    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) override;
+    bool removeRow(const QString& collection, const QString& id) override;
+    bool removeRows(const QString& collection) override;
+
+    // Where a damaged database file found at start was moved (empty when none was):
+    // the user must be told, and the file is kept for recovery by hand.
+    QString damagedFileKeptAt() const { return m_damagedCopy; }
+
     static constexpr qsizetype chunkSize = 64 * 1024;
     static constexpr qsizetype chunkedFrom = 4 * chunkSize; // smaller values stay whole
 
@@ -41,7 +50,14 @@ private:
         QByteArray generation; // written with each new value; a mismatch means someone else wrote
         QByteArray bytes;
     };
+    enum class OpenResult { Open, Damaged, Failed };
+    OpenResult open();
+    void close();
+    bool isIntact();
+    bool moveDamagedAside();
     bool prepareChunks();
+    bool prepareRows();
+    bool writable(const QString& key, const char* what);
     std::optional<QByteArray> readChunks(const QString& key, const QByteArray& generation) const;
     bool writeChunked(const QString& key, const QByteArray& bytes);
     bool removeChunks(const QString& key, qsizetype fromSeq);
@@ -59,6 +75,11 @@ private:
     sqlite3_stmt* m_chunkSelect = nullptr;
     sqlite3_stmt* m_chunkUpsert = nullptr;
     sqlite3_stmt* m_chunkTrim = nullptr;
+    sqlite3_stmt* m_rowSelect = nullptr;
+    sqlite3_stmt* m_rowUpsert = nullptr;
+    sqlite3_stmt* m_rowDelete = nullptr;
+    sqlite3_stmt* m_rowsDelete = nullptr;
+    QString m_damagedCopy;
     mutable QHash<QString, Chunked> m_chunked; // as last read or written
     int m_groupDepth = 0;
     bool m_groupFailed = false;

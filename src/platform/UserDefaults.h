@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The user-defaults store: typed values under string keys, persisted by the
@@ -32,6 +33,19 @@ public:
     // Nested groups join the outermost one.
     virtual void beginGroup() = 0;
     virtual bool endGroup() = 0;
+
+    // ---- records kept as rows ----
+    // A collection of records, one row per record id, read back in the order the
+    // rows were first written. Rows share the values' groups (transactions), so a
+    // change to records and to values can reach the disk together.
+    using RowVisitor = std::function<void(const QString& id, QByteArrayView bytes)>;
+    // False (logged) when the rows could not be read.
+    virtual bool readRows(const QString& collection, const RowVisitor& visit) const = 0;
+    // A new id goes after every row of its collection; an existing one keeps its place.
+    virtual bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) = 0;
+    virtual bool removeRow(const QString& collection, const QString& id) = 0;
+    // Removes every row of the collection.
+    virtual bool removeRows(const QString& collection) = 0;
 
     class Group
     {

@@ -333,3 +333,16 @@ bool JsonArrayReader::readValue(Field* field, int depth)
         return readNumber(field);
     }
 }
+
+bool JsonArrayReader::readObject(QByteArrayView json, Object& object)
+{
+    // Read as the first element of an array whose "[" was already consumed.
+    JsonArrayReader reader{QByteArrayView("[")};
+    reader.m_p = json.data();
+    reader.m_end = json.data() + json.size();
+    bool isObject = false;
+    if (!reader.next(object, isObject) || !isObject)
+        return false;
+    reader.skipSpace();
+    return reader.m_p == reader.m_end;
+}

@@ -45,6 +45,9 @@ public:
     bool next(Object& object, bool& isObject);
     bool failed() const { return m_failed; }
 
+    // Reads a text that holds exactly one object (a stored row). False when it does not.
+    static bool readObject(QByteArrayView json, Object& object);
+
 private:
     void skipSpace();
     bool readString(QString* out);

@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +86,121 @@ TEST_F(UserDefaultsTest, FailedWriteIsLoggedAndReported)
     EXPECT_FALSE(broken.remove(QStringLiteral("k")));
     EXPECT_TRUE(log.contains(QStringLiteral("user defaults write")));
     EXPECT_TRUE(log.contains(QStringLiteral("user defaults remove")));
+}
+
+QStringList rowIds(const UserDefaults& d, const QString& collection)
+{
+    QStringList ids;
+    d.readRows(collection, [&](const QString& id, QByteArrayView) { ids << id; });
+    return ids;
+}
+
+TEST_F(UserDefaultsTest, RowsKeepTheirPlaceAcrossReopening)
+{
+    {
+        SqliteUserDefaults d(path());
+        for (const char* id : {"a", "b", "c"})
+            ASSERT_TRUE(d.putRow(QStringLiteral("tasks"), QString::fromLatin1(id), QByteArray("v-") + id));
+        ASSERT_TRUE(d.putRow(QStringLiteral("tasks"), QStringLiteral("a"), "changed")); // keeps its place
+        ASSERT_TRUE(d.removeRow(QStringLiteral("tasks"), QStringLiteral("b")));
+        ASSERT_TRUE(d.putRow(QStringLiteral("tasks"), QStringLiteral("b"), "back")); // a new row goes last
+        ASSERT_TRUE(d.putRow(QStringLiteral("other"), QStringLiteral("a"), "elsewhere"));
+    }
+    SqliteUserDefaults d(path());
+    QList<QPair<QString, QByteArray>> rows;
+    d.readRows(QStringLiteral("tasks"), [&](const QString& id, QByteArrayView bytes) { rows.append({id, bytes.toByteArray()}); });
+    EXPECT_EQ(rows, (QList<QPair<QString, QByteArray>>{{"a", "changed"}, {"c", "v-c"}, {"b", "back"}}));
+    EXPECT_EQ(rowIds(d, QStringLiteral("other")), QStringList{"a"});
+    ASSERT_TRUE(d.removeRows(QStringLiteral("tasks")));
+    EXPECT_TRUE(rowIds(d, QStringLiteral("tasks")).isEmpty());
+    EXPECT_EQ(rowIds(d, QStringLiteral("other")), QStringList{"a"});
+}
+
+// Another process holds the write lock past the busy time-out: the group cannot
+// begin, and none of its writes may land on their own.
+TEST_F(UserDefaultsTest, AGroupThatCannotBeginWritesNothing)
+{
+    SqliteUserDefaults d(path());
+    ASSERT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("old")));
+    ASSERT_TRUE(d.putRow(QStringLiteral("c"), QStringLiteral("r"), "old"));
+    {
+        SqliteUserDefaults other(path());
+        other.beginGroup(); // holds the write lock
+        LogCapture log;
+        d.beginGroup();
+        other.endGroup(); // the lock is free again, but the group never began
+    }
+    EXPECT_FALSE(d.setString(QStringLiteral("k"), QStringLiteral("new")));
+    EXPECT_FALSE(d.setData(QStringLiteral("big"), QByteArray(SqliteUserDefaults::chunkedFrom + 5, 'x')));
+    EXPECT_FALSE(d.putRow(QStringLiteral("c"), QStringLiteral("r"), "new"));
+    EXPECT_FALSE(d.removeRows(QStringLiteral("c")));
+    EXPECT_FALSE(d.endGroup());
+    SqliteUserDefaults reader(path());
+    EXPECT_EQ(reader.string(QStringLiteral("k")), QStringLiteral("old"));
+    EXPECT_FALSE(reader.contains(QStringLiteral("big")));
+    EXPECT_EQ(rowIds(reader, QStringLiteral("c")), QStringList{"r"});
+    // The next group works again.
+    d.beginGroup();
+    EXPECT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("new")));
+    EXPECT_TRUE(d.endGroup());
+}
+
+// A file that is not a readable database is kept aside, byte for byte, and a fresh store begins.
+TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndAFreshStoreBegins)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> damage;
+    };
+    const QList<Case> cases{
+        {"not a database", [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(8192, 'z'));
+         }},
+        {"truncated", [](const QString& p) {
+             {
+                 SqliteUserDefaults d(p);
+                 for (int i = 0; i < 2000; ++i)
+                     d.putRow(QStringLiteral("c"), QString::number(i), QByteArray(300, 'r'));
+             }
+             QFile f(p);
+             ASSERT_TRUE(f.resize(f.size() / 2));
+         }},
+        {"page damaged", [](const QString& p) {
+             {
+                 SqliteUserDefaults d(p);
+                 for (int i = 0; i < 2000; ++i)
+                     d.putRow(QStringLiteral("c"), QString::number(i), QByteArray(300, 'r'));
+             }
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(f.size() / 2);
+             f.write(QByteArray(4096, '\xff'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir here;
+        const QString p = here.filePath(QStringLiteral("defaults.sqlite"));
+        c.damage(p);
+        QFile original(p);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+
+        SqliteUserDefaults d(p);
+        ASSERT_TRUE(d.isOpen());
+        ASSERT_FALSE(d.damagedFileKeptAt().isEmpty());
+        QFile kept(d.damagedFileKeptAt());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+        EXPECT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("v")));
+        EXPECT_TRUE(rowIds(d, QStringLiteral("c")).isEmpty());
+    }
+    SqliteUserDefaults healthy(path());
+    EXPECT_TRUE(healthy.damagedFileKeptAt().isEmpty());
 }
 
 } // namespace

@@ -43,9 +43,35 @@ public:
         return ok;
     }
 
+    // Row writes show as one "set <collection>" per collection and transaction.
+    bool readRows(const QString& collection, const RowVisitor& visit) const override { return m_real.readRows(collection, visit); }
+    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) override
+    {
+        noteRows(collection);
+        return m_real.putRow(collection, id, bytes);
+    }
+    bool removeRow(const QString& collection, const QString& id) override
+    {
+        noteRows(collection);
+        return m_real.removeRow(collection, id);
+    }
+    bool removeRows(const QString& collection) override
+    {
+        noteRows(collection);
+        return m_real.removeRows(collection);
+    }
+
     QStringList takeEvents() { return std::exchange(m_events, {}); }
 
 private:
+    void noteRows(const QString& collection)
+    {
+        const QString event = (m_depth ? QStringLiteral("set ") : QStringLiteral("set (no transaction) ")) + collection;
+        const qsizetype begin = m_events.lastIndexOf(QStringLiteral("begin"));
+        if (!m_depth || m_events.indexOf(event, std::max<qsizetype>(begin, 0)) < 0)
+            m_events << event;
+    }
+
     UserDefaults& m_real;
     int m_depth = 0;
     QStringList m_events;

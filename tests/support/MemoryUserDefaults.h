@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QHash>
+#include <QMap>
 
 // UserDefaults in memory with real all-or-nothing groups, and a switch that makes
 // the next commit fail and roll back (as a full disk would).
@@ -27,8 +28,10 @@ public:
     }
     void beginGroup() override
     {
-        if (m_depth++ == 0)
+        if (m_depth++ == 0) {
             m_staged = m_values;
+            m_stagedRows = m_rows;
+        }
     }
     bool endGroup() override
     {
@@ -37,13 +40,56 @@ public:
         if (std::exchange(m_failNextCommit, false))
             return false; // rolled back: the staged writes are gone
         m_values = m_staged;
+        m_rows = m_stagedRows;
+        return true;
+    }
+
+    bool readRows(const QString& collection, const RowVisitor& visit) const override
+    {
+        const auto& all = m_depth ? m_stagedRows : m_rows;
+        const auto it = all.constFind(collection);
+        if (it != all.constEnd())
+            for (const auto& [id, bytes] : it->bySeq)
+                visit(id, bytes);
+        return true;
+    }
+    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) override
+    {
+        Rows& rows = (m_depth ? m_stagedRows : m_rows)[collection];
+        const auto seq = rows.seqOf.constFind(id);
+        if (seq != rows.seqOf.constEnd()) {
+            rows.bySeq[*seq].second = bytes.toByteArray();
+        } else {
+            rows.seqOf.insert(id, rows.next);
+            rows.bySeq.insert(rows.next++, {id, bytes.toByteArray()});
+        }
+        return true;
+    }
+    bool removeRow(const QString& collection, const QString& id) override
+    {
+        Rows& rows = (m_depth ? m_stagedRows : m_rows)[collection];
+        if (const auto seq = rows.seqOf.take(id))
+            rows.bySeq.remove(seq);
+        return true;
+    }
+    bool removeRows(const QString& collection) override
+    {
+        (m_depth ? m_stagedRows : m_rows).remove(collection);
         return true;
     }
 
     void failNextCommit() { m_failNextCommit = true; }
 
 private:
+    struct Rows
+    {
+        QMap<qint64, std::pair<QString, QByteArray>> bySeq;
+        QHash<QString, qint64> seqOf;
+        qint64 next = 1;
+    };
     QHash<QString, Value> m_values;
+    QHash<QString, Rows> m_rows;
+    QHash<QString, Rows> m_stagedRows;
     QHash<QString, Value> m_staged;
     int m_depth = 0;
     bool m_failNextCommit = false;
