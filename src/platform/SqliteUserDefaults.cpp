@@ -227,6 +227,7 @@ bool SqliteUserDefaults::endGroup()
     if (ok)
         for (const QString& key : changed)
             Q_EMIT this->changed(key);
+    Q_EMIT groupEnded(ok);
     return ok;
 }
 

@@ -75,4 +75,6 @@ public:
 Q_SIGNALS:
     // After a value was written or removed (after the group's commit, inside a group).
     void changed(const QString& key);
+    // The outermost group has ended: its writes reached the disk, or none did.
+    void groupEnded(bool committed);
 };

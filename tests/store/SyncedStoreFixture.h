@@ -16,7 +16,10 @@
 class RecordingDefaults final : public UserDefaults
 {
 public:
-    explicit RecordingDefaults(UserDefaults& real) : m_real(real) {}
+    explicit RecordingDefaults(UserDefaults& real) : m_real(real)
+    {
+        connect(&real, &UserDefaults::groupEnded, this, &UserDefaults::groupEnded);
+    }
 
     std::optional<Value> value(const QString& key) const override { return m_real.value(key); }
     bool setValue(const QString& key, const Value& value) override

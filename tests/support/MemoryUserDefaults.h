@@ -37,10 +37,13 @@ public:
     {
         if (m_depth == 0 || --m_depth > 0)
             return true;
-        if (std::exchange(m_failNextCommit, false))
+        if (std::exchange(m_failNextCommit, false)) {
+            Q_EMIT groupEnded(false);
             return false; // rolled back: the staged writes are gone
+        }
         m_values = m_staged;
         m_rows = m_stagedRows;
+        Q_EMIT groupEnded(true);
         return true;
     }
 
