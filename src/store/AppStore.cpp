@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
-#include "store/StoredCollection.h"
 #include "ui/design/TimeTick.h"
 
 #include <QPointer>
@@ -42,52 +41,36 @@ QString AppStore::todayKey() const
     return dayKeyOf(m_deps.clock->now().toMSecsSinceEpoch(), m_deps.clock->timeZone());
 }
 
-template <typename Record> QList<Record> AppStore::loadCollection(const QString& key)
-{
-    auto decoded = decodeCollection<Record>(*m_deps.defaults, key,
-                                           [](const JsonArrayReader::Object& o) { return fromJson<Record>(o); });
-    if (decoded.unreadable)
-        m_unreadableKeys.insert(key);
-    else
-        m_unreadableKeys.remove(key);
-    return std::move(decoded.records);
-}
-
 void AppStore::load()
 {
-    setTasks(loadCollection<TaskModel>(tasksKey));
-    setTimeEntries(loadCollection<TimeEntry>(entriesKey));
-    setSwitchLogs(loadCollection<SwitchLog>(logsKey));
-    setTags(loadCollection<TagModel>(tagsKey));
+    m_tasks = rows<TaskModel>().load(*m_deps.defaults);
+    m_timeEntries = rows<TimeEntry>().load(*m_deps.defaults);
+    m_switchLogs = rows<SwitchLog>().load(*m_deps.defaults);
+    m_tags = rows<TagModel>().load(*m_deps.defaults);
+    Q_EMIT tasksChanged();
+    Q_EMIT timeEntriesChanged();
+    Q_EMIT switchLogsChanged();
+    Q_EMIT tagsChanged();
     recomputeDerived();
 }
 
 template <typename Record> bool AppStore::save(const QString& key, const QList<Record>& records)
 {
+    StoredRows<Record>& stored = rows<Record>();
+    Q_ASSERT(key == stored.collection());
+    // Written whole, in one transaction of its own.
+    StoredRows<Record> whole(key);
+    whole.rewriteAll();
+    m_deps.defaults->beginGroup();
+    bool ok = whole.write(*m_deps.defaults, records);
+    ok = m_deps.defaults->endGroup() && ok;
+    // The rows now hold `records`; when those are not the store's own, the next
+    // save writes the store's collection whole again.
     const void* list = &records;
-    if (list == &m_tasks || list == &m_timeEntries || list == &m_switchLogs || list == &m_tags) {
-        // The store's own collection, changed who knows where: encoded afresh.
-        encoded<Record>().changedFrom(0);
-        return saveOwn(key, records);
-    }
-    return writeCollection(key, toJsonArray(records));
-}
-
-template <typename Record> bool AppStore::saveOwn(const QString& key, const QList<Record>& records)
-{
-    return writeCollection(key, encoded<Record>().encode(records));
-}
-
-bool AppStore::writeCollection(const QString& key, const QByteArray& json)
-{
-    if (m_unreadableKeys.contains(key)) {
-        if (!keepUnreadable(*m_deps.defaults, key)) {
-            qCWarning(lcStoredCollection) << "not saving" << key << ": its unreadable value could not be kept aside";
-            return false;
-        }
-        m_unreadableKeys.remove(key);
-    }
-    return m_deps.defaults->setData(key, json);
+    const bool own = list == &m_tasks || list == &m_timeEntries || list == &m_switchLogs || list == &m_tags;
+    if (!own || !ok)
+        stored.rewriteAll();
+    return ok;
 }
 
 template bool AppStore::save(const QString&, const QList<TaskModel>&);
@@ -95,36 +78,51 @@ template bool AppStore::save(const QString&, const QList<TimeEntry>&);
 template bool AppStore::save(const QString&, const QList<SwitchLog>&);
 template bool AppStore::save(const QString&, const QList<TagModel>&);
 
-void AppStore::markChanged(Collection c, qsizetype from)
+void AppStore::markChanged(Collection c, qsizetype index)
 {
     m_changed |= c;
+    const auto mark = [index](auto& stored) {
+        if (index < 0)
+            stored.rewriteAll();
+        else
+            stored.touch(index);
+    };
     switch (c) {
-    case TasksCollection: encoded<TaskModel>().changedFrom(from); break;
-    case EntriesCollection: encoded<TimeEntry>().changedFrom(from); break;
-    case LogsCollection: encoded<SwitchLog>().changedFrom(from); break;
-    case TagsCollection: encoded<TagModel>().changedFrom(from); break;
+    case TasksCollection: mark(rows<TaskModel>()); break;
+    case EntriesCollection: mark(rows<TimeEntry>()); break;
+    case LogsCollection: mark(rows<SwitchLog>()); break;
+    case TagsCollection: mark(rows<TagModel>()); break;
     }
 }
 
-void AppStore::saveChanged()
+bool AppStore::saveChanged()
 {
     const quint8 changed = std::exchange(m_changed, 0);
-    if (changed & TasksCollection) {
+    if (changed & TasksCollection)
         Q_EMIT tasksChanged();
-        saveOwn(tasksKey, m_tasks);
-    }
-    if (changed & EntriesCollection) {
+    if (changed & EntriesCollection)
         Q_EMIT timeEntriesChanged();
-        saveOwn(entriesKey, m_timeEntries);
-    }
-    if (changed & LogsCollection) {
+    if (changed & LogsCollection)
         Q_EMIT switchLogsChanged();
-        saveOwn(logsKey, m_switchLogs);
-    }
-    if (changed & TagsCollection) {
+    if (changed & TagsCollection)
         Q_EMIT tagsChanged();
-        saveOwn(tagsKey, m_tags);
-    }
+    UserDefaults& d = *m_deps.defaults;
+    bool ok = true;
+    ok = (!rows<TaskModel>().pending() || rows<TaskModel>().write(d, m_tasks)) && ok;
+    ok = (!rows<TimeEntry>().pending() || rows<TimeEntry>().write(d, m_timeEntries)) && ok;
+    ok = (!rows<SwitchLog>().pending() || rows<SwitchLog>().write(d, m_switchLogs)) && ok;
+    ok = (!rows<TagModel>().pending() || rows<TagModel>().write(d, m_tags)) && ok;
+    return ok;
+}
+
+void AppStore::saveCommitted(bool ok)
+{
+    if (!ok)
+        return;
+    rows<TaskModel>().committed();
+    rows<TimeEntry>().committed();
+    rows<SwitchLog>().committed();
+    rows<TagModel>().committed();
 }
 
 void AppStore::startLiveTimer()

@@ -3,10 +3,10 @@
 #include "backend/Cancellation.h"
 #include "backend/SyncOutbox.h"
 #include "platform/Clock.h"
-#include "store/EncodedCollection.h"
 #include "store/PullMerge.h"
 #include "store/ProjectFilter.h"
 #include "store/Records.h"
+#include "store/StoredRows.h"
 #include "store/TaskLogEntry.h"
 
 #include <QHash>
@@ -202,10 +202,11 @@ Q_SIGNALS:
     void launchPullEnded(QUuid id);
 
 protected:
-    void setTasks(QList<TaskModel> v) { m_tasks = std::move(v); encoded<TaskModel>().changedFrom(0); Q_EMIT tasksChanged(); }
-    void setTimeEntries(QList<TimeEntry> v) { m_timeEntries = std::move(v); encoded<TimeEntry>().changedFrom(0); Q_EMIT timeEntriesChanged(); }
-    void setSwitchLogs(QList<SwitchLog> v) { m_switchLogs = std::move(v); encoded<SwitchLog>().changedFrom(0); Q_EMIT switchLogsChanged(); }
-    void setTags(QList<TagModel> v) { m_tags = std::move(v); encoded<TagModel>().changedFrom(0); Q_EMIT tagsChanged(); }
+    // A collection replaced whole (a merge, sign-out): the next save writes what differs.
+    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_tasks = std::move(v); Q_EMIT tasksChanged(); }
+    void setTimeEntries(QList<TimeEntry> v) { rows<TimeEntry>().replaced(m_timeEntries, v); m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
+    void setSwitchLogs(QList<SwitchLog> v) { rows<SwitchLog>().replaced(m_switchLogs, v); m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
+    void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_tags = std::move(v); Q_EMIT tagsChanged(); }
     void setCurrentDate(const QString& v) { m_currentDate = v; Q_EMIT currentDateChanged(); }
     void setEndDate(const std::optional<QString>& v) { m_endDate = v; Q_EMIT endDateChanged(); }
     void setEarliestDate(const std::optional<QString>& v) { m_earliestDate = v; Q_EMIT earliestDateChanged(); }
@@ -213,19 +214,32 @@ protected:
     Dependencies m_deps;
 
 private:
-    template <typename Record> QList<Record> loadCollection(const QString& key);
     void startLiveTimer();
 
     // The saves of one operation: each changed collection is written once, all in
     // one defaults transaction. Scopes nest; the outermost one writes.
     enum Collection : quint8 { TasksCollection = 1, EntriesCollection = 2, LogsCollection = 4, TagsCollection = 8 };
     class SaveScope;
-    // A collection changed from record `from` on (0 when not known), to be saved.
-    void markChanged(Collection c, qsizetype from = 0);
-    void saveChanged();
-    template <typename Record> EncodedCollection<Record>& encoded() { return std::get<EncodedCollection<Record>>(m_encoded); }
-    template <typename Record> bool saveOwn(const QString& key, const QList<Record>& records);
-    bool writeCollection(const QString& key, const QByteArray& json);
+    // The record at `index` of a collection changes, or records are appended from
+    // there (an index at the end); without an index the collection is saved whole.
+    void markChanged(Collection c, qsizetype index = -1);
+    // Removes the records of one of the store's collections that match, for the next save.
+    template <typename Record, typename Pred> qsizetype removeRecords(QList<Record>& list, Pred pred)
+    {
+        m_changed |= collectionOf<Record>();
+        return rows<Record>().removeIf(list, pred);
+    }
+    // Writes what is pending of every collection; false when a write failed.
+    bool saveChanged();
+    void saveCommitted(bool ok);
+    template <typename Record> StoredRows<Record>& rows() { return std::get<StoredRows<Record>>(m_rows); }
+    template <typename Record> static constexpr Collection collectionOf()
+    {
+        if constexpr (std::is_same_v<Record, TaskModel>) return TasksCollection;
+        else if constexpr (std::is_same_v<Record, TimeEntry>) return EntriesCollection;
+        else if constexpr (std::is_same_v<Record, SwitchLog>) return LogsCollection;
+        else return TagsCollection;
+    }
 
     struct Handover
     {
@@ -286,12 +300,11 @@ private:
     bool m_hasPulledSinceLaunch = false;
     bool m_staleCheckPending = false;
     QSet<QString> m_deletedTaskIds;
-    QSet<QString> m_unreadableKeys; // stored values with records we could not read
     int m_saveDepth = 0;
     quint8 m_changed = 0;
-    std::tuple<EncodedCollection<TaskModel>, EncodedCollection<TimeEntry>, EncodedCollection<SwitchLog>,
-               EncodedCollection<TagModel>>
-        m_encoded;
+    std::tuple<StoredRows<TaskModel>, StoredRows<TimeEntry>, StoredRows<SwitchLog>, StoredRows<TagModel>> m_rows{
+        StoredRows<TaskModel>(tasksKey), StoredRows<TimeEntry>(entriesKey), StoredRows<SwitchLog>(logsKey),
+        StoredRows<TagModel>(tagsKey)};
 
     // pulls: each slot holds the cancellation of the latest pull of its kind
     CancelToken m_ssePull;

@@ -138,7 +138,7 @@ void AppStore::endRunningTaskAtDayEnd(const QString& taskId, const QString& day)
         task.updatedAt = timestampNow();
         completed = task;
         closeOpenEntries(taskId, endStamp);
-        markChanged(TasksCollection);
+        markChanged(TasksCollection, found - m_tasks.begin());
     }
     recomputeDerived();
 

@@ -294,13 +294,10 @@ void AppStore::deleteTask(const QString& taskId)
             closed = entriesClosedAt({*found}, now);
         }
         m_deletedTaskIds.insert(taskId);
-        m_tasks.removeIf([&](const TaskModel& t) { return t.id == taskId; });
-        markChanged(TasksCollection);
-        m_timeEntries.removeIf([&](const TimeEntry& e) { return e.taskId == taskId; });
-        markChanged(EntriesCollection);
+        removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });
+        removeRecords(m_timeEntries, [&](const TimeEntry& e) { return e.taskId == taskId; });
         // A record that names the task only as where a switch came from stays.
-        m_switchLogs.removeIf([&](const SwitchLog& l) { return l.toTaskId == taskId; });
-        markChanged(LogsCollection);
+        removeRecords(m_switchLogs, [&](const SwitchLog& l) { return l.toTaskId == taskId; });
     }
     recomputeDerived();
 

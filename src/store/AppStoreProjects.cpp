@@ -35,8 +35,7 @@ void AppStore::deleteTag(const QString& tagId)
     QList<TaskModel> untagged;
     {
         SaveScope scope(*this);
-        m_tags.removeIf([&](const TagModel& t) { return t.id == tagId; });
-        markChanged(TagsCollection);
+        removeRecords(m_tags, [&](const TagModel& t) { return t.id == tagId; });
 
         markChanged(TasksCollection, m_tasks.size()); // saved also when no task had it
         for (qsizetype i = 0; i < m_tasks.size(); ++i) {

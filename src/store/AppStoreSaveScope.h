@@ -5,19 +5,17 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 
-// One defaults transaction for the saves of one operation (UserDefaults::Group,
-// reading the commit's result). `commit`, or the end of the outermost scope, tells
-// observers which collections changed, writes each of them once and commits; the
-// operation then recomputes and syncs.
+// One defaults transaction for one operation: its records and its outbox
+// operations. `commit`, or the end of the outermost scope, tells observers which
+// collections changed, writes their pending rows and commits; what did not commit
+// stays pending for the next save.
 class AppStore::SaveScope
 {
 public:
     explicit SaveScope(AppStore& store) : m_store(store)
     {
-        if (m_store.m_saveDepth++ == 0) {
-            m_unreadableBefore = m_store.m_unreadableKeys;
+        if (m_store.m_saveDepth++ == 0)
             m_store.m_deps.defaults->beginGroup();
-        }
     }
     ~SaveScope() { commit(); }
     SaveScope(const SaveScope&) = delete;
@@ -30,15 +28,12 @@ public:
         m_done = true;
         if (--m_store.m_saveDepth > 0)
             return;
-        m_store.saveChanged();
-        if (!m_store.m_deps.defaults->endGroup()) {
-            // Rolled back: the backups of unreadable values went too, so keep them pending.
-            m_store.m_unreadableKeys.unite(m_unreadableBefore);
-        }
+        bool ok = m_store.saveChanged();
+        ok = m_store.m_deps.defaults->endGroup() && ok;
+        m_store.saveCommitted(ok);
     }
 
 private:
     AppStore& m_store;
-    QSet<QString> m_unreadableBefore;
     bool m_done = false;
 };

@@ -7,7 +7,6 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DictionaryManager.h"
-#include "store/StoredCollection.h"
 
 namespace {
 
@@ -28,26 +27,20 @@ void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
     const QString& id = op.entityId;
     if (op.path == u"/tasks") {
         SaveScope scope(*this);
-        m_tasks.removeIf([&](const TaskModel& t) { return t.id == id; });
-        m_timeEntries.removeIf([&](const TimeEntry& e) { return e.taskId == id; });
+        removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == id; });
+        removeRecords(m_timeEntries, [&](const TimeEntry& e) { return e.taskId == id; });
         // A record that names the task only as where a switch came from stays.
-        m_switchLogs.removeIf([&](const SwitchLog& l) { return l.toTaskId == id; });
-        markChanged(TasksCollection);
-        markChanged(EntriesCollection);
-        markChanged(LogsCollection);
+        removeRecords(m_switchLogs, [&](const SwitchLog& l) { return l.toTaskId == id; });
     } else if (op.path == u"/time-entries") {
         SaveScope scope(*this);
-        m_timeEntries.removeIf([&](const TimeEntry& e) { return e.id == id; });
-        markChanged(EntriesCollection);
+        removeRecords(m_timeEntries, [&](const TimeEntry& e) { return e.id == id; });
     } else if (op.path == u"/switch-logs") {
         SaveScope scope(*this);
-        m_switchLogs.removeIf([&](const SwitchLog& l) { return l.id == id; });
-        markChanged(LogsCollection);
+        removeRecords(m_switchLogs, [&](const SwitchLog& l) { return l.id == id; });
     } else if (op.path == u"/tags") {
         SaveScope scope(*this);
         // Tasks keep a tagId that names it: the id may still arrive with a pull.
-        m_tags.removeIf([&](const TagModel& t) { return t.id == id; });
-        markChanged(TagsCollection);
+        removeRecords(m_tags, [&](const TagModel& t) { return t.id == id; });
         if (m_deps.dictionary) {
             QSet<QString> remaining;
             for (const TagModel& t : std::as_const(m_tags))
@@ -79,28 +72,17 @@ void AppStore::resetForSignOut()
     m_deletedTaskIds.clear();
     setEarliestDate(std::nullopt);
 
-    setTasks({});
-    setTimeEntries({});
-    setSwitchLogs({});
-    setTags({});
     {
-        const QSet<QString> unreadableBefore = m_unreadableKeys;
-        m_deps.defaults->beginGroup();
-        for (const QString& key : {tasksKey, entriesKey, logsKey, tagsKey}) {
-            // A value we could not read may hold records the server never saw: keep it aside first.
-            if (m_unreadableKeys.contains(key)) {
-                if (!keepUnreadable(*m_deps.defaults, key))
-                    continue;
-                m_unreadableKeys.remove(key);
-            }
-            m_deps.defaults->remove(key);
-        }
+        // The collections, the dictionary and the profile go in one transaction.
+        SaveScope scope(*this);
+        setTasks({});
+        setTimeEntries({});
+        setSwitchLogs({});
+        setTags({});
         if (m_deps.dictionary)
             m_deps.dictionary->clearAll();
         for (const QString& key : profileKeys)
             m_deps.defaults->remove(key);
-        if (!m_deps.defaults->endGroup())
-            m_unreadableKeys = unreadableBefore;
     }
 
     m_projectFilter = ProjectFilter::all();

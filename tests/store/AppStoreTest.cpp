@@ -53,7 +53,7 @@ TEST_F(AppStoreTest, CollectionsRoundTripInOrder)
     EXPECT_EQ(s.activeTask()->id, QStringLiteral("A"));
 }
 
-TEST_F(AppStoreTest, OneBadRecordCostsOnlyItselfAndItsBytesAreKeptBeforeOverwrite)
+TEST_F(AppStoreTest, OneBadRecordCostsOnlyItselfAndItsBytesAreKeptWhenMovedToRows)
 {
     const QByteArray raw = R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
                            R"({"id":"B","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0}])";
@@ -66,11 +66,10 @@ TEST_F(AppStoreTest, OneBadRecordCostsOnlyItselfAndItsBytesAreKeptBeforeOverwrit
     EXPECT_EQ(s.tasks().first().id, QStringLiteral("A"));
     EXPECT_EQ(s.tags().size(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("skipped 1 unreadable")));
-    EXPECT_EQ(defaults->data(AppStore::tasksKey), raw); // loading never writes
-
-    ASSERT_TRUE(s.save(AppStore::tasksKey, s.tasks()));
+    // The old value became rows; its bytes are kept aside whole.
     EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
-    EXPECT_NE(defaults->data(AppStore::tasksKey), raw);
+    EXPECT_FALSE(defaults->contains(AppStore::tasksKey));
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
 
     // A later save does not replace the kept bytes, and an older backup is never overwritten.
     ASSERT_TRUE(s.save(AppStore::tasksKey, QList<TaskModel>{}));
@@ -79,9 +78,28 @@ TEST_F(AppStoreTest, OneBadRecordCostsOnlyItselfAndItsBytesAreKeptBeforeOverwrit
     put(AppStore::tasksKey, second);
     Store& again = makeStore();
     EXPECT_TRUE(again.tasks().isEmpty());
-    ASSERT_TRUE(again.save(AppStore::tasksKey, again.tasks()));
     EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
     EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable-2")), second);
+}
+
+TEST_F(AppStoreTest, AnUnreadableRowIsSkippedAndKeptAsideNeverLost)
+{
+    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A")), task(QStringLiteral("C"))}));
+    makeStore();
+    store.reset();
+    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), R"({"id":"B","status":"open"})"));
+
+    LogCapture log;
+    Store& s = makeStore();
+    EXPECT_EQ(s.tasks().size(), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("skipped 1 unreadable")));
+    // Gone from the collection, so no save can overwrite or drop it; kept beside it.
+    s.startTask(QStringLiteral("D"));
+    ASSERT_TRUE(s.save(AppStore::tasksKey, QList<TaskModel>{}));
+    QStringList kept;
+    defaults->readRows(AppStore::tasksKey + QStringLiteral(".unreadable"),
+                       [&](const QString& id, QByteArrayView bytes) { kept << id + QLatin1Char(' ') + QString::fromUtf8(bytes); });
+    EXPECT_EQ(kept, QStringList{R"(B {"id":"B","status":"open"})"});
 }
 
 TEST_F(AppStoreTest, ValueOfTheWrongKindReadsEmptyAndIsKeptAside)
@@ -89,11 +107,10 @@ TEST_F(AppStoreTest, ValueOfTheWrongKindReadsEmptyAndIsKeptAside)
     ASSERT_TRUE(defaults->setString(AppStore::tagsKey, QStringLiteral("[]")));
     Store& s = makeStore();
     EXPECT_TRUE(s.tags().isEmpty());
-    ASSERT_TRUE(s.save(AppStore::tagsKey, QList<TagModel>{}));
     const auto kept = defaults->value(AppStore::tagsKey + QStringLiteral(".unreadable"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->kind, UserDefaults::Kind::String);
-    EXPECT_EQ(defaults->data(AppStore::tagsKey), QByteArray("[]"));
+    EXPECT_FALSE(defaults->contains(AppStore::tagsKey));
 }
 
 TEST_F(AppStoreTest, LiveTickMovesTheClockOnlyWhileATaskRuns)

@@ -3,6 +3,7 @@
 #include "store/DictionaryManager.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
+#include "support/StoredRecords.h"
 #include "ui/design/TimeTick.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@
 
 namespace {
 
-// A stored value with an unreadable record must still be kept aside when the
-// transaction that first overwrote it was rolled back.
+// A stored value of the former layout with an unreadable record: when the move into
+// rows cannot commit, the store works from the old value, and the save that
+// finally commits still keeps the unreadable bytes aside.
 class FailedCommitTest : public ::testing::Test
 {
 protected:
@@ -23,7 +25,17 @@ protected:
     void SetUp() override
     {
         defaults.setData(AppStore::tasksKey, raw);
+        defaults.failNextCommit(); // the move into rows at load
         owned = std::make_unique<AppStore>(AppStore::Dependencies{&defaults, &clock, &tick});
+        ASSERT_EQ(store().tasks().size(), 1);
+        ASSERT_EQ(defaults.data(AppStore::tasksKey), raw);
+    }
+
+    void expectMovedWhole()
+    {
+        EXPECT_EQ(defaults.data(backupKey), raw);
+        EXPECT_FALSE(defaults.contains(AppStore::tasksKey));
+        EXPECT_EQ(storedRecords<TaskModel>(defaults, AppStore::tasksKey), store().tasks());
     }
 
     MemoryUserDefaults defaults;
@@ -41,7 +53,8 @@ TEST_F(FailedCommitTest, TaskOperation)
     EXPECT_FALSE(defaults.contains(backupKey));
 
     store().startTask(QStringLiteral("second"));
-    EXPECT_EQ(defaults.data(backupKey), raw);
+    EXPECT_EQ(store().tasks().size(), 3);
+    expectMovedWhole();
 }
 
 TEST_F(FailedCommitTest, MergeOfAPull)
@@ -54,7 +67,7 @@ TEST_F(FailedCommitTest, MergeOfAPull)
     EXPECT_FALSE(defaults.contains(backupKey));
 
     store().applyPull(response, std::nullopt, {});
-    EXPECT_EQ(defaults.data(backupKey), raw);
+    expectMovedWhole();
 }
 
 } // namespace

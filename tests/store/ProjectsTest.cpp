@@ -80,8 +80,8 @@ TEST_F(ProjectsTest, DeleteTagOfAnUnknownIdStillQueuesItsDeletion)
     Store& s = openWith({task("T1")});
     s.deleteTag(QStringLiteral("ghost"));
     EXPECT_EQ(queued(), QStringList({"DELETE /tags/ghost"}));
-    EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + DictionaryManager::storageKey, "set " + AppStore::tasksKey,
-                                                   "set " + AppStore::tagsKey, "commit"}));
+    EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + DictionaryManager::storageKey, "commit"}))
+        << "no record changed";
 }
 
 TEST_F(ProjectsTest, AssignTagSetsOrClearsWithoutCheckingTheProject)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ManualClock.h"
+#include "support/StoredRecords.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "ui/design/TimeTick.h"
@@ -37,7 +38,13 @@ protected:
         return *store;
     }
 
-    void put(const QString& key, const QByteArray& json) { ASSERT_TRUE(defaults->setData(key, json)); }
+    // Stores a collection as the former layout did (one JSON array under its key):
+    // the next store opened moves it into rows.
+    void put(const QString& key, const QByteArray& json)
+    {
+        ASSERT_TRUE(defaults->removeRows(key));
+        ASSERT_TRUE(defaults->setData(key, json));
+    }
 
     QTemporaryDir dir;
     ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate), QTimeZone::utc()};

@@ -40,7 +40,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
         {"POST /time-entries", dropped("POST", "/time-entries", "EB"), allTasks, {"EA"}, allLogs, allTags, {"K1", "K2"},
          {"begin", entriesSet, "commit"}},
         {"POST /time-entries of an id no longer stored", dropped("POST", "/time-entries", "gone"), allTasks, allEntries,
-         allLogs, allTags, {"K1", "K2"}, {"begin", entriesSet, "commit"}},
+         allLogs, allTags, {"K1", "K2"}, {"begin", "commit"}},
         {"POST /switch-logs", dropped("POST", "/switch-logs", "S2"), allTasks, allEntries, {"S1", "S3"}, allTags,
          {"K1", "K2"}, {"begin", logsSet, "commit"}},
         {"POST /tags of the active project", dropped("POST", "/tags", "P"), allTasks, allEntries, allLogs, {"Q"},

@@ -163,16 +163,7 @@ protected:
     }
 
     // What the file holds, read by a store of its own (a restart).
-    template <typename Record> QList<Record> stored(const QString& key)
-    {
-        const auto bytes = defaults->data(key);
-        QList<Record> out;
-        if (!bytes)
-            return out;
-        for (const QJsonValue& v : QJsonDocument::fromJson(*bytes).array())
-            out.append(*fromJson<Record>(v.toObject()));
-        return out;
-    }
+    template <typename Record> QList<Record> stored(const QString& key) { return storedRecords<Record>(*defaults, key); }
 
     QDateTime at(const char* iso) const { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs); }
 

@@ -201,7 +201,7 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
              EXPECT_FALSE(s.activeTask());
          }},
         {"delete an idle task", [](AppStore& s) { s.deleteTask("B"); },
-         {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey},
+         {AppStore::tasksKey, AppStore::logsKey}, // B has no entries
          {"DELETE /tasks/B"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().size(), 1); }},
         {"an empty reason stays an empty text", [](AppStore& s) { s.setSwitchReason("S2", QString()); },
@@ -385,7 +385,7 @@ TEST_F(TaskLifecycleTest, HelpersSaveOnTheirOwnWhenCalledAlone)
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(closed.first().id, QStringLiteral("EC"));
     EXPECT_FALSE(s.deactivateAll(stamp())) << "nothing ran";
-    EXPECT_EQ(recorder->takeEvents(), oneTransaction({AppStore::tasksKey})) << "saved even so";
+    EXPECT_EQ(recorder->takeEvents(), oneTransaction({})) << "and nothing is written";
     EXPECT_TRUE(queued().isEmpty()) << "the helpers queue nothing themselves";
 }
 

@@ -67,8 +67,8 @@ TEST_F(DayRollover, SignedOutATaskLeftRunningEndsAtTheLastSecondOfItsDay)
     // Both in one write of the outbox file: a crash between them would lose the entry's end.
     EXPECT_EQ(outbox->fileWrites() - writesBefore, 1u);
     // saved
-    EXPECT_EQ(defaults->data(AppStore::tasksKey), toJsonArray(s.tasks()));
-    EXPECT_EQ(defaults->data(AppStore::entriesKey), toJsonArray(s.timeEntries()));
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
+    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), s.timeEntries());
     // and armed again for the next midnight
     EXPECT_TRUE(env.clock.pendingDelaysMs().contains(24 * 3600 * 1000));
 }

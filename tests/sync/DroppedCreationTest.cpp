@@ -25,8 +25,10 @@ TEST_F(DroppedCreationTest, ARefusedTaskIsTakenBackWithItsEntryAndSwitchRecord)
     for (const SwitchLog& l : s.switchLogs())
         EXPECT_NE(l.toTaskId, refused);
     SqliteUserDefaults file(dir.filePath(QStringLiteral("defaults.sqlite")));
-    EXPECT_FALSE(file.data(AppStore::tasksKey)->contains(refused.toUtf8()));
-    EXPECT_FALSE(file.data(AppStore::entriesKey)->contains(refused.toUtf8()));
+    for (const TaskModel& t : storedRecords<TaskModel>(file, AppStore::tasksKey))
+        EXPECT_NE(t.id, refused);
+    for (const TimeEntry& e : storedRecords<TimeEntry>(file, AppStore::entriesKey))
+        EXPECT_NE(e.taskId, refused);
     EXPECT_EQ(env.backend.requests("POST", "/time-entries").size(), 1) << "only the kept task's entry was sent";
     EXPECT_EQ(outbox->lastRejection(), SyncOutbox::rejectedMessage);
 }

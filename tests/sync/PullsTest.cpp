@@ -230,8 +230,8 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     ASSERT_EQ(dictionary->entries().size(), 1);
     EXPECT_EQ(dictionary->entries().first().term, QStringLiteral("Kubernetes"));
     // saved: a new store reads the merged records back
-    EXPECT_EQ(defaults->data(AppStore::tasksKey), toJsonArray(s.tasks()));
-    EXPECT_EQ(defaults->data(AppStore::tagsKey), toJsonArray(s.tags()));
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
+    EXPECT_EQ(storedRecords<TagModel>(*defaults, AppStore::tagsKey), s.tags());
 
     // An answer without "earliestDate" or "dictionaries" leaves both alone; the
     // active dictionary project goes with its project.

@@ -10,6 +10,7 @@
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
+#include "support/StoredRecords.h"
 #include "store/DictionaryManager.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"

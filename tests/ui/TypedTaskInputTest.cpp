@@ -99,7 +99,11 @@ struct RunningApp
 QJsonArray storedArray(const QString& file, const QString& key)
 {
     SqliteUserDefaults reader(file);
-    return QJsonDocument::fromJson(reader.data(key).value_or(QByteArray())).array();
+    QJsonArray rows;
+    reader.readRows(key, [&](const QString&, QByteArrayView bytes) {
+        rows.append(QJsonDocument::fromJson(bytes.toByteArray()).object());
+    });
+    return rows;
 }
 
 class TypedTaskInputTest : public ::testing::Test

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "platform/UserDefaults.h"
+#include "store/Records.h"
+#include "store/RowDiff.h"
+#include "store/StoredCollection.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+// One collection of the store kept as rows, one per record, and what of it the next
+// save must write. Operations say which records they touch (by index, the index at
+// the end meaning records appended from there) and remove records through
+// `removeIf`; a collection replaced whole is compared with what it replaced. A save
+// writes only those rows, so a task switch writes a handful of rows whatever the
+// history. What a save that did not commit would have written stays pending.
+template <typename Record> class StoredRows
+{
+public:
+    explicit StoredRows(QString collection) : m_collection(std::move(collection)) {}
+
+    const QString& collection() const { return m_collection; }
+    QString unreadableCollection() const { return m_collection + QStringLiteral(".unreadable"); }
+
+    // Reads the rows. A value of the former layout (one JSON array under the
+    // collection's key) becomes rows first, in the transaction that removes it. A
+    // row that cannot be read is moved to "<collection>.unreadable", never lost.
+    QList<Record> load(UserDefaults& defaults)
+    {
+        if (defaults.contains(m_collection)) {
+            if (auto migrated = migrate(defaults))
+                return std::move(*migrated);
+        }
+        QList<Record> records;
+        QList<std::pair<QString, QByteArray>> unreadable;
+        JsonArrayReader::Object object;
+        defaults.readRows(m_collection, [&](const QString& id, QByteArrayView bytes) {
+            if (JsonArrayReader::readObject(bytes, object))
+                if (auto record = fromJson<Record>(object)) {
+                    records.append(std::move(*record));
+                    return;
+                }
+            unreadable.append({id, bytes.toByteArray()});
+        });
+        if (!unreadable.isEmpty())
+            keepAside(defaults, unreadable);
+        return records;
+    }
+
+    void touch(qsizetype index) { m_touched.append(index); }
+
+    template <typename Pred> qsizetype removeIf(QList<Record>& list, Pred pred)
+    {
+        resolve(list);
+        const qsizetype removed = list.removeIf([&](const Record& r) {
+            if (!pred(r))
+                return false;
+            m_removed.insert(r.id);
+            m_written.remove(r.id);
+            return true;
+        });
+        if (removed)
+            m_hintsStale = true;
+        return removed;
+    }
+
+    // `after` takes the place of `before` (the store's list until now).
+    void replaced(const QList<Record>& before, const QList<Record>& after)
+    {
+        resolve(before);
+        if (after.isEmpty()) {
+            // Emptied (sign-out): one statement, not one per record.
+            m_written.clear();
+            m_removed.clear();
+            m_rewrite = true;
+            return;
+        }
+        const RowDiff diff = RowDiff::between(before, after);
+        for (const QString& id : diff.removed) {
+            m_removed.insert(id);
+            m_written.remove(id);
+        }
+        for (qsizetype i : diff.written)
+            m_written.insert(after[i].id, i);
+        m_rewrite = m_rewrite || diff.reordered;
+        m_hintsStale = true;
+    }
+
+    // Not known what changed: the next save writes the collection whole.
+    void rewriteAll() { m_rewrite = true; }
+
+    bool pending() const
+    {
+        return m_rewrite || !m_touched.isEmpty() || !m_written.isEmpty() || !m_removed.isEmpty()
+            || !m_unreadableLeft.isEmpty();
+    }
+
+    // Writes what is pending, inside the caller's group. False when a write failed.
+    bool write(UserDefaults& defaults, const QList<Record>& list)
+    {
+        resolve(list);
+        bool ok = true;
+        if (!m_unreadableLeft.isEmpty())
+            ok = moveAside(defaults, m_unreadableLeft);
+        if (m_legacyKeyLeft)
+            ok = (!m_legacyUnreadable || keepUnreadable(defaults, m_collection)) && defaults.remove(m_collection) && ok;
+        if (m_rewrite) {
+            ok = defaults.removeRows(m_collection) && ok;
+            for (const Record& r : list)
+                ok = put(defaults, r) && ok;
+            return ok;
+        }
+        for (const QString& id : std::as_const(m_removed))
+            ok = defaults.removeRow(m_collection, id) && ok;
+        for (qsizetype i : positions(list))
+            ok = put(defaults, list[i]) && ok;
+        return ok;
+    }
+
+    // The group that wrote the pending rows committed.
+    void committed()
+    {
+        m_touched.clear();
+        m_written.clear();
+        m_removed.clear();
+        m_unreadableLeft.clear();
+        m_rewrite = m_hintsStale = m_legacyKeyLeft = false;
+    }
+
+private:
+    static bool put(UserDefaults& defaults, const Record& r, const QString& collection)
+    {
+        return defaults.putRow(collection, r.id, toJson(r));
+    }
+    bool put(UserDefaults& defaults, const Record& r) { return put(defaults, r, m_collection); }
+
+    // Touched indices become ids, while they still name the records they were given for.
+    void resolve(const QList<Record>& list)
+    {
+        for (qsizetype index : std::as_const(m_touched)) {
+            if (index < list.size()) {
+                m_written.insert(list[index].id, index);
+                continue;
+            }
+            // At or past the end: the records appended since.
+            for (qsizetype i = index; i < list.size(); ++i)
+                m_written.insert(list[i].id, i);
+        }
+        m_touched.clear();
+    }
+
+    // Where the records to write are now, in list order (new rows go last, in order).
+    QList<qsizetype> positions(const QList<Record>& list) const
+    {
+        QList<qsizetype> at;
+        at.reserve(m_written.size());
+        QHash<QString, qsizetype> lookup;
+        for (auto it = m_written.cbegin(); it != m_written.cend(); ++it) {
+            if (!m_hintsStale && it.value() < list.size() && list[it.value()].id == it.key()) {
+                at.append(it.value());
+                continue;
+            }
+            if (lookup.isEmpty())
+                for (qsizetype i = 0; i < list.size(); ++i)
+                    lookup.insert(list[i].id, i);
+            if (const auto found = lookup.constFind(it.key()); found != lookup.cend())
+                at.append(*found);
+        }
+        std::sort(at.begin(), at.end());
+        return at;
+    }
+
+    std::optional<QList<Record>> migrate(UserDefaults& defaults)
+    {
+        auto decoded = decodeCollection<Record>(defaults, m_collection,
+                                                [](const JsonArrayReader::Object& o) { return fromJson<Record>(o); });
+        defaults.beginGroup();
+        bool ok = !decoded.unreadable || keepUnreadable(defaults, m_collection);
+        // Rows already there (a partial earlier layout) keep their place; ids are unique.
+        for (const Record& r : std::as_const(decoded.records))
+            ok = ok && put(defaults, r);
+        ok = ok && defaults.remove(m_collection);
+        ok = defaults.endGroup() && ok;
+        if (ok)
+            return std::nullopt; // read back from the rows
+        // Could not be written: work from the old value and finish the move at the next save.
+        qCWarning(lcStoredCollection) << "could not move" << m_collection << "to rows; will retry";
+        m_rewrite = true;
+        m_legacyKeyLeft = true;
+        m_legacyUnreadable = decoded.unreadable;
+        return std::move(decoded.records);
+    }
+
+    bool moveAside(UserDefaults& defaults, const QList<std::pair<QString, QByteArray>>& rows)
+    {
+        bool ok = true;
+        for (const auto& [id, bytes] : rows)
+            ok = defaults.putRow(unreadableCollection(), id, bytes) && defaults.removeRow(m_collection, id) && ok;
+        return ok;
+    }
+
+    // Moved before anything could overwrite them; when that fails, the next save
+    // moves them first (a rewrite of the collection must not take them along).
+    void keepAside(UserDefaults& defaults, const QList<std::pair<QString, QByteArray>>& rows)
+    {
+        defaults.beginGroup();
+        bool ok = moveAside(defaults, rows);
+        ok = defaults.endGroup() && ok;
+        if (!ok)
+            m_unreadableLeft = rows;
+        qCWarning(lcStoredCollection).nospace() << m_collection << ": skipped " << rows.size() << " unreadable records, "
+                                                << (ok ? "kept them in " + unreadableCollection()
+                                                       : QStringLiteral("could not move them aside yet"));
+    }
+
+    QString m_collection;
+    QList<qsizetype> m_touched;
+    QHash<QString, qsizetype> m_written; // ids to write, with where they were last seen
+    QSet<QString> m_removed;
+    bool m_rewrite = false;
+    bool m_hintsStale = false;
+    bool m_legacyKeyLeft = false;
+    bool m_legacyUnreadable = false;
+    QList<std::pair<QString, QByteArray>> m_unreadableLeft;
+};
