@@ -128,6 +128,7 @@ void AppStore::endRunningTaskAtDayEnd(const QString& taskId, const QString& day)
     const QString endStamp = isoTimestamp(end);
 
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     TaskModel completed;
     {
         SaveScope scope(*this);

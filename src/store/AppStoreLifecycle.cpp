@@ -1,9 +1,10 @@
 // The task lifecycle: start, switch (resume), stop, complete, delete, and the
 // reason of a switch. Every operation runs in one fixed order: its guard (nothing
-// at all happens when it fails), the change-stream suppression, the arrays, the
-// saves in one transaction, the view, the recompute, and last the outbox
-// operations in the order the backend relies on (a task's PATCH before the
-// PATCHes of the entries closed with it, both before the creations).
+// at all happens when it fails), the change-stream suppression, the records, the
+// view, the recompute, and last the outbox operations in the order the backend
+// relies on (a task's PATCH before the PATCHes of the entries closed with it, both
+// before the creations). The records and the outbox operations reach the disk in
+// one transaction: a change is never stored without being queued.
 
 #include "store/AppStore.h"
 
@@ -149,6 +150,7 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
         return std::nullopt;
 
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     TaskModel task;
     Handover h;
     {
@@ -187,6 +189,7 @@ void AppStore::switchTo(const QString& taskId)
     const qsizetype index = found - m_tasks.cbegin();
 
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     TaskModel resumed;
     Handover h;
     {
@@ -223,6 +226,7 @@ void AppStore::stopActive(const QString& taskId)
     const qsizetype index = found - m_tasks.cbegin();
 
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     const QString now = timestampNow();
     TaskModel stopped;
     {
@@ -252,6 +256,7 @@ void AppStore::completeTask(const QString& taskId)
     const qsizetype index = found - m_tasks.cbegin();
 
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     const QString now = timestampNow();
     TaskModel completed;
     {
@@ -285,6 +290,7 @@ void AppStore::deleteTask(const QString& taskId)
     const bool running = found->isActive;
 
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     QList<TimeEntry> closed;
     {
         SaveScope scope(*this);
@@ -319,6 +325,7 @@ void AppStore::setSwitchReason(const QString& switchLogId, const QString& reason
     const qsizetype index = found - m_switchLogs.cbegin();
 
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     {
         SaveScope scope(*this);
         m_switchLogs[index].reason = reason; // as given: an empty reason stays an empty text

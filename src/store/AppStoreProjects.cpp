@@ -9,6 +9,7 @@
 QString AppStore::createTag(const QString& name)
 {
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     TagModel tag;
     tag.id = newRecordId();
     tag.name = name; // callers trim; empty and repeated names are the user's choice
@@ -31,6 +32,7 @@ void AppStore::deleteTag(const QString& tagId)
 {
     // No existence check: the deletion is queued also for an id no project has.
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     const auto batch = outboxBatch(); // the terms' deletions, the project's, the tasks' patches
     QList<TaskModel> untagged;
     {
@@ -69,6 +71,7 @@ void AppStore::assignTag(const QString& taskId, const std::optional<QString>& ta
     const qsizetype index = found - m_tasks.cbegin();
 
     suppressStream();
+    SaveScope operation(*this); // its records and its outbox operations commit together
     TaskModel assigned;
     {
         SaveScope scope(*this);
