@@ -22,8 +22,12 @@ test: build
 	dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The Google Benchmark programs, then the comparison with Timewarrior (when it is
+# installed) and the app's memory and CPU.
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
+	@if command -v timew >/dev/null; then echo "== bench/compare_timewarrior"; BUILD=$(BUILD) bench/compare_timewarrior; fi
+	@echo "== bench/footprint"; BUILD=$(BUILD) bench/footprint
 
 clean:
 	rm -rf $(BUILD)

@@ -6,9 +6,10 @@
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
-#include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
 #include "ui/design/TimeTick.h"
+
+#include "HistoryGenerator.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -17,43 +18,8 @@
 
 namespace {
 
-struct Data
-{
-    QList<TaskModel> tasks;
-    QList<TimeEntry> entries;
-    QList<SwitchLog> logs;
-};
-
-// Two years of work ending now: entries spread evenly, a few minutes each.
-Data makeData(int taskCount, int entryCount)
-{
-    Data d;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 span = 730LL * 24 * 3600 * 1000;
-    for (int i = 0; i < taskCount; ++i) {
-        TaskModel t;
-        t.id = newRecordId();
-        t.title = QStringLiteral("Task number %1 with a realistic title").arg(i);
-        t.status = i % 3 ? QStringLiteral("done") : QStringLiteral("open");
-        t.createdAt = isoTimestampMs(now - span + span / taskCount * i);
-        t.updatedAt = t.createdAt;
-        t.sortOrder = i;
-        t.colorIndex = i % 10;
-        if (i % 4 == 0)
-            t.tagId = QStringLiteral("PROJECT-%1").arg(i % 7);
-        d.tasks.append(t);
-    }
-    d.tasks.last().isActive = true;
-    for (int i = 0; i < entryCount; ++i) {
-        const qint64 start = now - span + span / entryCount * i;
-        const QString& taskId = d.tasks[i % taskCount].id;
-        TimeEntry e{newRecordId(), taskId, isoTimestampMs(start), isoTimestampMs(start + 300'000), 300'000, isoTimestampMs(start)};
-        d.entries.append(e);
-        d.logs.append(SwitchLog{newRecordId(), d.tasks[(i + 1) % taskCount].id, taskId, e.startedAt,
-                                i % 5 ? std::nullopt : std::optional(QStringLiteral("meeting")), QStringLiteral("manual")});
-    }
-    return d;
-}
+// The figures recorded so far were taken over two years of history.
+constexpr int twoYears = 730;
 
 struct Fixture
 {
@@ -61,14 +27,12 @@ struct Fixture
     SystemClock clock;
     TimeTick tick{QDateTime::currentDateTimeUtc()};
     std::unique_ptr<SqliteUserDefaults> defaults;
-    Data data = makeData(5'000, 100'000);
+    History data = makeHistory(5'000, 100'000, twoYears);
 
     Fixture()
     {
+        writePendroProfile(dir.path(), data);
         defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
-        defaults->setData(AppStore::tasksKey, toJsonArray(data.tasks));
-        defaults->setData(AppStore::entriesKey, toJsonArray(data.entries));
-        defaults->setData(AppStore::logsKey, toJsonArray(data.logs));
     }
     std::unique_ptr<AppStore> store() { return std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick}); }
 };
@@ -121,15 +85,12 @@ BENCHMARK(BM_EncodeEntries)->Unit(benchmark::kMillisecond);
 void BM_StartTask(benchmark::State& state)
 {
     const int entryCount = int(state.range(0));
-    const Data data = makeData(entryCount / 20, entryCount);
     QTemporaryDir dir;
+    writePendroProfile(dir.path(), makeHistory(entryCount / 20, entryCount, twoYears));
     Paths::setAppDataDirForTesting(dir.path());
     SystemClock clock;
     TimeTick tick{QDateTime::currentDateTimeUtc()};
     SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
-    defaults.setData(AppStore::tasksKey, toJsonArray(data.tasks));
-    defaults.setData(AppStore::entriesKey, toJsonArray(data.entries));
-    defaults.setData(AppStore::logsKey, toJsonArray(data.logs));
     SuppressionWindow suppression(clock);
     SyncOutbox::Dependencies od;
     od.defaults = &defaults;

@@ -1,0 +1,25 @@
+// The smallest Qt Quick program made the way the app is made (QApplication, a
+// QQmlApplicationEngine, a Quick Controls window of the same size): the baseline
+// that bench/footprint subtracts from the app's memory.
+#include <QApplication>
+#include <QQmlApplicationEngine>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+import QtQuick
+import QtQuick.Controls
+
+ApplicationWindow {
+    width: 1200
+    height: 780
+    visible: true
+    TextField { focus: true }
+}
+)");
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,85 @@
+// Opens a Pendro profile the way the app does, without network, window or keyring,
+// does one thing and exits: the whole process is what bench/compare_timewarrior
+// times against a command-line tracker.
+//   pendro_switch PROFILE load           read everything, print what was read
+//   pendro_switch PROFILE switch         resume the newest task that is not running
+//   pendro_switch PROFILE switch TITLE   start a new task
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "store/DictionaryManager.h"
+#include "ui/design/TimeTick.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+int load(const AppStore& store, const QDateTime& now)
+{
+    qint64 trackedMs = 0;
+    for (const TimeEntry& e : store.timeEntries())
+        trackedMs += elapsedMs(e, now);
+    QTextStream(stdout) << store.tasks().size() << " tasks, " << store.timeEntries().size() << " entries ("
+                        << trackedMs / 3'600'000 << " h), " << store.switchLogs().size() << " switch records\n";
+    return 0;
+}
+
+int resumePrevious(AppStore& store)
+{
+    const QString running = store.activeTask() ? store.activeTask()->id : QString();
+    const QList<TimeEntry>& entries = store.timeEntries();
+    for (auto e = entries.crbegin(); e != entries.crend(); ++e) {
+        if (e->taskId != running) {
+            store.switchTo(e->taskId);
+            return store.activeTask() && store.activeTask()->id == e->taskId ? 0 : 1;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString op = args.value(2);
+    if (args.size() < 3 || (op != u"load" && op != u"switch")) {
+        QTextStream(stderr) << "usage: pendro_switch PROFILE load|switch [TITLE]\n";
+        return 2;
+    }
+    // The outbox file lives beside the defaults, as in the app's data folder.
+    Paths::setAppDataDirForTesting(args[1]);
+
+    SystemClock clock;
+    SqliteUserDefaults defaults(Paths::defaultsFile());
+    if (!defaults.isOpen())
+        return 1;
+    TimeTick timeTick(clock.now());
+    SuppressionWindow suppression(clock);
+    SyncOutbox::Dependencies outboxDeps;
+    outboxDeps.defaults = &defaults;
+    outboxDeps.clock = &clock;
+    outboxDeps.suppression = &suppression; // no backend: operations are only queued
+    SyncOutbox outbox(outboxDeps);
+    SyncService sync({&outbox, &clock});
+    DictionaryManager dictionary({&defaults, &clock, &sync, &outbox, &suppression});
+    AppStore::Dependencies storeDeps{&defaults, &clock, &timeTick};
+    storeDeps.sync = &sync;
+    storeDeps.outbox = &outbox;
+    storeDeps.suppression = &suppression;
+    storeDeps.dictionary = &dictionary;
+    AppStore store(storeDeps);
+
+    if (op == u"load")
+        return load(store, clock.now());
+    if (args.size() > 3)
+        return store.startTask(args[3]) ? 0 : 1;
+    return resumePrevious(store);
+}
