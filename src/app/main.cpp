@@ -7,6 +7,7 @@
 #include "backend/SyncService.h"
 #include "backend/TokenStore.h"
 #include "platform/Clock.h"
+#include "platform/InstanceLock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SecretServiceStore.h"
@@ -52,6 +53,9 @@ int main(int argc, char* argv[])
 
     if (const QString error = Paths::appDataDirError(); !error.isEmpty())
         return refuseToStart(error);
+    InstanceLock instance(Paths::appDataDir());
+    if (!instance.tryLock())
+        return refuseToStart(instance.errorText());
 
     SystemClock clock;
     SqliteUserDefaults defaults(Paths::defaultsFile());
