@@ -7,6 +7,7 @@
 #include "backend/SyncService.h"
 #include "backend/TokenStore.h"
 #include "platform/Clock.h"
+#include "platform/InstanceLock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SecretServiceStore.h"
@@ -21,11 +22,26 @@
 #include "ui/design/TimeTick.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
+
+namespace {
+
+// Says why the app stops before it has written anything.
+int refuseToStart(const QString& why)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    QMessageBox::critical(nullptr, QStringLiteral("Pendro"), why);
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -34,6 +50,12 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("pendro.app"));
     QApplication::setQuitOnLastWindowClosed(true);
     SystemLog::install();
+
+    if (const QString error = Paths::appDataDirError(); !error.isEmpty())
+        return refuseToStart(error);
+    InstanceLock instance(Paths::appDataDir());
+    if (!instance.tryLock())
+        return refuseToStart(instance.errorText());
 
     SystemClock clock;
     SqliteUserDefaults defaults(Paths::defaultsFile());

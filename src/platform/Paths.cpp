@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
-#include <QStandardPaths>
+#include <QFileInfo>
 
-Q_LOGGING_CATEGORY(lcPaths, "pendro.paths")
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,11 +17,110 @@ QString& overrideDir()
     return dir;
 }
 
-bool ensurePrivateDir(const QString& path)
+struct Folder
 {
-    if (!QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString path;
+    QString error; // empty when the folder can be used
+};
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Creates every missing folder of `path` with 0700, as the XDG rules ask: the
+// umask can narrow mkdir's mode but not widen it, hence the chmod. Folders that
+// already exist keep their mode. Returns 0 or the errno that stopped it.
+int makePrivatePath(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? native : native.left(slash);
+        if (::mkdir(part.constData(), 0700) == 0) {
+            if (::chmod(part.constData(), 0700) != 0)
+                return errno;
+        } else if (errno != EEXIST) {
+            return errno;
+        }
+        if (slash < 0)
+            return 0;
+    }
+}
+
+QString cannotCreate(const QString& path, int error)
+{
+    return QStringLiteral("Pendro cannot create its data folder %1: %2.").arg(QDir::toNativeSeparators(path), reason(error));
+}
+
+QString cannotWrite(const QString& path, int error)
+{
+    return QStringLiteral("Pendro cannot write to its data folder %1: %2.").arg(QDir::toNativeSeparators(path), reason(error));
+}
+
+// The app's folder in the user's data folder, or the reason it cannot be used.
+Folder dataFolder(const QString& path)
+{
+    if (const int error = makePrivatePath(path))
+        return {path, cannotCreate(path, error)};
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return {path, cannotWrite(path, errno)};
+    if (!S_ISDIR(st.st_mode))
+        return {path, cannotWrite(path, ENOTDIR)};
+    if (::chmod(native.constData(), 0700) != 0 || ::access(native.constData(), W_OK | X_OK) != 0)
+        return {path, cannotWrite(path, errno)};
+    return {path, {}};
+}
+
+// Where work goes when the user has no data folder at all. That place is shared
+// with others (the temporary folder) or at least not the user's own, so only a
+// real folder (not a link) that the user owns and nobody else can enter is used.
+Folder standInFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString path = QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()
+        ? runtime + QStringLiteral("/Pendro")
+        : QDir::tempPath() + QStringLiteral("/Pendro-") + QString::number(::geteuid());
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) == 0) {
+        if (::chmod(native.constData(), 0700) != 0)
+            return {path, cannotWrite(path, errno)};
+    } else if (const int error = errno; error != EEXIST) {
+        return {path, cannotCreate(path, error)};
+    }
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return {path, cannotWrite(path, errno)};
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
+        return {path, QStringLiteral("Pendro will not keep your work in %1: it is not a private folder of yours.")
+                          .arg(QDir::toNativeSeparators(path))};
+    if (::access(native.constData(), W_OK | X_OK) != 0)
+        return {path, cannotWrite(path, errno)};
+    return {path, {}};
+}
+
+// $XDG_DATA_HOME, else ~/.local/share; empty when neither can be named. A
+// relative XDG_DATA_HOME is ignored, as the XDG rules say.
+QString userDataFolder()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    const QString home = qEnvironmentVariable("HOME");
+    if (QDir::isAbsolutePath(home))
+        return QDir::cleanPath(home + QStringLiteral("/.local/share"));
+    return {};
+}
+
+Folder appFolder()
+{
+    if (!overrideDir().isEmpty())
+        return dataFolder(overrideDir());
+    const QString base = userDataFolder();
+    if (base.isEmpty())
+        return standInFolder();
+    return dataFolder(base + QStringLiteral("/Pendro"));
 }
 
 } // namespace
@@ -28,20 +129,12 @@ namespace Paths {
 
 QString appDataDir()
 {
-    if (!overrideDir().isEmpty()) {
-        ensurePrivateDir(overrideDir());
-        return overrideDir();
-    }
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!base.isEmpty()) {
-        const QString dir = base + QStringLiteral("/Pendro");
-        if (ensurePrivateDir(dir))
-            return dir;
-        qCWarning(lcPaths) << "cannot use" << dir << "; falling back to the temporary folder";
-    }
-    const QString tmp = QDir::tempPath() + QStringLiteral("/Pendro");
-    ensurePrivateDir(tmp);
-    return tmp;
+    return appFolder().path;
+}
+
+QString appDataDirError()
+{
+    return appFolder().error;
 }
 
 void setAppDataDirForTesting(const QString& dir)

@@ -2,13 +2,21 @@
 
 #include <QString>
 
-// Where the app keeps its files: "Pendro" under the user's data folder (the
-// temporary folder when that is unavailable), private to the user.
+// Where the app keeps its files: "Pendro" under the user's data folder, private
+// to the user. Only when no data folder can be named at all (neither
+// $XDG_DATA_HOME nor $HOME) does a private folder under $XDG_RUNTIME_DIR, or the
+// temporary folder, stand in.
 namespace Paths {
 
-// The app's folder, created 0700 on first use. Tests may point it elsewhere.
+// The app's folder; it and every folder missing on the way are created 0700.
+// Tests may point it elsewhere.
 QString appDataDir();
 void setAppDataDirForTesting(const QString& dir);
+
+// Why the app's folder cannot be used (it cannot be created, made private or
+// written), for the user; empty when it can. The app must not start then:
+// nothing is ever written anywhere else instead.
+QString appDataDirError();
 
 QString defaultsFile();          // the user-defaults SQLite file
 QString file(const QString& name); // a file of the app's folder

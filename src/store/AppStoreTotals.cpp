@@ -11,10 +11,11 @@ qint64 AppStore::taskTotalMs(const QString& taskId) const
 {
     // The shared clock, not the wall clock: every view redraws from the same tick.
     const QDateTime now = m_deps.timeTick->now();
+    const QTimeZone zone = m_deps.clock->timeZone();
     qint64 total = 0;
     for (const TimeEntry& e : m_dateEntries)
         if (e.taskId == taskId)
-            total += elapsedMs(e, now);
+            total += elapsedMs(e, now, zone);
     return total;
 }
 
@@ -59,7 +60,7 @@ QList<TaskLogEntry> AppStore::activityLog(const QString& taskId) const
         row.date = dayKeyOfTimestamp(task.createdAt, zone);
         for (const TimeEntry& e : m_timeEntries)
             if (e.taskId == task.id)
-                row.totalMs += elapsedMs(e, m_deps.clock->now());
+                row.totalMs += elapsedMs(e, m_deps.clock->now(), zone);
         for (const SwitchLog& l : m_switchLogs)
             if (l.toTaskId == task.id || (l.fromTaskId && *l.fromTaskId == task.id))
                 ++row.switchCount;

@@ -118,11 +118,11 @@ QDate todayIn(const QTimeZone& zone)
 }
 
 // The day a key names, or today when it is unreadable (what dateFromDayKey falls back to).
-QDate dayOrToday(const QString& key)
+QDate dayOrToday(const QString& key, const QTimeZone& zone)
 {
     if (auto d = parseDayKey(key))
         return *d;
-    return todayIn(currentTimeZone());
+    return todayIn(zone);
 }
 
 QString twoDigits(qint64 n)
@@ -132,11 +132,6 @@ QString twoDigits(qint64 n)
 }
 
 } // namespace
-
-QTimeZone currentTimeZone()
-{
-    return QTimeZone::systemTimeZone();
-}
 
 QString isoTimestamp(const QDateTime& instant)
 {
@@ -179,9 +174,9 @@ std::optional<qint64> parseTimestampMs(QStringView text, const QTimeZone& zone)
     return std::nullopt;
 }
 
-std::optional<QDateTime> parseTimestamp(QStringView text)
+std::optional<QDateTime> parseTimestamp(QStringView text, const QTimeZone& zone)
 {
-    if (auto ms = parseTimestampMs(text, currentTimeZone()))
+    if (auto ms = parseTimestampMs(text, zone))
         return QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc());
     return std::nullopt;
 }
@@ -195,16 +190,10 @@ int compareTimestamps(QStringView a, QStringView b, const QTimeZone& zone)
     return a.compare(b);
 }
 
-int compareTimestamps(QStringView a, QStringView b)
-{
-    return compareTimestamps(a, b, currentTimeZone());
-}
-
-qint64 elapsedMs(const TimeEntry& entry, const QDateTime& now)
+qint64 elapsedMs(const TimeEntry& entry, const QDateTime& now, const QTimeZone& zone)
 {
     if (entry.endedAt && entry.durationMs)
         return *entry.durationMs;
-    const QTimeZone zone = currentTimeZone();
     const auto start = parseTimestampMs(entry.startedAt, zone);
     if (!start)
         return 0;
@@ -226,9 +215,9 @@ QString dayKeyOf(qint64 msecsSinceEpoch, const QTimeZone& zone)
     return dayKeyOf(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, zone).date());
 }
 
-QString dayKeyOf(const QDateTime& instant)
+QString dayKeyOf(const QDateTime& instant, const QTimeZone& zone)
 {
-    return dayKeyOf(instant.toMSecsSinceEpoch(), currentTimeZone());
+    return dayKeyOf(instant.toMSecsSinceEpoch(), zone);
 }
 
 std::optional<QDate> parseDayKey(QStringView key)
@@ -255,89 +244,88 @@ qint64 startOfDayMs(const QDate& day, const QTimeZone& zone)
     return day.startOfDay(zone).toMSecsSinceEpoch();
 }
 
-QDateTime dateFromDayKey(const QString& key)
+QDateTime dateFromDayKey(const QString& key, const QTimeZone& zone)
 {
-    const QTimeZone zone = currentTimeZone();
     if (auto d = parseDayKey(key))
         return d->startOfDay(zone);
     return QDateTime::currentDateTimeUtc();
 }
 
-QString weekStartKey(const QString& key)
+QString weekStartKey(const QString& key, const QTimeZone& zone)
 {
-    const QDate d = dayOrToday(key);
+    const QDate d = dayOrToday(key, zone);
     return dayKeyOf(d.addDays(1 - d.dayOfWeek())); // Qt: Monday 1 .. Sunday 7
 }
 
-QString weekEndKey(const QString& key)
+QString weekEndKey(const QString& key, const QTimeZone& zone)
 {
-    return dayKeyOf(dayOrToday(key).addDays(6));
+    return dayKeyOf(dayOrToday(key, zone).addDays(6));
 }
 
-QString monthStartKey(const QString& key)
+QString monthStartKey(const QString& key, const QTimeZone& zone)
 {
-    const QDate d = dayOrToday(key);
+    const QDate d = dayOrToday(key, zone);
     return dayKeyOf(QDate(d.year(), d.month(), 1));
 }
 
-QString monthEndKey(const QString& key)
+QString monthEndKey(const QString& key, const QTimeZone& zone)
 {
-    const QDate d = dayOrToday(key);
+    const QDate d = dayOrToday(key, zone);
     return dayKeyOf(QDate(d.year(), d.month(), 1).addMonths(1).addDays(-1));
 }
 
-QString quarterStartKey(const QString& key)
+QString quarterStartKey(const QString& key, const QTimeZone& zone)
 {
-    const QDate d = dayOrToday(key);
+    const QDate d = dayOrToday(key, zone);
     return dayKeyOf(QDate(d.year(), ((d.month() - 1) / 3) * 3 + 1, 1));
 }
 
-QString quarterEndKey(const QString& key)
+QString quarterEndKey(const QString& key, const QTimeZone& zone)
 {
-    const QDate d = dayOrToday(key);
+    const QDate d = dayOrToday(key, zone);
     return dayKeyOf(QDate(d.year(), ((d.month() - 1) / 3) * 3 + 1, 1).addMonths(3).addDays(-1));
 }
 
-QString halfStartKey(const QString& key)
+QString halfStartKey(const QString& key, const QTimeZone& zone)
 {
-    const QDate d = dayOrToday(key);
+    const QDate d = dayOrToday(key, zone);
     return dayKeyOf(QDate(d.year(), d.month() < 7 ? 1 : 7, 1));
 }
 
-QString halfEndKey(const QString& key)
+QString halfEndKey(const QString& key, const QTimeZone& zone)
 {
-    const QDate d = dayOrToday(key);
+    const QDate d = dayOrToday(key, zone);
     return dayKeyOf(QDate(d.year(), d.month() < 7 ? 1 : 7, 1).addMonths(6).addDays(-1));
 }
 
-QString yearDayKey(const QString& key, int month, int day)
+QString yearDayKey(const QString& key, int month, int day, const QTimeZone& zone)
 {
-    const QDate date(dayOrToday(key).year(), month, day);
-    return dayKeyOf(date.isValid() ? date : todayIn(currentTimeZone()));
+    const QDate date(dayOrToday(key, zone).year(), month, day);
+    return dayKeyOf(date.isValid() ? date : todayIn(zone));
 }
 
-std::pair<QString, QString> periodBounds(const QString& period, const QString& key)
+std::pair<QString, QString> periodBounds(const QString& period, const QString& key, const QTimeZone& zone)
 {
     if (period == u"day")
         return {key, key};
     if (period == u"week") {
-        const QString start = weekStartKey(key);
-        return {start, weekEndKey(start)};
+        const QString start = weekStartKey(key, zone);
+        return {start, weekEndKey(start, zone)};
     }
     if (period == u"month")
-        return {monthStartKey(key), monthEndKey(key)};
+        return {monthStartKey(key, zone), monthEndKey(key, zone)};
     if (period == u"quarter")
-        return {quarterStartKey(key), quarterEndKey(key)};
+        return {quarterStartKey(key, zone), quarterEndKey(key, zone)};
     if (period == u"half")
-        return {halfStartKey(key), halfEndKey(key)};
+        return {halfStartKey(key, zone), halfEndKey(key, zone)};
     if (period == u"year")
-        return {yearDayKey(key, 1, 1), yearDayKey(key, 12, 31)};
+        return {yearDayKey(key, 1, 1, zone), yearDayKey(key, 12, 31, zone)};
     return {};
 }
 
-std::pair<QString, QString> periodRange(const QString& period, const QString& key, int n)
+std::pair<QString, QString> periodRange(const QString& period, const QString& key, int n, const QTimeZone& zone)
 {
-    const QDate d = dayOrToday(key);
+    const QDate d = dayOrToday(key, zone);
     QDate moved;
     if (period == u"day")
         moved = d.addDays(n);
@@ -353,12 +341,12 @@ std::pair<QString, QString> periodRange(const QString& period, const QString& ke
         moved = d.addYears(n);
     else
         return {};
-    return periodBounds(period, dayKeyOf(moved.isValid() ? moved : d));
+    return periodBounds(period, dayKeyOf(moved.isValid() ? moved : d), zone);
 }
 
-QDateTime startOfWeek(const QDateTime& instant)
+QDateTime startOfWeek(const QDateTime& instant, const QTimeZone& zone)
 {
-    const QDateTime local = instant.toTimeZone(currentTimeZone());
+    const QDateTime local = instant.toTimeZone(zone);
     return local.addDays(1 - local.date().dayOfWeek());
 }
 
@@ -377,14 +365,14 @@ QString dayKeyLabel(const QString& key)
     return d ? QLocale::c().toString(*d, QStringLiteral("MMM d")) : key;
 }
 
-QString formatTime(const QDateTime& instant)
+QString formatTime(const QDateTime& instant, const QTimeZone& zone)
 {
-    return QLocale::c().toString(instant.toTimeZone(currentTimeZone()).time(), QStringLiteral("h:mm AP"));
+    return QLocale::c().toString(instant.toTimeZone(zone).time(), QStringLiteral("h:mm AP"));
 }
 
-QString formatTimeSeconds(const QDateTime& instant)
+QString formatTimeSeconds(const QDateTime& instant, const QTimeZone& zone)
 {
-    return QLocale::c().toString(instant.toTimeZone(currentTimeZone()).time(), QStringLiteral("h:mm:ss AP"));
+    return QLocale::c().toString(instant.toTimeZone(zone).time(), QStringLiteral("h:mm:ss AP"));
 }
 
 QString formatDuration(qint64 ms)

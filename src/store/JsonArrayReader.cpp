@@ -263,7 +263,11 @@ bool JsonArrayReader::readNumber(Field* field)
         }
     }
     field->type = Field::Type::Double;
-    field->number = std::strtod(QByteArray(start, q - start).constData(), nullptr);
+    // Not strtod: it reads by LC_NUMERIC, and under a comma locale "1.5" is 1.
+    // A value out of range stays NaN, which no record takes for a number.
+    double number = std::numeric_limits<double>::quiet_NaN();
+    std::from_chars(start, q, number);
+    field->number = number;
     return true;
 }
 

@@ -3,35 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 namespace {
-
-// Sets TZ for one test and restores it after.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* tz) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 using Bounds = std::pair<QString, QString>;
 Bounds b(const char* a, const char* z) { return {QString::fromLatin1(a), QString::fromLatin1(z)}; }
+const QTimeZone utc = QTimeZone::utc();
 
 TEST(DateUtils, PeriodBounds)
 {
@@ -49,18 +25,18 @@ TEST(DateUtils, PeriodBounds)
         {"fortnight", "2024-08-08", b("", "")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(periodBounds(QString::fromLatin1(c.period), QString::fromLatin1(c.key)), c.expected) << c.period << " " << c.key;
+        EXPECT_EQ(periodBounds(QString::fromLatin1(c.period), QString::fromLatin1(c.key), utc), c.expected) << c.period << " " << c.key;
 }
 
 TEST(DateUtils, PeriodRange)
 {
-    EXPECT_EQ(periodRange(QStringLiteral("month"), QStringLiteral("2025-01-31"), 1), b("2025-02-01", "2025-02-28"));
-    EXPECT_EQ(periodRange(QStringLiteral("week"), QStringLiteral("2025-03-12"), -1), b("2025-03-03", "2025-03-09"));
-    EXPECT_EQ(periodRange(QStringLiteral("week"), QStringLiteral("2025-03-12"), 0),
-              periodBounds(QStringLiteral("week"), QStringLiteral("2025-03-12")));
-    EXPECT_EQ(periodRange(QStringLiteral("quarter"), QStringLiteral("2025-01-15"), -1), b("2024-10-01", "2024-12-31"));
-    EXPECT_EQ(periodRange(QStringLiteral("year"), QStringLiteral("2024-02-29"), 1), b("2025-01-01", "2025-12-31"));
-    EXPECT_EQ(periodRange(QStringLiteral("eon"), QStringLiteral("2024-02-29"), 1), b("", ""));
+    EXPECT_EQ(periodRange(QStringLiteral("month"), QStringLiteral("2025-01-31"), 1, utc), b("2025-02-01", "2025-02-28"));
+    EXPECT_EQ(periodRange(QStringLiteral("week"), QStringLiteral("2025-03-12"), -1, utc), b("2025-03-03", "2025-03-09"));
+    EXPECT_EQ(periodRange(QStringLiteral("week"), QStringLiteral("2025-03-12"), 0, utc),
+              periodBounds(QStringLiteral("week"), QStringLiteral("2025-03-12"), utc));
+    EXPECT_EQ(periodRange(QStringLiteral("quarter"), QStringLiteral("2025-01-15"), -1, utc), b("2024-10-01", "2024-12-31"));
+    EXPECT_EQ(periodRange(QStringLiteral("year"), QStringLiteral("2024-02-29"), 1, utc), b("2025-01-01", "2025-12-31"));
+    EXPECT_EQ(periodRange(QStringLiteral("eon"), QStringLiteral("2024-02-29"), 1, utc), b("", ""));
 }
 
 TEST(DateUtils, ShiftAndLabel)
@@ -74,13 +50,13 @@ TEST(DateUtils, ShiftAndLabel)
 
 TEST(DateUtils, ShiftingAcrossDaylightSavingStepsCalendarDays)
 {
-    ScopedTimeZone tz("America/Santiago"); // local midnight is skipped when DST begins
+    const QTimeZone santiago("America/Santiago"); // local midnight is skipped when DST begins
     EXPECT_EQ(shiftDayKey(QStringLiteral("2024-09-07"), 1), QStringLiteral("2024-09-08"));
     EXPECT_EQ(shiftDayKey(QStringLiteral("2024-09-08"), 1), QStringLiteral("2024-09-09"));
     // The day whose midnight does not exist still begins at its first instant.
-    const QDateTime start = dateFromDayKey(QStringLiteral("2024-09-08"));
-    EXPECT_EQ(dayKeyOf(start), QStringLiteral("2024-09-08"));
-    EXPECT_EQ(dayKeyOf(start.addMSecs(-1)), QStringLiteral("2024-09-07"));
+    const QDateTime start = dateFromDayKey(QStringLiteral("2024-09-08"), santiago);
+    EXPECT_EQ(dayKeyOf(start, santiago), QStringLiteral("2024-09-08"));
+    EXPECT_EQ(dayKeyOf(start.addMSecs(-1), santiago), QStringLiteral("2024-09-07"));
 }
 
 TEST(DateUtils, FormatDuration)
@@ -96,7 +72,7 @@ TEST(DateUtils, FormatDuration)
 
 TEST(DateUtils, ParseTimestamp)
 {
-    ScopedTimeZone tz("Europe/Berlin");
+    const QTimeZone berlin("Europe/Berlin");
     const qint64 base = QDateTime::fromString(QStringLiteral("2025-03-04T09:15:02Z"), Qt::ISODate).toMSecsSinceEpoch();
     struct Case { const char* text; std::optional<qint64> ms; };
     const Case cases[] = {
@@ -116,7 +92,7 @@ TEST(DateUtils, ParseTimestamp)
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parseTimestampMs(QString::fromLatin1(c.text), currentTimeZone()), c.ms) << c.text;
+        EXPECT_EQ(parseTimestampMs(QString::fromLatin1(c.text), berlin), c.ms) << c.text;
     }
     EXPECT_EQ(isoTimestampMs(base + 114), QStringLiteral("2025-03-04T09:15:02.114Z"));
 }
@@ -141,43 +117,37 @@ TEST(DateUtils, ElapsedMs)
 {
     const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-04T09:16:32Z"), Qt::ISODate);
     TimeEntry open{QStringLiteral("E"), QStringLiteral("T"), QStringLiteral("2025-03-04T09:15:02.000Z"), {}, {}, {}};
-    EXPECT_EQ(elapsedMs(open, now), 90'000);
+    EXPECT_EQ(elapsedMs(open, now, utc), 90'000);
     TimeEntry closed = open;
     closed.endedAt = QStringLiteral("2025-03-04T09:15:12Z");
-    EXPECT_EQ(elapsedMs(closed, now), 10'000);
+    EXPECT_EQ(elapsedMs(closed, now, utc), 10'000);
     closed.durationMs = 1234; // the stored duration wins over the timestamps
-    EXPECT_EQ(elapsedMs(closed, now), 1234);
+    EXPECT_EQ(elapsedMs(closed, now, utc), 1234);
     TimeEntry backwards = open;
     backwards.endedAt = QStringLiteral("2025-03-04T09:15:00Z");
-    EXPECT_EQ(elapsedMs(backwards, now), -2'000);
+    EXPECT_EQ(elapsedMs(backwards, now, utc), -2'000);
     TimeEntry unreadable = open;
     unreadable.startedAt = QStringLiteral("yesterday");
-    EXPECT_EQ(elapsedMs(unreadable, now), 0);
+    EXPECT_EQ(elapsedMs(unreadable, now, utc), 0);
     TimeEntry badEnd = open;
     badEnd.endedAt = QStringLiteral("soon");
-    EXPECT_EQ(elapsedMs(badEnd, now), 90'000);
+    EXPECT_EQ(elapsedMs(badEnd, now, utc), 90'000);
 }
 
 TEST(DateUtils, StartOfWeekKeepsTimeOfDay)
 {
-    ScopedTimeZone tz("Europe/Berlin");
-    const QDateTime sunday(QDate(2025, 3, 9), QTime(18, 30), currentTimeZone());
-    const QDateTime monday = startOfWeek(sunday).toTimeZone(currentTimeZone());
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime sunday(QDate(2025, 3, 9), QTime(18, 30), berlin);
+    const QDateTime monday = startOfWeek(sunday, berlin).toTimeZone(berlin);
     EXPECT_EQ(monday.date(), QDate(2025, 3, 3));
     EXPECT_EQ(monday.time(), QTime(18, 30));
 }
 
-TEST(DateUtils, DayKeysFollowTheZoneAsItIsNow)
+TEST(DateUtils, DayKeysFollowTheGivenZone)
 {
     const QDateTime instant = QDateTime::fromString(QStringLiteral("2025-03-04T23:30:00Z"), Qt::ISODate);
-    {
-        ScopedTimeZone tz("UTC");
-        EXPECT_EQ(dayKeyOf(instant), QStringLiteral("2025-03-04"));
-    }
-    {
-        ScopedTimeZone tz("Asia/Tokyo");
-        EXPECT_EQ(dayKeyOf(instant), QStringLiteral("2025-03-05"));
-    }
+    EXPECT_EQ(dayKeyOf(instant, utc), QStringLiteral("2025-03-04"));
+    EXPECT_EQ(dayKeyOf(instant, QTimeZone("Asia/Tokyo")), QStringLiteral("2025-03-05"));
 }
 
 } // namespace

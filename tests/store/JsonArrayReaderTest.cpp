@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 struct Read
@@ -73,6 +76,46 @@ TEST(JsonArrayReader, NumbersAndDepth)
     // Deep nesting is refused, not recursed into without end.
     const QByteArray deep = "[{\"x\":" + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}]";
     EXPECT_TRUE(readAll(deep).failed);
+}
+
+// Switches LC_NUMERIC to an installed locale whose decimal mark is a comma, and back.
+class CommaDecimalLocale
+{
+public:
+    CommaDecimalLocale() : m_old(std::setlocale(LC_NUMERIC, nullptr))
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "es_ES.UTF-8",
+                                 "it_IT.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8"}) {
+            if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point == std::string(",")) {
+                m_active = true;
+                return;
+            }
+        }
+        std::setlocale(LC_NUMERIC, m_old.c_str());
+    }
+    ~CommaDecimalLocale() { std::setlocale(LC_NUMERIC, m_old.c_str()); }
+    bool active() const { return m_active; }
+
+private:
+    std::string m_old;
+    bool m_active = false;
+};
+
+TEST(JsonArrayReader, NumbersDoNotFollowTheUsersLocale)
+{
+    CommaDecimalLocale locale;
+    if (!locale.active())
+        GTEST_SKIP() << "no comma-decimal locale is installed";
+    struct Case { const char* json; double number; };
+    const Case cases[] = {{"1.5", 1.5}, {"-2.25e1", -22.5}, {"1.5e3", 1500.0}, {"0.125", 0.125}, {"1e-3", 0.001}};
+    for (const Case& c : cases) {
+        JsonArrayReader reader(QByteArray("[{\"n\":") + c.json + "}]");
+        JsonArrayReader::Object o;
+        bool isObject = false;
+        ASSERT_TRUE(reader.next(o, isObject)) << c.json;
+        ASSERT_EQ(o.find("n")->type, JsonArrayReader::Field::Type::Double) << c.json;
+        EXPECT_EQ(o.find("n")->number, c.number) << c.json;
+    }
 }
 
 TEST(JsonArrayReader, WrittenRecordsReadBackEqual)
