@@ -70,7 +70,7 @@ namespace {
 // Timewarrior's form of an instant: 20260101T090000Z.
 QByteArray timewInstant(const QString& timestamp)
 {
-    return parseTimestamp(timestamp).value_or(QDateTime()).toUTC().toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1();
+    return parseTimestamp(timestamp, QTimeZone::utc()).value_or(QDateTime()).toUTC().toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1();
 }
 
 QByteArray timewTag(const QString& tag)

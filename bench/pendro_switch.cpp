@@ -24,7 +24,7 @@ int load(const AppStore& store, const QDateTime& now)
 {
     qint64 trackedMs = 0;
     for (const TimeEntry& e : store.timeEntries())
-        trackedMs += elapsedMs(e, now);
+        trackedMs += elapsedMs(e, now, QTimeZone::systemTimeZone());
     QTextStream(stdout) << store.tasks().size() << " tasks, " << store.timeEntries().size() << " entries ("
                         << trackedMs / 3'600'000 << " h), " << store.switchLogs().size() << " switch records\n";
     return 0;
