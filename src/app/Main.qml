@@ -20,6 +20,18 @@ ApplicationWindow {
         spacing: 12
 
         Label {
+            objectName: "saveError"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: window.taskCards.saveError
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            color: "#b3261e"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+
+        Label {
             text: "Today"
             font.pixelSize: 28
             font.bold: true

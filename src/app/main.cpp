@@ -141,5 +141,18 @@ int main(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (const QString kept = defaults.damagedFileKeptAt(); !kept.isEmpty())
+        QMessageBox::warning(nullptr, QStringLiteral("Pendro"),
+                             QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as \"%1\" "
+                                            "and Pendro started with a fresh one.")
+                                 .arg(kept));
+    // Whatever is still unsaved gets one last try; the user hears if it is lost.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &store, [&store] {
+        if (store.retrySave())
+            return;
+        qCritical("Pendro could not save your latest changes before quitting.");
+        QMessageBox::critical(nullptr, QStringLiteral("Pendro"),
+                              QStringLiteral("Your latest changes could not be saved before quitting."));
+    });
     return app.exec();
 }

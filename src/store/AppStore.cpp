@@ -3,10 +3,14 @@
 #include "backend/SSEStream.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "ui/design/TimeTick.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
+
+Q_LOGGING_CATEGORY(lcStore, "pendro.store.save")
 
 AppStore::AppStore(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps)
@@ -30,6 +34,8 @@ AppStore::AppStore(const Dependencies& deps, QObject* parent)
 AppStore::~AppStore()
 {
     m_liveTimer.stop();
+    if (m_saveRetryTimer)
+        m_deps.clock->cancel(m_saveRetryTimer);
     if (m_midnightTimer)
         m_deps.clock->cancel(m_midnightTimer);
     cancelPulls();
@@ -51,6 +57,7 @@ void AppStore::load()
     Q_EMIT timeEntriesChanged();
     Q_EMIT switchLogsChanged();
     Q_EMIT tagsChanged();
+    m_derivedRebuild = true;
     recomputeDerived();
 }
 
@@ -81,6 +88,12 @@ template bool AppStore::save(const QString&, const QList<TagModel>&);
 void AppStore::markChanged(Collection c, qsizetype index)
 {
     m_changed |= c;
+    if (index < 0)
+        m_derivedRebuild = true;
+    else if (c == EntriesCollection)
+        m_derivedEntries.append(index);
+    else if (c == LogsCollection)
+        m_derivedLogs.append(index);
     const auto mark = [index](auto& stored) {
         if (index < 0)
             stored.rewriteAll();
@@ -115,14 +128,40 @@ bool AppStore::saveChanged()
     return ok;
 }
 
+// A failed save keeps the changes pending in memory; the user is told, and the
+// save is tried again until it succeeds.
 void AppStore::saveCommitted(bool ok)
 {
-    if (!ok)
+    if (!ok) {
+        qCWarning(lcStore) << "a save did not reach the disk; the changes are kept in memory and retried";
+        if (m_saveError != saveFailedMessage) {
+            m_saveError = saveFailedMessage;
+            Q_EMIT saveErrorChanged();
+        }
+        if (!m_saveRetryTimer)
+            m_saveRetryTimer = m_deps.clock->schedule(std::chrono::seconds(5), this, [this] {
+                m_saveRetryTimer = 0;
+                retrySave();
+            });
         return;
+    }
+    if (!m_saveError.isEmpty()) {
+        m_saveError.clear();
+        Q_EMIT saveErrorChanged();
+    }
     rows<TaskModel>().committed();
     rows<TimeEntry>().committed();
     rows<SwitchLog>().committed();
     rows<TagModel>().committed();
+}
+
+bool AppStore::retrySave()
+{
+    SaveScope scope(*this);
+    if (m_deps.outbox)
+        m_deps.outbox->save();
+    scope.commit();
+    return m_saveError.isEmpty();
 }
 
 void AppStore::startLiveTimer()

@@ -41,6 +41,8 @@ class AppStore : public QObject
     Q_PROPERTY(QString currentDate READ currentDate NOTIFY currentDateChanged)
     Q_PROPERTY(QString endDate READ endDateText NOTIFY endDateChanged)
     Q_PROPERTY(bool isViewingToday READ isViewingToday NOTIFY currentDateChanged)
+    // Non-empty while changes are held in memory because they could not be saved.
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 
 public:
     struct Dependencies
@@ -96,6 +98,14 @@ public:
     void load();
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
     template <typename Record> bool save(const QString& key, const QList<Record>& records);
+
+    // ---- failed saves ----
+    static inline const QString saveFailedMessage =
+        QStringLiteral("Your latest changes could not be saved. They are kept, and saving is tried again.");
+    QString saveError() const { return m_saveError; }
+    // Writes whatever is still unsaved (the store's and its outbox's); true when
+    // nothing is left unsaved. Runs by itself every few seconds after a failure.
+    bool retrySave();
 
     // ---- derived lists ----
     void recomputeDerived();
@@ -198,15 +208,16 @@ Q_SIGNALS:
     void activeTaskChanged();
     void earliestDateChanged();
     void projectFilterChanged();
+    void saveErrorChanged();
     // A launch pull has ended (carries its id).
     void launchPullEnded(QUuid id);
 
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
-    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_tasks = std::move(v); Q_EMIT tasksChanged(); }
-    void setTimeEntries(QList<TimeEntry> v) { rows<TimeEntry>().replaced(m_timeEntries, v); m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
-    void setSwitchLogs(QList<SwitchLog> v) { rows<SwitchLog>().replaced(m_switchLogs, v); m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
-    void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_tags = std::move(v); Q_EMIT tagsChanged(); }
+    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasks = std::move(v); Q_EMIT tasksChanged(); }
+    void setTimeEntries(QList<TimeEntry> v) { rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
+    void setSwitchLogs(QList<SwitchLog> v) { rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
+    void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_derivedRebuild = true; m_tags = std::move(v); Q_EMIT tagsChanged(); }
     void setCurrentDate(const QString& v) { m_currentDate = v; Q_EMIT currentDateChanged(); }
     void setEndDate(const std::optional<QString>& v) { m_endDate = v; Q_EMIT endDateChanged(); }
     void setEarliestDate(const std::optional<QString>& v) { m_earliestDate = v; Q_EMIT earliestDateChanged(); }
@@ -220,13 +231,14 @@ private:
     // one defaults transaction. Scopes nest; the outermost one writes.
     enum Collection : quint8 { TasksCollection = 1, EntriesCollection = 2, LogsCollection = 4, TagsCollection = 8 };
     class SaveScope;
-    // The record at `index` of a collection changes, or records are appended from
-    // there (an index at the end); without an index the collection is saved whole.
+    // The record at `index` of a collection changes, or (an index at the end) the
+    // record appended next; without an index the collection is saved whole.
     void markChanged(Collection c, qsizetype index = -1);
     // Removes the records of one of the store's collections that match, for the next save.
     template <typename Record, typename Pred> qsizetype removeRecords(QList<Record>& list, Pred pred)
     {
         m_changed |= collectionOf<Record>();
+        m_derivedRebuild = true;
         return rows<Record>().removeIf(list, pred);
     }
     // Writes what is pending of every collection; false when a write failed.
@@ -302,6 +314,11 @@ private:
     QSet<QString> m_deletedTaskIds;
     int m_saveDepth = 0;
     quint8 m_changed = 0;
+    // What the derived lists must look at again: touched indices, or everything.
+    QList<qsizetype> m_derivedEntries;
+    QList<qsizetype> m_derivedLogs;
+    bool m_derivedRebuild = true;
+    QString m_derivedViewKey;
     std::tuple<StoredRows<TaskModel>, StoredRows<TimeEntry>, StoredRows<SwitchLog>, StoredRows<TagModel>> m_rows{
         StoredRows<TaskModel>(tasksKey), StoredRows<TimeEntry>(entriesKey), StoredRows<SwitchLog>(logsKey),
         StoredRows<TagModel>(tagsKey)};
@@ -313,6 +330,9 @@ private:
     CancelToken m_launchPull;
     QUuid m_launchPullId = QUuid::createUuid();
     bool m_launchPullRunning = false;
+
+    QString m_saveError;
+    Clock::TimerId m_saveRetryTimer = 0;
 
     // day rollover
     Clock::TimerId m_midnightTimer = 0;

@@ -51,6 +51,39 @@ private:
     bool m_instants = false;
 };
 
+// The viewed records of one collection brought up to date with the records an
+// operation touched, in store order. False when that cannot be done without a
+// rebuild (a record new to the view that is not among the last ones stored).
+template <typename Record, typename StampOf>
+bool applyTouched(const QList<Record>& all, QList<Record>& viewed, QList<qsizetype> touched, const ViewedSpan& span,
+                  StampOf stampOf)
+{
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    while (!touched.isEmpty() && touched.last() >= all.size())
+        touched.removeLast();
+    // Where the run of touched records that reaches the end of the store begins.
+    qsizetype tail = all.size();
+    for (qsizetype k = touched.size() - 1; k >= 0 && touched[k] == tail - 1; --k)
+        tail = touched[k];
+    for (qsizetype i : std::as_const(touched)) {
+        const Record& r = all[i];
+        const bool in = span.contains(stampOf(r));
+        const auto at = std::find_if(viewed.begin(), viewed.end(), [&](const Record& v) { return v.id == r.id; });
+        if (at != viewed.end()) {
+            if (in)
+                *at = r;
+            else
+                viewed.erase(at);
+        } else if (in) {
+            if (i < tail)
+                return false;
+            viewed.append(r);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void AppStore::recomputeDerived()
@@ -58,18 +91,34 @@ void AppStore::recomputeDerived()
     const QTimeZone zone = m_deps.clock->timeZone();
     const ViewedSpan span(m_currentDate, m_endDate.value_or(m_currentDate), zone);
 
-    QList<TimeEntry> entries;
-    for (const TimeEntry& e : std::as_const(m_timeEntries))
-        if (span.contains(e.startedAt))
-            entries.append(e);
-    m_dateEntries = std::move(entries);
-    Q_EMIT dateEntriesChanged();
+    // An operation touches a few records: only those are looked at again. A new
+    // view, a zone change, or records removed or replaced rebuild the lists.
+    const QString viewKey = m_currentDate + QLatin1Char('/') + m_endDate.value_or(QString()) + QLatin1Char('/')
+        + QString::fromUtf8(zone.id());
+    const auto entryStamp = [](const TimeEntry& e) -> QStringView { return e.startedAt; };
+    const auto logStamp = [](const SwitchLog& l) -> QStringView { return l.switchedAt; };
+    bool rebuild = m_derivedRebuild || viewKey != m_derivedViewKey;
+    if (!rebuild)
+        rebuild = !applyTouched(m_timeEntries, m_dateEntries, m_derivedEntries, span, entryStamp)
+            || !applyTouched(m_switchLogs, m_dateSwitchLogs, m_derivedLogs, span, logStamp);
+    if (rebuild) {
+        QList<TimeEntry> entries;
+        for (const TimeEntry& e : std::as_const(m_timeEntries))
+            if (span.contains(e.startedAt))
+                entries.append(e);
+        m_dateEntries = std::move(entries);
 
-    QList<SwitchLog> logs;
-    for (const SwitchLog& l : std::as_const(m_switchLogs))
-        if (span.contains(l.switchedAt))
-            logs.append(l);
-    m_dateSwitchLogs = std::move(logs);
+        QList<SwitchLog> logs;
+        for (const SwitchLog& l : std::as_const(m_switchLogs))
+            if (span.contains(l.switchedAt))
+                logs.append(l);
+        m_dateSwitchLogs = std::move(logs);
+    }
+    m_derivedViewKey = viewKey;
+    m_derivedRebuild = false;
+    m_derivedEntries.clear();
+    m_derivedLogs.clear();
+    Q_EMIT dateEntriesChanged();
     Q_EMIT dateSwitchLogsChanged();
 
     QHash<QString, TaskModel> byId;

@@ -384,7 +384,7 @@ void AppStore::closeOpenEntries(const QString& taskId, const QString& timestamp)
     SaveScope scope(*this);
     markChanged(EntriesCollection, m_timeEntries.size()); // saved also when none was open
     for (qsizetype i = 0; i < m_timeEntries.size(); ++i) {
-        if (m_timeEntries.at(i).taskId != taskId || m_timeEntries.at(i).endedAt)
+        if (m_timeEntries.at(i).endedAt || m_timeEntries.at(i).taskId != taskId)
             continue;
         TimeEntry& e = m_timeEntries[i];
         e.endedAt = timestamp;

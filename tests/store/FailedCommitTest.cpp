@@ -6,6 +6,7 @@
 #include "support/StoredRecords.h"
 #include "ui/design/TimeTick.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -96,6 +97,39 @@ TEST(DictionaryFailedCommit, AnUnreadableValueIsStillKeptAsideAfterARolledBackSa
     dictionary.addEntry(QStringLiteral("third"), QString()); // our own value is never taken for unreadable
     EXPECT_FALSE(defaults.contains(backupKey + QStringLiteral("-2")));
     EXPECT_EQ(dictionary.entries().size(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// A save that does not reach the disk (a full disk): the change stays in memory,
+// the user is told, and the save is tried again until it lands.
+TEST(FailedSave, IsShownKeptAndRetriedUntilItLands)
+{
+    MemoryUserDefaults defaults;
+    ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate)};
+    TimeTick tick{clock.now()};
+    AppStore store(AppStore::Dependencies{&defaults, &clock, &tick});
+    QSignalSpy shown(&store, &AppStore::saveErrorChanged);
+
+    defaults.failNextCommit();
+    const auto id = store.startTask(QStringLiteral("Report"));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(store.saveError(), AppStore::saveFailedMessage);
+    EXPECT_EQ(shown.count(), 1);
+    ASSERT_EQ(store.tasks().size(), 1) << "kept in memory";
+    EXPECT_TRUE(storedRecords<TaskModel>(defaults, AppStore::tasksKey).isEmpty());
+
+    defaults.failNextCommit();
+    clock.advance(std::chrono::seconds(5)); // the first retry fails too
+    EXPECT_EQ(store.saveError(), AppStore::saveFailedMessage);
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(store.saveError().isEmpty());
+    EXPECT_EQ(storedRecords<TaskModel>(defaults, AppStore::tasksKey), store.tasks());
+    EXPECT_EQ(storedRecords<TimeEntry>(defaults, AppStore::entriesKey), store.timeEntries());
+    EXPECT_EQ(storedRecords<SwitchLog>(defaults, AppStore::logsKey), store.switchLogs());
+    EXPECT_TRUE(store.retrySave()) << "nothing left unsaved";
 }
 
 } // namespace

@@ -9,6 +9,7 @@ TaskCardsModel::TaskCardsModel(AppStore* store, TimeTick* timeTick, QObject* par
 {
     m_rows = int(store->tasksToShow().size());
     connect(store, &AppStore::tasksToShowChanged, this, &TaskCardsModel::reload);
+    connect(store, &AppStore::saveErrorChanged, this, &TaskCardsModel::saveErrorChanged);
     connect(timeTick, &TimeTick::nowChanged, this, &TaskCardsModel::redrawDurations);
 }
 
@@ -53,7 +54,13 @@ QHash<int, QByteArray> TaskCardsModel::roleNames() const
 
 bool TaskCardsModel::startTask(const QString& title)
 {
-    return m_store && m_store->startTask(title).has_value();
+    // A task that could not be saved is not reported as started: the typed title stays.
+    return m_store && m_store->startTask(title).has_value() && m_store->saveError().isEmpty();
+}
+
+QString TaskCardsModel::saveError() const
+{
+    return m_store ? m_store->saveError() : QString();
 }
 
 void TaskCardsModel::switchTo(const QString& taskId)

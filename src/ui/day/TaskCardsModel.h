@@ -11,6 +11,8 @@ class TimeTick;
 class TaskCardsModel : public QAbstractListModel
 {
     Q_OBJECT
+    // The store's plain error while changes could not be saved; empty otherwise.
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 public:
     enum Role { IdRole = Qt::UserRole + 1, TitleRole, RunningRole, StatusRole, DurationRole };
 
@@ -21,9 +23,15 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Starts a task with a typed title, as a spoken start would. False when the
-    // title is empty after trimming (the field keeps what was typed).
+    // title is empty after trimming or the task could not be saved (the field
+    // keeps what was typed).
     Q_INVOKABLE bool startTask(const QString& title);
     Q_INVOKABLE void switchTo(const QString& taskId);
+
+    QString saveError() const;
+
+Q_SIGNALS:
+    void saveErrorChanged();
 
 private:
     void reload();
