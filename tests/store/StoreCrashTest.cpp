@@ -1,0 +1,149 @@
+// A process killed (SIGKILL) at any point of its store operations leaves a store
+// in which nothing it acknowledged is lost and every stored change is queued for
+// the backend; killed while it moves a former profile into rows, it loses nothing.
+#include "backend/SyncOutbox.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "support/StoredRecords.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Acknowledged
+{
+    qint64 last = -1;
+    QStringList started;
+};
+
+// Reads the helper's "<n> <id>" lines until `n` reaches `target` (or it stops talking).
+void readUntil(QProcess& helper, QByteArray& pending, Acknowledged& acked, qint64 target)
+{
+    const auto take = [&] {
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QList<QByteArray> parts = pending.left(end).split(' ');
+            pending.remove(0, end + 1);
+            if (parts.size() != 2)
+                continue;
+            acked.last = parts[0].toLongLong();
+            if (parts[1] != "-")
+                acked.started << QString::fromUtf8(parts[1]);
+        }
+    };
+    while (acked.last < target && helper.waitForReadyRead(20000)) {
+        pending += helper.readAllStandardOutput();
+        take();
+    }
+}
+
+TEST(StoreCrash, EveryStoredChangeIsQueuedAndNothingAcknowledgedIsLost)
+{
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    QRandomGenerator random(11);
+    QStringList started;
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QProcess helper;
+        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"work", dir.path(), QString::number(round)});
+        ASSERT_TRUE(helper.waitForStarted());
+        QByteArray pending;
+        Acknowledged acked;
+        readUntil(helper, pending, acked, 5 + random.bounded(60));
+        QThread::usleep(random.bounded(3000)); // somewhere inside the next operation
+        helper.kill();
+        ASSERT_TRUE(helper.waitForFinished());
+        pending += helper.readAllStandardOutput();
+        readUntil(helper, pending, acked, acked.last); // what was printed before the kill
+        started << acked.started;
+
+        SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
+        SystemClock clock;
+        SyncOutbox outbox({&defaults, &clock});
+        QSet<QString> queued = outbox.pendingEntityIds();
+        QSet<QString> deletions;
+        for (const SyncOutbox::Op& op : outbox.ops())
+            if (op.method == u"DELETE")
+                deletions.insert(op.entityId);
+
+        QSet<QString> stored;
+        const auto expectQueued = [&](const auto& records, const char* kind) {
+            for (const auto& r : records) {
+                stored.insert(r.id);
+                EXPECT_TRUE(queued.contains(r.id)) << kind << " " << r.id.toStdString() << " is stored but not queued";
+            }
+        };
+        expectQueued(storedRecords<TaskModel>(defaults, AppStore::tasksKey), "task");
+        expectQueued(storedRecords<TimeEntry>(defaults, AppStore::entriesKey), "time entry");
+        expectQueued(storedRecords<SwitchLog>(defaults, AppStore::logsKey), "switch record");
+        expectQueued(storedRecords<TagModel>(defaults, AppStore::tagsKey), "project");
+        for (const QString& id : std::as_const(started))
+            EXPECT_TRUE(stored.contains(id) || deletions.contains(id)) << "acknowledged task " << id.toStdString() << " is lost";
+    }
+    Paths::setAppDataDirForTesting(QString());
+}
+
+TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
+{
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
+    QList<TaskModel> tasks;
+    QList<TimeEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        TaskModel t;
+        t.id = QStringLiteral("T%1").arg(i);
+        t.title = QStringLiteral("Task %1").arg(i);
+        t.status = QStringLiteral("open");
+        t.createdAt = t.updatedAt = QStringLiteral("2024-05-01T08:00:00.000Z");
+        tasks << t;
+    }
+    for (int i = 0; i < 30000; ++i)
+        entries << TimeEntry{QStringLiteral("E%1").arg(i), tasks[i % 300].id, QStringLiteral("2024-05-01T08:00:00.000Z"),
+                             QStringLiteral("2024-05-01T08:05:00.000Z"), 300000, QStringLiteral("2024-05-01T08:00:00.000Z")};
+    {
+        SqliteUserDefaults d(file);
+        ASSERT_TRUE(d.setData(AppStore::tasksKey, toJsonArray(tasks)));
+        ASSERT_TRUE(d.setData(AppStore::entriesKey, toJsonArray(entries)));
+    }
+    // Either the old value is whole or the rows are: never half of each.
+    const auto expectWhole = [&] {
+        SqliteUserDefaults d(file);
+        const bool moved = !d.contains(AppStore::entriesKey);
+        const QList<TimeEntry> rows = storedRecords<TimeEntry>(d, AppStore::entriesKey);
+        if (moved)
+            EXPECT_EQ(rows, entries);
+        else
+            EXPECT_TRUE(rows.isEmpty());
+        return moved;
+    };
+    QRandomGenerator random(5);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QProcess helper;
+        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"open", dir.path()});
+        ASSERT_TRUE(helper.waitForStarted());
+        QThread::msleep(20 + random.bounded(400));
+        helper.kill();
+        ASSERT_TRUE(helper.waitForFinished());
+        if (expectWhole())
+            break;
+    }
+    QProcess helper;
+    helper.start(QStringLiteral(STORE_CRASH_HELPER), {"open", dir.path()});
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_EQ(helper.readAllStandardOutput().trimmed(), QByteArray::number(entries.size()));
+    EXPECT_TRUE(expectWhole());
+    SqliteUserDefaults d(file);
+    EXPECT_EQ(storedRecords<TaskModel>(d, AppStore::tasksKey), tasks);
+    Paths::setAppDataDirForTesting(QString());
+}
+
+} // namespace

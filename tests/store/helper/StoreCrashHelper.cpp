@@ -1,0 +1,107 @@
+// A process that works on a store until it is killed:
+//   work <folder> <seed>   starts, switches, stops, completes, deletes and
+//                          annotates tasks for ever, printing "<n> <id>" once
+//                          each operation has returned (n counts operations, id
+//                          is the task it started, or "-")
+//   open <folder>          opens the store (moving a former profile into rows) and exits
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "store/DictionaryManager.h"
+#include "ui/design/TimeTick.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+#include <unistd.h>
+
+namespace {
+
+void say(const QByteArray& line)
+{
+    const QByteArray out = line + '\n';
+    [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, out.constData(), size_t(out.size()));
+}
+
+// The store wired as the app wires it, signed out and without a backend: every
+// change is queued and nothing is ever sent.
+struct Wired
+{
+    explicit Wired(const QString& folder)
+        : defaults(folder + QStringLiteral("/defaults.sqlite"))
+    {
+        SyncOutbox::Dependencies od;
+        od.defaults = &defaults;
+        od.clock = &clock;
+        od.suppression = &suppression;
+        outbox = std::make_unique<SyncOutbox>(od);
+        sync = std::make_unique<SyncService>(SyncService::Dependencies{outbox.get(), &clock});
+        dictionary = std::make_unique<DictionaryManager>(
+            DictionaryManager::Dependencies{&defaults, &clock, sync.get(), outbox.get(), &suppression});
+        AppStore::Dependencies deps{&defaults, &clock, &tick};
+        deps.sync = sync.get();
+        deps.outbox = outbox.get();
+        deps.suppression = &suppression;
+        deps.dictionary = dictionary.get();
+        store = std::make_unique<AppStore>(deps);
+    }
+
+    SystemClock clock;
+    TimeTick tick{QDateTime::currentDateTimeUtc()};
+    SqliteUserDefaults defaults;
+    SuppressionWindow suppression{clock};
+    std::unique_ptr<SyncOutbox> outbox;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<DictionaryManager> dictionary;
+    std::unique_ptr<AppStore> store;
+};
+
+int workForever(const QString& folder, quint32 seed)
+{
+    Paths::setAppDataDirForTesting(folder);
+    Wired w(folder);
+    AppStore& s = *w.store;
+    QRandomGenerator random(seed);
+    for (qint64 n = 0;; ++n) {
+        const QList<TaskModel>& tasks = s.tasks();
+        QByteArray started = "-";
+        const QString some = tasks.isEmpty() ? QString() : tasks[random.bounded(int(tasks.size()))].id;
+        switch (tasks.size() < 3 ? 0 : random.bounded(7)) {
+        case 0: started = s.startTask(QStringLiteral("Task %1").arg(n)).value_or(QString()).toUtf8(); break;
+        case 1: s.switchTo(some); break;
+        case 2: s.stopActive(some); break;
+        case 3: s.completeTask(some); break;
+        case 4:
+            if (tasks.size() > 8)
+                s.deleteTask(some);
+            break;
+        case 5:
+            if (!s.switchLogs().isEmpty())
+                s.setSwitchReason(s.switchLogs().last().id, QStringLiteral("reason %1").arg(n));
+            break;
+        case 6: s.assignTag(some, s.createTag(QStringLiteral("Project %1").arg(n))); break;
+        }
+        say(QByteArray::number(n) + ' ' + started);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == u"work")
+        return workForever(args[2], args[3].toUInt());
+    if (args.size() >= 3 && args[1] == u"open") {
+        Paths::setAppDataDirForTesting(args[2]);
+        Wired w(args[2]);
+        say(QByteArray::number(w.store->timeEntries().size()));
+        return 0;
+    }
+    return 2;
+}
