@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <new>
 
 Q_LOGGING_CATEGORY(lcUseLite, "pendro.embedding")
 
@@ -29,6 +30,7 @@ constexpr int heads = 4;
 struct TensorInfo
 {
     qsizetype offset; // in 4-byte elements
+    qsizetype count;
     QList<qsizetype> shape;
 };
 
@@ -133,7 +135,8 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
         return nullptr;
     }
 
-    // Where each tensor lies in the concatenated shards.
+    // Where each tensor lies in the concatenated shards. The manifest is data from
+    // disk: every size is checked for overflow, and the sum against the shards.
     QHash<QString, TensorInfo> tensors;
     qsizetype elements = 0;
     for (const QJsonValue& value : weights) {
@@ -143,25 +146,34 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
             fail(error, QStringLiteral("unsupported weight type %1").arg(dtype));
             return nullptr;
         }
-        TensorInfo info{elements, {}};
-        qsizetype count = 1;
+        TensorInfo info{elements, 1, {}};
         for (const QJsonValue& dim : w.value(QStringLiteral("shape")).toArray()) {
             const qsizetype d = dim.toInteger(-1);
-            if (d < 0 || d > (qsizetype(1) << 28)) {
+            if (d < 0 || d > (qsizetype(1) << 28) || __builtin_mul_overflow(info.count, d, &info.count)) {
                 fail(error, QStringLiteral("bad shape in model.json"));
                 return nullptr;
             }
             info.shape.append(d);
-            count *= d;
         }
-        elements += count;
+        if (__builtin_add_overflow(elements, info.count, &elements)) {
+            fail(error, QStringLiteral("model.json describes more weights than can be held"));
+            return nullptr;
+        }
         tensors.insert(w.value(QStringLiteral("name")).toString(), info);
     }
+    qsizetype totalBytes = 0;
+    if (__builtin_mul_overflow(elements, qsizetype(sizeof(float)), &totalBytes)) {
+        fail(error, QStringLiteral("model.json describes more weights than can be held"));
+        return nullptr;
+    }
 
-    model->m_data.resize(elements);
-    char* into = reinterpret_cast<char*>(model->m_data.data());
-    qsizetype filled = 0;
-    const qsizetype totalBytes = elements * qsizetype(sizeof(float));
+    struct Shard
+    {
+        std::unique_ptr<QFile> file;
+        qint64 size;
+    };
+    std::vector<Shard> shards;
+    qsizetype shardBytes = 0;
     for (const QJsonValue& path : paths) {
         const QString name = path.toString();
         // The manifest names files beside it, nothing else.
@@ -169,31 +181,45 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
             fail(error, QStringLiteral("model.json names an unexpected file %1").arg(name));
             return nullptr;
         }
-        QFile shard(dir + QLatin1Char('/') + name);
-        if (!shard.open(QIODevice::ReadOnly)) {
-            fail(error, QStringLiteral("cannot read %1: %2").arg(shard.fileName(), shard.errorString()));
+        auto file = std::make_unique<QFile>(dir + QLatin1Char('/') + name);
+        if (!file->open(QIODevice::ReadOnly)) {
+            fail(error, QStringLiteral("cannot read %1: %2").arg(file->fileName(), file->errorString()));
             return nullptr;
         }
-        if (shard.size() > totalBytes - filled) {
+        const qint64 size = file->size();
+        if (__builtin_add_overflow(shardBytes, size, &shardBytes)) {
             fail(error, QStringLiteral("the weight shards are larger than model.json says"));
             return nullptr;
         }
-        const qint64 got = shard.read(into + filled, shard.size());
-        if (got != shard.size()) {
-            fail(error, QStringLiteral("short read of %1").arg(shard.fileName()));
+        shards.push_back({std::move(file), size});
+    }
+    // Before allocating: the manifest may ask for no more than the shards hold.
+    if (shardBytes != totalBytes) {
+        fail(error, QStringLiteral("the weight shards hold %1 bytes, model.json needs %2").arg(shardBytes).arg(totalBytes));
+        return nullptr;
+    }
+
+    try {
+        model->m_data.resize(elements);
+    } catch (const std::bad_alloc&) {
+        fail(error, QStringLiteral("no memory for %1 bytes of weights").arg(totalBytes));
+        return nullptr;
+    }
+    char* into = reinterpret_cast<char*>(model->m_data.data());
+    for (const Shard& shard : shards) {
+        // Each read is the size measured above, and those add up to the buffer.
+        if (shard.file->read(into, shard.size) != shard.size) {
+            fail(error, QStringLiteral("short read of %1").arg(shard.file->fileName()));
             return nullptr;
         }
-        filled += got;
-    }
-    if (filled != totalBytes) {
-        fail(error, QStringLiteral("the weight shards hold %1 bytes, model.json needs %2").arg(filled).arg(totalBytes));
-        return nullptr;
+        into += shard.size;
     }
 
     bool ok = true;
     auto tensor = [&](const QString& name, std::initializer_list<qsizetype> shape) -> const float* {
         const auto it = tensors.constFind(name);
-        if (it == tensors.constEnd() || it->shape != QList<qsizetype>(shape)) {
+        if (it == tensors.constEnd() || it->shape != QList<qsizetype>(shape)
+            || it->count > qsizetype(model->m_data.size()) - it->offset) {
             if (ok)
                 fail(error, QStringLiteral("model.json lacks %1 of the expected shape").arg(name));
             ok = false;

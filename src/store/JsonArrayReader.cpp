@@ -6,7 +6,19 @@
 
 namespace {
 constexpr int maxDepth = 64;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
+
+const char* skipSpaceFrom(const char* p, const char* end)
+{
+    while (p < end && isSpace(*p))
+        ++p;
+    return p;
+}
+} // namespace
 
 JsonArrayReader::JsonArrayReader(QByteArrayView json)
     : m_p(json.data()), m_end(json.data() + json.size())
@@ -21,41 +33,52 @@ JsonArrayReader::JsonArrayReader(QByteArrayView json)
 
 void JsonArrayReader::skipSpace()
 {
-    while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-        ++m_p;
+    m_p = skipSpaceFrom(m_p, m_end);
 }
 
 bool JsonArrayReader::next(Object& object, bool& isObject)
 {
-    object.fields.clear();
-    if (m_done)
-        return false;
-    skipSpace();
-    if (m_p < m_end && *m_p == ']') {
-        ++m_p;
+    while (!m_done) {
+        object.fields.clear();
         skipSpace();
-        m_done = true;
-        m_failed = m_p != m_end; // trailing garbage
-        return false;
-    }
-    if (!m_first) {
-        if (m_p >= m_end || *m_p != ',') {
+        if (m_p >= m_end) { // cut short before the closing bracket
             m_done = m_failed = true;
             return false;
         }
-        ++m_p;
-        skipSpace();
+        if (*m_p == ']') {
+            if (skipSpaceFrom(m_p + 1, m_end) == m_end) {
+                m_p = m_end;
+                m_done = true;
+                return false;
+            }
+            // More after the closing bracket: a stray one, or garbage after the end.
+            resync(m_p + 1, m_p + 1);
+            continue;
+        }
+        if (m_expectComma) {
+            if (*m_p != ',') {
+                // A missing comma: the next record may begin right here.
+                resync(m_p, m_p);
+                continue;
+            }
+            ++m_p;
+            skipSpace();
+        }
+        const char* start = m_p;
+        if (readElement(object, isObject)) {
+            m_expectComma = true;
+            return true;
+        }
+        resync(start, start + 1);
     }
-    m_first = false;
+    return false;
+}
 
+bool JsonArrayReader::readElement(Object& object, bool& isObject)
+{
     isObject = m_p < m_end && *m_p == '{';
-    if (!isObject) {
-        if (!readValue(nullptr, 1)) {
-            m_done = m_failed = true;
-            return false;
-        }
-        return true;
-    }
+    if (!isObject)
+        return readValue(nullptr, 1);
     ++m_p;
     skipSpace();
     if (m_p < m_end && *m_p == '}') {
@@ -65,21 +88,15 @@ bool JsonArrayReader::next(Object& object, bool& isObject)
     for (;;) {
         skipSpace();
         Field field;
-        if (!readKey(field.key)) {
-            m_done = m_failed = true;
+        if (!readKey(field.key))
             return false;
-        }
         skipSpace();
-        if (m_p >= m_end || *m_p != ':') {
-            m_done = m_failed = true;
+        if (m_p >= m_end || *m_p != ':')
             return false;
-        }
         ++m_p;
         skipSpace();
-        if (!readValue(&field, 1)) {
-            m_done = m_failed = true;
+        if (!readValue(&field, 1))
             return false;
-        }
         // A repeated key: the last one wins, as in Qt's reader.
         bool replaced = false;
         for (Field& f : object.fields)
@@ -99,9 +116,117 @@ bool JsonArrayReader::next(Object& object, bool& isObject)
             ++m_p;
             return true;
         }
-        m_done = m_failed = true;
         return false;
     }
+}
+
+// After damage: moves to the next record of the array, a '{' at the array's own
+// level (not before `earliest`), else to the array's closing ']' or the end of the
+// bytes. Strings and nesting are followed so that a brace in a title or a nested
+// value is not taken for a record. Where the damage broke the nesting itself, the
+// scan reads on as the writer must have meant: a string that cannot have ended at
+// its next quote was unterminated, a '{' that cannot open an object is stray, and
+// an object followed by a value where no key came before it was left unclosed.
+void JsonArrayReader::resync(const char* from, const char* earliest)
+{
+    m_failed = true;
+    m_expectComma = false;
+    QVarLengthArray<char, maxDepth> open; // '{' and '[' opened since the array's own
+    qsizetype braces = 0; // how many of them are '{'
+    auto closeInnermost = [&] {
+        if (open.back() == '{')
+            --braces;
+        open.removeLast();
+    };
+    // The last byte outside strings that is not space; the array's '[' comes before `from`.
+    const char* before = from;
+    while (isSpace(before[-1]))
+        --before;
+    char previous = before[-1];
+    for (const char* p = from; p < m_end; ++p) {
+        const char c = *p;
+        if (isSpace(c))
+            continue;
+        switch (c) {
+        case '\\':
+            // Only a string has escapes: this is one whose opening quote was lost.
+            if (p + 1 < m_end)
+                ++p;
+            continue;
+        case '"':
+            if (const char* close = endOfString(p))
+                p = close;
+            else
+                continue; // an unterminated string: read on as if its quote were not there
+            break;
+        case '{':
+            if (!startsObject(p))
+                continue; // a stray brace
+            // In an object a value follows its key's ':'; an object followed by
+            // anything else was left unclosed.
+            while (!open.isEmpty() && open.back() == '{' && previous != ':')
+                closeInnermost();
+            if (open.isEmpty() && p >= earliest) {
+                m_p = p;
+                return;
+            }
+            open.append('{');
+            ++braces;
+            break;
+        case '[':
+            if (open.isEmpty() ? previous != ',' && previous != '[' : open.back() == '{' && previous != ':')
+                continue; // a stray bracket: a value follows a comma in an array, a ':' in an object
+            open.append('[');
+            break;
+        case '}':
+        case ']': {
+            const char opener = c == '}' ? '{' : '[';
+            const qsizetype openers = opener == '{' ? braces : open.size() - braces;
+            if (openers > 0) {
+                // Closes its opener and whatever was left open inside it.
+                while (open.back() != opener)
+                    closeInnermost();
+                closeInnermost();
+            } else if (c == ']' && open.isEmpty() && skipSpaceFrom(p + 1, m_end) == m_end) {
+                m_p = p; // the array's own end
+                return;
+            }
+            break; // else a stray closer
+        }
+        }
+        previous = c;
+    }
+    m_p = m_end;
+    m_done = true;
+}
+
+// The closing quote of the string opening at `quote`, or nullptr when it cannot
+// close there: a control character or the end of the bytes comes first, or what
+// follows the quote cannot follow a string.
+const char* JsonArrayReader::endOfString(const char* quote) const
+{
+    for (const char* p = quote + 1; p < m_end; ++p) {
+        if (static_cast<unsigned char>(*p) < 0x20)
+            return nullptr;
+        if (*p == '\\') {
+            if (++p == m_end)
+                break;
+            continue;
+        }
+        if (*p == '"') {
+            const char* after = skipSpaceFrom(p + 1, m_end);
+            if (after == m_end || *after == ':' || *after == ',' || *after == '}' || *after == ']')
+                return p;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool JsonArrayReader::startsObject(const char* brace) const
+{
+    const char* after = skipSpaceFrom(brace + 1, m_end);
+    return after < m_end && (*after == '"' || *after == '}');
 }
 
 bool JsonArrayReader::readKey(QByteArrayView& out)

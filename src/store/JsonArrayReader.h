@@ -6,8 +6,8 @@
 
 // A strict, allocation-light reader for a JSON array of objects, for the stored
 // collections (tens of megabytes at launch). Each object is read as a flat list of
-// its fields; nested values are checked and skipped. A syntax error ends the array
-// where it occurs, so the records before it are still read.
+// its fields; nested values are checked and skipped. A syntax error costs only the
+// element it is in: reading picks up again at the next record of the array.
 class JsonArrayReader
 {
 public:
@@ -40,15 +40,20 @@ public:
 
     // False when the text does not begin with a JSON array.
     bool isArray() const { return m_isArray; }
-    // Reads the next element. Returns false at the end of the array or on a syntax
-    // error (then `failed()`). `isObject` tells whether the element was an object.
+    // Reads the next readable element, past any damage. Returns false at the end of
+    // the array or of the bytes. `isObject` tells whether the element was an object.
     bool next(Object& object, bool& isObject);
+    // True when some of the text could not be read (elements were lost).
     bool failed() const { return m_failed; }
 
     // Reads a text that holds exactly one object (a stored row). False when it does not.
     static bool readObject(QByteArrayView json, Object& object);
 
 private:
+    bool readElement(Object& object, bool& isObject);
+    void resync(const char* from, const char* earliest);
+    const char* endOfString(const char* quote) const;
+    bool startsObject(const char* brace) const;
     void skipSpace();
     bool readString(QString* out);
     bool readKey(QByteArrayView& out);
@@ -59,7 +64,7 @@ private:
     const char* m_p;
     const char* m_end;
     bool m_isArray = false;
-    bool m_first = true;
+    bool m_expectComma = false;
     bool m_done = false;
     bool m_failed = false;
 };

@@ -54,7 +54,7 @@ DecodedCollection<Record> decodeCollection(const UserDefaults& defaults, const Q
         result.unreadable = true;
     }
     if (reader.failed()) {
-        qCWarning(lcStoredCollection) << key << ": malformed JSON after" << total << "records; kept those";
+        qCWarning(lcStoredCollection) << key << ": malformed JSON; read the" << total << "records around it";
         result.unreadable = true;
     }
     return result;

@@ -1,5 +1,7 @@
 #include "platform/UseLiteEmbedding.h"
 
+#include "support/LogCapture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -165,6 +167,57 @@ TEST(UseLiteEmbeddingFiles, ManifestMayNameOnlyFilesBesideIt)
     writeFile(dir.filePath(QStringLiteral("model.json")), "not json");
     EXPECT_EQ(UseLiteEmbedding::load(dir.path(), &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("no weights manifest"))) << error.toStdString();
+}
+
+// A model folder whose manifest lists `weights` over one shard of `shardBytes` zero bytes.
+void writeModel(const QString& dir, const QByteArray& weights, qsizetype shardBytes)
+{
+    writeFile(dir + QStringLiteral("/vocab.json"), R"([["\ufffd",0],["a",-1]])");
+    writeFile(dir + QStringLiteral("/model.json"),
+              R"({"weightsManifest":[{"paths":["shard"],"weights":[)" + weights + "]}]}");
+    writeFile(dir + QStringLiteral("/shard"), QByteArray(shardBytes, '\0'));
+}
+
+// Sizes in a model folder are data from disk: whatever they say, the model is
+// refused with one log line instead of allocating, reading or writing out of bounds.
+TEST(UseLiteEmbeddingFiles, RefusesBadSizesWithoutCrashing)
+{
+    const QByteArray scalar = R"({"name":"module_apply_default/Encoder_en/hidden_layers/l2_normalize/Maximum/y","shape":[],"dtype":"float32"})";
+    struct Case { const char* name; QByteArray weights; qsizetype shardBytes; };
+    const Case cases[] = {
+        {"shape whose product overflows", R"({"name":"x","shape":[268435456,268435456,255],"dtype":"float32"})", 4},
+        {"shape larger than the shard data", R"({"name":"x","shape":[268435456,268435456],"dtype":"float32"})", 4},
+        {"tensor sizes that overflow when added",
+         R"({"name":"x","shape":[268435456,268435456,64],"dtype":"float32"},)"
+         R"({"name":"y","shape":[268435456,268435456,64],"dtype":"float32"})", 4},
+        {"offset past the end",
+         R"({"name":"x","shape":[268435456,268435456,255],"dtype":"float32"},)" + scalar
+             + R"(,{"name":"y","shape":[268435456,268435456],"dtype":"float32"})", 4},
+        {"negative dimension", R"({"name":"x","shape":[-1],"dtype":"float32"})", 4},
+        {"huge dimension", R"({"name":"x","shape":[4294967296],"dtype":"float32"})", 4},
+        {"fractional dimension", R"({"name":"x","shape":[1.5],"dtype":"float32"})", 4},
+        {"truncated shard", R"({"name":"x","shape":[4],"dtype":"float32"})", 12},
+        {"shard longer than the manifest says", R"({"name":"x","shape":[1],"dtype":"float32"})", 8},
+        {"scalar with no data", scalar, 0},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        writeModel(dir.path(), c.weights, c.shardBytes);
+        QString error;
+        EXPECT_EQ(UseLiteEmbedding::load(dir.path(), &error), nullptr) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+
+        LogCapture log(QtInfoMsg);
+        EXPECT_EQ(UseLiteEmbedding::provider(dir.path())(), nullptr) << c.name;
+        EXPECT_EQ(log.lines().size(), 1) << c.name;
+    }
+
+    QTemporaryDir dir;
+    writeModel(dir.path(), scalar, 4);
+    writeFile(dir.filePath(QStringLiteral("model.json")), "{\"weightsManifest\":[{\"paths\":[\"shard\"]");
+    QString error;
+    EXPECT_EQ(UseLiteEmbedding::load(dir.path(), &error), nullptr) << "a manifest that is not JSON";
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(UseLiteEmbeddingFiles, ModelFolderFollowsTheEnvironment)

@@ -2,6 +2,7 @@
 #include "store/JsonArrayReader.h"
 #include "store/Records.h"
 #include "store/StoredCollection.h"
+#include "store/StoreFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -48,7 +49,6 @@ TEST(JsonArrayReader, Cases)
         {"nested values skipped", R"([{"n":{"a":[1,2,{"b":null}]},"t":"ok"},[1],3])", {QStringLiteral("ok"), QStringLiteral("<value>"), QStringLiteral("<value>")}, false},
         {"last duplicate key wins", R"([{"t":"one","t":"two"}])", {QStringLiteral("two")}, false},
         {"syntax error keeps what came before", R"([{"t":"a"},{"t":"b"},{"t":)", {QStringLiteral("a"), QStringLiteral("b")}, true},
-        {"missing comma", R"([{"t":"a"} {"t":"b"}])", {QStringLiteral("a")}, true},
         {"trailing garbage", R"([{"t":"a"}] x)", {QStringLiteral("a")}, true},
         {"control char in string", "[{\"t\":\"a\tb\"}]", {}, true},
         {"bad number", R"([{"t":"a","n":01}])", {}, true},
@@ -60,6 +60,43 @@ TEST(JsonArrayReader, Cases)
     }
     EXPECT_FALSE(readAll("{\"t\":1}").isArray);
     EXPECT_FALSE(readAll("").isArray);
+}
+
+// Damage costs only the record it is in: reading picks up again at the next
+// record of the array, and the damage is still reported.
+TEST(JsonArrayReader, DamageCostsOnlyTheDamagedRecord)
+{
+    struct Case { const char* name; QByteArray json; QStringList survivors; };
+    const QList<Case> cases = {
+        {"bad token inside a record", R"([{"t":"a"},{"t":"b","n":tru},{"t":"c"}])", {"a", "c"}},
+        {"bad token after a nested record-like object",
+         R"([{"t":"a"},{"t":"b","n":[{"x":1},{"t":"nested"}],"m":-},{"t":"c"}])", {"a", "c"}},
+        {"braces and quotes inside a damaged record's string",
+         R"([{"t":"a"},{"t":"},{\"t\":\"fake\"}","n":01},{"t":"c"}])", {"a", "c"}},
+        {"unterminated string", R"([{"t":"a"},{"t":"b},{"t":"c"},{"t":"d"}])", {"a", "c", "d"}},
+        {"string cut by a control character", "[{\"t\":\"a\"},{\"t\":\"b\n},{\"t\":\"c\"}]", {"a", "c"}},
+        {"truncated inside a string", R"([{"t":"a"},{"t":"b"},{"t":"c)", {"a", "b"}},
+        {"truncated inside a nested value", R"([{"t":"a"},{"t":"b","n":[1,{"x":)", {"a"}},
+        {"truncated after a comma", R"([{"t":"a"},{"t":"b"},)", {"a", "b"}},
+        {"truncated before the closing bracket", R"([{"t":"a"},{"t":"b"})", {"a", "b"}},
+        {"stray closing brace", R"([{"t":"a"}},{"t":"b"}])", {"a", "b"}},
+        {"stray closing brace inside a record", R"([{"t":"a",}"u":1},{"t":"b"}])", {"b"}},
+        {"stray opening brace", R"([{"t":"a"},{{"t":"b"},{"t":"c"}])", {"a", "b", "c"}},
+        {"stray closing bracket inside a record", R"([{"t":"a","n":1]},{"t":"b"}])", {"b"}},
+        {"lost closing brace", R"([{"t":"a","u":1,{"t":"b"},{"t":"c"}])", {"b", "c"}},
+        {"lost quote before a key", R"([{"t":"a",u":"x"},{"t":"b"}])", {"b"}},
+        {"stray closing bracket between records", R"([{"t":"a"}],{"t":"b"}])", {"a", "b"}},
+        {"missing comma", R"([{"t":"a"} {"t":"b"}])", {"a", "b"}},
+        {"garbage between records", R"([{"t":"a"},xyz,{"t":"b"}, @@ ,{"t":"c"}])", {"a", "b", "c"}},
+        {"damage in every other record", R"([{"t":"a",},{"t":"b"},{"t":"c":},{"t":"d"},{"t"}])", {"b", "d"}},
+        {"damage right before the end", R"([{"t":"a"},{"t":"b",}])", {"a"}},
+        {"empty element", R"([{"t":"a"},,{"t":"b"}])", {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        const Read r = readAll(c.json);
+        EXPECT_EQ(r.titles, c.survivors) << c.name << ": read " << r.titles.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(r.failed) << c.name;
+    }
 }
 
 TEST(JsonArrayReader, NumbersAndDepth)
@@ -139,6 +176,30 @@ TEST(JsonArrayReader, WrittenRecordsReadBackEqual)
     expected.title.append(QChar(0xFFFD));
     EXPECT_EQ(decoded.records.first(), expected);
     EXPECT_FALSE(decoded.unreadable);
+}
+
+// A damaged task record must not hide the running task stored after it (its open
+// entry would be left without a task), and the damaged value is still kept aside.
+using DamagedCollectionTest = StoreFixture;
+
+TEST_F(DamagedCollectionTest, RecordsAfterTheDamageLoadAndTheValueIsKeptAside)
+{
+    const QByteArray raw = "[" + toJson(task(QStringLiteral("A"))) + R"(,{"id":"B","title":"Task B","status":open},)"
+                           + toJson(task(QStringLiteral("C"), QStringLiteral("2024-05-02T08:00:00.000Z"), true)) + "]";
+    put(AppStore::tasksKey, raw);
+    const QList<TimeEntry> entries{entry(QStringLiteral("e1"), QStringLiteral("C"), QStringLiteral("2024-05-02T11:00:00.000Z"))};
+    put(AppStore::entriesKey, toJsonArray(entries));
+
+    Store& s = makeStore();
+    ASSERT_EQ(s.tasks().size(), 2);
+    EXPECT_EQ(s.tasks().at(0).id, QStringLiteral("A"));
+    EXPECT_EQ(s.tasks().at(1).id, QStringLiteral("C"));
+    ASSERT_TRUE(s.activeTask());
+    EXPECT_EQ(s.activeTask()->id, QStringLiteral("C"));
+    EXPECT_EQ(s.timeEntries(), entries);
+
+    ASSERT_TRUE(s.save(AppStore::tasksKey, s.tasks()));
+    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
 }
 
 } // namespace
