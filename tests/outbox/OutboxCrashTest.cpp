@@ -1,12 +1,14 @@
-// A process killed (SIGKILL) while it queues or sends leaves an outbox file from
+// A process killed (SIGKILL) while it queues or sends leaves outbox rows from
 // which the next process goes on with nothing lost.
 #include "OutboxFixture.h"
 
 #include "support/FakeBackend.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 using Reply = FakeBackend::Reply;
 
@@ -48,7 +50,7 @@ TEST_F(OutboxCrash, KilledWhileQueuingLosesNothing)
         const int target = next + 20 + int(random.bounded(150));
         int last = readUntil(helper, pending, next - 1, [&](int n) { return n >= target; });
         ASSERT_GE(last, target);
-        // it is almost always writing the file now: that is the moment to kill it
+        // it is almost always writing its rows now: that is the moment to kill it
         helper.kill();
         ASSERT_TRUE(helper.waitForFinished());
         ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit);
@@ -141,7 +143,7 @@ TEST_F(OutboxCrash, KilledWhileSendingResumesWithNothingLost)
     ASSERT_TRUE(startHelper(helper));
     ASSERT_TRUE(helper.waitForFinished(60000));
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
-    EXPECT_FALSE(QFile::exists(file("sync-outbox-anon.json")));
+    EXPECT_TRUE(rawRows(signedOut()).isEmpty());
 
     // every change arrived, in order; a change went twice only when a kill took its answer
     QStringList distinct;
