@@ -389,6 +389,26 @@ TEST_F(OutboxQueue, SaveInARolledBackGroupIsWrittenByTheNextSave)
     EXPECT_EQ(watch().take(), written);
 }
 
+// Without a database no group ever commits: every save is told as failed, and the
+// queue still works in memory.
+TEST_F(OutboxQueue, WithoutADatabaseEverySaveIsToldAsFailed)
+{
+    SqliteUserDefaults missing(dir.filePath("no-such-folder/defaults.sqlite"));
+    ASSERT_FALSE(missing.isOpen());
+    SyncOutbox::Dependencies d = deps();
+    d.defaults = &missing;
+    SyncOutbox box(d);
+    QSignalSpy failures(&box, &SyncOutbox::saveFailed);
+    box.enqueue("POST", "/tags", QJsonObject{{"id", "A"}}, "A");
+    {
+        const SyncOutbox::Batch batch(box);
+        box.enqueue("POST", "/tags", QJsonObject{{"id", "B"}}, "B");
+    }
+    EXPECT_EQ(failures.count(), 2);
+    EXPECT_TRUE(box.lastSaveFailed());
+    EXPECT_EQ(entitiesOf(box.ops()), (QStringList{"A", "B"}));
+}
+
 // ---- the file of earlier versions ----
 
 TEST_F(OutboxQueue, AnOldFileIsImportedOnceAndThenDeleted)
@@ -572,6 +592,21 @@ TEST_F(OutboxRebind, SignInAppendsTheSignedOutOperationsAfterTheUsersOwn)
     box.rebindToCurrentUser();
     EXPECT_EQ(box.pendingCount(), 3);
     EXPECT_EQ(transactions.count(), 0);
+}
+
+// A signed-out row that cannot be read is kept aside before the signed-out rows go.
+TEST_F(OutboxRebind, SignInKeepsAnUnreadableSignedOutRowAside)
+{
+    store(signedOut(), {op("A1", "a1")});
+    ASSERT_TRUE(defaults->putRow(signedOut(), "B", "garbage"));
+    signIn("U1");
+    SyncOutbox& box = makeOutbox();
+    box.rebindToCurrentUser();
+    EXPECT_EQ(idsOf(box.ops()), QStringList{"A1"});
+    EXPECT_EQ(stored(ofUser("U1")), box.ops());
+    EXPECT_TRUE(rawRows(signedOut()).isEmpty());
+    EXPECT_EQ(rawRows(SyncOutbox::unreadableCollection(signedOut())),
+              (QList<std::pair<QString, QByteArray>>{{"B", "garbage"}}));
 }
 
 // The old signed-out file holds changes made signed out before the rows: at
