@@ -1,5 +1,5 @@
-// The outbox rewrites its whole file on every change: what one more queued
-// change costs with a long queue, and what a bulk import costs as one batch.
+// The outbox saves every change as rows: what one more queued change costs with a
+// long queue, and what a bulk import costs as one batch.
 #include "backend/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -64,7 +64,7 @@ struct Fixture
     }
 };
 
-// One enqueue with `range(0)` operations already queued (the file is written whole each time).
+// One enqueue with `range(0)` operations already queued (one row written, the queue compared).
 void BM_EnqueueOne(benchmark::State& state)
 {
     Fixture f;
@@ -77,7 +77,7 @@ void BM_EnqueueOne(benchmark::State& state)
         f.fill(int(state.range(0)));
         state.ResumeTiming();
     }
-    state.counters["fileBytes"] = double(SyncOutbox::encode(f.outbox->ops()).size());
+    state.counters["queueBytes"] = double(SyncOutbox::encode(f.outbox->ops()).size());
 }
 BENCHMARK(BM_EnqueueOne)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 

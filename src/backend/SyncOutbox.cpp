@@ -1,13 +1,11 @@
 #include "backend/SyncOutbox.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
 #include "store/Records.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
@@ -20,9 +18,9 @@ SyncOutbox::SyncOutbox(const Dependencies& deps, QObject* parent)
 {
     Q_ASSERT(m_deps.defaults && m_deps.clock);
     m_onUnauthorized = m_deps.onUnauthorized;
-    m_filePath = fileForUser(storedUserId());
-    m_ops = readOps(m_filePath);
-    m_pendingCount = int(m_ops.size());
+    connect(m_deps.defaults, &UserDefaults::groupEnded, this, &SyncOutbox::settle);
+    open(storedUserId());
+    write(); // rows that could not be read go aside, an old file's operations come in
     if (m_deps.systemEvents)
         connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &SyncOutbox::kick);
 }
@@ -38,26 +36,6 @@ SyncOutbox::~SyncOutbox()
 QString SyncOutbox::storedUserId() const
 {
     return m_deps.defaults->string(userIdKey).value_or(QString());
-}
-
-// A missing file is an empty queue. A damaged one costs only its unreadable
-// operations; its bytes are kept aside before any save can overwrite them.
-QList<SyncOutbox::Op> SyncOutbox::readOps(const QString& path) const
-{
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcOutbox) << "cannot read the outbox file" << path << ":" << file.errorString();
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return {};
-    Decoded decoded = decode(bytes);
-    if (decoded.damaged)
-        AtomicFile::keepDamagedCopy(path, bytes);
-    return std::move(decoded.ops);
 }
 
 QSet<QString> SyncOutbox::pendingEntityIds() const
@@ -142,56 +120,6 @@ void SyncOutbox::updatePendingCount()
         return;
     m_pendingCount = count;
     Q_EMIT pendingCountChanged();
-}
-
-void SyncOutbox::save()
-{
-    ++m_fileWrites;
-    if (m_ops.isEmpty()) {
-        m_encoded.clear();
-        AtomicFile::remove(m_filePath);
-    } else {
-        AtomicFile::write(m_filePath, encodeQueue());
-    }
-}
-
-void SyncOutbox::rebindToCurrentUser()
-{
-    const QString userId = storedUserId();
-    const QString target = fileForUser(userId);
-    const QString anon = anonymousFile();
-
-    // A user id that reduces to the anonymous name must not merge the file into itself.
-    if (!userId.isEmpty() && target != anon) {
-        QList<Op> anonOps = readOps(anon);
-        if (!anonOps.isEmpty()) {
-            QList<Op> merged = m_filePath == target ? m_ops : readOps(target);
-            merged.append(anonOps);
-            // The anonymous file goes only once its operations are safely in the user's file.
-            if (!AtomicFile::write(target, encode(merged))) {
-                qCWarning(lcOutbox) << "kept the signed-out changes in" << anon << "; the user's outbox could not be written";
-                if (m_filePath != target) {
-                    m_filePath = target;
-                    setOps(readOps(target));
-                }
-                return;
-            }
-            m_filePath = target;
-            setOps(std::move(merged));
-            AtomicFile::remove(anon);
-            return;
-        }
-    }
-    if (m_filePath == target)
-        return;
-    m_filePath = target;
-    setOps(readOps(target));
-}
-
-void SyncOutbox::clear()
-{
-    setOps({});
-    AtomicFile::remove(m_filePath);
 }
 
 void SyncOutbox::setParkedReason(const std::optional<QString>& reason)

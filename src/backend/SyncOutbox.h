@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -20,9 +20,10 @@ class SystemEvents;
 class UserDefaults;
 
 // The durable first-in first-out queue of local changes that must reach the
-// backend, one HTTP request per operation. It survives restarts in one file per
-// signed-in user ("sync-outbox-<user id>.json", or "sync-outbox-anon.json" while
-// signed out) and is sent one operation at a time, head first, by the drain.
+// backend, one HTTP request per operation. It survives restarts as rows of the
+// defaults database, one collection per signed-in user ("sync-outbox:<user id>",
+// or "sync-outbox" while signed out), so that a change and its operations can
+// commit in one transaction. The drain sends one operation at a time, head first.
 // Lives on the main thread.
 class SyncOutbox : public QObject
 {
@@ -59,7 +60,7 @@ public:
 
     struct Dependencies
     {
-        UserDefaults* defaults = nullptr;     // the signed-in user's id, "pendro.auth.userId"
+        UserDefaults* defaults = nullptr;     // the queue's rows, and the signed-in user's id ("pendro.auth.userId")
         Clock* clock = nullptr;
         SystemEvents* systemEvents = nullptr; // optional: each activation starts a drain
         SuppressionWindow* suppression = nullptr; // optional: the change stream's quiet window
@@ -88,9 +89,13 @@ public:
     const QList<Op>& ops() const { return m_ops; }
     int pendingCount() const { return m_pendingCount; }
     QSet<QString> pendingEntityIds() const;
-    QString fileName() const { return m_filePath; }
-    // How many times the file has been written or deleted (diagnostics).
-    quint64 fileWrites() const { return m_fileWrites; }
+    // The defaults collection that holds the current queue, one row per operation.
+    QString collection() const { return m_collection; }
+    // How many times the queue has been saved (diagnostics; a batch saves once).
+    quint64 writes() const { return m_writes; }
+    // The last save did not reach the disk (its group rolled back, or a write was
+    // refused). The queue stays whole in memory; the next save writes what is missing.
+    bool lastSaveFailed() const { return m_lastSaveFailed; }
 
     // Queues one operation at the tail, saves and starts a drain.
     void enqueue(const QString& method, const QString& path, const std::optional<QJsonObject>& body, const QString& entityId);
@@ -101,7 +106,8 @@ public:
     void append(const Op& op);
 
     // While one lives, what is queued is saved and the drain started once, when the
-    // outermost ends: the operations of one local change cost one file write.
+    // outermost ends: the operations of one local change cost one save. Inside an
+    // open defaults group (the store's), that save commits with the group.
     class Batch
     {
     public:
@@ -115,12 +121,13 @@ public:
     };
     Op makeOp(const QString& method, const QString& path, std::optional<QByteArray> body, const QString& entityId) const;
 
-    // Follows the user id now stored: switches to that user's file, and at sign-in
-    // moves the operations made while signed out to the end of the user's queue.
+    // Follows the user id now stored: switches to that user's queue, and at sign-in
+    // moves the operations made while signed out to the end of it, in one group.
     void rebindToCurrentUser();
-    // Empties the queue and deletes the current file (after the account was deleted).
+    // Empties the queue and removes its rows (after the account was deleted).
     void clear();
-    // Writes the whole queue to the current file; deletes the file when the queue is empty.
+    // Writes what changed since the last save that committed, in one defaults group
+    // (which joins a group already open).
     void save();
 
     // Told of every operation that the drain drops as rejected, so the store can undo it.
@@ -155,17 +162,27 @@ public:
     };
     static SendOutcome classifyStatus(int status);
 
-    // ---- the file format ----
+    // ---- where the queue is kept ----
+    // "sync-outbox" for an empty id (signed out), else "sync-outbox:<user id>".
+    static QString collectionForUser(const QString& userId);
+    // Where the rows of a queue that could not be read are kept, never overwritten.
+    static QString unreadableCollection(const QString& collection);
+    // One row: the operation as a JSON object, the body as Base64 of its exact bytes.
+    static QByteArray encodeOp(const Op& op);
+    static std::optional<Op> decodeOp(QByteArrayView json);
+
+    // ---- the file of earlier versions, imported once ----
     struct Decoded
     {
         QList<Op> ops;
         qsizetype unreadable = 0; // operations skipped
         bool damaged = false;     // the file was not a valid queue as a whole, or had unreadable operations
     };
+    // A JSON array of operations, head first.
     static QByteArray encode(const QList<Op>& ops);
     static Decoded decode(const QByteArray& bytes);
     // The file of a user ("sync-outbox-<id>.json", the id reduced to a safe file-name
-    // part), or the anonymous file for an empty id.
+    // part), or the anonymous file for an empty id. Ids could share a file.
     static QString fileForUser(const QString& userId);
     static QString anonymousFile();
 
@@ -175,18 +192,61 @@ Q_SIGNALS:
     void lastRejectionChanged();
     // A drain pass has ended (used by `flushAndWait`).
     void drainPassEnded();
+    // A save did not reach the disk (see lastSaveFailed).
+    void saveFailed();
 
 private:
+    // A row that could not be read: moved aside, never overwritten.
+    struct KeptRow
+    {
+        QString collection;
+        QString id;
+        QByteArray bytes;
+    };
+    // Writes the current queue owes besides its own rows: done by the next save,
+    // and owed again until a group that did them has committed.
+    struct Owed
+    {
+        QList<KeptRow> unreadable; // moved aside before anything can overwrite them
+        QStringList emptied;       // collections whose rows this queue took over
+        QStringList legacyFiles;   // old files whose operations are in the queue: deleted once written
+        bool wipe = false;         // every row goes first, then the queue is written whole
+        bool isEmpty() const { return unreadable.isEmpty() && emptied.isEmpty() && legacyFiles.isEmpty() && !wipe; }
+        void add(Owed other);
+    };
+    // The saves of one queue inside a defaults group that has not ended yet.
+    struct Pending
+    {
+        QString collection;
+        QList<Op> committed; // as the last committed save left it
+        QList<Op> written;   // as written in the open group
+        Owed owed;
+        bool failed = false; // a write was refused
+    };
+    struct Loaded
+    {
+        QList<Op> ops;
+        QList<KeptRow> unreadable;
+        bool ok = true;
+    };
+
     void queued();
     void endBatch();
     QString storedUserId() const;
-    QList<Op> readOps(const QString& path) const;
+    Loaded readCollection(const QString& collection) const;
+    void open(const QString& userId);
+    void takeSignedOutOperations();
+    void importLegacyFile(const QString& path, qsizetype at);
+    bool importing(const QString& path) const;
+    void insertNew(const QList<Op>& ops, qsizetype at);
+    void write();
+    void settle(bool committed);
+    qsizetype pendingIndex(const QString& collection) const;
     void setOps(QList<Op> ops);
     void updatePendingCount();
     void setParkedReason(const std::optional<QString>& reason);
     void setLastRejection(const std::optional<QString>& text);
 
-    QByteArray encodeQueue();
     QCoro::Task<> runPass();
     std::optional<QString> currentToken() const;
     QCoro::Task<SendOutcome> send(Op op, QString token);
@@ -215,17 +275,13 @@ private:
     bool m_paused = false;
     quint64 m_retryTimer = 0;
     double m_parkedDelay = 5.0;
-    QString m_filePath;
-    quint64 m_fileWrites = 0;
     int m_batchDepth = 0;
     bool m_batchQueued = false;
-    struct EncodedOp
-    {
-        Op op;
-        QByteArray json;
-        quint64 generation = 0;
-    };
-    QHash<QString, EncodedOp> m_encoded; // by op id, as last saved
-    quint64 m_encodeGeneration = 0;
 
+    QString m_collection;
+    QList<Op> m_saved;        // the queue as the last committed save left it (shared with m_ops until they differ)
+    Owed m_owed;
+    QList<Pending> m_pending; // by collection
+    quint64 m_writes = 0;
+    bool m_lastSaveFailed = false;
 };

@@ -1,12 +1,14 @@
-// A process killed (SIGKILL) while it queues or sends leaves an outbox file from
+// A process killed (SIGKILL) while it queues or sends leaves outbox rows from
 // which the next process goes on with nothing lost.
 #include "OutboxFixture.h"
 
 #include "support/FakeBackend.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 using Reply = FakeBackend::Reply;
 
@@ -48,7 +50,7 @@ TEST_F(OutboxCrash, KilledWhileQueuingLosesNothing)
         const int target = next + 20 + int(random.bounded(150));
         int last = readUntil(helper, pending, next - 1, [&](int n) { return n >= target; });
         ASSERT_GE(last, target);
-        // it is almost always writing the file now: that is the moment to kill it
+        // it is almost always writing its rows now: that is the moment to kill it
         helper.kill();
         ASSERT_TRUE(helper.waitForFinished());
         ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit);
@@ -141,7 +143,7 @@ TEST_F(OutboxCrash, KilledWhileSendingResumesWithNothingLost)
     ASSERT_TRUE(startHelper(helper));
     ASSERT_TRUE(helper.waitForFinished(60000));
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
-    EXPECT_FALSE(QFile::exists(file("sync-outbox-anon.json")));
+    EXPECT_TRUE(rawRows(signedOut()).isEmpty());
 
     // every change arrived, in order; a change went twice only when a kill took its answer
     QStringList distinct;
@@ -154,4 +156,63 @@ TEST_F(OutboxCrash, KilledWhileSendingResumesWithNothingLost)
     EXPECT_EQ(distinct, expected);
     EXPECT_LE(applied.size() - distinct.size(), kills);
     EXPECT_EQ(backend.records("ada@example.com", "tags").size(), count);
+}
+
+// An old file is imported as rows in one transaction and deleted after it: a kill
+// at any point leaves every operation once, in order, and the next start finishes.
+TEST_F(OutboxCrash, KilledWhileImportingAnOldFileLosesNothingAndAddsNothingTwice)
+{
+    const QString padding(300, QLatin1Char('x'));
+    auto oldQueue = [&](int round) {
+        QList<SyncOutbox::Op> ops;
+        for (int i = 0; i < 3000; ++i) {
+            SyncOutbox::Op op;
+            op.id = QStringLiteral("R%1-%2").arg(round).arg(i);
+            op.method = "POST";
+            op.path = "/tasks";
+            op.body = QJsonDocument(QJsonObject{{"id", op.id}, {"pad", padding}}).toJson(QJsonDocument::Compact);
+            op.entityId = op.id;
+            op.createdAt = "2025-03-04T09:00:00.000Z";
+            ops.append(op);
+        }
+        return ops;
+    };
+    // Starts the helper on the folder's file and kills it `killAfter` µs after it
+    // began to open the queue (never: it ends by itself). Returns the µs it ran.
+    auto runHelper = [&](std::optional<quint32> killAfter) -> qint64 {
+        QProcess helper;
+        helper.start(QStringLiteral(OUTBOX_CRASH_HELPER), {"import", dir.path()});
+        EXPECT_TRUE(helper.waitForStarted());
+        QByteArray pending;
+        EXPECT_EQ(readUntil(helper, pending, -1, [](int n) { return n >= 0; }), 0);
+        QElapsedTimer running;
+        running.start();
+        if (killAfter) {
+            QThread::usleep(*killAfter);
+            helper.kill();
+        }
+        helper.waitForFinished();
+        return running.nsecsElapsed() / 1000;
+    };
+
+    // how long an import runs here, so that the kills fall all over it
+    write("sync-outbox-anon.json", SyncOutbox::encode(oldQueue(0)));
+    const qint64 importTime = runHelper(std::nullopt);
+    ASSERT_FALSE(QFile::exists(file("sync-outbox-anon.json")));
+    ASSERT_TRUE(defaults->removeRows(signedOut()));
+
+    QRandomGenerator random(11);
+    for (int round = 1; round <= 12; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const QList<SyncOutbox::Op> old = oldQueue(round);
+        write("sync-outbox-anon.json", SyncOutbox::encode(old));
+        runHelper(quint32(random.bounded(importTime + 1)));
+
+        SyncOutbox box(deps());
+        EXPECT_EQ(box.ops(), old);
+        EXPECT_EQ(stored(signedOut()), old);
+        EXPECT_FALSE(QFile::exists(file("sync-outbox-anon.json")));
+        EXPECT_TRUE(filesMatching("*.damaged-*").isEmpty());
+        ASSERT_TRUE(defaults->removeRows(signedOut()));
+    }
 }

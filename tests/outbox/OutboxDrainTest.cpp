@@ -10,8 +10,6 @@ using Reply = FakeBackend::Reply;
 
 namespace {
 
-const QString anonName = QStringLiteral("sync-outbox-anon.json");
-
 TaskModel task(const QString& id, std::optional<QString> tagId = std::nullopt)
 {
     TaskModel t;
@@ -56,7 +54,7 @@ TEST_F(OutboxDrain, SendsTheQueueInOrderInOnePassThenEndsTheQuietWindow)
     sync->createTask(task("T1"));
     sync->updateTask(task("T1"), SyncService::TaskField::Title);
     sync->deleteTask("T1");
-    EXPECT_TRUE(QFile::exists(file(anonName)));
+    EXPECT_EQ(storedIds(signedOut()).size(), 3);
     EXPECT_TRUE(suppression->admit()) << "nothing sent yet, nothing held back";
 
     box.setPaused(false);
@@ -75,7 +73,7 @@ TEST_F(OutboxDrain, SendsTheQueueInOrderInOnePassThenEndsTheQuietWindow)
     EXPECT_TRUE(sent[2].body.isEmpty());
     EXPECT_EQ(backend.record("ada@example.com", "tasks", "T1")->value("status").toString(), "deleted");
 
-    EXPECT_FALSE(QFile::exists(file(anonName)));
+    EXPECT_TRUE(rawRows(signedOut()).isEmpty());
     EXPECT_EQ(box.pendingCount(), 0);
     EXPECT_EQ(suppression->suppressUntil(), clock.now().addSecs(3));
     clock.advance(2999ms);
@@ -289,12 +287,12 @@ SyncOutbox::Op storedOp(const QString& id, const QString& method, const QString&
 
 TEST_F(OutboxDrain, ServerErrorsForMoreThanADaySkipTheOperation)
 {
-    // read from its file: an operation that has met server errors since two days ago
+    // read from its rows: an operation that has met server errors since two days ago
     SyncOutbox::Op stale = storedOp("OP1", "PATCH", "/tasks/T1", R"({"updatedAt":"2025-03-04T09:00:00.000Z"})", "T1");
     stale.serverFailures = 900;
     stale.serverFailingSince = clock.now().addDays(-2);
     const SyncOutbox::Op next = storedOp("OP2", "POST", "/tags", R"({"id":"G1","name":"x"})", "G1");
-    write(anonName, SyncOutbox::encode({stale, next}));
+    store(signedOut(), {stale, next});
 
     SyncOutbox& box = makeDrainingOutbox();
     backend.script("PATCH", "/tasks/T1", {Reply::error(503, "down"), Reply::error(503, "down"), Reply::error(503, "down")});
@@ -315,17 +313,20 @@ TEST_F(OutboxDrain, SuccessResetsTheFailuresOfTheNewHead)
     SyncOutbox::Op second = storedOp("OP2", "POST", "/tags", R"({"id":"G2","name":"y"})", "G2");
     second.serverFailures = 3; // from an earlier run of failures
     second.serverFailingSince = clock.now().addSecs(-60);
-    write(anonName, SyncOutbox::encode({first, second}));
+    store(signedOut(), {first, second});
 
     SyncOutbox& box = makeDrainingOutbox();
     backend.script("POST", "/tags", {Reply::json(200), Reply::stall(200)});
+    watch().take();
     box.kick();
     ASSERT_TRUE(runUntil([&] { return backend.stalledCount() == 1; }));
     ASSERT_EQ(box.ops().size(), 1);
     EXPECT_EQ(box.ops().first().id, "OP2");
     EXPECT_EQ(box.ops().first().serverFailures, 0);
     EXPECT_FALSE(box.ops().first().serverFailingSince);
-    EXPECT_EQ(SyncOutbox::decode(read(anonName)).ops, box.ops());
+    EXPECT_EQ(stored(signedOut()), box.ops());
+    // the sent one's row goes, the new head's is rewritten: nothing else
+    EXPECT_EQ(watch().take(), (QStringList{"remove " + signedOut() + " OP1", "put " + signedOut() + " OP2"}));
 }
 
 TEST_F(OutboxDrain, ServerErrorKeepsTheOperationAndCountsTheRun)
@@ -339,7 +340,7 @@ TEST_F(OutboxDrain, ServerErrorKeepsTheOperationAndCountsTheRun)
     ASSERT_EQ(box.ops().size(), 1);
     EXPECT_EQ(box.ops().first().serverFailures, 1);
     EXPECT_EQ(box.ops().first().serverFailingSince, clock.now());
-    EXPECT_EQ(SyncOutbox::decode(read(anonName)).ops, box.ops()); // kept on disk
+    EXPECT_EQ(stored(signedOut()), box.ops()); // kept on disk
     ASSERT_TRUE(drained());
     EXPECT_FALSE(box.parkedReason());
 }
@@ -355,7 +356,7 @@ TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
     own.body = QByteArray(R"({"id":"G1","name":"mine"})");
     own.entityId = "G1";
     own.createdAt = "2025-03-04T08:00:00.000Z";
-    write("sync-outbox-USER.json", SyncOutbox::encode({own}));
+    store(ofUser("USER"), {own});
 
     SyncOutbox& box = makeDrainingOutbox();
     backend.script("POST", "/tasks", {Reply::stall(200)});
@@ -368,7 +369,7 @@ TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
     releaseStalls();
     ASSERT_TRUE(drained());
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tags"})) << "the task is not sent twice";
-    EXPECT_FALSE(QFile::exists(file("sync-outbox-USER.json")));
+    EXPECT_TRUE(rawRows(ofUser("USER")).isEmpty());
 }
 
 TEST_F(OutboxDrain, AnswerAfterAClearRemovesNothing)

@@ -308,7 +308,7 @@ TEST_F(OutboxFaultInjection, EveryChangeArrivesInOrderOrIsDroppedByTheRules)
         }
         backend.clearRequests();
         outbox.reset();
-        QFile::remove(file("sync-outbox-anon.json"));
+        ASSERT_TRUE(defaults->removeRows(signedOut()));
         dropped.clear();
         m_tasks.clear();
         m_tags.clear();
@@ -358,7 +358,7 @@ TEST_F(OutboxFaultInjection, EveryChangeArrivesInOrderOrIsDroppedByTheRules)
         }
         ASSERT_TRUE(finished && box.ops().isEmpty()) << box.pendingCount() << " left";
         EXPECT_TRUE(leftBehind.isEmpty()) << leftBehind.join('\n').toStdString();
-        EXPECT_FALSE(QFile::exists(file("sync-outbox-anon.json")));
+        EXPECT_TRUE(rawRows(signedOut()).isEmpty());
         checkRun(*server, queued);
         if (HasFatalFailure() || HasFailure())
             return;

@@ -24,10 +24,10 @@ TEST_F(OutboxSignIn, ChangesMadeSignedOutFollowTheUserAndAreSentWithTheNewSessio
     const auto session = finish(auth.verifyCode("grace@example.com", backend.lastCode("grace@example.com")));
     ASSERT_TRUE(session.ok());
 
-    const QString userFile = QFileInfo(SyncOutbox::fileForUser(session.value().userId)).fileName();
-    EXPECT_EQ(box.fileName(), file(userFile));
-    EXPECT_EQ(SyncOutbox::decode(read(userFile)).ops, box.ops());
-    EXPECT_FALSE(QFile::exists(file("sync-outbox-anon.json")));
+    const QString userQueue = ofUser(session.value().userId);
+    EXPECT_EQ(box.collection(), userQueue);
+    EXPECT_EQ(stored(userQueue), box.ops());
+    EXPECT_TRUE(rawRows(signedOut()).isEmpty());
 
     box.kick();
     ASSERT_TRUE(drained());
@@ -36,5 +36,5 @@ TEST_F(OutboxSignIn, ChangesMadeSignedOutFollowTheUserAndAreSentWithTheNewSessio
     for (const auto& r : sent)
         EXPECT_EQ(r.bearerToken(), session.value().token);
     EXPECT_EQ(backend.record("grace@example.com", "tags", "G1")->value("name").toString(), "Renamed");
-    EXPECT_FALSE(QFile::exists(file(userFile)));
+    EXPECT_TRUE(rawRows(userQueue).isEmpty());
 }

@@ -153,5 +153,5 @@ TEST_F(SyncPush, OperationsReachTheQueueInCallOrder)
     for (const auto& op : outbox->ops())
         order << op.method + ' ' + op.path;
     EXPECT_EQ(order, (QStringList{"DELETE /tags/G1", "PATCH /tasks/T1", "POST /tasks"}));
-    EXPECT_EQ(SyncOutbox::decode(read("sync-outbox-anon.json")).ops, outbox->ops());
+    EXPECT_EQ(stored(signedOut()), outbox->ops());
 }

@@ -94,7 +94,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     dict.save();
     s.startTask(QStringLiteral("queued for U1"));
     ASSERT_EQ(outbox->pendingCount(), 1 + 5);
-    const QString userFile = outbox->fileName();
+    const QString userQueue = outbox->collection();
     for (const char* key : {"pendro.profile.role", "pendro.profile.useCase", "pendro.profile.source"})
         defaults->setString(QString::fromLatin1(key), QStringLiteral("x"));
     defaults->setBool(QStringLiteral("pendro.profile.pendingSync"), true);
@@ -103,6 +103,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     s.setProjectFilter(ProjectFilter::unassigned());
     defaults->remove(SyncOutbox::userIdKey); // clearing the session removes the account keys first
     recorder->takeEvents();
+    const qsizetype userPending = outbox->pendingCount();
 
     s.resetForSignOut();
 
@@ -125,10 +126,12 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     EXPECT_EQ(events.last(), QStringLiteral("commit"));
     EXPECT_EQ(events.size(), 2 + 9);
 
-    // Signed out: an empty anonymous queue; the user's operations wait in their own file.
-    EXPECT_EQ(outbox->fileName(), SyncOutbox::anonymousFile());
+    // Signed out: an empty anonymous queue; the user's operations wait in their own rows.
+    EXPECT_EQ(outbox->collection(), SyncOutbox::collectionForUser(QString()));
     EXPECT_EQ(outbox->pendingCount(), 0);
-    EXPECT_TRUE(QFile::exists(userFile));
+    qsizetype userRows = 0;
+    defaults->readRows(userQueue, [&](const QString&, QByteArrayView) { ++userRows; });
+    EXPECT_EQ(userRows, userPending);
 
     // A new session works with the same store.
     EXPECT_TRUE(s.startTask(QStringLiteral("after sign-out")));

@@ -144,10 +144,10 @@ protected:
         recorder->takeEvents();
         outbox->clear();
         suppression->setSuppressUntil(QDateTime());
-        outboxWritesBefore = outbox->fileWrites();
+        outboxWritesBefore = outbox->writes();
     }
-    // Writes of the outbox file since the side effects were last forgotten.
-    quint64 outboxWrites() const { return outbox->fileWrites() - outboxWritesBefore; }
+    // Saves of the outbox since the side effects were last forgotten.
+    quint64 outboxWrites() const { return outbox->writes() - outboxWritesBefore; }
 
     // Each queued operation as "METHOD path {body with sorted keys}".
     QStringList queued() const

@@ -49,7 +49,7 @@ TEST_F(DayRollover, SignedOutATaskLeftRunningEndsAtTheLastSecondOfItsDay)
                       toJsonArray(QList<TimeEntry>{serverEntry("E1", "A", "2025-03-03T22:00:00.000Z")}));
     AppStore& s = makeStore();
     ASSERT_TRUE(s.activeTask()); // started today: nothing yet
-    const quint64 writesBefore = outbox->fileWrites();
+    const quint64 writesBefore = outbox->writes();
 
     env.clock.advance(1h); // midnight
     EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-04")); // yesterday was shown: today is
@@ -64,8 +64,8 @@ TEST_F(DayRollover, SignedOutATaskLeftRunningEndsAtTheLastSecondOfItsDay)
     // The task's change goes before its entry's.
     EXPECT_EQ(opsOf(*outbox), (QStringList{"PATCH /tasks/A", "PATCH /time-entries/E1"}));
     EXPECT_EQ(outbox->ops().last().body, QByteArray(R"({"durationMs":7199000,"endedAt":"2025-03-03T23:59:59.000Z"})"));
-    // Both in one write of the outbox file: a crash between them would lose the entry's end.
-    EXPECT_EQ(outbox->fileWrites() - writesBefore, 1u);
+    // Both in one save of the outbox: a crash between them would lose the entry's end.
+    EXPECT_EQ(outbox->writes() - writesBefore, 1u);
     // saved
     EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
     EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), s.timeEntries());

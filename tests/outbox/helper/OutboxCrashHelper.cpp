@@ -4,6 +4,8 @@
 //   drain <folder> <base-url> <ca.pem> <token>
 //                                     sends the folder's queue to the backend and exits
 //                                     once it is empty
+//   import <folder>                   prints 0, opens the queue (which imports an old
+//                                     file found in the folder), prints its length and exits
 #include "backend/BackendContext.h"
 #include "backend/SyncOutbox.h"
 #include "backend/TokenStore.h"
@@ -47,6 +49,20 @@ int enqueueForever(const QString& folder, int first, int pad)
                        QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("pad"), padding}}, id);
         say(QByteArray::number(i));
     }
+}
+
+int openAndExit(const QString& folder)
+{
+    Paths::setAppDataDirForTesting(folder);
+    say("0");
+    SqliteUserDefaults defaults(folder + QStringLiteral("/defaults.sqlite"));
+    SystemClock clock;
+    SyncOutbox::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.clock = &clock;
+    SyncOutbox outbox(deps);
+    say(QByteArray::number(outbox.pendingCount()));
+    return 0;
 }
 
 int drainAndExit(QCoreApplication& app, const QString& folder, const QString& baseUrl, const QString& caFile,
@@ -100,6 +116,8 @@ int main(int argc, char** argv)
         return enqueueForever(args[2], args[3].toInt(), args[4].toInt());
     if (args.size() == 6 && args[1] == QLatin1String("drain"))
         return drainAndExit(app, args[2], args[3], args[4], args[5]);
-    std::fprintf(stderr, "usage: %s enqueue <folder> <first> <pad> | drain <folder> <base-url> <ca.pem> <token>\n", argv[0]);
+    if (args.size() == 3 && args[1] == QLatin1String("import"))
+        return openAndExit(args[2]);
+    std::fprintf(stderr, "usage: %s enqueue <folder> <first> <pad> | drain <folder> <base-url> <ca.pem> <token> | import <folder>\n", argv[0]);
     return 2;
 }

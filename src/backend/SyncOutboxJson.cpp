@@ -1,9 +1,7 @@
-// The outbox file: a JSON array of operations, head of the queue first.
-// Bodies are Base64 of the exact bytes to send; "serverFailingSince" is seconds
-// since 2001-01-01 00:00:00 UTC.
+// An operation as JSON: one object per row, and the array of them that the files
+// of earlier versions held, head of the queue first. Bodies are Base64 of the
+// exact bytes to send; "serverFailingSince" is seconds since 2001-01-01 00:00:00 UTC.
 #include "backend/SyncOutbox.h"
-
-#include "platform/Paths.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,7 +66,7 @@ std::optional<QString> requiredString(const QJsonObject& o, QLatin1StringView ke
 }
 
 // Optional keys: missing or null means absent; any other wrong type makes the operation unreadable.
-std::optional<SyncOutbox::Op> decodeOp(const QJsonValue& value)
+std::optional<SyncOutbox::Op> opFromJson(const QJsonValue& value)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -127,6 +125,20 @@ std::optional<SyncOutbox::Op> decodeOp(const QJsonValue& value)
 
 } // namespace
 
+QByteArray SyncOutbox::encodeOp(const Op& op)
+{
+    QByteArray out;
+    out.reserve(200 + (op.body ? op.body->size() * 4 / 3 + 4 : 0));
+    appendOp(out, op);
+    return out;
+}
+
+std::optional<SyncOutbox::Op> SyncOutbox::decodeOp(QByteArrayView json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()));
+    return doc.isObject() ? opFromJson(doc.object()) : std::nullopt;
+}
+
 QByteArray SyncOutbox::encode(const QList<Op>& ops)
 {
     QByteArray out;
@@ -139,40 +151,6 @@ QByteArray SyncOutbox::encode(const QList<Op>& ops)
         if (i)
             out.append(',');
         appendOp(out, ops[i]);
-    }
-    out.append(']');
-    return out;
-}
-
-// Saving re-encodes only the operations that changed since the last save: a long
-// queue is mostly the same operations, and the file is rewritten on every change.
-QByteArray SyncOutbox::encodeQueue()
-{
-    const quint64 generation = ++m_encodeGeneration;
-    m_encoded.reserve(m_ops.size());
-    qsizetype size = 2;
-    QList<QByteArray> parts;
-    parts.reserve(m_ops.size());
-    for (const Op& op : std::as_const(m_ops)) {
-        EncodedOp& cached = m_encoded[op.id];
-        if (cached.json.isEmpty() || !(cached.op == op)) {
-            cached.op = op;
-            cached.json.clear();
-            appendOp(cached.json, op);
-        }
-        cached.generation = generation;
-        size += cached.json.size() + 1;
-        parts.append(cached.json);
-    }
-    if (m_encoded.size() != m_ops.size())
-        m_encoded.removeIf([generation](const auto& entry) { return entry.value().generation != generation; });
-    QByteArray out;
-    out.reserve(size);
-    out.append('[');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i)
-            out.append(',');
-        out.append(parts[i]);
     }
     out.append(']');
     return out;
@@ -191,7 +169,7 @@ SyncOutbox::Decoded SyncOutbox::decode(const QByteArray& bytes)
     const QJsonArray array = doc.array();
     result.ops.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        if (auto op = decodeOp(array.at(i))) {
+        if (auto op = opFromJson(array.at(i))) {
             result.ops.append(std::move(*op));
         } else {
             ++result.unreadable;
@@ -200,17 +178,4 @@ SyncOutbox::Decoded SyncOutbox::decode(const QByteArray& bytes)
     }
     result.damaged = result.unreadable > 0;
     return result;
-}
-
-QString SyncOutbox::fileForUser(const QString& userId)
-{
-    if (userId.isEmpty())
-        return anonymousFile();
-    // The id comes from the server: only a safe character set reaches the file name.
-    return Paths::file(QStringLiteral("sync-outbox-") + Paths::safeFileNamePart(userId) + QStringLiteral(".json"));
-}
-
-QString SyncOutbox::anonymousFile()
-{
-    return Paths::file(QStringLiteral("sync-outbox-anon.json"));
 }
