@@ -60,6 +60,7 @@ void AppStore::load()
     Q_EMIT switchLogsChanged();
     Q_EMIT tagsChanged();
     m_derivedRebuild = true;
+    m_openEntriesKnown = false;
     recomputeDerived();
 }
 
@@ -91,7 +92,7 @@ void AppStore::markChanged(Collection c, qsizetype index)
 {
     m_changed |= c;
     if (index < 0)
-        m_derivedRebuild = true;
+        m_derivedRebuild = true, m_openEntriesKnown = false;
     else if (c == EntriesCollection)
         m_derivedEntries.append(index);
     else if (c == LogsCollection)

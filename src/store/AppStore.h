@@ -173,6 +173,8 @@ public:
     QList<TaskModel> activeTasks() const;
     // Entries of these tasks closed at exactly this timestamp, in store order.
     QList<TimeEntry> entriesClosedAt(const QList<TaskModel>& tasks, const QString& timestamp) const;
+    // Entries of these tasks that the operation under way has closed, in store order.
+    QList<TimeEntry> closedNow(const QList<TaskModel>& tasks) const;
     // Stops every running task; returns the last one stopped.
     std::optional<QString> deactivateAll(const QString& timestamp);
     void closeOpenEntries(const QString& taskId, const QString& timestamp);
@@ -215,7 +217,7 @@ Q_SIGNALS:
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
     void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasks = std::move(v); Q_EMIT tasksChanged(); }
-    void setTimeEntries(QList<TimeEntry> v) { rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
+    void setTimeEntries(QList<TimeEntry> v) { rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
     void setSwitchLogs(QList<SwitchLog> v) { rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
     void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_derivedRebuild = true; m_tags = std::move(v); Q_EMIT tagsChanged(); }
     void setCurrentDate(const QString& v) { m_currentDate = v; Q_EMIT currentDateChanged(); }
@@ -239,6 +241,7 @@ private:
     {
         m_changed |= collectionOf<Record>();
         m_derivedRebuild = true;
+        m_openEntriesKnown = false;
         return rows<Record>().removeIf(list, pred);
     }
     // Writes what is pending of every collection; false when a write failed.
@@ -319,6 +322,12 @@ private:
     QList<qsizetype> m_derivedLogs;
     bool m_derivedRebuild = true;
     QString m_derivedViewKey;
+    // Where the open entries are (known until entries are removed or replaced), and
+    // the entries the operation under way has closed.
+    const QList<qsizetype>& openEntries();
+    QList<qsizetype> m_openEntries;
+    bool m_openEntriesKnown = false;
+    QList<TimeEntry> m_closedNow;
     std::tuple<StoredRows<TaskModel>, StoredRows<TimeEntry>, StoredRows<SwitchLog>, StoredRows<TagModel>> m_rows{
         StoredRows<TaskModel>(tasksKey), StoredRows<TimeEntry>(entriesKey), StoredRows<SwitchLog>(logsKey),
         StoredRows<TagModel>(tagsKey)};

@@ -146,8 +146,7 @@ void AppStore::endRunningTaskAtDayEnd(const QString& taskId, const QString& day)
     const auto batch = outboxBatch();
     if (m_deps.sync) {
         m_deps.sync->updateTask(completed, SyncService::TaskField::IsActive | SyncService::TaskField::Status);
-        for (const TimeEntry& e : std::as_const(m_timeEntries))
-            if (e.taskId == taskId && e.endedAt == endStamp)
-                enqueueEntryClose(e);
+        for (const TimeEntry& e : closedNow({completed}))
+            enqueueEntryClose(e);
     }
 }

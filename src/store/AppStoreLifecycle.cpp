@@ -117,6 +117,8 @@ void AppStore::openRun(Handover& h, const QString& taskId, const std::optional<Q
 {
     h.entry = newTimeEntry(taskId, h.now);
     markChanged(EntriesCollection, m_timeEntries.size());
+    if (m_openEntriesKnown)
+        m_openEntries.append(m_timeEntries.size());
     m_timeEntries.append(h.entry);
 
     h.log.id = newRecordId();
@@ -135,7 +137,7 @@ void AppStore::finishHandover(const Handover& h)
     bringViewToToday();
     recomputeDerived();
     startRunningClock(h.now);
-    const QList<TimeEntry> closed = entriesClosedAt(h.stopped, h.now);
+    const QList<TimeEntry> closed = closedNow(h.stopped);
     if (m_deps.sync)
         for (const TaskModel& t : h.stopped)
             m_deps.sync->updateTask(t, SyncService::TaskField::IsActive);
@@ -243,7 +245,7 @@ void AppStore::stopActive(const QString& taskId)
     const auto batch = outboxBatch();
     if (m_deps.sync) {
         m_deps.sync->updateTask(stopped, SyncService::TaskField::IsActive);
-        for (const TimeEntry& e : entriesClosedAt({stopped}, now))
+        for (const TimeEntry& e : closedNow({stopped}))
             enqueueEntryClose(e);
     }
 }
@@ -277,7 +279,7 @@ void AppStore::completeTask(const QString& taskId)
     const auto batch = outboxBatch();
     if (m_deps.sync) {
         m_deps.sync->updateTask(completed, SyncService::TaskField::Status | SyncService::TaskField::IsActive);
-        for (const TimeEntry& e : entriesClosedAt({completed}, now))
+        for (const TimeEntry& e : closedNow({completed}))
             enqueueEntryClose(e);
     }
 }
@@ -297,7 +299,7 @@ void AppStore::deleteTask(const QString& taskId)
         if (running) {
             const QString now = timestampNow();
             closeOpenEntries(taskId, now);
-            closed = entriesClosedAt({*found}, now);
+            closed = closedNow({*found});
         }
         m_deletedTaskIds.insert(taskId);
         removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });
@@ -383,8 +385,9 @@ void AppStore::closeOpenEntries(const QString& taskId, const QString& timestamp)
         return;
     SaveScope scope(*this);
     markChanged(EntriesCollection, m_timeEntries.size()); // saved also when none was open
-    for (qsizetype i = 0; i < m_timeEntries.size(); ++i) {
-        if (m_timeEntries.at(i).endedAt || m_timeEntries.at(i).taskId != taskId)
+    const QList<qsizetype> open = openEntries();
+    for (qsizetype i : open) {
+        if (m_timeEntries.at(i).taskId != taskId)
             continue;
         TimeEntry& e = m_timeEntries[i];
         e.endedAt = timestamp;
@@ -392,5 +395,30 @@ void AppStore::closeOpenEntries(const QString& taskId, const QString& timestamp)
         if (const auto start = parseTimestampMs(e.startedAt, zone))
             e.durationMs = *end - *start;
         markChanged(EntriesCollection, i);
+        m_openEntries.removeOne(i);
+        m_closedNow.append(e);
     }
+}
+
+// Found by one pass over the history, then kept as entries open and close.
+const QList<qsizetype>& AppStore::openEntries()
+{
+    if (!m_openEntriesKnown) {
+        m_openEntries.clear();
+        for (qsizetype i = 0; i < m_timeEntries.size(); ++i)
+            if (!m_timeEntries.at(i).endedAt)
+                m_openEntries.append(i);
+        m_openEntriesKnown = true;
+    }
+    return m_openEntries;
+}
+
+QList<TimeEntry> AppStore::closedNow(const QList<TaskModel>& tasks) const
+{
+    const QSet<QString> ids = idsOf(tasks);
+    QList<TimeEntry> closed;
+    for (const TimeEntry& e : m_closedNow)
+        if (ids.contains(e.taskId))
+            closed.append(e);
+    return closed;
 }

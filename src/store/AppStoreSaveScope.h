@@ -14,8 +14,10 @@ class AppStore::SaveScope
 public:
     explicit SaveScope(AppStore& store) : m_store(store)
     {
-        if (m_store.m_saveDepth++ == 0)
+        if (m_store.m_saveDepth++ == 0) {
+            m_store.m_closedNow.clear();
             m_store.m_deps.defaults->beginGroup();
+        }
     }
     ~SaveScope() { commit(); }
     SaveScope(const SaveScope&) = delete;
