@@ -23,8 +23,9 @@ namespace {
 int load(const AppStore& store, const QDateTime& now)
 {
     qint64 trackedMs = 0;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const TimeEntry& e : store.timeEntries())
-        trackedMs += elapsedMs(e, now, QTimeZone::systemTimeZone());
+        trackedMs += elapsedMs(e, now, zone);
     QTextStream(stdout) << store.tasks().size() << " tasks, " << store.timeEntries().size() << " entries ("
                         << trackedMs / 3'600'000 << " h), " << store.switchLogs().size() << " switch records\n";
     return 0;

@@ -27,6 +27,8 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
@@ -121,6 +123,8 @@ int main(int argc, char* argv[])
             authService->clearSession();
     };
     AppStore store(storeDeps);
+    // Reading the history leaves much freed memory behind; hand it back to the system.
+    malloc_trim(0);
     Analytics analytics(Paths::file(Analytics::bufferFileName));
     VoiceAnalytics voiceAnalytics(Paths::file(VoiceAnalytics::bufferFileName));
     AuthService::Dependencies authDeps;

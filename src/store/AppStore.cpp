@@ -49,12 +49,48 @@ QString AppStore::todayKey() const
     return dayKeyOf(m_deps.clock->now().toMSecsSinceEpoch(), m_deps.clock->timeZone());
 }
 
+namespace {
+
+// One copy of each text that many records repeat (task ids, sources, an entry's
+// creation time that equals its start): a long history then costs a fraction of
+// the memory. The records are equal before and after.
+void shareRepeatedText(const QList<TaskModel>& tasks, QList<TimeEntry>& entries, QList<SwitchLog>& logs)
+{
+    QSet<QString> pool;
+    pool.reserve(tasks.size() + 8);
+    for (const TaskModel& t : tasks)
+        pool.insert(t.id);
+    const auto share = [&pool](QString& text) {
+        const auto found = pool.constFind(text);
+        if (found != pool.cend())
+            text = *found;
+        else if (text.size() < 16) // sources and the like; ids stay as they are
+            pool.insert(text);
+    };
+    for (TimeEntry& e : entries) {
+        share(e.taskId);
+        if (e.createdAt == e.startedAt)
+            e.createdAt = e.startedAt;
+    }
+    for (SwitchLog& l : logs) {
+        share(l.toTaskId);
+        if (l.fromTaskId)
+            share(*l.fromTaskId);
+        share(l.source);
+    }
+    entries.squeeze();
+    logs.squeeze();
+}
+
+} // namespace
+
 void AppStore::load()
 {
     m_tasks = rows<TaskModel>().load(*m_deps.defaults);
     m_timeEntries = rows<TimeEntry>().load(*m_deps.defaults);
     m_switchLogs = rows<SwitchLog>().load(*m_deps.defaults);
     m_tags = rows<TagModel>().load(*m_deps.defaults);
+    shareRepeatedText(m_tasks, m_timeEntries, m_switchLogs);
     Q_EMIT tasksChanged();
     Q_EMIT timeEntriesChanged();
     Q_EMIT switchLogsChanged();

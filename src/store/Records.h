@@ -73,6 +73,12 @@ struct SwitchLog
     friend bool operator==(const SwitchLog&, const SwitchLog&) = default;
 };
 
+// Plain values with no pointers into themselves: a growing list moves them as bytes.
+Q_DECLARE_TYPEINFO(TaskModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TagModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TimeEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(SwitchLog, Q_RELOCATABLE_TYPE);
+
 // A fresh record id: a random UUID in upper case, 8-4-4-4-12.
 QString newRecordId();
 
