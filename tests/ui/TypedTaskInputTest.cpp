@@ -172,3 +172,38 @@ TEST_F(TypedTaskInputTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondT
 }
 
 } // namespace
+
+namespace {
+
+// The data file stays locked by another program past the busy time-out: the task
+// is kept in memory, the window says its changes could not be saved, the typed
+// title stays in the field, and the retry saves it once the file is free.
+TEST_F(TypedTaskInputTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    QObject* banner = app.window->findChild<QObject*>(QStringLiteral("saveError"));
+    ASSERT_TRUE(banner);
+    EXPECT_FALSE(banner->property("visible").toBool());
+    {
+        SqliteUserDefaults other(file());
+        other.beginGroup(); // holds the write lock
+        app.type(QStringLiteral("Call the bank\n"));
+        other.endGroup();
+    }
+    EXPECT_EQ(app.input()->property("text").toString(), QStringLiteral("Call the bank\n")) << "the title stays";
+    EXPECT_EQ(app.shownTexts().value(0), QStringLiteral("Call the bank")) << "kept in memory";
+    EXPECT_TRUE(banner->property("visible").toBool());
+    EXPECT_EQ(banner->property("text").toString(), AppStore::saveFailedMessage);
+    EXPECT_EQ(banner->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_TRUE(storedArray(file(), AppStore::tasksKey).isEmpty());
+
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_FALSE(banner->property("visible").toBool());
+    const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Call the bank"));
+    EXPECT_EQ(app.outbox.pendingCount(), 3) << "and its operations are queued with it";
+}
+
+} // namespace
