@@ -37,8 +37,9 @@ int resumePrevious(AppStore& store)
     const QList<TimeEntry>& entries = store.timeEntries();
     for (auto e = entries.crbegin(); e != entries.crend(); ++e) {
         if (e->taskId != running) {
-            store.switchTo(e->taskId);
-            return store.activeTask() && store.activeTask()->id == e->taskId ? 0 : 1;
+            const QString id = e->taskId; // the switch appends to the list `e` points into
+            store.switchTo(id);
+            return store.activeTask() && store.activeTask()->id == id ? 0 : 1;
         }
     }
     return 1;

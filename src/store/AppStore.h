@@ -153,7 +153,7 @@ public:
     void scheduleMidnightTimer();
     // A task left running from an earlier day is completed at 23:59:59 of that day.
     void checkDayRollover();
-    void endRunningTaskAtDayEnd(const QString& taskId, const QString& day);
+    void endRunningTaskAtDayEnd(QString taskId, QString day);
     bool staleCheckPending() const { return m_staleCheckPending; }
 
     // One beat of the live timer; public so tests need not wait for a second to pass.
@@ -161,14 +161,16 @@ public:
     const QTimer& liveTimer() const { return m_liveTimer; }
 
     // ---- task lifecycle ----
+    // Ids are taken by value: a caller may pass a text that lives in the store's own
+    // lists, which the operation changes.
     // Starts a new task and stops whatever runs. No id when the cleaned title is empty.
     std::optional<QString> startTask(const QString& title);
     // Resumes (or reopens) a task; nothing when it is unknown or already running.
-    void switchTo(const QString& taskId);
-    void stopActive(const QString& taskId);
-    void completeTask(const QString& taskId);
-    void deleteTask(const QString& taskId);
-    void setSwitchReason(const QString& switchLogId, const QString& reason);
+    void switchTo(QString taskId);
+    void stopActive(QString taskId);
+    void completeTask(QString taskId);
+    void deleteTask(QString taskId);
+    void setSwitchReason(QString switchLogId, QString reason);
 
     QList<TaskModel> activeTasks() const;
     // Entries of these tasks closed at exactly this timestamp, in store order.
@@ -177,12 +179,12 @@ public:
     QList<TimeEntry> closedNow(const QList<TaskModel>& tasks) const;
     // Stops every running task; returns the last one stopped.
     std::optional<QString> deactivateAll(const QString& timestamp);
-    void closeOpenEntries(const QString& taskId, const QString& timestamp);
+    void closeOpenEntries(QString taskId, QString timestamp);
 
     // ---- projects ----
     QString createTag(const QString& name);
-    void deleteTag(const QString& tagId);
-    void assignTag(const QString& taskId, const std::optional<QString>& tagId);
+    void deleteTag(QString tagId);
+    void assignTag(QString taskId, std::optional<QString> tagId);
     std::optional<QString> activeProjectTagId() const;
 
     // ---- undo for the sync layer ----

@@ -109,7 +109,7 @@ QCoro::Task<> AppStore::rolloverAfterPull(QString from, QString today, QString t
         endRunningTaskAtDayEnd(taskId, startDay);
 }
 
-void AppStore::endRunningTaskAtDayEnd(const QString& taskId, const QString& day)
+void AppStore::endRunningTaskAtDayEnd(QString taskId, QString day)
 {
     const auto found = std::find_if(m_tasks.begin(), m_tasks.end(),
                                     [&](const TaskModel& t) { return t.id == taskId && t.isActive; });

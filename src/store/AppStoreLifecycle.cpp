@@ -183,7 +183,7 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
     return task.id;
 }
 
-void AppStore::switchTo(const QString& taskId)
+void AppStore::switchTo(QString taskId)
 {
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend() || found->isActive)
@@ -219,7 +219,7 @@ void AppStore::switchTo(const QString& taskId)
     }
 }
 
-void AppStore::stopActive(const QString& taskId)
+void AppStore::stopActive(QString taskId)
 {
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
                                     [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
@@ -250,7 +250,7 @@ void AppStore::stopActive(const QString& taskId)
     }
 }
 
-void AppStore::completeTask(const QString& taskId)
+void AppStore::completeTask(QString taskId)
 {
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
@@ -284,7 +284,7 @@ void AppStore::completeTask(const QString& taskId)
     }
 }
 
-void AppStore::deleteTask(const QString& taskId)
+void AppStore::deleteTask(QString taskId)
 {
     const auto found = m_tasksById.constFind(taskId);
     if (found == m_tasksById.cend())
@@ -318,7 +318,7 @@ void AppStore::deleteTask(const QString& taskId)
         m_deps.sync->deleteTask(taskId);
 }
 
-void AppStore::setSwitchReason(const QString& switchLogId, const QString& reason)
+void AppStore::setSwitchReason(QString switchLogId, QString reason)
 {
     const auto found = std::find_if(m_switchLogs.cbegin(), m_switchLogs.cend(),
                                     [&](const SwitchLog& l) { return l.id == switchLogId; });
@@ -377,7 +377,7 @@ std::optional<QString> AppStore::deactivateAll(const QString& timestamp)
     return last;
 }
 
-void AppStore::closeOpenEntries(const QString& taskId, const QString& timestamp)
+void AppStore::closeOpenEntries(QString taskId, QString timestamp)
 {
     const QTimeZone zone = m_deps.clock->timeZone();
     const auto end = parseTimestampMs(timestamp, zone);

@@ -28,7 +28,7 @@ QString AppStore::createTag(const QString& name)
     return tag.id;
 }
 
-void AppStore::deleteTag(const QString& tagId)
+void AppStore::deleteTag(QString tagId)
 {
     // No existence check: the deletion is queued also for an id no project has.
     suppressStream();
@@ -63,7 +63,7 @@ void AppStore::deleteTag(const QString& tagId)
     }
 }
 
-void AppStore::assignTag(const QString& taskId, const std::optional<QString>& tagId)
+void AppStore::assignTag(QString taskId, std::optional<QString> tagId)
 {
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
