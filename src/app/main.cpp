@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -122,9 +124,8 @@ int main(int argc, char* argv[])
         if (authService)
             authService->clearSession();
     };
+    storeDeps.startLater = true; // read once the first frame is on screen
     AppStore store(storeDeps);
-    // Reading the history leaves much freed memory behind; hand it back to the system.
-    malloc_trim(0);
     Analytics analytics(Paths::file(Analytics::bufferFileName));
     VoiceAnalytics voiceAnalytics(Paths::file(VoiceAnalytics::bufferFileName));
     AuthService::Dependencies authDeps;
@@ -145,6 +146,17 @@ int main(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    // The window appears at once; the history is read right after its first frame.
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &store, [&store] {
+            QTimer::singleShot(0, &store, [&store] {
+                store.start();
+                // Reading the history leaves much freed memory behind; hand it back.
+                malloc_trim(0);
+            });
+        }, Qt::SingleShotConnection);
+    }
+    QTimer::singleShot(500, &store, [&store] { store.start(); }); // should no frame come
     if (const QString kept = defaults.damagedFileKeptAt(); !kept.isEmpty())
         QMessageBox::warning(nullptr, QStringLiteral("Pendro"),
                              QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as \"%1\" "

@@ -17,6 +17,15 @@ AppStore::AppStore(const Dependencies& deps, QObject* parent)
 {
     Q_ASSERT(deps.defaults && deps.clock && deps.timeTick);
     m_currentDate = todayKey();
+    if (!deps.startLater)
+        start();
+}
+
+void AppStore::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
     load();
     startLiveTimer();
     if (m_deps.outbox) {

@@ -67,6 +67,9 @@ public:
         // step, which ends in `resetForSignOut`).
         NotificationCenter* notifications = nullptr;
         std::function<void()> clearSession;
+        // The app maps its first window before the history is read: it calls
+        // `start` once that frame is shown. Tests start at once.
+        bool startLater = false;
     };
 
     static inline const QString tasksKey = QStringLiteral("pendro:tasks");
@@ -93,6 +96,11 @@ public:
     const std::optional<TaskModel>& activeTask() const { return m_activeTask; }
     const std::optional<QString>& earliestDate() const { return m_earliestDate; }
     const ProjectFilter& projectFilter() const { return m_projectFilter; }
+
+    // Reads the records and begins the store's work (timers, change stream, pulls).
+    // Every operation starts it first, so nothing runs on a store not yet read.
+    void start();
+    bool isStarted() const { return m_started; }
 
     // ---- persistence ----
     void load();
@@ -313,6 +321,7 @@ private:
     ProjectFilter m_projectFilter;
 
     // plain
+    bool m_started = false;
     QTimer m_liveTimer;
     bool m_hasPulledSinceLaunch = false;
     bool m_staleCheckPending = false;

@@ -147,6 +147,7 @@ void AppStore::finishHandover(const Handover& h)
 
 std::optional<QString> AppStore::startTask(const QString& rawTitle)
 {
+    start();
     const QString title = cleanTaskTitle(rawTitle);
     if (title.isEmpty())
         return std::nullopt;
@@ -185,6 +186,7 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
 
 void AppStore::switchTo(QString taskId)
 {
+    start();
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend() || found->isActive)
         return;
@@ -221,6 +223,7 @@ void AppStore::switchTo(QString taskId)
 
 void AppStore::stopActive(QString taskId)
 {
+    start();
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
                                     [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
     if (found == m_tasks.cend())
@@ -252,6 +255,7 @@ void AppStore::stopActive(QString taskId)
 
 void AppStore::completeTask(QString taskId)
 {
+    start();
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
         return;
@@ -286,6 +290,7 @@ void AppStore::completeTask(QString taskId)
 
 void AppStore::deleteTask(QString taskId)
 {
+    start();
     const auto found = m_tasksById.constFind(taskId);
     if (found == m_tasksById.cend())
         return;
@@ -320,6 +325,7 @@ void AppStore::deleteTask(QString taskId)
 
 void AppStore::setSwitchReason(QString switchLogId, QString reason)
 {
+    start();
     const auto found = std::find_if(m_switchLogs.cbegin(), m_switchLogs.cend(),
                                     [&](const SwitchLog& l) { return l.id == switchLogId; });
     if (found == m_switchLogs.cend())

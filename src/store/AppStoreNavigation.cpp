@@ -18,12 +18,14 @@ bool isDayKey(const QString& key)
 
 void AppStore::stepDay(int days)
 {
+    start();
     // From a range, the step is taken from its first day.
     goToDay(shiftDayKey(m_currentDate, days));
 }
 
 void AppStore::goToDay(const QString& day)
 {
+    start();
     if (!isDayKey(day)) {
         qCWarning(lcNavigation) << "not a day:" << day;
         return;
@@ -38,6 +40,7 @@ void AppStore::goToDay(const QString& day)
 
 void AppStore::setRange(const QString& from, const QString& to)
 {
+    start();
     if (!isDayKey(from) || !isDayKey(to)) {
         qCWarning(lcNavigation) << "not a range of days:" << from << to;
         return;

@@ -8,6 +8,7 @@
 
 QString AppStore::createTag(const QString& name)
 {
+    start();
     suppressStream();
     SaveScope operation(*this); // its records and its outbox operations commit together
     TagModel tag;
@@ -30,6 +31,7 @@ QString AppStore::createTag(const QString& name)
 
 void AppStore::deleteTag(QString tagId)
 {
+    start();
     // No existence check: the deletion is queued also for an id no project has.
     suppressStream();
     SaveScope operation(*this); // its records and its outbox operations commit together
@@ -65,6 +67,7 @@ void AppStore::deleteTag(QString tagId)
 
 void AppStore::assignTag(QString taskId, std::optional<QString> tagId)
 {
+    start();
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
         return;

@@ -174,6 +174,7 @@ void AppStore::ensureRangeLoaded(const QString& from, const QString& to)
 void AppStore::applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
                          const QSet<QString>& pendingSnapshot)
 {
+    start();
     if (response.earliestDate)
         setEarliestDate(response.earliestDate);
     const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;

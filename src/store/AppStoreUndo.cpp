@@ -21,6 +21,7 @@ const QStringList profileKeys{
 
 void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
 {
+    start();
     // Only creations are taken back; a refused change or deletion leaves the record as it is.
     if (op.method != u"POST")
         return;
@@ -63,6 +64,7 @@ void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
 
 void AppStore::resetForSignOut()
 {
+    start();
     // The stream stays closed until the next sign-in connects it; no pull of the
     // old session may merge afterwards.
     if (m_deps.stream)

@@ -113,6 +113,36 @@ TEST_F(AppStoreTest, ValueOfTheWrongKindReadsEmptyAndIsKeptAside)
     EXPECT_FALSE(defaults->contains(AppStore::tagsKey));
 }
 
+// The app shows its window before reading the history; whatever comes first, the
+// start or an operation, reads it, and nothing is written over unread records.
+TEST_F(AppStoreTest, AStoreStartedLaterReadsItsRecordsBeforeAnyOperation)
+{
+    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"), QStringLiteral("x"), true)}));
+    makeStore();
+    store.reset(); // the records are rows now
+    AppStore::Dependencies deps{defaults.get(), &clock, &tick};
+    deps.startLater = true;
+    {
+        Store later(deps);
+        EXPECT_FALSE(later.isStarted());
+        EXPECT_TRUE(later.tasks().isEmpty());
+        later.startTask(QStringLiteral("B"));
+        EXPECT_TRUE(later.isStarted());
+        EXPECT_EQ(later.tasks().size(), 2);
+        EXPECT_FALSE(later.tasksById().value(QStringLiteral("A")).isActive) << "the running task was stopped";
+    }
+    Store& s = makeStore();
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
+    EXPECT_EQ(s.tasks().size(), 2);
+
+    Store quiet(deps);
+    QSignalSpy shown(&quiet, &AppStore::tasksToShowChanged);
+    quiet.start();
+    quiet.start();
+    EXPECT_EQ(quiet.tasks().size(), 2);
+    EXPECT_EQ(shown.count(), 1) << "read once";
+}
+
 TEST_F(AppStoreTest, LiveTickMovesTheClockOnlyWhileATaskRuns)
 {
     Store& s = makeStore();
