@@ -33,6 +33,7 @@ struct Fixture
     {
         writePendroProfile(dir.path(), data);
         defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
+        store(); // moves the former layout into rows, once, as the first run of the app would
     }
     std::unique_ptr<AppStore> store() { return std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick}); }
 };

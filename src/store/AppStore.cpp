@@ -140,6 +140,8 @@ void AppStore::markChanged(Collection c, qsizetype index)
         m_derivedRebuild = true, m_openEntriesKnown = false;
     else if (c == EntriesCollection)
         m_derivedEntries.append(index);
+    else if (c == TasksCollection)
+        m_derivedTasks.append(index);
     else if (c == LogsCollection)
         m_derivedLogs.append(index);
     const auto mark = [index](auto& stored) {
@@ -233,5 +235,6 @@ bool AppStore::isViewingToday() const
 void AppStore::setProjectFilter(const ProjectFilter& filter)
 {
     m_projectFilter = filter;
+    m_derivedRebuild = true;
     Q_EMIT projectFilterChanged();
 }

@@ -331,6 +331,9 @@ private:
     // What the derived lists must look at again: touched indices, or everything.
     QList<qsizetype> m_derivedEntries;
     QList<qsizetype> m_derivedLogs;
+    QList<qsizetype> m_derivedTasks;
+    QHash<QString, qsizetype> m_taskIndex; // where each task is in `m_tasks`, for the order of ties
+    qsizetype m_activeIndex = -1;
     bool m_derivedRebuild = true;
     QString m_derivedViewKey;
     // Where the open entries are (known until entries are removed or replaced), and

@@ -121,11 +121,29 @@ void AppStore::recomputeDerived()
     Q_EMIT dateEntriesChanged();
     Q_EMIT dateSwitchLogsChanged();
 
-    QHash<QString, TaskModel> byId;
-    byId.reserve(m_tasks.size());
-    for (const TaskModel& t : std::as_const(m_tasks))
-        byId.insert(t.id, t);
-    m_tasksById = std::move(byId);
+    // Tasks: an operation changes a few; a rebuild reads them all.
+    QList<qsizetype> touchedTasks = std::exchange(m_derivedTasks, {});
+    std::sort(touchedTasks.begin(), touchedTasks.end());
+    touchedTasks.erase(std::unique(touchedTasks.begin(), touchedTasks.end()), touchedTasks.end());
+    while (!touchedTasks.isEmpty() && touchedTasks.last() >= m_tasks.size())
+        touchedTasks.removeLast();
+    if (rebuild) {
+        QHash<QString, TaskModel> byId;
+        QHash<QString, qsizetype> index;
+        byId.reserve(m_tasks.size());
+        index.reserve(m_tasks.size());
+        for (qsizetype i = 0; i < m_tasks.size(); ++i) {
+            byId.insert(m_tasks[i].id, m_tasks[i]);
+            index.insert(m_tasks[i].id, i);
+        }
+        m_tasksById = std::move(byId);
+        m_taskIndex = std::move(index);
+    } else {
+        for (qsizetype i : std::as_const(touchedTasks)) {
+            m_tasksById.insert(m_tasks[i].id, m_tasks[i]);
+            m_taskIndex.insert(m_tasks[i].id, i);
+        }
+    }
     Q_EMIT tasksByIdChanged();
 
     QHash<QString, TagModel> tagsById;
@@ -135,13 +153,25 @@ void AppStore::recomputeDerived()
     m_tagsById = std::move(tagsById);
     Q_EMIT tagsByIdChanged();
 
-    m_activeTask.reset();
-    for (const TaskModel& t : std::as_const(m_tasks)) {
-        if (t.isActive) {
-            m_activeTask = t;
-            break;
-        }
+    // The first running task in store order.
+    qsizetype active = -1;
+    if (!rebuild) {
+        if (m_activeIndex >= 0 && m_activeIndex < m_tasks.size() && m_tasks[m_activeIndex].isActive)
+            active = m_activeIndex;
+        for (qsizetype i : std::as_const(touchedTasks))
+            if (m_tasks[i].isActive && (active < 0 || i < active))
+                active = i;
     }
+    if (active < 0 || rebuild) {
+        active = -1;
+        for (qsizetype i = 0; i < m_tasks.size(); ++i)
+            if (m_tasks[i].isActive) {
+                active = i;
+                break;
+            }
+    }
+    m_activeIndex = active;
+    m_activeTask = active >= 0 ? std::optional(m_tasks[active]) : std::nullopt;
     Q_EMIT activeTaskChanged();
 
     QSet<QString> withTime;
@@ -149,13 +179,38 @@ void AppStore::recomputeDerived()
         withTime.insert(e.taskId);
     const bool today = isViewingToday();
 
+    // Which tasks to look at: all of them, or those that can have changed their place.
+    QList<qsizetype> candidates;
+    if (rebuild) {
+        candidates.reserve(m_tasks.size());
+        for (qsizetype i = 0; i < m_tasks.size(); ++i)
+            candidates.append(i);
+    } else {
+        QSet<qsizetype> seen;
+        const auto add = [&](const QString& id) {
+            const auto at = m_taskIndex.constFind(id);
+            if (at != m_taskIndex.cend() && !seen.contains(*at)) {
+                seen.insert(*at);
+                candidates.append(*at);
+            }
+        };
+        for (const TaskModel& t : std::as_const(m_tasksToShow))
+            add(t.id);
+        for (qsizetype i : std::as_const(touchedTasks))
+            add(m_tasks[i].id);
+        for (const QString& id : std::as_const(withTime))
+            add(id);
+        std::sort(candidates.begin(), candidates.end());
+    }
+
     struct Shown
     {
         const TaskModel* task;
         std::optional<qint64> updated;
     };
     QList<Shown> shown;
-    for (const TaskModel& t : std::as_const(m_tasks)) {
+    for (qsizetype i : std::as_const(candidates)) {
+        const TaskModel& t = m_tasks[i];
         const bool visible = (today && t.status == u"open" && span.notBeforeFirst(t.updatedAt)) || withTime.contains(t.id);
         if (visible && m_projectFilter.passes(t))
             shown.append({&t, parseTimestampMs(t.updatedAt, zone)});

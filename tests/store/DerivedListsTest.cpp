@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include <QRandomGenerator>
 
 namespace {
 
@@ -151,6 +152,70 @@ TEST_F(DerivedListsTest, EveryRecomputeAssignsEachListOnce)
         QObject::connect(&s, signal, [&count] { ++count; });
     s.recomputeDerived();
     EXPECT_EQ(count, 6);
+}
+
+} // namespace
+
+namespace {
+
+QStringList idList(const auto& records)
+{
+    QStringList ids;
+    for (const auto& r : records)
+        ids << r.id;
+    return ids;
+}
+
+// The lists an operation brings up to date from the records it touched are the
+// lists a rebuild from every record gives, after any run of operations.
+TEST_F(DerivedListsTest, UpdatedListsEqualRebuiltListsAfterAnyRunOfOperations)
+{
+    QList<TaskModel> tasks;
+    QList<TimeEntry> entries;
+    for (int i = 0; i < 30; ++i) {
+        tasks << task(QStringLiteral("T%1").arg(i), QStringLiteral("2024-05-0%1T08:00:00.000Z").arg(1 + i % 2), false,
+                      i % 3 ? QStringLiteral("open") : QStringLiteral("done"));
+        entries << entry(QStringLiteral("E%1").arg(i), tasks.last().id, QStringLiteral("2024-05-0%1T07:00:00.000Z").arg(1 + i % 2));
+    }
+    put(AppStore::tasksKey, toJsonArray(tasks));
+    put(AppStore::entriesKey, toJsonArray(entries));
+    Store& s = makeStore();
+    QRandomGenerator random(3);
+    for (int step = 0; step < 400; ++step) {
+        clock.advance(std::chrono::minutes(1 + random.bounded(240))); // days roll over now and then
+        const QList<TaskModel>& all = s.tasks();
+        const QString some = all[random.bounded(int(all.size()))].id;
+        switch (random.bounded(9)) {
+        case 0: s.startTask(QStringLiteral("New %1").arg(step)); break;
+        case 1:
+        case 2: s.switchTo(some); break;
+        case 3: s.stopActive(some); break;
+        case 4: s.completeTask(some); break;
+        case 5:
+            if (all.size() > 20)
+                s.deleteTask(some);
+            break;
+        case 6: s.stepDay(-1 - int(random.bounded(2))); break;
+        case 7: s.assignTag(some, s.createTag(QStringLiteral("P"))); break;
+        case 8:
+            if (!s.switchLogs().isEmpty())
+                s.setSwitchReason(s.switchLogs().last().id, QStringLiteral("why"));
+            break;
+        }
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const QStringList shown = idList(s.tasksToShow()), dated = idList(s.dateEntries()), logs = idList(s.dateSwitchLogs());
+        const auto active = s.activeTask();
+        const QList<TimeEntry> datedEntries = s.dateEntries();
+        const QHash<QString, TaskModel> byId = s.tasksById();
+        s.setProjectFilter(s.projectFilter()); // the next recompute reads everything
+        s.recomputeDerived();
+        ASSERT_EQ(idList(s.tasksToShow()), shown);
+        ASSERT_EQ(s.dateEntries(), datedEntries);
+        ASSERT_EQ(idList(s.dateSwitchLogs()), logs);
+        ASSERT_EQ(s.activeTask(), active);
+        ASSERT_EQ(s.tasksById(), byId);
+        ASSERT_EQ(idList(s.dateEntries()), dated);
+    }
 }
 
 } // namespace
