@@ -34,6 +34,7 @@ public:
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) override;
     bool removeRow(const QString& collection, const QString& id) override;
     bool removeRows(const QString& collection) override;
+    void compact() override;
 
     // Where a damaged database file found at start was moved (empty when none was):
     // the user must be told, and the file is kept for recovery by hand.

@@ -89,3 +89,12 @@ bool SqliteUserDefaults::removeRows(const QString& collection)
     bindText(m_rowsDelete, 1, c);
     return step(m_rowsDelete, collection, "remove rows");
 }
+
+void SqliteUserDefaults::compact()
+{
+    if (!m_db || m_groupDepth > 0)
+        return;
+    // Best effort: a file that stays larger than it needs is no fault.
+    if (!exec("VACUUM"))
+        qCWarning(lcDefaults) << "could not compact" << m_path;
+}

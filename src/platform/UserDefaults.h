@@ -46,6 +46,9 @@ public:
     virtual bool removeRow(const QString& collection, const QString& id) = 0;
     // Removes every row of the collection.
     virtual bool removeRows(const QString& collection) = 0;
+    // Gives the space of removed data back to the file system (after a large move
+    // of data); outside any group. Nothing to do for stores that do not keep files.
+    virtual void compact() {}
 
     class Group
     {

@@ -99,6 +99,9 @@ void AppStore::load()
     m_timeEntries = rows<TimeEntry>().load(*m_deps.defaults);
     m_switchLogs = rows<SwitchLog>().load(*m_deps.defaults);
     m_tags = rows<TagModel>().load(*m_deps.defaults);
+    // The former layout's large values are gone: their space goes back, once.
+    if (rows<TaskModel>().migrated() || rows<TimeEntry>().migrated() || rows<SwitchLog>().migrated())
+        m_deps.defaults->compact();
     shareRepeatedText(m_tasks, m_timeEntries, m_switchLogs);
     Q_EMIT tasksChanged();
     Q_EMIT timeEntriesChanged();

@@ -34,6 +34,7 @@ public:
         if (defaults.contains(m_collection)) {
             if (auto migrated = migrate(defaults))
                 return std::move(*migrated);
+            m_migrated = true;
         }
         QList<Record> records;
         QList<std::pair<QString, QByteArray>> unreadable;
@@ -217,6 +218,12 @@ private:
                                                        : QStringLiteral("could not move them aside yet"));
     }
 
+public:
+    // The former layout was moved into rows by the last `load`.
+    bool migrated() const { return m_migrated; }
+
+private:
+    bool m_migrated = false;
     QString m_collection;
     QList<qsizetype> m_touched;
     QHash<QString, qsizetype> m_written; // ids to write, with where they were last seen
