@@ -9,6 +9,7 @@
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/TimeTick.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -197,6 +198,9 @@ TEST_F(TypedTaskInputTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
     EXPECT_EQ(banner->property("text").toString(), AppStore::saveFailedMessage);
     EXPECT_EQ(banner->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_TRUE(storedArray(file(), AppStore::tasksKey).isEmpty());
+    QQuickTest::qWaitForPolish(app.window);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    app.window->grabWindow().save(QStringLiteral("screenshots/stand-in-window-save-error.png"));
 
     clock.advance(std::chrono::seconds(5));
     EXPECT_FALSE(banner->property("visible").toBool());
