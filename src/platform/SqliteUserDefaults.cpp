@@ -93,7 +93,7 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open()
         const int code = sqlite3_errcode(m_db) & 0xff;
         return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? OpenResult::Damaged : OpenResult::Failed;
     }
-    return isIntact() ? OpenResult::Open : OpenResult::Damaged;
+    return checkIntegrity();
 }
 
 void SqliteUserDefaults::close()
@@ -108,17 +108,27 @@ void SqliteUserDefaults::close()
 }
 
 // Reads every page once: a damaged file is found now, not by a write that fails
-// later while the window shows the change as made.
-bool SqliteUserDefaults::isIntact()
+// later while the window shows the change as made. Only damage that SQLite reports
+// as such counts: a file that could not be read for another reason is left alone.
+SqliteUserDefaults::OpenResult SqliteUserDefaults::checkIntegrity()
 {
     sqlite3_stmt* stmt = nullptr;
-    bool ok = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW
-        && QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok";
+    OpenResult result = OpenResult::Failed;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            result = QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok"
+                ? OpenResult::Open
+                : OpenResult::Damaged;
+        else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+            result = OpenResult::Damaged;
+    } else if (const int code = sqlite3_errcode(m_db) & 0xff; code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+        result = OpenResult::Damaged;
+    }
     sqlite3_finalize(stmt);
-    if (!ok)
+    if (result != OpenResult::Open)
         logError("integrity check", m_path);
-    return ok;
+    return result;
 }
 
 // The damaged file and its journal move to "<file>.damaged-<time>[-wal|-shm]";

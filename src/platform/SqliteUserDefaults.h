@@ -54,7 +54,7 @@ private:
     enum class OpenResult { Open, Damaged, Failed };
     OpenResult open();
     void close();
-    bool isIntact();
+    OpenResult checkIntegrity();
     bool moveDamagedAside();
     bool prepareChunks();
     bool prepareRows();

@@ -10,11 +10,10 @@
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
 
 // One collection of the store kept as rows, one per record, and what of it the next
 // save must write. Operations say which records they touch (by index, the index at
-// the end meaning records appended from there) and remove records through
+// the end meaning the record appended next) and remove records through
 // `removeIf`; a collection replaced whole is compared with what it replaced. A save
 // writes only those rows, so a task switch writes a handful of rows whatever the
 // history. What a save that did not commit would have written stays pending.
@@ -51,6 +50,9 @@ public:
             keepAside(defaults, unreadable);
         return records;
     }
+
+    // The former layout was moved into rows by the last `load`.
+    bool migrated() const { return m_migrated; }
 
     void touch(qsizetype index) { m_touched.append(index); }
 
@@ -218,11 +220,6 @@ private:
                                                        : QStringLiteral("could not move them aside yet"));
     }
 
-public:
-    // The former layout was moved into rows by the last `load`.
-    bool migrated() const { return m_migrated; }
-
-private:
     bool m_migrated = false;
     QString m_collection;
     QList<qsizetype> m_touched;
