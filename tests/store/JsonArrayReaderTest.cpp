@@ -146,7 +146,8 @@ TEST(JsonArrayReader, NumbersDoNotFollowTheUsersLocale)
     struct Case { const char* json; double number; };
     const Case cases[] = {{"1.5", 1.5}, {"-2.25e1", -22.5}, {"1.5e3", 1500.0}, {"0.125", 0.125}, {"1e-3", 0.001}};
     for (const Case& c : cases) {
-        JsonArrayReader reader(QByteArray("[{\"n\":") + c.json + "}]");
+        const QByteArray json = QByteArray("[{\"n\":") + c.json + "}]"; // the reader only views it
+        JsonArrayReader reader(json);
         JsonArrayReader::Object o;
         bool isObject = false;
         ASSERT_TRUE(reader.next(o, isObject)) << c.json;
