@@ -168,8 +168,11 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
     if (at < 0)
         return;
 
-    if (sent.method == QLatin1String("DELETE") && status == 404) {
-        // already gone on the server: done
+    // Already gone, or already there: our ids are made here, so a conflicting create
+    // is an earlier send of this one whose answer was lost.
+    const bool delivered = (sent.method == QLatin1String("DELETE") && status == 404)
+        || (sent.method == QLatin1String("POST") && status == 409 && !sent.entityId.isEmpty());
+    if (delivered) {
         m_ops.removeAt(at);
         updatePendingCount();
         save();

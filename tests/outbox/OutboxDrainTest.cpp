@@ -183,6 +183,8 @@ TEST_F(OutboxDrain, AnswerTable)
          },
          {Reply::error(409, "conflict")}, {"PATCH /tasks/T1", "PATCH /switch-logs/S1"}, {}, {"PATCH /tasks/T1"},
          std::nullopt /* the next success clears the message */},
+        {"409 to a create is delivered", [](SyncService& s) { s.createTask(task("T1")); }, {Reply::error(409, "exists")},
+         {"POST /tasks"}, {}, {}, std::nullopt},
         {"401 keeps the operation", [](SyncService& s) { s.createTask(task("T1")); }, {Reply::error(401, "expired")},
          {"POST /tasks"}, {"POST /tasks"}, {}, std::nullopt},
     };
@@ -221,6 +223,24 @@ TEST_F(OutboxDrain, TaskRetriedWithoutItsProjectIsStoredThatWay)
     EXPECT_TRUE(sent[1].json().value("tagId").isNull());
     EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1")->value("tagId").isNull());
     EXPECT_FALSE(box.lastRejection());
+}
+
+// The first send landed but its answer was lost; the retry meets the record it made.
+TEST_F(OutboxDrain, CreateAnsweredConflictKeepsTheRecordAndItsFollowers)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    box.setPaused(true);
+    sync->createTask(task("T1"));
+    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    backend.putRecord("ada@example.com", "tasks", QJsonObject{{"id", "T1"}, {"title", "Old"}});
+    backend.script("POST", "/tasks", {Reply::error(409, "id exists")});
+    box.setPaused(false);
+    ASSERT_TRUE(drained());
+
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "PATCH /tasks/T1"}));
+    EXPECT_TRUE(dropped.isEmpty());
+    EXPECT_FALSE(box.lastRejection());
+    EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1"));
 }
 
 TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
