@@ -275,6 +275,7 @@ private:
     QString timestampNow() const;
     void bringViewToToday();
     void enqueueEntryClose(const TimeEntry& entry);
+    QList<TaskModel> stopMergedTasks(const QStringList& taskIds);
     void startRunningClock(const QString& startedAt);
     TimeEntry newTimeEntry(const QString& taskId, const QString& startedAt) const;
 
