@@ -27,6 +27,20 @@ bool pathNames(const QString& path, const QString& id)
     return false;
 }
 
+// The body with its "tagId" set to null, when that is the only place naming `tagId`.
+std::optional<QByteArray> withoutOnlyTag(const QByteArray& body, const QString& tagId)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    QJsonObject object = doc.object();
+    if (object.value(QLatin1StringView("tagId")).toString() != tagId)
+        return std::nullopt;
+    object.insert(QLatin1StringView("tagId"), QJsonValue::Null);
+    QByteArray cleared = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (QString::fromUtf8(cleared).contains(tagId))
+        return std::nullopt;
+    return cleared;
+}
+
 } // namespace
 
 SyncOutbox::SendOutcome SyncOutbox::classifyStatus(int status)
@@ -194,7 +208,7 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
     const Op dropped = m_ops.takeAt(at);
     QList<Op> dependents;
     if (dropped.method == QLatin1String("POST"))
-        dependents = takeDependents(dropped.entityId);
+        dependents = takeDependents(dropped);
     updatePendingCount();
     save();
     m_parkedDelay = 5.0;
@@ -210,12 +224,24 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
 }
 
 // Everything queued that names a dropped create, and, through the ids of the
-// creates among them, whatever names those.
-QList<SyncOutbox::Op> SyncOutbox::takeDependents(const QString& droppedEntityId)
+// creates among them, whatever names those. A record that names a refused
+// project only as its project is no reason to lose it: it goes on without one.
+QList<SyncOutbox::Op> SyncOutbox::takeDependents(const Op& dropped)
 {
     QList<Op> dependents;
+    const QString& droppedEntityId = dropped.entityId;
     if (droppedEntityId.isEmpty())
         return dependents; // an empty id would match every operation
+    if (dropped.path == QLatin1String("/tags")) {
+        for (Op& op : m_ops) {
+            if (!op.body || pathNames(op.path, droppedEntityId))
+                continue;
+            if (std::optional<QByteArray> body = withoutOnlyTag(*op.body, droppedEntityId)) {
+                op.body = std::move(*body);
+                op.droppedTag = true;
+            }
+        }
+    }
     QStringList droppedIds{droppedEntityId};
     QSet<QString> taken;
     bool found = true;
