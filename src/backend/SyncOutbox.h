@@ -257,6 +257,7 @@ private:
     void applyRejection(const Op& sent, int status);
     QList<Op> takeDependents(const Op& dropped);
     static std::optional<Op> withoutTag(const Op& op);
+    void forgetDelivered(const QString& collection, const QString& opId);
     void resetHeadFailures();
     qsizetype indexOfOp(const QString& id) const;
     void park(const QString& reason);

@@ -5,6 +5,7 @@
 #include "backend/BackendUrl.h"
 #include "backend/SuppressionWindow.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -100,6 +101,7 @@ QCoro::Task<> SyncOutbox::runPass()
     m_refusedToken.reset();
     while (!m_ops.isEmpty() && !m_paused) {
         const Op sent = m_ops.first();
+        const QString from = m_collection;
         const std::optional<QString> token = currentToken();
         if (!token)
             break; // waits, unparked, for the next kick
@@ -108,6 +110,8 @@ QCoro::Task<> SyncOutbox::runPass()
         const SendOutcome outcome = co_await send(sent, *token);
         if (!self)
             co_return;
+        if (outcome.kind == SendOutcome::Success && from != m_collection)
+            forgetDelivered(from, sent.id);
         if (!applyOutcome(sent, *token, outcome))
             break;
     }
@@ -286,6 +290,17 @@ std::optional<SyncOutbox::Op> SyncOutbox::withoutTag(const Op& op)
     copy.serverFailingSince.reset();
     copy.droppedTag = true;
     return copy;
+}
+
+// The queue was switched while the operation was on its way (a sign-out, another
+// user): it is delivered, so it leaves the queue it was sent from.
+void SyncOutbox::forgetDelivered(const QString& collection, const QString& opId)
+{
+    if (indexOfOp(opId) >= 0)
+        return; // it came along into the current queue, whose save removes it
+    const UserDefaults::Group group(*m_deps.defaults);
+    if (!m_deps.defaults->removeRow(collection, opId))
+        qCWarning(lcOutbox) << "cannot remove the delivered operation" << opId << "from" << collection;
 }
 
 void SyncOutbox::resetHeadFailures()

@@ -392,6 +392,32 @@ TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
     EXPECT_TRUE(rawRows(ofUser("USER")).isEmpty());
 }
 
+// Signed out while a change was on its way: its success is recorded in the
+// queue it came from, so the next sign-in does not send it again.
+TEST_F(OutboxDrain, SuccessAfterSignOutLeavesTheUsersQueue)
+{
+    defaults->setString(SyncOutbox::userIdKey, "USER");
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("POST", "/tasks", {Reply::stall(200)});
+    sync->createTask(task("T1"));
+    sync->createTask(task("T2"));
+    ASSERT_TRUE(backend.waitForStalls(1));
+    defaults->remove(SyncOutbox::userIdKey);
+    box.rebindToCurrentUser();
+    ASSERT_TRUE(box.ops().isEmpty());
+
+    releaseStalls();
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(rawRows(ofUser("USER")).size(), 1) << "only the change still unsent stays";
+
+    defaults->setString(SyncOutbox::userIdKey, "USER");
+    box.rebindToCurrentUser();
+    box.kick();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tasks"}));
+    EXPECT_EQ(backend.requests("POST", "/tasks").last().json().value("id").toString(), "T2");
+}
+
 TEST_F(OutboxDrain, AnswerAfterAClearRemovesNothing)
 {
     SyncOutbox& box = makeDrainingOutbox();
