@@ -75,9 +75,11 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
         disarm();
         timer = clock->schedule(request.timeout, reply, [&] {
             timer = 0;
+            // An answer that has arrived waits only for this coroutine to resume.
+            if (!reply || reply->isFinished())
+                return;
             timedOut = true;
-            if (reply)
-                reply->abort();
+            reply->abort();
         });
     };
     arm();

@@ -105,6 +105,15 @@ TEST_F(HttpTest, TimesOutOnTheInjectedClockAndRetries)
     env.backend.releaseStalls();
 }
 
+TEST_F(HttpTest, AnAnswerThatHasArrivedIsNeverATimeOut)
+{
+    // The silence runs out after the answer finished, before the request resumes to read it.
+    QObject::connect(&env.network, &QNetworkAccessManager::finished, &env.network, [this] { env.clock.advance(15s); });
+    const HttpResult result = finish(sendRequest(env.ctx, get(QStringLiteral("/tasks"), 15s)));
+    ASSERT_TRUE(result.ok()) << result.error().description.toStdString();
+    EXPECT_EQ(result->status, 401);
+}
+
 TEST_F(HttpTest, CancellingAbortsTheRequestInFlight)
 {
     env.backend.script("GET", QStringLiteral("/slow"), {Reply::stall()});
