@@ -1,6 +1,7 @@
 #include "backend/HttpRequest.h"
 
 #include "backend/BackendContext.h"
+#include "backend/NoSilentResend.h"
 #include "platform/Clock.h"
 
 #include <QNetworkAccessManager>
@@ -60,6 +61,7 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
 
     // A custom verb keeps Qt from adding a form content type to a POST without one.
     QPointer<QNetworkReply> reply = ctx.network->sendCustomRequest(req, request.method, request.body.value_or(QByteArray()));
+    refuseSilentResends(reply);
 
     bool timedOut = false;
     bool cancelled = false;
@@ -121,6 +123,13 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
         e.description = reply->errorString();
         return e;
     };
+    if (resendWasRefused(reply)) {
+        RequestError e;
+        e.kind = RequestError::Kind::Transport;
+        e.networkError = QNetworkReply::RemoteHostClosedError;
+        e.description = QStringLiteral("The connection closed before an answer.");
+        co_return e;
+    }
     // A redirect we refused to follow (another origin, or too many) is no answer:
     // its 3xx says nothing about what the request did, so callers must not take it
     // for success (the outbox would drop a change the server never saw).

@@ -2,6 +2,7 @@
 
 #include "backend/BackendContext.h"
 #include "backend/BackendLog.h"
+#include "backend/NoSilentResend.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/TokenStore.h"
@@ -83,6 +84,7 @@ void SSEStream::connect()
     m_parser.reset();
     const quint64 connection = ++m_connection;
     QNetworkReply* reply = ctx.network->get(request);
+    refuseSilentResends(reply); // a drop waits for our reconnect delay
     m_reply = reply;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onMetaData(reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
