@@ -121,8 +121,15 @@ void SSEStream::closeReply()
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply = nullptr;
         reply->disconnect(this); // a cancellation we asked for is no reason to reconnect
-        reply->abort();
-        reply->deleteLater();
+        // A turn later: this may run inside one of the reply's own signals (a 401),
+        // where ending it makes Qt end it twice.
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                reply->abort();
+                reply->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
     m_reply = nullptr;
 }

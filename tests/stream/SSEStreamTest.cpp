@@ -5,6 +5,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "support/BackendTestEnv.h"
+#include "support/LogCapture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,8 +138,11 @@ TEST_F(SSEStreamTest, A401StopsTheStreamUntilItIsConnectedAgain)
 {
     env.backend.script("GET", "/sync/stream", {Reply::error(401, "expired")});
     SSEStream& s = makeStream();
+    LogCapture log;
     s.connect();
     ASSERT_TRUE(processEventsUntil([&] { return !unauthorized.isEmpty(); }));
+    settle();
+    EXPECT_EQ(log.lines(), QStringList()) << "the reply is not ended from inside its own signal";
     EXPECT_EQ(unauthorized, QStringList{token});
     EXPECT_TRUE(s.manuallyDisconnected());
     EXPECT_FALSE(s.reconnectPending());
