@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QCoro/QCoroSignal>
 
-Q_LOGGING_CATEGORY(lcPulls, "pendro.store.pulls")
+Q_LOGGING_CATEGORY(lcPulls, "pendro.store.pulls", QtInfoMsg)
 
 using namespace std::chrono_literals;
 

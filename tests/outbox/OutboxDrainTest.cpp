@@ -1,4 +1,5 @@
 #include "DrainFixture.h"
+#include "support/LogCapture.h"
 
 #include "platform/SystemEvents.h"
 
@@ -416,6 +417,17 @@ TEST_F(OutboxDrain, SuccessAfterSignOutLeavesTheUsersQueue)
     ASSERT_TRUE(drained());
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tasks"}));
     EXPECT_EQ(backend.requests("POST", "/tasks").last().json().value("id").toString(), "T2");
+}
+
+// Pushes that go through are normal operation: nothing reaches stderr.
+TEST_F(OutboxDrain, PushesThatGoThroughLogNothing)
+{
+    LogCapture log(QtDebugMsg);
+    makeDrainingOutbox();
+    sync->createTask(task("T1"));
+    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(log.lines(), QStringList());
 }
 
 TEST_F(OutboxDrain, AnswerAfterAClearRemovesNothing)
