@@ -2,7 +2,7 @@
 
 #include "backend/BackendLog.h"
 
-Q_LOGGING_CATEGORY(lcBackend, "pendro.backend")
+Q_LOGGING_CATEGORY(lcBackend, "pendro.backend", QtInfoMsg)
 
 #ifndef PENDRO_BACKEND_URL
 #define PENDRO_BACKEND_URL ""
@@ -18,7 +18,8 @@ QString backendBaseURLFrom(const QString& configured)
     if (!configured.isEmpty())
         return configured;
     qCCritical(lcBackend).noquote()
-        << "[Pendro] FATAL: PENDRO_BACKEND_URL is not set in Info.plist; backend requests will fail";
+        << "[Pendro] FATAL: this build has no backend URL (it was configured without PENDRO_BACKEND_URL); "
+           "backend requests will fail";
     return QString();
 }
 

@@ -1,6 +1,7 @@
 #include "backend/HttpRequest.h"
 
 #include "backend/BackendContext.h"
+#include "backend/NoSilentResend.h"
 #include "platform/Clock.h"
 
 #include <QNetworkAccessManager>
@@ -59,7 +60,18 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
         req.setRawHeader(name, value);
 
     // A custom verb keeps Qt from adding a form content type to a POST without one.
-    QPointer<QNetworkReply> reply = ctx.network->sendCustomRequest(req, request.method, request.body.value_or(QByteArray()));
+    QPointer<QNetworkReply> reply;
+    if (request.method == "GET") {
+        reply = ctx.network->sendCustomRequest(req, request.method);
+    } else {
+        // Sent as it stands, never kept by Qt for a resend of its own.
+        QIODevice* body = sentOnceBody(request.body.value_or(QByteArray()));
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        req.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        reply = ctx.network->sendCustomRequest(req, request.method, body);
+        body->setParent(reply);
+    }
+    refuseSilentResends(reply);
 
     bool timedOut = false;
     bool cancelled = false;
@@ -75,9 +87,11 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
         disarm();
         timer = clock->schedule(request.timeout, reply, [&] {
             timer = 0;
+            // An answer that has arrived waits only for this coroutine to resume.
+            if (!reply || reply->isFinished())
+                return;
             timedOut = true;
-            if (reply)
-                reply->abort();
+            reply->abort();
         });
     };
     arm();
@@ -119,6 +133,13 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
         e.description = reply->errorString();
         return e;
     };
+    if (resendWasRefused(reply)) {
+        RequestError e;
+        e.kind = RequestError::Kind::Transport;
+        e.networkError = QNetworkReply::RemoteHostClosedError;
+        e.description = QStringLiteral("The connection closed before an answer.");
+        co_return e;
+    }
     // A redirect we refused to follow (another origin, or too many) is no answer:
     // its 3xx says nothing about what the request did, so callers must not take it
     // for success (the outbox would drop a change the server never saw).

@@ -2,6 +2,7 @@
 
 #include "backend/BackendContext.h"
 #include "backend/BackendLog.h"
+#include "backend/NoSilentResend.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/TokenStore.h"
@@ -83,6 +84,7 @@ void SSEStream::connect()
     m_parser.reset();
     const quint64 connection = ++m_connection;
     QNetworkReply* reply = ctx.network->get(request);
+    refuseSilentResends(reply); // a drop waits for our reconnect delay
     m_reply = reply;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onMetaData(reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
@@ -119,8 +121,15 @@ void SSEStream::closeReply()
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply = nullptr;
         reply->disconnect(this); // a cancellation we asked for is no reason to reconnect
-        reply->abort();
-        reply->deleteLater();
+        // A turn later: this may run inside one of the reply's own signals (a 401),
+        // where ending it makes Qt end it twice.
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                reply->abort();
+                reply->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
     m_reply = nullptr;
 }

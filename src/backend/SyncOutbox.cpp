@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcOutbox, "pendro.outbox")
+Q_LOGGING_CATEGORY(lcOutbox, "pendro.outbox", QtInfoMsg)
 
 using namespace std::chrono_literals;
 

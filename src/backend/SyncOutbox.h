@@ -44,7 +44,7 @@ public:
         QString createdAt;             // when it was queued (ISO 8601, UTC, milliseconds)
         qint64 serverFailures = 0;     // server errors in the current run of failures
         std::optional<QDateTime> serverFailingSince; // first server error of that run
-        bool droppedTag = false;       // "tagId" was set to null after a 400 answer
+        bool droppedTag = false;       // "tagId" was set to null (after a 400 answer, or its project was refused)
 
         friend bool operator==(const Op&, const Op&) = default;
     };
@@ -255,8 +255,9 @@ private:
     bool headMatches(const Op& sent) const { return !m_ops.isEmpty() && m_ops.first().id == sent.id; }
     bool applyServerError(const Op& sent);
     void applyRejection(const Op& sent, int status);
-    QList<Op> takeDependents(const QString& droppedEntityId);
+    QList<Op> takeDependents(const Op& dropped);
     static std::optional<Op> withoutTag(const Op& op);
+    void forgetDelivered(const QString& collection, const QString& opId);
     void resetHeadFailures();
     qsizetype indexOfOp(const QString& id) const;
     void park(const QString& reason);

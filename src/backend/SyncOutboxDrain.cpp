@@ -5,6 +5,7 @@
 #include "backend/BackendUrl.h"
 #include "backend/SuppressionWindow.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -25,6 +26,20 @@ bool pathNames(const QString& path, const QString& id)
             return true;
     }
     return false;
+}
+
+// The body with its "tagId" set to null, when that is the only place naming `tagId`.
+std::optional<QByteArray> withoutOnlyTag(const QByteArray& body, const QString& tagId)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    QJsonObject object = doc.object();
+    if (object.value(QLatin1StringView("tagId")).toString() != tagId)
+        return std::nullopt;
+    object.insert(QLatin1StringView("tagId"), QJsonValue::Null);
+    QByteArray cleared = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (QString::fromUtf8(cleared).contains(tagId))
+        return std::nullopt;
+    return cleared;
 }
 
 } // namespace
@@ -86,6 +101,7 @@ QCoro::Task<> SyncOutbox::runPass()
     m_refusedToken.reset();
     while (!m_ops.isEmpty() && !m_paused) {
         const Op sent = m_ops.first();
+        const QString from = m_collection;
         const std::optional<QString> token = currentToken();
         if (!token)
             break; // waits, unparked, for the next kick
@@ -94,6 +110,8 @@ QCoro::Task<> SyncOutbox::runPass()
         const SendOutcome outcome = co_await send(sent, *token);
         if (!self)
             co_return;
+        if (outcome.kind == SendOutcome::Success && from != m_collection)
+            forgetDelivered(from, sent.id);
         if (!applyOutcome(sent, *token, outcome))
             break;
     }
@@ -168,8 +186,11 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
     if (at < 0)
         return;
 
-    if (sent.method == QLatin1String("DELETE") && status == 404) {
-        // already gone on the server: done
+    // Already gone, or already there: our ids are made here, so a conflicting create
+    // is an earlier send of this one whose answer was lost.
+    const bool delivered = (sent.method == QLatin1String("DELETE") && status == 404)
+        || (sent.method == QLatin1String("POST") && status == 409 && !sent.entityId.isEmpty());
+    if (delivered) {
         m_ops.removeAt(at);
         updatePendingCount();
         save();
@@ -191,7 +212,7 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
     const Op dropped = m_ops.takeAt(at);
     QList<Op> dependents;
     if (dropped.method == QLatin1String("POST"))
-        dependents = takeDependents(dropped.entityId);
+        dependents = takeDependents(dropped);
     updatePendingCount();
     save();
     m_parkedDelay = 5.0;
@@ -207,12 +228,24 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
 }
 
 // Everything queued that names a dropped create, and, through the ids of the
-// creates among them, whatever names those.
-QList<SyncOutbox::Op> SyncOutbox::takeDependents(const QString& droppedEntityId)
+// creates among them, whatever names those. A record that names a refused
+// project only as its project is no reason to lose it: it goes on without one.
+QList<SyncOutbox::Op> SyncOutbox::takeDependents(const Op& dropped)
 {
     QList<Op> dependents;
+    const QString& droppedEntityId = dropped.entityId;
     if (droppedEntityId.isEmpty())
         return dependents; // an empty id would match every operation
+    if (dropped.path == QLatin1String("/tags")) {
+        for (Op& op : m_ops) {
+            if (!op.body || pathNames(op.path, droppedEntityId))
+                continue;
+            if (std::optional<QByteArray> body = withoutOnlyTag(*op.body, droppedEntityId)) {
+                op.body = std::move(*body);
+                op.droppedTag = true;
+            }
+        }
+    }
     QStringList droppedIds{droppedEntityId};
     QSet<QString> taken;
     bool found = true;
@@ -257,6 +290,17 @@ std::optional<SyncOutbox::Op> SyncOutbox::withoutTag(const Op& op)
     copy.serverFailingSince.reset();
     copy.droppedTag = true;
     return copy;
+}
+
+// The queue was switched while the operation was on its way (a sign-out, another
+// user): it is delivered, so it leaves the queue it was sent from.
+void SyncOutbox::forgetDelivered(const QString& collection, const QString& opId)
+{
+    if (indexOfOp(opId) >= 0)
+        return; // it came along into the current queue, whose save removes it
+    const UserDefaults::Group group(*m_deps.defaults);
+    if (!m_deps.defaults->removeRow(collection, opId))
+        qCWarning(lcOutbox) << "cannot remove the delivered operation" << opId << "from" << collection;
 }
 
 void SyncOutbox::resetHeadFailures()

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcAtomicFile, "pendro.file")
+Q_LOGGING_CATEGORY(lcAtomicFile, "pendro.file", QtInfoMsg)
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDBusConnection>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcSystemEvents, "pendro.system")
+Q_LOGGING_CATEGORY(lcSystemEvents, "pendro.system", QtInfoMsg)
 
 LinuxSystemEvents::LinuxSystemEvents(QObject* parent)
     : SystemEvents(parent)

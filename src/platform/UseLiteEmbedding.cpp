@@ -13,7 +13,7 @@
 #include <cmath>
 #include <new>
 
-Q_LOGGING_CATEGORY(lcUseLite, "pendro.embedding")
+Q_LOGGING_CATEGORY(lcUseLite, "pendro.embedding", QtInfoMsg)
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the weight files hold little-endian floats");
 

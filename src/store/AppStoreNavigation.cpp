@@ -5,7 +5,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcNavigation, "pendro.store.navigation")
+Q_LOGGING_CATEGORY(lcNavigation, "pendro.store.navigation", QtInfoMsg)
 
 namespace {
 

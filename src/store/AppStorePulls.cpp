@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QCoro/QCoroSignal>
 
-Q_LOGGING_CATEGORY(lcPulls, "pendro.store.pulls")
+Q_LOGGING_CATEGORY(lcPulls, "pendro.store.pulls", QtInfoMsg)
 
 using namespace std::chrono_literals;
 
@@ -190,6 +190,10 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     PullMerge::Result merged = PullMerge::merge(in);
     m_deletedTaskIds = std::move(merged.deletedTaskIds);
 
+    if (!merged.stoppedTaskIds.isEmpty())
+        suppressStream();
+    SaveScope operation(*this); // the merge and the closings it queues commit together
+    QList<TaskModel> stopped;
     {
         // All four collections reach the disk together or not at all; a rollback
         // leaves unreadable stored values still to be kept aside.
@@ -198,6 +202,7 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
         setTimeEntries(std::move(merged.merged.timeEntries));
         setSwitchLogs(std::move(merged.merged.switchLogs));
         setTags(std::move(merged.merged.tags));
+        stopped = stopMergedTasks(merged.stoppedTaskIds);
 
         if (m_deps.dictionary) {
             if (response.dictionaries) {
@@ -219,4 +224,34 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
         save(tagsKey, m_tags);
     }
     recomputeDerived();
+
+    if (stopped.isEmpty())
+        return;
+    const auto batch = outboxBatch();
+    if (m_deps.sync) {
+        for (const TaskModel& task : std::as_const(stopped))
+            m_deps.sync->updateTask(task, SyncService::TaskField::IsActive);
+        for (const TimeEntry& e : closedNow(stopped))
+            enqueueEntryClose(e);
+    }
+}
+
+// A task the merge stopped stops as the stop button would: its open entries end
+// now, instead of running on uncounted by anyone.
+QList<TaskModel> AppStore::stopMergedTasks(const QStringList& taskIds)
+{
+    QList<TaskModel> stopped;
+    if (taskIds.isEmpty())
+        return stopped;
+    const QString now = timestampNow();
+    for (const QString& id : taskIds) {
+        const auto found = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskModel& t) { return t.id == id; });
+        if (found == m_tasks.end())
+            continue;
+        found->updatedAt = now;
+        markChanged(TasksCollection, found - m_tasks.begin());
+        closeOpenEntries(id, now);
+        stopped.append(*found);
+    }
+    return stopped;
 }

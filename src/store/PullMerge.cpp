@@ -77,14 +77,15 @@ QList<Record> mergeTied(const QList<Record>& local, const QList<Record>& server,
 
 // At most one running task: a pending one wins, else the latest `updatedAt`
 // (by instant), the first in order on a tie. Nothing else of the others changes.
-void keepOneRunning(QList<TaskModel>& tasks, const QSet<QString>& pending, const QTimeZone& zone)
+// Returns the ids of the tasks it stopped.
+QStringList keepOneRunning(QList<TaskModel>& tasks, const QSet<QString>& pending, const QTimeZone& zone)
 {
     QList<qsizetype> running;
     for (qsizetype i = 0; i < tasks.size(); ++i)
         if (tasks[i].isActive)
             running.append(i);
     if (running.size() < 2)
-        return;
+        return {};
     qsizetype keeper = -1;
     for (qsizetype i : running)
         if (pending.contains(tasks[i].id)) {
@@ -97,9 +98,13 @@ void keepOneRunning(QList<TaskModel>& tasks, const QSet<QString>& pending, const
             if (compareTimestamps(tasks[i].updatedAt, tasks[keeper].updatedAt, zone) > 0)
                 keeper = i;
     }
+    QStringList stopped;
     for (qsizetype i : running)
-        if (i != keeper)
+        if (i != keeper) {
             tasks[i].isActive = false;
+            stopped.append(tasks[i].id);
+        }
+    return stopped;
 }
 
 } // namespace
@@ -175,7 +180,7 @@ PullMerge::Result PullMerge::merge(const Input& in)
         [](const SwitchLog& l) -> const QString& { return l.toTaskId; },
         [](const SwitchLog& l) -> const QString& { return l.switchedAt; });
 
-    keepOneRunning(tasks, pending, in.zone);
+    result.stoppedTaskIds = keepOneRunning(tasks, pending, in.zone);
 
     for (const TagModel& t : in.server.tags)
         if (!pending.contains(t.id))

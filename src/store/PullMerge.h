@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
@@ -52,6 +53,7 @@ struct PullMerge
     {
         RecordSet merged;
         QSet<QString> deletedTaskIds; // the tombstones left
+        QStringList stoppedTaskIds;   // running tasks stopped so that one runs: their entries are still open
     };
 
     static constexpr qint64 recentTaskWindowMs = qint64(167) * 3600 * 1000;

@@ -1,6 +1,6 @@
 #include "store/StoredCollection.h"
 
-Q_LOGGING_CATEGORY(lcStoredCollection, "pendro.store")
+Q_LOGGING_CATEGORY(lcStoredCollection, "pendro.store", QtInfoMsg)
 
 bool keepUnreadable(UserDefaults& defaults, const QString& key)
 {

@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString fatalLine =
-    QStringLiteral("[Pendro] FATAL: PENDRO_BACKEND_URL is not set in Info.plist; backend requests will fail");
+// Says what the build lacks in this platform's terms: a build setting, no bundle file.
+const QString fatalLine = QStringLiteral("[Pendro] FATAL: this build has no backend URL (it was configured without "
+                                         "PENDRO_BACKEND_URL); backend requests will fail");
 }
 
 TEST(BackendBaseUrl, AConfiguredValueIsTakenAsItStands)

@@ -13,6 +13,12 @@ struct HttpTest : ::testing::Test
 {
     BackendTestEnv env;
 
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     HttpRequest get(const QString& path, std::chrono::milliseconds timeout = 15s)
     {
         HttpRequest r;
@@ -105,6 +111,15 @@ TEST_F(HttpTest, TimesOutOnTheInjectedClockAndRetries)
     env.backend.releaseStalls();
 }
 
+TEST_F(HttpTest, AnAnswerThatHasArrivedIsNeverATimeOut)
+{
+    // The silence runs out after the answer finished, before the request resumes to read it.
+    QObject::connect(&env.network, &QNetworkAccessManager::finished, &env.network, [this] { env.clock.advance(15s); });
+    const HttpResult result = finish(sendRequest(env.ctx, get(QStringLiteral("/tasks"), 15s)));
+    ASSERT_TRUE(result.ok()) << result.error().description.toStdString();
+    EXPECT_EQ(result->status, 401);
+}
+
 TEST_F(HttpTest, CancellingAbortsTheRequestInFlight)
 {
     env.backend.script("GET", QStringLiteral("/slow"), {Reply::stall()});
@@ -122,12 +137,36 @@ TEST_F(HttpTest, CancellingAbortsTheRequestInFlight)
 
 TEST_F(HttpTest, ADroppedConnectionIsATransportFailure)
 {
-    // Qt itself sends a request again, a few times, when the connection closes before any answer
     env.backend.script("GET", QStringLiteral("/cut"), QList<Reply>(8, Reply::drop()));
     const HttpResult result = finish(sendRequest(env.ctx, get(QStringLiteral("/cut"))));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, RequestError::Kind::Transport);
     EXPECT_NE(result.error().networkError, QNetworkReply::NoError);
+    EXPECT_EQ(env.backend.requestCount(), 1) << "Qt's own resend on a new connection is not made";
+}
+
+// Every attempt the server sees is one of ours, after our back-off.
+TEST_F(HttpTest, ADroppedConnectionIsTriedAgainOnlyAfterTheBackOff)
+{
+    env.backend.script("POST", QStringLiteral("/time-entries"), {Reply::drop(), Reply::drop()});
+    HttpRequest r = get(QStringLiteral("/time-entries"));
+    r.method = "POST";
+    r.setHeader("content-type", "application/json");
+    r.body = R"({"id":"E1"})";
+    auto task = retryingRequest(env.ctx, RetryPolicy{3, 500, 8000}, r);
+    ASSERT_TRUE(env.waitForBackoffs(1));
+    EXPECT_EQ(env.backend.requestCount(), 1);
+    env.clock.advance(499ms);
+    settle();
+    EXPECT_EQ(env.backend.requestCount(), 1);
+    env.clock.advance(1ms);
+    ASSERT_TRUE(env.waitForBackoffs(2));
+    EXPECT_EQ(env.backend.requestCount(), 2);
+    env.clock.advance(1000ms);
+    const HttpResult result = finish(task);
+    ASSERT_TRUE(result.ok()) << result.error().description.toStdString();
+    EXPECT_EQ(result->status, 401); // the third attempt is answered
+    EXPECT_EQ(env.backend.requestCount(), 3);
 }
 
 TEST_F(HttpTest, AnUntrustedCertificateFailsAndNothingIsServed)

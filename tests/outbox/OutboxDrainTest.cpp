@@ -1,4 +1,5 @@
 #include "DrainFixture.h"
+#include "support/LogCapture.h"
 
 #include "platform/SystemEvents.h"
 
@@ -183,6 +184,8 @@ TEST_F(OutboxDrain, AnswerTable)
          },
          {Reply::error(409, "conflict")}, {"PATCH /tasks/T1", "PATCH /switch-logs/S1"}, {}, {"PATCH /tasks/T1"},
          std::nullopt /* the next success clears the message */},
+        {"409 to a create is delivered", [](SyncService& s) { s.createTask(task("T1")); }, {Reply::error(409, "exists")},
+         {"POST /tasks"}, {}, {}, std::nullopt},
         {"401 keeps the operation", [](SyncService& s) { s.createTask(task("T1")); }, {Reply::error(401, "expired")},
          {"POST /tasks"}, {"POST /tasks"}, {}, std::nullopt},
     };
@@ -221,6 +224,24 @@ TEST_F(OutboxDrain, TaskRetriedWithoutItsProjectIsStoredThatWay)
     EXPECT_TRUE(sent[1].json().value("tagId").isNull());
     EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1")->value("tagId").isNull());
     EXPECT_FALSE(box.lastRejection());
+}
+
+// The first send landed but its answer was lost; the retry meets the record it made.
+TEST_F(OutboxDrain, CreateAnsweredConflictKeepsTheRecordAndItsFollowers)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    box.setPaused(true);
+    sync->createTask(task("T1"));
+    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    backend.putRecord("ada@example.com", "tasks", QJsonObject{{"id", "T1"}, {"title", "Old"}});
+    backend.script("POST", "/tasks", {Reply::error(409, "id exists")});
+    box.setPaused(false);
+    ASSERT_TRUE(drained());
+
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "PATCH /tasks/T1"}));
+    EXPECT_TRUE(dropped.isEmpty());
+    EXPECT_FALSE(box.lastRejection());
+    EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1"));
 }
 
 TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
@@ -370,6 +391,43 @@ TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
     ASSERT_TRUE(drained());
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tags"})) << "the task is not sent twice";
     EXPECT_TRUE(rawRows(ofUser("USER")).isEmpty());
+}
+
+// Signed out while a change was on its way: its success is recorded in the
+// queue it came from, so the next sign-in does not send it again.
+TEST_F(OutboxDrain, SuccessAfterSignOutLeavesTheUsersQueue)
+{
+    defaults->setString(SyncOutbox::userIdKey, "USER");
+    SyncOutbox& box = makeDrainingOutbox();
+    backend.script("POST", "/tasks", {Reply::stall(200)});
+    sync->createTask(task("T1"));
+    sync->createTask(task("T2"));
+    ASSERT_TRUE(backend.waitForStalls(1));
+    defaults->remove(SyncOutbox::userIdKey);
+    box.rebindToCurrentUser();
+    ASSERT_TRUE(box.ops().isEmpty());
+
+    releaseStalls();
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(rawRows(ofUser("USER")).size(), 1) << "only the change still unsent stays";
+
+    defaults->setString(SyncOutbox::userIdKey, "USER");
+    box.rebindToCurrentUser();
+    box.kick();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tasks"}));
+    EXPECT_EQ(backend.requests("POST", "/tasks").last().json().value("id").toString(), "T2");
+}
+
+// Pushes that go through are normal operation: nothing reaches stderr.
+TEST_F(OutboxDrain, PushesThatGoThroughLogNothing)
+{
+    LogCapture log(QtDebugMsg);
+    makeDrainingOutbox();
+    sync->createTask(task("T1"));
+    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(log.lines(), QStringList());
 }
 
 TEST_F(OutboxDrain, AnswerAfterAClearRemovesNothing)

@@ -1,4 +1,5 @@
 #include "voice/parse/LocalVoiceParser.h"
+#include "voice/parse/TextCase.h"
 
 #include <gtest/gtest.h>
 
@@ -183,3 +184,17 @@ TEST(ParserText, PreviousReferenceAndBareCommand)
 }
 
 } // namespace
+
+TEST(ParserText, LowerCasingFollowsTheFullMappingAndItsContext)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("ΟΔΟΣ project"), QStringLiteral("οδος project")}, // a sigma that ends a word is final
+        {QStringLiteral("ΣΟΦΙΑ"), QStringLiteral("σοφια")},                // not one that starts it
+        {QStringLiteral("Σ"), QStringLiteral("σ")},                        // nor one alone
+        {QStringLiteral("İstanbul"), QStringLiteral("i̇stanbul")},          // the same whatever the user's language
+        {QStringLiteral("Email"), QStringLiteral("email")},
+        {QString(), QString()},
+    };
+    for (const auto& [text, lower] : cases)
+        EXPECT_EQ(lowercased(text), lower) << text.toStdString();
+}

@@ -304,6 +304,7 @@ TEST(PullMergeTest, AtMostOneTaskRuns)
     TaskModel expected = in.server.tasks[0];
     expected.isActive = false;
     EXPECT_EQ(r.merged.tasks[0], expected);
+    EXPECT_EQ(r.stoppedTaskIds, QStringList{"A"}) << "its open entries are the store's to close";
 }
 
 TEST(PullMergeTest, Projects)

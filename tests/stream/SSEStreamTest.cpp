@@ -5,6 +5,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "support/BackendTestEnv.h"
+#include "support/LogCapture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -119,12 +120,29 @@ TEST_F(SSEStreamTest, BacksOffWithJitterAndStartsAgainAfterABlock)
     EXPECT_EQ(env.clock.nextDelayMs(), 1250);
 }
 
+// A connection cut before any answer is tried again only after the stream's own wait.
+TEST_F(SSEStreamTest, ADropBeforeAnyAnswerWaitsBeforeTheNextConnection)
+{
+    env.backend.script("GET", "/sync/stream", {Reply::drop()});
+    SSEStream& s = makeStream();
+    s.connect();
+    ASSERT_TRUE(waitReconnectPending());
+    EXPECT_EQ(streamRequests(), 1);
+    EXPECT_EQ(env.clock.nextDelayMs(), 1000);
+    env.clock.advance(1s);
+    ASSERT_TRUE(waitConnected());
+    EXPECT_EQ(streamRequests(), 2);
+}
+
 TEST_F(SSEStreamTest, A401StopsTheStreamUntilItIsConnectedAgain)
 {
     env.backend.script("GET", "/sync/stream", {Reply::error(401, "expired")});
     SSEStream& s = makeStream();
+    LogCapture log;
     s.connect();
     ASSERT_TRUE(processEventsUntil([&] { return !unauthorized.isEmpty(); }));
+    settle();
+    EXPECT_EQ(log.lines(), QStringList()) << "the reply is not ended from inside its own signal";
     EXPECT_EQ(unauthorized, QStringList{token});
     EXPECT_TRUE(s.manuallyDisconnected());
     EXPECT_FALSE(s.reconnectPending());

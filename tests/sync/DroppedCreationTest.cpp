@@ -33,4 +33,41 @@ TEST_F(DroppedCreationTest, ARefusedTaskIsTakenBackWithItsEntryAndSwitchRecord)
     EXPECT_EQ(outbox->lastRejection(), SyncOutbox::rejectedMessage);
 }
 
+// A refused project takes back only itself: the time tracked under it stays,
+// here and on the server, with the task no longer filed under it.
+TEST_F(DroppedCreationTest, ARefusedProjectKeepsItsTasksAndTheirTime)
+{
+    signIn();
+    outboxSends = true;
+    AppStore& s = makeStore(false);
+    outbox->setPaused(true);
+    const QString project = s.createTag(QStringLiteral("Refused"));
+    dictionary->setActiveTagId(project);
+    const QString filed = *s.startTask(QStringLiteral("Filed"));
+    const QString moved = *s.startTask(QStringLiteral("Moved"));
+    dictionary->setActiveTagId(std::nullopt);
+    s.assignTag(moved, std::nullopt);
+    s.assignTag(moved, project);
+    env.backend.script("POST", "/tags", {FakeBackend::Reply::error(422, "no")});
+    outbox->setPaused(false);
+    ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0 && !outbox->isDraining(); }));
+
+    EXPECT_TRUE(s.tags().isEmpty());
+    EXPECT_EQ(taskIds(), (QStringList{filed, moved}));
+    for (const TaskModel& t : s.tasks())
+        EXPECT_FALSE(t.tagId) << t.title.toStdString();
+    EXPECT_EQ(s.timeEntries().size(), 2);
+    EXPECT_EQ(s.switchLogs().size(), 2);
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
+    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), s.timeEntries());
+    for (const QString& id : {filed, moved}) {
+        const auto onServer = env.backend.record(ada, QStringLiteral("tasks"), id);
+        ASSERT_TRUE(onServer);
+        EXPECT_TRUE(onServer->value("tagId").isNull());
+    }
+    EXPECT_EQ(env.backend.records(ada, QStringLiteral("timeEntries")).size(), 2);
+    EXPECT_EQ(env.backend.records(ada, QStringLiteral("switchLogs")).size(), 2);
+    EXPECT_EQ(env.backend.requests("POST", "/tags").size(), 1);
+}
+
 } // namespace

@@ -278,3 +278,35 @@ TEST_F(Pulls, APullStartedByAStartSeesTheStartsOwnOperationsAsPending)
     ASSERT_EQ(s.switchLogs().size(), 1);
     EXPECT_EQ(s.switchLogs().first().toTaskId, *id);
 }
+
+// Two devices each started a task: the merge keeps one running, and the other
+// stops as a stop would, its entry ending at the merge and the server told.
+TEST_F(Pulls, ATaskTheMergeStopsClosesItsEntryAndTellsTheServer)
+{
+    signIn();
+    putOnServer(ada, QStringLiteral("tasks"), serverTask("A", "2025-03-04T08:00:00.000Z", true));
+    putOnServer(ada, QStringLiteral("tasks"), serverTask("B", "2025-03-04T08:30:00.000Z", true));
+    putOnServer(ada, QStringLiteral("timeEntries"), serverEntry("EA", "A", "2025-03-04T08:00:00.000Z"));
+    putOnServer(ada, QStringLiteral("timeEntries"), serverEntry("EB", "B", "2025-03-04T08:30:00.000Z"));
+    AppStore& s = makeStore(false);
+    finish(s.refreshFromServer());
+
+    ASSERT_EQ(s.activeTask()->id, QStringLiteral("B"));
+    const auto stored = storedRecords<TimeEntry>(*defaults, AppStore::entriesKey);
+    for (const QList<TimeEntry>& entries : {s.timeEntries(), stored}) {
+        const auto ea = std::find_if(entries.cbegin(), entries.cend(), [](const TimeEntry& e) { return e.id == "EA"; });
+        ASSERT_NE(ea, entries.cend());
+        EXPECT_EQ(ea->endedAt, QStringLiteral("2025-03-04T09:00:00.000Z"));
+        EXPECT_EQ(ea->durationMs, 3'600'000);
+    }
+    tick.setNow(env.clock.now().addSecs(3600));
+    EXPECT_EQ(s.taskTotalMs(QStringLiteral("A")), 3'600'000) << "a stopped task's total no longer grows";
+
+    QStringList queued;
+    for (const SyncOutbox::Op& op : outbox->ops())
+        queued << op.method + u' ' + op.path + u' ' + QString::fromUtf8(op.body.value_or(QByteArray()));
+    EXPECT_EQ(queued, (QStringList{
+                          R"(PATCH /tasks/A {"isActive":false,"updatedAt":"2025-03-04T09:00:00.000Z"})",
+                          R"(PATCH /time-entries/EA {"durationMs":3600000,"endedAt":"2025-03-04T09:00:00.000Z"})",
+                      }));
+}

@@ -11,7 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcParser, "pendro.parser")
+Q_LOGGING_CATEGORY(lcParser, "pendro.parser", QtInfoMsg)
 
 namespace {
 

@@ -2,6 +2,7 @@
 // and combine the three into one command by fixed rules.
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/SentenceVectors.h"
+#include "voice/parse/TextCase.h"
 #include "voice/parse/TextUnits.h"
 
 #include <QRegularExpression>
@@ -65,10 +66,10 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
 
     // Cleaning: a is the lower-cased form that is classified, b keeps the speaker's letter case.
     const QString n = stripTrailingPunctuation(t);
-    QString a = stripLeadingFillers(n.toLower());
+    QString a = stripLeadingFillers(lowercased(n));
     QString b = stripLeadingFillers(n);
     if (!vocabulary.isEmpty()) {
-        a = snapToVocabulary(a, vocabulary).toLower();
+        a = lowercased(snapToVocabulary(a, vocabulary));
         b = snapToVocabulary(b, vocabulary);
     }
 
@@ -78,7 +79,7 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
     if (intent.intent == u"stop"_s) {
         // A task may be called what a stop command sounds like ("Break").
         for (const TaskInfo& task : tasks) {
-            if (task.title.toLower() == a)
+            if (lowercased(task.title) == a)
                 return result(u"switch"_s, task.id, task.title, 0.98, u"exact"_s);
         }
         QString rest;

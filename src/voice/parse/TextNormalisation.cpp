@@ -1,5 +1,6 @@
 // Cleaning a transcript before and while it is classified and matched.
 #include "voice/parse/LocalVoiceParser.h"
+#include "voice/parse/TextCase.h"
 #include "voice/parse/TextUnits.h"
 
 #include <QRegularExpression>
@@ -43,7 +44,7 @@ QString LocalVoiceParser::stripLeadingFillers(const QString& text)
     QStringList pieces = spacePieces(text);
     pieces.removeAll(QString());
     qsizetype first = 0;
-    while (first < pieces.size() && fillerWords().contains(pieces.at(first).toLower()))
+    while (first < pieces.size() && fillerWords().contains(lowercased(pieces.at(first))))
         ++first;
     return pieces.mid(first).join(QLatin1Char(' '));
 }
@@ -105,7 +106,7 @@ QString LocalVoiceParser::snapToVocabulary(const QString& text, const QString& v
     QStringList lowerTerms;
     QList<qsizetype> termLengths;
     for (const QString& term : terms) {
-        lowerTerms.append(term.toLower());
+        lowerTerms.append(lowercased(term));
         termLengths.append(characterCount(term));
     }
 
@@ -116,7 +117,7 @@ QString LocalVoiceParser::snapToVocabulary(const QString& text, const QString& v
     for (QString& word : words) {
         if (characterCount(word) < 3)
             continue;
-        const QString lower = word.toLower();
+        const QString lower = lowercased(word);
         if (commandWords().contains(lower))
             continue;
         for (qsizetype k = 0; k < terms.size(); ++k) {
@@ -137,8 +138,8 @@ QString LocalVoiceParser::snapToVocabulary(const QString& text, const QString& v
 
     // A term heard as two words.
     for (qsizetype i = 0; i + 1 < words.size(); ++i) {
-        const QString w1 = words.at(i).toLower();
-        const QString w2 = words.at(i + 1).toLower();
+        const QString w1 = lowercased(words.at(i));
+        const QString w2 = lowercased(words.at(i + 1));
         if (commandWords().contains(w1) || commandWords().contains(w2) || characterCount(w1) < 3)
             continue;
         const QString joined = w1 + w2;
@@ -162,7 +163,7 @@ QString LocalVoiceParser::snapToVocabulary(const QString& text, const QString& v
 QString LocalVoiceParser::stripCommandPhrase(const QString& text)
 {
     QString result = text;
-    const QString lower = text.toLower();
+    const QString lower = lowercased(text);
     for (const QString& phrase : commandPhrases()) {
         if (startsWithWhole(lower, phrase)) {
             result = dropFirstCharacters(text, phrase.size()); // the phrases are ASCII
@@ -171,7 +172,7 @@ QString LocalVoiceParser::stripCommandPhrase(const QString& text)
     }
     for (bool found = true; found;) {
         found = false;
-        const QString currentLower = result.toLower();
+        const QString currentLower = lowercased(result);
         for (const QString& filler : trailingFillers()) {
             if (endsWithWhole(currentLower, filler)) {
                 result = dropLastCharacters(result, filler.size());
@@ -186,7 +187,7 @@ QString LocalVoiceParser::stripCommandPhrase(const QString& text)
 QString LocalVoiceParser::cleanTitle(const QString& text)
 {
     QString rest = text;
-    const QString lower = text.toLower();
+    const QString lower = lowercased(text);
     for (const QString& article : articles()) {
         if (startsWithWhole(lower, article)) {
             rest = dropFirstCharacters(text, article.size());
@@ -250,6 +251,6 @@ QList<LocalVoiceParser::PreparedTask> LocalVoiceParser::prepareTasks(const QList
     QList<PreparedTask> prepared;
     prepared.reserve(tasks.size());
     for (const TaskInfo& task : tasks)
-        prepared.append({task, task.title.toLower()});
+        prepared.append({task, lowercased(task.title)});
     return prepared;
 }
