@@ -28,6 +28,7 @@ bench: build
 	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
 	@if command -v timew >/dev/null; then echo "== bench/compare_timewarrior"; BUILD=$(BUILD) bench/compare_timewarrior; fi
 	@echo "== bench/footprint"; BUILD=$(BUILD) bench/footprint
+	@echo "== bench/startup"; BUILD=$(BUILD) bench/startup
 
 clean:
 	rm -rf $(BUILD)
