@@ -136,6 +136,26 @@ TEST_F(ThemeFixture, WithoutADesktopSchemeSystemFollowsThePaletteLightness)
     EXPECT_EQ(makeManager()->resolvedMode(), u"light");
 }
 
+TEST_F(ThemeFixture, WithoutADesktopSchemeAPaletteChangeIsFollowed)
+{
+    auto theme = makeManager();
+    EXPECT_FALSE(theme->colors().isDark);
+    QSignalSpy changed(theme.get(), &ThemeManager::changed);
+
+    const QPalette original = QGuiApplication::palette();
+    QPalette darkPalette = original;
+    darkPalette.setColor(QPalette::Window, QColor(30, 30, 30));
+    QGuiApplication::setPalette(darkPalette);
+    QCoreApplication::processEvents();
+    const bool darkAfterChange = theme->colors().isDark;
+    QGuiApplication::setPalette(original);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(darkAfterChange);
+    EXPECT_FALSE(theme->colors().isDark);
+    EXPECT_EQ(changed.size(), 2);
+}
+
 TEST_F(ThemeFixture, ModeIsStoredAndReadBack)
 {
     auto theme = makeManager();

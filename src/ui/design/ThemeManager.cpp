@@ -12,6 +12,8 @@ ThemeManager::ThemeManager(UserDefaults* defaults, AppearanceSource* appearance,
     , m_appearance(appearance)
     , m_mode(defaults->string(modeKey).value_or(QStringLiteral("system")))
 {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QCoreApplication::instance()->installEventFilter(this);
     if (!appearance)
         return;
     connect(appearance, &AppearanceSource::schemeChanged, this, &ThemeManager::onSystemAppearanceChanged);
@@ -44,6 +46,15 @@ PendroColors ThemeManager::colors() const
 bool ThemeManager::reduceMotion() const
 {
     return m_appearance && !m_appearance->animationsEnabled();
+}
+
+bool ThemeManager::eventFilter(QObject* watched, QEvent* event)
+{
+    // The palette speaks for the desktop only where the portal states no scheme.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange
+        && (!m_appearance || m_appearance->scheme() == AppearanceSource::Scheme::Unknown))
+        onSystemAppearanceChanged();
+    return QObject::eventFilter(watched, event);
 }
 
 void ThemeManager::onSystemAppearanceChanged()

@@ -44,6 +44,9 @@ Q_SIGNALS:
     void changed();
     void reduceMotionChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onSystemAppearanceChanged();
     bool systemIsDark() const;
