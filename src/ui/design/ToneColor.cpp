@@ -1,0 +1,61 @@
+#include "ui/design/ToneColor.h"
+
+#include <QHash>
+
+namespace {
+
+QColor rgb(int r, int g, int b)
+{
+    return QColor::fromRgbF(r / 255.f, g / 255.f, b / 255.f);
+}
+
+ToneColor::Named tone(const char* name, QColor bg, QColor dot, QColor text)
+{
+    return {QString::fromLatin1(name), ToneColor{bg, dot, text}};
+}
+
+const QHash<QString, ToneColor>& byName()
+{
+    static const QHash<QString, ToneColor> names = [] {
+        QHash<QString, ToneColor> h;
+        for (const auto& entry : ToneColor::palette())
+            h.insert(entry.name, entry.tone);
+        return h;
+    }();
+    return names;
+}
+
+} // namespace
+
+const QList<ToneColor::Named>& ToneColor::palette()
+{
+    static const QList<Named> tones = {
+        tone("forest", rgb(232, 237, 231), rgb(23, 35, 27), rgb(23, 35, 27)),
+        tone("sage", rgb(232, 235, 224), rgb(78, 90, 60), rgb(57, 66, 41)),
+        tone("clay", rgb(240, 228, 218), rgb(138, 90, 60), rgb(92, 60, 36)),
+        tone("cream", rgb(241, 236, 224), rgb(110, 96, 72), rgb(74, 64, 48)),
+        tone("stone", rgb(234, 234, 229), rgb(107, 107, 102), rgb(74, 74, 69)),
+        tone("blush", rgb(240, 226, 220), rgb(158, 106, 96), rgb(106, 68, 60)),
+        tone("sky", rgb(227, 232, 236), rgb(78, 102, 117), rgb(47, 66, 80)),
+        tone("plum", rgb(232, 224, 236), rgb(110, 78, 122), rgb(74, 48, 88)),
+        tone("ochre", rgb(236, 228, 216), rgb(138, 112, 64), rgb(92, 74, 40)),
+        tone("olive", rgb(228, 232, 220), rgb(90, 104, 64), rgb(60, 74, 40)),
+    };
+    return tones;
+}
+
+qsizetype ToneColor::positionForIndex(qint64 index)
+{
+    const qint64 n = palette().size();
+    return ((index % n) + n) % n;
+}
+
+ToneColor ToneColor::forIndex(qint64 index)
+{
+    return palette().at(positionForIndex(index)).tone;
+}
+
+ToneColor ToneColor::named(const QString& name)
+{
+    return byName().value(name, palette().first().tone);
+}

@@ -1,0 +1,77 @@
+#include "ui/design/ToneColor.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+QColor rgb(int r, int g, int b)
+{
+    return QColor::fromRgbF(r / 255.f, g / 255.f, b / 255.f);
+}
+
+struct ToneRow
+{
+    const char* name;
+    QColor bg, dot, text;
+};
+
+TEST(ToneColorTest, PaletteIsTheTableInOrder)
+{
+    const ToneRow rows[] = {
+        {"forest", rgb(232, 237, 231), rgb(23, 35, 27), rgb(23, 35, 27)},
+        {"sage", rgb(232, 235, 224), rgb(78, 90, 60), rgb(57, 66, 41)},
+        {"clay", rgb(240, 228, 218), rgb(138, 90, 60), rgb(92, 60, 36)},
+        {"cream", rgb(241, 236, 224), rgb(110, 96, 72), rgb(74, 64, 48)},
+        {"stone", rgb(234, 234, 229), rgb(107, 107, 102), rgb(74, 74, 69)},
+        {"blush", rgb(240, 226, 220), rgb(158, 106, 96), rgb(106, 68, 60)},
+        {"sky", rgb(227, 232, 236), rgb(78, 102, 117), rgb(47, 66, 80)},
+        {"plum", rgb(232, 224, 236), rgb(110, 78, 122), rgb(74, 48, 88)},
+        {"ochre", rgb(236, 228, 216), rgb(138, 112, 64), rgb(92, 74, 40)},
+        {"olive", rgb(228, 232, 220), rgb(90, 104, 64), rgb(60, 74, 40)},
+    };
+    const auto& palette = ToneColor::palette();
+    ASSERT_EQ(palette.size(), std::size(rows));
+    for (qsizetype i = 0; i < palette.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(palette[i].name, QLatin1String(rows[i].name));
+        EXPECT_EQ(palette[i].tone.bg.rgba(), rows[i].bg.rgba());
+        EXPECT_EQ(palette[i].tone.dot.rgba(), rows[i].dot.rgba());
+        EXPECT_EQ(palette[i].tone.text.rgba(), rows[i].text.rgba());
+    }
+    EXPECT_EQ(palette[0].tone.dot, palette[0].tone.text);
+}
+
+struct IndexCase
+{
+    qint64 index;
+    const char* name;
+};
+
+TEST(ToneColorTest, AnyIndexSelectsOneOfTheTen)
+{
+    const IndexCase cases[] = {
+        {0, "forest"}, {9, "olive"}, {10, "forest"}, {13, "cream"}, {-1, "olive"},
+        {-11, "olive"}, {-10, "forest"}, {-9, "sage"}, {123456789, "olive"},
+        {std::numeric_limits<qint64>::min(), "clay"}, {std::numeric_limits<qint64>::max(), "plum"},
+    };
+    Tones tones;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(tones.nameForIndex(c.index), name);
+        EXPECT_EQ(ToneColor::forIndex(c.index), ToneColor::named(name));
+    }
+}
+
+TEST(ToneColorTest, UnknownNamesGiveForest)
+{
+    const ToneColor forest = ToneColor::palette().first().tone;
+    EXPECT_EQ(ToneColor::named(QStringLiteral("plum")), ToneColor::palette()[7].tone);
+    EXPECT_EQ(ToneColor::named(QStringLiteral("olive")), ToneColor::palette()[9].tone);
+    for (const auto* name : {"Forest", "Plum", "", "PLUM", "plum ", "teal"})
+        EXPECT_EQ(ToneColor::named(QString::fromLatin1(name)), forest) << name;
+}
+
+} // namespace
