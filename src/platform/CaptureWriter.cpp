@@ -26,12 +26,13 @@ void CaptureWriter::removeRecording(const QString& path)
     QFile::remove(path);
 }
 
-void CaptureWriter::removeStaleRecordings() const
+void CaptureWriter::removeStaleRecordings(const QString& folder)
 {
-    const QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (isRecordingName(name))
-            QFile::remove(QDir(m_folder).filePath(name));
+            QFile::remove(dir.filePath(name));
     }
 }
 

@@ -47,8 +47,9 @@ public:
     static bool isRecordingName(const QString& fileName);
     // Deletes the file; a missing or undeletable file is ignored.
     static void removeRecording(const QString& path);
-    // Deletes every recording left in the folder; failures are ignored. Blocks: run it off the main thread.
-    void removeStaleRecordings() const;
+    // Deletes every recording left in `folder`; failures are ignored. Blocks: run
+    // it off the main thread (it needs no writer, so it may outlive one).
+    static void removeStaleRecordings(const QString& folder);
     // The size of the file in bytes, none when it cannot be read.
     static std::optional<qint64> fileSize(const QString& path);
 
