@@ -25,6 +25,8 @@
 #include <QMessageBox>
 #include <QQuickWindow>
 #include <QTimer>
+#include "voice/VoiceManager.h"
+
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -138,6 +140,16 @@ int main(int argc, char* argv[])
     authDeps.hooks.stopChangeStream = [&stream] { stream.stop(); };
     AuthService auth(authDeps);
     authService = &auth;
+
+    // Until this desktop's hotkey, microphone, recognizer, recording and media parts
+    // are wired here, voice says it is unavailable when asked to listen.
+    VoiceManager::Dependencies voiceDeps;
+    voiceDeps.defaults = &defaults;
+    voiceDeps.clock = &clock;
+    voiceDeps.store = &store;
+    voiceDeps.dictionary = &dictionary;
+    VoiceManager voice(voiceDeps);
+    voice.setUp();
 
     TaskCardsModel taskCards(&store, &timeTick);
 

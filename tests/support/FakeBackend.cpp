@@ -597,6 +597,9 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
         lock.unlock();
         return routeVoiceParse(request);
     }
+    // Hears nothing: tests script the transcript they need.
+    if (segments.size() == 2 && segments[0] == "voice" && segments[1] == "transcribe" && request.method == "POST")
+        return Reply::json(200, QJsonObject{{QStringLiteral("transcript"), QString()}});
     return Reply::error(404, QStringLiteral("Not found"));
 }
 

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "platform/AudioInput.h"
+#include "platform/CaptureWriter.h"
+#include "platform/Clock.h"
+#include "platform/HotkeySource.h"
+#include "platform/SpeechRecognizer.h"
+#include "voice/IntentResolution.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppStore;
+class DictionaryManager;
+class LocalVoiceParser;
+class MediaPlayers;
+class UserDefaults;
+class VoiceCommandLog;
+class VoiceParseService;
+struct BackendContext;
+
+// The engine of voice commands: hold the hotkey, speak, release, and the command
+// is applied. It owns the voice phase and the texts the views show; the desktop's
+// parts (hotkey, microphone, recognizer, recording, media players) come in behind
+// their interfaces, and any of them may be missing (voice is then unavailable).
+// Lives on the main thread; callbacks of an earlier listening are told apart by
+// `audioGeneration` and dropped.
+class VoiceManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
+    Q_PROPERTY(QString doneText READ doneText NOTIFY doneTextChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool hotkeySuspended READ hotkeySuspended WRITE setHotkeySuspended NOTIFY hotkeySuspendedChanged)
+
+public:
+    enum class Phase { Idle, Listening, Transcribing, Done };
+    Q_ENUM(Phase)
+
+    struct Dependencies
+    {
+        UserDefaults* defaults = nullptr;
+        Clock* clock = nullptr;
+        // Not owned; may go away first.
+        QPointer<AppStore> store;
+        QPointer<DictionaryManager> dictionary;
+        // The desktop's parts; missing ones make voice unavailable.
+        HotkeySource* hotkeys = nullptr;
+        AudioInput* audio = nullptr;
+        SpeechRecognizer* recognizer = nullptr;
+        CaptureWriter* capture = nullptr;
+        MediaPlayers* media = nullptr;
+        // Backend (the token, transcription, backend parse); absent: signed out.
+        const BackendContext* backend = nullptr;
+        VoiceParseService* parseService = nullptr;
+        std::function<void(const QString& sentToken)> handleUnauthorized;
+        // Created once by the composition root; absent: every parse is empty.
+        const LocalVoiceParser* localParser = nullptr;
+        VoiceCommandLog* log = nullptr;
+    };
+
+    static inline const QString enabledKey = QStringLiteral("voice.enabled");
+    static inline const QString pauseMediaKey = QStringLiteral("pendro.voice.pauseMedia");
+    static inline const QString roleKey = QStringLiteral("pendro.profile.role");
+
+    static constexpr std::chrono::milliseconds errorVisibleFor{4000};
+    static constexpr std::chrono::milliseconds listenCap{60000};
+    static constexpr std::chrono::milliseconds restartDelay{1000};
+    static constexpr std::chrono::milliseconds fileRecognitionLimit{8000};
+    static constexpr std::chrono::milliseconds doneVisibleFor{2000};
+    static constexpr qint64 smallestRecording = 4096;
+
+    explicit VoiceManager(Dependencies deps, QObject* parent = nullptr);
+    ~VoiceManager() override;
+
+    Phase phase() const { return m_phase; }
+    QString transcript() const { return m_transcript; }
+    QString doneText() const { return m_doneText; }
+    std::optional<QString> error() const { return m_error; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    bool enabled() const { return m_enabled; }
+    bool hotkeySuspended() const { return m_hotkeySuspended; }
+    bool holdingHotkey() const { return m_holdingHotkey; }
+    qint64 audioGeneration() const { return m_audioGeneration; }
+    bool isSetUp() const { return m_setUp; }
+    bool resetPending() const { return m_doneTimer != 0; }
+
+    void setUp();
+    void tearDown();
+    void setEnabled(bool on);
+    void setHotkeySuspended(bool on);
+    Q_INVOKABLE void cancelListening();
+    Q_INVOKABLE void toggleListening();
+    void handleModifiersChanged(HotkeySource::Modifiers held);
+    void setHeld(bool held);
+
+    void startListening();
+    void stopListening();
+
+    // The phrases recognition should favour: personal terms, the active project's
+    // terms, then the listed tasks' titles.
+    QStringList contextualStrings() const;
+    QString transcriptionPrompt() const;
+    QList<LocalVoiceParser::TaskInfo> taskInfos() const;
+    QList<VoiceParseService::TaskRef> taskRefs() const;
+    // The published transcript (the live words, then the final ones).
+    void setTranscript(const QString& text);
+    // Applies an intent to the store and writes the feedback; returns what was applied.
+    VoiceParseService::VoiceIntent applyIntent(const VoiceParseService::VoiceIntent& intent);
+
+Q_SIGNALS:
+    void phaseChanged();
+    void transcriptChanged();
+    void doneTextChanged();
+    void errorChanged();
+    void enabledChanged();
+    void hotkeySuspendedChanged();
+
+private:
+    class Speculation;
+    struct Command;
+
+    void setPhase(Phase phase);
+    void setDoneText(const QString& text);
+    void setError(std::optional<QString> error);
+    void scheduleErrorClear();
+
+    std::optional<QString> token() const;
+    void resumeMedia();
+    void cancelPendingReset();
+
+    void installTap();
+    void handleRecognitionResult(std::optional<SpeechRecognizer::Result> result,
+                                 std::optional<SpeechRecognizer::Error> error, qint64 generation);
+    void restartRecognition();
+    void fail(const QString& message);
+    void stopAudio();
+
+    QCoro::Task<> processCommand(Command command);
+    QCoro::Task<QString> transcribeCapturedFile(QString path);
+    QCoro::Task<LocalVoiceParser::ParseResult> runLocalParser(QString transcript);
+    QCoro::Task<IntentResolution> resolveIntent(QString transcript, std::shared_ptr<Speculation> speculative,
+                                                QString preview);
+    void completeCommand(const QString& text, const IntentResolution& resolution, const QDateTime& resolutionStart,
+                         qint64 transcribeMs, std::optional<qint64> audioBytes, bool didPause);
+    bool isStale(qint64 generation) const;
+    void finishReset(qint64 generation);
+
+    Dependencies m_deps;
+    Phase m_phase = Phase::Idle;
+    QString m_transcript;
+    QString m_doneText;
+    std::optional<QString> m_error;
+    Clock::TimerId m_errorTimer = 0;
+
+    std::shared_ptr<SpeechRecognizer::LiveRecognition> m_recognition;
+    std::shared_ptr<CaptureRecording> m_capture;
+    bool m_audioRunning = false;
+    Clock::TimerId m_listenCapTimer = 0;
+    Clock::TimerId m_restartTimer = 0;
+    bool m_isRestartingRecognition = false;
+    bool m_isTransitioning = false;
+    bool m_holdingHotkey = false;
+    bool m_setUp = false;
+    bool m_authorized = false;
+    qint64 m_audioGeneration = 0;
+
+    // The pending return from done to idle, and the command it belongs to.
+    Clock::TimerId m_doneTimer = 0;
+    qint64 m_doneGeneration = -1;
+
+    bool m_didPauseMedia = false;
+    bool m_pendingMediaResume = false;
+    bool m_hotkeySuspended = false;
+    bool m_enabled = true;
+};

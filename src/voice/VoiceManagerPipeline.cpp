@@ -1,0 +1,369 @@
+#include "voice/VoiceManager.h"
+
+#include "backend/BackendContext.h"
+#include "platform/MediaPlayers.h"
+#include "platform/UserDefaults.h"
+#include "store/AppStore.h"
+#include "store/DictionaryManager.h"
+#include "voice/TranscriptionPrompt.h"
+#include "voice/WhisperService.h"
+#include "voice/parse/LocalVoiceParser.h"
+#include "voice/parse/VoiceParseService.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThreadPool>
+#include <QCoro/QCoroFuture>
+
+using namespace Qt::StringLiterals;
+
+// What a finished listening hands to the pipeline, all taken when it stopped.
+struct VoiceManager::Command
+{
+    std::optional<QString> recording; // kept only when large enough
+    std::optional<qint64> size;
+    QString preview;
+    QString prompt;
+    qint64 generation = 0;
+    bool didPause = false;
+    QDateTime start;
+};
+
+// The backend parse of the live preview, asked while the recording uploads.
+// Cancelling only means its answer will not be used.
+class VoiceManager::Speculation
+{
+public:
+    explicit Speculation(QCoro::Task<VoiceParseService::Result> request) : m_request(std::move(request)) {}
+
+    void cancel() { m_cancelled = true; }
+    QCoro::Task<std::optional<VoiceParseService::VoiceIntent>> answer()
+    {
+        const VoiceParseService::Result result = co_await std::move(m_request);
+        if (m_cancelled || !result)
+            co_return std::nullopt;
+        co_return result.value();
+    }
+
+private:
+    QCoro::Task<VoiceParseService::Result> m_request;
+    bool m_cancelled = false;
+};
+
+namespace {
+
+QString joinSpacedDashes(const QString& text)
+{
+    static const QRegularExpression spacedDash(uR"(([A-Za-z]+)\s+-\s+(\d+))"_s);
+    QString out = text;
+    out.replace(spacedDash, u"\\1-\\2"_s);
+    return out;
+}
+
+const QString transcribingText = u"Transcribing…"_s;
+
+// The upload's value: the server's transcript, trimmed, or the preview when it
+// gave nothing. Its failures are never shown.
+QCoro::Task<QString> upload(const BackendContext* ctx, std::optional<QString> recording, QString prompt,
+                            QString preview, std::function<void(const QString&)> handleUnauthorized)
+{
+    if (!recording || !ctx)
+        co_return preview;
+    const WhisperService::Result result =
+        co_await WhisperService::transcribe(*ctx, *recording, prompt, std::move(handleUnauthorized));
+    if (!result)
+        co_return preview;
+    const QString text = result.value().trimmed();
+    co_return text.isEmpty() ? preview : text;
+}
+
+qint64 millisecondsBetween(const QDateTime& from, const QDateTime& to)
+{
+    return from.msecsTo(to);
+}
+
+} // namespace
+
+// ---- stopping ----
+
+void VoiceManager::stopListening()
+{
+    if (m_isTransitioning)
+        return;
+    m_isTransitioning = true;
+    const auto done = qScopeGuard([this] { m_isTransitioning = false; });
+
+    Command command;
+    command.preview = m_transcript.trimmed();
+    command.didPause = m_didPauseMedia;
+    m_didPauseMedia = false;
+    std::shared_ptr<CaptureRecording> capture = std::move(m_capture);
+    m_capture.reset();
+    stopAudio();
+
+    if (capture) {
+        capture->finalise();
+        const QString path = capture->path();
+        command.size = CaptureWriter::fileSize(path);
+        if (command.size && *command.size >= smallestRecording)
+            command.recording = path;
+        else
+            CaptureWriter::removeRecording(path);
+    }
+
+    if (command.preview.isEmpty() && !command.recording) {
+        setPhase(Phase::Idle);
+        setTranscript({});
+        if (command.didPause)
+            resumeMedia();
+        return;
+    }
+    setDoneText(command.preview.isEmpty() ? transcribingText : command.preview);
+    setPhase(Phase::Transcribing);
+
+    command.start = m_deps.clock->now();
+    command.prompt = transcriptionPrompt();
+    command.generation = m_audioGeneration;
+    processCommand(std::move(command)); // runs on by itself; nothing waits for it
+}
+
+bool VoiceManager::isStale(qint64 generation) const
+{
+    return m_phase != Phase::Transcribing || m_audioGeneration != generation;
+}
+
+QCoro::Task<> VoiceManager::processCommand(Command command)
+{
+    QPointer<VoiceManager> self(this);
+    // However the pipeline ends, no recording of this command remains.
+    const auto removeRecording = qScopeGuard([path = command.recording] {
+        if (path)
+            CaptureWriter::removeRecording(*path);
+    });
+    QCoro::Task<QString> uploading =
+        upload(m_deps.backend, command.recording, command.prompt, command.preview, m_deps.handleUnauthorized);
+
+    std::shared_ptr<Speculation> speculative;
+    if (!command.preview.isEmpty() && token() && m_deps.parseService) {
+        const LocalVoiceParser::ParseResult local = co_await runLocalParser(command.preview);
+        if (!self)
+            co_return;
+        if (local.confidence < IntentRules::confidenceThreshold)
+            speculative = std::make_shared<Speculation>(m_deps.parseService->parse(command.preview, taskRefs()));
+    }
+
+    QString text = joinSpacedDashes(co_await std::move(uploading));
+    if (!self)
+        co_return;
+    const auto abandon = [&] {
+        if (speculative)
+            speculative->cancel();
+        if (command.didPause)
+            resumeMedia();
+    };
+    if (isStale(command.generation)) {
+        abandon();
+        co_return;
+    }
+    if (text.isEmpty() && command.recording) {
+        setDoneText(transcribingText);
+        text = joinSpacedDashes(co_await transcribeCapturedFile(*command.recording));
+        if (!self)
+            co_return;
+        if (isStale(command.generation)) {
+            abandon();
+            co_return;
+        }
+    }
+
+    const qint64 transcribeMs = millisecondsBetween(command.start, m_deps.clock->now());
+    if (command.recording)
+        CaptureWriter::removeRecording(*command.recording);
+
+    if (text.isEmpty()) {
+        if (speculative)
+            speculative->cancel();
+        setTranscript({});
+        setDoneText({});
+        setPhase(Phase::Idle);
+        if (command.didPause)
+            resumeMedia();
+        co_return;
+    }
+
+    setTranscript(text);
+    setDoneText(text);
+    m_doneGeneration = command.generation;
+    setPhase(Phase::Done);
+    const QDateTime resolutionStart = m_deps.clock->now();
+    const IntentResolution resolution = co_await resolveIntent(text, speculative, command.preview);
+    if (!self)
+        co_return;
+    completeCommand(text, resolution, resolutionStart, transcribeMs, command.size, command.didPause);
+}
+
+QCoro::Task<QString> VoiceManager::transcribeCapturedFile(QString path)
+{
+    SpeechRecognizer* recognizer = m_deps.recognizer;
+    if (!recognizer || !recognizer->isAvailable())
+        co_return QString();
+
+    struct Answer
+    {
+        bool answered = false;
+        QPromise<QString> promise;
+        std::shared_ptr<SpeechRecognizer::Recognition> recognition;
+        Clock::TimerId timer = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    QFuture<QString> future = answer->promise.future();
+    answer->promise.start();
+    Clock* clock = m_deps.clock;
+    // Only the first answer counts: a final result, an error, or the time limit.
+    const auto give = [answer, clock](const QString& text) {
+        if (answer->answered)
+            return;
+        answer->answered = true;
+        if (answer->timer)
+            clock->cancel(answer->timer);
+        answer->promise.addResult(text);
+        answer->promise.finish();
+    };
+    answer->timer = clock->schedule(fileRecognitionLimit, this, [answer, give] {
+        answer->timer = 0;
+        if (answer->recognition)
+            answer->recognition->cancel();
+        give(QString());
+    });
+    answer->recognition = recognizer->recognizeFile(
+        path, contextualStrings(), recognizer->supportsOnDeviceRecognition(),
+        [give](std::optional<SpeechRecognizer::Result> result, std::optional<SpeechRecognizer::Error> error) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [give, result, error] {
+                if (error)
+                    give(QString());
+                else if (result && result->isFinal)
+                    give(result->text);
+            }, Qt::QueuedConnection);
+        });
+    if (!answer->recognition)
+        give(QString());
+    const QString text = co_await future;
+    co_return text;
+}
+
+// ---- what the parsers and the prompt are given ----
+
+QList<LocalVoiceParser::TaskInfo> VoiceManager::taskInfos() const
+{
+    QList<LocalVoiceParser::TaskInfo> out;
+    if (!m_deps.store)
+        return out;
+    const QList<TaskModel>& tasks = m_deps.store->tasksToShow();
+    out.reserve(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        out.append({tasks[i].id, tasks[i].title, i + 1, tasks[i].isActive});
+    return out;
+}
+
+QList<VoiceParseService::TaskRef> VoiceManager::taskRefs() const
+{
+    QList<VoiceParseService::TaskRef> out;
+    if (!m_deps.store)
+        return out;
+    const QList<TaskModel>& tasks = m_deps.store->tasksToShow();
+    out.reserve(tasks.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        out.append({tasks[i].id, tasks[i].title, i + 1, tasks[i].isActive, tasks[i].status});
+    return out;
+}
+
+QString VoiceManager::transcriptionPrompt() const
+{
+    TranscriptionPromptSources sources;
+    if (m_deps.defaults)
+        sources.role = m_deps.defaults->string(roleKey).value_or(QString());
+    const std::optional<QString> tagId = m_deps.dictionary ? m_deps.dictionary->activeTagId() : std::nullopt;
+    if (tagId && m_deps.store) {
+        const auto it = m_deps.store->tagsById().constFind(*tagId);
+        if (it != m_deps.store->tagsById().constEnd())
+            sources.projectName = it->name;
+    }
+    if (m_deps.store) {
+        const QList<TaskModel>& tasks = m_deps.store->tasksToShow();
+        for (qsizetype i = 0; i < tasks.size() && i < TranscriptionPrompt::maxTitles; ++i)
+            sources.taskTitles << tasks[i].title;
+    }
+    if (m_deps.dictionary) {
+        for (const auto& entry : m_deps.dictionary->personalEntries())
+            sources.terms << entry.term;
+        if (tagId) {
+            for (const auto& entry : m_deps.dictionary->entriesForTag(*tagId))
+                sources.terms << entry.term;
+        }
+    }
+    return TranscriptionPrompt::build(sources);
+}
+
+// ---- resolution ----
+
+QCoro::Task<LocalVoiceParser::ParseResult> VoiceManager::runLocalParser(QString transcript)
+{
+    const QList<LocalVoiceParser::TaskInfo> tasks = taskInfos();
+    std::optional<QString> projectName;
+    const std::optional<QString> tagId = m_deps.dictionary ? m_deps.dictionary->activeTagId() : std::nullopt;
+    if (tagId && m_deps.store) {
+        const auto it = m_deps.store->tagsById().constFind(*tagId);
+        if (it != m_deps.store->tagsById().constEnd())
+            projectName = it->name;
+    }
+    const QString vocabulary = m_deps.dictionary ? m_deps.dictionary->promptText(projectName) : QString();
+    const LocalVoiceParser* parser = m_deps.localParser;
+    if (!parser)
+        co_return LocalVoiceParser::ParseResult{u"start"_s, std::nullopt, transcript, std::nullopt, 0, u"none"_s};
+
+    // Off the main thread: the parse may compute sentence vectors.
+    auto promise = std::make_shared<QPromise<LocalVoiceParser::ParseResult>>();
+    QFuture<LocalVoiceParser::ParseResult> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, parser, transcript, tasks, vocabulary] {
+        promise->addResult(parser->parse(transcript, tasks, vocabulary));
+        promise->finish();
+    });
+    const LocalVoiceParser::ParseResult result = co_await future;
+    co_return result;
+}
+
+QCoro::Task<IntentResolution> VoiceManager::resolveIntent(QString transcript, std::shared_ptr<Speculation> speculative,
+                                                          QString preview)
+{
+    QPointer<VoiceManager> self(this);
+    const LocalVoiceParser::ParseResult local = co_await runLocalParser(transcript);
+    const double c = local.confidence;
+    if (c >= IntentRules::confidenceThreshold) {
+        if (speculative)
+            speculative->cancel();
+        co_return IntentResolution{IntentRules::localIntent(local), true, false, local.method, c};
+    }
+    const VoiceParseService::VoiceIntent floor = IntentRules::floorIntent(local, transcript);
+    if (!self || !token() || !m_deps.parseService)
+        co_return IntentResolution{floor, true, false, local.method, c};
+
+    if (speculative) {
+        if (IntentRules::normalizedForCompare(preview) == IntentRules::normalizedForCompare(transcript)) {
+            const auto answer = co_await speculative->answer();
+            if (answer)
+                co_return IntentResolution{*answer, false, true, u"llm"_s, c};
+        } else {
+            speculative->cancel();
+        }
+    }
+    if (!self)
+        co_return IntentResolution{floor, true, true, local.method, c};
+    const VoiceParseService::Result fresh = co_await m_deps.parseService->parse(transcript, taskRefs());
+    if (fresh)
+        co_return IntentResolution{fresh.value(), false, true, u"llm"_s, c};
+    co_return IntentResolution{floor, true, true, local.method, c};
+}

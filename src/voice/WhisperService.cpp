@@ -1,0 +1,154 @@
+#include "voice/WhisperService.h"
+
+#include "backend/BackendContext.h"
+#include "backend/RetryingRequest.h"
+#include "backend/TokenStore.h"
+#include "voice/parse/TextUnits.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace WhisperService {
+
+namespace {
+
+constexpr qsizetype maxMessageLength = 200;
+
+Error errorOf(Error::Kind kind, int status = 0, const QString& message = {})
+{
+    Error e;
+    e.kind = kind;
+    e.status = status;
+    e.message = message;
+    return e;
+}
+
+QString failureMessage(const QByteArray& body)
+{
+    const QJsonValue error = QJsonDocument::fromJson(body).object().value(u"error"_s);
+    if (!error.isString())
+        return u"request failed"_s;
+    return TextUnits::firstCharacters(error.toString(), maxMessageLength);
+}
+
+} // namespace
+
+QString Error::description() const
+{
+    switch (kind) {
+    case Kind::BadResponse:
+        return u"Transcribe failed (%1): %2"_s.arg(status).arg(message);
+    case Kind::NoAuth:
+        return u"Sign in required for voice transcription"_s;
+    case Kind::InsecureTransport:
+        return u"Refusing to upload audio over plain HTTP"_s;
+    case Kind::MalformedJson:
+        return u"Transcribe response was not valid JSON"_s;
+    case Kind::Json:
+    case Kind::File:
+        return message;
+    case Kind::Transport:
+        return transport.description;
+    }
+    return message;
+}
+
+QByteArray newBoundary()
+{
+    return "pendro-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+}
+
+QByteArray multipartBody(const QByteArray& boundary, const QString& fileName, const QByteArray& audio,
+                         const QString& prompt)
+{
+    QByteArray body;
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"audio\"; filename=\"" + fileName.toUtf8() + "\"\r\n";
+    body += "Content-Type: audio/mp4\r\n\r\n";
+    body += audio;
+    body += "\r\n";
+    if (!prompt.isEmpty()) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"prompt\"\r\n\r\n";
+        body += prompt.toUtf8();
+        body += "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return body;
+}
+
+QCoro::Task<Result> transcribe(const BackendContext& ctx, QString filePath, QString prompt,
+                               std::function<void(const QString& sentToken)> handleUnauthorized)
+{
+    const std::optional<QString> token =
+        ctx.tokens ? ctx.tokens->keychainRead(TokenStore::tokenAccount) : std::nullopt;
+    if (!token || token->isEmpty())
+        co_return errorOf(Error::Kind::NoAuth);
+    const std::optional<QUrl> url = ctx.url(u"/voice/transcribe"_s);
+    // A missing base URL is not an https one: refused below, not "invalid".
+    if (!url && !ctx.baseUrl.isEmpty())
+        co_return errorOf(Error::Kind::BadResponse, 0, u"Invalid backend URL"_s);
+
+    const QByteArray boundary = newBoundary();
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return errorOf(Error::Kind::File, 0, file.errorString());
+    const QByteArray audio = file.readAll();
+    file.close();
+
+    // Tested before the token is attached: it never leaves over plain HTTP.
+    if (!ctx.isSecure())
+        co_return errorOf(Error::Kind::InsecureTransport);
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url.value_or(QUrl());
+    request.timeout = timeout;
+    request.setHeader("content-type", "multipart/form-data; boundary=" + boundary);
+    request.setHeader("x-client", "macos");
+    request.setHeader("authorization", "Bearer " + token->toUtf8());
+    request.body = multipartBody(boundary, QFileInfo(filePath).fileName(), audio, prompt);
+
+    const HttpResult answer = co_await retryingRequest(ctx, RetryPolicy{1, 500, 8000}, std::move(request));
+    if (!answer) {
+        Error e = errorOf(Error::Kind::Transport);
+        e.transport = answer.error();
+        co_return e;
+    }
+    const HttpResponse& response = answer.value();
+    if (response.status == 200) {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            co_return errorOf(Error::Kind::Json, 0, parseError.errorString());
+        const QJsonValue transcript = doc.object().value(u"transcript"_s);
+        if (!doc.isObject() || !transcript.isString())
+            co_return errorOf(Error::Kind::MalformedJson);
+        co_return transcript.toString();
+    }
+    if (response.status == 401 && handleUnauthorized)
+        handleUnauthorized(*token);
+    co_return errorOf(Error::Kind::BadResponse, response.status, failureMessage(response.body));
+}
+
+void warmUp(const BackendContext& ctx)
+{
+    const std::optional<QUrl> url = ctx.url(u"/health"_s);
+    if (!url)
+        return;
+    HttpRequest request;
+    request.method = "HEAD";
+    request.url = *url;
+    request.timeout = warmUpTimeout;
+    // A task dropped unfinished runs on to its end; nothing waits for it.
+    [](const BackendContext& c, HttpRequest r) -> QCoro::Task<> {
+        co_await sendRequest(c, std::move(r));
+    }(ctx, std::move(request));
+}
+
+} // namespace WhisperService

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/AudioInput.h"
+
+#include <mutex>
+
+// A microphone the test speaks into: feed() hands chunks to the sink on the
+// calling thread, as the audio thread would.
+class FakeAudioInput final : public AudioInput
+{
+public:
+    Permission permission() const override { return m_permission; }
+    AudioFormat format() const override { return m_format; }
+
+    std::optional<QString> start(ChunkSink sink) override
+    {
+        ++starts;
+        if (m_startError)
+            return m_startError;
+        std::lock_guard lock(m_mutex);
+        m_sink = std::move(sink);
+        m_running = true;
+        return std::nullopt;
+    }
+    void replaceSink(ChunkSink sink) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sink = std::move(sink);
+    }
+    void stop() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sink = {};
+        m_running = false;
+    }
+    bool isRunning() const override { return m_running; }
+
+    // `frames` frames of silence in the current format, in chunks of chunkFrames.
+    void feed(qint64 frames)
+    {
+        while (frames > 0) {
+            const qint64 n = std::min<qint64>(frames, chunkFrames);
+            AudioChunk chunk{m_format, QByteArray(int(n * m_format.bytesPerFrame()), '\0')};
+            std::lock_guard lock(m_mutex);
+            if (m_sink)
+                m_sink(chunk);
+            frames -= n;
+        }
+    }
+    // As when the device goes away while capturing.
+    void dropOut()
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
+
+    void setPermission(Permission p) { m_permission = p; }
+    void setFormat(AudioFormat f) { m_format = f; }
+    void setStartError(std::optional<QString> e) { m_startError = std::move(e); }
+
+    int starts = 0;
+
+private:
+    Permission m_permission = Permission::Authorized;
+    AudioFormat m_format{16000, 1, AudioFormat::SampleType::Int16};
+    std::optional<QString> m_startError;
+    std::mutex m_mutex;
+    ChunkSink m_sink;
+    bool m_running = false;
+};
