@@ -1,0 +1,18 @@
+import QtQuick
+import Pendro
+
+// The one-line error message under a form.
+Text {
+    required property ThemeManager theme
+    property string message
+
+    text: message
+    textFormat: Text.PlainText
+    elide: Text.ElideRight
+    maximumLineCount: 1
+    font.pixelSize: 12
+    font.weight: Font.Medium
+    color: theme.colors.danger
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: message
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import Pendro
+
+// A key combination: keycaps joined by "+".
+Row {
+    id: row
+    required property ThemeManager theme
+    property var glyphs: []
+
+    spacing: 4
+    Accessible.role: Accessible.StaticText
+    Accessible.name: glyphs.join("+")
+
+    Repeater {
+        model: row.glyphs
+        Row {
+            required property int index
+            required property string modelData
+            spacing: 4
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: parent.index > 0
+                text: "+"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: row.theme.colors.inkDim
+            }
+            KbdChip {
+                anchors.verticalCenter: parent.verticalCenter
+                theme: row.theme
+                label: parent.modelData
+            }
+        }
+    }
+}

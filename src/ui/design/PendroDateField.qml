@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import Pendro
+
+// A date in a box like the text input; a click (or Space, Return, Down) opens the
+// month popover below it. Picking writes `date` and reports it through `picked`.
+Item {
+    id: field
+    required property ThemeManager theme
+    required property LocalCalendar calendar
+    property date date
+    property date lower
+    property date upper
+    readonly property bool isOpen: popup.opened
+    readonly property var tc: theme.colors
+    readonly property bool hovering: hover.hovered
+
+    signal picked(date chosenDate)
+
+    function open() { popup.open() }
+
+    implicitWidth: 160
+    implicitHeight: 40
+    height: 40
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: dateText.text
+    Accessible.onPressAction: popup.opened ? popup.close() : popup.open()
+    Keys.onSpacePressed: popup.open()
+    Keys.onReturnPressed: popup.open()
+    Keys.onDownPressed: popup.open()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: field.tc.paper
+        border.width: 1
+        border.color: field.isOpen || field.activeFocus ? field.tc.accent
+                      : field.hovering ? Qt.rgba(field.tc.accent.r, field.tc.accent.g, field.tc.accent.b, 0.5)
+                      : field.tc.inputBorder
+        Behavior on border.color {
+            enabled: !field.theme.reduceMotion
+            ColorAnimation { duration: field.theme.hoverAnimationDuration; easing.type: Easing.OutQuad }
+        }
+    }
+
+    Row {
+        x: 12
+        width: field.width - 24
+        height: parent.height
+        spacing: 8
+        IconSlot {
+            id: calendarIcon
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "calendar"
+            size: 12
+            color: field.tc.inkDim
+        }
+        Text {
+            id: dateText
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - calendarIcon.width - chevron.width - 2 * 8 - 4
+            text: field.calendar.mediumDate(field.date)
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: field.tc.ink
+        }
+        Item { width: 4; height: 1 }
+        IconSlot {
+            id: chevron
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "chevron.down"
+            size: 9
+            weight: Font.DemiBold
+            color: field.tc.inkDim
+        }
+    }
+
+    TapHandler {
+        onTapped: popup.opened ? popup.close() : popup.open()
+    }
+    HoverHandler {
+        id: hover
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    Popup {
+        id: popup
+        y: field.height + 6
+        width: 300
+        padding: 0
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        onOpened: if (popover.item) popover.item.forceActiveFocus()
+        // The keyboard goes on from the field; a click elsewhere then takes it on.
+        onClosed: field.forceActiveFocus()
+        background: Item {}
+        // A new popover for each opening: it starts on the chosen date's month.
+        contentItem: Loader {
+            id: popover
+            active: popup.visible
+            sourceComponent: PendroDatePopover {
+                theme: field.theme
+                calendar: field.calendar
+                date: field.date
+                lower: field.lower
+                upper: field.upper
+                radius: 10
+                onPicked: chosen => {
+                    field.date = chosen
+                    popup.close()
+                    field.picked(chosen)
+                }
+                onCloseRequested: popup.close()
+            }
+        }
+    }
+}

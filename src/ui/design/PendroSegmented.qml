@@ -1,0 +1,140 @@
+import QtQuick
+import Pendro
+
+// A row of equal-width segments, one selected, with a paper pill that slides to
+// the segment chosen. The caller owns the value: it binds `selection` and takes
+// `chosen` to change it. Left and right arrows choose the neighbour.
+Item {
+    id: control
+    required property ThemeManager theme
+    // Each option: { label, icon (optional symbol name), value }.
+    required property var options
+    property var selection
+    readonly property var tc: theme.colors
+    readonly property real segmentWidth: count > 0 ? (width - 6 - 2 * (count - 1)) / count : 0
+    readonly property int count: options.length
+    readonly property int springDuration: theme.reduceMotion ? 0 : 450
+
+    signal chosen(var value)
+
+    implicitWidth: {
+        let widest = 0
+        for (let i = 0; i < segments.count; ++i)
+            widest = Math.max(widest, segments.itemAt(i) ? segments.itemAt(i).naturalWidth : 0)
+        return count * widest + 2 * Math.max(0, count - 1) + 6
+    }
+    implicitHeight: 46
+    activeFocusOnTab: true
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: options.map(o => o.label).join(", ")
+    Keys.onLeftPressed: segmentedState.chooseNeighbour(-1)
+    Keys.onRightPressed: segmentedState.chooseNeighbour(1)
+
+    SegmentedState {
+        id: segmentedState
+        values: control.options.map(o => o.value)
+        selection: control.selection
+        onChosen: value => control.chosen(value)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: control.tc.isDark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.04)
+        border.width: control.activeFocus ? 1 : 0
+        border.color: control.tc.accent
+    }
+
+    Rectangle {
+        id: pill
+        visible: segmentedState.selectedIndex >= 0
+        x: 3 + Math.max(0, segmentedState.selectedIndex) * (control.segmentWidth + 2)
+        y: 3
+        width: control.segmentWidth
+        height: 40
+        radius: 8
+        color: control.tc.paper
+        border.color: control.tc.hairline
+        border.width: 0.5
+        Behavior on x {
+            enabled: pill.visible
+            NumberAnimation { duration: control.springDuration; easing.type: Easing.OutCubic }
+        }
+    }
+
+    Row {
+        x: 3
+        y: 3
+        spacing: 2
+        Repeater {
+            id: segments
+            model: control.options
+            Item {
+                id: segment
+                required property int index
+                required property var modelData
+                readonly property bool selected: segmentedState.selectedIndex === index
+                readonly property bool hovered: segmentedState.highlightedSegment === index
+                readonly property bool hasIcon: (modelData.icon ?? "").length > 0
+                readonly property real naturalWidth: content.implicitWidth + 2 * (hasIcon ? 12 : 16)
+
+                width: control.segmentWidth
+                height: 40
+                clip: true
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.label
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Accessible.onPressAction: segmentedState.choose(index)
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 8
+                    color: control.tc.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
+                    opacity: segment.hovered ? 1 : 0
+                    Behavior on opacity {
+                        enabled: !control.theme.reduceMotion
+                        NumberAnimation { duration: control.theme.hoverAnimationDuration; easing.type: Easing.OutQuad }
+                    }
+                }
+
+                Row {
+                    id: content
+                    anchors.centerIn: parent
+                    spacing: 6
+                    readonly property color ink: segment.selected || segment.hovered ? control.tc.ink : control.tc.inkSoft
+                    IconSlot {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: segment.hasIcon
+                        iconName: segment.modelData.icon ?? ""
+                        size: 12
+                        weight: Font.Medium
+                        color: content.ink
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: segment.modelData.label
+                        textFormat: Text.PlainText
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        color: content.ink
+                        Behavior on color {
+                            enabled: !control.theme.reduceMotion
+                            ColorAnimation { duration: control.springDuration; easing.type: Easing.OutCubic }
+                        }
+                    }
+                }
+
+                TapHandler {
+                    onTapped: segmentedState.choose(segment.index)
+                }
+                HoverHandler {
+                    id: pointer
+                    cursorShape: Qt.PointingHandCursor
+                    onHoveredChanged: pointer.hovered ? segmentedState.enter(segment.index) : segmentedState.leave(segment.index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,276 @@
+#include "support/ManualClock.h"
+#include "support/MemoryUserDefaults.h"
+#include "platform/AppearanceSource.h"
+#include "ui/design/LocalCalendar.h"
+#include "ui/design/ThemeManager.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QDateTime at(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+// One piece of QML shown in a window with the light theme and a calendar on
+// 1 April 2025 in Berlin; `root` is the piece, whose `theme` and `calendar` are set.
+class ControlsBehaviourTest : public ::testing::Test
+{
+protected:
+    void show(const char* qml, bool animations = false)
+    {
+        desktop.setAnimationsEnabled(animations);
+        theme.setMode(QStringLiteral("light"));
+        // the module's own QML types are found through its qmldir in the resources
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.resize(640, 560);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QQmlComponent component(view.engine());
+        component.setData(QByteArray("import QtQuick\nimport Pendro\n") + qml, QUrl(QStringLiteral("qrc:/ControlsBehaviourTest.qml")));
+        ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
+        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("theme"), QVariant::fromValue(&theme)}, {QStringLiteral("calendar"), QVariant::fromValue(&calendar)}})));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root->setParentItem(view.contentItem());
+        QQuickTest::qWaitForPolish(&view);
+    }
+
+    QQuickItem* item(const char* name) const { return root->findChild<QQuickItem*>(QString::fromLatin1(name)); }
+
+    void click(QQuickItem* target, QPointF local)
+    {
+        QTest::mouseClick(&view, Qt::LeftButton, {}, target->mapToScene(local).toPoint());
+    }
+
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(&view, *c);
+    }
+
+    static QColor borderOf(QQuickItem* field)
+    {
+        return field->childItems().first()->property("border").value<QObject*>()->property("color").value<QColor>();
+    }
+
+    ManualClock clock{at("2025-04-01T10:00:00+02:00"), QTimeZone("Europe/Berlin")};
+    LocalCalendar calendar{&clock, QLocale(QLocale::English, QLocale::UnitedStates)};
+    MemoryUserDefaults defaults;
+    AppearanceSource desktop;
+    ThemeManager theme{&defaults, &desktop};
+    QQuickView view;
+    std::unique_ptr<QQuickItem> root;
+};
+
+TEST_F(ControlsBehaviourTest, InputFieldFocusesFromItsPaddingSubmitsOnReturnAndStaysQuietWhenDisabled)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Column {
+            id: root
+            required property ThemeManager theme
+            required property LocalCalendar calendar
+            property int submits: 0
+            property int disabledSubmits: 0
+            width: 500
+            InputField { objectName: "field"; width: 500; theme: root.theme; placeholder: "Name"; onSubmitted: root.submits++ }
+            InputField { objectName: "narrow"; width: 500; theme: root.theme; maxWidth: 300 }
+            InputField { objectName: "off"; width: 500; theme: root.theme; disabled: true; onSubmitted: root.disabledSubmits++ }
+        })"));
+    QQuickItem* field = item("field");
+    QQuickItem* narrow = item("narrow");
+    QQuickItem* off = item("off");
+    EXPECT_EQ(borderOf(field), theme.colors().inputBorder);
+
+    click(field, {4, 20}); // the padding, left of the text
+    EXPECT_TRUE(field->property("focused").toBool());
+    EXPECT_EQ(borderOf(field), theme.colors().accent);
+    type("Hi");
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(field->property("text").toString(), u"Hi");
+    EXPECT_EQ(root->property("submits").toInt(), 1);
+
+    click(narrow, {250, 20});
+    EXPECT_TRUE(narrow->property("focused").toBool());
+    EXPECT_EQ(borderOf(field), theme.colors().inputBorder) << "losing the focus turns the outline back";
+    EXPECT_EQ(narrow->childItems().first()->width(), 300);
+    EXPECT_EQ(field->childItems().first()->width(), 500);
+    EXPECT_EQ(narrow->height(), 40);
+
+    EXPECT_DOUBLE_EQ(off->opacity(), 0.55);
+    click(off, {20, 20});
+    EXPECT_FALSE(off->property("focused").toBool());
+    type("x");
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(off->property("text").toString(), QString());
+    EXPECT_EQ(root->property("disabledSubmits").toInt(), 0);
+}
+
+TEST_F(ControlsBehaviourTest, DateFieldOpensFromTheKeyboardWalksDaysPicksWithReturnAndClosesWithEscape)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Item {
+            id: root
+            required property ThemeManager theme
+            required property LocalCalendar calendar
+            property int picks: 0
+            PendroDateField {
+                objectName: "field"
+                theme: root.theme
+                calendar: root.calendar
+                width: 200
+                date: new Date("2025-04-20T09:00:00+02:00")
+                lower: new Date("2025-03-15T14:00:00+01:00")
+                upper: new Date("2025-05-10T09:00:00+02:00")
+                onPicked: root.picks++
+            }
+        })"));
+    QQuickItem* field = item("field");
+    field->forceActiveFocus();
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(&view, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("isOpen").toBool(); }));
+    EXPECT_EQ(borderOf(field), theme.colors().accent);
+
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->property("isOpen").toBool(); }));
+    EXPECT_EQ(field->property("date").toDateTime(), at("2025-04-28T00:00:00+02:00"));
+    EXPECT_EQ(root->property("picks").toInt(), 1);
+
+    EXPECT_TRUE(field->hasActiveFocus()) << "the keyboard is back on the field";
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("isOpen").toBool(); }));
+    QTest::keyClick(&view, Qt::Key_Left);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->property("isOpen").toBool(); }));
+    EXPECT_EQ(field->property("date").toDateTime(), at("2025-04-28T00:00:00+02:00")) << "Escape picks nothing";
+    EXPECT_EQ(root->property("picks").toInt(), 1);
+}
+
+TEST_F(ControlsBehaviourTest, SegmentedControlProposesTheClickedOrNeighbouringValue)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Item {
+            id: root
+            required property ThemeManager theme
+            required property LocalCalendar calendar
+            property string value: "system"
+            PendroSegmented {
+                objectName: "segmented"
+                theme: root.theme
+                width: 360
+                options: [{ label: "System", icon: "sun.max", value: "system" }, { label: "Light", value: "light" },
+                          { label: "Dark", value: "dark" }]
+                selection: root.value
+                onChosen: v => root.value = v
+            }
+        })"));
+    QQuickItem* segmented = item("segmented");
+    click(segmented, {300, 20});
+    EXPECT_EQ(root->property("value").toString(), u"dark");
+    segmented->forceActiveFocus();
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(root->property("value").toString(), u"light");
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_EQ(root->property("value").toString(), u"dark") << "the last segment stays chosen";
+}
+
+TEST_F(ControlsBehaviourTest, CardPadsItsContentAndUpperCasesItsLabel)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Column {
+            id: root
+            required property ThemeManager theme
+            required property LocalCalendar calendar
+            width: 400
+            spacing: 10
+            Card { objectName: "labelled"; width: 400; theme: root.theme; label: "focus today"
+                Rectangle { objectName: "content1"; width: 30; height: 30 } }
+            Card { objectName: "plain"; width: 400; theme: root.theme
+                Rectangle { objectName: "content2"; width: 30; height: 30 } }
+        })"));
+    QQuickItem* plain = item("plain");
+    EXPECT_EQ(plain->width(), 400) << "as wide as offered, however narrow the content";
+    EXPECT_EQ(item("content2")->mapToItem(plain, QPointF()), QPointF(20, 20));
+    EXPECT_EQ(plain->height(), 70);
+
+    QQuickItem* labelled = item("labelled");
+    const QPointF content = item("content1")->mapToItem(labelled, QPointF());
+    EXPECT_EQ(content.x(), 20);
+    EXPECT_GT(content.y(), 20 + 16);
+    QQuickItem* label = nullptr;
+    for (QQuickItem* child : labelled->findChildren<QQuickItem*>())
+        if (child->inherits("QQuickText"))
+            label = child;
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("text").toString(), u"focus today") << "the stored text is kept";
+    EXPECT_EQ(label->property("font").value<QFont>().capitalization(), QFont::AllUppercase);
+    EXPECT_EQ(label->property("textFormat").toInt(), int(Qt::PlainText));
+}
+
+TEST_F(ControlsBehaviourTest, KeyChipsKeepTheirMinimumSizesAndARowJoinsThemWithPlus)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Row {
+            id: root
+            required property ThemeManager theme
+            required property LocalCalendar calendar
+            spacing: 10
+            KbdChip { objectName: "narrow"; theme: root.theme; label: "⌘" }
+            KbdChip { objectName: "wide"; theme: root.theme; label: "Return"; wide: true }
+            KbdChipRow { objectName: "row"; theme: root.theme; glyphs: ["⌃", "⌥", "⇧"] }
+        })"));
+    QQuickItem* narrow = item("narrow");
+    EXPECT_GE(narrow->width(), 22);
+    EXPECT_GE(narrow->height(), 22);
+    QQuickItem* wide = item("wide");
+    const QQuickItem* caption = wide->childItems().first();
+    EXPECT_GE(wide->width(), 30);
+    EXPECT_DOUBLE_EQ(wide->width(), caption->implicitWidth() + 16) << "padded by 8 on each side";
+
+    QStringList shown;
+    QList<QQuickItem*> parts;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (child->inherits("QQuickText") && child->isVisible())
+                parts << child;
+            collect(child);
+        }
+    };
+    collect(item("row"));
+    std::sort(parts.begin(), parts.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+    for (QQuickItem* part : parts)
+        shown << part->property("text").toString();
+    EXPECT_EQ(shown, QStringList({QStringLiteral("⌃"), QStringLiteral("+"), QStringLiteral("⌥"), QStringLiteral("+"), QStringLiteral("⇧")}));
+}
+
+TEST_F(ControlsBehaviourTest, PulseDotPulsesOnlyWhenMotionIsWelcome)
+{
+    for (const bool animations : {false, true}) {
+        SCOPED_TRACE(animations);
+        ASSERT_NO_FATAL_FAILURE(show(R"(
+            Item {
+                id: root
+                required property ThemeManager theme
+                required property LocalCalendar calendar
+                PulseDot { objectName: "dot"; theme: root.theme }
+            })", animations));
+        EXPECT_EQ(item("dot")->property("pulsing").toBool(), animations);
+        EXPECT_EQ(item("dot")->width(), 16);
+    }
+}
+
+} // namespace
