@@ -1,0 +1,51 @@
+import QtQuick
+import Pendro
+
+// The surface of cards and settings sections: paper, rounded corners, an
+// optional outline and two soft shadows (stronger in the dark set).
+Item {
+    id: root
+    required property ThemeManager theme
+    property color stroke: "transparent"
+    property real radius: 14
+    property real lineWidth: 1
+    default property alias content: inside.data
+
+    readonly property bool dark: theme.colors.isDark
+
+    SoftShadow {
+        anchors.fill: parent
+        radius: root.radius
+        blur: root.dark ? 5 : 6
+        offsetY: 4
+        strength: root.dark ? 0.3 : 0.05
+    }
+    SoftShadow {
+        anchors.fill: parent
+        radius: root.radius
+        blur: 1
+        offsetY: 1
+        strength: root.dark ? 0.4 : 0.06
+    }
+    Rectangle {
+        id: paper
+        anchors.fill: parent
+        radius: root.radius
+        color: root.theme.colors.paper
+        antialiasing: true
+    }
+    Item {
+        id: inside
+        anchors.fill: parent
+    }
+    Rectangle {
+        objectName: "cardStroke"
+        anchors.fill: parent
+        radius: root.radius
+        color: "transparent"
+        visible: root.stroke.a > 0
+        border.color: root.stroke
+        border.width: root.lineWidth
+        antialiasing: true
+    }
+}
