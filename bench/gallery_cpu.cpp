@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -80,8 +81,12 @@ int main(int argc, char** argv)
         {"running ring", true, false},
         {"ring and backgrounds", true, true},
     };
-    std::printf("gallery window %dx%d, platform %s, %d s per case\n", view.width(), view.height(),
-                qPrintable(QGuiApplication::platformName()), seconds);
+    runFor(500);
+    const bool software = view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    // the software renderer repaints only what changed; OpenGL draws whole frames
+    // (on a machine without a GPU, on the CPU)
+    std::printf("gallery window %dx%d, platform %s, %s renderer, %d s per case\n", view.width(), view.height(),
+                qPrintable(QGuiApplication::platformName()), software ? "software" : "hardware-API", seconds);
     for (const Case& c : cases) {
         view.rootObject()->setProperty("runningRing", c.ring);
         view.rootObject()->setProperty("backgrounds", c.backgrounds);

@@ -33,7 +33,7 @@ constexpr Entry entries[] = {
     {"doc.richtext", "x-office-document"},
     {"folder", "folder"},
     {"gearshape", "emblem-system"},
-    {"hourglass", "content-loading"},
+    {"hourglass", "preferences-system-time"},
     {"house", "go-home"},
     {"lightbulb.fill", "dialog-information"},
     {"line.3.horizontal.decrease", "view-list"},
