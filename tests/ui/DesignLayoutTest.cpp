@@ -1,8 +1,10 @@
+#include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/ThemeManager.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -148,6 +150,42 @@ TEST_F(DesignWindowTest, ClicksPassThroughTheRingAndTheGlow)
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 150)); // glow
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(21, 150)); // the ring's line
     EXPECT_EQ(root->property("clicks").toInt(), 2);
+}
+
+// Cards move into a list from the top and fade in, and leave fading and shrinking.
+TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
+{
+    ASSERT_TRUE(show(R"(
+        ListView {
+            id: list
+            required property ThemeManager theme
+            model: ListModel { id: cards }
+            spacing: 8
+            add: CardInsertTransition {}
+            remove: CardRemoveTransition {}
+            delegate: Rectangle { width: list.width; height: 40; color: "white" }
+            function addCard() { cards.insert(0, {}) }
+            function removeCard() { cards.remove(0) }
+        })", {400, 300}));
+    QMetaObject::invokeMethod(root.get(), "addCard");
+    auto* list = root.get();
+    QQuickItem* card = nullptr;
+    qreal highest = 0;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto items = list->property("contentItem").value<QQuickItem*>()->childItems();
+        card = items.isEmpty() ? nullptr : items.first();
+        if (card)
+            highest = std::min(highest, card->y());
+        return card && card->opacity() == 1;
+    }));
+    EXPECT_LT(highest, 0); // it came down from above
+    EXPECT_EQ(card->y(), 0);
+
+    QPointer<QQuickItem> leaving = card;
+    QMetaObject::invokeMethod(root.get(), "removeCard");
+    ASSERT_TRUE(processEventsUntil([&] { return !leaving || leaving->scale() < 1; }));
+    if (leaving)
+        EXPECT_EQ(leaving->transformOrigin(), QQuickItem::Top);
 }
 
 } // namespace

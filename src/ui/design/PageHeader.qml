@@ -42,9 +42,10 @@ Item {
                 Accessible.role: Accessible.Heading
             }
         }
+        // the flexible space: at least 16, the title block takes the rest
         Item {
-            Layout.minimumWidth: 16 - row.spacing
-            Layout.preferredWidth: 0
+            Layout.minimumWidth: 16
+            Layout.preferredWidth: 16
         }
         Row {
             id: trailingSlot

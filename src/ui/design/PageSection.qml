@@ -27,6 +27,10 @@ Column {
             text: root.label
             Accessible.role: Accessible.Heading
         }
+        Item {
+            Layout.minimumWidth: 12
+            Layout.preferredWidth: 12
+        }
         Row {
             id: trailingSlot
             Layout.alignment: Qt.AlignBaseline

@@ -52,6 +52,10 @@ Item {
                 color: root.theme.colors.inkSoft
             }
         }
+        Item {
+            Layout.minimumWidth: 8
+            Layout.preferredWidth: 8
+        }
         Row {
             id: controlFrame
             objectName: "controlFrame"
