@@ -2,6 +2,7 @@
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
 #include "ui/design/DesignFonts.h"
+#include "ui/design/Pacer.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QPointer>
@@ -150,6 +151,45 @@ TEST_F(DesignWindowTest, ClicksPassThroughTheRingAndTheGlow)
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 150)); // glow
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(21, 150)); // the ring's line
     EXPECT_EQ(root->property("clicks").toInt(), 2);
+}
+
+// Decorations tick only while they can be seen: not hidden, not in a minimised
+// window.
+TEST_F(DesignWindowTest, DecorationsRestWhileHiddenOrMinimised)
+{
+    ASSERT_TRUE(show(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            AuroraBackground { objectName: "aurora"; anchors.fill: parent; theme: box.theme }
+            HeroGlow { objectName: "glow"; theme: box.theme }
+            RunningRing { objectName: "ring"; width: 100; height: 40; theme: box.theme }
+        })", {400, 300}));
+    QList<Pacer*> pacers;
+    for (const char* name : {"aurora", "glow", "ring"})
+        pacers.append(item(name)->findChild<Pacer*>());
+    auto ticking = [&] {
+        QList<bool> result;
+        for (Pacer* pacer : pacers)
+            result.append(pacer->ticking());
+        return result;
+    };
+    EXPECT_EQ(ticking(), QList<bool>({true, true, true}));
+    item("glow")->setVisible(false);
+    EXPECT_EQ(ticking(), QList<bool>({true, false, true}));
+    root->setVisible(false); // a hidden parent hides them all
+    EXPECT_EQ(ticking(), QList<bool>({false, false, false}));
+    root->setVisible(true);
+    item("glow")->setVisible(true);
+
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    if (window.visibility() != QWindow::Minimized)
+        GTEST_SKIP() << "this platform keeps no minimised state";
+    EXPECT_EQ(ticking(), QList<bool>({false, false, false}));
+    window.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ticking(), QList<bool>({true, true, true}));
 }
 
 // Cards move into a list from the top and fade in, and leave fading and shrinking.
