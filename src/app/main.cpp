@@ -19,6 +19,7 @@
 #include "telemetry/Analytics.h"
 #include "telemetry/VoiceAnalytics.h"
 #include "ui/day/TaskCardsModel.h"
+#include "ui/design/DesignFonts.h"
 #include "ui/design/TimeTick.h"
 
 #include <QApplication>
@@ -56,6 +57,8 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationDomain(QStringLiteral("pendro.app"));
     QApplication::setQuitOnLastWindowClosed(true);
     SystemLog::install();
+    if (const DesignFonts::Loaded fonts = DesignFonts::load(); !fonts.ok())
+        qWarning("fonts missing, layout may differ: %s", qPrintable(fonts.missingFiles.join(QStringLiteral(", "))));
 
     if (const QString error = Paths::appDataDirError(); !error.isEmpty())
         return refuseToStart(error);
@@ -154,6 +157,8 @@ int main(int argc, char* argv[])
     TaskCardsModel taskCards(&store, &timeTick);
 
     QQmlApplicationEngine engine;
+    // the module's own QML types are found through its qmldir in the resources
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("taskCards"), QVariant::fromValue(&taskCards)}});
     engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     if (engine.rootObjects().isEmpty())

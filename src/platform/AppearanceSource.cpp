@@ -46,19 +46,24 @@ void AppearanceSource::setAnimationsEnabled(bool enabled)
 }
 
 PortalAppearanceSource::PortalAppearanceSource(QObject* parent)
-    : AppearanceSource(parent)
+    : PortalAppearanceSource(QDBusConnection::sessionBus(), parent)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+}
+
+PortalAppearanceSource::PortalAppearanceSource(const QDBusConnection& connection, QObject* parent)
+    : AppearanceSource(parent)
+    , m_bus(connection)
+{
+    if (!m_bus.isConnected()) {
         qCInfo(lcAppearance) << "no session bus: the system appearance follows the palette";
         return;
     }
     // Any sender: a restarted portal has a new owner. The slot takes the message as
     // a whole, as a slot naming QDBusVariant cannot be found before that type is
     // registered.
-    if (!bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+    if (!m_bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                      SLOT(onSettingChanged(QDBusMessage))))
-        qCInfo(lcAppearance) << "cannot follow the desktop portal's changes:" << bus.lastError().message();
+        qCInfo(lcAppearance) << "cannot follow the desktop portal's changes:" << m_bus.lastError().message();
     read(appearanceNamespace, colorSchemeKey);
     read(interfaceNamespace, animationsKey);
 }
@@ -67,7 +72,7 @@ void PortalAppearanceSource::read(const QString& nameSpace, const QString& key)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << nameSpace << key;
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, nameSpace, key] {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *watcher;

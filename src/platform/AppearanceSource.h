@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 
 class QDBusMessage;
@@ -37,7 +38,9 @@ class PortalAppearanceSource final : public AppearanceSource
 {
     Q_OBJECT
 public:
+    // The session bus unless told otherwise (tests bring a private one).
     explicit PortalAppearanceSource(QObject* parent = nullptr);
+    explicit PortalAppearanceSource(const QDBusConnection& bus, QObject* parent = nullptr);
 
 private Q_SLOTS:
     void onSettingChanged(const QDBusMessage& signal);
@@ -45,4 +48,6 @@ private Q_SLOTS:
 private:
     void read(const QString& nameSpace, const QString& key);
     void apply(const QString& nameSpace, const QString& key, const QVariant& value);
+
+    QDBusConnection m_bus;
 };

@@ -18,7 +18,7 @@ Item {
 
     CardSurface {
         anchors.fill: parent
-        tc: card.tc
+        theme: card.theme
         stroke: card.tc.hairline
         radius: 14
         lineWidth: 1

@@ -1,6 +1,6 @@
 #include "ui/design/Typography.h"
 
-#include <QGuiApplication>
+#include "ui/design/DesignFonts.h"
 
 const TypoStyle& TypoStyle::of(Typo typo)
 {
@@ -24,7 +24,7 @@ const TypoStyle& TypoStyle::of(Typo typo)
 
 QFont TypoStyle::font() const
 {
-    QFont f = QGuiApplication::font();
+    QFont f(DesignFonts::uiFamily);
     f.setPixelSize(size);
     f.setWeight(weight);
     if (tracking != 0)
@@ -42,4 +42,14 @@ QColor TypoStyle::color(const PendroColors& colors) const
     case Ink::InkDim: return colors.inkDim;
     }
     return colors.ink;
+}
+
+QString Typography::uiFamily()
+{
+    return DesignFonts::uiFamily;
+}
+
+QString Typography::monoFamily()
+{
+    return DesignFonts::monoFamily;
 }

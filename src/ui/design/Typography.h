@@ -30,7 +30,7 @@ struct TypoStyle
     qreal lineSpacing = 0; // added between lines
 
     static const TypoStyle& of(Typo typo);
-    // The font of the style on the application's default family.
+    // The font of the style in the UI font.
     QFont font() const;
     QColor color(const PendroColors& colors) const;
 };
@@ -41,9 +41,13 @@ class Typography : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(QString uiFamily READ uiFamily CONSTANT)
+    Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
 public:
     using QObject::QObject;
 
+    static QString uiFamily();
+    static QString monoFamily();
     Q_INVOKABLE QFont font(Typo typo) const { return TypoStyle::of(typo).font(); }
     Q_INVOKABLE QColor color(Typo typo, const PendroColors& colors) const { return TypoStyle::of(typo).color(colors); }
     Q_INVOKABLE qreal lineSpacing(Typo typo) const { return TypoStyle::of(typo).lineSpacing; }

@@ -1,0 +1,37 @@
+import QtQuick
+import Pendro
+
+// A soft gold and blue glow, 640 wide, that swells and brightens over 9 s and
+// back. It takes no clicks or hover: what lies behind keeps them.
+Item {
+    id: root
+    required property ThemeManager theme
+    readonly property bool dark: theme.colors.isDark
+
+    implicitWidth: 640
+    implicitHeight: 640
+
+    DecorMotion {
+        id: motion
+        item: root
+        theme: root.theme
+    }
+    Pacer {
+        id: pulse
+        running: motion.allowed
+        period: 9000
+        reverses: true
+        easeInOut: true
+        maxFps: 15
+    }
+
+    SoftGlow {
+        anchors.centerIn: parent
+        width: 640
+        height: 640
+        color: Qt.rgba(201 / 255, 168 / 255, 76 / 255, root.dark ? 0.18 : 0.1)
+        middleColor: Qt.rgba(59 / 255, 125 / 255, 216 / 255, root.dark ? 0.08 : 0.04)
+        scale: 1 + 0.08 * pulse.value
+        opacity: 0.65 + 0.3 * pulse.value
+    }
+}

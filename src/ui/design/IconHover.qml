@@ -1,0 +1,55 @@
+import QtQuick
+import Pendro
+
+// A small icon button: the content padded, on a rounded highlight tinted while
+// the pointer is over it, the whole rounded area clickable, the pointing hand
+// over it while enabled. Space or Return activates it too.
+Item {
+    id: root
+    required property ThemeManager theme
+    property int tint: Looks.Neutral
+    property real padding: 6
+    property real radius: 6
+    property string accessibleName: ""
+    default property alias content: inside.data
+    readonly property bool hovering: hover.hovered
+    signal clicked()
+
+    implicitWidth: inside.childrenRect.width + 2 * padding
+    implicitHeight: inside.childrenRect.height + 2 * padding
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: root.accessibleName
+    Accessible.onPressAction: if (root.enabled) root.clicked()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            root.clicked()
+            event.accepted = true
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.radius
+        color: Looks.iconHighlight(root.tint, root.theme.colors, hover.hovered, root.enabled)
+        border.width: root.activeFocus ? 1 : 0
+        border.color: root.theme.colors.accent
+        Behavior on color { ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
+    }
+    Item {
+        id: inside
+        x: root.padding
+        y: root.padding
+        width: root.width - 2 * root.padding
+        height: root.height - 2 * root.padding
+    }
+    HoverHandler { id: hover }
+    HoverCursor {
+        hovered: hover.hovered
+        enabled: root.enabled
+    }
+    TapHandler {
+        onTapped: root.clicked()
+    }
+}

@@ -1,0 +1,82 @@
+#include "ui/design/Pacer.h"
+
+#include <QEasingCurve>
+
+#include <algorithm>
+
+Pacer::Pacer(QObject* parent) : QObject(parent)
+{
+    m_timer.setTimerType(Qt::CoarseTimer);
+    m_timer.setInterval(1000 / m_maxFps);
+    connect(&m_timer, &QTimer::timeout, this, &Pacer::tick);
+}
+
+void Pacer::setRunning(bool running)
+{
+    if (running == m_running)
+        return;
+    m_running = running;
+    if (running) {
+        m_clock.start();
+        m_timer.start();
+    } else {
+        m_elapsedBefore += m_clock.elapsed();
+        m_timer.stop();
+    }
+    Q_EMIT runningChanged();
+}
+
+void Pacer::setPeriod(int period)
+{
+    period = std::max(1, period);
+    if (period == m_period)
+        return;
+    m_period = period;
+    Q_EMIT periodChanged();
+}
+
+void Pacer::setMaxFps(int fps)
+{
+    fps = std::clamp(fps, 1, 60);
+    if (fps == m_maxFps)
+        return;
+    m_maxFps = fps;
+    // rounded up: never more ticks than asked
+    m_timer.setInterval((1000 + fps - 1) / fps);
+    Q_EMIT maxFpsChanged();
+}
+
+void Pacer::setReverses(bool reverses)
+{
+    if (reverses == m_reverses)
+        return;
+    m_reverses = reverses;
+    Q_EMIT reversesChanged();
+}
+
+void Pacer::setEaseInOut(bool ease)
+{
+    if (ease == m_easeInOut)
+        return;
+    m_easeInOut = ease;
+    Q_EMIT easeInOutChanged();
+}
+
+qreal Pacer::valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut)
+{
+    period = std::max(1, period);
+    const qint64 pass = elapsed / period;
+    qreal t = qreal(elapsed % period) / period;
+    if (reverses && pass % 2 == 1)
+        t = 1 - t;
+    return easeInOut ? QEasingCurve(QEasingCurve::InOutSine).valueForProgress(t) : t;
+}
+
+void Pacer::tick()
+{
+    const qreal value = valueAt(m_elapsedBefore + m_clock.elapsed(), m_period, m_reverses, m_easeInOut);
+    if (value == m_value)
+        return;
+    m_value = value;
+    Q_EMIT valueChanged();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+// The clock of a decorative animation. It ticks only while `running` (the view
+// binds that to being visible, its window not minimised and motion allowed), at
+// most `maxFps` times a second, so an idle window spends nothing on decoration and
+// a running one no more than the look needs. `value` goes 0 → 1 over `period`
+// milliseconds, then starts again, or turns back when `reverses`.
+class Pacer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+    Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY periodChanged)
+    Q_PROPERTY(int maxFps READ maxFps WRITE setMaxFps NOTIFY maxFpsChanged)
+    Q_PROPERTY(bool reverses READ reverses WRITE setReverses NOTIFY reversesChanged)
+    // Ease in and out over each pass (else linear).
+    Q_PROPERTY(bool easeInOut READ easeInOut WRITE setEaseInOut NOTIFY easeInOutChanged)
+    Q_PROPERTY(qreal value READ value NOTIFY valueChanged)
+    Q_PROPERTY(bool ticking READ ticking NOTIFY runningChanged)
+public:
+    explicit Pacer(QObject* parent = nullptr);
+
+    bool running() const { return m_running; }
+    void setRunning(bool running);
+    int period() const { return m_period; }
+    void setPeriod(int period);
+    int maxFps() const { return m_maxFps; }
+    void setMaxFps(int fps);
+    bool reverses() const { return m_reverses; }
+    void setReverses(bool reverses);
+    bool easeInOut() const { return m_easeInOut; }
+    void setEaseInOut(bool ease);
+    qreal value() const { return m_value; }
+    bool ticking() const { return m_timer.isActive(); }
+    int tickInterval() const { return m_timer.interval(); }
+
+    // The value `elapsed` milliseconds after the start.
+    static qreal valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut);
+
+Q_SIGNALS:
+    void runningChanged();
+    void periodChanged();
+    void maxFpsChanged();
+    void reversesChanged();
+    void easeInOutChanged();
+    void valueChanged();
+
+private:
+    void tick();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_elapsedBefore = 0; // time run before the last pause: a resumed animation goes on
+    bool m_running = false;
+    int m_period = 1000;
+    int m_maxFps = 30;
+    bool m_reverses = false;
+    bool m_easeInOut = false;
+    qreal m_value = 0;
+};

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Templates as T
+import Pendro
+
+// A text button in one of the five styles (Looks.Accent, Secondary, Tertiary,
+// Destructive, IconAction). Hover animates; press and enabled changes do not.
+// The label stays on one line and widens the button.
+T.AbstractButton {
+    id: control
+    required property ThemeManager theme
+    property int kind: Looks.Accent
+    // A symbol before the label (accent buttons).
+    property string iconName: ""
+
+    readonly property bool iconAction: kind === Looks.IconAction
+    // the looks at rest and under the pointer; hover eases between them, while
+    // pressing and enabling change both at once
+    readonly property buttonLook rest: Looks.button(kind, theme.colors, false, down, enabled)
+    readonly property buttonLook hot: Looks.button(kind, theme.colors, true, down, enabled)
+    property real hoverAmount: hover.hovered ? 1 : 0
+    Behavior on hoverAmount { NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
+
+    function mix(a, b) {
+        const t = hoverAmount
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
+    }
+    readonly property color foreground: mix(rest.foreground, hot.foreground)
+    readonly property color fill: mix(rest.background, hot.background)
+    readonly property color hoverFill: mix(rest.hoverFill, hot.hoverFill)
+    readonly property color stroke: mix(rest.stroke, hot.stroke)
+
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 0
+    leftPadding: iconAction ? 8 : 16
+    rightPadding: iconAction ? 8 : 16
+    topPadding: iconAction ? 5 : 0
+    bottomPadding: iconAction ? 5 : 0
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: iconAction ? implicitContentHeight + topPadding + bottomPadding : 40
+    opacity: rest.opacity
+    Accessible.name: text
+
+    contentItem: Row {
+        spacing: 6
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.iconName.length > 0 && !control.iconAction
+            name: control.iconName
+            color: control.foreground
+            width: 13
+            height: 13
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            color: control.foreground
+            font.family: Typography.uiFamily
+            font.pixelSize: control.iconAction ? 10 : 13
+            font.weight: control.kind === Looks.Accent ? Font.DemiBold : Font.Medium
+        }
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: control.fill
+        antialiasing: true
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: control.hoverFill
+            antialiasing: true
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: "transparent"
+            visible: control.rest.strokeWidth > 0
+            border.width: control.rest.strokeWidth
+            border.color: control.stroke
+            antialiasing: true
+        }
+        // keyboard focus
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 11
+            color: "transparent"
+            visible: control.visualFocus
+            border.width: 2
+            border.color: control.theme.colors.accent
+        }
+    }
+
+    HoverHandler { id: hover }
+    HoverCursor {
+        hovered: hover.hovered
+        enabled: control.enabled
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/design/SymbolPath.h"
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+// An icon by its symbol name, filled with one colour (a theme colour as a rule).
+// 16 by 16 unless sized otherwise.
+class SymbolIcon : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Icon)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // False for a name the symbol table lacks; nothing is drawn then.
+    Q_PROPERTY(bool valid READ valid NOTIFY nameChanged)
+public:
+    explicit SymbolIcon(QQuickItem* parent = nullptr);
+
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    bool valid() const { return !m_symbol.isNull(); }
+
+    // Read once per symbol for the life of the process.
+    static SymbolPath symbol(const QString& name);
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void nameChanged();
+    void colorChanged();
+
+private:
+    QString m_name;
+    QColor m_color = Qt::black;
+    SymbolPath m_symbol;
+};

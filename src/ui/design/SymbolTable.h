@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The views name their icons by the symbol names of the design; this is the one
+// table from those names to the Adwaita icons drawn in their place.
+namespace SymbolTable {
+
+// The icon file (in the resources) for a symbol name; empty for an unknown name.
+QString fileFor(const QString& symbol);
+QStringList symbols();
+
+} // namespace SymbolTable

@@ -1,0 +1,231 @@
+#include "support/EventLoop.h"
+#include "support/MemoryUserDefaults.h"
+#include "platform/AppearanceSource.h"
+#include "ui/design/DesignFonts.h"
+#include "ui/design/Pacer.h"
+#include "ui/design/ThemeManager.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QQuickItem* findIn(QQuickItem* item, QLatin1String name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+// One design component in a shown window, with the theme it needs.
+class DesignWindowTest : public ::testing::Test
+{
+protected:
+    DesignWindowTest() : theme(&defaults, &desktop) { DesignFonts::load(); }
+
+    QQuickItem* show(const char* qml, QSize size = {1200, 800})
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtQuick\nimport Pendro\n") + qml, QUrl(QStringLiteral("qrc:/DesignLayoutTest.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        root.reset(qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}})));
+        window.resize(size);
+        root->setParentItem(window.contentItem());
+        root->setSize(size);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return root.get();
+    }
+    QQuickItem* item(const char* name) { return findIn(root.get(), QLatin1String(name)); }
+    static QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+    MemoryUserDefaults defaults;
+    AppearanceSource desktop;
+    ThemeManager theme;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+};
+
+const char* const scaffoldPage = R"(
+    PageScaffold {
+        id: page
+        PageHeader { objectName: "header"; width: parent.width; theme: page.theme; title: "Reports" }
+        SettingsRow {
+            objectName: "narrowRow"; width: parent.width; theme: page.theme; label: "Label"
+            Rectangle { objectName: "narrow"; width: 50; height: 20 }
+        }
+        SettingsRow {
+            objectName: "wideRow"; width: parent.width; theme: page.theme; label: "Label"; hint: "Hint"
+            Rectangle { objectName: "wide"; width: 300; height: 20 }
+        }
+    })";
+
+TEST_F(DesignWindowTest, PageColumnIsAtMost820WideAndCentred)
+{
+    struct Case
+    {
+        int windowWidth;
+        qreal columnWidth;
+        qreal columnX;
+    };
+    for (const Case c : {Case{1200, 820, 190}, Case{916, 820, 48}, Case{700, 604, 48}}) {
+        SCOPED_TRACE(c.windowWidth);
+        ASSERT_TRUE(show(scaffoldPage, {c.windowWidth, 600}));
+        QQuickItem* header = item("header");
+        const QRectF rect = sceneRect(header);
+        EXPECT_EQ(rect.width(), c.columnWidth);
+        EXPECT_EQ(rect.x(), c.columnX);
+        EXPECT_EQ(rect.y(), 72);
+        // without a section label the title is the first line of the block
+        EXPECT_FALSE(item("headerSection")->isVisible());
+        EXPECT_EQ(sceneRect(item("headerTitle")).y(), 72);
+    }
+}
+
+TEST_F(DesignWindowTest, SettingsRowControlsSitInA160WideFrameAtTheRight)
+{
+    ASSERT_TRUE(show(scaffoldPage));
+    for (const char* row : {"narrowRow", "wideRow"}) {
+        SCOPED_TRACE(row);
+        QQuickItem* frame = findIn(item(row), QLatin1String("controlFrame"));
+        EXPECT_EQ(frame->width(), 160);
+        EXPECT_EQ(sceneRect(frame).right(), sceneRect(item(row)).right() - 24);
+    }
+    EXPECT_EQ(sceneRect(item("narrow")).right(), sceneRect(findIn(item("narrowRow"), QLatin1String("controlFrame"))).right());
+    // a row without a hint shows the label alone, centred against the control
+    EXPECT_FALSE(findIn(item("narrowRow"), QLatin1String("rowHint"))->isVisible());
+    EXPECT_TRUE(findIn(item("wideRow"), QLatin1String("rowHint"))->isVisible());
+    EXPECT_EQ(item("narrowRow")->height(), 20 + 36);
+}
+
+TEST_F(DesignWindowTest, RollingTextRollsOnlyWhatChanged)
+{
+    ASSERT_TRUE(show("RollingText { text: \"1:00\" }"));
+    auto rolling = [&] {
+        QList<bool> moving;
+        const QList<QQuickItem*> slots = root->childItems().first()->childItems();
+        for (QQuickItem* slot : slots)
+            if (slot->property("progress").isValid())
+                moving.append(slot->property("progress").toReal() < 1);
+        return moving;
+    };
+    EXPECT_EQ(rolling(), QList<bool>({false, false, false, false})); // shown, not rolled in
+    root->setProperty("text", QStringLiteral("1:00"));
+    EXPECT_EQ(rolling(), QList<bool>({false, false, false, false}));
+    root->setProperty("text", QStringLiteral("1:05"));
+    EXPECT_EQ(rolling(), QList<bool>({false, false, false, true}));
+
+    desktop.setAnimationsEnabled(false); // reduced motion: changes jump
+    QCoreApplication::processEvents();
+    root->setProperty("text", QStringLiteral("2:05"));
+    EXPECT_EQ(rolling().first(), false);
+}
+
+TEST_F(DesignWindowTest, ClicksPassThroughTheRingAndTheGlow)
+{
+    ASSERT_TRUE(show(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            property int clicks: 0
+            MouseArea { anchors.fill: parent; onClicked: box.clicks++ }
+            RunningRing { anchors.fill: parent; anchors.margins: 20; theme: box.theme }
+            HeroGlow { anchors.centerIn: parent; theme: box.theme }
+        })", {400, 300}));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 150)); // glow
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(21, 150)); // the ring's line
+    EXPECT_EQ(root->property("clicks").toInt(), 2);
+}
+
+// Decorations tick only while they can be seen: not hidden, not in a minimised
+// window.
+TEST_F(DesignWindowTest, DecorationsRestWhileHiddenOrMinimised)
+{
+    ASSERT_TRUE(show(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            AuroraBackground { objectName: "aurora"; anchors.fill: parent; theme: box.theme }
+            HeroGlow { objectName: "glow"; theme: box.theme }
+            RunningRing { objectName: "ring"; width: 100; height: 40; theme: box.theme }
+        })", {400, 300}));
+    QList<Pacer*> pacers;
+    for (const char* name : {"aurora", "glow", "ring"})
+        pacers.append(item(name)->findChild<Pacer*>());
+    auto ticking = [&] {
+        QList<bool> result;
+        for (Pacer* pacer : pacers)
+            result.append(pacer->ticking());
+        return result;
+    };
+    EXPECT_EQ(ticking(), QList<bool>({true, true, true}));
+    item("glow")->setVisible(false);
+    EXPECT_EQ(ticking(), QList<bool>({true, false, true}));
+    root->setVisible(false); // a hidden parent hides them all
+    EXPECT_EQ(ticking(), QList<bool>({false, false, false}));
+    root->setVisible(true);
+    item("glow")->setVisible(true);
+
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    if (window.visibility() != QWindow::Minimized)
+        GTEST_SKIP() << "this platform keeps no minimised state";
+    EXPECT_EQ(ticking(), QList<bool>({false, false, false}));
+    window.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ticking(), QList<bool>({true, true, true}));
+}
+
+// Cards move into a list from the top and fade in, and leave fading and shrinking.
+TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
+{
+    ASSERT_TRUE(show(R"(
+        ListView {
+            id: list
+            required property ThemeManager theme
+            model: ListModel { id: cards }
+            spacing: 8
+            add: CardInsertTransition {}
+            remove: CardRemoveTransition {}
+            delegate: Rectangle { width: list.width; height: 40; color: "white" }
+            function addCard() { cards.insert(0, {}) }
+            function removeCard() { cards.remove(0) }
+        })", {400, 300}));
+    QMetaObject::invokeMethod(root.get(), "addCard");
+    auto* list = root.get();
+    QQuickItem* card = nullptr;
+    qreal highest = 0;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto items = list->property("contentItem").value<QQuickItem*>()->childItems();
+        card = items.isEmpty() ? nullptr : items.first();
+        if (card)
+            highest = std::min(highest, card->y());
+        return card && card->opacity() == 1;
+    }));
+    EXPECT_LT(highest, 0); // it came down from above
+    EXPECT_EQ(card->y(), 0);
+
+    QPointer<QQuickItem> leaving = card;
+    QMetaObject::invokeMethod(root.get(), "removeCard");
+    ASSERT_TRUE(processEventsUntil([&] { return !leaving || leaving->scale() < 1; }));
+    if (leaving)
+        EXPECT_EQ(leaving->transformOrigin(), QQuickItem::Top);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "support/EventLoop.h"
+#include "support/LogCapture.h"
+#include "support/MemoryUserDefaults.h"
+#include "platform/AppearanceSource.h"
+#include "ui/design/DesignFonts.h"
+#include "ui/design/ThemeManager.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Through the visual tree: items a Repeater or Loader made are not QObject children.
+QQuickItem* findIn(QQuickItem* item, QLatin1String name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+QQuickItem* find(QQuickView& view, const char* name)
+{
+    return findIn(view.rootObject(), QLatin1String(name));
+}
+
+// Every shared component in the light and the dark set, saved for a reviewer as
+// gallery-light.png and gallery-dark.png; the layout rules that a picture shows
+// poorly are checked here.
+TEST(GalleryTest, ShowsEveryComponentInBothSets)
+{
+    DesignFonts::load();
+    MemoryUserDefaults defaults;
+    AppearanceSource desktop;
+    ThemeManager theme(&defaults, &desktop);
+    theme.setMode(QStringLiteral("light"));
+
+    LogCapture log;
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}});
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_GALLERY_DIR "/Gallery.qml")));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.resize(view.rootObject()->size().toSize());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+
+    // the page column: 820 wide, centred, in a 1000-wide page
+    QQuickItem* scaffold = find(view, "scaffold");
+    ASSERT_TRUE(scaffold);
+    EXPECT_EQ(scaffold->property("columnWidth").toReal(), 820);
+    QQuickItem* controlFrame = find(view, "controlFrame");
+    ASSERT_TRUE(controlFrame);
+    EXPECT_EQ(controlFrame->width(), 160);
+
+    // the pointer on the first tertiary button, its hover eased in
+    QQuickItem* hovered = find(view, "button2");
+    ASSERT_TRUE(hovered);
+    QTest::mouseMove(&view, hovered->mapToScene(QPointF(hovered->width() / 2, hovered->height() / 2)).toPoint());
+    ASSERT_TRUE(processEventsUntil([&] { return hovered->property("hoverAmount").toReal() == 1; }));
+
+    const QString dir = QStringLiteral(PENDRO_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme.setMode(mode);
+        QCoreApplication::processEvents();
+        const QImage image = view.grabWindow();
+        ASSERT_FALSE(image.isNull());
+        const QColor canvas = theme.colors().canvas;
+        EXPECT_EQ(image.pixelColor(2, 2).rgb(), canvas.rgb()) << mode.toStdString();
+        EXPECT_TRUE(image.save(dir + QStringLiteral("/gallery-%1.png").arg(mode)));
+    }
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+import QtQuick
+import Pendro
+
+GallerySection {
+    id: s
+    title: "Icons (Adwaita), by symbol name"
+
+    Grid {
+        columns: 8
+        columnSpacing: 12
+        rowSpacing: 10
+        Repeater {
+            model: Looks.symbolNames
+            Row {
+                required property string modelData
+                spacing: 6
+                width: 160
+                Icon {
+                    name: modelData
+                    color: s.theme.colors.ink
+                }
+                Text {
+                    width: 134
+                    text: modelData
+                    elide: Text.ElideRight
+                    font.family: Typography.monoFamily
+                    font.pixelSize: 10
+                    color: s.theme.colors.inkSoft
+                }
+            }
+        }
+    }
+}
