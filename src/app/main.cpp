@@ -25,6 +25,7 @@
 #include "ui/design/TimeTick.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QQuickWindow>
 #include <QTimer>
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pendro"));
     QApplication::setOrganizationDomain(QStringLiteral("pendro.app"));
+    QApplication::setDesktopFileName(QStringLiteral("app.pendro.Pendro"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.pendro.Pendro")));
     // Closing the window leaves the app running (its tray item and hotkey); a
     // second launch brings the window back.
     QApplication::setQuitOnLastWindowClosed(false);

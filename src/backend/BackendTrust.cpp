@@ -23,8 +23,9 @@ std::optional<QSslConfiguration> backendTlsFrom(const QString& authorityFile)
                                         << "holds no certificate; only the system's authorities are trusted";
         return std::nullopt;
     }
+    // Listed whole: a configuration with its own authorities loads no system ones on demand.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(added);
+    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + added);
     return tls;
 }
 
