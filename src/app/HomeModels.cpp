@@ -120,9 +120,16 @@ void DayStripModel::setFilter(const QString& choice)
     m_store->recomputeDerived();
 }
 
-InputBarModel::InputBarModel(AppStore* store, UserDefaults* defaults, QObject* parent)
+InputBarModel::InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
+                             QObject* parent)
     : QObject(parent), m_store(store), m_defaults(defaults)
 {
+    if (notifications) {
+        connect(notifications, &NotificationCenter::posted, this, [this](const QString& name) {
+            if (name == QLatin1String(NotificationCenter::FocusInput))
+                Q_EMIT focusRequested();
+        });
+    }
     if (defaults) {
         connect(defaults, &UserDefaults::changed, this, [this](const QString& key) {
             if (key == hotkeyKey)

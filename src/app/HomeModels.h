@@ -75,7 +75,8 @@ private:
     QPointer<AppStore> m_store;
 };
 
-// The typed task input: the submit rule and the hotkey hint.
+// The typed task input: the submit rule, the hotkey hint, and the focus asked for
+// by "pendroFocusInput" (Ctrl+K).
 class InputBarModel : public QObject
 {
     Q_OBJECT
@@ -85,7 +86,8 @@ class InputBarModel : public QObject
 public:
     static inline const QString hotkeyKey = QStringLiteral("pendro.hotkey.modifiers");
 
-    InputBarModel(AppStore* store, UserDefaults* defaults, QObject* parent = nullptr);
+    InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
+                  QObject* parent = nullptr);
 
     // Return in the field: starts a task with the trimmed text. True when the field
     // is to be emptied; false leaves what was typed (nothing but spaces).
@@ -94,6 +96,7 @@ public:
 
 Q_SIGNALS:
     void hotkeyChanged();
+    void focusRequested();
 
 private:
     QPointer<AppStore> m_store;

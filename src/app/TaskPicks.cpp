@@ -11,19 +11,22 @@ bool isOpen(const TaskModel& task)
 
 } // namespace
 
+bool updatedLater(const TaskModel& a, const TaskModel& b, const QTimeZone& zone)
+{
+    const std::optional<qint64> at = parseTimestampMs(a.updatedAt, zone);
+    const std::optional<qint64> other = parseTimestampMs(b.updatedAt, zone);
+    return at && (!other || *at > *other);
+}
+
 std::optional<TaskModel> lastPausedOpenTask(const QList<TaskModel>& tasks, const QTimeZone& zone)
 {
     const TaskModel* best = nullptr;
-    std::optional<qint64> bestAt;
     for (const TaskModel& task : tasks) {
         if (!isOpen(task) || task.isActive)
             continue;
-        const std::optional<qint64> at = parseTimestampMs(task.updatedAt, zone);
         // Strictly later only, so the first of equal instants stays.
-        if (!best || (at && (!bestAt || *at > *bestAt))) {
+        if (!best || updatedLater(task, *best, zone))
             best = &task;
-            bestAt = at;
-        }
     }
     if (!best)
         return std::nullopt;

@@ -12,6 +12,10 @@
 // offset); a value that does not parse counts as the oldest. Ties keep the task
 // that comes first in store order.
 
+// True when `a` was updated strictly later than `b` (the recency orders of the
+// task lists and menus): by instant, an unparseable value being the oldest.
+bool updatedLater(const TaskModel& a, const TaskModel& b, const QTimeZone& zone);
+
 // The open task that does not run and was updated last, from all tasks in store order.
 std::optional<TaskModel> lastPausedOpenTask(const QList<TaskModel>& tasks, const QTimeZone& zone);
 

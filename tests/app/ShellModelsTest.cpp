@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,18 +128,25 @@ TEST_F(ShellModels, DayStripStepsAndFilters)
 
 TEST_F(ShellModels, InputBarStartsTheTrimmedTitleAndShowsTheHotkey)
 {
-    InputBarModel input(store.get(), defaults.get());
+    InputBarModel input(store.get(), defaults.get(), &notifications);
+    QSignalSpy focus(&input, &InputBarModel::focusRequested);
     EXPECT_FALSE(input.submit(u"   "_s));
     EXPECT_TRUE(store->tasks().isEmpty());
     EXPECT_TRUE(input.submit(u"  Write report \n"_s));
     ASSERT_TRUE(store->activeTask());
     EXPECT_EQ(store->activeTask()->title, u"Write report");
 
+    EXPECT_EQ(focus.count(), 0); // submitting leaves the focus where it is
+    notifications.post(QString::fromLatin1(NotificationCenter::FocusInput));
+    EXPECT_EQ(focus.count(), 1);
+
+    QSignalSpy hotkey(&input, &InputBarModel::hotkeyChanged);
     EXPECT_EQ(input.hotkeyKeys(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Shift"_s}));
     defaults->setInteger(InputBarModel::hotkeyKey, 0x20000 | 0x100000);
     EXPECT_EQ(input.hotkeyKeys(), (QStringList{u"Shift"_s, u"Super"_s}));
     defaults->setInteger(InputBarModel::hotkeyKey, -1);
     EXPECT_EQ(input.hotkeyKeys(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Shift"_s}));
+    EXPECT_EQ(hotkey.count(), 2);
 }
 
 } // namespace
