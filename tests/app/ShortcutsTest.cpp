@@ -10,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -290,6 +293,36 @@ TEST(ShortcutFilter, ContentInstallsItWhileOnScreen)
     content.select(SidebarSection::Home);
     pressCtrl2();
     EXPECT_EQ(content.selectedSection(), SidebarSection::Home);
+}
+
+// Through the platform's key path, into a window whose text field has the focus:
+// the shortcut is taken before the field sees it; other keys still type.
+TEST(ShortcutFilter, TakesTheShortcutBeforeAFocusedTextField)
+{
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nWindow { visible: true; width: 200; height: 50\n"
+                    "  TextInput { objectName: 'field'; focus: true; anchors.fill: parent } }");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QObject* field = window->findChild<QObject*>(QStringLiteral("field"));
+    ASSERT_TRUE(field);
+
+    QList<ShortcutAction> taken;
+    ShortcutFilter filter([&](const ShortcutAction& a) {
+        taken.append(a);
+        return true;
+    });
+    QTest::keyClick(window, Qt::Key_K, Ctrl);
+    QTest::keyClick(window, Qt::Key_S, Ctrl | Shift);
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::keyClick(window, Qt::Key_6, Ctrl);
+    ASSERT_EQ(taken.size(), 2);
+    EXPECT_EQ(taken[0], ShortcutAction{Kind::FocusInput});
+    EXPECT_EQ(taken[1], ShortcutAction{Kind::StopOrResume});
+    EXPECT_EQ(field->property("text").toString(), u"a");
 }
 
 } // namespace
