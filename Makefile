@@ -1,6 +1,10 @@
 # Thin wrapper: `make run` builds and launches the app, `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# `make run` builds the app against the local backend, in a build folder of its own.
+RUN_BUILD ?= build-run
+LOCAL_BACKEND_PORT := 48443
+LOCAL_BACKEND_STATE ?= $(or $(XDG_STATE_HOME),$(HOME)/.local/state)/pendro-local-backend
 
 .PHONY: setup configure build run test bench clean
 
@@ -13,8 +17,15 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/bin/pendro
+# The local backend (the fake backend on its own, accounts kept in the state
+# folder; one-time codes appear in this terminal) and the app built to talk to it
+# and to trust its authority.
+run: setup
+	cmake -S . -B $(RUN_BUILD) -G Ninja -DPENDRO_BUILD_BENCH=OFF \
+	  -DPENDRO_BACKEND_URL=https://127.0.0.1:$(LOCAL_BACKEND_PORT) \
+	  -DPENDRO_BACKEND_CA=$(LOCAL_BACKEND_STATE)/ca.pem
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target pendro pendro_local_backend
+	BUILD=$(RUN_BUILD) PORT=$(LOCAL_BACKEND_PORT) STATE=$(LOCAL_BACKEND_STATE) scripts/run-local
 
 # One D-Bus session and one X server for the whole run: some tests talk to the
 # Secret Service or need a display.

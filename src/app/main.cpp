@@ -1,6 +1,8 @@
 // The composition root: the one place where the app's objects are created and wired.
+#include "RootModel.h"
 #include "backend/AuthService.h"
 #include "backend/BackendContext.h"
+#include "backend/BackendTrust.h"
 #include "backend/SSEStream.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
@@ -11,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SecretServiceStore.h"
+#include "platform/SingleInstance.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "platform/SystemLog.h"
@@ -23,6 +26,7 @@
 #include "ui/design/TimeTick.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QQuickWindow>
 #include <QTimer>
@@ -55,16 +59,24 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pendro"));
     QApplication::setOrganizationDomain(QStringLiteral("pendro.app"));
-    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::setDesktopFileName(QStringLiteral("app.pendro.Pendro"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.pendro.Pendro")));
+    // Closing the window leaves the app running (its tray item and hotkey); a
+    // second launch brings the window back.
+    QApplication::setQuitOnLastWindowClosed(false);
     SystemLog::install();
     if (const DesignFonts::Loaded fonts = DesignFonts::load(); !fonts.ok())
         qWarning("fonts missing, layout may differ: %s", qPrintable(fonts.missingFiles.join(QStringLiteral(", "))));
 
     if (const QString error = Paths::appDataDirError(); !error.isEmpty())
         return refuseToStart(error);
+    SingleInstance singleInstance(Paths::appDataDir());
+    if (singleInstance.askRunningCopyToShow())
+        return 0; // the running copy comes forward instead
     InstanceLock instance(Paths::appDataDir());
     if (!instance.tryLock())
         return refuseToStart(instance.errorText());
+    singleInstance.listen();
 
     SystemClock clock;
     SqliteUserDefaults defaults(Paths::defaultsFile());
@@ -76,11 +88,11 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &systemEvents, &SystemEvents::emitWillTerminate);
 
     NotificationCenter notifications;
-    // The session is known before anything asks for it; without a Secret Service
-    // the user stays signed out (the log says why).
+    // Secure storage is read once, in the background: the window never waits for
+    // it. Without a Secret Service the user stays signed out (the log says why).
     SecretServiceStore secrets;
     TokenStore tokens(secrets, keychainService());
-    QCoro::waitFor(tokens.load());
+    QCoro::Task<> sessionRead = tokens.load();
     QNetworkAccessManager network;
     BackendContext backend;
     backend.baseUrl = backendBaseURL();
@@ -88,6 +100,7 @@ int main(int argc, char* argv[])
     backend.tokens = &tokens;
     backend.clock = &clock;
     backend.notifications = &notifications;
+    backend.tls = backendTls();
 
     TimeTick timeTick(clock.now());
     SuppressionWindow suppression(clock);
@@ -156,6 +169,18 @@ int main(int argc, char* argv[])
 
     TaskCardsModel taskCards(&store, &timeTick);
 
+    RootModel::Dependencies rootDeps;
+    rootDeps.defaults = &defaults;
+    rootDeps.tokens = &tokens;
+    rootDeps.notifications = &notifications;
+    rootDeps.content.store = &store;
+    rootDeps.content.clock = &clock;
+    rootDeps.content.tokens = &tokens;
+    rootDeps.content.notifications = &notifications;
+    rootDeps.content.launchPull = [&store] { store.refreshFromServer(); };
+    RootModel root(rootDeps);
+    QCoro::connect(std::move(sessionRead), &root, [&root] { root.sessionLoaded(); });
+
     QQmlApplicationEngine engine;
     // the module's own QML types are found through its qmldir in the resources
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -174,6 +199,17 @@ int main(int argc, char* argv[])
         }, Qt::SingleShotConnection);
     }
     QTimer::singleShot(500, &store, [&store] { store.start(); }); // should no frame come
+    root.appear();
+    QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [&engine] {
+        for (QObject* object : engine.rootObjects()) {
+            if (auto* window = qobject_cast<QWindow*>(object)) {
+                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+        }
+    });
     if (const QString kept = defaults.damagedFileKeptAt(); !kept.isEmpty())
         QMessageBox::warning(nullptr, QStringLiteral("Pendro"),
                              QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as \"%1\" "

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,6 +50,39 @@ TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
     app.terminate();
     if (!app.waitForFinished(5'000))
         app.kill();
+}
+
+// The second copy asks the first to come forward and leaves; the first goes on.
+TEST(AppLaunch, ASecondLaunchLeavesTheFirstRunning)
+{
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (!env.contains(QStringLiteral("DISPLAY")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(PENDRO_APP_PATH), {});
+    ASSERT_TRUE(first.waitForStarted(10'000));
+    ASSERT_TRUE(waitForFile(home.filePath(QStringLiteral("Pendro/defaults.sqlite")), first, 20'000));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(PENDRO_APP_PATH), {});
+    ASSERT_TRUE(second.waitForFinished(20'000)) << "the second copy did not leave";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << "the first copy did not answer";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(5'000))
+        first.kill();
 }
 
 } // namespace

@@ -42,6 +42,24 @@ struct FakeBackendTest : ::testing::Test
     }
 };
 
+// The standalone local backend keeps its accounts across runs: a session and the
+// records pushed under it are still there after a restart.
+TEST_F(FakeBackendTest, AccountsSurviveASaveAndRestore)
+{
+    ASSERT_EQ(send("POST", "/tasks", R"({"id":"T1","title":"Kept"})")->status, 200);
+    env.backend.setEarliestDate(QStringLiteral("ada@example.com"), QStringLiteral("2024-01-02"));
+    const QJsonObject saved = env.backend.saveAccounts();
+
+    FakeBackend restarted;
+    restarted.restoreAccounts(QJsonDocument::fromJson(QJsonDocument(saved).toJson()).object());
+    EXPECT_TRUE(restarted.isTokenValid(token));
+    EXPECT_EQ(restarted.userIdOf(QStringLiteral("ada@example.com")), env.backend.userIdOf(QStringLiteral("ada@example.com")));
+    const auto task = restarted.record(QStringLiteral("ada@example.com"), QStringLiteral("tasks"), QStringLiteral("T1"));
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->value(QStringLiteral("title")).toString(), QStringLiteral("Kept"));
+    EXPECT_EQ(restarted.saveAccounts(), saved);
+}
+
 } // namespace
 
 TEST_F(FakeBackendTest, PushesAreKeptAndPulled)

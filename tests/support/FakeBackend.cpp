@@ -467,6 +467,70 @@ void FakeBackend::setEarliestDate(const QString& email, const std::optional<QStr
     user.earliestDateSet = true;
 }
 
+// ---- keeping the accounts ----
+
+QJsonObject FakeBackend::saveAccounts() const
+{
+    std::lock_guard lock(m_state->mutex);
+    QJsonArray users;
+    for (const State::User& user : std::as_const(m_state->users)) {
+        QJsonObject collections;
+        for (const auto& [name, records] : user.collections) {
+            QJsonArray list;
+            for (const QJsonObject& record : records)
+                list.append(record);
+            collections.insert(name, list);
+        }
+        QJsonObject saved{{QStringLiteral("id"), user.id},
+                          {QStringLiteral("email"), user.email},
+                          {QStringLiteral("name"), user.name},
+                          {QStringLiteral("collections"), collections}};
+        if (user.earliestDateSet)
+            saved.insert(QStringLiteral("earliestDate"), user.earliestDate ? QJsonValue(*user.earliestDate) : QJsonValue());
+        users.append(saved);
+    }
+    QJsonObject tokens;
+    for (auto it = m_state->tokens.cbegin(); it != m_state->tokens.cend(); ++it)
+        tokens.insert(it.key(), it.value());
+    return {{QStringLiteral("users"), users}, {QStringLiteral("tokens"), tokens}};
+}
+
+void FakeBackend::restoreAccounts(const QJsonObject& saved)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->users.clear();
+    m_state->userIds.clear();
+    m_state->tokens.clear();
+    for (const QJsonValue& value : saved.value(QStringLiteral("users")).toArray()) {
+        const QJsonObject object = value.toObject();
+        State::User user;
+        user.id = object.value(QStringLiteral("id")).toString();
+        user.email = object.value(QStringLiteral("email")).toString();
+        user.name = object.value(QStringLiteral("name")).toString();
+        if (user.id.isEmpty() || user.email.isEmpty())
+            continue;
+        const QJsonObject collections = object.value(QStringLiteral("collections")).toObject();
+        for (auto it = collections.begin(); it != collections.end(); ++it) {
+            QList<QJsonObject>& records = user.collections[it.key()];
+            for (const QJsonValue& record : it.value().toArray())
+                records.append(record.toObject());
+        }
+        if (object.contains(QStringLiteral("earliestDate"))) {
+            user.earliestDateSet = true;
+            const QJsonValue day = object.value(QStringLiteral("earliestDate"));
+            if (day.isString())
+                user.earliestDate = day.toString();
+        }
+        m_state->userIds.insert(user.email, user.id);
+        m_state->users.insert(user.id, user);
+    }
+    const QJsonObject tokens = saved.value(QStringLiteral("tokens")).toObject();
+    for (auto it = tokens.begin(); it != tokens.end(); ++it) {
+        if (m_state->users.contains(it.value().toString()))
+            m_state->tokens.insert(it.key(), it.value().toString());
+    }
+}
+
 // ---- the change stream ----
 
 void FakeBackend::emitStreamEvent(const QByteArray& block)

@@ -134,6 +134,12 @@ public:
     std::optional<QJsonObject> record(const QString& email, const QString& collection, const QString& id) const;
     void setEarliestDate(const QString& email, const std::optional<QString>& day);
 
+    // ---- keeping the accounts across runs (the standalone program) ----
+    // Users, their records and their valid tokens as one JSON object; restoring
+    // replaces whatever the backend held. Codes, scripts and the log are not kept.
+    QJsonObject saveAccounts() const;
+    void restoreAccounts(const QJsonObject& saved);
+
     // ---- the change stream ----
     // Sends a block to every open change stream ("data:" blocks signal a change).
     void emitStreamEvent(const QByteArray& block = "event: change\ndata: {}\n\n");

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "SidebarSection.h"
+#include "ShortcutRules.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class AppStore;
+class Clock;
+class NotificationCenter;
+class ShortcutFilter;
+class TokenStore;
+
+// The main content: the page chosen in the sidebar, the "screen_view" of every page
+// shown, the launch pull at the first appearance, the keyboard shortcuts while it
+// is on screen, and the sign-in page when the session expires. One is made each
+// time the window's root becomes the main content.
+class ContentViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the root model")
+    Q_PROPERTY(QString selectedSection READ selectedSectionName WRITE selectSectionByName NOTIFY selectedSectionChanged)
+    // Whether the latest change of page is to be animated (the shortcuts and
+    // navigation requests are; a session expiry and Ctrl+K are not).
+    Q_PROPERTY(bool selectionAnimated READ selectionAnimated NOTIFY selectedSectionChanged)
+public:
+    struct Dependencies
+    {
+        AppStore* store = nullptr;
+        Clock* clock = nullptr;
+        TokenStore* tokens = nullptr;
+        NotificationCenter* notifications = nullptr;
+        // A product-analytics event with its properties.
+        std::function<void(const QString& name, const QJsonObject& properties)> logEvent;
+        // The store's launch pull; it keeps itself to once per signed-in session.
+        std::function<void()> launchPull;
+    };
+
+    explicit ContentViewModel(Dependencies deps, QObject* parent = nullptr);
+    ~ContentViewModel() override;
+
+    // On screen: "screen_view" of the page shown, the launch pull the first time
+    // (with a session), the shortcuts. Off screen: the shortcuts go.
+    void appear();
+    void disappear();
+    bool isShortcutHookInstalled() const { return m_shortcuts != nullptr; }
+
+    SidebarSection selectedSection() const { return m_section; }
+    QString selectedSectionName() const { return rawValue(m_section); }
+    bool selectionAnimated() const { return m_animated; }
+    // A change of page records its "screen_view"; choosing the page shown changes nothing.
+    void select(SidebarSection section, bool animated = true);
+    Q_INVOKABLE void selectSectionByName(const QString& raw);
+    // A request to show a page ("pendroNavigateTo"): taken only when `object` is a
+    // section (or its exact name); false otherwise.
+    Q_INVOKABLE bool navigateTo(const QVariant& object);
+
+    // Carries out one shortcut; false when it is not the main window's to take.
+    bool handleShortcut(const ShortcutAction& action);
+
+Q_SIGNALS:
+    void selectedSectionChanged();
+
+private:
+    void recordScreenView();
+    void onNotification(const QString& name, const QVariant& object);
+
+    Dependencies m_deps;
+    SidebarSection m_section = SidebarSection::Home;
+    bool m_animated = false;
+    bool m_didInitialLoad = false;
+    std::unique_ptr<ShortcutFilter> m_shortcuts;
+};

@@ -1,0 +1,156 @@
+#include "HomeModels.h"
+
+#include "HomeTexts.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemEvents.h"
+#include "platform/UserDefaults.h"
+#include "store/AppStore.h"
+
+GreetingModel::GreetingModel(Clock* clock, UserDefaults* defaults, NotificationCenter* notifications,
+                             SystemEvents* systemEvents, QObject* parent)
+    : QObject(parent), m_clock(clock), m_defaults(defaults)
+{
+    m_greeting = greetingNow();
+    if (notifications) {
+        connect(notifications, &NotificationCenter::posted, this, [this](const QString& name) {
+            if (name == QLatin1String(NotificationCenter::ProfileChanged)
+                || name == QLatin1String(NotificationCenter::AuthStateChanged))
+                refreshGreeting();
+        });
+    }
+    if (systemEvents)
+        connect(systemEvents, &SystemEvents::didBecomeActive, this, &GreetingModel::refreshGreeting);
+}
+
+QString GreetingModel::greetingNow() const
+{
+    const QDateTime now = m_clock ? m_clock->now().toTimeZone(m_clock->timeZone()) : QDateTime::currentDateTime();
+    return greetingText(now.time().hour(), m_defaults ? m_defaults->string(nameKey) : std::nullopt);
+}
+
+void GreetingModel::refreshGreeting()
+{
+    const QString next = greetingNow();
+    if (next == m_greeting)
+        return;
+    m_greeting = next;
+    Q_EMIT greetingChanged();
+}
+
+DayStripModel::DayStripModel(AppStore* store, QObject* parent) : QObject(parent), m_store(store)
+{
+    if (!store)
+        return;
+    for (auto signal : {&AppStore::currentDateChanged, &AppStore::endDateChanged, &AppStore::tagsChanged,
+                        &AppStore::tagsByIdChanged, &AppStore::tasksToShowChanged, &AppStore::projectFilterChanged})
+        connect(store, signal, this, &DayStripModel::changed);
+}
+
+QString DayStripModel::label() const
+{
+    return m_store ? dayStripLabel(m_store->currentDate(), m_store->endDate(), m_store->todayKey()) : QString();
+}
+
+bool DayStripModel::nextDayEnabled() const
+{
+    return m_store && !(m_store->isViewingToday() && !m_store->endDate());
+}
+
+bool DayStripModel::showsFilter() const
+{
+    return m_store && !m_store->tags().isEmpty();
+}
+
+QString DayStripModel::taskCount() const
+{
+    return taskCountText(m_store ? m_store->tasksToShow().size() : 0);
+}
+
+QString DayStripModel::filterKind() const
+{
+    if (!m_store)
+        return QStringLiteral("all");
+    switch (m_store->projectFilter().kind) {
+    case ProjectFilter::Kind::All: return QStringLiteral("all");
+    case ProjectFilter::Kind::Unassigned: return QStringLiteral("unassigned");
+    case ProjectFilter::Kind::Tag: return QStringLiteral("tag");
+    }
+    return QStringLiteral("all");
+}
+
+QString DayStripModel::filterLabel() const
+{
+    if (!m_store)
+        return QString();
+    const ProjectFilter& filter = m_store->projectFilter();
+    switch (filter.kind) {
+    case ProjectFilter::Kind::All: return QStringLiteral("All Projects");
+    case ProjectFilter::Kind::Unassigned: return QStringLiteral("Unassigned");
+    case ProjectFilter::Kind::Tag: {
+        const auto it = m_store->tagsById().constFind(filter.tagId);
+        return it == m_store->tagsById().constEnd() ? QString() : it->name;
+    }
+    }
+    return QString();
+}
+
+void DayStripModel::previousDay()
+{
+    if (m_store)
+        m_store->stepDay(-1);
+}
+
+void DayStripModel::nextDay()
+{
+    if (m_store)
+        m_store->stepDay(1);
+}
+
+void DayStripModel::setFilter(const QString& choice)
+{
+    if (!m_store)
+        return;
+    if (choice == u"all")
+        m_store->setProjectFilter(ProjectFilter::all());
+    else if (choice == u"unassigned")
+        m_store->setProjectFilter(ProjectFilter::unassigned());
+    else
+        m_store->setProjectFilter(ProjectFilter::tag(choice));
+    m_store->recomputeDerived();
+}
+
+InputBarModel::InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
+                             QObject* parent)
+    : QObject(parent), m_store(store), m_defaults(defaults)
+{
+    if (notifications) {
+        connect(notifications, &NotificationCenter::posted, this, [this](const QString& name) {
+            if (name == QLatin1String(NotificationCenter::FocusInput))
+                Q_EMIT focusRequested();
+        });
+    }
+    if (defaults) {
+        connect(defaults, &UserDefaults::changed, this, [this](const QString& key) {
+            if (key == hotkeyKey)
+                Q_EMIT hotkeyChanged();
+        });
+    }
+}
+
+bool InputBarModel::submit(const QString& text)
+{
+    const auto title = typedTaskTitle(text);
+    if (!title)
+        return false;
+    if (m_store)
+        m_store->startTask(*title);
+    return true;
+}
+
+QStringList InputBarModel::hotkeyKeys() const
+{
+    const qint64 stored = m_defaults ? m_defaults->integer(hotkeyKey).value_or(HotkeyBits::defaultHotkey)
+                                     : HotkeyBits::defaultHotkey;
+    return hotkeyHintKeys(stored);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+class AppStore;
+class Clock;
+class NotificationCenter;
+class SystemEvents;
+class UserDefaults;
+
+// The greeting above the typed input: worked out when made, and again when the app
+// comes to the front or the signed-in user or the profile changes (not by the clock).
+class GreetingModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
+    Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
+public:
+    static inline const QString nameKey = QStringLiteral("pendro.auth.name");
+
+    GreetingModel(Clock* clock, UserDefaults* defaults, NotificationCenter* notifications, SystemEvents* systemEvents,
+                  QObject* parent = nullptr);
+
+    QString greeting() const { return m_greeting; }
+    Q_INVOKABLE void refreshGreeting();
+
+Q_SIGNALS:
+    void greetingChanged();
+
+private:
+    QString greetingNow() const;
+
+    Clock* m_clock;
+    QPointer<UserDefaults> m_defaults;
+    QString m_greeting;
+};
+
+// The day strip: the viewed day or range, the steps, and the task count or the
+// project filter, all read from the store as it is now.
+class DayStripModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
+    Q_PROPERTY(QString label READ label NOTIFY changed)
+    Q_PROPERTY(bool nextDayEnabled READ nextDayEnabled NOTIFY changed)
+    Q_PROPERTY(bool showsFilter READ showsFilter NOTIFY changed)
+    Q_PROPERTY(QString taskCount READ taskCount NOTIFY changed)
+    // "all", "unassigned" or "tag"; with "tag", the project's name when it is known.
+    Q_PROPERTY(QString filterKind READ filterKind NOTIFY changed)
+    Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY changed)
+public:
+    explicit DayStripModel(AppStore* store, QObject* parent = nullptr);
+
+    QString label() const;
+    bool nextDayEnabled() const;
+    bool showsFilter() const;
+    QString taskCount() const;
+    QString filterKind() const;
+    QString filterLabel() const;
+
+    Q_INVOKABLE void previousDay();
+    Q_INVOKABLE void nextDay();
+    // "all", "unassigned", or a project id; then the derived lists are rebuilt.
+    Q_INVOKABLE void setFilter(const QString& choice);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QPointer<AppStore> m_store;
+};
+
+// The typed task input: the submit rule, the hotkey hint, and the focus asked for
+// by "pendroFocusInput" (Ctrl+K).
+class InputBarModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
+    Q_PROPERTY(QStringList hotkeyKeys READ hotkeyKeys NOTIFY hotkeyChanged)
+public:
+    static inline const QString hotkeyKey = QStringLiteral("pendro.hotkey.modifiers");
+
+    InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
+                  QObject* parent = nullptr);
+
+    // Return in the field: starts a task with the trimmed text. True when the field
+    // is to be emptied; false leaves what was typed (nothing but spaces).
+    Q_INVOKABLE bool submit(const QString& text);
+    QStringList hotkeyKeys() const;
+
+Q_SIGNALS:
+    void hotkeyChanged();
+    void focusRequested();
+
+private:
+    QPointer<AppStore> m_store;
+    QPointer<UserDefaults> m_defaults;
+};

@@ -1,0 +1,73 @@
+#include "HomeTexts.h"
+
+#include "store/DateUtils.h"
+
+QString greetingText(int hour, const std::optional<QString>& storedName)
+{
+    const QString part = hour < 12 ? QStringLiteral("morning")
+                         : hour < 17 ? QStringLiteral("afternoon")
+                                     : QStringLiteral("evening");
+    if (storedName && !storedName->isEmpty())
+        return QStringLiteral("Good ") + part + QStringLiteral(", ") + *storedName + QStringLiteral(".");
+    return QStringLiteral("Good ") + part + QStringLiteral(".");
+}
+
+QString dayStripLabel(const QString& currentDate, const std::optional<QString>& endDate, const QString& today)
+{
+    if (endDate)
+        return dayKeyLabel(currentDate) + QStringLiteral(" to ") + dayKeyLabel(*endDate);
+    if (currentDate == today)
+        return QStringLiteral("Today");
+    if (currentDate == shiftDayKey(today, -1))
+        return QStringLiteral("Yesterday");
+    return dayKeyLabel(currentDate);
+}
+
+QString taskCountText(qsizetype count)
+{
+    return QString::number(count) + QStringLiteral(" task") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::optional<QString> typedTaskTitle(const QString& text)
+{
+    const QString title = text.trimmed();
+    if (title.isEmpty())
+        return std::nullopt;
+    return title;
+}
+
+QString voiceStatusText(VoicePhase phase, const QString& transcript, const QString& doneText)
+{
+    switch (phase) {
+    case VoicePhase::Idle: return QString();
+    case VoicePhase::Listening: return transcript.isEmpty() ? QStringLiteral("Listening…") : transcript;
+    case VoicePhase::Transcribing: return doneText.isEmpty() ? QStringLiteral("Transcribing…") : doneText;
+    case VoicePhase::Done: return doneText;
+    }
+    return QString();
+}
+
+qint64 hotkeyHintModifiers(qint64 stored)
+{
+    using namespace HotkeyBits;
+    if (stored < 0)
+        return defaultHotkey;
+    const qint64 bits = stored & (shift | control | option | command);
+    return bits == 0 ? defaultHotkey : bits;
+}
+
+QList<QString> hotkeyHintKeys(qint64 stored)
+{
+    using namespace HotkeyBits;
+    const qint64 bits = hotkeyHintModifiers(stored);
+    QList<QString> keys;
+    if (bits & control)
+        keys.append(QStringLiteral("Ctrl"));
+    if (bits & option)
+        keys.append(QStringLiteral("Alt"));
+    if (bits & shift)
+        keys.append(QStringLiteral("Shift"));
+    if (bits & command)
+        keys.append(QStringLiteral("Super"));
+    return keys;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The texts of the home page's greeting, day strip and typed input.
+
+// "Good morning" before 12, "Good afternoon" from 12 to 16, "Good evening" from
+// 17; then ", " and the name when it is stored and not empty (used as stored), and ".".
+QString greetingText(int hour, const std::optional<QString>& storedName);
+
+// "Today", "Yesterday", "Mar 9", or "Mar 2 to Mar 9" for a range; `today` is today's day key.
+QString dayStripLabel(const QString& currentDate, const std::optional<QString>& endDate, const QString& today);
+// "1 task", "0 tasks", "2 tasks".
+QString taskCountText(qsizetype count);
+
+// The typed title to start: the text without white space and line breaks at its
+// ends, or none when nothing is left (the field then keeps what was typed).
+std::optional<QString> typedTaskTitle(const QString& text);
+
+// The voice phase as the input bar mirrors it.
+enum class VoicePhase { Idle, Listening, Transcribing, Done };
+// What the field area shows in place of the field while a voice command runs.
+QString voiceStatusText(VoicePhase phase, const QString& transcript, const QString& doneText);
+
+// The hotkey hint's modifiers, in the stored encoding of the push-to-talk hotkey.
+namespace HotkeyBits {
+inline constexpr qint64 shift = 0x20000;
+inline constexpr qint64 control = 0x40000;
+inline constexpr qint64 option = 0x80000;  // Alt here
+inline constexpr qint64 command = 0x100000; // Super here
+inline constexpr qint64 defaultHotkey = control | option | shift;
+} // namespace HotkeyBits
+
+// The stored value restricted to the four modifier bits; the default hotkey when
+// none of them is set or the value is negative (as the hotkey reads it too).
+qint64 hotkeyHintModifiers(qint64 stored);
+// One key label per modifier, in the order Ctrl, Alt, Shift, Super.
+QList<QString> hotkeyHintKeys(qint64 stored);

@@ -1,0 +1,80 @@
+#include "SidebarModel.h"
+
+#include "SidebarRules.h"
+#include "backend/SyncOutbox.h"
+#include "backend/TokenStore.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+SidebarModel::SidebarModel(const Dependencies& deps, QObject* parent) : QObject(parent), m_deps(deps)
+{
+    m_email = storedEmail();
+    if (m_deps.outbox) {
+        connect(m_deps.outbox, &SyncOutbox::pendingCountChanged, this, &SidebarModel::syncChanged);
+        connect(m_deps.outbox, &SyncOutbox::parkedReasonChanged, this, &SidebarModel::syncChanged);
+        connect(m_deps.outbox, &SyncOutbox::lastRejectionChanged, this, &SidebarModel::syncChanged);
+    }
+    if (m_deps.notifications) {
+        connect(m_deps.notifications, &NotificationCenter::posted, this, [this](const QString& name) {
+            if (name == QLatin1String(NotificationCenter::AuthStateChanged))
+                refreshAuthEmail();
+        });
+    }
+}
+
+std::optional<QString> SidebarModel::storedEmail() const
+{
+    const auto email = m_deps.defaults ? m_deps.defaults->string(emailKey) : std::nullopt;
+    if (!email || email->isEmpty())
+        return std::nullopt;
+    return email;
+}
+
+void SidebarModel::refreshAuthEmail()
+{
+    const bool signedIn = m_deps.tokens && m_deps.tokens->currentAuthToken();
+    m_email = signedIn ? storedEmail() : std::nullopt;
+    Q_EMIT accountChanged();
+}
+
+QString SidebarModel::initials() const
+{
+    return accountInitials(m_email);
+}
+
+bool SidebarModel::synced() const
+{
+    return !m_deps.outbox || m_deps.outbox->pendingCount() == 0;
+}
+
+QString SidebarModel::syncStatus() const
+{
+    return syncStatusText(m_deps.outbox ? m_deps.outbox->pendingCount() : 0);
+}
+
+QStringList SidebarModel::details() const
+{
+    QStringList out;
+    if (!m_deps.outbox)
+        return out;
+    for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->parkedReasonText(),
+                                                  m_deps.outbox->lastRejectionText()))
+        out.append(line.text);
+    return out;
+}
+
+QStringList SidebarModel::detailKinds() const
+{
+    QStringList out;
+    if (!m_deps.outbox)
+        return out;
+    for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->parkedReasonText(),
+                                                  m_deps.outbox->lastRejectionText())) {
+        switch (line.kind) {
+        case SyncDetailLine::Kind::Pending: out.append(QStringLiteral("pending")); break;
+        case SyncDetailLine::Kind::Parked: out.append(QStringLiteral("parked")); break;
+        case SyncDetailLine::Kind::Rejection: out.append(QStringLiteral("rejection")); break;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,35 @@
+#include "backend/BackendTrust.h"
+
+#include "backend/BackendLog.h"
+
+#include <QSslCertificate>
+
+#ifndef PENDRO_BACKEND_CA
+#define PENDRO_BACKEND_CA ""
+#endif
+
+QString backendCertificateAuthorityFile()
+{
+    return QStringLiteral(PENDRO_BACKEND_CA);
+}
+
+std::optional<QSslConfiguration> backendTlsFrom(const QString& authorityFile)
+{
+    if (authorityFile.isEmpty())
+        return std::nullopt;
+    const QList<QSslCertificate> added = QSslCertificate::fromPath(authorityFile, QSsl::Pem);
+    if (added.isEmpty()) {
+        qCCritical(lcBackend).noquote() << "the backend's certificate authority" << authorityFile
+                                        << "holds no certificate; only the system's authorities are trusted";
+        return std::nullopt;
+    }
+    // Listed whole: a configuration with its own authorities loads no system ones on demand.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + added);
+    return tls;
+}
+
+std::optional<QSslConfiguration> backendTls()
+{
+    return backendTlsFrom(backendCertificateAuthorityFile());
+}
