@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <ostream>
+
 #include <optional>
 
 // Small records for report tests.
@@ -47,4 +49,10 @@ template <typename Record> QHash<QString, Record> byId(const QList<Record>& reco
     for (const Record& r : records)
         map.insert(r.id, r);
     return map;
+}
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
 }
