@@ -127,6 +127,7 @@ ReportData computeReport(const QList<TimeEntry>& entries, const QHash<QString, T
 
     // 1. The finished entries that started inside the period and pass the filter.
     QList<Counted> counted;
+    counted.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const TimeEntry& entry = entries[i];
         if (!entry.endedAt)
@@ -146,9 +147,11 @@ ReportData computeReport(const QList<TimeEntry>& entries, const QHash<QString, T
         if (!entryPassesProjectFilter(entry.taskId, tasksById, query.selectedProjectId))
             continue;
         counted.append({i, start, day, reportedMs(entry, zone)});
-        report.entries.append(entry);
         report.totalMs += counted.back().ms;
     }
+    report.entries.reserve(counted.size());
+    for (const Counted& c : counted)
+        report.entries.append(entries[c.entry]);
 
     // 2. Buckets.
     const QDate first = dayOrToday(query.from, zone);

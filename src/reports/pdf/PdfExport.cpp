@@ -341,7 +341,9 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
     const QString rangeLabel = from == to ? from : from + QStringLiteral(" to ") + to;
     const auto rows = ExportFormats::resolveEntries(entries, tasks, now, zone);
 
-    QBuffer buffer;
+    QByteArray bytes;
+    bytes.reserve(64 * 1024 + rows.size() * 160); // the writer appends in small pieces
+    QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly))
         return {};
     QPdfWriter writer(&buffer);
@@ -394,5 +396,5 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
     if (!painter.end())
         return {};
     buffer.close();
-    return buffer.data();
+    return bytes;
 }
