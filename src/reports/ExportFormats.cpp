@@ -1,0 +1,152 @@
+#include "reports/ExportFormats.h"
+
+#include "reports/LocalDays.h"
+#include "reports/NumberText.h"
+#include "store/DateUtils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace ExportFormats {
+
+QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks,
+                               const QDateTime& now, const QTimeZone& zone)
+{
+    const auto tasksById = byId(tasks);
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const QString nowIso = isoTimestampMs(nowMs);
+    LocalDays days(zone);
+
+    QList<Resolved> rows;
+    rows.reserve(entries.size());
+    for (const TimeEntry& entry : entries) {
+        Resolved row;
+        row.entry = &entry;
+        row.task = tasksById.value(entry.taskId, nullptr);
+        const auto start = parseTimestampMs(entry.startedAt, zone);
+        row.day = start ? days.keyOf(*start) : entry.startedAt.left(10);
+        if (entry.endedAt) {
+            row.endedAtIso = *entry.endedAt;
+            if (entry.durationMs) {
+                row.durationMs = *entry.durationMs;
+            } else if (start) {
+                const auto end = parseTimestampMs(*entry.endedAt, zone);
+                row.durationMs = end.value_or(nowMs) - *start;
+            }
+        } else {
+            row.endedAtIso = nowIso;
+            row.durationMs = start ? nowMs - *start : 0;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString csvField(const QString& value, bool alwaysQuote)
+{
+    // The first code point decides: a combining mark or a line feed after it does
+    // not stop a spreadsheet from reading a formula.
+    const bool formula = !value.isEmpty()
+        && (value[0] == u'=' || value[0] == u'+' || value[0] == u'-' || value[0] == u'@' || value[0] == u'\t'
+            || value[0] == u'\r');
+    bool quote = alwaysQuote;
+    for (QChar c : value)
+        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r') {
+            quote = true;
+            break;
+        }
+    if (!formula && !quote)
+        return value;
+    QString out;
+    out.reserve(value.size() + 4);
+    if (quote)
+        out += u'"';
+    if (formula)
+        out += u'\'';
+    for (QChar c : value) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    if (quote)
+        out += u'"';
+    return out;
+}
+
+QString csvRow(const Resolved& row, const QHash<QString, const TagModel*>& tagsById)
+{
+    QString project;
+    if (row.task && row.task->tagId)
+        if (const TagModel* tag = tagsById.value(*row.task->tagId, nullptr))
+            project = tag->name;
+    QString line;
+    line.reserve(128);
+    line += csvField(row.day, false);
+    line += u',';
+    line += csvField(project, true);
+    line += u',';
+    line += csvField(row.task ? row.task->title : QStringLiteral("Unknown"), true);
+    line += u',';
+    line += csvField(row.task ? row.task->status : QString(), false);
+    line += u',';
+    line += csvField(row.entry->startedAt, false);
+    line += u',';
+    line += csvField(row.endedAtIso, false);
+    line += u',';
+    line += fixedDecimals(double(row.durationMs) / 60000.0, 1);
+    return line;
+}
+
+QJsonObject jsonEntry(const Resolved& row, const QHash<QString, const TagModel*>& tagsById)
+{
+    QJsonObject object{
+        {QStringLiteral("id"), row.entry->id},
+        {QStringLiteral("task_id"), row.entry->taskId},
+        {QStringLiteral("task_title"), row.task ? row.task->title : QStringLiteral("Unknown")},
+        {QStringLiteral("task_status"), row.task ? row.task->status : QString()},
+        {QStringLiteral("started_at"), row.entry->startedAt},
+        {QStringLiteral("ended_at"), row.endedAtIso},
+        {QStringLiteral("duration_ms"), row.durationMs},
+        {QStringLiteral("duration_minutes"), double(row.durationMs) / 60000.0},
+        {QStringLiteral("day"), row.day},
+    };
+    if (row.task && row.task->tagId) {
+        const TagModel* tag = tagsById.value(*row.task->tagId, nullptr);
+        object.insert(QStringLiteral("project_id"), *row.task->tagId);
+        object.insert(QStringLiteral("project_name"), tag ? tag->name : QString());
+    }
+    return object;
+}
+
+} // namespace ExportFormats
+
+QString buildCSV(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QList<TagModel>& tags,
+                 const QDateTime& now, const QTimeZone& zone)
+{
+    const auto rows = ExportFormats::resolveEntries(entries, tasks, now, zone);
+    const auto tagsById = ExportFormats::byId(tags);
+    QString csv = QStringLiteral("date,project,task_title,task_status,start_time,end_time,duration_minutes");
+    csv.reserve(csv.size() + rows.size() * 120);
+    for (const auto& row : rows) {
+        csv += u'\n';
+        csv += ExportFormats::csvRow(row, tagsById);
+    }
+    return csv;
+}
+
+QByteArray buildJSON(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QList<TagModel>& tags,
+                     const QString& from, const QString& to, const QDateTime& now, const QTimeZone& zone)
+{
+    const auto rows = ExportFormats::resolveEntries(entries, tasks, now, zone);
+    const auto tagsById = ExportFormats::byId(tags);
+    QJsonArray array;
+    for (const auto& row : rows)
+        array.append(ExportFormats::jsonEntry(row, tagsById));
+    const QJsonObject document{
+        {QStringLiteral("exported_at"), isoTimestamp(now)},
+        {QStringLiteral("date_range"), QJsonObject{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}}},
+        {QStringLiteral("entries_count"), qint64(entries.size())},
+        {QStringLiteral("entries"), array},
+    };
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}

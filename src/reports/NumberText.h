@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// `value` with `decimals` digits after a full stop, as "%.*f" writes it in the C
+// locale, whatever the user's locale is.
+QString fixedDecimals(double value, int decimals);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "reports/ReportData.h"
+#include "store/Records.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QTimeZone>
+
+// The report of a period, computed from the store's records. Pure: the same
+// inputs give the same report. Day, hour and month arithmetic happens on QDate in
+// `zone`, so a 23- or 25-hour day is one day.
+struct ReportQuery
+{
+    QString from;                            // first day key, included
+    QString to;                              // last day key, included
+    ReportRange range = ReportRange::Month;
+    std::optional<QString> selectedProjectId; // a project id, untaggedKey, or none for all
+};
+
+ReportData computeReport(const QList<TimeEntry>& entries, const QHash<QString, TaskModel>& tasksById,
+                         const QHash<QString, TagModel>& tagsById, const ReportQuery& query,
+                         const QTimeZone& zone);
+
+// Milliseconds a finished entry counts for in a report: its stored duration, else
+// measured between its two timestamps; 0 when either cannot be read, and never
+// below 0 (a clock set back must not subtract work).
+qint64 reportedMs(const TimeEntry& entry, const QTimeZone& zone);
+
+BucketStrategy bucketStrategy(ReportRange range, qint64 spanDays);
+QString breakdownTitle(ReportRange range, qint64 spanDays);
+
+bool entryPassesProjectFilter(const QString& taskId, const QHash<QString, TaskModel>& tasksById,
+                              const std::optional<QString>& selectedProjectId);
+
+// Days from `from` to `to`, both counted; an unreadable key stands for today in `zone`.
+qint64 spanDays(const QString& from, const QString& to, const QTimeZone& zone);

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "reports/ReportComputation.h"
+#include "reports/ReportExport.h"
+
+#include <QObject>
+
+class AppStore;
+class Clock;
+
+// The reports page's state: the period shown, the project filter, the report of
+// both and the export's last failure. The report is computed when the page
+// appears and again only when the period, the filter or the fingerprint of the
+// store's records changed.
+class ReportPeriod : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString range READ rangeText NOTIFY periodChanged)
+    Q_PROPERTY(QString rangeFrom READ rangeFrom NOTIFY periodChanged)
+    Q_PROPERTY(QString rangeTo READ rangeTo NOTIFY periodChanged)
+    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY periodChanged)
+    Q_PROPERTY(QDateTime customFrom READ customFrom WRITE setCustomFrom NOTIFY customDatesChanged)
+    Q_PROPERTY(QDateTime customTo READ customTo WRITE setCustomTo NOTIFY customDatesChanged)
+    Q_PROPERTY(bool showAllTasks READ showAllTasks NOTIFY showAllTasksChanged)
+    Q_PROPERTY(QString selectedProjectId READ selectedProjectIdText WRITE setSelectedProjectIdText NOTIFY
+                   selectedProjectIdChanged)
+    Q_PROPERTY(QString exportError READ exportErrorText NOTIFY exportErrorChanged)
+    Q_PROPERTY(bool exportCapped READ exportCapped NOTIFY reportChanged)
+    Q_PROPERTY(bool exportDisabled READ exportDisabled NOTIFY reportChanged)
+
+public:
+    // `exporter` may be null where nothing is exported (tests of the period alone).
+    ReportPeriod(AppStore& store, Clock& clock, ReportExporter* exporter = nullptr, QObject* parent = nullptr);
+
+    ReportRange range() const { return m_range; }
+    QString rangeText() const { return rangeRawValue(m_range); }
+    QString rangeFrom() const { return m_from; }
+    QString rangeTo() const { return m_to; }
+    QString periodLabel() const;
+    QDateTime customFrom() const { return m_customFrom; }
+    QDateTime customTo() const { return m_customTo; }
+    bool showAllTasks() const { return m_showAllTasks; }
+    const std::optional<QString>& selectedProjectId() const { return m_selectedProjectId; }
+    QString selectedProjectIdText() const { return m_selectedProjectId.value_or(QString()); }
+    const std::optional<QString>& exportError() const { return m_exportError; }
+    QString exportErrorText() const { return m_exportError.value_or(QString()); }
+    const ReportData& report() const { return m_report; }
+    quint64 dataFingerprint() const { return m_fingerprint; }
+    int computations() const { return m_computations; }                 // reports computed so far
+    int fingerprintRefreshes() const { return m_fingerprintRefreshes; } // fingerprints taken on store changes
+
+    bool exportCapped() const;
+    bool exportDisabled() const;
+
+    // The dates each custom field accepts, both ends included.
+    std::pair<QDateTime, QDateTime> customFromBounds() const;
+    std::pair<QDateTime, QDateTime> customToBounds() const;
+
+    void appear();
+    void disappear();
+    void selectRange(ReportRange range);
+    Q_INVOKABLE void selectRange(const QString& raw);
+    void applyCustomRange();
+    void setCustomFrom(const QDateTime& from);
+    void setCustomTo(const QDateTime& to);
+    Q_INVOKABLE void stepRange(int direction);
+    void setSelectedProjectId(const std::optional<QString>& id);
+    void setSelectedProjectIdText(const QString& id); // empty: all projects
+    Q_INVOKABLE void showAll();
+    void exportReport(ExportFormat format);
+    Q_INVOKABLE void exportReport(int format) { exportReport(ExportFormat(format)); }
+
+    // A hash of the fields of the store's records that a report reads.
+    quint64 computeFingerprint() const;
+
+Q_SIGNALS:
+    void periodChanged();
+    void customDatesChanged();
+    void showAllTasksChanged();
+    void selectedProjectIdChanged();
+    void exportErrorChanged();
+    void reportChanged();
+
+private:
+    struct Inputs
+    {
+        QString from;
+        QString to;
+        quint64 fingerprint = 0;
+        std::optional<QString> selectedProjectId;
+        ReportRange range = ReportRange::Month;
+        friend bool operator==(const Inputs&, const Inputs&) = default;
+    };
+
+    Inputs inputs() const;
+    void setBounds(const std::pair<QString, QString>& bounds);
+    void requestRangePull();
+    void recompute();
+    void inputsMaybeChanged();
+    void scheduleFingerprint();
+    QString today() const;
+
+    AppStore& m_store;
+    Clock& m_clock;
+    ReportExporter* m_exporter;
+
+    ReportRange m_range = ReportRange::Month;
+    QString m_from;
+    QString m_to;
+    QDateTime m_customFrom;
+    QDateTime m_customTo;
+    bool m_showAllTasks = false;
+    std::optional<QString> m_selectedProjectId;
+    std::optional<QString> m_exportError;
+    ReportData m_report;
+    quint64 m_fingerprint = 0;
+
+    bool m_shown = false;
+    Inputs m_lastInputs;
+    bool m_fingerprintPending = false; // a refresh waits for the end of the store's operation
+    int m_computations = 0;
+    int m_fingerprintRefreshes = 0;
+};

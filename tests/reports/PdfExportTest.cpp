@@ -1,0 +1,194 @@
+#include "ExternalTool.h"
+#include "ReportFixtures.h"
+#include "reports/pdf/PdfExport.h"
+#include "reports/pdf/PdfFonts.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QFontMetricsF>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-10T12:00:00Z"), Qt::ISODate);
+const QTimeZone berlin("Europe/Berlin");
+
+class PdfFile
+{
+public:
+    // `keepAs`: a copy in the working folder (the build folder under ctest) to look at.
+    explicit PdfFile(const QByteArray& bytes, const QString& keepAs = {})
+    {
+        if (!keepAs.isEmpty()) {
+            QFile copy(keepAs);
+            if (copy.open(QIODevice::WriteOnly))
+                copy.write(bytes);
+        }
+        m_path = m_dir.filePath(QStringLiteral("export.pdf"));
+        QFile f(m_path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    QString info() const { return QString::fromUtf8(runTool("pdfinfo", {m_path}).out); }
+    QString text() const { return QString::fromUtf8(runTool("pdftotext", {"-layout", m_path, "-"}).out); }
+    QString boxes() const { return QString::fromUtf8(runTool("pdftotext", {"-bbox", m_path, "-"}).out); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+struct Word
+{
+    QString text;
+    double xMin, xMax;
+};
+
+QList<Word> words(const QString& bbox)
+{
+    QList<Word> out;
+    static const QRegularExpression re(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    for (auto it = re.globalMatch(bbox); it.hasNext();) {
+        const auto m = it.next();
+        out.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+QString infoField(const QString& info, const QString& field)
+{
+    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(field), QRegularExpression::MultilineOption);
+    return re.match(info).captured(1).trimmed();
+}
+
+} // namespace
+
+TEST(PdfExport, FacesAreLoadedFromTheirFiles)
+{
+    EXPECT_TRUE(PdfFonts::loaded());
+}
+
+TEST(PdfExport, AnEmptyPeriodIsOneLetterPage)
+{
+    SKIP_WITHOUT("pdfinfo");
+    SKIP_WITHOUT("pdftotext");
+    const PdfFile pdf(buildPDF({}, {}, {}, "2025-03-09", "2025-03-09", now, berlin));
+    const QString info = pdf.info();
+    EXPECT_EQ(infoField(info, "Pages"), "1");
+    EXPECT_EQ(infoField(info, "Page size"), "612 x 792 pts (letter)");
+    EXPECT_EQ(infoField(info, "Title"), "Pendro Export, 2025-03-09");
+    EXPECT_EQ(infoField(info, "Creator"), "Pendro");
+    const QString text = pdf.text();
+    for (const char* expected : {"Pendro", "Time tracking export", "2025-03-09", "0s total +\u00b7 +0 entries",
+                                 "ENTRIES", "No entries in this range\\.", "Page 1", "Exported Mar 10, 2025 at \\d+:00 PM"})
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(expected)))) << expected << "\n"
+                                                                                   << text.toStdString();
+    EXPECT_FALSE(text.contains("PROJECTS"));
+    EXPECT_FALSE(text.contains("Total"));
+}
+
+// A long period flows over pages: every entry is printed once, every page has its
+// header, footer and number, and the duration column ends at the right tab stop.
+TEST(PdfExport, ALongBodyFlowsOverPagesWithColumnsInPlace)
+{
+    SKIP_WITHOUT("pdfinfo");
+    SKIP_WITHOUT("pdftotext");
+    QList<TaskModel> tasks = {task("T0", "Task with a title far too long to stand in its column of the table",
+                                   "P1", 0, "done"),
+                              task("T1", "Short", std::nullopt)};
+    const QList<TagModel> tags = {tag("P1", "Client")};
+    QList<TimeEntry> entries;
+    for (int i = 0; i < 150; ++i) {
+        const QString start = QStringLiteral("2025-03-%1T08:%2:00Z").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        entries.append(finishedEntry(QStringLiteral("E%1").arg(i), i % 2 ? "T1" : "T0", start, start, 3'725'000));
+    }
+    entries.append(finishedEntry("lost", "gone", "2025-03-02T08:00:00Z", "2025-03-02T08:00:10Z"));
+    const PdfFile pdf(buildPDF(entries, tasks, tags, "2025-03-01", "2025-03-31", now, berlin), "pdf-export-long.pdf");
+
+    const int pages = infoField(pdf.info(), "Pages").toInt();
+    EXPECT_GE(pages, 4);
+    const QString text = pdf.text();
+    EXPECT_EQ(text.count("Time tracking export"), pages);
+    for (int p = 1; p <= pages; ++p)
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1\n").arg(p))) << p;
+    EXPECT_EQ(text.count("1h 02m 05s"), 150);
+    EXPECT_EQ(text.count("Unknown"), 1);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("151 entries")));
+    EXPECT_TRUE(text.contains("PROJECTS"));
+    EXPECT_TRUE(text.contains("Client"));
+    EXPECT_TRUE(text.contains("Untagged"));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("\u2026")));
+    EXPECT_FALSE(text.contains("of the table"));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("75 tasks")) || text.contains("1 task"));
+
+    // Positions in points from the left edge: the date at the frame's edge, the
+    // task at its tab stop, and every duration of the table and of the projects
+    // section ending at the right tab stop (56 + 500).
+    const QRegularExpression seconds(QStringLiteral("^\\d+s$"));
+    int durations = 0;
+    int dates = 0;
+    int shortInTable = 0;
+    for (const Word& w : words(pdf.boxes())) {
+        if (w.xMin > 400 && seconds.match(w.text).hasMatch()) {
+            ++durations;
+            EXPECT_NEAR(w.xMax, 556, 0.5) << w.text.toStdString();
+        }
+        if (w.text == "2025-03-01" && w.xMin < 300) {
+            ++dates;
+            EXPECT_NEAR(w.xMin, 56, 0.5);
+        }
+        if (w.text == "Short" && w.xMin > 100) {
+            ++shortInTable;
+            EXPECT_NEAR(w.xMin, 56 + 70, 0.5);
+        }
+    }
+    EXPECT_EQ(durations, 151 + 1 + 2 + 2); // rows, total line, two groups, two tasks
+    EXPECT_EQ(dates, 6);
+    EXPECT_EQ(shortInTable, 75);
+}
+
+TEST(PdfExport, PagesAlwaysMoveOn)
+{
+    using PdfExport::LineBox;
+    struct Case
+    {
+        const char* name;
+        QList<LineBox> lines;
+        qreal frame;
+        QList<qsizetype> starts;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 588, {0}},
+        {"fits", {{0, 20}, {20, 40}, {40, 60}}, 588, {0}},
+        {"two pages", {{0, 20}, {20, 40}, {40, 60}}, 40, {0, 2}},
+        {"page top is the first line's top", {{10, 30}, {30, 50}, {50, 70}}, 40, {0, 2}},
+        {"every line taller than the frame", {{0, 20}, {20, 40}, {40, 60}}, 10, {0, 1, 2}},
+        {"one tall line among short ones", {{0, 10}, {10, 100}, {100, 110}}, 50, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PdfExport::pageStarts(c.lines, c.frame), c.starts);
+    }
+}
+
+TEST(PdfExport, TruncationAtCharacterBoundaries)
+{
+    QPdfWriter writer(QStringLiteral("/dev/null"));
+    writer.setResolution(72);
+    const QFont mono = PdfFonts::mono(10);
+    const QFontMetricsF metrics(mono, &writer);
+    EXPECT_EQ(PdfExport::truncateToWidth("Short", 204, mono, &writer), "Short");
+    EXPECT_EQ(PdfExport::truncateToWidth("Short", 0, mono, &writer), "");
+    EXPECT_EQ(PdfExport::truncateToWidth("Short", 1, mono, &writer), QString::fromUtf8("\u2026"));
+    const QString cut = PdfExport::truncateToWidth("Words and   more words that run on", 80, mono, &writer);
+    EXPECT_TRUE(cut.endsWith(QString::fromUtf8("\u2026")));
+    EXPECT_LE(metrics.horizontalAdvance(cut), 80);
+    EXPECT_FALSE(cut.contains(QString::fromUtf8(" \u2026")));
+    // A flag (two code points outside the basic plane) is never split.
+    const QString flags = QString::fromUtf8("\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA");
+    const QString flagCut = PdfExport::truncateToWidth(flags, metrics.horizontalAdvance(flags) - 1, mono, &writer);
+    EXPECT_EQ((flagCut.size() - 1) % 4, 0) << flagCut.size();
+}

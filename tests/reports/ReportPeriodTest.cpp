@@ -1,0 +1,245 @@
+#include "ReportFixtures.h"
+#include "platform/SqliteUserDefaults.h"
+#include "reports/ProjectFilterField.h"
+#include "reports/ReportPeriod.h"
+#include "reports/SavePanel.h"
+#include "store/AppStore.h"
+#include "support/ManualClock.h"
+#include "ui/design/TimeTick.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime at(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+class CancellingPanel final : public SavePanel
+{
+public:
+    std::optional<QString> answer;
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return answer; }
+};
+
+// The page's state over a real store (SQLite defaults, no backend) at a fixed moment.
+class ReportPeriodTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
+        store = std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
+        store->start();
+    }
+    ReportPeriod& page()
+    {
+        period = std::make_unique<ReportPeriod>(*store, clock, &exporter);
+        return *period;
+    }
+    static void settle() { QCoreApplication::processEvents(); }
+
+    QTemporaryDir dir;
+    ManualClock clock{at("2025-03-17T10:00:00Z"), QTimeZone("Europe/Berlin")};
+    TimeTick tick{at("2025-03-17T10:00:00Z")};
+    std::unique_ptr<SqliteUserDefaults> defaults;
+    std::unique_ptr<AppStore> store;
+    CancellingPanel panel;
+    ReportExporter exporter{panel, [](const ExportRequest&) { return QByteArray(); }};
+    std::unique_ptr<ReportPeriod> period;
+};
+
+} // namespace
+
+TEST_F(ReportPeriodTest, AFreshPageShowsTheCurrentMonth)
+{
+    ReportPeriod& p = page();
+    EXPECT_EQ(p.range(), ReportRange::Month);
+    EXPECT_EQ(p.rangeFrom(), "2025-03-01");
+    EXPECT_EQ(p.rangeTo(), "2025-03-31");
+    EXPECT_EQ(p.periodLabel(), "Mar 1 to Mar 31");
+    EXPECT_EQ(p.customFrom().toTimeZone(clock.timeZone()).toString(Qt::ISODate), "2025-02-15T11:00:00+01:00");
+    EXPECT_EQ(p.customTo(), clock.now());
+    EXPECT_FALSE(p.showAllTasks());
+    EXPECT_EQ(p.computations(), 0);
+
+    p.selectRange(ReportRange::Custom);
+    p.appear();
+    EXPECT_EQ(p.rangeFrom(), "2025-02-15");
+    EXPECT_EQ(p.rangeTo(), "2025-03-17");
+    EXPECT_EQ(p.report().spanDays, 31);
+}
+
+TEST_F(ReportPeriodTest, ChoosingAndSteppingPeriods)
+{
+    struct Case
+    {
+        ReportRange range;
+        int direction;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {ReportRange::Month, +1, "2025-04-01", "2025-04-30"},
+        {ReportRange::Month, -1, "2025-02-01", "2025-02-28"},
+        {ReportRange::Quarter, -1, "2024-10-01", "2024-12-31"},
+        {ReportRange::Half, +1, "2025-07-01", "2025-12-31"},
+        {ReportRange::Year, -1, "2024-01-01", "2024-12-31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rangeRawValue(c.range).toStdString());
+        ReportPeriod& p = page();
+        p.selectRange(c.range);
+        p.stepRange(c.direction);
+        EXPECT_EQ(p.rangeFrom(), c.from);
+        EXPECT_EQ(p.rangeTo(), c.to);
+    }
+    ReportPeriod& p = page();
+    p.selectRange(ReportRange::Custom);
+    const QString from = p.rangeFrom();
+    p.stepRange(1);
+    EXPECT_EQ(p.rangeFrom(), from);
+
+    clock.setNow(at("2025-05-20T10:00:00Z"));
+    p.showAll();
+    p.selectRange(ReportRange::Quarter);
+    EXPECT_EQ(p.rangeFrom(), "2025-04-01");
+    EXPECT_EQ(p.rangeTo(), "2025-06-30");
+    EXPECT_FALSE(p.showAllTasks());
+}
+
+TEST_F(ReportPeriodTest, CustomDateLimits)
+{
+    ReportPeriod& p = page();
+    const auto from = p.customFromBounds();
+    EXPECT_EQ(from.first, p.customTo().addDays(-365));
+    EXPECT_EQ(from.second, clock.now());
+
+    p.setCustomFrom(at("2025-01-10T10:00:00Z"));
+    EXPECT_EQ(p.customToBounds(), std::make_pair(at("2025-01-10T10:00:00Z"), clock.now()));
+    p.setCustomFrom(at("2023-03-17T10:00:00Z"));
+    EXPECT_EQ(p.customToBounds().second, at("2024-03-16T10:00:00Z"));
+}
+
+TEST_F(ReportPeriodTest, TheReportIsComputedOnlyWhenItsInputsChange)
+{
+    ReportPeriod& p = page();
+    p.appear();
+    EXPECT_EQ(p.computations(), 1);
+
+    const auto id = store->startTask(QStringLiteral("Write"));
+    ASSERT_TRUE(id);
+    settle();
+    EXPECT_EQ(p.computations(), 2); // a new entry id, the same numbers
+    EXPECT_EQ(p.report().totalMs, 0);
+
+    clock.advance(std::chrono::minutes(30));
+    store->stopActive(*id);
+    settle();
+    EXPECT_EQ(p.computations(), 3);
+    EXPECT_EQ(p.report().totalMs, 30 * 60'000);
+
+    for (const SwitchLog& log : store->switchLogs())
+        store->setSwitchReason(log.id, QStringLiteral("because"));
+    settle();
+    EXPECT_EQ(p.computations(), 3);
+
+    p.setSelectedProjectId(std::nullopt);
+    EXPECT_EQ(p.computations(), 3);
+    p.setSelectedProjectId(untaggedKey);
+    EXPECT_EQ(p.computations(), 4);
+    p.setSelectedProjectId(untaggedKey);
+    EXPECT_EQ(p.computations(), 4);
+
+    const QString tag = store->createTag(QStringLiteral("Client"));
+    settle();
+    EXPECT_EQ(p.computations(), 5);
+
+    store->assignTag(*id, tag);
+    settle();
+    EXPECT_EQ(p.report().totalMs, 0); // the task left the untagged filter
+
+    // A burst of change notices costs one refresh of the fingerprint, and an
+    // unchanged fingerprint no computation.
+    const int refreshes = p.fingerprintRefreshes();
+    const int computations = p.computations();
+    for (int i = 0; i < 3; ++i)
+        Q_EMIT store->tasksChanged();
+    settle();
+    EXPECT_EQ(p.fingerprintRefreshes(), refreshes + 1);
+    EXPECT_EQ(p.computations(), computations);
+
+    // None after the page is left.
+    p.disappear();
+    store->assignTag(*id, std::nullopt);
+    settle();
+    EXPECT_EQ(p.fingerprintRefreshes(), refreshes + 1);
+    EXPECT_EQ(p.computations(), computations);
+}
+
+TEST_F(ReportPeriodTest, ExportCapAndErrors)
+{
+    ReportPeriod& p = page();
+    p.appear();
+    EXPECT_TRUE(p.exportDisabled()); // nothing to export
+    EXPECT_FALSE(p.exportCapped());
+
+    const auto id = store->startTask(QStringLiteral("Write"));
+    clock.advance(std::chrono::minutes(5));
+    store->stopActive(*id);
+    settle();
+    EXPECT_FALSE(p.exportDisabled());
+
+    panel.answer = dir.filePath(QStringLiteral("x.pdf"));
+    p.exportReport(ExportFormat::Pdf); // the builder here makes nothing
+    EXPECT_EQ(p.exportErrorText(), "Couldn't save the PDF file: the document could not be drawn.");
+    panel.answer.reset();
+    p.exportReport(ExportFormat::Csv); // cancelled: the error stays
+    EXPECT_TRUE(p.exportError().has_value());
+    panel.answer = dir.filePath(QStringLiteral("x.csv"));
+    p.exportReport(ExportFormat::Csv);
+    EXPECT_FALSE(p.exportError().has_value());
+
+    for (const auto& [from, capped] : {std::pair{"2024-03-16T10:00:00Z", true}, {"2024-03-17T10:00:00Z", false}}) {
+        p.setCustomFrom(at(from));
+        p.selectRange(ReportRange::Custom);
+        EXPECT_EQ(p.exportCapped(), capped) << from << " span " << p.report().spanDays;
+        EXPECT_EQ(p.exportDisabled(), capped);
+    }
+    p.selectRange(ReportRange::Year);
+    EXPECT_FALSE(p.exportCapped());
+}
+
+TEST_F(ReportPeriodTest, ProjectFilterField)
+{
+    EXPECT_EQ(projectFilterOptions({}), (QList<ProjectFilterOption>{{"All projects", std::nullopt, false},
+                                                                   {"Untagged", untaggedKey, false}}));
+    const auto options = projectFilterOptions({tag("A", "Same"), tag("B", "Same")});
+    ASSERT_EQ(options.size(), 4);
+    EXPECT_EQ(options[2], (ProjectFilterOption{"Same", "A", true}));
+    EXPECT_EQ(options[3], (ProjectFilterOption{"Same", "B", false}));
+    EXPECT_TRUE(isFilterOptionSelected(std::nullopt, std::nullopt));
+    EXPECT_FALSE(isFilterOptionSelected(QStringLiteral("A"), std::nullopt));
+
+    ReportPeriod& p = page();
+    ProjectFilterField field(p);
+    field.toggle();
+    EXPECT_TRUE(field.isOpen());
+    field.toggle();
+    EXPECT_FALSE(field.isOpen());
+    field.toggle();
+    field.select(QStringLiteral("B"));
+    EXPECT_FALSE(field.isOpen());
+    EXPECT_EQ(p.selectedProjectId(), "B");
+    field.toggle();
+    field.dismiss();
+    EXPECT_FALSE(field.isOpen());
+    EXPECT_EQ(p.selectedProjectId(), "B");
+    field.toggle();
+    field.select(QStringLiteral("B")); // the selected row again: same value, closed
+    EXPECT_FALSE(field.isOpen());
+    EXPECT_EQ(p.selectedProjectId(), "B");
+}
