@@ -169,7 +169,10 @@ QList<Analytics::Entry> Analytics::buffered() const
 {
     QList<Entry> out;
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, [&] { out = m_worker->buffer(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(m_worker, [&] {
+            m_worker->writePending();
+            out = m_worker->buffer();
+        }, Qt::BlockingQueuedConnection);
     return out;
 }
 

@@ -52,7 +52,7 @@ void AnalyticsWorker::append(Entry entry)
     m_buffer.append(std::move(entry));
     if (m_buffer.size() > Analytics::bufferCap)
         m_buffer.remove(0, m_buffer.size() - Analytics::bufferCap);
-    writeBuffer();
+    writeBufferSoon();
     if (m_buffer.size() >= Analytics::flushThreshold)
         uploadBatch();
 }
@@ -125,19 +125,35 @@ void AnalyticsWorker::reset()
 {
     m_buffer.clear();
     m_inFlight.clear();
+    m_writeQueued = false;
     AtomicFile::remove(m_path);
 }
 
 void AnalyticsWorker::finish()
 {
+    writePending();
     m_finishing = true;
     delete m_network; // aborts the uploads in flight
     m_network = nullptr;
     QThread::currentThread()->quit();
 }
 
+void AnalyticsWorker::writeBufferSoon()
+{
+    // Queued behind the steps already waiting: a burst of events is written once,
+    // before anything queued after it runs.
+    if (m_writeQueued)
+        return;
+    m_writeQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_writeQueued)
+            writeBuffer();
+    }, Qt::QueuedConnection);
+}
+
 void AnalyticsWorker::writeBuffer()
 {
+    m_writeQueued = false;
     QJsonArray array;
     for (const Entry& entry : std::as_const(m_buffer))
         array.append(entry.toJson());

@@ -37,6 +37,12 @@ public:
     // Aborts what is in flight (its entries stay buffered) and stops the thread.
     void finish();
 
+    // Writes now what a burst of events left for later.
+    void writePending()
+    {
+        if (m_writeQueued)
+            writeBuffer();
+    }
     const QList<Entry>& buffer() const { return m_buffer; }
     qsizetype inFlightCount() const { return m_inFlight.size(); }
 
@@ -47,6 +53,7 @@ public:
 private:
     void applyUploadResult(const QStringList& ids, int status);
     void writeBuffer();
+    void writeBufferSoon();
     QNetworkAccessManager* network();
 
     QString m_path;
@@ -55,4 +62,5 @@ private:
     std::optional<Upload> m_upload;
     QNetworkAccessManager* m_network = nullptr; // made on this thread, at the first upload
     bool m_finishing = false;
+    bool m_writeQueued = false;
 };

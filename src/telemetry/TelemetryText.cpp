@@ -1,7 +1,7 @@
 #include "telemetry/TelemetryText.h"
 
 #include <QTextBoundaryFinder>
-#include <QUuid>
+#include <QRandomGenerator>
 
 #include <cstdio>
 
@@ -34,7 +34,22 @@ QString cut(const QString& text, int limit)
 
 QString newId()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // A version 4 UUID from the shared generator: asking the system for every id
+    // would cost the logging thread a system call.
+    quint64 bits[2];
+    QRandomGenerator::global()->fillRange(bits);
+    bits[0] = (bits[0] & ~quint64(0xF000)) | 0x4000;                          // version 4
+    bits[1] = (bits[1] & ~(quint64(0xC0) << 56)) | (quint64(0x80) << 56);    // RFC 4122 variant
+    static constexpr char hex[] = "0123456789ABCDEF";
+    char text[36];
+    int at = 0;
+    for (int i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20)
+            text[at++] = '-';
+        const quint64 word = bits[i / 16];
+        text[at++] = hex[(word >> (60 - 4 * (i % 16))) & 0xF];
+    }
+    return QString::fromLatin1(text, 36);
 }
 
 } // namespace TelemetryText
