@@ -3,6 +3,7 @@
 #include "backend/BackendContext.h"
 #include "platform/UserDefaults.h"
 #include "telemetry/AnalyticsWorker.h"
+#include "telemetry/QueueHandOff.h"
 #include "telemetry/TelemetryText.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QThread>
+
+#include <future>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 
@@ -37,6 +40,25 @@ std::optional<QString> localeRegion()
 std::optional<QString> nonEmpty(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// Runs `step` on the worker's thread, after everything queued before it.
+template <typename Step>
+void post(AnalyticsWorker* worker, Step step)
+{
+    postStep(worker, std::move(step));
+}
+
+// The same, returning once it ran.
+template <typename Step>
+void postAndWait(AnalyticsWorker* worker, Step step)
+{
+    std::promise<void> ran;
+    post(worker, [&] {
+        step();
+        ran.set_value();
+    });
+    ran.get_future().wait();
 }
 
 } // namespace
@@ -122,7 +144,7 @@ bool Analytics::stop(std::chrono::milliseconds limit)
 {
     if (!m_thread)
         return true;
-    QMetaObject::invokeMethod(m_worker, &AnalyticsWorker::finish, Qt::QueuedConnection);
+    post(m_worker, [worker = m_worker] { worker->finish(); });
     const bool stopped = m_thread->wait(QDeadlineTimer(limit));
     if (stopped) {
         delete m_thread;
@@ -148,31 +170,29 @@ void Analytics::log(const QString& event, const QJsonObject& props)
                 m_sessionId,
                 m_region,
                 m_appVersion};
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, entry = std::move(entry)]() mutable { worker->append(std::move(entry)); },
-        Qt::QueuedConnection);
+    post(m_worker, [worker = m_worker, entry = std::move(entry)]() mutable { worker->append(std::move(entry)); });
 }
 
 void Analytics::flush()
 {
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, &AnalyticsWorker::uploadBatch, Qt::QueuedConnection);
+        post(m_worker, [worker = m_worker] { worker->uploadBatch(); });
 }
 
 void Analytics::reset()
 {
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, &AnalyticsWorker::reset, Qt::QueuedConnection);
+        post(m_worker, [worker = m_worker] { worker->reset(); });
 }
 
 QList<Analytics::Entry> Analytics::buffered() const
 {
     QList<Entry> out;
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, [&] {
+        postAndWait(m_worker, [&] {
             m_worker->writePending();
             out = m_worker->buffer();
-        }, Qt::BlockingQueuedConnection);
+        });
     return out;
 }
 
@@ -185,6 +205,6 @@ qsizetype Analytics::inFlightCount() const
 {
     qsizetype count = 0;
     if (m_worker)
-        QMetaObject::invokeMethod(m_worker, [&] { count = m_worker->inFlightCount(); }, Qt::BlockingQueuedConnection);
+        postAndWait(m_worker, [&] { count = m_worker->inFlightCount(); });
     return count;
 }

@@ -5,6 +5,7 @@
 #include "backend/TokenStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "telemetry/QueueHandOff.h"
 #include "telemetry/TelemetryText.h"
 
 #include <QFile>
@@ -204,7 +205,7 @@ void VoiceAnalytics::applyUploadResult(const QStringList& ids, int status)
 void VoiceAnalytics::reset()
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this] { reset(); }, Qt::QueuedConnection);
+        postStep(this, [this] { reset(); }); // dropped with this object
         return;
     }
     m_buffer.clear();

@@ -257,13 +257,15 @@ TEST_F(AnalyticsFixture, EachAnswerKeepsOrDropsTheBatch)
 TEST_F(AnalyticsFixture, AResetClearsWhatCameBeforeItAndAnAnswerAfterItRemovesNothing)
 {
     auto analytics = make();
-    env.backend.script("POST", "/analytics/ingest", {Reply::stall()});
+    // The answer's success sends what is pending: that upload fails, so it stays.
+    env.backend.script("POST", "/analytics/ingest", {Reply::stall(), Reply::error(500, "busy")});
     analytics->log(QStringLiteral("before"));
     analytics->flush();
     ASSERT_TRUE(env.backend.waitForStalls(1));
     analytics->reset();
     analytics->log(QStringLiteral("after"));
     env.backend.releaseStalls();
+    ASSERT_TRUE(env.backend.waitForRequests(2));
     ASSERT_TRUE(settled(*analytics));
     const auto entries = analytics->buffered();
     ASSERT_EQ(entries.size(), 1);
