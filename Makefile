@@ -6,7 +6,7 @@ RUN_BUILD ?= build-run
 LOCAL_BACKEND_PORT := 48443
 LOCAL_BACKEND_STATE ?= $(or $(XDG_STATE_HOME),$(HOME)/.local/state)/pendro-local-backend
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test bench clean tsan-telemetry
 
 setup:
 	scripts/setup
@@ -40,6 +40,16 @@ bench: build
 	@if command -v timew >/dev/null; then echo "== bench/compare_timewarrior"; BUILD=$(BUILD) bench/compare_timewarrior; fi
 	@echo "== bench/footprint"; BUILD=$(BUILD) bench/footprint
 	@echo "== bench/startup"; BUILD=$(BUILD) bench/startup
+
+# The telemetry tests under ThreadSanitizer, in a build folder of their own (not
+# part of `make test`). Qt itself is not instrumented; tests/telemetry/tsan.supp
+# names what of Qt's inner workings TSan cannot see.
+TSAN_BUILD ?= build-tsan
+tsan-telemetry:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DPENDRO_TSAN=ON -DPENDRO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target telemetry_tests telemetry_crash_helper
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/telemetry/tsan.supp" \
+	  dbus-run-session -- $(TSAN_BUILD)/bin/telemetry_tests --gtest_filter='Analytics*:SignOut*:Voice*:HangWatchdog*'
 
 clean:
 	rm -rf $(BUILD)

@@ -20,6 +20,7 @@
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "telemetry/Analytics.h"
+#include "telemetry/CrashReporter.h"
 #include "telemetry/VoiceAnalytics.h"
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/DesignFonts.h"
@@ -144,8 +145,14 @@ int main(int argc, char* argv[])
     };
     storeDeps.startLater = true; // read once the first frame is on screen
     AppStore store(storeDeps);
-    Analytics analytics(Paths::file(Analytics::bufferFileName));
-    VoiceAnalytics voiceAnalytics(Paths::file(VoiceAnalytics::bufferFileName));
+    // Telemetry: what an earlier run left behind is reported, then this run is watched.
+    Analytics analytics({Paths::file(Analytics::bufferFileName), &defaults, &backend});
+    VoiceAnalytics voiceAnalytics(Paths::file(VoiceAnalytics::bufferFileName), &backend);
+    CrashReporter crashReporter({&analytics, Paths::appDataDir(), QCoreApplication::applicationVersion()});
+    crashReporter.reportPendingCrash();
+    crashReporter.install();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &analytics, &Analytics::flush);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &voiceAnalytics, &VoiceAnalytics::flush);
     AuthService::Dependencies authDeps;
     authDeps.backend = &backend;
     authDeps.defaults = &defaults;

@@ -73,6 +73,7 @@ QCoro::Task<> TokenStore::load()
 
 std::optional<QString> TokenStore::keychainRead(const QString& account) const
 {
+    QReadLocker lock(&m_cacheLock);
     const auto it = m_cache.constFind(account);
     if (it == m_cache.constEnd())
         return std::nullopt;
@@ -115,10 +116,13 @@ void TokenStore::keychainDelete(const QString& account)
 void TokenStore::setCached(const QString& account, std::optional<QString> value)
 {
     const auto before = keychainRead(account);
-    if (value)
-        m_cache.insert(account, *value);
-    else
-        m_cache.remove(account);
+    {
+        QWriteLocker lock(&m_cacheLock);
+        if (value)
+            m_cache.insert(account, *value);
+        else
+            m_cache.remove(account);
+    }
     if (before != value)
         Q_EMIT changed(account);
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QReadWriteLock>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -29,6 +30,8 @@ QString keychainService();
 // service. Reads answer from what this process last stored or loaded, so callers
 // on the main thread never wait; writes reach the SecretStore in call order.
 // Failures are logged with their reason (never the secret) and otherwise silent.
+// Reads are safe from any thread (the analytics worker reads the token); the
+// rest belongs to the thread the store lives on.
 class TokenStore : public QObject
 {
     Q_OBJECT
@@ -61,6 +64,7 @@ private:
 
     SecretStore& m_secrets;
     QString m_service;
+    mutable QReadWriteLock m_cacheLock;
     QHash<QString, QString> m_cache; // accounts with an item
     QHash<QString, quint64> m_generation;
     bool m_loaded = false;

@@ -1,15 +1,210 @@
 #include "telemetry/Analytics.h"
 
-#include <QFile>
+#include "backend/BackendContext.h"
+#include "platform/UserDefaults.h"
+#include "telemetry/AnalyticsWorker.h"
+#include "telemetry/QueueHandOff.h"
+#include "telemetry/TelemetryText.h"
 
-Analytics::Analytics(const QString& bufferPath, QObject* parent)
-    : QObject(parent), m_bufferPath(bufferPath)
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <future>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
+
+namespace {
+
+const QString idKey = QStringLiteral("id");
+const QString tsKey = QStringLiteral("ts");
+const QString platformKey = QStringLiteral("platform");
+const QString eventKey = QStringLiteral("event");
+const QString propsJsonKey = QStringLiteral("propsJSON");
+const QString anonIdKey = QStringLiteral("anonId");
+const QString sessionIdKey = QStringLiteral("sessionId");
+const QString regionKey = QStringLiteral("region");
+const QString appVersionKey = QStringLiteral("appVersion");
+
+std::optional<QString> localeRegion()
 {
+    const QLocale::Territory territory = QLocale::system().territory();
+    if (territory == QLocale::AnyTerritory)
+        return std::nullopt;
+    return QLocale::territoryToCode(territory);
+}
+
+std::optional<QString> nonEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// Runs `step` on the worker's thread, after everything queued before it.
+template <typename Step>
+void post(AnalyticsWorker* worker, Step step)
+{
+    postStep(worker, std::move(step));
+}
+
+// The same, returning once it ran.
+template <typename Step>
+void postAndWait(AnalyticsWorker* worker, Step step)
+{
+    std::promise<void> ran;
+    post(worker, [&] {
+        step();
+        ran.set_value();
+    });
+    ran.get_future().wait();
+}
+
+} // namespace
+
+QJsonObject Analytics::Entry::toJson() const
+{
+    QJsonObject o{{idKey, id},           {tsKey, ts},         {platformKey, platform}, {eventKey, event},
+                  {propsJsonKey, propsJSON}, {anonIdKey, anonId}, {sessionIdKey, sessionId}};
+    if (region)
+        o.insert(regionKey, *region);
+    if (appVersion)
+        o.insert(appVersionKey, *appVersion);
+    return o;
+}
+
+std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& o)
+{
+    for (const QString& key : {idKey, tsKey, platformKey, eventKey, propsJsonKey, anonIdKey, sessionIdKey}) {
+        if (!o.value(key).isString())
+            return std::nullopt;
+    }
+    Entry e{o.value(idKey).toString(),     o.value(tsKey).toString(),     o.value(platformKey).toString(),
+            o.value(eventKey).toString(),  o.value(propsJsonKey).toString(), o.value(anonIdKey).toString(),
+            o.value(sessionIdKey).toString(), std::nullopt,                 std::nullopt};
+    if (o.value(regionKey).isString())
+        e.region = o.value(regionKey).toString();
+    if (o.value(appVersionKey).isString())
+        e.appVersion = o.value(appVersionKey).toString();
+    return e;
+}
+
+QJsonObject Analytics::Entry::uploadForm() const
+{
+    QJsonObject o{{idKey, id},         {tsKey, ts},         {platformKey, platform},
+                  {eventKey, event},   {anonIdKey, anonId}, {sessionIdKey, sessionId}};
+    if (!propsJSON.isEmpty()) {
+        const QJsonDocument props = QJsonDocument::fromJson(propsJSON.toUtf8());
+        if (props.isObject())
+            o.insert(QStringLiteral("props"), props.object());
+    }
+    if (region)
+        o.insert(regionKey, *region);
+    if (appVersion)
+        o.insert(appVersionKey, *appVersion);
+    return o;
+}
+
+Analytics::Analytics(const QString& bufferPath, QObject* parent) : Analytics(Dependencies{bufferPath}, parent)
+{
+}
+
+Analytics::Analytics(const Dependencies& deps, QObject* parent)
+    : QObject(parent),
+      m_sessionId(TelemetryText::newId()),
+      m_region(localeRegion()),
+      m_appVersion(nonEmpty(QCoreApplication::applicationVersion()))
+{
+    if (deps.defaults)
+        m_anonId = deps.defaults->string(anonIdKey).value_or(QString());
+    if (m_anonId.isEmpty()) {
+        m_anonId = TelemetryText::newId();
+        if (deps.defaults)
+            deps.defaults->setString(anonIdKey, m_anonId);
+    }
+
+    std::optional<AnalyticsWorker::Upload> upload;
+    if (deps.backend)
+        upload = AnalyticsWorker::Upload{deps.backend->baseUrl, deps.backend->tokens, deps.backend->tls};
+    m_worker = new AnalyticsWorker(deps.bufferPath, AnalyticsWorker::readBuffer(deps.bufferPath), std::move(upload));
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("product-analytics"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start(QThread::LowPriority);
+}
+
+Analytics::~Analytics()
+{
+    stop();
+}
+
+bool Analytics::stop(std::chrono::milliseconds limit)
+{
+    if (!m_thread)
+        return true;
+    post(m_worker, [worker = m_worker] { worker->finish(); });
+    const bool stopped = m_thread->wait(QDeadlineTimer(limit));
+    if (stopped) {
+        delete m_thread;
+    } else {
+        // Deleting a running thread would end the process; it is left to the exit.
+        qCWarning(lcAnalytics) << "the analytics worker did not stop in time";
+    }
+    m_thread = nullptr;
+    m_worker = nullptr;
+    return stopped;
+}
+
+void Analytics::log(const QString& event, const QJsonObject& props)
+{
+    if (!m_worker)
+        return;
+    Entry entry{TelemetryText::newId(),
+                TelemetryText::timestamp(QDateTime::currentDateTimeUtc()),
+                QStringLiteral("macos"),
+                TelemetryText::cut(event, eventNameLimit),
+                props.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(props).toJson(QJsonDocument::Compact)),
+                m_anonId,
+                m_sessionId,
+                m_region,
+                m_appVersion};
+    post(m_worker, [worker = m_worker, entry = std::move(entry)]() mutable { worker->append(std::move(entry)); });
+}
+
+void Analytics::flush()
+{
+    if (m_worker)
+        post(m_worker, [worker = m_worker] { worker->uploadBatch(); });
 }
 
 void Analytics::reset()
 {
-    m_buffer.clear();
-    m_inFlight.clear();
-    QFile::remove(m_bufferPath);
+    if (m_worker)
+        post(m_worker, [worker = m_worker] { worker->reset(); });
+}
+
+QList<Analytics::Entry> Analytics::buffered() const
+{
+    QList<Entry> out;
+    if (m_worker)
+        postAndWait(m_worker, [&] {
+            m_worker->writePending();
+            out = m_worker->buffer();
+        });
+    return out;
+}
+
+qsizetype Analytics::bufferedCount() const
+{
+    return buffered().size();
+}
+
+qsizetype Analytics::inFlightCount() const
+{
+    qsizetype count = 0;
+    if (m_worker)
+        postAndWait(m_worker, [&] { count = m_worker->inFlightCount(); });
+    return count;
 }

@@ -3,29 +3,93 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
-// The product-analytics recorder: buffered events, uploaded in batches. One per
-// process, created by the composition root.
+#include <chrono>
+#include <memory>
+#include <optional>
+
+struct BackendContext;
+class AnalyticsWorker;
+class QThread;
+class UserDefaults;
+
+// The product-analytics recorder: events from any thread, kept in a buffer file
+// and uploaded in batches. The buffer, the uploads and every file write belong to
+// one worker thread with its own network access; `log` only builds the entry and
+// hands it over. One per process, created by the composition root.
 class Analytics : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString bufferFileName = QStringLiteral("product-analytics-buffer.json");
+    static inline const QString anonIdKey = QStringLiteral("pendro.analytics.anonId");
+    static constexpr int flushThreshold = 10; // buffered entries from which each new one starts an upload
+    static constexpr int bufferCap = 1000;
+    static constexpr int batchSize = 20;
+    static constexpr int eventNameLimit = 64;
 
-    // `bufferPath`: the buffer file, normally Paths::file(bufferFileName).
+    // One recorded event, as the buffer file keeps it.
+    struct Entry
+    {
+        QString id;
+        QString ts;
+        QString platform;
+        QString event;
+        QString propsJSON; // compact JSON object text, or empty
+        QString anonId;
+        QString sessionId;
+        std::optional<QString> region;
+        std::optional<QString> appVersion;
+
+        QJsonObject toJson() const;
+        // None when a required text field is missing or not text.
+        static std::optional<Entry> fromJson(const QJsonObject& object);
+        // What the backend receives: "props" as an object, no "propsJSON".
+        QJsonObject uploadForm() const;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    struct Dependencies
+    {
+        QString bufferPath;                      // normally Paths::file(bufferFileName)
+        UserDefaults* defaults = nullptr;        // keeps the anonymous id; none: a new one per process
+        const BackendContext* backend = nullptr; // base URL, token store, TLS; none: nothing is sent
+    };
+
+    // A recorder that keeps its buffer but never uploads.
     explicit Analytics(const QString& bufferPath, QObject* parent = nullptr);
+    explicit Analytics(const Dependencies& deps, QObject* parent = nullptr);
+    // Waits a bounded time for the queued work, so every logged event is on disk.
+    ~Analytics() override;
 
+    // Records an event; any thread, returns at once, never fails. `props` must be
+    // JSON-compatible; empty properties are recorded as none.
+    void log(const QString& event, const QJsonObject& props = {});
+    // Starts one upload attempt (the app does this when it quits).
+    void flush();
     // Forgets every buffered and in-flight event and deletes the buffer file (a
-    // missing file is fine). Never fails. Used when the session is cleared.
+    // missing file is fine). Queued after what was logged before it. Never fails.
     void reset();
 
-    qsizetype bufferedCount() const { return m_buffer.size(); }
-    qsizetype inFlightCount() const { return m_inFlight.size(); }
+    QString anonId() const { return m_anonId; }
+    QString sessionId() const { return m_sessionId; }
 
-protected:
-    QString m_bufferPath;
-    QList<QJsonObject> m_buffer;
-    QSet<QString> m_inFlight; // ids of the events being uploaded
+    // A look at the worker's state once everything queued so far has run. Blocks;
+    // never call it from the worker.
+    QList<Entry> buffered() const;
+    qsizetype bufferedCount() const;
+    qsizetype inFlightCount() const;
+
+    // Lets the worker finish what is queued, within `limit`; nothing is accepted
+    // afterwards. False when it did not finish in time (it is then left behind).
+    bool stop(std::chrono::milliseconds limit = std::chrono::seconds(2));
+
+private:
+    QString m_anonId;
+    QString m_sessionId;
+    std::optional<QString> m_region;
+    std::optional<QString> m_appVersion;
+    QThread* m_thread = nullptr;
+    AnalyticsWorker* m_worker = nullptr;
 };

@@ -6,17 +6,57 @@
 #include <QSet>
 #include <QString>
 
-// The voice-command recorder: one record per spoken command, buffered and
-// uploaded in batches, with running counters. One per process.
+#include <optional>
+
+struct BackendContext;
+
+// The voice-command recorder: one record per spoken command, buffered in a file
+// and uploaded in batches when signed in over HTTPS, with running counters. One
+// per process; lives on the main thread.
 class VoiceAnalytics : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString bufferFileName = QStringLiteral("voice-analytics-buffer.json");
+    static constexpr int flushThreshold = 10; // buffered records from which each new one starts an upload
+    static constexpr int bufferCap = 500;
+    static constexpr int batchSize = 200;
 
-    // `bufferPath`: the buffer file, normally Paths::file(bufferFileName).
+    // One handled command, as the buffer file keeps it.
+    struct Entry
+    {
+        QString id;        // made by record()
+        QString timestamp; // made by record()
+        QString transcript;
+        QString action;    // "start", "switch", "stop", "done" or "none"
+        QString taskTitle;
+        QString method;    // the parser's method, "llm", or "ignored" (record() sets it for "none")
+        double confidence = 0;
+        bool resolvedLocally = false;
+        bool llmFallback = false;
+        qint64 latencyMs = 0;
+        std::optional<qint64> transcribeMs;
+        std::optional<qint64> audioBytes;
+
+        QJsonObject toJson() const;
+        // None when one of the ten required fields is missing or of another type.
+        static std::optional<Entry> fromJson(const QJsonObject& object);
+        // What the backend receives: the ten required fields only.
+        QJsonObject uploadForm() const;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    // `bufferPath`: the buffer file, normally Paths::file(bufferFileName). Without
+    // a backend nothing is ever sent.
     explicit VoiceAnalytics(const QString& bufferPath, QObject* parent = nullptr);
+    VoiceAnalytics(const QString& bufferPath, const BackendContext* backend, QObject* parent = nullptr);
 
+    // Keeps one handled command: its id and timestamp are made here. Main thread;
+    // never fails.
+    void record(Entry entry);
+    // Sends the oldest records not yet in flight, when a token is stored and the
+    // base URL is HTTPS; otherwise they wait.
+    void flush();
     // Forgets every buffered and in-flight record, deletes the buffer file (a
     // missing file is fine) and zeroes the counters. Never fails. Safe from any
     // thread: elsewhere than this object's thread it is queued to it.
@@ -27,10 +67,15 @@ public:
     qint64 llmCalls() const { return m_llmCalls; }
     qsizetype bufferedCount() const { return m_buffer.size(); }
     qsizetype inFlightCount() const { return m_inFlight.size(); }
+    const QList<Entry>& buffered() const { return m_buffer; }
 
-protected:
+private:
+    void applyUploadResult(const QStringList& ids, int status);
+    void writeBuffer();
+
     QString m_bufferPath;
-    QList<QJsonObject> m_buffer;
+    const BackendContext* m_backend = nullptr;
+    QList<Entry> m_buffer;
     QSet<QString> m_inFlight;
     qint64 m_totalCalls = 0;
     qint64 m_localResolved = 0;

@@ -21,14 +21,7 @@ namespace {
 struct FilledAnalytics : Analytics
 {
     using Analytics::Analytics;
-    void fill()
-    {
-        m_buffer.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("app_open")}});
-        m_inFlight.insert(QStringLiteral("e1"));
-        QFile f(m_bufferPath);
-        f.open(QIODevice::WriteOnly);
-        f.write("[]");
-    }
+    void fill() { log(QStringLiteral("app_open")); }
 };
 
 struct FilledVoiceAnalytics : VoiceAnalytics
@@ -36,14 +29,13 @@ struct FilledVoiceAnalytics : VoiceAnalytics
     using VoiceAnalytics::VoiceAnalytics;
     void fill()
     {
-        m_buffer.append(QJsonObject{{QStringLiteral("transcript"), QStringLiteral("done")}});
-        m_inFlight.insert(QStringLiteral("v1"));
-        m_totalCalls = 3;
-        m_localResolved = 2;
-        m_llmCalls = 1;
-        QFile f(m_bufferPath);
-        f.open(QIODevice::WriteOnly);
-        f.write("[]");
+        Entry command;
+        command.transcript = QStringLiteral("done");
+        command.action = QStringLiteral("done");
+        command.method = QStringLiteral("keyword");
+        command.resolvedLocally = true;
+        command.llmFallback = true;
+        record(command);
     }
 };
 

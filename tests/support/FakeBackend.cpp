@@ -215,6 +215,7 @@ struct FakeBackend::State
     // ---- request handling, on the server's threads ----
     void handle(const httplib::Request& req, httplib::Response& res);
     Reply route(const Request& request, const httplib::Request& req, httplib::Response& res, bool& streaming);
+    static Reply routeAnalytics(const Request& request);
     Reply routeAuth(const Request& request, const QList<QByteArray>& segments);
     Reply routePull(const Request& request, User& user);
     Reply routeRecords(const Request& request, User& user, const QString& collection, const QList<QByteArray>& segments);
@@ -642,6 +643,9 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
         return routeAuth(request, segments);
     if (segments[0] == "health" && segments.size() == 1)
         return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    // Product events need no sign-in; voice-command records do (below).
+    if (segments.size() == 2 && segments[0] == "analytics" && segments[1] == "ingest" && request.method == "POST")
+        return routeAnalytics(request);
 
     std::unique_lock lock(mutex);
     User* user = authorised(request);
@@ -657,6 +661,8 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
     }
     if (const auto collection = collectionOf(segments[0]))
         return routeRecords(request, *user, *collection, segments);
+    if (segments.size() == 2 && segments[0] == "analytics" && segments[1] == "voice" && request.method == "POST")
+        return routeAnalytics(request);
     if (segments.size() == 2 && segments[0] == "voice" && segments[1] == "parse" && request.method == "POST") {
         lock.unlock();
         return routeVoiceParse(request);
@@ -665,6 +671,13 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
     if (segments.size() == 2 && segments[0] == "voice" && segments[1] == "transcribe" && request.method == "POST")
         return Reply::json(200, QJsonObject{{QStringLiteral("transcript"), QString()}});
     return Reply::error(404, QStringLiteral("Not found"));
+}
+
+FakeBackend::Reply FakeBackend::State::routeAnalytics(const Request& request)
+{
+    if (!request.json().value(QStringLiteral("events")).isArray())
+        return Reply::error(400, QStringLiteral("events must be a list"));
+    return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
 }
 
 FakeBackend::Reply FakeBackend::State::routeAuth(const Request& request, const QList<QByteArray>& segments)

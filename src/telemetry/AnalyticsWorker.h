@@ -1,0 +1,66 @@
+#pragma once
+
+#include "telemetry/Analytics.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSslConfiguration>
+#include <QString>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class TokenStore;
+
+// The product-analytics state, living on the recorder's own thread: every change
+// of the buffer, every file write and every upload decision runs here, in the
+// order it was queued.
+class AnalyticsWorker : public QObject
+{
+    Q_OBJECT
+public:
+    using Entry = Analytics::Entry;
+
+    struct Upload
+    {
+        QString baseUrl;
+        const TokenStore* tokens = nullptr; // read from its in-memory cache only
+        std::optional<QSslConfiguration> tls;
+    };
+
+    AnalyticsWorker(const QString& bufferPath, QList<Entry> buffer, std::optional<Upload> upload);
+
+    void append(Entry entry);
+    void uploadBatch();
+    void reset();
+    // Aborts what is in flight (its entries stay buffered) and stops the thread.
+    void finish();
+
+    // Writes now what a burst of events left for later.
+    void writePending()
+    {
+        if (m_writeQueued)
+            writeBuffer();
+    }
+    const QList<Entry>& buffer() const { return m_buffer; }
+    qsizetype inFlightCount() const { return m_inFlight.size(); }
+
+    // The buffer file's entries, or none when it is missing or cannot be read or
+    // decoded; bytes that do not decode are kept beside it.
+    static QList<Entry> readBuffer(const QString& path);
+
+private:
+    void applyUploadResult(const QStringList& ids, int status);
+    void writeBuffer();
+    void writeBufferSoon();
+    QNetworkAccessManager* network();
+
+    QString m_path;
+    QList<Entry> m_buffer;
+    QSet<QString> m_inFlight;
+    std::optional<Upload> m_upload;
+    QNetworkAccessManager* m_network = nullptr; // made on this thread, at the first upload
+    bool m_finishing = false;
+    bool m_writeQueued = false;
+};

@@ -1,0 +1,321 @@
+#include "telemetry/CrashReporter.h"
+
+#include "platform/AtomicFile.h"
+#include "telemetry/Analytics.h"
+#include "telemetry/CrashSignals.h"
+#include "telemetry/HangWatchdog.h"
+#include "telemetry/TelemetryText.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <exception>
+#include <execinfo.h>
+
+namespace {
+
+std::atomic<const CrashReporter*> g_reporter{nullptr};
+std::terminate_handler g_previousTerminate = nullptr;
+
+QString orUnknown(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("?") : text;
+}
+
+QString currentOs()
+{
+    static const QRegularExpression version(QStringLiteral("^\\d+(\\.\\d+)*"));
+    return QStringLiteral("Linux ") + version.match(QSysInfo::kernelVersion()).captured();
+}
+
+QString exceptionTypeName()
+{
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (!type)
+        return QStringLiteral("std::terminate");
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(demangled ? demangled : type->name());
+    std::free(demangled);
+    return name;
+}
+
+// "<binary>+0x<offset>", and the symbol when the binary exports one.
+QStringList currentSymbolLines()
+{
+    void* stack[CrashReporter::frameLimit + 8];
+    const int depth = backtrace(stack, CrashReporter::frameLimit + 8);
+    QStringList lines;
+    for (int i = 1; i < depth; ++i) { // 0 is the handler itself
+        Dl_info info{};
+        if (!dladdr(stack[i], &info) || !info.dli_fname) {
+            lines.append(QStringLiteral("?+0x%1").arg(quintptr(stack[i]), 0, 16));
+            continue;
+        }
+        const QString binary = QFile::decodeName(info.dli_fname).section(u'/', -1);
+        QString line = QStringLiteral("%1+0x%2").arg(binary).arg(quintptr(stack[i]) - quintptr(info.dli_fbase), 0, 16);
+        if (info.dli_sname)
+            line += QStringLiteral(" %1+0x%2").arg(QString::fromUtf8(info.dli_sname))
+                        .arg(quintptr(stack[i]) - quintptr(info.dli_saddr), 0, 16);
+        lines.append(line);
+    }
+    return lines;
+}
+
+[[noreturn]] void onTerminate()
+{
+    if (const CrashReporter* reporter = g_reporter.load())
+        reporter->recordException(exceptionTypeName(), currentSymbolLines());
+    // The abort that follows is this exception's, already reported.
+    CrashSignals::ignoreAbort();
+    if (g_previousTerminate)
+        g_previousTerminate();
+    std::abort();
+}
+
+std::optional<QJsonDocument> readAndRemove(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    AtomicFile::remove(path); // before a look at the content: damage is not reported again
+    return QJsonDocument::fromJson(bytes);
+}
+
+} // namespace
+
+CrashReporter::CrashReporter(Dependencies deps) : m_deps(std::move(deps))
+{
+    QDir().mkpath(m_deps.folder);
+}
+
+CrashReporter::~CrashReporter()
+{
+    const CrashReporter* self = this;
+    g_reporter.compare_exchange_strong(self, nullptr);
+}
+
+QString CrashReporter::breadcrumbPath() const
+{
+    return QDir(m_deps.folder).filePath(breadcrumbFileName);
+}
+
+QString CrashReporter::signalRecordPath() const
+{
+    return QDir(m_deps.folder).filePath(signalRecordFileName);
+}
+
+QString CrashReporter::hangRecordPath() const
+{
+    return QDir(m_deps.folder).filePath(hangRecordFileName);
+}
+
+void CrashReporter::install()
+{
+    g_reporter.store(this);
+    g_previousTerminate = std::set_terminate(onTerminate);
+    const Metadata run = currentMetadata();
+    CrashSignals::install(signalRecordPath(), run.build.toUtf8(), run.os.toUtf8(), run.arch.toUtf8());
+
+    HangWatchdog::Dependencies watch;
+    watch.recordPath = hangRecordPath();
+    watch.runInfo = {{QStringLiteral("build"), run.build}, {QStringLiteral("os"), run.os}, {QStringLiteral("arch"), run.arch}};
+    watch.threshold = m_deps.hangThreshold;
+    watch.onHangEnded = [this, run](HangWatchdog::Millis length) {
+        QJsonObject props = appContext(run);
+        props.insert(QStringLiteral("source"), QStringLiteral("metrickit"));
+        props.insert(QStringLiteral("hangSeconds"), std::round(double(length.count()) / 100.0) / 10.0);
+        sendCapped(QStringLiteral("hang"), props, {}, {});
+    };
+    m_watchdog = std::make_unique<HangWatchdog>(std::move(watch));
+    m_watchdog->start();
+}
+
+CrashReporter::Metadata CrashReporter::currentMetadata() const
+{
+    return {orUnknown(m_deps.build), currentOs(), QSysInfo::currentCpuArchitecture()};
+}
+
+QJsonObject CrashReporter::breadcrumb(const QString& exceptionName, const QStringList& symbolLines)
+{
+    QJsonArray frames;
+    for (const QString& line : symbolLines.mid(0, frameLimit))
+        frames.append(TelemetryText::cut(line, frameTextLimit));
+    return {{QStringLiteral("ts"), TelemetryText::timestamp(QDateTime::currentDateTimeUtc())},
+            {QStringLiteral("exceptionName"), TelemetryText::cut(exceptionName, exceptionNameLimit)},
+            {QStringLiteral("frames"), frames}};
+}
+
+void CrashReporter::recordException(const QString& exceptionName, const QStringList& symbolLines) const
+{
+    AtomicFile::write(breadcrumbPath(), QJsonDocument(breadcrumb(exceptionName, symbolLines)).toJson(QJsonDocument::Compact));
+}
+
+void CrashReporter::reportPendingCrash()
+{
+    reportBreadcrumb();
+    reportSignalRecord();
+    reportHangRecord();
+}
+
+void CrashReporter::reportBreadcrumb()
+{
+    const auto doc = readAndRemove(breadcrumbPath());
+    if (!doc || !doc->isObject())
+        return;
+    const QJsonObject crumb = doc->object();
+    QJsonObject props = appContext(std::nullopt);
+    props.insert(QStringLiteral("source"), QStringLiteral("nsexception"));
+    if (crumb.value(QStringLiteral("ts")).isString())
+        props.insert(QStringLiteral("crashedAt"), crumb.value(QStringLiteral("ts")));
+    if (crumb.value(QStringLiteral("exceptionName")).isString())
+        props.insert(QStringLiteral("exceptionName"), crumb.value(QStringLiteral("exceptionName")));
+    QJsonArray frames;
+    const QJsonArray given = crumb.value(QStringLiteral("frames")).toArray();
+    const bool allText = std::all_of(given.begin(), given.end(), [](const QJsonValue& v) { return v.isString(); });
+    if (allText)
+        frames = given;
+    sendCapped(QStringLiteral("crash"), props, frames, {});
+}
+
+void CrashReporter::reportSignalRecord()
+{
+    const auto record = CrashSignals::read(signalRecordPath());
+    AtomicFile::remove(signalRecordPath());
+    if (!record)
+        return;
+    using CrashSignals::fieldText;
+    const Metadata run{fieldText(record->build, sizeof record->build), fieldText(record->os, sizeof record->os),
+                       fieldText(record->arch, sizeof record->arch)};
+    QJsonObject props = appContext(run);
+    props.insert(QStringLiteral("source"), QStringLiteral("metrickit"));
+    props.insert(QStringLiteral("signal"), record->signal);
+    flattenCallStackTree(QStringLiteral("crash"), props, CrashSignals::callStackTree(*record));
+}
+
+void CrashReporter::reportHangRecord()
+{
+    const auto hang = HangWatchdog::readRecord(hangRecordPath());
+    AtomicFile::remove(hangRecordPath());
+    if (!hang)
+        return;
+    const QJsonObject& info = hang->second;
+    const Metadata run{info.value(QStringLiteral("build")).toString(), info.value(QStringLiteral("os")).toString(),
+                       info.value(QStringLiteral("arch")).toString()};
+    QJsonObject props = appContext(run);
+    props.insert(QStringLiteral("source"), QStringLiteral("metrickit"));
+    props.insert(QStringLiteral("hangSeconds"), std::round(double(hang->first.count()) / 100.0) / 10.0);
+    sendCapped(QStringLiteral("hang"), props, {}, {});
+}
+
+QJsonObject CrashReporter::appContext(const std::optional<Metadata>& metadata) const
+{
+    QJsonObject context{{QStringLiteral("appVersion"), orUnknown(m_deps.appVersion)}};
+    context.insert(QStringLiteral("build"),
+                   metadata && !metadata->build.isEmpty() ? metadata->build : orUnknown(m_deps.build));
+    context.insert(QStringLiteral("os"), metadata && !metadata->os.isEmpty() ? metadata->os : currentOs());
+    if (metadata)
+        context.insert(QStringLiteral("arch"), metadata->arch);
+    return context;
+}
+
+void CrashReporter::flattenCallStackTree(const QString& event, QJsonObject props, const QByteArray& treeJson) const
+{
+    QJsonArray frames;
+    QJsonObject binaries;
+    const QJsonDocument tree = QJsonDocument::fromJson(treeJson);
+    const QJsonArray stacks = tree.object().value(QStringLiteral("callStacks")).toArray();
+    if (!stacks.isEmpty()) {
+        QJsonObject chosen = stacks.first().toObject();
+        for (const QJsonValue& stack : stacks) {
+            if (stack.toObject().value(QStringLiteral("threadAttributed")) == QJsonValue(true)) {
+                chosen = stack.toObject();
+                break;
+            }
+        }
+        QJsonArray level = chosen.value(QStringLiteral("callStackRootFrames")).toArray();
+        while (frames.size() < frameLimit && !level.isEmpty()) {
+            auto countOf = [](const QJsonValue& frame) {
+                const QJsonValue count = frame.toObject().value(QStringLiteral("sampleCount"));
+                return count.isDouble() && count.toDouble() == double(count.toInteger()) ? count.toInteger() : 0;
+            };
+            QJsonObject frame = level.first().toObject();
+            qint64 best = countOf(frame);
+            for (const QJsonValue& candidate : level) {
+                if (countOf(candidate) > best) {
+                    frame = candidate.toObject();
+                    best = countOf(candidate);
+                }
+            }
+            const QJsonValue nameValue = frame.value(QStringLiteral("binaryName"));
+            const QString name = nameValue.isString() ? nameValue.toString() : QStringLiteral("?");
+            const QJsonValue offsetValue = frame.value(QStringLiteral("offsetIntoBinaryTextSegment"));
+            const qint64 offset = offsetValue.isDouble() && offsetValue.toDouble() == double(offsetValue.toInteger())
+                                      ? offsetValue.toInteger()
+                                      : 0;
+            frames.append(QStringLiteral("%1+0x%2").arg(name).arg(offset, 0, 16));
+            const QJsonValue uuid = frame.value(QStringLiteral("binaryUUID"));
+            if (uuid.isString() && !binaries.contains(name))
+                binaries.insert(name, uuid);
+            level = frame.value(QStringLiteral("subFrames")).toArray();
+        }
+    }
+    sendCapped(event, props, frames, binaries);
+}
+
+qsizetype CrashReporter::payloadSize(const QJsonObject& props, const QJsonArray& frames, const QJsonObject& binaries)
+{
+    QJsonObject all = props;
+    if (!frames.isEmpty())
+        all.insert(QStringLiteral("frames"), frames);
+    if (!binaries.isEmpty())
+        all.insert(QStringLiteral("binaries"), binaries);
+    return QJsonDocument(all).toJson(QJsonDocument::Compact).size();
+}
+
+QJsonObject CrashReporter::cappedProperties(QJsonObject props, QJsonArray frames, QJsonObject binaries)
+{
+    const qsizetype given = frames.size();
+    // Once a frame is gone the payload says so, and that flag must fit as well.
+    auto size = [&] {
+        QJsonObject measured = props;
+        if (frames.size() < given)
+            measured.insert(QStringLiteral("framesTruncated"), true);
+        return payloadSize(measured, frames, binaries);
+    };
+    while (size() > payloadLimit) {
+        if (frames.size() >= 4)
+            frames.removeLast();
+        else if (!binaries.isEmpty())
+            binaries = {};
+        else if (!frames.isEmpty())
+            frames = {};
+        else
+            break;
+    }
+    if (!frames.isEmpty())
+        props.insert(QStringLiteral("frames"), frames);
+    if (!binaries.isEmpty())
+        props.insert(QStringLiteral("binaries"), binaries);
+    if (frames.size() < given)
+        props.insert(QStringLiteral("framesTruncated"), true);
+    return props;
+}
+
+void CrashReporter::sendCapped(const QString& event, const QJsonObject& props, const QJsonArray& frames,
+                               const QJsonObject& binaries) const
+{
+    if (m_deps.analytics)
+        m_deps.analytics->log(event, cappedProperties(props, frames, binaries));
+}

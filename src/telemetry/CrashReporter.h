@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class Analytics;
+class HangWatchdog;
+
+// Turns failures into product events. Three sources leave a file behind that the
+// next launch reports once: an uncaught C++ exception (a breadcrumb, "crash" from
+// "nsexception"), a fatal signal (a fixed-size record, "crash" from "metrickit")
+// and a main thread that stopped answering for 2 s (a hang record, "hang" from
+// "metrickit"; a hang that ends while the app runs is reported at once).
+class CrashReporter
+{
+public:
+    static inline const QString breadcrumbFileName = QStringLiteral("crash-breadcrumb.json");
+    static inline const QString signalRecordFileName = QStringLiteral("crash-signal.bin");
+    static inline const QString hangRecordFileName = QStringLiteral("hang-record.json");
+    static constexpr int frameLimit = 40;
+    static constexpr int frameTextLimit = 160;
+    static constexpr int exceptionNameLimit = 80;
+    static constexpr qsizetype payloadLimit = 3500; // bytes of an event's compact JSON properties
+
+    // What a failed run says of itself, as the system's reports would.
+    struct Metadata
+    {
+        QString build;
+        QString os;
+        QString arch;
+    };
+
+    struct Dependencies
+    {
+        Analytics* analytics = nullptr;
+        QString folder;     // where the breadcrumb and the records live
+        QString appVersion; // empty: "?"
+        QString build;      // empty: "?"
+        std::chrono::milliseconds hangThreshold{2000};
+    };
+
+    explicit CrashReporter(Dependencies deps);
+    ~CrashReporter();
+
+    // Sets the uncaught-exception handler and the fatal-signal handler, and starts
+    // watching the main thread. Call once, on the main thread, after
+    // reportPendingCrash (the handlers empty the signal record).
+    void install();
+    // Reports what an earlier run left behind, each file once.
+    void reportPendingCrash();
+
+    // The uncaught-exception handler's body: writes the breadcrumb.
+    void recordException(const QString& exceptionName, const QStringList& symbolLines) const;
+
+    // The steps, for tests.
+    static QJsonObject breadcrumb(const QString& exceptionName, const QStringList& symbolLines);
+    QJsonObject appContext(const std::optional<Metadata>& metadata) const;
+    void flattenCallStackTree(const QString& event, QJsonObject props, const QByteArray& treeJson) const;
+    // The properties as sent: frames dropped from the end, then the binaries, then
+    // every frame, until the JSON fits payloadLimit, counting the "framesTruncated"
+    // that marks dropped frames.
+    static QJsonObject cappedProperties(QJsonObject props, QJsonArray frames, QJsonObject binaries);
+    static qsizetype payloadSize(const QJsonObject& props, const QJsonArray& frames, const QJsonObject& binaries);
+    Metadata currentMetadata() const;
+
+    QString breadcrumbPath() const;
+    QString signalRecordPath() const;
+    QString hangRecordPath() const;
+
+private:
+    void sendCapped(const QString& event, const QJsonObject& props, const QJsonArray& frames,
+                    const QJsonObject& binaries) const;
+    void reportBreadcrumb();
+    void reportSignalRecord();
+    void reportHangRecord();
+
+    Dependencies m_deps;
+    std::unique_ptr<HangWatchdog> m_watchdog;
+};

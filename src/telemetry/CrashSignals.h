@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The part of crash reporting that runs inside a fatal-signal handler: no
+// allocation, no locks, no Qt. Everything it needs (the open file, the table of
+// loaded binaries, the alternate stack) is prepared at install; the handler only
+// fills one fixed-size record and writes it. The next launch turns the record
+// into a report.
+namespace CrashSignals {
+
+inline constexpr int maxFrames = 64;
+inline constexpr int maxModules = 24;
+inline constexpr std::uint32_t unknownModule = 0xFFFFFFFF;
+
+struct Frame
+{
+    std::uint32_t module; // index into Record::modules, or unknownModule
+    std::uint64_t offset; // from the binary's load address; the address itself when unknown
+};
+
+struct Module
+{
+    char name[64];    // file name, no folder
+    char buildId[41]; // lower-case hex, empty when the binary has none
+};
+
+struct Record
+{
+    char magic[8];
+    std::int32_t signal;
+    std::int32_t code;
+    std::int64_t unixSeconds;
+    std::uint32_t frameCount;
+    std::uint32_t moduleCount;
+    Frame frames[maxFrames]; // the failing instruction first
+    Module modules[maxModules];
+    char build[32]; // the run's build, system and architecture
+    char os[48];
+    char arch[16];
+};
+
+// Empties (or creates) the record file at `path`, keeps it open and installs the
+// handler for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT. Binaries loaded later
+// are named "?" in a record. False when the file cannot be opened.
+bool install(const QString& path, const QByteArray& build, const QByteArray& os, const QByteArray& arch);
+
+// From now on an abort is not reported here: the uncaught-exception breadcrumb
+// covers it.
+void ignoreAbort();
+
+// The record left at `path` by a fatal signal, if there is a complete one.
+std::optional<Record> read(const QString& path);
+
+// The record's stack as a call-stack tree: {"callStacks": [{"threadAttributed":
+// true, "callStackRootFrames": [frame with "subFrames" down to the oldest]}]},
+// frames carrying "binaryName", "binaryUUID" and "offsetIntoBinaryTextSegment".
+QByteArray callStackTree(const Record& record);
+
+// Text of a fixed-size field, up to its first zero.
+QString fieldText(const char* field, std::size_t size);
+
+} // namespace CrashSignals

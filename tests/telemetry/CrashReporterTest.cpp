@@ -1,0 +1,231 @@
+#include "telemetry/Analytics.h"
+#include "telemetry/CrashReporter.h"
+#include "telemetry/HangWatchdog.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A reporter over a temporary folder whose events land in a recorder without a backend.
+struct ReporterFixture : ::testing::Test
+{
+    QTemporaryDir dir;
+    Analytics analytics{dir.filePath(Analytics::bufferFileName)};
+    CrashReporter reporter{{&analytics, dir.path(), QStringLiteral("1.2.0"), QStringLiteral("42")}};
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QList<QJsonObject> events(const QString& name = QString()) const
+    {
+        QList<QJsonObject> out;
+        for (const Analytics::Entry& e : analytics.buffered()) {
+            if (name.isEmpty() || e.event == name)
+                out.append(QJsonDocument::fromJson(e.propsJSON.toUtf8()).object());
+        }
+        return out;
+    }
+    static QJsonObject frame(const QString& name, qint64 offset, qint64 samples, const QJsonArray& below = {})
+    {
+        QJsonObject f{{QStringLiteral("binaryName"), name},
+                      {QStringLiteral("binaryUUID"), name + QStringLiteral("-uuid")},
+                      {QStringLiteral("offsetIntoBinaryTextSegment"), offset},
+                      {QStringLiteral("sampleCount"), samples}};
+        if (!below.isEmpty())
+            f.insert(QStringLiteral("subFrames"), below);
+        return f;
+    }
+    static QByteArray tree(const QJsonArray& stacks)
+    {
+        return QJsonDocument(QJsonObject{{QStringLiteral("callStacks"), stacks}}).toJson();
+    }
+};
+
+QStringList numbered(int count, int length)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QStringLiteral("%1").arg(i, length, 10, QLatin1Char('0')));
+    return lines;
+}
+
+QJsonArray frameTexts(int count, int length)
+{
+    return QJsonArray::fromStringList(numbered(count, length));
+}
+
+} // namespace
+
+TEST(CrashBreadcrumb, KeepsFortyFramesOfAHundredSixtyCharactersAndAnEightyCharacterName)
+{
+    const QJsonObject crumb = CrashReporter::breadcrumb(QString(100, u'n'), numbered(60, 200));
+    EXPECT_EQ(crumb.value(QStringLiteral("exceptionName")).toString(), QString(80, u'n'));
+    const QJsonArray frames = crumb.value(QStringLiteral("frames")).toArray();
+    ASSERT_EQ(frames.size(), 40);
+    EXPECT_EQ(frames[0].toString().size(), 160);
+    EXPECT_EQ(frames[39].toString(), numbered(40, 200)[39].left(160));
+    EXPECT_EQ(crumb.value(QStringLiteral("ts")).toString().size(), 20);
+    // A character is never split at the cut.
+    const QString emoji = QString(159, u'x') + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+    const QJsonObject cut = CrashReporter::breadcrumb(QStringLiteral("E"), {emoji});
+    EXPECT_EQ(cut.value(QStringLiteral("frames")).toArray()[0].toString(), QString(159, u'x') + QStringLiteral("\U0001F600"));
+}
+
+TEST_F(ReporterFixture, ABreadcrumbIsReportedOnceAndDamageSilently)
+{
+    struct Case
+    {
+        QByteArray breadcrumb; // empty: none
+        int events;
+        bool frames;
+    };
+    const QList<Case> cases = {
+        {{}, 0, false},
+        {R"(["a list"])", 0, false},
+        {R"({"ts": "2025-03-04T09:15:02Z", "exceptionName": "std::runtime_error"})", 1, false},
+        {R"({"ts": "2025-03-04T09:15:02Z", "exceptionName": "E", "frames": ["a+0x1", "b+0x2"]})", 1, true},
+    };
+    for (const Case& c : cases) {
+        analytics.reset();
+        if (!c.breadcrumb.isEmpty())
+            write(CrashReporter::breadcrumbFileName, c.breadcrumb);
+        reporter.reportPendingCrash();
+        reporter.reportPendingCrash(); // the next launch finds nothing more
+        EXPECT_FALSE(QFile::exists(reporter.breadcrumbPath()));
+        const auto crashes = events(QStringLiteral("crash"));
+        ASSERT_EQ(crashes.size(), c.events) << c.breadcrumb.constData();
+        if (crashes.isEmpty())
+            continue;
+        const QJsonObject p = crashes.first();
+        EXPECT_EQ(p.value(QStringLiteral("source")).toString(), u"nsexception");
+        EXPECT_EQ(p.value(QStringLiteral("crashedAt")).toString(), u"2025-03-04T09:15:02Z");
+        EXPECT_EQ(p.value(QStringLiteral("appVersion")).toString(), u"1.2.0");
+        EXPECT_EQ(p.value(QStringLiteral("build")).toString(), u"42");
+        EXPECT_TRUE(p.value(QStringLiteral("os")).toString().startsWith(u"Linux "));
+        EXPECT_FALSE(p.contains(QStringLiteral("arch"))); // no metadata for this source
+        EXPECT_EQ(p.contains(QStringLiteral("frames")), c.frames);
+        EXPECT_FALSE(p.contains(QStringLiteral("framesTruncated")));
+    }
+}
+
+TEST_F(ReporterFixture, TheCallStackFollowsTheBusiestFramesDownToForty)
+{
+    // Not thread-attributed anywhere: the first stack. Equal counts: the earlier frame.
+    const QJsonArray deep = [] {
+        QJsonArray level;
+        for (int i = 59; i >= 2; --i)
+            level = QJsonArray{frame(QStringLiteral("lib%1").arg(i), i, 1, level)};
+        return level;
+    }();
+    const QJsonObject other{{QStringLiteral("callStackRootFrames"), QJsonArray{frame("other", 1, 9)}}};
+    const QJsonArray roots{frame("app", 0x1a, 2, QJsonArray{frame("x", 1, 1), frame("y", 2, 3, deep)}),
+                           frame("late", 3, 2)};
+    const QJsonObject first{{QStringLiteral("callStackRootFrames"), roots}};
+    QJsonObject bare{{QStringLiteral("sampleCount"), 5}};
+    reporter.flattenCallStackTree(QStringLiteral("crash"), {}, tree({first, other}));
+    reporter.flattenCallStackTree(QStringLiteral("hang"), {},
+                                  tree({QJsonObject{{QStringLiteral("callStackRootFrames"), QJsonArray{bare}}}}));
+    reporter.flattenCallStackTree(QStringLiteral("hang"), {}, "not json");
+
+    const auto crash = events(QStringLiteral("crash")).first();
+    const QJsonArray frames = crash.value(QStringLiteral("frames")).toArray();
+    ASSERT_EQ(frames.size(), 40);
+    EXPECT_EQ(frames[0].toString(), u"app+0x1a");
+    EXPECT_EQ(frames[1].toString(), u"y+0x2");
+    EXPECT_EQ(frames[2].toString(), u"lib2+0x2");
+    EXPECT_FALSE(crash.contains(QStringLiteral("framesTruncated"))); // the depth cap is no truncation
+    EXPECT_EQ(crash.value(QStringLiteral("binaries")).toObject().value(QStringLiteral("app")).toString(), u"app-uuid");
+
+    const auto hangs = events(QStringLiteral("hang"));
+    ASSERT_EQ(hangs.size(), 2);
+    EXPECT_EQ(hangs[0].value(QStringLiteral("frames")).toArray(), QJsonArray{QStringLiteral("?+0x0")});
+    EXPECT_FALSE(hangs[1].contains(QStringLiteral("frames")));
+}
+
+TEST(CrashPayload, IsCutToTheCapFramesFirstThenBinariesThenTheRest)
+{
+    const QJsonObject binaries{{QStringLiteral("app"), QString(200, u'u')}};
+    auto size = [](const QJsonObject& p) { return QJsonDocument(p).toJson(QJsonDocument::Compact).size(); };
+
+    // Exactly at the cap: untouched.
+    QJsonObject props{{QStringLiteral("pad"), QString()}};
+    const qsizetype base = CrashReporter::payloadSize(props, frameTexts(10, 20), binaries);
+    props[QStringLiteral("pad")] = QString(CrashReporter::payloadLimit - base, u'p');
+    const QJsonObject atCap = CrashReporter::cappedProperties(props, frameTexts(10, 20), binaries);
+    EXPECT_EQ(size(atCap), CrashReporter::payloadLimit);
+    EXPECT_EQ(atCap.value(QStringLiteral("frames")).toArray().size(), 10);
+    EXPECT_FALSE(atCap.contains(QStringLiteral("framesTruncated")));
+
+    // Huge properties: down to three frames, then the binaries, then no frames.
+    QJsonObject huge{{QStringLiteral("pad"), QString(3600, u'p')}};
+    const QJsonObject none = CrashReporter::cappedProperties(huge, frameTexts(10, 20), binaries);
+    EXPECT_FALSE(none.contains(QStringLiteral("frames")));
+    EXPECT_FALSE(none.contains(QStringLiteral("binaries")));
+    EXPECT_EQ(none.value(QStringLiteral("framesTruncated")), QJsonValue(true));
+    // One byte too many with three frames and the binaries: the binaries go.
+    const qsizetype withThree = CrashReporter::payloadSize({{QStringLiteral("pad"), QString()}}, frameTexts(3, 20), binaries);
+    QJsonObject middling{{QStringLiteral("pad"), QString(CrashReporter::payloadLimit - withThree + 1, u'p')}};
+    const QJsonObject three = CrashReporter::cappedProperties(middling, frameTexts(10, 20), binaries);
+    EXPECT_EQ(three.value(QStringLiteral("frames")).toArray().size(), 3);
+    EXPECT_FALSE(three.contains(QStringLiteral("binaries")));
+}
+
+TEST(CrashPayload, ATruncatedPayloadStillFitsTheCap)
+{
+    // Whatever the padding, a payload whose frames were cut never exceeds the
+    // cap once it says so.
+    for (int pad = 3000; pad < 3100; ++pad) {
+        const QJsonObject props{{QStringLiteral("pad"), QString(pad, u'p')}};
+        const QJsonObject capped = CrashReporter::cappedProperties(props, frameTexts(40, 20), {});
+        ASSERT_TRUE(capped.contains(QStringLiteral("framesTruncated"))) << pad;
+        EXPECT_LE(QJsonDocument(capped).toJson(QJsonDocument::Compact).size(), CrashReporter::payloadLimit) << pad;
+    }
+}
+
+TEST(HangWatchdog, AHangIsRecordedWhileItLastsAndReportedWhenItEnds)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(CrashReporter::hangRecordFileName);
+    QList<std::chrono::milliseconds> ended;
+    HangWatchdog watchdog({record, {{QStringLiteral("build"), QStringLiteral("42")}}, 2000ms, 250ms,
+                           [&](std::chrono::milliseconds length) { ended.append(length); }});
+    watchdog.beat(1000ms);
+    watchdog.check(2999ms);
+    EXPECT_FALSE(QFile::exists(record)); // under the threshold
+    watchdog.check(3000ms);
+    watchdog.check(4500ms);
+    const auto kept = HangWatchdog::readRecord(record);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->first, 3500ms);
+    EXPECT_EQ(kept->second.value(QStringLiteral("build")).toString(), u"42");
+    watchdog.beat(4600ms);
+    EXPECT_EQ(ended, (QList<std::chrono::milliseconds>{3600ms}));
+    EXPECT_FALSE(QFile::exists(record));
+    watchdog.beat(4800ms);
+    EXPECT_EQ(ended.size(), 1);
+}
+
+TEST_F(ReporterFixture, AHangRecordBecomesAHangEventRoundedToATenth)
+{
+    for (const auto& [ms, seconds] : QList<std::pair<int, double>>{{1250, 1.3}, {40, 0.0}, {2049, 2.0}}) {
+        analytics.reset();
+        write(CrashReporter::hangRecordFileName,
+              QStringLiteral(R"({"hangMs": %1, "build": "41", "os": "Linux 6.1.0", "arch": "x86_64"})").arg(ms).toUtf8());
+        reporter.reportPendingCrash();
+        const auto hangs = events(QStringLiteral("hang"));
+        ASSERT_EQ(hangs.size(), 1);
+        EXPECT_EQ(hangs[0].value(QStringLiteral("hangSeconds")).toDouble(), seconds) << ms;
+        EXPECT_EQ(hangs[0].value(QStringLiteral("source")).toString(), u"metrickit");
+        EXPECT_EQ(hangs[0].value(QStringLiteral("build")).toString(), u"41");
+        EXPECT_EQ(hangs[0].value(QStringLiteral("arch")).toString(), u"x86_64");
+        EXPECT_FALSE(QFile::exists(reporter.hangRecordPath()));
+    }
+}
