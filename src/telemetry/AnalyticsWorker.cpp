@@ -89,9 +89,8 @@ void AnalyticsWorker::uploadBatch()
         if (const auto token = m_upload->tokens->currentAuthToken())
             request.setRawHeader("authorization", "Bearer " + token->toUtf8());
     }
-    QIODevice* body = sentOnceBody(QJsonDocument(QJsonObject{{QStringLiteral("events"), events}}).toJson(QJsonDocument::Compact));
-    QNetworkReply* reply = network()->post(request, body);
-    body->setParent(reply);
+    QNetworkReply* reply = sendOnce(network(), request, "POST",
+                                    QJsonDocument(QJsonObject{{QStringLiteral("events"), events}}).toJson(QJsonDocument::Compact));
     connect(reply, &QNetworkReply::finished, this, [this, reply, ids] {
         reply->deleteLater();
         applyUploadResult(ids, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
