@@ -21,9 +21,6 @@ const M alt = HotkeySource::Alt;
 const M shift = HotkeySource::Shift;
 const M super = HotkeySource::Super;
 
-const QStringList modifierKeys = {"Control_L", "Control_R", "Alt_L", "Alt_R", "Meta_L", "Shift_L",
-                                  "Shift_R",   "Super_L",   "Super_R"};
-
 // (Xvfb's key map has no Meta key and no Super key of its own: xdotool maps a
 // spare key code to Super for the moment of the press.) The X server lets go of
 // the keys an XTEST client holds when it disconnects, so a key stays down only
@@ -43,25 +40,30 @@ std::string text(M held)
 
 } // namespace
 
-// A real X server (the tests run under Xvfb) typed on by xdotool.
+// An X server of the test's own (keys typed by a test running beside it would be
+// seen too), typed on by xdotool.
 class HotkeySourceTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "no X server: run under xvfb-run";
+        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        if (!server.waitForReadyRead(20000))
+            GTEST_SKIP() << "Xvfb cannot start";
+        outerDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":" + server.readLine().trimmed());
         QObject::connect(&source, &HotkeySource::modifiersChanged, [this](M held) { seen.append(held); });
     }
     void TearDown() override
     {
         source.stop();
-        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-            QProcess::execute(QStringLiteral("xdotool"), QStringList{"keyup"} + modifierKeys);
         for (auto& holder : holders) {
             holder->kill();
             holder->waitForFinished();
         }
+        server.kill();
+        server.waitForFinished();
+        qputenv("DISPLAY", outerDisplay);
     }
 
     // Presses the keys and keeps them down (until a keyup, or the end of the test).
@@ -78,6 +80,8 @@ protected:
         return processEventsUntil([&] { return !seen.isEmpty() && seen.last() == held; }, std::chrono::seconds(10));
     }
 
+    QProcess server;
+    QByteArray outerDisplay;
     ManualClock clock;
     X11HotkeySource source{clock};
     QList<M> seen;
