@@ -17,6 +17,10 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "platform/SystemLog.h"
+#include "platform/desktop/FfmpegCaptureWriter.h"
+#include "platform/desktop/MprisMediaPlayers.h"
+#include "platform/desktop/QtAudioInput.h"
+#include "platform/desktop/X11HotkeySource.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "telemetry/Analytics.h"
@@ -27,6 +31,7 @@
 #include "ui/design/TimeTick.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 #include <QMessageBox>
 #include <QQuickWindow>
@@ -57,6 +62,9 @@ int refuseToStart(const QString& why)
 
 int main(int argc, char* argv[])
 {
+    // The global hotkey needs X11: under Wayland the app runs through XWayland.
+    if (X11HotkeySource::waylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pendro"));
     QApplication::setOrganizationDomain(QStringLiteral("pendro.app"));
@@ -164,13 +172,22 @@ int main(int argc, char* argv[])
     AuthService auth(authDeps);
     authService = &auth;
 
-    // Until this desktop's hotkey, microphone, recognizer, recording and media parts
-    // are wired here, voice says it is unavailable when asked to listen.
+    // The desktop's voice parts, behind their interfaces, for the voice engine. Until
+    // the recognizer is wired here, voice says it is unavailable when asked to listen.
+    X11HotkeySource hotkeys(clock);
+    QtAudioInput microphone;
+    FfmpegCaptureWriter recordings(Paths::file(QStringLiteral("recordings")));
+    MprisMediaPlayers mediaPlayers(QDBusConnection::sessionBus(), defaults);
+
     VoiceManager::Dependencies voiceDeps;
     voiceDeps.defaults = &defaults;
     voiceDeps.clock = &clock;
     voiceDeps.store = &store;
     voiceDeps.dictionary = &dictionary;
+    voiceDeps.hotkeys = &hotkeys;
+    voiceDeps.audio = &microphone;
+    voiceDeps.capture = &recordings;
+    voiceDeps.media = &mediaPlayers;
     VoiceManager voice(voiceDeps);
     voice.setUp();
 
@@ -222,6 +239,13 @@ int main(int argc, char* argv[])
                              QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as \"%1\" "
                                             "and Pendro started with a fresh one.")
                                  .arg(kept));
+    const QString waylandNoticeKey = QStringLiteral("pendro.voice.waylandHotkeyNoticeShown");
+    if (X11HotkeySource::waylandSession() && !defaults.boolean(waylandNoticeKey).value_or(false)) {
+        defaults.setBool(waylandNoticeKey, true);
+        QMessageBox::information(nullptr, QStringLiteral("Pendro"),
+                                 QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 session. "
+                                                "Under Wayland it works while a Pendro window has the focus."));
+    }
     // Whatever is still unsaved gets one last try; the user hears if it is lost.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &store, [&store] {
         if (store.retrySave())

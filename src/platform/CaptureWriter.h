@@ -26,9 +26,10 @@ public:
     virtual bool isOpen() const = 0;
 };
 
-// Makes recordings in one folder, named "pendro-voice-" + upper-case UUID + ".m4a".
-// Recordings are temporary: their owner deletes them after use, and a sweep at
-// set-up removes any left behind.
+// Makes recordings in one private folder, named "pendro-voice-" + upper-case UUID +
+// ".m4a". Recordings are temporary: their owner deletes them after use, and a sweep
+// at set-up removes any left behind. A recording object keeps its file locked until
+// it is destroyed, so the sweep never takes a file still in use.
 class CaptureWriter
 {
 public:
@@ -47,8 +48,9 @@ public:
     static bool isRecordingName(const QString& fileName);
     // Deletes the file; a missing or undeletable file is ignored.
     static void removeRecording(const QString& path);
-    // Deletes every recording left in `folder`; failures are ignored. Blocks: run
-    // it off the main thread (it needs no writer, so it may outlive one).
+    // Deletes the recordings left in `folder` that were last written before the sweep
+    // began and that no recording object holds; failures are ignored. Blocks: run it
+    // off the main thread (it needs no writer, so it may outlive one).
     static void removeStaleRecordings(const QString& folder);
     // The size of the file in bytes, none when it cannot be read.
     static std::optional<qint64> fileSize(const QString& path);

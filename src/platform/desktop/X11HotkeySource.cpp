@@ -1,0 +1,206 @@
+#include "platform/desktop/X11HotkeySource.h"
+
+#include <QSocketNotifier>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
+namespace {
+
+std::optional<HotkeySource::Modifier> modifierOf(KeySym sym)
+{
+    switch (sym) {
+    case XK_Control_L:
+    case XK_Control_R:
+        return HotkeySource::Control;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R:
+        return HotkeySource::Alt;
+    case XK_Shift_L:
+    case XK_Shift_R:
+        return HotkeySource::Shift;
+    case XK_Super_L:
+    case XK_Super_R:
+        return HotkeySource::Super;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+X11HotkeySource::X11HotkeySource(Clock& clock, QObject* parent) : HotkeySource(parent), m_clock(clock)
+{
+    connect(&m_local, &LocalModifierMonitor::changed, this, &X11HotkeySource::publish);
+}
+
+X11HotkeySource::~X11HotkeySource()
+{
+    stop();
+}
+
+bool X11HotkeySource::waylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool X11HotkeySource::start()
+{
+    if (m_running)
+        return m_global;
+    m_running = true;
+    m_global = openDisplay() && !waylandSession();
+    if (!m_global)
+        m_local.install();
+    if (m_display) {
+        reconcile(); // keys already held count from the start
+        scheduleReconcile();
+    }
+    return m_global;
+}
+
+void X11HotkeySource::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_clock.cancel(m_timer);
+    m_timer = 0;
+    closeDisplay();
+    m_local.remove();
+    m_heldKeys.clear();
+    m_reported = {};
+}
+
+bool X11HotkeySource::openDisplay()
+{
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display)
+        return false;
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 2; // raw events also while another client grabs the keyboard
+    if (!XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error)
+        || XIQueryVersion(m_display, &major, &minor) != Success || major < 2) {
+        closeDisplay();
+        return false;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    readKeyboardMapping();
+    XFlush(m_display);
+    m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        readEvents();
+        reconcile();
+    });
+    return true;
+}
+
+void X11HotkeySource::closeDisplay()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_display)
+        XCloseDisplay(m_display);
+    m_display = nullptr;
+}
+
+void X11HotkeySource::readKeyboardMapping()
+{
+    m_modifierKeys.clear();
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(m_display, &first, &last);
+    int perCode = 0;
+    KeySym* syms = XGetKeyboardMapping(m_display, KeyCode(first), last - first + 1, &perCode);
+    if (!syms)
+        return;
+    for (int code = first; code <= last; ++code) {
+        for (int level = 0; level < perCode; ++level) {
+            if (const auto modifier = modifierOf(syms[(code - first) * perCode + level])) {
+                m_modifierKeys.insert(code, *modifier);
+                break;
+            }
+        }
+    }
+    XFree(syms);
+}
+
+// Takes what Xlib has read or can read without waiting.
+void X11HotkeySource::readEvents()
+{
+    while (m_display && XEventsQueued(m_display, QueuedAfterReading) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            readKeyboardMapping();
+            continue;
+        }
+        XGenericEventCookie& cookie = event.xcookie;
+        if (cookie.type != GenericEvent || cookie.extension != m_xiOpcode
+            || (cookie.evtype != XI_RawKeyPress && cookie.evtype != XI_RawKeyRelease))
+            continue;
+        if (!XGetEventData(m_display, &cookie))
+            continue;
+        const int code = static_cast<const XIRawEvent*>(cookie.data)->detail;
+        XFreeEventData(m_display, &cookie);
+        if (!m_modifierKeys.contains(code) || cookie.serial < m_snapshotSerial)
+            continue;
+        if (cookie.evtype == XI_RawKeyPress)
+            m_heldKeys.insert(code);
+        else
+            m_heldKeys.remove(code);
+        publish();
+    }
+}
+
+void X11HotkeySource::reconcile()
+{
+    if (!m_display)
+        return;
+    // Events the server sends after this request carry its number; older ones
+    // that arrive with its answer are already in the map it returns.
+    m_snapshotSerial = NextRequest(m_display);
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    m_heldKeys.clear();
+    for (auto it = m_modifierKeys.cbegin(); it != m_modifierKeys.cend(); ++it) {
+        const int code = it.key();
+        if (keys[code / 8] & (1 << (code % 8)))
+            m_heldKeys.insert(code);
+    }
+    publish();
+    readEvents(); // the answer may have brought newer events, which the notifier will not announce
+}
+
+void X11HotkeySource::scheduleReconcile()
+{
+    m_timer = m_clock.schedule(reconcileEvery, this, [this] {
+        reconcile();
+        scheduleReconcile();
+    });
+}
+
+void X11HotkeySource::publish()
+{
+    if (!m_running)
+        return;
+    Modifiers held = m_local.held();
+    for (const int code : std::as_const(m_heldKeys))
+        held |= m_modifierKeys.value(code);
+    if (held == m_reported)
+        return;
+    m_reported = held;
+    Q_EMIT modifiersChanged(held);
+}

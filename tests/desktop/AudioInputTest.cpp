@@ -1,0 +1,151 @@
+#include "platform/desktop/QtAudioInput.h"
+
+#include "support/EventLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Qt Multimedia reads PULSE_SERVER once per process, at its first use.
+bool mediaUsed = false;
+
+struct Received
+{
+    QMutex mutex;
+    QList<AudioChunk> chunks;
+    QSet<QThread*> threads;
+    qint64 frames = 0;
+    double peak = 0;
+
+    void add(const AudioChunk& chunk)
+    {
+        QMutexLocker lock(&mutex);
+        chunks.append(chunk);
+        threads.insert(QThread::currentThread());
+        frames += chunk.frames();
+        const qsizetype n = chunk.pcm.size() / chunk.format.bytesPerSample();
+        for (qsizetype i = 0; i < n; ++i) {
+            const double v = chunk.format.sampleType == AudioFormat::SampleType::Int16
+                                 ? reinterpret_cast<const qint16*>(chunk.pcm.constData())[i] / 32768.0
+                                 : reinterpret_cast<const float*>(chunk.pcm.constData())[i];
+            peak = std::max(peak, std::abs(v));
+        }
+    }
+    qint64 frameCount()
+    {
+        QMutexLocker lock(&mutex);
+        return frames;
+    }
+};
+
+} // namespace
+
+// A PulseAudio daemon of the test's own: a null sink whose monitor is the default
+// source (through a remapped source), so what is played into the sink is what the
+// microphone hears.
+class AudioInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString socket = dir.filePath(QStringLiteral("pulse.sock"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+        daemon.setProcessEnvironment(env);
+        daemon.setProcessChannelMode(QProcess::MergedChannels);
+        daemon.start(QStringLiteral("pulseaudio"),
+                     {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
+                      QStringLiteral("--disallow-exit"), QStringLiteral("-L"),
+                      QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
+                      QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=mic_test"),
+                      // Qt lists no monitor among the inputs: the monitor is offered again as a source
+                      QStringLiteral("-L"),
+                      QStringLiteral("module-remap-source master=mic_test.monitor source_name=mic_test_input")});
+        if (!daemon.waitForStarted())
+            GTEST_SKIP() << "pulseaudio cannot start: " << daemon.errorString().toStdString();
+        tools.setProcessEnvironment(env);
+        const bool up = processEventsUntil([&] { return run(QStringLiteral("pactl"), {QStringLiteral("info")}); },
+                                           std::chrono::seconds(15));
+        if (!up)
+            GTEST_SKIP() << "pulseaudio did not come up: " << daemon.readAll().toStdString();
+        ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic_test_input")}));
+        qputenv("PULSE_SERVER", env.value(QStringLiteral("PULSE_SERVER")).toUtf8());
+        mediaUsed = true;
+    }
+
+    void TearDown() override
+    {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+
+    bool run(const QString& program, const QStringList& args)
+    {
+        tools.start(program, args);
+        return tools.waitForFinished(30000) && tools.exitStatus() == QProcess::NormalExit && tools.exitCode() == 0;
+    }
+
+    QTemporaryDir dir;
+    QProcess daemon;
+    QProcess tools;
+};
+
+// (One test per process: Qt Multimedia keeps its first sound server.)
+TEST_F(AudioInputTest, PlayedSoundArrivesInChunksOnTheAudioThread)
+{
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", wav, "synth", "1.0", "sine", "440", "vol", "0.5"}));
+
+    QtAudioInput input;
+    const AudioFormat format = input.format();
+    ASSERT_TRUE(format.isValid());
+    Received received;
+    ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
+    EXPECT_TRUE(input.isRunning());
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), wav}));
+    EXPECT_TRUE(processEventsUntil([&] { return received.frameCount() >= format.sampleRate; }));
+
+    Received next;
+    input.replaceSink([&](const AudioChunk& chunk) { next.add(chunk); });
+    const qint64 beforeReplacing = received.frameCount();
+    EXPECT_TRUE(processEventsUntil([&] { return next.frameCount() > 0; }));
+    EXPECT_LE(received.frameCount(), beforeReplacing + AudioInput::chunkFrames); // at most the chunk under way
+    input.stop();
+    const qint64 afterStop = next.frameCount();
+    EXPECT_FALSE(input.isRunning());
+
+    QMutexLocker lock(&received.mutex);
+    EXPECT_GT(received.peak, 0.2); // the tone, not silence
+    EXPECT_FALSE(received.threads.contains(QThread::currentThread()));
+    for (qsizetype i = 0; i < received.chunks.size(); ++i) {
+        EXPECT_EQ(received.chunks[i].format, format);
+        if (i + 1 < received.chunks.size())
+            EXPECT_EQ(received.chunks[i].frames(), AudioInput::chunkFrames);
+    }
+    lock.unlock();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(next.frameCount(), afterStop);
+}
+
+TEST(NoAudioInputTest, WithoutAnInputTheMicrophoneIsMissing)
+{
+    if (mediaUsed)
+        GTEST_SKIP() << "Qt Multimedia already talks to a sound server in this process";
+    QTemporaryDir dir;
+    qputenv("PULSE_SERVER", ("unix:" + dir.filePath(QStringLiteral("none"))).toUtf8());
+    QtAudioInput input;
+    EXPECT_FALSE(input.format().isValid());
+    EXPECT_EQ(input.start([](const AudioChunk&) {}), QStringLiteral("No microphone available."));
+    EXPECT_FALSE(input.isRunning());
+}
