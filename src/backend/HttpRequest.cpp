@@ -59,19 +59,7 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);
 
-    // A custom verb keeps Qt from adding a form content type to a POST without one.
-    QPointer<QNetworkReply> reply;
-    if (request.method == "GET") {
-        reply = ctx.network->sendCustomRequest(req, request.method);
-    } else {
-        // Sent as it stands, never kept by Qt for a resend of its own.
-        QIODevice* body = sentOnceBody(request.body.value_or(QByteArray()));
-        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        req.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
-        reply = ctx.network->sendCustomRequest(req, request.method, body);
-        body->setParent(reply);
-    }
-    refuseSilentResends(reply);
+    QPointer<QNetworkReply> reply = sendOnce(ctx.network, req, request.method, request.body.value_or(QByteArray()));
 
     bool timedOut = false;
     bool cancelled = false;

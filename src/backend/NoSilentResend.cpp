@@ -1,6 +1,7 @@
 #include "backend/NoSilentResend.h"
 
 #include <QIODevice>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 #include <cstring>
@@ -10,8 +11,7 @@ namespace {
 
 constexpr char refusedProperty[] = "pendro.resendRefused";
 
-// Reads its bytes once. Qt rewinds a body only to send it again (its own resend,
-// or a redirect that keeps the method): the first is refused, the second allowed.
+// Reads its bytes once: Qt rewinds a body only to send it again.
 class SentOnceBody : public QIODevice
 {
 public:
@@ -19,14 +19,7 @@ public:
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_bytes.size(); }
-    bool seek(qint64 pos) override
-    {
-        if (!std::exchange(m_rewindAllowed, false) || !QIODevice::seek(pos))
-            return false;
-        m_pos = pos;
-        return true;
-    }
-    void allowOneRewind() { m_rewindAllowed = true; }
+    bool seek(qint64) override { return false; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -43,14 +36,22 @@ protected:
 private:
     QByteArray m_bytes;
     qint64 m_pos = 0;
-    bool m_rewindAllowed = false;
 };
 
 } // namespace
 
-QIODevice* sentOnceBody(QByteArray bytes)
+QNetworkReply* sendOnce(QNetworkAccessManager* network, QNetworkRequest request, const QByteArray& method,
+                        QByteArray body)
 {
-    return new SentOnceBody(std::move(bytes));
+    auto* device = new SentOnceBody(std::move(body));
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    // A GET's empty body goes out as "Content-Length: 0" at most.
+    if (method != "GET")
+        request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+    QNetworkReply* reply = network->sendCustomRequest(request, method, device);
+    device->setParent(reply);
+    refuseSilentResends(reply);
+    return reply;
 }
 
 void refuseSilentResends(QNetworkReply* reply)
@@ -60,11 +61,7 @@ void refuseSilentResends(QNetworkReply* reply)
     auto sent = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [sent] { *sent = true; });
     // A followed redirect is a new request of its own.
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, sent] {
-        *sent = false;
-        for (auto* body : reply->findChildren<SentOnceBody*>())
-            body->allowOneRewind();
-    });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [sent] { *sent = false; });
     // A handshake after that belongs to Qt's resend. Qt's thread waits for this
     // signal's handlers before it goes on, so the abort mostly comes first.
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [reply, sent] {

@@ -143,6 +143,12 @@ TEST_F(HttpTest, ADroppedConnectionIsATransportFailure)
     EXPECT_EQ(result.error().kind, RequestError::Kind::Transport);
     EXPECT_NE(result.error().networkError, QNetworkReply::NoError);
     EXPECT_EQ(env.backend.requestCount(), 1) << "Qt's own resend on a new connection is not made";
+    // The empty body that stops the resend is at most a "Content-Length: 0" on the wire.
+    const auto sent = env.backend.requests();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_FALSE(sent[0].header("transfer-encoding"));
+    EXPECT_EQ(sent[0].header("content-length").value_or("0"), "0");
+    EXPECT_TRUE(sent[0].body.isEmpty());
 }
 
 // Every attempt the server sees is one of ours, after our back-off.
