@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PocketSphinxRecognizer.h"
 #include "platform/Paths.h"
 #include "platform/SecretServiceStore.h"
 #include "platform/SqliteUserDefaults.h"
@@ -20,6 +21,7 @@
 #include "telemetry/VoiceAnalytics.h"
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/TimeTick.h"
+#include "voice/parse/SpokenCommands.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -138,6 +140,8 @@ int main(int argc, char* argv[])
     authDeps.hooks.stopChangeStream = [&stream] { stream.stop(); };
     AuthService auth(authDeps);
     authService = &auth;
+    // Starts loading its model on its own thread now, not at the first key press.
+    PocketSphinxRecognizer speechRecognizer({QString(), spokenCommands()});
 
     TaskCardsModel taskCards(&store, &timeTick);
 
