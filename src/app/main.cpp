@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PocketSphinxRecognizer.h"
 #include "platform/Paths.h"
 #include "platform/SecretServiceStore.h"
 #include "platform/SingleInstance.h"
@@ -29,6 +30,7 @@
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/TimeTick.h"
+#include "voice/parse/SpokenCommands.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -171,6 +173,8 @@ int main(int argc, char* argv[])
     authDeps.hooks.stopChangeStream = [&stream] { stream.stop(); };
     AuthService auth(authDeps);
     authService = &auth;
+    // Starts loading its model on its own thread now, not at the first key press.
+    PocketSphinxRecognizer speechRecognizer({QString(), spokenCommands()});
 
     // The desktop's voice parts, behind their interfaces, for the voice engine. Until
     // the recognizer is wired here, voice says it is unavailable when asked to listen.

@@ -1,0 +1,169 @@
+#include "platform/PocketSphinxDecoder.h"
+
+#include "platform/PhraseModel.h"
+#include "platform/Pronouncer.h"
+
+#include <pocketsphinx.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QTemporaryFile>
+
+Q_LOGGING_CATEGORY(lcSpeech, "pendro.speech")
+
+namespace {
+
+const char* const searchName = "biased";
+
+QByteArray modelPath(const QString& folder, const char* name)
+{
+    return QDir(folder).filePath(QString::fromLatin1(name)).toLocal8Bit();
+}
+
+} // namespace
+
+QString PocketSphinxDecoder::defaultModelFolder()
+{
+    return QStringLiteral(PENDRO_POCKETSPHINX_MODELDIR "/en-us");
+}
+
+bool PocketSphinxDecoder::modelPresent(const QString& modelFolder)
+{
+    const QDir folder(modelFolder);
+    return QFileInfo(folder.filePath(QStringLiteral("en-us/mdef"))).isFile()
+        && QFileInfo(folder.filePath(QStringLiteral("cmudict-en-us.dict"))).isFile()
+        && QFileInfo(folder.filePath(QStringLiteral("en-us.lm.bin"))).isFile();
+}
+
+std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& modelFolder, QStringList commands)
+{
+    if (!modelPresent(modelFolder))
+        return nullptr;
+    std::unique_ptr<PocketSphinxDecoder> decoder(new PocketSphinxDecoder);
+    decoder->m_modelFolder = modelFolder;
+    decoder->m_commands = std::move(commands);
+    const QByteArray hmm = modelPath(modelFolder, "en-us");
+    const QByteArray dict = modelPath(modelFolder, "cmudict-en-us.dict");
+    decoder->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
+                                    "-logfn", "/dev/null", nullptr);
+    if (!decoder->m_config)
+        return nullptr;
+    decoder->m_decoder = ps_init(decoder->m_config);
+    if (!decoder->m_decoder)
+        return nullptr;
+    const QByteArray lm = modelPath(modelFolder, "en-us.lm.bin");
+    decoder->m_generic = ngram_model_read(decoder->m_config, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder->m_decoder));
+    if (!decoder->m_generic || !decoder->buildSearch({}))
+        return nullptr;
+    return decoder;
+}
+
+PocketSphinxDecoder::~PocketSphinxDecoder()
+{
+    if (m_decoder && m_inUtterance)
+        ps_end_utt(m_decoder);
+    if (m_generic)
+        ngram_model_free(m_generic);
+    if (m_decoder)
+        ps_free(m_decoder);
+    if (m_config)
+        cmd_ln_free_r(m_config);
+}
+
+bool PocketSphinxDecoder::useContextualStrings(const QStringList& contextualStrings)
+{
+    if (m_hasSearch && contextualStrings == m_strings)
+        return true;
+    return buildSearch(contextualStrings);
+}
+
+// The phrase model must know its words' pronunciations before the search is built
+// from it, or the search drops them.
+void PocketSphinxDecoder::addMissingWords(const QList<QStringList>& sentences)
+{
+    QSet<QString> words;
+    for (const QStringList& sentence : sentences) {
+        for (const QString& word : sentence)
+            words.insert(word);
+    }
+    for (const QString& word : std::as_const(words)) {
+        const QByteArray utf8 = word.toUtf8();
+        if (char* known = ps_lookup_word(m_decoder, utf8.constData())) {
+            ckd_free(known);
+            continue;
+        }
+        const std::optional<QString> phones = Pronouncer::pronounce(word);
+        if (!phones)
+            continue;
+        // Adding to the dictionary is what counts; the set of models refuses the
+        // word (it is read-only), which leaves the generic model as it was.
+        ps_add_word(m_decoder, utf8.constData(), phones->toLatin1().constData(), FALSE);
+    }
+}
+
+bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
+{
+    if (m_inUtterance)
+        return false;
+    const QList<QStringList> sentences = PhraseModel::expectedSentences(m_commands, contextualStrings);
+    addMissingWords(sentences);
+
+    QTemporaryFile arpa(QDir::temp().filePath(QStringLiteral("pendro-phrases-XXXXXX.arpa")));
+    if (!arpa.open() || arpa.write(PhraseModel::arpaTrigrams(sentences)) < 0 || !arpa.flush())
+        return false;
+    ngram_model_t* phrases =
+        ngram_model_read(m_config, arpa.fileName().toLocal8Bit().constData(), NGRAM_ARPA, ps_get_logmath(m_decoder));
+    if (!phrases) {
+        qCWarning(lcSpeech) << "the phrase model could not be read";
+        return false;
+    }
+    // The set and the search each keep their own references.
+    ngram_model_t* models[] = {m_generic, phrases};
+    char generic[] = "generic";
+    char phrase[] = "phrases";
+    char* names[] = {generic, phrase};
+    const float32 weights[] = {0.5f, 0.5f};
+    ngram_model_t* set = ngram_model_set_init(m_config, models, names, weights, 2);
+    ngram_model_free(phrases);
+    if (!set)
+        return false;
+    const bool ok = ps_set_lm(m_decoder, searchName, set) >= 0 && ps_set_search(m_decoder, searchName) >= 0;
+    ngram_model_free(set);
+    if (!ok)
+        return false;
+    m_hasSearch = true;
+    m_strings = contextualStrings;
+    return true;
+}
+
+bool PocketSphinxDecoder::startUtterance()
+{
+    if (m_inUtterance)
+        endUtterance();
+    m_inUtterance = ps_start_utt(m_decoder) >= 0;
+    return m_inUtterance;
+}
+
+bool PocketSphinxDecoder::process(const int16_t* samples, size_t count)
+{
+    return m_inUtterance && ps_process_raw(m_decoder, samples, count, FALSE, FALSE) >= 0;
+}
+
+QString PocketSphinxDecoder::hypothesis()
+{
+    const char* text = m_inUtterance ? ps_get_hyp(m_decoder, nullptr) : nullptr;
+    return text ? QString::fromUtf8(text).simplified() : QString();
+}
+
+std::optional<QString> PocketSphinxDecoder::endUtterance()
+{
+    if (!m_inUtterance)
+        return std::nullopt;
+    m_inUtterance = false;
+    if (ps_end_utt(m_decoder) < 0)
+        return std::nullopt;
+    const char* text = ps_get_hyp(m_decoder, nullptr);
+    return text ? QString::fromUtf8(text).simplified() : QString();
+}

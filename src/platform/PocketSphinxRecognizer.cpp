@@ -1,0 +1,409 @@
+#include "platform/PocketSphinxRecognizer.h"
+
+#include "platform/PocketSphinxDecoder.h"
+#include "platform/SpeechAudio.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+using Error = SpeechRecognizer::Error;
+using Result = SpeechRecognizer::Result;
+
+// A partial result is looked for after this much new audio (0.1 s).
+constexpr size_t partialStep = SpeechAudio::sampleRate / 10;
+// A file is decoded in pieces this long (0.5 s), so that a cancel is heard soon.
+constexpr size_t filePiece = SpeechAudio::sampleRate / 2;
+
+Error error(Error::Kind kind, const char* description)
+{
+    return Error{kind, QString::fromLatin1(description)};
+}
+
+} // namespace
+
+// Runs jobs in order on one thread that owns the decoder.
+class PocketSphinxRecognizer::Worker
+{
+public:
+    using Job = std::function<void(Worker&)>;
+
+    explicit Worker(Options options) : m_options(std::move(options))
+    {
+        if (m_options.modelFolder.isEmpty())
+            m_options.modelFolder = PocketSphinxDecoder::defaultModelFolder();
+        m_modelPresent = PocketSphinxDecoder::modelPresent(m_options.modelFolder);
+        m_thread = std::thread([this] { run(); });
+        post([](Worker& worker) { worker.decoder(); });
+    }
+
+    ~Worker()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void post(Job job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_all();
+    }
+
+    void waitUntilIdle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    }
+
+    bool isAvailable() const { return m_modelPresent && !m_failedToLoad.load(); }
+
+    // The decoder, loaded on first use; after a failure that may have left it in a
+    // bad state it is loaded afresh.
+    PocketSphinxDecoder* decoder()
+    {
+        if (!m_decoder && isAvailable()) {
+            m_decoder = PocketSphinxDecoder::create(m_options.modelFolder, m_options.commands);
+            if (!m_decoder)
+                m_failedToLoad = true;
+        }
+        return m_decoder.get();
+    }
+    PocketSphinxDecoder* loadedDecoder() const { return m_decoder.get(); }
+    void discardDecoder() { m_decoder.reset(); }
+
+    // The one utterance in progress belongs to this owner; a new one ends it.
+    void claimUtterance(const void* owner, std::function<void()> endOwner)
+    {
+        if (m_utteranceOwner != owner)
+            endUtterance();
+        m_utteranceOwner = owner;
+        m_endOwner = std::move(endOwner);
+    }
+    void releaseUtterance(const void* owner)
+    {
+        if (m_utteranceOwner == owner) {
+            m_utteranceOwner = nullptr;
+            m_endOwner = nullptr;
+        }
+    }
+
+private:
+    void endUtterance()
+    {
+        // The owner releases itself while it ends: take the callback out first.
+        const std::function<void()> end = std::exchange(m_endOwner, nullptr);
+        m_utteranceOwner = nullptr;
+        if (end)
+            end();
+    }
+
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_stopping)
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                m_busy = true;
+            }
+            job(*this);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_busy = false;
+            }
+            m_idle.notify_all();
+        }
+        endUtterance();
+        m_decoder.reset();
+        const std::lock_guard lock(m_mutex);
+        m_jobs.clear();
+        m_busy = false;
+        m_idle.notify_all();
+    }
+
+    Options m_options;
+    bool m_modelPresent = false;
+    std::atomic<bool> m_failedToLoad{false};
+    std::unique_ptr<PocketSphinxDecoder> m_decoder;
+    const void* m_utteranceOwner = nullptr;
+    std::function<void()> m_endOwner;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Job> m_jobs;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+namespace {
+
+// Live audio: converted on the caller's thread, decoded on the worker's. Partial
+// results go out when they change; one final result (or an error) ends it.
+class LiveSession : public SpeechRecognizer::LiveRecognition, public std::enable_shared_from_this<LiveSession>
+{
+public:
+    LiveSession(std::weak_ptr<PocketSphinxRecognizer::Worker> worker, SpeechRecognizer::ResultHandler handler)
+        : m_worker(std::move(worker)), m_handler(std::move(handler))
+    {
+    }
+
+    void begin(const QStringList& contextualStrings)
+    {
+        post([self = shared_from_this(), contextualStrings](PocketSphinxRecognizer::Worker& worker) {
+            self->start(worker, contextualStrings);
+        });
+    }
+
+    void append(const AudioChunk& chunk) override
+    {
+        SpeechAudio::Samples samples;
+        {
+            const std::lock_guard lock(m_audioMutex);
+            if (m_audioEnded)
+                return;
+            if (!m_resampler.convert(chunk, samples)) {
+                m_audioEnded = true;
+                post([self = shared_from_this()](PocketSphinxRecognizer::Worker& worker) {
+                    self->fail(worker, error(Error::Kind::Failed, "The audio format cannot be recognised."));
+                });
+                return;
+            }
+        }
+        if (samples.empty())
+            return;
+        post([self = shared_from_this(), samples = std::move(samples)](PocketSphinxRecognizer::Worker& worker) {
+            self->feed(worker, samples);
+        });
+    }
+
+    void endAudio() override
+    {
+        SpeechAudio::Samples rest;
+        {
+            const std::lock_guard lock(m_audioMutex);
+            if (m_audioEnded)
+                return;
+            m_audioEnded = true;
+            m_resampler.flush(rest);
+        }
+        post([self = shared_from_this(), rest = std::move(rest)](PocketSphinxRecognizer::Worker& worker) {
+            self->feed(worker, rest);
+            self->finish(worker);
+        });
+    }
+
+    void cancel() override
+    {
+        {
+            const std::lock_guard lock(m_audioMutex);
+            m_audioEnded = true;
+        }
+        m_cancelled = true;
+        post([self = shared_from_this()](PocketSphinxRecognizer::Worker& worker) {
+            self->fail(worker, error(Error::Kind::Ended, "The recognition was cancelled."));
+        });
+    }
+
+private:
+    void post(PocketSphinxRecognizer::Worker::Job job)
+    {
+        if (const auto worker = m_worker.lock())
+            worker->post(std::move(job));
+    }
+
+    // Everything below runs on the worker's thread.
+    void start(PocketSphinxRecognizer::Worker& worker, const QStringList& contextualStrings)
+    {
+        if (m_done)
+            return;
+        PocketSphinxDecoder* decoder = worker.decoder();
+        if (!decoder) {
+            report(worker, std::nullopt, error(Error::Kind::Failed, "The speech model could not be loaded."));
+            return;
+        }
+        worker.claimUtterance(this, [self = shared_from_this(), &worker] {
+            self->report(worker, std::nullopt, error(Error::Kind::Ended, "The recognition was ended."));
+        });
+        decoder->useContextualStrings(contextualStrings);
+        if (!decoder->startUtterance()) {
+            worker.discardDecoder();
+            report(worker, std::nullopt, error(Error::Kind::Failed, "The recognizer could not start."));
+        }
+    }
+
+    void feed(PocketSphinxRecognizer::Worker& worker, const SpeechAudio::Samples& samples)
+    {
+        if (m_done || samples.empty())
+            return;
+        PocketSphinxDecoder* decoder = worker.loadedDecoder();
+        if (!decoder || !decoder->process(samples.data(), samples.size())) {
+            worker.discardDecoder();
+            report(worker, std::nullopt, error(Error::Kind::Failed, "The recognizer failed."));
+            return;
+        }
+        m_sinceHypothesis += samples.size();
+        if (m_sinceHypothesis < partialStep)
+            return;
+        m_sinceHypothesis = 0;
+        const QString text = decoder->hypothesis();
+        if (text != m_lastPartial) {
+            m_lastPartial = text;
+            m_handler(Result{text, false}, std::nullopt);
+        }
+    }
+
+    void finish(PocketSphinxRecognizer::Worker& worker)
+    {
+        if (m_done)
+            return;
+        PocketSphinxDecoder* decoder = worker.loadedDecoder();
+        const std::optional<QString> text = decoder ? decoder->endUtterance() : std::nullopt;
+        if (!text) {
+            worker.discardDecoder();
+            report(worker, std::nullopt, error(Error::Kind::Failed, "The recognizer failed."));
+        } else if (text->isEmpty()) {
+            report(worker, std::nullopt, error(Error::Kind::NoSpeech, "No speech was recognised."));
+        } else {
+            report(worker, Result{*text, true}, std::nullopt);
+        }
+    }
+
+    void fail(PocketSphinxRecognizer::Worker& worker, Error reason)
+    {
+        if (m_done)
+            return;
+        if (PocketSphinxDecoder* decoder = worker.loadedDecoder(); decoder && decoder->inUtterance())
+            decoder->endUtterance();
+        report(worker, std::nullopt, std::move(reason));
+    }
+
+    void report(PocketSphinxRecognizer::Worker& worker, std::optional<Result> result, std::optional<Error> reason)
+    {
+        m_done = true;
+        worker.releaseUtterance(this);
+        m_handler(std::move(result), std::move(reason));
+    }
+
+    std::weak_ptr<PocketSphinxRecognizer::Worker> m_worker;
+    SpeechRecognizer::ResultHandler m_handler;
+
+    std::mutex m_audioMutex; // the caller's side
+    SpeechAudio::Resampler m_resampler;
+    bool m_audioEnded = false;
+    std::atomic<bool> m_cancelled{false};
+
+    bool m_done = false; // the worker's side
+    size_t m_sinceHypothesis = 0;
+    QString m_lastPartial;
+};
+
+class FileRecognition : public SpeechRecognizer::Recognition
+{
+public:
+    void cancel() override { cancelled = true; }
+    std::atomic<bool> cancelled{false};
+};
+
+} // namespace
+
+PocketSphinxRecognizer::PocketSphinxRecognizer(Options options)
+    : m_worker(std::make_shared<Worker>(std::move(options)))
+{
+}
+
+PocketSphinxRecognizer::~PocketSphinxRecognizer() = default;
+
+void PocketSphinxRecognizer::requestAuthorization(std::function<void(Authorization)> answer)
+{
+    // Nothing leaves the machine and nobody needs to be asked.
+    answer(Authorization::Authorized);
+}
+
+SpeechRecognizer::Authorization PocketSphinxRecognizer::authorization() const
+{
+    return Authorization::Authorized;
+}
+
+bool PocketSphinxRecognizer::isAvailable() const
+{
+    return m_worker->isAvailable();
+}
+
+std::shared_ptr<SpeechRecognizer::LiveRecognition>
+PocketSphinxRecognizer::startLive(const AudioFormat& format, const QStringList& contextualStrings, ResultHandler handler)
+{
+    if (!isAvailable() || !format.isValid())
+        return nullptr;
+    auto session = std::make_shared<LiveSession>(m_worker, std::move(handler));
+    session->begin(contextualStrings);
+    return session;
+}
+
+std::shared_ptr<SpeechRecognizer::Recognition> PocketSphinxRecognizer::recognizeFile(const QString& path,
+                                                                                     const QStringList& contextualStrings,
+                                                                                     bool onDeviceOnly,
+                                                                                     ResultHandler handler)
+{
+    auto recognition = std::make_shared<FileRecognition>();
+    m_worker->post([recognition, path, contextualStrings, handler = std::move(handler)](Worker& worker) {
+        const auto ended = [&] {
+            handler(std::nullopt, error(Error::Kind::Ended, "The recognition was cancelled."));
+        };
+        if (recognition->cancelled)
+            return ended();
+        const std::optional<SpeechAudio::Samples> samples = SpeechAudio::decodeFile(path);
+        if (!samples)
+            return handler(std::nullopt, error(Error::Kind::Failed, "The recording cannot be read."));
+        PocketSphinxDecoder* decoder = worker.decoder();
+        if (!decoder)
+            return handler(std::nullopt, error(Error::Kind::Failed, "The speech model could not be loaded."));
+        worker.claimUtterance(recognition.get(), nullptr);
+        decoder->useContextualStrings(contextualStrings);
+        bool ok = decoder->startUtterance();
+        for (size_t at = 0; ok && at < samples->size() && !recognition->cancelled; at += filePiece)
+            ok = decoder->process(samples->data() + at, std::min(filePiece, samples->size() - at));
+        const std::optional<QString> text = decoder->endUtterance();
+        worker.releaseUtterance(recognition.get());
+        if (recognition->cancelled)
+            return ended();
+        if (!ok || !text) {
+            worker.discardDecoder();
+            return handler(std::nullopt, error(Error::Kind::Failed, "The recognizer failed."));
+        }
+        if (text->isEmpty())
+            return handler(std::nullopt, error(Error::Kind::NoSpeech, "No speech was recognised."));
+        handler(Result{*text, true}, std::nullopt);
+    });
+    return recognition;
+}
+
+void PocketSphinxRecognizer::prepare(const QStringList& contextualStrings)
+{
+    m_worker->post([contextualStrings](Worker& worker) {
+        if (PocketSphinxDecoder* decoder = worker.decoder(); decoder && !decoder->inUtterance())
+            decoder->useContextualStrings(contextualStrings);
+    });
+}
+
+void PocketSphinxRecognizer::waitUntilIdle()
+{
+    m_worker->waitUntilIdle();
+}

@@ -1,0 +1,43 @@
+#include "voice/parse/SpokenCommands.h"
+
+#include "voice/parse/LocalVoiceParser.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// A pattern that is plain words once its anchors are gone ("^take a break").
+std::optional<QString> literalPattern(QString pattern)
+{
+    static const QRegularExpression anchors(QStringLiteral(R"(\^|\$|\\b)"));
+    static const QRegularExpression plain(QStringLiteral("^[a-z' ]+$"));
+    pattern.remove(anchors);
+    pattern = pattern.trimmed();
+    if (pattern.isEmpty() || !plain.match(pattern).hasMatch())
+        return std::nullopt;
+    return pattern;
+}
+
+} // namespace
+
+QStringList spokenCommands()
+{
+    QStringList commands;
+    for (const QString& phrase : LocalVoiceParser::commandPhrases())
+        commands << phrase.trimmed() + QStringLiteral(" {}");
+    commands << QStringLiteral("stop working on {}") << QStringLiteral("mark {} as done")
+             << QStringLiteral("{} is done") << QStringLiteral("i'm done with {}");
+    for (const auto& [intent, samples] : LocalVoiceParser::samplePhrases())
+        commands << samples;
+    for (const QStringList* patterns : {&LocalVoiceParser::stopPatterns(), &LocalVoiceParser::donePatterns(),
+                                        &LocalVoiceParser::switchPatterns(), &LocalVoiceParser::startPatterns()}) {
+        for (const QString& pattern : *patterns) {
+            if (const auto words = literalPattern(pattern))
+                commands << *words;
+        }
+    }
+    for (const QString& phrase : LocalVoiceParser::previousPhrases())
+        commands << QStringLiteral("switch to ") + phrase << QStringLiteral("go back to ") + phrase;
+    commands.removeDuplicates();
+    return commands;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/AudioInput.h"
+#include "platform/SpeechRecognizer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// Speech made at test time by flite (deterministic voices), converted with sox.
+namespace FliteSpeech {
+
+bool toolsPresent();
+// A WAV of `text` spoken by `voice` ("slt", "rms", "awb"), with 0.3 s of silence
+// either side, at flite's own rate (16 kHz mono). Empty on failure.
+QString synthesize(const QString& folder, const QString& name, const QString& voice, const QString& text);
+// The file converted by sox to raw PCM in `format`.
+QByteArray convert(const QString& wav, const AudioFormat& format);
+// The PCM cut into microphone-sized chunks.
+std::vector<AudioChunk> chunks(const QByteArray& pcm, const AudioFormat& format);
+
+// Collects what a recognition reports, from any thread.
+class Results
+{
+public:
+    SpeechRecognizer::ResultHandler handler();
+    // Waits for the last report (a final result or an error); false after a minute.
+    bool waitForEnd();
+
+    std::vector<SpeechRecognizer::Result> results;
+    std::optional<SpeechRecognizer::Error> error;
+    int reports = 0;
+    bool ended = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+} // namespace FliteSpeech

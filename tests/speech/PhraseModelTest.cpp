@@ -1,0 +1,134 @@
+#include "platform/PhraseModel.h"
+#include "platform/Pronouncer.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The model as read back: log10 probabilities and back-off weights by n-gram text.
+struct Arpa
+{
+    QHash<QString, double> probability;
+    QHash<QString, double> backOff;
+    QStringList vocabulary;
+
+    static Arpa parse(const QByteArray& text)
+    {
+        Arpa arpa;
+        int order = 0;
+        for (const QString& line : QString::fromUtf8(text).split(u'\n')) {
+            static const QRegularExpression section(QStringLiteral(R"(^\\(\d)-grams:$)"));
+            if (const auto match = section.match(line); match.hasMatch()) {
+                order = match.captured(1).toInt();
+                continue;
+            }
+            const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+            if (order == 0 || fields.size() < order + 1)
+                continue;
+            const QString gram = fields.mid(1, order).join(u' ');
+            arpa.probability[gram] = fields[0].toDouble();
+            if (fields.size() > order + 1)
+                arpa.backOff[gram] = fields[order + 1].toDouble();
+            if (order == 1)
+                arpa.vocabulary << gram;
+        }
+        return arpa;
+    }
+
+    // P(word | context) as a back-off model reads it.
+    double conditional(const QStringList& context, const QString& word) const
+    {
+        if (context.isEmpty())
+            return std::pow(10.0, probability.value(word, -99));
+        const QString gram = (context + QStringList{word}).join(u' ');
+        if (probability.contains(gram))
+            return std::pow(10.0, probability[gram]);
+        return std::pow(10.0, backOff.value(context.join(u' '), 0)) * conditional(context.mid(1), word);
+    }
+};
+
+} // namespace
+
+TEST(PhraseModelTest, SpokenWordsAreLowerCaseWordsWithoutPunctuation)
+{
+    const QList<QPair<QString, QStringList>> cases{
+        {QStringLiteral("Q3 Planning — Draft"), {"q3", "planning", "draft"}},
+        {QStringLiteral("don't  'quoted' words"), {"don't", "quoted", "words"}},
+        {QStringLiteral("Café-Menü/2"), {"café", "menü", "2"}},
+        {QStringLiteral("  ...  "), {}},
+    };
+    for (const auto& [text, words] : cases)
+        EXPECT_EQ(PhraseModel::spokenWords(text), words) << text.toStdString();
+}
+
+TEST(PhraseModelTest, CommandsAreFilledWithEveryStringOnceEach)
+{
+    const auto sentences = PhraseModel::expectedSentences(
+        {QStringLiteral("switch to {}"), QStringLiteral("stop the timer"), QStringLiteral("Switch  to {}")},
+        {QStringLiteral("Email"), QStringLiteral("the Email"), QStringLiteral("Budget Review")});
+    const QList<QStringList> expected{
+        {"switch", "to", "email"},          {"switch", "to", "the", "email"},
+        {"switch", "to", "the", "the", "email"}, {"switch", "to", "budget", "review"},
+        {"switch", "to", "the", "budget", "review"}, {"stop", "the", "timer"},
+        {"email"},                          {"the", "email"},
+        {"budget", "review"},
+    };
+    EXPECT_EQ(sentences, expected);
+}
+
+// With proper back-off weights every context's distribution sums to one.
+TEST(PhraseModelTest, EveryContextSumsToOne)
+{
+    const auto sentences = PhraseModel::expectedSentences(
+        {QStringLiteral("switch to {}"), QStringLiteral("start {}"), QStringLiteral("stop the timer")},
+        {QStringLiteral("quarterly report"), QStringLiteral("report review"), QStringLiteral("email")});
+    const Arpa arpa = Arpa::parse(PhraseModel::arpaTrigrams(sentences));
+    ASSERT_TRUE(arpa.vocabulary.contains(QStringLiteral("quarterly")));
+    const QList<QStringList> contexts{{}, {"<s>"}, {"to"}, {"the"}, {"report"}, {"<s>", "switch"}, {"switch", "to"},
+                                      {"to", "the"}, {"quarterly", "report"}, {"timer"}};
+    for (const QStringList& context : contexts) {
+        double sum = 0;
+        for (const QString& word : arpa.vocabulary) {
+            if (word != QLatin1String("<s>"))
+                sum += arpa.conditional(context, word);
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-3) << context.join(u' ').toStdString();
+    }
+    // A seen continuation keeps its count less the discount: "the" follows "switch to"
+    // in three of its six sentences.
+    EXPECT_NEAR(arpa.conditional({"switch", "to"}, QStringLiteral("the")), 2.5 / 6, 1e-4);
+}
+
+TEST(PronouncerTest, IpaMapsOntoArpabet)
+{
+    const QList<QPair<QString, QString>> cases{
+        {QStringLiteral("ɹᵻpˈoːɹt"), QStringLiteral("R IH P AO R T")},
+        {QStringLiteral("tʃˈɜːtʃ"), QStringLiteral("CH ER CH")},
+        {QStringLiteral("dʒˈʌdʒ"), QStringLiteral("JH AH JH")},
+        {QStringLiteral("fˈaɪɚ"), QStringLiteral("F AY ER")},
+        {QStringLiteral("θˈɪŋ ðɛɹ"), QStringLiteral("TH IH NG DH EH R")},
+        {QStringLiteral("mˈɛʒɚ"), QStringLiteral("M EH ZH ER")},
+        {QStringLiteral("kwˈɔːɹɾɚli"), QStringLiteral("K W AO R T ER L IY")},
+        {QStringLiteral("ˈˌː"), QString()},
+    };
+    for (const auto& [ipa, phones] : cases)
+        EXPECT_EQ(Pronouncer::ipaToArpabet(ipa), phones) << ipa.toStdString();
+}
+
+TEST(PronouncerTest, NewWordsGetPronunciationsInTheModelsPhoneSet)
+{
+    static const QSet<QString> phoneSet{"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH", "EH", "ER", "EY",
+                                        "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N",  "NG", "OW", "OY",
+                                        "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+    EXPECT_EQ(Pronouncer::pronounce(QStringLiteral("figma")), QStringLiteral("F IH G M AH"));
+    for (const QString word : {"zephyrine", "kubectl", "grafana", "42"}) {
+        const auto phones = Pronouncer::pronounce(word);
+        ASSERT_TRUE(phones) << word.toStdString();
+        for (const QString& phone : phones->split(u' '))
+            EXPECT_TRUE(phoneSet.contains(phone)) << word.toStdString() << ": " << phone.toStdString();
+    }
+}

@@ -1,0 +1,137 @@
+#include "FliteSpeech.h"
+
+#include "platform/PhraseModel.h"
+#include "platform/PocketSphinxDecoder.h"
+#include "platform/PocketSphinxRecognizer.h"
+#include "voice/parse/SpokenCommands.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+
+namespace {
+
+// Task titles and dictionary terms as the app would pass them; several words are
+// missing from the pronunciation dictionary (figma, wireframes, onboarding,
+// terraform, postgres, webhook, zendesk, changelog, offsite, kotlin). Words that
+// flite itself says wrongly ("retries" as "re-trees") make no fair fixture.
+const QStringList contextualStrings{
+    "Kotlin",          "Quarterly report", "Figma wireframes", "Budget review",     "Customer onboarding",
+    "Terraform refactor", "Postgres migration", "Webhook alerts", "Hiring plan",   "Release notes",
+    "Zendesk tickets", "Marketing website", "Security audit",   "Changelog cleanup", "Team offsite",
+};
+
+const QStringList commands{
+    "start working on the quarterly report", "switch to the figma wireframes",
+    "done with the budget review",           "start customer onboarding",
+    "go back to the terraform refactor",     "stop working on the postgres migration",
+    "switch to webhook alerts",             "let me work on the hiring plan",
+    "finish the release notes",              "resume zendesk tickets",
+    "start the marketing website",           "back to the security audit",
+    "done with the changelog cleanup",       "switch to the team offsite",
+    "start working on the budget review",    "go back to the quarterly report",
+    "let me switch to customer onboarding",  "complete the figma wireframes",
+    "start the postgres migration",          "i want to work on the webhook alerts",
+    "continue the hiring plan",              "mark the release notes as done",
+    "switch back to zendesk tickets",        "open the marketing website",
+    "get back to the terraform refactor",    "start working on the security audit",
+    "finished with the team offsite",        "return to the changelog cleanup",
+    "stop the timer",                        "take a break",
+    "switch to the previous task",           "start a new task",
+    "move to the budget review",             "working on the quarterly report",
+};
+
+// Open speech: the phrase model must not pull it onto a task.
+const QStringList outOfDomain{
+    "what is the weather like today",
+    "my sister bought a new bicycle last week",
+    "please remind me to call the dentist",
+};
+
+int wordErrors(const QStringList& reference, const QStringList& hypothesis)
+{
+    std::vector<int> row(size_t(hypothesis.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= reference.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= hypothesis.size(); ++j) {
+            const int substitution = diagonal + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1);
+            diagonal = row[size_t(j)];
+            row[size_t(j)] = std::min({row[size_t(j)] + 1, row[size_t(j - 1)] + 1, substitution});
+        }
+    }
+    return row.back();
+}
+
+// Decodes every file in order on the recognizer's own thread.
+QStringList transcribeAll(PocketSphinxRecognizer& recognizer, const QStringList& files, const QStringList& strings)
+{
+    QStringList transcripts;
+    for (const QString& file : files) {
+        FliteSpeech::Results results;
+        recognizer.recognizeFile(file, strings, true, results.handler());
+        results.waitForEnd();
+        transcripts << (results.results.empty() ? QString() : results.results.back().text);
+    }
+    return transcripts;
+}
+
+class SpeechAccuracyTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+} // namespace
+
+TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsToNinetyFivePercentOfWords)
+{
+    if (!FliteSpeech::toolsPresent() || !PocketSphinxDecoder::modelPresent(PocketSphinxDecoder::defaultModelFolder()))
+        GTEST_SKIP() << "flite, sox or the PocketSphinx model is missing (run scripts/setup)";
+    const QString voice = QString::fromLatin1(GetParam());
+    QTemporaryDir folder;
+    QStringList files;
+    const QStringList sentences = commands + outOfDomain;
+    for (qsizetype i = 0; i < sentences.size(); ++i) {
+        files << FliteSpeech::synthesize(folder.path(), QString::number(i), voice, sentences[i]);
+        ASSERT_FALSE(files.back().isEmpty());
+    }
+
+    // Two decoders side by side: with the strings, and with the commands alone.
+    PocketSphinxRecognizer biased({QString(), spokenCommands()});
+    PocketSphinxRecognizer plain({QString(), spokenCommands()});
+    auto withStrings = std::async(std::launch::async, [&] { return transcribeAll(biased, files, contextualStrings); });
+    const QStringList without = transcribeAll(plain, files, {});
+    const QStringList with = withStrings.get();
+
+    int errorsWith = 0, errorsWithout = 0, words = 0;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const QStringList reference = PhraseModel::spokenWords(commands[i]);
+        const int errors = wordErrors(reference, PhraseModel::spokenWords(with[i]));
+        errorsWith += errors;
+        errorsWithout += wordErrors(reference, PhraseModel::spokenWords(without[i]));
+        words += int(reference.size());
+        if (errors > 0)
+            std::printf("  %s: \"%s\" heard as \"%s\"\n", GetParam(), qPrintable(commands[i]), qPrintable(with[i]));
+    }
+    const double accuracyWith = 1.0 - double(errorsWith) / words;
+    const double accuracyWithout = 1.0 - double(errorsWithout) / words;
+    std::printf("%s: word accuracy %.1f %% with contextual strings, %.1f %% without (%d words)\n", GetParam(),
+                100 * accuracyWith, 100 * accuracyWithout, words);
+    EXPECT_GE(accuracyWith, 0.95);
+
+    for (qsizetype i = 0; i < outOfDomain.size(); ++i) {
+        const QString heard = with[commands.size() + i];
+        std::printf("  %s: open speech \"%s\" heard as \"%s\"\n", GetParam(), qPrintable(outOfDomain[i]),
+                    qPrintable(heard));
+        for (const QString& title : contextualStrings) {
+            const QString spoken = PhraseModel::spokenWords(title).join(u' ');
+            EXPECT_FALSE((u' ' + heard + u' ').contains(u' ' + spoken + u' '))
+                << "open speech became a task: " << heard.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, SpeechAccuracyTest, ::testing::Values("slt", "rms", "awb"));
