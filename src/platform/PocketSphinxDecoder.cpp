@@ -4,12 +4,15 @@
 #include "platform/Pronouncer.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QTemporaryFile>
+
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcSpeech, "pendro.speech")
 
@@ -46,8 +49,12 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     decoder->m_commands = std::move(commands);
     const QByteArray hmm = modelPath(modelFolder, "en-us");
     const QByteArray dict = modelPath(modelFolder, "cmudict-en-us.dict");
+    // The library's log is one global file that "-logfn" reopens (closing the one
+    // another decoder may be writing to): it is switched off once, for all.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { err_set_logfp(nullptr); });
     decoder->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-                                    "-logfn", "/dev/null", nullptr);
+                                    nullptr);
     if (!decoder->m_config)
         return nullptr;
     decoder->m_decoder = ps_init(decoder->m_config);

@@ -1,3 +1,5 @@
+#include "ui/design/DesignFonts.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("PendroTests"));
+    DesignFonts::load(); // views draw with the app's own fonts, as in the app
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
