@@ -18,6 +18,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "platform/SystemLog.h"
+#include "platform/UseLiteEmbedding.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/QtAudioInput.h"
@@ -27,10 +28,13 @@
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
 #include "telemetry/VoiceAnalytics.h"
+#include "telemetry/VoiceAnalyticsLog.h"
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/TimeTick.h"
+#include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/SpokenCommands.h"
+#include "voice/parse/VoiceParseService.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -176,8 +180,7 @@ int main(int argc, char* argv[])
     // Starts loading its model on its own thread now, not at the first key press.
     PocketSphinxRecognizer speechRecognizer({QString(), spokenCommands()});
 
-    // The desktop's voice parts, behind their interfaces, for the voice engine. Until
-    // the recognizer is wired here, voice says it is unavailable when asked to listen.
+    // The desktop's voice parts, behind their interfaces, for the voice engine.
     X11HotkeySource hotkeys(clock);
     QtAudioInput microphone;
     FfmpegCaptureWriter recordings(Paths::file(QStringLiteral("recordings")));
@@ -192,6 +195,18 @@ int main(int argc, char* argv[])
     voiceDeps.audio = &microphone;
     voiceDeps.capture = &recordings;
     voiceDeps.media = &mediaPlayers;
+    voiceDeps.recognizer = &speechRecognizer;
+    // The parser's sentence vectors are built in the background, before the first command.
+    LocalVoiceParser voiceParser(UseLiteEmbedding::provider());
+    voiceParser.warmUp();
+    voiceDeps.localParser = &voiceParser;
+    const auto voiceUnauthorized = [&sync](const QString& sentToken) { sync.handleUnauthorized(sentToken); };
+    VoiceParseService voiceParse({&backend, &dictionary, voiceUnauthorized});
+    voiceDeps.backend = &backend;
+    voiceDeps.parseService = &voiceParse;
+    voiceDeps.handleUnauthorized = voiceUnauthorized;
+    VoiceAnalyticsLog voiceLog(voiceAnalytics);
+    voiceDeps.log = &voiceLog;
     VoiceManager voice(voiceDeps);
     voice.setUp();
 

@@ -32,7 +32,7 @@ public:
 
     // Builds the phrase model for these strings ahead of the next recognition, so that
     // a key press finds it ready. Returns at once.
-    void prepare(const QStringList& contextualStrings);
+    void prepare(const QStringList& contextualStrings) override;
     // Blocks until everything asked of the decoder so far is done (tools, tests, benchmarks).
     void waitUntilIdle();
 

@@ -66,6 +66,9 @@ public:
     // False while the recognizer cannot work (for instance, its model is missing).
     virtual bool isAvailable() const = 0;
     virtual bool supportsOnDeviceRecognition() const = 0;
+    // Readies recognition with these contextual strings ahead of the next key press
+    // (a recognizer with nothing to build ignores it). Returns at once.
+    virtual void prepare(const QStringList& contextualStrings) { Q_UNUSED(contextualStrings); }
 
     // Starts recognising audio in `format`; results arrive as they firm up
     // (partial results, then a final one after endAudio). None when it cannot start.

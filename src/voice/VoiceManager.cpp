@@ -157,6 +157,39 @@ void VoiceManager::setUp()
                 Qt::UniqueConnection);
         m_deps.hotkeys->start();
     }
+    // The recognizer gets ready for the phrases a command may name before the key is pressed.
+    if (m_deps.recognizer) {
+        if (m_deps.store)
+            connect(m_deps.store, &AppStore::tasksToShowChanged, this, &VoiceManager::schedulePrepare, Qt::UniqueConnection);
+        if (m_deps.dictionary) {
+            connect(m_deps.dictionary, &DictionaryManager::entriesChanged, this, &VoiceManager::schedulePrepare,
+                    Qt::UniqueConnection);
+            connect(m_deps.dictionary, &DictionaryManager::activeTagIdChanged, this, &VoiceManager::schedulePrepare,
+                    Qt::UniqueConnection);
+        }
+        schedulePrepare();
+    }
+}
+
+// A burst of changes readies the recognizer once, after it.
+void VoiceManager::schedulePrepare()
+{
+    if (m_preparePosted)
+        return;
+    m_preparePosted = true;
+    QMetaObject::invokeMethod(this, &VoiceManager::prepareRecognizer, Qt::QueuedConnection);
+}
+
+void VoiceManager::prepareRecognizer()
+{
+    m_preparePosted = false;
+    if (!m_setUp || !m_deps.recognizer)
+        return;
+    QStringList strings = contextualStrings();
+    if (m_preparedStrings == strings)
+        return;
+    m_deps.recognizer->prepare(strings);
+    m_preparedStrings = std::move(strings);
 }
 
 void VoiceManager::tearDown()
@@ -167,6 +200,10 @@ void VoiceManager::tearDown()
         m_deps.hotkeys->stop();
         disconnect(m_deps.hotkeys, nullptr, this, nullptr);
     }
+    if (m_deps.store)
+        disconnect(m_deps.store, nullptr, this, nullptr);
+    if (m_deps.dictionary)
+        disconnect(m_deps.dictionary, nullptr, this, nullptr);
     m_setUp = false;
 }
 

@@ -137,6 +137,8 @@ private:
     void cancelPendingReset();
 
     void installTap();
+    void schedulePrepare();
+    void prepareRecognizer();
     void handleRecognitionResult(std::optional<SpeechRecognizer::Result> result,
                                  std::optional<SpeechRecognizer::Error> error, qint64 generation);
     void restartRecognition();
@@ -180,4 +182,8 @@ private:
     bool m_pendingMediaResume = false;
     bool m_hotkeySuspended = false;
     bool m_enabled = true;
+
+    // The contextual strings the recognizer was last readied for.
+    std::optional<QStringList> m_preparedStrings;
+    bool m_preparePosted = false;
 };

@@ -24,6 +24,9 @@ using namespace Qt::StringLiterals;
 struct VoiceManager::Command
 {
     std::optional<QString> recording; // kept only when large enough
+    // Held until the file has been read and deleted: while it lives, its lock keeps
+    // the sweep of leftovers away from the file.
+    std::shared_ptr<CaptureRecording> capture;
     std::optional<qint64> size;
     QString preview;
     QString prompt;
@@ -108,10 +111,12 @@ void VoiceManager::stopListening()
         capture->finalise();
         const QString path = capture->path();
         command.size = CaptureWriter::fileSize(path);
-        if (command.size && *command.size >= smallestRecording)
+        if (command.size && *command.size >= smallestRecording) {
             command.recording = path;
-        else
+            command.capture = std::move(capture);
+        } else {
             CaptureWriter::removeRecording(path);
+        }
     }
 
     if (command.preview.isEmpty() && !command.recording) {
@@ -139,9 +144,10 @@ QCoro::Task<> VoiceManager::processCommand(Command command)
 {
     QPointer<VoiceManager> self(this);
     // However the pipeline ends, no recording of this command remains.
-    const auto removeRecording = qScopeGuard([path = command.recording] {
-        if (path)
-            CaptureWriter::removeRecording(*path);
+    const auto removeRecording = qScopeGuard([&command] {
+        if (command.recording)
+            CaptureWriter::removeRecording(*command.recording);
+        command.capture.reset();
     });
     QCoro::Task<QString> uploading =
         upload(m_deps.backend, command.recording, command.prompt, command.preview, m_deps.handleUnauthorized);
@@ -182,6 +188,7 @@ QCoro::Task<> VoiceManager::processCommand(Command command)
     const qint64 transcribeMs = millisecondsBetween(command.start, m_deps.clock->now());
     if (command.recording)
         CaptureWriter::removeRecording(*command.recording);
+    command.capture.reset();
 
     if (text.isEmpty()) {
         if (speculative)

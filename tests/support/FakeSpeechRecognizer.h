@@ -61,6 +61,7 @@ public:
     Authorization authorization() const override { return authorizationStatus; }
     bool isAvailable() const override { return available; }
     bool supportsOnDeviceRecognition() const override { return onDevice; }
+    void prepare(const QStringList& contextualStrings) override { prepared.append(contextualStrings); }
 
     std::shared_ptr<LiveRecognition> startLive(const AudioFormat&, const QStringList& contextualStrings,
                                                ResultHandler handler) override
@@ -94,4 +95,5 @@ public:
     QList<std::shared_ptr<Live>> lives;
     QList<std::shared_ptr<File>> files;
     QList<FileCall> fileCalls;
+    QList<QStringList> prepared;
 };

@@ -239,3 +239,51 @@ TEST_F(PipelineTest, ResolutionOutcomesAndBackendParses)
         EXPECT_EQ(r.method, r.action == u"none"_s ? u"ignored"_s : c.method);
     }
 }
+
+// The recording's object holds the lock that keeps the sweep of leftovers off its
+// file: it lives, finalised, until the file has been read, and goes with the file.
+TEST_F(PipelineTest, TheRecordingIsHeldUntilItsFileHasBeenRead)
+{
+    makeManager();
+    env.signIn();
+    env.backend.script("POST", u"/voice/transcribe"_s, {Reply::stall(200, R"({"transcript":"start email"})")});
+    speak(u"start email"_s);
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    ASSERT_FALSE(capture->last.expired());
+    EXPECT_FALSE(capture->last.lock()->isOpen());
+    env.backend.releaseStalls();
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_TRUE(capture->last.expired());
+    EXPECT_TRUE(recordingsLeft().isEmpty());
+}
+
+// Speech that names no command is never taken as a command on a listed task once
+// intent resolution runs: signed out, the most it becomes is a new task of its own
+// words (the on-device floor keeps an unsure "start"), never a stop, a switch or a
+// done of one already there.
+TEST_F(PipelineTest, OpenSpeechNeverActsOnAListedTask)
+{
+    const QStringList sentences{
+        u"what is the weather like today"_s,
+        u"my sister bought a new bicycle last week"_s,
+        u"please remind me to call the dentist"_s,
+        u"how many people live in canada"_s,
+    };
+    for (const QString& sentence : sentences) {
+        SCOPED_TRACE(sentence.toStdString());
+        PipelineTest f;
+        const QString report = *f.store->startTask(u"Quarterly report"_s);
+        f.makeManager();
+        f.speak(sentence);
+        ASSERT_TRUE(f.waitForFeedback());
+        ASSERT_EQ(f.log.records.size(), 1);
+        const VoiceCommandRecord& r = f.log.records[0];
+        EXPECT_TRUE(r.action == u"none"_s || r.action == u"start"_s) << r.action.toStdString();
+        EXPECT_NE(r.taskTitle, u"Quarterly report"_s);
+        const auto it = f.store->tasksById().constFind(report);
+        ASSERT_NE(it, f.store->tasksById().constEnd());
+        EXPECT_EQ(it->status, u"open"_s);
+        if (r.action == u"start"_s)
+            EXPECT_NE(f.store->activeTask()->id, report);
+    }
+}

@@ -201,3 +201,30 @@ TEST_F(VoiceManagerTest, LiveWordsJoinSpacedDashesAndOldResultsAreDropped)
     QCoreApplication::processEvents();
     EXPECT_EQ(manager->transcript(), QString());
 }
+
+// The recognizer is readied for the phrases a command may name before the key is
+// pressed: once at set-up, once after each burst of changes to the listed tasks or
+// the dictionary, never again for the same list, and no more after tear-down.
+TEST_F(VoiceManagerTest, TheRecognizerIsReadiedForTheListedTasksAndTerms)
+{
+    makeManager();
+    ASSERT_EQ(recognizer.prepared, QList<QStringList>{QStringList{}});
+
+    dictionary->addEntry(u"Kubernetes"_s, {});
+    store->startTask(u"Quarterly report"_s);
+    store->startTask(u"Email"_s);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recognizer.prepared.size(), 2);
+    EXPECT_EQ(recognizer.prepared.last(), manager->contextualStrings());
+    EXPECT_EQ(recognizer.prepared.last().first(), u"Kubernetes"_s);
+    EXPECT_TRUE(recognizer.prepared.last().contains(u"Email"_s));
+
+    dictionary->setActiveTagId(u"project-without-terms"_s); // the same list
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recognizer.prepared.size(), 2);
+
+    manager->tearDown();
+    dictionary->addEntry(u"Terraform"_s, {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recognizer.prepared.size(), 2);
+}
