@@ -147,7 +147,7 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     EXPECT_EQ(defaults.integer(u"pendro.hotkey.modifiers"_s), 0x60000);
     QQuickItem* firstTitle = find(u"stepTitle1"_s);
     ASSERT_TRUE(firstTitle);
-    EXPECT_EQ(firstTitle->property("text").toString(), u"Hold Ctrl⇧ to start a task"_s);
+    EXPECT_EQ(firstTitle->property("text").toString(), u"Hold Ctrl+⇧ to start a task"_s);
     click(u"primaryButton"_s);
     ASSERT_EQ(state->step(), Step::Permissions);
 

@@ -115,7 +115,7 @@ QString OnboardingState::hotkeyName() const
 QString OnboardingState::hotkeyGlyphs() const
 {
     const PushToTalkHotkey hotkey = m_deps.defaults ? PushToTalkHotkey::current(*m_deps.defaults) : PushToTalkHotkey{};
-    return hotkey.glyphs().join(QString());
+    return hotkey.glyphs().join(u'+'); // the key names are words here, not symbols
 }
 
 void OnboardingState::setEmail(const QString& value)

@@ -22,10 +22,6 @@ Row {
                 enabled: !dots.theme.reduceMotion
                 NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
             }
-            Behavior on color {
-                enabled: !dots.theme.reduceMotion
-                ColorAnimation { duration: 250; easing.type: Easing.InOutQuad }
-            }
         }
     }
 }
