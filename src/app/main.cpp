@@ -3,6 +3,7 @@
 #include "backend/AuthService.h"
 #include "backend/BackendContext.h"
 #include "backend/BackendTrust.h"
+#include "backend/ProfileUpload.h"
 #include "backend/SSEStream.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
@@ -212,10 +213,14 @@ int main(int argc, char* argv[])
 
     TaskCardsModel taskCards(&store, &timeTick);
 
+    // The profile answers not yet sent go up whenever a session is at hand.
+    ProfileUpload profileUpload({&backend, &defaults});
+
     RootModel::Dependencies rootDeps;
     rootDeps.defaults = &defaults;
     rootDeps.tokens = &tokens;
     rootDeps.notifications = &notifications;
+    rootDeps.services.syncPendingProfile = [&profileUpload](const QString& token) { profileUpload.upload(token); };
     rootDeps.content.store = &store;
     rootDeps.content.clock = &clock;
     rootDeps.content.tokens = &tokens;

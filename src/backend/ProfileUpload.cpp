@@ -1,0 +1,104 @@
+#include "backend/ProfileUpload.h"
+
+#include "backend/BackendContext.h"
+#include "backend/HttpRequest.h"
+#include "platform/UserDefaults.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+const std::array<std::pair<const QString*, QString>, 3> payloadKeys{{
+    {&ProfileUpload::roleKey, QStringLiteral("role")},
+    {&ProfileUpload::useCaseKey, QStringLiteral("useCase")},
+    {&ProfileUpload::sourceKey, QStringLiteral("source")},
+}};
+
+} // namespace
+
+ProfileUpload::ProfileUpload(Dependencies deps, QObject* parent)
+    : QObject(parent)
+    , m_deps(deps)
+{
+}
+
+ProfileUpload::Body ProfileUpload::storedAnswers(const UserDefaults& defaults)
+{
+    Body body;
+    for (const auto& [settingsKey, bodyKey] : payloadKeys) {
+        const QString answer = defaults.string(*settingsKey).value_or(QString());
+        if (!answer.isEmpty())
+            body.insert(bodyKey, answer);
+    }
+    return body;
+}
+
+std::optional<ProfileUpload::Body> ProfileUpload::payload(const UserDefaults& defaults)
+{
+    if (!defaults.boolean(pendingKey).value_or(false))
+        return std::nullopt;
+    Body body = storedAnswers(defaults);
+    if (body.isEmpty())
+        return std::nullopt;
+    return body;
+}
+
+QCoro::Task<> ProfileUpload::upload(QString token)
+{
+    if (m_running) {
+        m_again = token;
+        co_return;
+    }
+    m_running = true;
+    QPointer<ProfileUpload> self(this);
+    for (;;) {
+        co_await attempt(token);
+        if (!self)
+            co_return;
+        if (!m_again)
+            break;
+        token = *std::exchange(m_again, std::nullopt);
+    }
+    m_running = false;
+    Q_EMIT attemptEnded();
+}
+
+QCoro::Task<> ProfileUpload::attempt(QString token)
+{
+    if (!m_deps.backend || !m_deps.defaults)
+        co_return;
+    const std::optional<Body> body = payload(*m_deps.defaults);
+    if (!body)
+        co_return;
+    const std::optional<QUrl> url = m_deps.backend->url(QStringLiteral("/profile"));
+    if (!url || !m_deps.backend->isSecure())
+        co_return; // nothing goes out over plain HTTP, with or without the token
+
+    QJsonObject json;
+    for (auto it = body->cbegin(); it != body->cend(); ++it)
+        json.insert(it.key(), it.value());
+    HttpRequest request;
+    request.method = "POST";
+    request.url = *url;
+    request.setHeader("content-type", "application/json");
+    request.setHeader("authorization", "Bearer " + token.toUtf8());
+    request.body = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    if (json.isEmpty() || request.body->isEmpty())
+        co_return; // an empty profile is never sent: the answers stay pending
+
+    QPointer<ProfileUpload> self(this);
+    const HttpResult result = co_await sendRequest(*m_deps.backend, std::move(request));
+    if (!self || !result)
+        co_return;
+    const int status = result.value().status;
+    if (status != 200 && status != 204)
+        co_return;
+    // Answers changed while the request was out have not been sent: they stay pending.
+    if (storedAnswers(*m_deps.defaults) == *body)
+        m_deps.defaults->setBool(pendingKey, false);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+struct BackendContext;
+class UserDefaults;
+
+// Sends the profile answers that the backend has not received yet. The pending
+// flag in the user defaults is the only memory between attempts; one attempt
+// runs at a time, and a call made meanwhile runs once more after it, so an
+// answer changed during an upload still goes out. Lives on the main thread.
+class ProfileUpload : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString roleKey = QStringLiteral("pendro.profile.role");
+    static inline const QString useCaseKey = QStringLiteral("pendro.profile.useCase");
+    static inline const QString sourceKey = QStringLiteral("pendro.profile.source");
+    static inline const QString pendingKey = QStringLiteral("pendro.profile.pendingSync");
+
+    using Body = QMap<QString, QString>; // body key ("role", "useCase", "source") → answer
+
+    struct Dependencies
+    {
+        const BackendContext* backend = nullptr;
+        UserDefaults* defaults = nullptr;
+    };
+
+    explicit ProfileUpload(Dependencies deps, QObject* parent = nullptr);
+
+    // The non-empty stored answers under their body keys, whatever the flag says.
+    static Body storedAnswers(const UserDefaults& defaults);
+    // What an upload would send: none while nothing is pending or every answer is empty.
+    static std::optional<Body> payload(const UserDefaults& defaults);
+
+    // Never fails: a failed attempt leaves the answers pending for the next call.
+    QCoro::Task<> upload(QString token);
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    void attemptEnded();
+
+private:
+    QCoro::Task<> attempt(QString token);
+
+    Dependencies m_deps;
+    bool m_running = false;
+    std::optional<QString> m_again; // the token of a call that arrived while one ran
+};

@@ -1,0 +1,112 @@
+import QtQuick
+import Pendro
+
+// Shows the push-to-talk shortcut and records a new one from the modifier keys
+// held in this window.
+OnboardingCard {
+    id: card
+    required property HotkeyRecorder recorder
+    objectName: "hotkeyCard"
+
+    Component.onDestruction: recorder.stop()
+
+    Column {
+        width: parent.width
+        spacing: 12
+        TypoText {
+            theme: card.theme
+            typo: Typo.CardLabel
+            text: card.recorder.recording ? "Recording new shortcut" : "Push-to-talk shortcut"
+        }
+        Row {
+            visible: !card.recorder.recording
+            width: parent.width
+            spacing: 12
+            KbdChipRow {
+                id: currentChips
+                anchors.verticalCenter: parent.verticalCenter
+                theme: card.theme
+                glyphs: card.recorder.currentGlyphs
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - currentChips.width - change.width - 24
+                text: card.recorder.currentName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: card.theme.colors.inkSoft
+                font.family: Typography.uiFamily
+                font.pixelSize: 12
+            }
+            PendroButton {
+                id: change
+                objectName: "changeHotkey"
+                theme: card.theme
+                kind: Looks.Tertiary
+                iconName: "pencil"
+                text: "CHANGE"
+                onClicked: card.recorder.startRecording()
+            }
+        }
+        Column {
+            visible: card.recorder.recording
+            width: parent.width
+            spacing: 12
+            Text {
+                width: parent.width
+                text: "Hold at least two of Control, Alt and Shift. Release when done."
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: card.theme.colors.inkSoft
+                font.family: Typography.uiFamily
+                font.pixelSize: 12
+            }
+            Row {
+                spacing: 12
+                height: 28
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: card.recorder.capturedGlyphs.length === 0
+                    text: "Waiting for keys…"
+                    textFormat: Text.PlainText
+                    color: card.theme.colors.inkDim
+                    font.family: Typography.monoFamily
+                    font.pixelSize: 12
+                }
+                KbdChipRow {
+                    anchors.verticalCenter: parent.verticalCenter
+                    theme: card.theme
+                    glyphs: card.recorder.capturedGlyphs
+                }
+                Text {
+                    objectName: "hotkeyMessage"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: card.recorder.capturedGlyphs.length > 0
+                    text: card.recorder.validationMessage
+                    textFormat: Text.PlainText
+                    color: card.theme.colors.inkDim
+                    font.family: Typography.uiFamily
+                    font.pixelSize: 11
+                }
+            }
+            Row {
+                spacing: 8
+                PendroButton {
+                    objectName: "cancelHotkey"
+                    theme: card.theme
+                    kind: Looks.Tertiary
+                    text: "CANCEL"
+                    onClicked: card.recorder.cancel()
+                }
+                PendroButton {
+                    objectName: "saveHotkey"
+                    theme: card.theme
+                    kind: Looks.Accent
+                    text: "SAVE"
+                    enabled: card.recorder.canSave
+                    onClicked: card.recorder.save()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#include "ModifierKeyFilter.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <optional>
+
+namespace {
+
+std::optional<HotkeySource::Modifier> modifierOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Control:
+        return HotkeySource::Control;
+    case Qt::Key_Alt:
+    case Qt::Key_Meta: // Alt reported with Shift held on X11
+        return HotkeySource::Alt;
+    case Qt::Key_Shift:
+        return HotkeySource::Shift;
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return HotkeySource::Super;
+    default:
+        return std::nullopt; // AltGr among them
+    }
+}
+
+// Left and right keys share a key code but not a scan code; synthetic events
+// carry no scan code, so the key code stands in.
+quint64 physicalKey(const QKeyEvent& event)
+{
+    return event.nativeScanCode() ? (quint64(1) << 32) | event.nativeScanCode() : quint64(quint32(event.key()));
+}
+
+} // namespace
+
+ModifierKeyFilter::~ModifierKeyFilter()
+{
+    remove();
+}
+
+void ModifierKeyFilter::install()
+{
+    if (m_installed || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installEventFilter(this);
+    m_installed = true;
+}
+
+void ModifierKeyFilter::remove()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_installed = false;
+    m_keys.clear();
+}
+
+HotkeySource::Modifiers ModifierKeyFilter::held() const
+{
+    HotkeySource::Modifiers held;
+    for (const HotkeySource::Modifier m : m_keys)
+        held |= m;
+    return held;
+}
+
+void ModifierKeyFilter::releaseAll()
+{
+    if (m_keys.isEmpty())
+        return;
+    m_keys.clear();
+    Q_EMIT heldChanged({});
+}
+
+bool ModifierKeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // an application filter sees one key event once per receiver on its way up; count it at its window only
+        if (!watched->isWindowType())
+            break;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const auto modifier = modifierOf(key->key());
+        if (!modifier || key->isAutoRepeat())
+            break;
+        const HotkeySource::Modifiers before = held();
+        if (event->type() == QEvent::KeyPress)
+            m_keys.insert(physicalKey(*key), *modifier);
+        else
+            m_keys.remove(physicalKey(*key));
+        if (held() != before)
+            Q_EMIT heldChanged(held());
+        break;
+    }
+    case QEvent::ApplicationDeactivate:
+        releaseAll();
+        break;
+    case QEvent::WindowDeactivate:
+        if (watched->isWindowType())
+            releaseAll();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

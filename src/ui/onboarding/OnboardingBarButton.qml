@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Templates as T
+import Pendro
+
+// The bottom bar's large buttons: the accent primary, or the quiet "Back" and
+// "Skip for now".
+T.AbstractButton {
+    id: button
+    required property ThemeManager theme
+    property bool primary: false
+    readonly property var tc: theme.colors
+
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    leftPadding: primary ? 24 : 20
+    rightPadding: leftPadding
+    implicitWidth: Math.max(primary ? 140 : 110, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: 48
+    opacity: primary ? (down ? 0.85 : 1) : (!enabled ? 0.5 : down ? 0.85 : 1)
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    contentItem: Text {
+        text: button.text.toUpperCase()
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: button.primary ? (button.tc.isDark ? button.tc.canvas : "white") : button.tc.inkSoft
+        font.family: Typography.uiFamily
+        font.pixelSize: 13
+        font.weight: button.primary ? Font.Bold : Font.DemiBold
+        font.letterSpacing: 1.4
+    }
+    background: Rectangle {
+        radius: 10
+        color: button.primary ? Qt.rgba(button.tc.accent.r, button.tc.accent.g, button.tc.accent.b, button.enabled ? 1 : 0.4)
+                              : button.tc.chipBg
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 13
+            color: "transparent"
+            visible: button.visualFocus
+            border.width: 2
+            border.color: button.tc.accent
+        }
+    }
+    HoverCursor {
+        hovered: button.hovered
+        enabled: button.enabled
+    }
+}

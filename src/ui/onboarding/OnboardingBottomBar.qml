@@ -1,0 +1,62 @@
+import QtQuick
+import Pendro
+
+// Under every page: "Back", "Skip for now" on the sign-in page, the progress
+// dots and the primary button, which Return presses while it is enabled.
+Item {
+    id: bar
+    required property ThemeManager theme
+    required property OnboardingState onboarding
+    property real rowHeight: 80
+    implicitHeight: rowHeight + 0.5
+
+    Rectangle {
+        width: parent.width
+        height: 0.5
+        color: bar.theme.colors.hairline
+    }
+    Rectangle {
+        y: 0.5
+        width: parent.width
+        height: bar.rowHeight
+        color: bar.theme.colors.paper
+
+        ProgressDots {
+            anchors.centerIn: parent
+            theme: bar.theme
+            onboarding: bar.onboarding
+        }
+        Row {
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            OnboardingBarButton {
+                objectName: "backButton"
+                visible: bar.onboarding.showBack
+                theme: bar.theme
+                text: "Back"
+                enabled: !bar.onboarding.signInBusy
+                onClicked: bar.onboarding.goBack()
+            }
+            OnboardingBarButton {
+                objectName: "skipButton"
+                visible: bar.onboarding.showSkip
+                theme: bar.theme
+                text: "Skip for now"
+                enabled: !bar.onboarding.signInBusy
+                onClicked: bar.onboarding.skip()
+            }
+        }
+        OnboardingBarButton {
+            objectName: "primaryButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            theme: bar.theme
+            primary: true
+            text: bar.onboarding.primaryLabel
+            enabled: bar.onboarding.canContinue
+            onClicked: bar.onboarding.primaryAction()
+        }
+    }
+}

@@ -1,0 +1,94 @@
+import QtQuick
+import Pendro
+
+// The first-start walk-through: the page of the current step over the aurora,
+// with the bottom bar under it. Return presses the primary button.
+Item {
+    id: flow
+    required property ThemeManager theme
+    required property OnboardingState onboarding
+    objectName: "onboardingFlow"
+
+    AuroraBackground {
+        anchors.fill: parent
+        theme: flow.theme
+    }
+
+    Loader {
+        id: page
+        objectName: "onboardingPage"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: bar.top
+        focus: true
+        sourceComponent: [welcome, howItWorks, permissions, role, useCase, source, signIn][flow.onboarding.step]
+        onLoaded: fadeIn.restart()
+        NumberAnimation {
+            id: fadeIn
+            target: page.item
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: flow.theme.reduceMotion ? 0 : 200
+            easing.type: Easing.InOutQuad
+        }
+    }
+
+    OnboardingBottomBar {
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: implicitHeight
+        theme: flow.theme
+        onboarding: flow.onboarding
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: flow.onboarding.canContinue
+        onActivated: flow.onboarding.primaryAction()
+    }
+
+    Component { id: welcome; OnboardingWelcome { theme: flow.theme; onboarding: flow.onboarding } }
+    Component { id: howItWorks; OnboardingHowItWorks { theme: flow.theme; onboarding: flow.onboarding } }
+    Component { id: permissions; OnboardingPermissions { theme: flow.theme; onboarding: flow.onboarding } }
+    Component {
+        id: role
+        OnboardingQuestion {
+            objectName: "rolePage"
+            theme: flow.theme
+            title: "What do you do?"
+            subtitle: "Helps us tune Pendro to your kind of work. Pick one."
+            options: flow.onboarding.roleOptions
+            selection: flow.onboarding.role
+            onChosen: value => flow.onboarding.role = value
+        }
+    }
+    Component {
+        id: useCase
+        OnboardingQuestion {
+            objectName: "useCasePage"
+            theme: flow.theme
+            title: "Why are you here?"
+            subtitle: "What you'd like Pendro to help you with most."
+            options: flow.onboarding.useCaseOptions
+            selection: flow.onboarding.useCase
+            onChosen: value => flow.onboarding.useCase = value
+        }
+    }
+    Component {
+        id: source
+        OnboardingQuestion {
+            objectName: "sourcePage"
+            theme: flow.theme
+            title: "How did you hear about us?"
+            subtitle: "Honest answers help us spend our time on the right channels."
+            options: flow.onboarding.sourceOptions
+            selection: flow.onboarding.source
+            onChosen: value => flow.onboarding.source = value
+        }
+    }
+    Component { id: signIn; OnboardingSignIn { theme: flow.theme; onboarding: flow.onboarding } }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import Pendro
+
+// The frame of every onboarding page: a large centred title, an optional
+// subtitle and the page's content, centred in the space and scrolling when it
+// is taller than that.
+Flickable {
+    id: shell
+    required property ThemeManager theme
+    property string title
+    property string subtitle
+    default property alias content: holder.data
+    readonly property var tc: theme.colors
+
+    clip: true
+    contentWidth: width
+    contentHeight: Math.max(height, block.implicitHeight + 48)
+    boundsBehavior: Flickable.StopAtBounds
+
+    Column {
+        id: block
+        objectName: "shellBlock"
+        x: 48
+        width: shell.width - 96
+        y: Math.max(24, (shell.height - implicitHeight) / 2)
+        spacing: 28
+
+        Column {
+            width: parent.width
+            spacing: 8
+            Text {
+                width: parent.width
+                text: shell.title
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: shell.tc.ink
+                font.family: Typography.uiFamily
+                font.pixelSize: 38
+                font.weight: Font.Bold
+                font.letterSpacing: -1.4
+                lineHeight: 1.0
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                visible: shell.subtitle.length > 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, 480)
+                text: shell.subtitle
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                color: shell.tc.inkSoft
+                font.family: Typography.uiFamily
+                font.pixelSize: 13
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 19
+            }
+        }
+
+        Item {
+            id: holder
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, 560)
+            implicitHeight: childrenRect.height
+            height: implicitHeight
+        }
+    }
+}

@@ -1,0 +1,99 @@
+import QtQuick
+import Pendro
+
+OnboardingShell {
+    id: page
+    required property OnboardingState onboarding
+    objectName: "signInPage"
+    title: "Save your work to the cloud"
+    subtitle: "Sign in so your tasks sync between your computer and the web. We'll email you a one-time code, no password."
+    readonly property bool codePhase: onboarding.signInPhase === OnboardingState.Code
+
+    Column {
+        width: parent.width
+        spacing: 16
+
+        Column {
+            visible: !page.codePhase
+            width: parent.width
+            spacing: 16
+            TypoText {
+                theme: page.theme
+                typo: Typo.CardLabel
+                text: "Email"
+            }
+            BigField {
+                id: emailField
+                objectName: "emailField"
+                width: Math.min(parent.width, 360)
+                theme: page.theme
+                placeholder: "you@example.com"
+                font: Qt.font({ family: Typography.uiFamily, pixelSize: 16 })
+                maxWidth: 360
+                disabled: page.onboarding.signInBusy
+                text: page.onboarding.email
+                onTextChanged: page.onboarding.email = text
+                Accessible.name: "Email"
+            }
+        }
+
+        Column {
+            visible: page.codePhase
+            width: parent.width
+            spacing: 16
+            TypoText {
+                width: parent.width
+                theme: page.theme
+                typo: Typo.Body
+                text: "Code sent to " + page.onboarding.email
+                elide: Text.ElideRight
+            }
+            TypoText {
+                width: parent.width
+                theme: page.theme
+                typo: Typo.Caption
+                color: page.theme.colors.inkDim
+                wrapMode: Text.WordWrap
+                text: "Check your inbox, and your spam folder. The code expires in 10 minutes."
+            }
+            BigField {
+                id: codeField
+                objectName: "codeField"
+                width: Math.min(parent.width, 220)
+                theme: page.theme
+                placeholder: "123456"
+                font: Qt.font({ family: Typography.monoFamily, pixelSize: 22, weight: Font.Medium })
+                maxWidth: 220
+                disabled: page.onboarding.signInBusy
+                text: page.onboarding.otpCode
+                onTextChanged: page.onboarding.otpCode = text
+                Accessible.name: "One-time code"
+            }
+            PendroButton {
+                objectName: "differentEmail"
+                theme: page.theme
+                kind: Looks.Tertiary
+                text: "Use a different email"
+                enabled: !page.onboarding.signInBusy
+                onClicked: page.onboarding.useDifferentEmail()
+            }
+        }
+
+        ErrorText {
+            objectName: "signInError"
+            visible: page.onboarding.signInError.length > 0
+            width: parent.width
+            theme: page.theme
+            message: page.onboarding.signInError
+        }
+    }
+
+    function focusField() {
+        if (codePhase)
+            codeField.forceFieldFocus()
+        else
+            emailField.forceFieldFocus()
+    }
+    onCodePhaseChanged: focusField()
+    Component.onCompleted: focusField()
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "HotkeyRecorder.h"
+#include "platform/Clock.h"
+#include "platform/PermissionService.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AuthService;
+class NotificationCenter;
+class SystemEvents;
+class UserDefaults;
+
+// One run of the first-start walk-through: the page shown, the profile answers,
+// what push-to-talk has of the desktop, and the e-mail one-time-code sign-in.
+// Completing it stores the answers and "pendro.onboarding.completed" and posts
+// "pendroOnboardingCompleted". A new run always starts on the first page.
+class OnboardingState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app for each onboarding run")
+    Q_PROPERTY(Step step READ step NOTIFY stepChanged)
+    Q_PROPERTY(int stepCount READ stepCount CONSTANT)
+    Q_PROPERTY(QString role READ role WRITE setRole NOTIFY answersChanged)
+    Q_PROPERTY(QString useCase READ useCase WRITE setUseCase NOTIFY answersChanged)
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY answersChanged)
+    Q_PROPERTY(QVariantList roleOptions READ roleOptions CONSTANT)
+    Q_PROPERTY(QVariantList useCaseOptions READ useCaseOptions CONSTANT)
+    Q_PROPERTY(QVariantList sourceOptions READ sourceOptions CONSTANT)
+    Q_PROPERTY(bool micGranted READ micGranted NOTIFY permissionsChanged)
+    Q_PROPERTY(bool speechGranted READ speechGranted NOTIFY permissionsChanged)
+    Q_PROPERTY(bool globalKeysGranted READ globalKeysGranted NOTIFY permissionsChanged)
+    Q_PROPERTY(QVariantList permissionRows READ permissionRows NOTIFY permissionsChanged)
+    Q_PROPERTY(HotkeyRecorder* hotkey READ hotkey CONSTANT)
+    Q_PROPERTY(QString hotkeyName READ hotkeyName NOTIFY hotkeyChanged)
+    Q_PROPERTY(QString hotkeyGlyphs READ hotkeyGlyphs NOTIFY hotkeyChanged)
+    Q_PROPERTY(SignInPhase signInPhase READ signInPhase NOTIFY signInChanged)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY signInChanged)
+    Q_PROPERTY(QString otpCode READ otpCode WRITE setOtpCode NOTIFY signInChanged)
+    Q_PROPERTY(bool signInBusy READ signInBusy NOTIFY signInChanged)
+    Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
+    Q_PROPERTY(QString signInButtonLabel READ signInButtonLabel NOTIFY signInChanged)
+    Q_PROPERTY(bool canSubmitSignIn READ canSubmitSignIn NOTIFY signInChanged)
+    // The bottom bar.
+    Q_PROPERTY(bool showBack READ showBack NOTIFY stepChanged)
+    Q_PROPERTY(bool showSkip READ showSkip NOTIFY stepChanged)
+    Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY barChanged)
+    Q_PROPERTY(bool canContinue READ canContinue NOTIFY barChanged)
+    Q_PROPERTY(bool done READ done NOTIFY doneChanged)
+public:
+    enum class Step { Welcome, HowItWorks, Permissions, Role, UseCase, Source, SignIn };
+    Q_ENUM(Step)
+    enum class SignInPhase { Email, Code };
+    Q_ENUM(SignInPhase)
+
+    static inline const QString completedKey = QStringLiteral("pendro.onboarding.completed");
+    static constexpr std::chrono::milliseconds permissionPollInterval{2000};
+
+    struct Dependencies
+    {
+        UserDefaults* defaults = nullptr;
+        NotificationCenter* notifications = nullptr;
+        AuthService* auth = nullptr;
+        PermissionService* permissions = nullptr;
+        Clock* clock = nullptr;
+        SystemEvents* systemEvents = nullptr; // the app becoming active
+        // The first pull of a new session's data, awaited before onboarding ends.
+        std::function<QCoro::Task<>()> firstPull;
+        // Sends the pending profile answers with a token; runs after the state is gone.
+        std::function<QCoro::Task<>(QString token)> uploadProfile;
+    };
+
+    explicit OnboardingState(Dependencies deps, QObject* parent = nullptr);
+    ~OnboardingState() override;
+
+    Step step() const { return m_step; }
+    static int stepCount() { return int(Step::SignIn) + 1; }
+    QString role() const { return m_role; }
+    QString useCase() const { return m_useCase; }
+    QString source() const { return m_source; }
+    void setRole(const QString& value);
+    void setUseCase(const QString& value);
+    void setSource(const QString& value);
+    static QVariantList roleOptions();
+    static QVariantList useCaseOptions();
+    static QVariantList sourceOptions();
+
+    bool micGranted() const { return m_status.value(PermissionService::Need::Microphone) == PermissionService::Status::Granted; }
+    bool speechGranted() const { return m_status.value(PermissionService::Need::SpeechRecognition) == PermissionService::Status::Granted; }
+    bool globalKeysGranted() const { return m_status.value(PermissionService::Need::GlobalKeys) == PermissionService::Status::Granted; }
+    QVariantList permissionRows() const;
+
+    HotkeyRecorder* hotkey() { return &m_hotkey; }
+    QString hotkeyName() const;
+    QString hotkeyGlyphs() const;
+
+    SignInPhase signInPhase() const { return m_phase; }
+    QString email() const { return m_email; }
+    void setEmail(const QString& value);
+    QString otpCode() const { return m_otpCode; }
+    // Keeps only the code's ASCII digits, at most six.
+    void setOtpCode(const QString& value);
+    bool signInBusy() const { return m_busy; }
+    QString signInError() const { return m_error.value_or(QString()); }
+    QString signInButtonLabel() const;
+    bool canSubmitSignIn() const;
+
+    bool showBack() const { return m_step != Step::Welcome; }
+    bool showSkip() const { return m_step == Step::SignIn; }
+    QString primaryLabel() const;
+    bool canContinue() const;
+    bool done() const { return m_done; }
+
+    Q_INVOKABLE void advance();
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void complete();
+    // The bottom bar's buttons.
+    Q_INVOKABLE void primaryAction();
+    Q_INVOKABLE void skip();
+
+    Q_INVOKABLE void sendCode();
+    Q_INVOKABLE void verifyCode();
+    Q_INVOKABLE void useDifferentEmail();
+
+    // The permissions page: statuses are read when it appears, when the app
+    // becomes active and on every poll while it shows.
+    Q_INVOKABLE void permissionsPageShown();
+    Q_INVOKABLE void permissionsPageHidden();
+    Q_INVOKABLE void refreshPermissions();
+    Q_INVOKABLE void grant(int need);
+
+Q_SIGNALS:
+    void stepChanged();
+    void answersChanged();
+    void permissionsChanged();
+    void hotkeyChanged();
+    void signInChanged();
+    void barChanged();
+    void doneChanged();
+
+private:
+    void setStep(Step step);
+    void setBusy(bool busy, std::optional<QString> error = std::nullopt);
+    void schedulePoll();
+    QCoro::Task<> runSendCode(QString address);
+    QCoro::Task<> runVerifyCode();
+    QCoro::Task<> finishAfterSignIn(QString token);
+
+    Dependencies m_deps;
+    Step m_step = Step::Welcome;
+    QString m_role;
+    QString m_useCase;
+    QString m_source;
+    QMap<PermissionService::Need, PermissionService::Status> m_status;
+    QMap<PermissionService::Need, QString> m_steps;
+    bool m_pageShown = false;
+    std::optional<Clock::TimerId> m_poll;
+    HotkeyRecorder m_hotkey;
+    SignInPhase m_phase = SignInPhase::Email;
+    QString m_email;
+    QString m_otpCode;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    bool m_done = false;
+};

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Templates as T
+import Pendro
+
+// One answer of a profile question.
+T.AbstractButton {
+    id: pill
+    required property ThemeManager theme
+    property bool selected: false
+    readonly property var tc: theme.colors
+
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 8
+    bottomPadding: 8
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: text
+    Accessible.checked: selected
+    Keys.onSpacePressed: clicked()
+
+    contentItem: Text {
+        text: pill.text
+        textFormat: Text.PlainText
+        color: pill.selected ? (pill.tc.isDark ? pill.tc.canvas : "white") : pill.tc.ink
+        font.family: Typography.uiFamily
+        font.pixelSize: 13
+        font.weight: pill.selected ? Font.DemiBold : Font.Normal
+    }
+    background: Rectangle {
+        radius: height / 2
+        color: pill.selected ? pill.tc.accent : pill.tc.paper
+        border.width: 0.5
+        border.color: pill.selected ? pill.tc.accent : pill.tc.hairline
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: height / 2
+            color: "transparent"
+            visible: pill.visualFocus
+            border.width: 2
+            border.color: pill.tc.accent
+        }
+    }
+    HoverCursor {
+        hovered: pill.hovered
+        enabled: pill.enabled
+    }
+}

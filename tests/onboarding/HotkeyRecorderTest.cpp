@@ -1,0 +1,114 @@
+#include "support/MemoryUserDefaults.h"
+#include "ui/onboarding/HotkeyRecorder.h"
+#include "ui/onboarding/ModifierChordRecorder.h"
+#include "ui/onboarding/ModifierKeyFilter.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using M = HotkeySource::Modifier;
+using Mods = HotkeySource::Modifiers;
+
+TEST(ModifierChordRecorderTest, CapturesEveryKeyOfAChord)
+{
+    const Mods ctrl = M::Control, alt = M::Alt, shift = M::Shift, super = M::Super;
+    const struct
+    {
+        const char* what;
+        QList<Mods> held; // the held set after each change
+        Mods captured;
+        bool canSave;
+        QString message;
+    } cases[] = {
+        {"Control then Alt, both released", {ctrl, ctrl | alt, ctrl, {}}, ctrl | alt, true, u""_s},
+        {"Control alone", {ctrl, {}}, ctrl, false, u"Add one more key"_s},
+        {"Super with Shift", {shift, shift | super, {}}, shift | super, false, u"Super conflicts with desktop shortcuts"_s},
+        {"Alt let go while Control is held", {ctrl, ctrl | alt, ctrl}, ctrl | alt, true, u""_s},
+        {"a new chord after a full release", {ctrl, ctrl | alt, {}, shift}, shift, false, u"Add one more key"_s},
+        {"Caps Lock and others ignored", {Mods::fromInt(0x10000), Mods::fromInt(0x10000 | 0x40000), Mods::fromInt(0x800000 | 0x40000 | 0x20000)},
+         ctrl | shift, true, u""_s},
+        {"nothing", {}, {}, false, u""_s},
+    };
+    for (const auto& c : cases) {
+        ModifierChordRecorder recorder;
+        for (const Mods held : c.held)
+            recorder.heldChanged(held);
+        EXPECT_EQ(recorder.captured(), c.captured) << c.what;
+        EXPECT_EQ(recorder.canSave(), c.canSave) << c.what;
+        EXPECT_EQ(recorder.validationMessage(), c.message) << c.what;
+    }
+}
+
+namespace {
+
+void key(QWindow& window, QEvent::Type type, int k, quint32 scanCode)
+{
+    QKeyEvent event(type, k, Qt::NoModifier, scanCode, 0, 0);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+} // namespace
+
+TEST(ModifierKeyFilterTest, TellsLeftFromRightIgnoresAltGrAndForgetsOnDeactivation)
+{
+    QWindow window;
+    ModifierKeyFilter filter;
+    filter.install();
+
+    key(window, QEvent::KeyPress, Qt::Key_Shift, 50);  // left Shift
+    key(window, QEvent::KeyPress, Qt::Key_Shift, 62);  // right Shift
+    key(window, QEvent::KeyRelease, Qt::Key_Shift, 50);
+    EXPECT_EQ(filter.held(), Mods(M::Shift)); // the right one still holds it
+    key(window, QEvent::KeyPress, Qt::Key_AltGr, 108);
+    EXPECT_EQ(filter.held(), Mods(M::Shift));
+    key(window, QEvent::KeyPress, Qt::Key_Control, 105); // right Control
+    EXPECT_EQ(filter.held(), M::Shift | M::Control);
+
+    // the releases go to another window: everything counts as up
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&window, &deactivate);
+    EXPECT_EQ(filter.held(), Mods());
+    key(window, QEvent::KeyPress, Qt::Key_Alt, 64);
+    EXPECT_EQ(filter.held(), Mods(M::Alt));
+
+    filter.remove();
+    key(window, QEvent::KeyPress, Qt::Key_Control, 37);
+    EXPECT_EQ(filter.held(), Mods());
+}
+
+TEST(HotkeyRecorderTest, SavesAValidChordInTheStoredLayoutAndCancelKeepsTheOld)
+{
+    MemoryUserDefaults defaults;
+    HotkeyRecorder recorder(&defaults);
+    QWindow window;
+    EXPECT_EQ(recorder.currentGlyphs(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"⇧"_s}));
+
+    // keys before recording are not seen
+    key(window, QEvent::KeyPress, Qt::Key_Control, 37);
+    key(window, QEvent::KeyRelease, Qt::Key_Control, 37);
+    recorder.startRecording();
+    EXPECT_TRUE(recorder.recording());
+    key(window, QEvent::KeyPress, Qt::Key_Control, 37);
+    key(window, QEvent::KeyPress, Qt::Key_Alt, 64);
+    key(window, QEvent::KeyRelease, Qt::Key_Alt, 64);
+    key(window, QEvent::KeyRelease, Qt::Key_Control, 37);
+    EXPECT_EQ(recorder.capturedGlyphs(), (QStringList{u"Ctrl"_s, u"Alt"_s}));
+    EXPECT_TRUE(recorder.canSave());
+    recorder.save();
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(defaults.integer(u"pendro.hotkey.modifiers"_s), 786432);
+    EXPECT_EQ(recorder.currentName(), u"Control + Alt"_s);
+
+    recorder.startRecording();
+    key(window, QEvent::KeyPress, Qt::Key_Shift, 50);
+    recorder.save(); // one key: refused
+    EXPECT_TRUE(recorder.recording());
+    recorder.cancel();
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(defaults.integer(u"pendro.hotkey.modifiers"_s), 786432);
+    key(window, QEvent::KeyPress, Qt::Key_Control, 37);
+    EXPECT_TRUE(recorder.capturedGlyphs().isEmpty()); // the filter went with the recording
+}

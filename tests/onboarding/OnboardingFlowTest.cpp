@@ -1,0 +1,209 @@
+#include "FakePermissionService.h"
+#include "support/BackendTestEnv.h"
+#include "support/EventLoop.h"
+#include "support/LogCapture.h"
+#include "support/MemoryUserDefaults.h"
+#include "backend/AuthService.h"
+#include "backend/ProfileUpload.h"
+#include "platform/AppearanceSource.h"
+#include "platform/SystemEvents.h"
+#include "ui/design/DesignFonts.h"
+#include "ui/design/ThemeManager.h"
+#include "ui/onboarding/OnboardingState.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Step = OnboardingState::Step;
+using Need = PermissionService::Need;
+
+namespace {
+
+QQuickItem* findIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+void typeText(QWindow& window, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(&window, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+struct FlowFixture : ::testing::Test
+{
+    BackendTestEnv env;
+    MemoryUserDefaults defaults;
+    AppearanceSource desktop;
+    ThemeManager theme{&defaults, &desktop};
+    FakePermissionService permissions;
+    SystemEvents systemEvents;
+    AuthService auth{AuthService::Dependencies{&env.ctx, &defaults, nullptr, nullptr, {}}};
+    ProfileUpload upload{{&env.ctx, &defaults}};
+    int pulls = 0;
+    std::unique_ptr<OnboardingState> state;
+    QQuickView view;
+    LogCapture log;
+
+    FlowFixture()
+    {
+        DesignFonts::load();
+        OnboardingState::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.notifications = &env.notifications;
+        deps.auth = &auth;
+        deps.permissions = &permissions;
+        deps.clock = &env.clock;
+        deps.systemEvents = &systemEvents;
+        deps.firstPull = [this]() -> QCoro::Task<> {
+            ++pulls;
+            co_return;
+        };
+        deps.uploadProfile = [this](QString token) { return upload.upload(token); };
+        state = std::make_unique<OnboardingState>(deps);
+        permissions.statuses = {{Need::Microphone, PermissionService::Status::Granted},
+                                {Need::GlobalKeys, PermissionService::Status::NeedsX11Session}};
+        permissions.steps[Need::SpeechRecognition] = u"Install the package \"pocketsphinx-en-us\"."_s;
+    }
+
+    QQuickItem* find(const QString& name) { return findIn(view.rootObject(), name); }
+
+    void click(const QString& name)
+    {
+        QQuickItem* item = find(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    // Waits for the page's fade-in, then saves it in both colour sets.
+    void shoot(const QString& name)
+    {
+        QQuickItem* page = find(u"onboardingPage"_s);
+        ASSERT_TRUE(page);
+        auto* item = page->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(processEventsUntil([&] { return item->opacity() == 1; }));
+        const QString dir = QStringLiteral(PENDRO_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        for (const QString mode : {u"light"_s, u"dark"_s}) {
+            theme.setMode(mode);
+            QCoreApplication::processEvents();
+            const QImage image = view.grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(dir + u"/onboarding-%1-%2.png"_s.arg(name, mode)));
+        }
+        theme.setMode(u"light"_s);
+    }
+};
+
+} // namespace
+
+TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
+{
+    theme.setMode(u"light"_s);
+    view.engine()->addImportPath(u"qrc:/"_s);
+    view.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)}, {u"onboarding"_s, QVariant::fromValue(state.get())}});
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl(u"qrc:/Pendro/ui/onboarding/OnboardingFlow.qml"_s));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << log.lines().join(u'\n').toStdString();
+    view.resize(900, 760);
+    view.show();
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    // welcome: only the dots and "Get started"; Return moves on
+    ASSERT_TRUE(find(u"welcomePage"_s));
+    EXPECT_FALSE(find(u"backButton"_s));
+    shoot(u"welcome"_s);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(state->step(), Step::HowItWorks);
+
+    // how it works: record Control + Shift with the keyboard, save with the mouse
+    ASSERT_TRUE(processEventsUntil([&] { return find(u"howItWorksPage"_s) != nullptr; }));
+    shoot(u"how-it-works"_s);
+    click(u"changeHotkey"_s);
+    ASSERT_TRUE(state->hotkey()->recording());
+    QTest::keyPress(&view, Qt::Key_Control, Qt::NoModifier);
+    QTest::keyPress(&view, Qt::Key_Shift, Qt::ControlModifier);
+    QTest::keyRelease(&view, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyRelease(&view, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(state->hotkey()->capturedGlyphs(), (QStringList{u"Ctrl"_s, u"⇧"_s}));
+    shoot(u"hotkey-recording"_s);
+    click(u"saveHotkey"_s);
+    EXPECT_EQ(defaults.integer(u"pendro.hotkey.modifiers"_s), 0x60000);
+    QQuickItem* firstTitle = find(u"stepTitle1"_s);
+    ASSERT_TRUE(firstTitle);
+    EXPECT_EQ(firstTitle->property("text").toString(), u"Hold Ctrl+⇧ to start a task"_s);
+    click(u"primaryButton"_s);
+    ASSERT_EQ(state->step(), Step::Permissions);
+
+    // permissions: statuses read as the page appears; "Grant" shows the steps
+    ASSERT_TRUE(processEventsUntil([&] { return find(u"permissionsPage"_s) != nullptr; }));
+    EXPECT_TRUE(state->micGranted());
+    click(u"grant"_s + QString::number(int(Need::SpeechRecognition)));
+    ASSERT_TRUE(processEventsUntil([&] { return find(u"permissionSteps"_s) != nullptr; }));
+    shoot(u"permissions"_s);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(state->step(), Step::Role);
+
+    // the questions: Return does nothing without an answer
+    const struct
+    {
+        QString page, pill;
+        Step next;
+    } questions[] = {
+        {u"rolePage"_s, u"pill_other"_s, Step::UseCase},
+        {u"useCasePage"_s, u"pill_focus"_s, Step::Source},
+        {u"sourcePage"_s, u"pill_producthunt"_s, Step::SignIn},
+    };
+    for (const auto& q : questions) {
+        ASSERT_TRUE(processEventsUntil([&] { return find(q.page) != nullptr; })) << q.page.toStdString();
+        QTest::keyClick(&view, Qt::Key_Return);
+        EXPECT_EQ(int(state->step()), int(q.next) - 1);
+        click(q.pill);
+        shoot(q.page.chopped(4));
+        QTest::keyClick(&view, Qt::Key_Return);
+        ASSERT_EQ(state->step(), q.next);
+    }
+    EXPECT_EQ(state->role(), u"other"_s);
+
+    // sign-in: the address typed into the focused field, the code the backend sent
+    ASSERT_TRUE(processEventsUntil([&] { return find(u"signInPage"_s) != nullptr; }));
+    ASSERT_TRUE(find(u"skipButton"_s));
+    typeText(view, u"  Ada@Example.com"_s);
+    EXPECT_TRUE(state->canSubmitSignIn());
+    shoot(u"sign-in"_s);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return state->signInPhase() == OnboardingState::SignInPhase::Code; }));
+    EXPECT_EQ(state->email(), u"ada@example.com"_s);
+    const QString code = env.backend.lastCode(u"ada@example.com"_s);
+    ASSERT_EQ(code.size(), 6);
+    ASSERT_TRUE(processEventsUntil([&] { return find(u"codeField"_s) != nullptr; }));
+    typeText(view, u"x"_s + code.left(3) + u"٣"_s + code.mid(3));
+    EXPECT_EQ(state->otpCode(), code);
+    shoot(u"sign-in-code"_s);
+
+    env.backend.script("POST", u"/profile"_s, {FakeBackend::Reply::empty(204)});
+    click(u"primaryButton"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return state->done(); }));
+    EXPECT_EQ(pulls, 1);
+    EXPECT_EQ(defaults.boolean(u"pendro.onboarding.completed"_s), true);
+    EXPECT_TRUE(env.posted.contains(u"pendroOnboardingCompleted"_s));
+    ASSERT_TRUE(processEventsUntil([&] { return !upload.isRunning() && env.backend.requests("POST", "/profile").size() == 1; }));
+    EXPECT_EQ(defaults.boolean(u"pendro.profile.pendingSync"_s), false);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+}
