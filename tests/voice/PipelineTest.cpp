@@ -1,5 +1,8 @@
 #include "VoiceFixture.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QThreadPool>
 
 using namespace Qt::StringLiterals;
@@ -147,6 +150,8 @@ TEST_F(PipelineTest, SweepAtSetUpRemovesOnlyRecordings)
     for (const QString& name : {u"pendro-voice-A.m4a"_s, u"pendro-voice-B.wav"_s, u"other-A.m4a"_s}) {
         QFile f(QDir(recordingsPath()).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // left by an earlier run: the sweep spares whatever was written after it began
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
     makeManager();
     ASSERT_TRUE(processEventsUntil([&] { return !recordingsLeft().contains(u"pendro-voice-A.m4a"_s); }));
