@@ -26,7 +26,9 @@
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
 #include "telemetry/VoiceAnalytics.h"
+#include "ui/day/DayView.h"
 #include "ui/day/TaskCardsModel.h"
+#include "ui/design/LocalCalendar.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/TimeTick.h"
 
@@ -192,6 +194,9 @@ int main(int argc, char* argv[])
     voice.setUp();
 
     TaskCardsModel taskCards(&store, &timeTick);
+    // The day view's models, handed to DayPage in the home page's "dayListSlot".
+    LocalCalendar localCalendar(&clock);
+    DayView dayView({&store, &timeTick, &clock, &localCalendar, &defaults});
 
     RootModel::Dependencies rootDeps;
     rootDeps.defaults = &defaults;
