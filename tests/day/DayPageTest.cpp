@@ -36,7 +36,7 @@ protected:
     {
         SyncedStoreFixture::SetUp();
         DesignFonts::load();
-        const BusyDay d = BusyDay::make();
+        const BusyDay d = emptyDay() ? BusyDay{} : BusyDay::make();
         Store& s = openWith(d.tasks, d.entries, d.logs, d.tags);
         tick.setNow(clock.now());
         calendar = std::make_unique<LocalCalendar>(&clock, QLocale(QLocale::English, QLocale::UnitedStates));
@@ -60,6 +60,7 @@ protected:
         SyncedStoreFixture::TearDown();
     }
 
+    virtual bool emptyDay() const { return false; }
     QQuickItem* find(const QString& name) { return findIn(view->contentItem(), name); } // popups live in the overlay
     QQuickItem* waitFor(const QString& name)
     {
@@ -153,6 +154,30 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     ASSERT_TRUE(processEventsUntil([&] { return find("card-Y1") && day->cards()->rowCount() == 2; }));
     EXPECT_TRUE(find("card-Y2"));
     EXPECT_EQ(synced->currentDate(), "2024-05-01");
+}
+
+class EmptyDayPageTest : public DayPageTest
+{
+protected:
+    bool emptyDay() const override { return true; }
+};
+
+TEST_F(EmptyDayPageTest, ShowsTheHotkeyHintTodayAndThePlainTextElsewhere)
+{
+    QQuickItem* chips = waitFor(QStringLiteral("hintChips"));
+    ASSERT_TRUE(chips);
+    EXPECT_EQ(chips->property("glyphs").toStringList(), QStringList({"Ctrl", "Alt", "Shift"}));
+    EXPECT_FALSE(find("noTimeText")->isVisible());
+    EXPECT_FALSE(find("dayEnded")->isVisible());
+    saveScreenshots(QStringLiteral("day-empty"));
+
+    defaults->setInteger(DayView::hotkeyKey, (1 << 18) | (1 << 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chips->property("glyphs").toStringList(), QStringList({"Ctrl", "Super"}));
+
+    synced->setRange(QStringLiteral("2024-04-29"), QStringLiteral("2024-05-02")); // today inside a range
+    ASSERT_TRUE(processEventsUntil([&] { return find("noTimeText")->isVisible(); }));
+    EXPECT_FALSE(chips->isVisible());
 }
 
 } // namespace
