@@ -30,7 +30,9 @@
 #include "telemetry/CrashReporter.h"
 #include "telemetry/VoiceAnalytics.h"
 #include "telemetry/VoiceAnalyticsLog.h"
+#include "ui/day/DayView.h"
 #include "ui/day/TaskCardsModel.h"
+#include "ui/design/LocalCalendar.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/TimeTick.h"
 #include "voice/parse/LocalVoiceParser.h"
@@ -212,6 +214,9 @@ int main(int argc, char* argv[])
     voice.setUp();
 
     TaskCardsModel taskCards(&store, &timeTick);
+    // The day view's models, handed to DayPage in the home page's "dayListSlot".
+    LocalCalendar localCalendar(&clock);
+    DayView dayView({&store, &timeTick, &clock, &localCalendar, &defaults});
 
     // The profile answers not yet sent go up whenever a session is at hand.
     ProfileUpload profileUpload({&backend, &defaults});

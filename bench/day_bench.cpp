@@ -1,0 +1,125 @@
+// The day view at a heavy user's scale: the refresh of the day's cards after one
+// store change over 5k tasks / 100k entries, and the frame time while a day of 200
+// cards scrolls in an offscreen window.
+#include "platform/Clock.h"
+#include "platform/SqliteUserDefaults.h"
+#include "platform/UserDefaults.h"
+#include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "ui/day/DayView.h"
+#include "ui/design/DesignFonts.h"
+#include "ui/design/LocalCalendar.h"
+#include "ui/design/ThemeManager.h"
+#include "platform/AppearanceSource.h"
+#include "ui/design/TimeTick.h"
+
+#include "HistoryGenerator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Profile
+{
+    QTemporaryDir dir;
+    SystemClock clock;
+    TimeTick tick{QDateTime::currentDateTimeUtc()};
+    std::unique_ptr<SqliteUserDefaults> defaults;
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<LocalCalendar> calendar;
+    std::unique_ptr<DayView> day;
+
+    explicit Profile(const History& history)
+    {
+        writePendroProfile(dir.path(), history);
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
+        store = std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
+        store->start();
+        calendar = std::make_unique<LocalCalendar>(&clock);
+        day = std::make_unique<DayView>(DayView::Dependencies{store.get(), &tick, &clock, calendar.get(), defaults.get()});
+    }
+};
+
+void BM_DayCardsRefreshAfterOneChange(benchmark::State& state)
+{
+    static Profile p(makeHistory(5'000, 100'000));
+    const QList<SwitchLog> logs = p.store->dateSwitchLogs();
+    if (logs.isEmpty()) {
+        state.SkipWithError("no switch record today");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.store->setSwitchReason(logs.last().id, QStringLiteral("reason %1").arg(++n));
+        state.ResumeTiming();
+        p.day->cards()->refresh();
+    }
+    state.counters["cards"] = p.day->cards()->rowCount();
+}
+BENCHMARK(BM_DayCardsRefreshAfterOneChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A day of 200 tasks, each with a closed entry today, the last still running.
+History twoHundredCards()
+{
+    History h = makeHistory(200, 200, 1);
+    // Squeezed into the last minutes, so that every card is today's.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qsizetype i = 0; i < h.entries.size(); ++i) {
+        const qint64 start = now - (h.entries.size() - i) * 8000;
+        h.entries[i].startedAt = h.logs[i].switchedAt = isoTimestampMs(start);
+        if (h.entries[i].endedAt)
+            h.entries[i].endedAt = isoTimestampMs(start + 7000), h.entries[i].durationMs = 7000;
+    }
+    return h;
+}
+
+void BM_ScrollFrameTime(benchmark::State& state)
+{
+    DesignFonts::load();
+    static Profile p(twoHundredCards());
+    AppearanceSource desktop;
+    ThemeManager theme(p.defaults.get(), &desktop);
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)},
+                               {QStringLiteral("day"), QVariant::fromValue(p.day.get())}});
+    view.setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")));
+    if (view.status() != QQuickView::Ready) {
+        state.SkipWithError("page did not load");
+        return;
+    }
+    view.resize(760, 900);
+    view.show();
+    QQuickItem* scroller = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("scroller"));
+    bool swapped = false;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    const auto frame = [&] {
+        swapped = false;
+        view.update();
+        while (!swapped)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    frame();
+    const qreal range = scroller->property("contentHeight").toReal() - view.height();
+    qreal y = 0;
+    for (auto _ : state) {
+        y += 37;
+        if (y > range)
+            y = 0;
+        scroller->setProperty("contentY", y);
+        frame();
+    }
+    state.counters["cards"] = p.day->cards()->rowCount();
+}
+BENCHMARK(BM_ScrollFrameTime)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "store/Records.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
+
+#include "platform/Clock.h"
+
+class AppStore;
+
+namespace DayBoundaryRules {
+
+enum class Edge { Started, Ended };
+
+// The timestamp a label marks: the earliest start, or the latest end (now while an
+// entry runs or none has ended). Chosen by instant, by text only when one side does
+// not parse; `now` when there are no entries.
+QString boundaryTimestamp(const QString& now, Edge edge, const QList<TimeEntry>& entries, const QTimeZone& zone);
+
+// The shown time, "9:05:12 AM"; the current time when the chosen text does not parse.
+QString boundaryTime(const QDateTime& now, Edge edge, const QList<TimeEntry>& entries, const QTimeZone& zone);
+
+bool hasOpenEntry(const QList<TimeEntry>& entries);
+
+} // namespace DayBoundaryRules
+
+// The two labels framing the day list: when the viewed day's work started and
+// ended. While an entry of the day is open the "ended" time follows the clock,
+// redrawn every second on the injected clock.
+class DayBoundary : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by DayView")
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString startedTime READ startedTime NOTIFY changed)
+    Q_PROPERTY(QString endedTime READ endedTime NOTIFY changed)
+    Q_PROPERTY(bool live READ live NOTIFY changed)
+public:
+    DayBoundary(AppStore* store, Clock* clock, QObject* parent = nullptr);
+    ~DayBoundary() override;
+
+    bool shown() const;
+    QString startedTime() const;
+    QString endedTime() const;
+    bool live() const;
+
+    void refresh();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void armTick();
+
+    QPointer<AppStore> m_store;
+    Clock* m_clock;
+    Clock::TimerId m_tick = 0;
+};

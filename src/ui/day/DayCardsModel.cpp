@@ -1,0 +1,152 @@
+#include "ui/day/DayCardsModel.h"
+
+#include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "ui/day/DayRows.h"
+#include "ui/design/TimeTick.h"
+
+#include <QSet>
+
+DayCardsModel::DayCardsModel(AppStore* store, TimeTick* tick, Clock* clock, QObject* parent)
+    : QAbstractListModel(parent), m_store(store), m_tick(tick), m_clock(clock)
+{
+    m_cards = build();
+    for (auto signal : {&AppStore::tasksToShowChanged, &AppStore::dateEntriesChanged, &AppStore::dateSwitchLogsChanged,
+                        &AppStore::tagsChanged, &AppStore::tasksByIdChanged, &AppStore::currentDateChanged})
+        connect(store, signal, this, &DayCardsModel::scheduleRefresh);
+    connect(tick, &TimeTick::nowChanged, this, &DayCardsModel::redrawRunning);
+}
+
+void DayCardsModel::scheduleRefresh()
+{
+    // One operation of the store emits several signals: the cards follow once.
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(this, &DayCardsModel::refresh, Qt::QueuedConnection);
+}
+
+QList<DayCardsModel::Card> DayCardsModel::build() const
+{
+    QList<Card> out;
+    if (!m_store)
+        return out;
+    const QList<TaskModel>& tasks = m_store->tasksToShow();
+    QHash<QString, int> entries;
+    for (const TimeEntry& e : m_store->dateEntries())
+        ++entries[e.taskId];
+    const QHash<QString, QString> successors = m_store->successorMap();
+    const QHash<QString, TagModel>& tags = m_store->tagsById();
+    out.reserve(tasks.size());
+    for (const TaskModel& t : tasks) {
+        Card c{t, entries.value(t.id), t.previousTaskId.has_value() || successors.contains(t.id)};
+        if (t.tagId)
+            if (const auto tag = tags.constFind(*t.tagId); tag != tags.cend()) {
+                c.tagName = tag->name;
+                c.tagColor = tag->colorIndex;
+                c.knownTag = true;
+            }
+        out.append(c);
+    }
+    return out;
+}
+
+void DayCardsModel::refresh()
+{
+    m_pending = false;
+    const QList<Card> next = build();
+    const QString firstBefore = firstTaskId();
+
+    QSet<QString> kept;
+    for (const Card& c : next)
+        kept.insert(c.task.id);
+    for (int i = int(m_cards.size()) - 1; i >= 0; --i)
+        if (!kept.contains(m_cards[i].task.id)) {
+            beginRemoveRows({}, i, i);
+            m_cards.removeAt(i);
+            endRemoveRows();
+        }
+
+    // Every card left is in `next`: bring each into place, in order.
+    for (int i = 0; i < int(next.size()); ++i) {
+        const QString& id = next[i].task.id;
+        if (i < int(m_cards.size()) && m_cards[i].task.id == id) {
+            if (!(m_cards[i] == next[i])) {
+                m_cards[i] = next[i];
+                Q_EMIT dataChanged(index(i), index(i));
+            }
+            continue;
+        }
+        int from = -1;
+        for (int j = i + 1; j < int(m_cards.size()); ++j)
+            if (m_cards[j].task.id == id) {
+                from = j;
+                break;
+            }
+        if (from >= 0) {
+            beginMoveRows({}, from, from, {}, i);
+            m_cards.move(from, i);
+            endMoveRows();
+            if (!(m_cards[i] == next[i])) {
+                m_cards[i] = next[i];
+                Q_EMIT dataChanged(index(i), index(i));
+            }
+        } else {
+            beginInsertRows({}, i, i);
+            m_cards.insert(i, next[i]);
+            endInsertRows();
+        }
+    }
+    Q_EMIT countChanged(); // also carries a change of the first card
+    if (!m_cards.isEmpty() && m_cards.first().task.id != firstBefore && m_cards.first().task.isActive)
+        Q_EMIT runningTaskLeads();
+    Q_EMIT refreshed();
+}
+
+void DayCardsModel::redrawRunning()
+{
+    for (int i = 0; i < int(m_cards.size()); ++i)
+        if (m_cards[i].task.isActive)
+            Q_EMIT dataChanged(index(i), index(i), {DurationRole});
+}
+
+int DayCardsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QString DayCardsModel::firstTaskId() const
+{
+    return m_cards.isEmpty() ? QString() : m_cards.first().task.id;
+}
+
+QVariant DayCardsModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_store || !index.isValid() || index.row() >= int(m_cards.size()))
+        return {};
+    const Card& c = m_cards.at(index.row());
+    switch (role) {
+    case IdRole: return c.task.id;
+    case TitleRole: return c.task.title;
+    case RunningRole: return c.task.isActive;
+    case StatusRole: return c.task.status;
+    case DurationRole:
+        return formatDuration(
+            DayRows::shownTotalMs(c.task.id, m_store->dateEntries(), m_tick->now(), m_clock->timeZone()));
+    case EntryCountRole: return c.entryCount;
+    case HasHistoryRole: return c.hasHistory;
+    case TagIdRole: return c.task.tagId.value_or(QString());
+    case TagNameRole: return c.tagName;
+    case TagColorRole: return c.tagColor;
+    case HasTagRole: return c.knownTag;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> DayCardsModel::roleNames() const
+{
+    return {{IdRole, "taskId"},         {TitleRole, "title"},         {RunningRole, "running"},
+            {StatusRole, "status"},     {DurationRole, "duration"},   {EntryCountRole, "entryCount"},
+            {HasHistoryRole, "hasHistory"}, {TagIdRole, "tagId"},     {TagNameRole, "tagName"},
+            {TagColorRole, "tagColor"}, {HasTagRole, "hasTag"}};
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "store/Records.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class AppStore;
+class Clock;
+class TimeTick;
+
+// The viewed day's task cards, in the store's order. A change of the store is
+// applied as removals, moves, insertions and changed rows matched by task id, so a
+// card that stays keeps its delegate and with it its own state (open history, an
+// editor being typed in). Store signals are gathered into one refresh per turn of
+// the event loop; the running card's duration redraws on every beat of the tick.
+class DayCardsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by DayView")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(QString firstTaskId READ firstTaskId NOTIFY countChanged)
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,
+        RunningRole,
+        StatusRole,
+        DurationRole,
+        EntryCountRole,
+        HasHistoryRole,
+        TagIdRole,
+        TagNameRole,
+        TagColorRole,
+        HasTagRole,
+    };
+
+    struct Card
+    {
+        TaskModel task;
+        int entryCount = 0;
+        bool hasHistory = false;
+        QString tagName;
+        qint64 tagColor = 0;
+        bool knownTag = false;
+
+        friend bool operator==(const Card&, const Card&) = default;
+    };
+
+    DayCardsModel(AppStore* store, TimeTick* tick, Clock* clock, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<Card>& cards() const { return m_cards; }
+    QString firstTaskId() const;
+    // Applies the store's present list now (the queued refresh calls it).
+    void refresh();
+    bool refreshPending() const { return m_pending; }
+
+Q_SIGNALS:
+    void countChanged();
+    // After every refresh: cards re-read what they show of the store.
+    void refreshed();
+    // A task now leads the list because it was started or resumed: the page goes to its top.
+    void runningTaskLeads();
+
+private:
+    void scheduleRefresh();
+    QList<Card> build() const;
+    void redrawRunning();
+
+    QPointer<AppStore> m_store;
+    TimeTick* m_tick;
+    Clock* m_clock;
+    QList<Card> m_cards;
+    bool m_pending = false;
+};

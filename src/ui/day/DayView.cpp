@@ -1,0 +1,149 @@
+#include "ui/day/DayView.h"
+
+#include "platform/UserDefaults.h"
+#include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "ui/day/DayRows.h"
+#include "ui/day/EmptyDayHint.h"
+#include "ui/design/TimeTick.h"
+
+#include <QVariantMap>
+
+DayView::DayView(const Dependencies& deps, QObject* parent)
+    : QObject(parent), m_deps(deps), m_cards(deps.store, deps.tick, deps.clock),
+      m_boundary(deps.store, deps.clock), m_calendar(deps.store, deps.clock, deps.calendar)
+{
+    connect(&m_cards, &DayCardsModel::refreshed, this, [this] {
+        ++m_revision;
+        m_boundary.refresh();
+        Q_EMIT revisionChanged();
+    });
+    connect(deps.tick, &TimeTick::nowChanged, this, [this] {
+        ++m_beat;
+        Q_EMIT beatChanged();
+    });
+    connect(deps.store, &AppStore::currentDateChanged, this, &DayView::viewChanged);
+    connect(deps.store, &AppStore::endDateChanged, this, &DayView::viewChanged);
+    if (deps.defaults)
+        connect(deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
+            if (key == hotkeyKey)
+                Q_EMIT hintKeysChanged();
+        });
+    m_boundary.refresh();
+}
+
+bool DayView::viewingToday() const
+{
+    return m_deps.store->isViewingToday();
+}
+
+QVariantList DayView::projects() const
+{
+    QVariantList out;
+    for (const TagModel& t : m_deps.store->tags())
+        out.append(QVariantMap{{QStringLiteral("projectId"), t.id},
+                               {QStringLiteral("name"), t.name},
+                               {QStringLiteral("colorIndex"), t.colorIndex}});
+    return out;
+}
+
+bool DayView::hintToday() const
+{
+    return EmptyDayHint::showsTodayFace(m_deps.store->isViewingToday(), m_deps.store->endDate().has_value());
+}
+
+QStringList DayView::hintKeys() const
+{
+    return EmptyDayHint::hotkeyKeys(m_deps.defaults ? m_deps.defaults->integer(hotkeyKey) : std::nullopt);
+}
+
+QStringList DayView::hintExamples() const { return EmptyDayHint::examples(); }
+QString DayView::hintHold() const { return EmptyDayHint::holdText(); }
+QString DayView::hintSay() const { return EmptyDayHint::sayText(); }
+QString DayView::hintType() const { return EmptyDayHint::typeHint(); }
+QString DayView::hintNoTime() const { return EmptyDayHint::noTimeText(); }
+
+QVariantList DayView::switchRows(const QString& taskId) const
+{
+    const AppStore& store = *m_deps.store;
+    const QTimeZone zone = m_deps.clock->timeZone();
+    const QDateTime now = m_deps.tick->now();
+    const auto rows =
+        DayRows::switchHistoryRows(taskId, store.dateEntries(), store.dateSwitchLogs(), store.tasksById(), zone);
+    QVariantList out;
+    for (const DayRows::SwitchRow& r : rows) {
+        const bool running = !r.entry.endedAt;
+        out.append(QVariantMap{
+            {QStringLiteral("entryId"), r.entry.id},
+            {QStringLiteral("number"), r.number},
+            {QStringLiteral("start"), DayRows::clockTime(r.entry.startedAt, zone)},
+            {QStringLiteral("end"), running ? QString() : DayRows::clockTime(*r.entry.endedAt, zone)},
+            {QStringLiteral("running"), running},
+            {QStringLiteral("duration"), formatDuration(DayRows::shownMs(r.entry, now, zone))},
+            {QStringLiteral("fromTitle"), r.fromTask ? r.fromTask->title : QString()},
+            {QStringLiteral("hasFrom"), r.fromTask.has_value()},
+            {QStringLiteral("logId"), r.switchLog ? r.switchLog->id : QString()},
+            {QStringLiteral("hasLog"), r.switchLog.has_value()},
+            {QStringLiteral("reason"), r.switchLog ? r.switchLog->reason.value_or(QString()) : QString()},
+            {QStringLiteral("showsReason"), DayRows::showsReason(r.switchLog)},
+            {QStringLiteral("last"), r.number == int(rows.size())},
+        });
+    }
+    return out;
+}
+
+QVariantList DayView::activityLog(const QString& taskId) const
+{
+    QVariantList out;
+    for (const TaskLogEntry& e : m_deps.store->activityLog(taskId))
+        out.append(QVariantMap{{QStringLiteral("taskId"), e.task.id},
+                               {QStringLiteral("day"), dayKeyLabel(e.date)},
+                               {QStringLiteral("total"), formatDuration(std::max<qint64>(0, e.totalMs))},
+                               {QStringLiteral("switches"), DayRows::switchCountText(e.switchCount)},
+                               {QStringLiteral("current"), e.task.id == taskId}});
+    return out;
+}
+
+QString DayView::deleteMessage(const QString& title) const
+{
+    return DayRows::deleteMessage(title);
+}
+
+QString DayView::activityLabel(int entries, bool open) const
+{
+    return open ? QStringLiteral("Hide activity")
+                : QStringLiteral("Show activity, ") + QString::number(entries) + QStringLiteral(" entries");
+}
+
+void DayView::resume(const QString& taskId)
+{
+    m_deps.store->switchTo(taskId);
+}
+
+void DayView::complete(const QString& taskId)
+{
+    m_deps.store->completeTask(taskId);
+}
+
+void DayView::remove(const QString& taskId)
+{
+    m_deps.store->deleteTask(taskId);
+}
+
+void DayView::assignProject(const QString& taskId, const QString& projectId)
+{
+    m_deps.store->assignTag(taskId, projectId.isEmpty() ? std::nullopt : std::optional<QString>(projectId));
+}
+
+bool DayView::saveReason(const QString& logId, const QString& typed)
+{
+    const auto reason = DayRows::reasonToSave(typed);
+    if (reason)
+        m_deps.store->setSwitchReason(logId, *reason);
+    return reason.has_value();
+}
+
+void DayView::removeReason(const QString& logId)
+{
+    m_deps.store->setSwitchReason(logId, QString(""));
+}

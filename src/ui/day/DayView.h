@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "ui/day/DayBoundary.h"
+#include "ui/day/DayCalendar.h"
+#include "ui/day/DayCardsModel.h"
+
+class AppStore;
+class Clock;
+class LocalCalendar;
+class TimeTick;
+class UserDefaults;
+
+// The day view's one object for QML: the cards, the day-boundary labels, the
+// calendar and the empty-day hint, and the actions of a card, each a store
+// operation. Made once by the app from the store, the shared tick, the clock and
+// the defaults.
+class DayView : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once by the app")
+    Q_PROPERTY(DayCardsModel* cards READ cards CONSTANT)
+    Q_PROPERTY(DayBoundary* boundary READ boundary CONSTANT)
+    Q_PROPERTY(DayCalendar* calendar READ calendar CONSTANT)
+    // Moves on every refresh of the cards: what a card reads through calls follows it.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    // Moves on every beat of the shared tick: running durations follow it.
+    Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
+    Q_PROPERTY(bool viewingToday READ viewingToday NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList projects READ projects NOTIFY revisionChanged)
+    Q_PROPERTY(bool hintToday READ hintToday NOTIFY viewChanged)
+    Q_PROPERTY(QStringList hintKeys READ hintKeys NOTIFY hintKeysChanged)
+    Q_PROPERTY(QStringList hintExamples READ hintExamples CONSTANT)
+    Q_PROPERTY(QString hintHold READ hintHold CONSTANT)
+    Q_PROPERTY(QString hintSay READ hintSay CONSTANT)
+    Q_PROPERTY(QString hintType READ hintType CONSTANT)
+    Q_PROPERTY(QString hintNoTime READ hintNoTime CONSTANT)
+public:
+    struct Dependencies
+    {
+        AppStore* store = nullptr;
+        TimeTick* tick = nullptr;
+        Clock* clock = nullptr;
+        LocalCalendar* calendar = nullptr;
+        UserDefaults* defaults = nullptr;
+    };
+    static inline const QString hotkeyKey = QStringLiteral("pendro.hotkey.modifiers");
+
+    explicit DayView(const Dependencies& deps, QObject* parent = nullptr);
+
+    DayCardsModel* cards() { return &m_cards; }
+    DayBoundary* boundary() { return &m_boundary; }
+    DayCalendar* calendar() { return &m_calendar; }
+    int revision() const { return m_revision; }
+    int beat() const { return m_beat; }
+    bool viewingToday() const;
+    QVariantList projects() const;
+    bool hintToday() const;
+    QStringList hintKeys() const;
+    QStringList hintExamples() const;
+    QString hintHold() const;
+    QString hintSay() const;
+    QString hintType() const;
+    QString hintNoTime() const;
+
+    // The switch-history rows of a task's card (entry, number, switch record, from task).
+    Q_INVOKABLE QVariantList switchRows(const QString& taskId) const;
+    Q_INVOKABLE QVariantList activityLog(const QString& taskId) const;
+    Q_INVOKABLE QString deleteMessage(const QString& title) const;
+    Q_INVOKABLE QString activityLabel(int entries, bool open) const;
+
+    Q_INVOKABLE void resume(const QString& taskId);
+    Q_INVOKABLE void complete(const QString& taskId);
+    Q_INVOKABLE void remove(const QString& taskId);
+    // An empty project id takes the task out of its project.
+    Q_INVOKABLE void assignProject(const QString& taskId, const QString& projectId);
+    // Saves the trimmed reason; false (nothing saved) when it is blank. The editor closes either way.
+    Q_INVOKABLE bool saveReason(const QString& logId, const QString& typed);
+    Q_INVOKABLE void removeReason(const QString& logId);
+
+Q_SIGNALS:
+    void revisionChanged();
+    void beatChanged();
+    void viewChanged();
+    void hintKeysChanged();
+
+private:
+    Dependencies m_deps;
+    DayCardsModel m_cards;
+    DayBoundary m_boundary;
+    DayCalendar m_calendar;
+    int m_revision = 0;
+    int m_beat = 0;
+};

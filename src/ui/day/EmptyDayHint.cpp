@@ -1,0 +1,43 @@
+#include "ui/day/EmptyDayHint.h"
+
+#include "app/HomeTexts.h"
+
+namespace EmptyDayHint {
+
+bool showsTodayFace(bool viewingToday, bool hasEndDate)
+{
+    return viewingToday && !hasEndDate;
+}
+
+QStringList hotkeyKeys(std::optional<qint64> stored)
+{
+    return hotkeyHintKeys(stored.value_or(HotkeyBits::defaultHotkey));
+}
+
+QStringList examples()
+{
+    return {QStringLiteral("“Start the quarterly report”"), QStringLiteral("“Switch to code review”"),
+            QStringLiteral("“Done with the standup”")};
+}
+
+QString holdText()
+{
+    return QStringLiteral("Hold");
+}
+
+QString sayText()
+{
+    return QStringLiteral("and say what you are doing");
+}
+
+QString typeHint()
+{
+    return QStringLiteral("Or type above, or press Ctrl+K");
+}
+
+QString noTimeText()
+{
+    return QStringLiteral("No time tracked on this day");
+}
+
+} // namespace EmptyDayHint

@@ -1,0 +1,93 @@
+import QtQuick
+import Pendro
+
+// In place of the cards when the viewed day has none: on today's single day the
+// push-to-talk gesture, elsewhere that nothing was tracked.
+Item {
+    id: panel
+    required property ThemeManager theme
+    required property DayView day
+    readonly property var tc: theme.colors
+    property bool breathing: false
+
+    implicitHeight: stack.implicitHeight + 72
+    Component.onCompleted: breathing = !theme.reduceMotion
+
+    Canvas {
+        id: border
+        anchors.fill: parent
+        property color stroke: panel.tc.hairline
+        onStrokeChanged: requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.strokeStyle = stroke
+            ctx.lineWidth = 1
+            ctx.setLineDash([6, 6])
+            ctx.roundedRect(0.5, 0.5, width - 1, height - 1, 14, 14)
+            ctx.stroke()
+        }
+    }
+
+    Column {
+        id: stack
+        anchors.centerIn: parent
+        width: parent.width - 32
+        spacing: 14
+
+        Row {
+            visible: panel.day.hintToday
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 6
+            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintHold; font.pixelSize: 13; color: panel.tc.inkSoft }
+            KbdChipRow {
+                id: chips
+                objectName: "hintChips"
+                anchors.verticalCenter: parent.verticalCenter
+                theme: panel.theme
+                glyphs: panel.day.hintKeys
+                SequentialAnimation on scale {
+                    running: panel.breathing && panel.visible
+                    loops: Animation.Infinite
+                    NumberAnimation { from: 1; to: 1.04; duration: 1600; easing.type: Easing.InOutQuad }
+                    NumberAnimation { from: 1.04; to: 1; duration: 1600; easing.type: Easing.InOutQuad }
+                }
+            }
+            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintSay; font.pixelSize: 13; color: panel.tc.inkSoft }
+        }
+        Column {
+            visible: panel.day.hintToday
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 6
+            Repeater {
+                model: panel.day.hintExamples
+                Text {
+                    required property string modelData
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: modelData
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: panel.tc.ink
+                    opacity: 0.75
+                }
+            }
+        }
+        Text {
+            visible: panel.day.hintToday
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: panel.day.hintType
+            font.pixelSize: 12
+            color: panel.tc.inkDim
+        }
+        Text {
+            objectName: "noTimeText"
+            visible: !panel.day.hintToday
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: panel.day.hintNoTime
+            font.pixelSize: 13
+            color: panel.tc.inkSoft
+        }
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import Pendro
+
+// The footer's project control: the task's project (its tone dot and name, or a
+// folder), and a menu to move the task to a project or out of its project.
+Item {
+    id: control
+    required property ThemeManager theme
+    required property Item card
+    readonly property var tc: theme.colors
+    readonly property var tone: card.hasTag ? Tones.forIndex(card.tagColor) : undefined
+    readonly property color foreground: card.hasTag ? (tc.isDark ? tone.dot : tone.text) : tc.inkSoft
+
+    implicitWidth: label.implicitWidth + 16
+    implicitHeight: label.implicitHeight + 10
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: card.hasTag ? "Project: " + card.tagName : "Project"
+    activeFocusOnTab: true
+    Keys.onReturnPressed: menu.open()
+    Keys.onSpacePressed: menu.open()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: control.card.hasTag ? control.card.alpha(control.tone.dot, control.tc.isDark ? 0.28 : 0.15) : control.tc.chipBg
+    }
+    Row {
+        id: label
+        anchors.centerIn: parent
+        spacing: 5
+        Rectangle {
+            visible: control.card.hasTag
+            anchors.verticalCenter: parent.verticalCenter
+            width: 6; height: 6; radius: 3
+            color: control.card.hasTag ? control.tone.dot : "transparent"
+        }
+        Icon {
+            visible: !control.card.hasTag
+            anchors.verticalCenter: parent.verticalCenter
+            width: 11; height: 11
+            name: "folder"
+            color: control.foreground
+        }
+        Text {
+            visible: control.card.hasTag
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, 140)
+            text: control.card.tagName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 10; font.weight: Font.Medium
+            color: control.foreground
+        }
+    }
+    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: menu.open() }
+
+    Menu {
+        id: menu
+        y: control.height
+        Repeater {
+            model: control.card.day.projects
+            MenuItem {
+                required property var modelData
+                text: modelData.name
+                onTriggered: control.card.day.assignProject(control.card.taskId, modelData.projectId)
+            }
+        }
+        MenuSeparator { visible: control.card.tagId !== "" }
+        MenuItem {
+            visible: control.card.tagId !== ""
+            height: visible ? implicitHeight : 0
+            text: "Remove from project"
+            onTriggered: control.card.day.assignProject(control.card.taskId, "")
+        }
+    }
+}

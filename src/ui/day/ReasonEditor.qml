@@ -1,0 +1,81 @@
+import QtQuick
+import Pendro
+
+// "Add reason", opening in place to a one-line editor. The open flag and the typed
+// text are kept by the card, so a refresh of the store does not lose a draft.
+Item {
+    id: editor
+    required property ThemeManager theme
+    required property Item card
+    required property string logId
+    readonly property var tc: theme.colors
+    readonly property bool editing: card.editing[logId] === true
+
+    objectName: "reasonEditor-" + logId
+    implicitHeight: editing ? editRow.implicitHeight : link.implicitHeight
+
+    function startEditing() { card.setEditing(logId, true) }
+    function save() {
+        card.day.saveReason(logId, field.text)
+        close()
+    }
+    function cancel() { close() }
+    function close() {
+        card.setEditing(logId, false)
+        card.setDraft(logId, "")
+        field.text = ""
+    }
+
+    Text {
+        id: link
+        objectName: "addReason"
+        visible: !editor.editing
+        text: "Add reason"
+        font.pixelSize: 12
+        font.underline: true
+        color: editor.tc.inkDim
+        Accessible.role: Accessible.Button
+        Accessible.name: "Add reason"
+        activeFocusOnTab: true
+        Keys.onReturnPressed: editor.startEditing()
+        Keys.onSpacePressed: editor.startEditing()
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: editor.startEditing() }
+    }
+
+    Row {
+        id: editRow
+        visible: editor.editing
+        width: parent.width
+        spacing: 8
+        InputField {
+            id: field
+            objectName: "reasonField"
+            theme: editor.theme
+            width: parent.width - saveButton.width - cancelButton.width - 16
+            placeholder: "Why did you switch?"
+            fontSize: 13
+            text: editor.card.drafts[editor.logId] ?? ""
+            onTextChanged: if (text !== (editor.card.drafts[editor.logId] ?? "")) editor.card.setDraft(editor.logId, text)
+            onSubmitted: editor.save()
+            Accessible.name: "Why did you switch?"
+        }
+        PendroButton {
+            id: saveButton
+            objectName: "saveReason"
+            theme: editor.theme
+            kind: Looks.Accent
+            text: "Save"
+            Accessible.name: "Save"
+            onClicked: editor.save()
+        }
+        PendroButton {
+            id: cancelButton
+            objectName: "cancelReason"
+            theme: editor.theme
+            kind: Looks.Tertiary
+            text: "Cancel"
+            Accessible.name: "Cancel"
+            onClicked: editor.cancel()
+        }
+    }
+}

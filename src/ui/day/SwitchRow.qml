@@ -1,0 +1,126 @@
+import QtQuick
+import Pendro
+
+// One row of a card's switch history: the number on the rail, the times and the
+// duration, the task switched away from and the reason for the switch.
+Item {
+    id: row
+    required property ThemeManager theme
+    required property var modelData
+    required property Item card
+    readonly property var tc: theme.colors
+    readonly property var r: modelData
+
+    objectName: "switchRow-" + r.entryId
+    implicitHeight: details.implicitHeight + (r.last ? 0 : 24)
+
+    Column {
+        id: rail
+        width: 24
+        height: parent.height
+        Rectangle {
+            width: 24; height: 24; radius: 12
+            color: row.tc.chipBg
+            border.color: row.tc.hairline
+            Text { anchors.centerIn: parent; text: row.r.number; font.pixelSize: 12; font.weight: Font.Medium; color: row.tc.inkSoft }
+        }
+        Rectangle {
+            visible: !row.r.last
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 1; height: parent.height - 24
+            color: row.tc.hairline
+        }
+    }
+
+    Column {
+        id: details
+        x: 36
+        width: parent.width - 36
+        spacing: 6
+
+        Item {
+            width: parent.width
+            implicitHeight: times.implicitHeight
+            Row {
+                id: times
+                spacing: 0
+                Text { text: row.r.start; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
+                Text { text: " → "; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim; opacity: 0.5 }
+                Row {
+                    visible: row.r.running
+                    spacing: 4
+                    PulseDot { anchors.verticalCenter: parent.verticalCenter; theme: row.theme }
+                    Text { text: "now"; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.accent }
+                }
+                Text { visible: !row.r.running; text: row.r.end; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
+            }
+            Text {
+                anchors.right: parent.right
+                text: row.r.duration
+                textFormat: Text.PlainText
+                font.family: "JetBrains Mono"; font.pixelSize: 13; font.weight: Font.Medium
+                color: row.tc.ink
+            }
+        }
+
+        Row {
+            visible: row.r.hasFrom
+            width: parent.width
+            Text { text: "Switched from "; font.pixelSize: 13; color: row.tc.inkSoft }
+            Text {
+                width: Math.max(0, parent.width - x)
+                text: row.r.fromTitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 13; font.weight: Font.DemiBold
+                color: row.tc.ink
+            }
+        }
+
+        // The reason chip, with its remove button.
+        Rectangle {
+            objectName: "reasonChip"
+            visible: row.r.hasLog && row.r.showsReason
+            width: Math.min(parent.width, reasonRow.implicitWidth + 20)
+            height: reasonRow.implicitHeight + 8
+            radius: height / 2
+            color: row.tc.chipBg
+            border.color: row.tc.hairline
+            border.width: 0.5
+            Row {
+                id: reasonRow
+                x: 10; y: 4
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, details.width - 50)
+                    text: row.r.reason
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 12; font.weight: Font.DemiBold
+                    color: row.tc.inkSoft
+                }
+                Item {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 14; height: 14
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Remove reason"
+                    activeFocusOnTab: true
+                    Keys.onReturnPressed: row.card.day.removeReason(row.r.logId)
+                    Keys.onSpacePressed: row.card.day.removeReason(row.r.logId)
+                    Rectangle { anchors.fill: parent; radius: 6; color: Looks.iconHighlight(Looks.DangerTint, row.tc, removeArea.containsMouse, true) }
+                    Icon { anchors.centerIn: parent; width: 8; height: 8; name: "xmark"; color: row.tc.inkDim }
+                    MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: row.card.day.removeReason(row.r.logId) }
+                }
+            }
+        }
+
+        ReasonEditor {
+            visible: row.r.hasLog && !row.r.showsReason
+            width: parent.width
+            theme: row.theme
+            card: row.card
+            logId: row.r.logId
+        }
+    }
+}

@@ -1,0 +1,107 @@
+#include "store/SyncedStoreFixture.h"
+#include "ui/day/DayView.h"
+#include "ui/design/LocalCalendar.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QPersistentModelIndex>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DayCardsModelTest : public SyncedStoreFixture
+{
+protected:
+    DayView& view(AppStore& s)
+    {
+        calendar = std::make_unique<LocalCalendar>(&clock, QLocale(QLocale::English, QLocale::UnitedStates));
+        day = std::make_unique<DayView>(DayView::Dependencies{&s, &tick, &clock, calendar.get(), defaults.get()});
+        return *day;
+    }
+    static QStringList ids(DayCardsModel& m)
+    {
+        QStringList out;
+        for (int i = 0; i < m.rowCount(); ++i)
+            out << m.index(i).data(DayCardsModel::IdRole).toString();
+        return out;
+    }
+    void TearDown() override
+    {
+        day.reset();
+        SyncedStoreFixture::TearDown();
+    }
+
+    std::unique_ptr<LocalCalendar> calendar;
+    std::unique_ptr<DayView> day;
+};
+
+TEST_F(DayCardsModelTest, StoreChangesMoveInsertAndRemoveCardsByIdWithoutAReset)
+{
+    Store& s = openWith({running("A"), task("B", "2024-05-02T09:00:00.000Z"), task("C", "2024-05-02T07:00:00.000Z")},
+                        {entry("e1", "A", "2024-05-02T08:00:00.000Z")});
+    DayView& d = view(s);
+    DayCardsModel& m = *d.cards();
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(ids(m), QStringList({"A", "B", "C"}));
+    int resets = 0, refreshes = 0;
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&m, &DayCardsModel::refreshed, [&] { ++refreshes; });
+    const QPersistentModelIndex cardC = m.index(2);
+    int leads = 0;
+    QObject::connect(&m, &DayCardsModel::runningTaskLeads, [&] { ++leads; });
+
+    clock.advance(std::chrono::minutes(1));
+    s.switchTo("C"); // C runs and leads; A stops; several store signals
+    EXPECT_TRUE(m.refreshPending());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(ids(m), QStringList({"C", "A", "B"}));
+    EXPECT_EQ(cardC.row(), 0); // the same card, moved
+    EXPECT_TRUE(cardC.data(DayCardsModel::RunningRole).toBool());
+    EXPECT_EQ(leads, 1);
+
+    clock.advance(std::chrono::minutes(1));
+    const QString started = s.startTask("D").value();
+    s.deleteTask("B");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(ids(m), QStringList({started, "C", "A"}));
+    EXPECT_EQ(cardC.row(), 1);
+    EXPECT_EQ(leads, 2);
+    s.completeTask(started); // C leads again but does not run: no scrolling
+    QCoreApplication::processEvents();
+    EXPECT_EQ(leads, 2);
+    EXPECT_EQ(resets, 0);
+}
+
+TEST_F(DayCardsModelTest, ReasonsAreSavedTrimmedThroughTheStoreAndQueued)
+{
+    Store& s = openWith({running("A")}, {entry("e1", "A", "2024-05-02T08:00:00.000Z")},
+                        {switchLog("s1", std::nullopt, "A", "2024-05-02T08:00:00Z")});
+    DayView& d = view(s);
+    EXPECT_FALSE(d.saveReason("s1", "   "));
+    EXPECT_TRUE(queued().isEmpty());
+
+    EXPECT_TRUE(d.saveReason("s1", "  call came in  "));
+    EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey).at(0).reason, std::optional(QStringLiteral("call came in")));
+    EXPECT_EQ(queued(), QStringList({R"(PATCH /switch-logs/s1 {"reason":"call came in"})"}));
+    const QVariantMap row = d.switchRows("A").at(0).toMap();
+    EXPECT_TRUE(row.value("showsReason").toBool());
+    EXPECT_EQ(row.value("reason"), "call came in");
+
+    d.removeReason("s1");
+    EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey).at(0).reason, std::optional(QString("")));
+    EXPECT_FALSE(d.switchRows("A").at(0).toMap().value("showsReason").toBool());
+    EXPECT_TRUE(d.switchRows("A").at(0).toMap().value("hasLog").toBool());
+}
+
+TEST_F(DayCardsModelTest, CardDurationsNeverShowNegativeTime)
+{
+    Store& s = openWith({task("A")}, {closedEntry("e1", "A", "2024-05-02T09:00:00.000Z", "2024-05-02T08:00:00.000Z", -3600000),
+                                      closedEntry("e2", "A", "2024-05-02T10:00:00.000Z", "2024-05-02T10:00:07.000Z", 7000)});
+    DayView& d = view(s);
+    EXPECT_EQ(d.cards()->index(0).data(DayCardsModel::DurationRole), "7s");
+    EXPECT_EQ(d.switchRows("A").at(0).toMap().value("duration"), "0s");
+}
+
+} // namespace
