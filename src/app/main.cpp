@@ -1,5 +1,7 @@
 // The composition root: the one place where the app's objects are created and wired.
+#include "HomeModels.h"
 #include "RootModel.h"
+#include "SidebarModel.h"
 #include "backend/AuthService.h"
 #include "backend/BackendContext.h"
 #include "backend/BackendTrust.h"
@@ -8,6 +10,7 @@
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
 #include "backend/TokenStore.h"
+#include "platform/AppearanceSource.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/NotificationCenter.h"
@@ -28,6 +31,8 @@
 #include "telemetry/VoiceAnalytics.h"
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/DesignFonts.h"
+#include "ui/design/LocalCalendar.h"
+#include "ui/design/ThemeManager.h"
 #include "ui/design/TimeTick.h"
 
 #include <QApplication>
@@ -205,10 +210,29 @@ int main(int argc, char* argv[])
     RootModel root(rootDeps);
     QCoro::connect(std::move(sessionRead), &root, [&root] { root.sessionLoaded(); });
 
+    // The main window's parts.
+    PortalAppearanceSource appearance;
+    ThemeManager theme(&defaults, &appearance);
+    LocalCalendar calendar(&clock);
+    SidebarModel sidebar({&defaults, &tokens, &outbox, &notifications});
+    GreetingModel greeting(&clock, &defaults, &notifications, &systemEvents);
+    DayStripModel dayStrip(&store);
+    InputBarModel inputBar(&store, &defaults, &notifications);
+
     QQmlApplicationEngine engine;
     // the module's own QML types are found through its qmldir in the resources
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("taskCards"), QVariant::fromValue(&taskCards)}});
+    engine.setInitialProperties({
+        {QStringLiteral("theme"), QVariant::fromValue(&theme)},
+        {QStringLiteral("calendar"), QVariant::fromValue(&calendar)},
+        {QStringLiteral("rootModel"), QVariant::fromValue(&root)},
+        {QStringLiteral("sidebar"), QVariant::fromValue(&sidebar)},
+        {QStringLiteral("greeting"), QVariant::fromValue(&greeting)},
+        {QStringLiteral("dayStrip"), QVariant::fromValue(&dayStrip)},
+        {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
+        {QStringLiteral("voice"), QVariant::fromValue(&voice)},
+        {QStringLiteral("taskCards"), QVariant::fromValue(&taskCards)},
+    });
     engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
