@@ -2,6 +2,7 @@
 #include "HomeModels.h"
 #include "RootModel.h"
 #include "SidebarModel.h"
+#include "WindowFront.h"
 #include "backend/AuthService.h"
 #include "backend/BackendContext.h"
 #include "backend/BackendTrust.h"
@@ -248,16 +249,7 @@ int main(int argc, char* argv[])
     }
     QTimer::singleShot(500, &store, [&store] { store.start(); }); // should no frame come
     root.appear();
-    QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [&engine] {
-        for (QObject* object : engine.rootObjects()) {
-            if (auto* window = qobject_cast<QWindow*>(object)) {
-                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-                window->show();
-                window->raise();
-                window->requestActivate();
-            }
-        }
-    });
+    bringWindowsForwardOnRequest(singleInstance, engine);
     if (const QString kept = defaults.damagedFileKeptAt(); !kept.isEmpty())
         QMessageBox::warning(nullptr, QStringLiteral("Pendro"),
                              QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as \"%1\" "

@@ -1,32 +1,37 @@
 #include "app/HomeModels.h"
 #include "app/RootModel.h"
 #include "app/SidebarModel.h"
+#include "app/WindowFront.h"
 #include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
 #include "backend/TokenStore.h"
 #include "platform/AppearanceSource.h"
 #include "platform/NotificationCenter.h"
-#include "platform/SystemEvents.h"
-#include "support/FakeSecretStore.h"
-#include "support/ManualClock.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
 #include "platform/Paths.h"
+#include "platform/SingleInstance.h"
 #include "platform/SqliteUserDefaults.h"
+#include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "support/FakeSecretStore.h"
+#include "support/ManualClock.h"
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/design/TimeTick.h"
 
-#include <QDir>
 #include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -34,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
@@ -303,6 +310,52 @@ TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
         EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1200, 780));
         shot.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-%1.png").arg(QLatin1String(mode)));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A second launch of the app finds this copy running: it asks it to show itself and
+// leaves, and the minimised, hidden window comes forward.
+TEST_F(MainWindowTest, ASecondLaunchBringsTheWindowForward)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(runtime.isValid() && dataHome.isValid());
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", previousRuntime); });
+
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    SingleInstance instance(dataHome.path() + QStringLiteral("/Pendro"));
+    ASSERT_TRUE(instance.listen());
+    bringWindowsForwardOnRequest(instance, app.engine);
+    app.window->setWindowStates(Qt::WindowMinimized);
+    app.window->hide();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (!env.contains(QStringLiteral("DISPLAY")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(PENDRO_APP_PATH), {});
+    ASSERT_TRUE(second.waitForStarted(10'000));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.window->isVisible() && app.window->isExposed(); }, 20'000))
+        << "the window did not come forward";
+    EXPECT_FALSE(app.window->windowStates() & Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20'000))
+        << "the second launch did not leave";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dataHome.filePath(QStringLiteral("Pendro/defaults.sqlite"))))
+        << "it went no further";
 }
 
 } // namespace
