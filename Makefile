@@ -40,6 +40,7 @@ bench: build
 	@if command -v timew >/dev/null; then echo "== bench/compare_timewarrior"; BUILD=$(BUILD) bench/compare_timewarrior; fi
 	@echo "== bench/footprint"; BUILD=$(BUILD) bench/footprint
 	@echo "== bench/startup"; BUILD=$(BUILD) bench/startup
+	@echo "== bench/app_footprint"; BUILD=$(BUILD) bench/app_footprint
 
 # The telemetry tests under ThreadSanitizer, in a build folder of their own (not
 # part of `make test`). Qt itself is not instrumented; tests/telemetry/tsan.supp

@@ -143,9 +143,10 @@ bool InputBarModel::submit(const QString& text)
     const auto title = typedTaskTitle(text);
     if (!title)
         return false;
-    if (m_store)
-        m_store->startTask(*title);
-    return true;
+    if (!m_store)
+        return false;
+    // A task that could not be saved keeps its title in the field, to be tried again.
+    return m_store->startTask(*title).has_value() && m_store->saveError().isEmpty();
 }
 
 QStringList InputBarModel::hotkeyKeys() const
@@ -153,4 +154,32 @@ QStringList InputBarModel::hotkeyKeys() const
     const qint64 stored = m_defaults ? m_defaults->integer(hotkeyKey).value_or(HotkeyBits::defaultHotkey)
                                      : HotkeyBits::defaultHotkey;
     return hotkeyHintKeys(stored);
+}
+
+QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText) const
+{
+    if (phase < int(VoicePhase::Idle) || phase > int(VoicePhase::Done))
+        return {};
+    return voiceStatusText(VoicePhase(phase), transcript, doneText);
+}
+
+int DayStripModel::filterColorIndex() const
+{
+    if (!m_store || m_store->projectFilter().kind != ProjectFilter::Kind::Tag)
+        return -1;
+    const auto found = m_store->tagsById().constFind(m_store->projectFilter().tagId);
+    return found == m_store->tagsById().cend() ? -1 : int(found->colorIndex);
+}
+
+QVariantList DayStripModel::projects() const
+{
+    QVariantList out;
+    if (!m_store)
+        return out;
+    const ProjectFilter& filter = m_store->projectFilter();
+    for (const TagModel& tag : m_store->tags())
+        out.append(QVariantMap{{QStringLiteral("id"), tag.id},
+                               {QStringLiteral("name"), tag.name},
+                               {QStringLiteral("current"), filter.kind == ProjectFilter::Kind::Tag && filter.tagId == tag.id}});
+    return out;
 }

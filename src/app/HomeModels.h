@@ -53,6 +53,10 @@ class DayStripModel : public QObject
     // "all", "unassigned" or "tag"; with "tag", the project's name when it is known.
     Q_PROPERTY(QString filterKind READ filterKind NOTIFY changed)
     Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY changed)
+    // The filtered project's tone index; -1 when no known project is filtered.
+    Q_PROPERTY(int filterColorIndex READ filterColorIndex NOTIFY changed)
+    // The menu's projects in store order: {id, name, current}.
+    Q_PROPERTY(QVariantList projects READ projects NOTIFY changed)
 public:
     explicit DayStripModel(AppStore* store, QObject* parent = nullptr);
 
@@ -62,6 +66,8 @@ public:
     QString taskCount() const;
     QString filterKind() const;
     QString filterLabel() const;
+    int filterColorIndex() const;
+    QVariantList projects() const;
 
     Q_INVOKABLE void previousDay();
     Q_INVOKABLE void nextDay();
@@ -90,9 +96,13 @@ public:
                   QObject* parent = nullptr);
 
     // Return in the field: starts a task with the trimmed text. True when the field
-    // is to be emptied; false leaves what was typed (nothing but spaces).
+    // is to be emptied; false leaves what was typed (nothing but spaces, or a
+    // task whose save failed).
     Q_INVOKABLE bool submit(const QString& text);
     QStringList hotkeyKeys() const;
+    // What the field area shows while a voice command runs (`phase` as the voice
+    // engine publishes it: idle, listening, transcribing, done).
+    Q_INVOKABLE QString voiceStatus(int phase, const QString& transcript, const QString& doneText) const;
 
 Q_SIGNALS:
     void hotkeyChanged();

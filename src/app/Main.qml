@@ -1,10 +1,20 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+import Pendro
 
-// Stand-in main window: the typed task input and the viewed day's tasks.
+// The main window: its root follows the root model (onboarding, the main content,
+// the sign-in gate, or nothing yet while the session is read). Ctrl+, opens the
+// settings window.
 ApplicationWindow {
     id: window
+    required property ThemeManager theme
+    required property LocalCalendar calendar
+    required property RootModel rootModel
+    required property SidebarModel sidebar
+    required property GreetingModel greeting
+    required property DayStripModel dayStrip
+    required property InputBarModel inputBar
+    required property var voice
     required property var taskCards
 
     width: 1200
@@ -13,79 +23,79 @@ ApplicationWindow {
     minimumHeight: 600
     visible: true
     title: "Pendro"
+    color: theme.colors.canvas
 
-    ColumnLayout {
+    Loader {
+        id: rootLoader
+        objectName: "rootLoader"
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 12
-
-        Label {
-            objectName: "saveError"
-            Layout.fillWidth: true
-            visible: text.length > 0
-            text: window.taskCards.saveError
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            color: "#b3261e"
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-        }
-
-        Label {
-            text: "Today"
-            font.pixelSize: 28
-            font.bold: true
-        }
-
-        TextField {
-            objectName: "taskInput"
-            Layout.fillWidth: true
-            placeholderText: "Switching to…"
-            focus: true
-            onAccepted: {
-                if (window.taskCards.startTask(text))
-                    text = ""
+        focus: true
+        sourceComponent: {
+            switch (window.rootModel.root) {
+            case RootModel.Onboarding: return onboardingRoot
+            case RootModel.Content: return contentRoot
+            case RootModel.SignInGate: return gateRoot
+            default: return startingRoot
             }
         }
-
-        ListView {
-            id: list
-            objectName: "taskList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            model: window.taskCards
-            spacing: 6
-            delegate: RowLayout {
-                required property string taskId
-                required property string title
-                required property bool running
-                required property string duration
-                width: ListView.view.width
-                TapHandler {
-                    onTapped: window.taskCards.switchTo(taskId)
-                }
-                Rectangle {
-                    width: 10; height: 10; radius: 5
-                    color: running ? "#2e9d5b" : "#b8b8b8"
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                }
-                Label {
-                    text: duration
-                    textFormat: Text.PlainText
-                    opacity: running ? 1 : 0.6
-                }
-            }
+        // A change of root fades in.
+        onLoaded: if (!window.theme.reduceMotion) fadeIn.restart()
+        NumberAnimation {
+            id: fadeIn
+            target: rootLoader.item
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 250
+            easing.type: Easing.InOutQuad
         }
+    }
 
-        Label {
-            visible: list.count === 0
-            text: "Nothing tracked today yet."
-            opacity: 0.6
+    Component {
+        id: startingRoot
+        Item {
+            objectName: "startingRoot"
+            Accessible.name: "Starting"
         }
+    }
+    Component {
+        id: onboardingRoot
+        Item {
+            objectName: "onboardingSlot"
+        }
+    }
+    Component {
+        id: contentRoot
+        ContentView {
+            theme: window.theme
+            content: window.rootModel.content
+            sidebar: window.sidebar
+            greeting: window.greeting
+            dayStrip: window.dayStrip
+            inputBar: window.inputBar
+            voice: window.voice
+            taskCards: window.taskCards
+        }
+    }
+    Component {
+        id: gateRoot
+        SignInGate {
+            theme: window.theme
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        context: Qt.ApplicationShortcut
+        onActivated: {
+            settingsWindow.show()
+            settingsWindow.raise()
+            settingsWindow.requestActivate()
+        }
+    }
+    SettingsWindow {
+        id: settingsWindow
+        theme: window.theme
+        voice: window.voice
     }
 }

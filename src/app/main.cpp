@@ -1,5 +1,8 @@
 // The composition root: the one place where the app's objects are created and wired.
+#include "HomeModels.h"
 #include "RootModel.h"
+#include "SidebarModel.h"
+#include "WindowFront.h"
 #include "backend/AuthService.h"
 #include "backend/BackendContext.h"
 #include "backend/BackendTrust.h"
@@ -9,6 +12,7 @@
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
 #include "backend/TokenStore.h"
+#include "platform/AppearanceSource.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/NotificationCenter.h"
@@ -34,6 +38,8 @@
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/DesignFonts.h"
+#include "ui/design/LocalCalendar.h"
+#include "ui/design/ThemeManager.h"
 #include "ui/design/TimeTick.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/SpokenCommands.h"
@@ -234,10 +240,29 @@ int main(int argc, char* argv[])
     RootModel root(rootDeps);
     QCoro::connect(std::move(sessionRead), &root, [&root] { root.sessionLoaded(); });
 
+    // The main window's parts.
+    PortalAppearanceSource appearance;
+    ThemeManager theme(&defaults, &appearance);
+    LocalCalendar calendar(&clock);
+    SidebarModel sidebar({&defaults, &tokens, &outbox, &notifications});
+    GreetingModel greeting(&clock, &defaults, &notifications, &systemEvents);
+    DayStripModel dayStrip(&store);
+    InputBarModel inputBar(&store, &defaults, &notifications);
+
     QQmlApplicationEngine engine;
     // the module's own QML types are found through its qmldir in the resources
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("taskCards"), QVariant::fromValue(&taskCards)}});
+    engine.setInitialProperties({
+        {QStringLiteral("theme"), QVariant::fromValue(&theme)},
+        {QStringLiteral("calendar"), QVariant::fromValue(&calendar)},
+        {QStringLiteral("rootModel"), QVariant::fromValue(&root)},
+        {QStringLiteral("sidebar"), QVariant::fromValue(&sidebar)},
+        {QStringLiteral("greeting"), QVariant::fromValue(&greeting)},
+        {QStringLiteral("dayStrip"), QVariant::fromValue(&dayStrip)},
+        {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
+        {QStringLiteral("voice"), QVariant::fromValue(&voice)},
+        {QStringLiteral("taskCards"), QVariant::fromValue(&taskCards)},
+    });
     engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -253,16 +278,7 @@ int main(int argc, char* argv[])
     }
     QTimer::singleShot(500, &store, [&store] { store.start(); }); // should no frame come
     root.appear();
-    QObject::connect(&singleInstance, &SingleInstance::showRequested, &app, [&engine] {
-        for (QObject* object : engine.rootObjects()) {
-            if (auto* window = qobject_cast<QWindow*>(object)) {
-                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-                window->show();
-                window->raise();
-                window->requestActivate();
-            }
-        }
-    });
+    bringWindowsForwardOnRequest(singleInstance, engine);
     if (const QString kept = defaults.damagedFileKeptAt(); !kept.isEmpty())
         QMessageBox::warning(nullptr, QStringLiteral("Pendro"),
                              QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as \"%1\" "

@@ -1,6 +1,6 @@
 import QtQuick
 
-// A black shadow under a rounded shape, its blur laid down as a few widening
+// A shadow (black unless told) under a rounded shape, its blur laid down as a few widening
 // layers of falling strength (the scene graph has no blur of its own).
 Item {
     id: root
@@ -8,6 +8,7 @@ Item {
     property real blur: 0
     property real offsetY: 0
     property real strength: 0
+    property color color: "black"
 
     readonly property int layers: Math.max(1, Math.ceil(blur / 2))
 
@@ -21,7 +22,7 @@ Item {
             width: root.width + 2 * grow
             height: root.height + 2 * grow
             radius: Math.max(0, root.radius + grow)
-            color: Qt.rgba(0, 0, 0, root.strength / root.layers)
+            color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.strength / root.layers)
         }
     }
 }

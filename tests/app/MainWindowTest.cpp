@@ -1,27 +1,46 @@
-#include "support/ManualClock.h"
+#include "app/HomeModels.h"
+#include "app/RootModel.h"
+#include "app/SidebarModel.h"
+#include "app/WindowFront.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
+#include "backend/TokenStore.h"
+#include "platform/AppearanceSource.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/SingleInstance.h"
 #include "platform/SqliteUserDefaults.h"
+#include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "support/FakeSecretStore.h"
+#include "support/ManualClock.h"
 #include "ui/day/TaskCardsModel.h"
+#include "ui/design/LocalCalendar.h"
+#include "ui/design/ThemeManager.h"
 #include "ui/design/TimeTick.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
@@ -34,8 +53,8 @@ QT_END_NAMESPACE
 
 namespace {
 
-// The app as the composition root builds it, over one data folder, with the
-// stand-in main window loaded from the QML module.
+// The app as the composition root builds it, over one data folder, with
+// onboarding done and a session stored: the main window shows the main content.
 struct RunningApp
 {
     explicit RunningApp(const QString& dir, ManualClock& clock)
@@ -50,11 +69,44 @@ struct RunningApp
               d.dictionary = &dictionary;
               return d;
           }()),
-          cards(&store, &tick)
+          cards(&store, &tick), theme(&defaults, &appearance), calendar(&clock),
+          sidebar({&defaults, &tokens, &outbox, &notifications}),
+          greeting(&clock, &defaults, &notifications, &systemEvents), dayStrip(&store),
+          inputBar(&store, &defaults, &notifications)
     {
-        engine.setInitialProperties({{QStringLiteral("taskCards"), QVariant::fromValue(&cards)}});
+        appearance.setAnimationsEnabled(false); // still pictures: changes jump
+        defaults.setBool(RootModel::onboardingKey, true);
+        defaults.setString(SidebarModel::emailKey, QStringLiteral("ada.lovelace@example.com"));
+        secrets.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
+        QCoro::waitFor(tokens.load());
+        RootModel::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.tokens = &tokens;
+        deps.notifications = &notifications;
+        deps.content.store = &store;
+        deps.content.clock = &clock;
+        deps.content.tokens = &tokens;
+        deps.content.notifications = &notifications;
+        root = std::make_unique<RootModel>(deps);
+        root->sessionLoaded();
+
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.setInitialProperties({
+            {QStringLiteral("theme"), QVariant::fromValue(&theme)},
+            {QStringLiteral("calendar"), QVariant::fromValue(&calendar)},
+            {QStringLiteral("rootModel"), QVariant::fromValue(root.get())},
+            {QStringLiteral("sidebar"), QVariant::fromValue(&sidebar)},
+            {QStringLiteral("greeting"), QVariant::fromValue(&greeting)},
+            {QStringLiteral("dayStrip"), QVariant::fromValue(&dayStrip)},
+            {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
+            {QStringLiteral("voice"), QVariant::fromValue<QObject*>(nullptr)},
+            {QStringLiteral("taskCards"), QVariant::fromValue(&cards)},
+        });
         engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        root->appear();
+        if (window)
+            QQuickTest::qWaitForPolish(window);
     }
 
     QObject* input() const { return window->findChild<QObject*>(QStringLiteral("taskInput")); }
@@ -92,6 +144,18 @@ struct RunningApp
     DictionaryManager dictionary;
     AppStore store;
     TaskCardsModel cards;
+    FakeSecretStore secrets;
+    TokenStore tokens{secrets, QStringLiteral("pendro-tests")};
+    NotificationCenter notifications;
+    SystemEvents systemEvents;
+    AppearanceSource appearance;
+    ThemeManager theme;
+    LocalCalendar calendar;
+    SidebarModel sidebar;
+    GreetingModel greeting;
+    DayStripModel dayStrip;
+    InputBarModel inputBar;
+    std::unique_ptr<RootModel> root;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 };
@@ -107,7 +171,7 @@ QJsonArray storedArray(const QString& file, const QString& key)
     return rows;
 }
 
-class TypedTaskInputTest : public ::testing::Test
+class MainWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override { Paths::setAppDataDirForTesting(dir.path()); }
@@ -118,7 +182,7 @@ protected:
     ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate), QTimeZone::utc()};
 };
 
-TEST_F(TypedTaskInputTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitleSwitches)
+TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitleSwitches)
 {
     QString firstId;
     {
@@ -179,7 +243,7 @@ namespace {
 // The data file stays locked by another program past the busy time-out: the task
 // is kept in memory, the window says its changes could not be saved, the typed
 // title stays in the field, and the retry saves it once the file is free.
-TEST_F(TypedTaskInputTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
+TEST_F(MainWindowTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
@@ -199,8 +263,8 @@ TEST_F(TypedTaskInputTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
     EXPECT_EQ(banner->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_TRUE(storedArray(file(), AppStore::tasksKey).isEmpty());
     QQuickTest::qWaitForPolish(app.window);
-    QDir().mkpath(QStringLiteral("screenshots"));
-    app.window->grabWindow().save(QStringLiteral("screenshots/stand-in-window-save-error.png"));
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/main-window-save-error.png"));
 
     clock.advance(std::chrono::seconds(5));
     EXPECT_FALSE(banner->property("visible").toBool());
@@ -208,6 +272,90 @@ TEST_F(TypedTaskInputTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Call the bank"));
     EXPECT_EQ(app.outbox.pendingCount(), 3) << "and its operations are queued with it";
+}
+
+} // namespace
+
+namespace {
+
+// Home as the app opens it: the main window at its default size with the main
+// content, Ctrl+Shift+S stopping the typed task, and pictures in both themes.
+TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    EXPECT_EQ(app.window->size(), QSize(1200, 780));
+    EXPECT_EQ(app.root->root(), RootModel::Root::Content);
+    for (const char* name : {"sidebar", "homePage", "dayNavStrip", "inputBar", "dayListSlot"})
+        EXPECT_TRUE(app.window->findChild<QObject*>(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(app.window->findChild<QObject*>(QStringLiteral("greeting"))->property("text").toString(),
+              QStringLiteral("Good afternoon."));
+    EXPECT_EQ(app.window->findChild<QObject*>(QStringLiteral("accountEmail"))->property("text").toString(),
+              QStringLiteral("ada.lovelace@example.com"));
+
+    app.type(QStringLiteral("Write the report"));
+    ASSERT_TRUE(app.store.activeTask());
+    app.window->show();
+    app.window->requestActivate();
+    QTest::keyClick(app.window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(app.store.activeTask()) << "Ctrl+Shift+S stops the running task";
+    QTest::keyClick(app.window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(app.store.activeTask()) << "and pressed again resumes it";
+
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.theme.setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        const QImage shot = app.window->grabWindow();
+        EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1200, 780));
+        shot.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-%1.png").arg(QLatin1String(mode)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A second launch of the app finds this copy running: it asks it to show itself and
+// leaves, and the minimised, hidden window comes forward.
+TEST_F(MainWindowTest, ASecondLaunchBringsTheWindowForward)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(runtime.isValid() && dataHome.isValid());
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restoreRuntime = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", previousRuntime); });
+
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    SingleInstance instance(dataHome.path() + QStringLiteral("/Pendro"));
+    ASSERT_TRUE(instance.listen());
+    bringWindowsForwardOnRequest(instance, app.engine);
+    app.window->setWindowStates(Qt::WindowMinimized);
+    app.window->hide();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (!env.contains(QStringLiteral("DISPLAY")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(PENDRO_APP_PATH), {});
+    ASSERT_TRUE(second.waitForStarted(10'000));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.window->isVisible() && app.window->isExposed(); }, 20'000))
+        << "the window did not come forward";
+    EXPECT_FALSE(app.window->windowStates() & Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20'000))
+        << "the second launch did not leave";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(dataHome.filePath(QStringLiteral("Pendro/defaults.sqlite"))))
+        << "it went no further";
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+import QtQuick
+import Pendro
+
+// The main content: the sidebar beside the selected page. Each page is built anew
+// whenever it is shown.
+Item {
+    id: view
+    objectName: "contentView"
+    required property ThemeManager theme
+    required property ContentViewModel content
+    required property SidebarModel sidebar
+    required property GreetingModel greeting
+    required property DayStripModel dayStrip
+    required property InputBarModel inputBar
+    required property var voice
+    required property var taskCards
+
+    Sidebar {
+        id: side
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        theme: view.theme
+        content: view.content
+        model: view.sidebar
+    }
+
+    Rectangle {
+        anchors.left: side.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: view.theme.colors.canvas
+
+        Loader {
+            id: page
+            objectName: "pageLoader"
+            anchors.fill: parent
+            focus: true
+            sourceComponent: {
+                switch (view.content ? view.content.selectedSection : "home") {
+                case "projects": return projectsPage
+                case "reports": return reportsPage
+                case "dictionary": return dictionaryPage
+                case "settings": return settingsPage
+                case "account": return accountPage
+                case "signIn": return signInPage
+                default: return homePage
+                }
+            }
+            onLoaded: if (view.content && view.content.selectionAnimated && !view.theme.reduceMotion) fade.restart()
+            NumberAnimation {
+                id: fade
+                target: page.item
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 200
+                easing.type: Easing.InOutQuad
+            }
+        }
+    }
+
+    // The save error stays in sight whatever the page.
+    ErrorText {
+        objectName: "saveError"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        width: Math.min(implicitWidth, parent.width - side.width - 32)
+        theme: view.theme
+        message: view.taskCards.saveError
+        visible: message.length > 0
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: message
+    }
+
+    Component {
+        id: homePage
+        HomePage {
+            theme: view.theme
+            greeting: view.greeting
+            dayStrip: view.dayStrip
+            inputBar: view.inputBar
+            voice: view.voice
+            taskCards: view.taskCards
+        }
+    }
+    Component { id: projectsPage; ProjectsPage { theme: view.theme } }
+    Component { id: reportsPage; ReportsPage { theme: view.theme } }
+    Component { id: dictionaryPage; DictionaryPage { theme: view.theme } }
+    Component { id: settingsPage; SettingsPage { theme: view.theme } }
+    Component { id: accountPage; AccountPage { theme: view.theme } }
+    Component { id: signInPage; SignInPage { theme: view.theme; layout: "page" } }
+}

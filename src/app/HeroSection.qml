@@ -1,0 +1,45 @@
+import QtQuick
+import Pendro
+
+// The top of the home page: the greeting, the prompt and the typed input.
+Column {
+    id: hero
+    required property ThemeManager theme
+    required property GreetingModel greeting
+    required property InputBarModel inputBar
+    required property var voice
+
+    bottomPadding: 8
+    // Worked out afresh each time the home page is built.
+    Component.onCompleted: greeting.refreshGreeting()
+
+    Text {
+        objectName: "greeting"
+        width: parent.width
+        text: hero.greeting.greeting
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 38
+        font.bold: true
+        font.letterSpacing: -1.4
+        color: hero.theme.colors.ink
+    }
+    Text {
+        width: parent.width
+        topPadding: 8
+        bottomPadding: 28
+        horizontalAlignment: Text.AlignHCenter
+        text: "What are you working on now?"
+        font.pixelSize: 13
+        color: hero.theme.colors.inkSoft
+    }
+    InputBar {
+        width: parent.width
+        theme: hero.theme
+        model: hero.inputBar
+        voice: hero.voice
+    }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import Pendro
+
+// The home page: greeting and typed input, the summary card, the day strip and the
+// viewed day's list, in a column of at most 820 that stays centred.
+Flickable {
+    id: home
+    objectName: "homePage"
+    required property ThemeManager theme
+    required property GreetingModel greeting
+    required property DayStripModel dayStrip
+    required property InputBarModel inputBar
+    required property var voice
+    required property var taskCards
+
+    clip: true
+    contentWidth: width
+    contentHeight: column.height + 72
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+
+    // The list scrolls the page back here.
+    function scrollToTop() { contentY = 0 }
+
+    Column {
+        id: column
+        objectName: "homeColumn"
+        y: 72
+        width: Math.min(820, home.width - 96)
+        x: (home.width - width) / 2
+        spacing: 0
+
+        HeroSection {
+            width: parent.width
+            theme: home.theme
+            greeting: home.greeting
+            inputBar: home.inputBar
+            voice: home.voice
+        }
+        Item { width: 1; height: 16 }
+        SummaryCard {
+            width: parent.width
+            theme: home.theme
+        }
+        Column {
+            width: parent.width
+            topPadding: 32
+            bottomPadding: 48
+            DayNavStrip {
+                width: parent.width
+                theme: home.theme
+                strip: home.dayStrip
+            }
+            Item { width: 1; height: 12 }
+            // The day's list goes here.
+            Item {
+                objectName: "dayListSlot"
+                width: parent.width
+                height: standIn.height
+                TaskListStandIn {
+                    id: standIn
+                    width: parent.width
+                    theme: home.theme
+                    taskCards: home.taskCards
+                }
+            }
+        }
+    }
+}

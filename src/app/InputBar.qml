@@ -1,0 +1,197 @@
+import QtQuick
+import Pendro
+
+// The one-line task field: Return starts the typed task. While a voice command runs
+// the field gives way to its status line; the hint shows the push-to-talk keys and
+// the microphone toggles listening.
+Item {
+    id: bar
+    objectName: "inputBar"
+    required property ThemeManager theme
+    required property InputBarModel model
+    required property var voice
+
+    readonly property var tc: theme.colors
+    readonly property int phase: voice ? voice.phase : 0
+    readonly property bool active: phase !== 0
+    readonly property bool listening: phase === 1
+    readonly property bool focused: field.activeFocus
+
+    implicitHeight: Math.max(field.implicitHeight, 32) + 28
+
+    Connections {
+        target: bar.model
+        function onFocusRequested() { field.forceActiveFocus() }
+    }
+
+    SoftShadow {
+        anchors.fill: parent
+        radius: 14
+        blur: 16
+        offsetY: 4
+        color: bar.active ? bar.tc.accent : "black"
+        strength: bar.active ? 0.25 : bar.focused ? 0.06 : 0
+        Behavior on strength {
+            enabled: !bar.theme.reduceMotion
+            NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: bar.tc.paper
+        border.width: 1
+        border.color: bar.active || bar.focused ? bar.tc.accent : bar.tc.inputBorder
+        Behavior on border.color {
+            enabled: !bar.theme.reduceMotion
+            ColorAnimation { duration: 160; easing.type: Easing.OutQuad }
+        }
+    }
+    HoverHandler { id: barHover; cursorShape: Qt.IBeamCursor }
+    TapHandler { onTapped: field.forceActiveFocus() }
+
+    Row {
+        x: 18
+        width: parent.width - 18 - 14
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        Item {
+            width: 36
+            height: 18
+            anchors.verticalCenter: parent.verticalCenter
+            Icon {
+                visible: !bar.active
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14
+                height: 14
+                name: "sparkles"
+                color: bar.tc.inkDim
+            }
+            // Where the voice widget's thread goes: calm once a command is done.
+            Rectangle {
+                objectName: "voiceThread"
+                visible: bar.active
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 2
+                radius: 1
+                color: bar.tc.accent
+                opacity: bar.phase === 3 ? 0.6 : 1
+            }
+        }
+
+        Item {
+            width: parent.width - 36 - hint.width - mic.width - 30
+            height: field.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+            TextInput {
+                id: field
+                objectName: "taskInput"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                font.pixelSize: 14
+                color: bar.tc.ink
+                selectionColor: bar.tc.accent
+                clip: true
+                focus: true
+                opacity: bar.active ? 0 : 1
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Task"
+                Accessible.description: "Switching to…"
+                onAccepted: {
+                    if (bar.model.submit(text))
+                        text = ""
+                }
+                Text {
+                    anchors.fill: parent
+                    visible: field.text.length === 0
+                    text: "Switching to…"
+                    font: field.font
+                    color: bar.tc.inkDim
+                    elide: Text.ElideRight
+                }
+            }
+            Text {
+                objectName: "voiceStatus"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.active
+                text: bar.voice ? bar.model.voiceStatus(bar.phase, bar.voice.transcript, bar.voice.doneText) : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideLeft
+                maximumLineCount: 1
+                font.pixelSize: 14
+                font.weight: bar.phase === 3 ? Font.Medium : Font.Normal
+                color: bar.phase === 3 ? bar.tc.ink : bar.tc.inkSoft
+            }
+        }
+
+        Row {
+            id: hint
+            objectName: "hotkeyHint"
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            rightPadding: 4
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "hold"
+                font.pixelSize: 11
+                color: bar.tc.inkDim
+            }
+            KbdChipRow {
+                anchors.verticalCenter: parent.verticalCenter
+                theme: bar.theme
+                glyphs: bar.model.hotkeyKeys
+            }
+        }
+
+        Rectangle {
+            id: mic
+            objectName: "micButton"
+            readonly property bool hot: micHover.hovered || bar.active
+            anchors.verticalCenter: parent.verticalCenter
+            width: 32
+            height: 32
+            radius: 16
+            color: hot ? Qt.rgba(bar.tc.accent.r, bar.tc.accent.g, bar.tc.accent.b, 0.14) : bar.tc.chipBg
+            border.width: mic.activeFocus ? 1 : 0.5
+            border.color: hot || mic.activeFocus ? Qt.rgba(bar.tc.accent.r, bar.tc.accent.g, bar.tc.accent.b, 0.45)
+                                                 : bar.tc.hairline
+            Behavior on color {
+                enabled: !bar.theme.reduceMotion
+                ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
+            }
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.listening ? "Stop voice input" : "Start voice input"
+            Accessible.onPressAction: if (bar.voice) bar.voice.toggleListening()
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    if (bar.voice)
+                        bar.voice.toggleListening()
+                    event.accepted = true
+                }
+            }
+            Icon {
+                anchors.centerIn: parent
+                width: 14
+                height: 14
+                name: bar.listening ? "waveform" : "mic"
+                color: mic.hot ? bar.tc.accent : bar.tc.inkSoft
+                SequentialAnimation on opacity {
+                    running: bar.listening && !bar.theme.reduceMotion
+                    loops: Animation.Infinite
+                    alwaysRunToEnd: true
+                    NumberAnimation { to: 0.45; duration: 500 }
+                    NumberAnimation { to: 1; duration: 500 }
+                }
+            }
+            HoverHandler { id: micHover }
+            HoverCursor { hovered: micHover.hovered }
+            TapHandler { onTapped: if (bar.voice) bar.voice.toggleListening() }
+        }
+    }
+}

@@ -1,0 +1,326 @@
+import QtQuick
+import Pendro
+
+// The sidebar: logo and word mark, the five pages, and at the bottom the account
+// card with the sync status and, while changes wait or one was refused, the details.
+Item {
+    id: side
+    objectName: "sidebar"
+    required property ThemeManager theme
+    required property ContentViewModel content
+    required property SidebarModel model
+
+    readonly property var tc: theme.colors
+    readonly property color ink: tc.isDark ? "white" : "#12302E"
+    readonly property string selected: content ? content.selectedSection : "home"
+    property string hoveredNav: ""
+
+    width: 232
+
+    Component.onCompleted: model.refreshAuthEmail()
+
+    SidebarTexture {
+        anchors.fill: parent
+        isDark: side.tc.isDark
+    }
+
+    Column {
+        id: top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: 50
+
+        Row {
+            x: 16
+            spacing: 12
+            height: 60 + 50
+            // The logo: any square artwork serves; this one is drawn.
+            Rectangle {
+                width: 60
+                height: 60
+                radius: 12
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#2E8C7E" }
+                    GradientStop { position: 1; color: "#12302E" }
+                }
+                Accessible.ignored: true
+                Text {
+                    anchors.centerIn: parent
+                    text: "P"
+                    font.pixelSize: 34
+                    font.bold: true
+                    color: "white"
+                }
+            }
+            Text {
+                height: 60
+                verticalAlignment: Text.AlignVCenter
+                text: "Pendro"
+                font.pixelSize: 26
+                font.bold: true
+                font.letterSpacing: -0.4
+                color: side.ink
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: navColumn.height
+
+            // One highlight that moves from the old page to the new one.
+            Rectangle {
+                id: highlight
+                readonly property Item target: {
+                    for (let i = 0; i < navRepeater.count; ++i) {
+                        const item = navRepeater.itemAt(i)
+                        if (item && item.section === side.selected)
+                            return item
+                    }
+                    return null
+                }
+                visible: target !== null
+                x: 12
+                y: target ? target.y : 0
+                width: parent.width - 24
+                height: 40
+                radius: 10
+                color: side.tc.isDark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.55)
+                Behavior on y {
+                    enabled: side.content && side.content.selectionAnimated && !side.theme.reduceMotion
+                    NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+                }
+            }
+
+            Column {
+                id: navColumn
+                width: parent.width
+                spacing: 2
+                Repeater {
+                    id: navRepeater
+                    model: [
+                        { id: "home", icon: "house", label: "Home" },
+                        { id: "projects", icon: "folder", label: "Projects" },
+                        { id: "reports", icon: "chart.bar", label: "Reports" },
+                        { id: "dictionary", icon: "text.book.closed", label: "Dictionary" },
+                        { id: "settings", icon: "gearshape", label: "Settings" }
+                    ]
+                    delegate: Item {
+                        id: nav
+                        required property var modelData
+                        readonly property string section: modelData.id
+                        readonly property bool isSelected: side.selected === section
+                        readonly property bool isHovered: !isSelected && side.hoveredNav === section
+                        readonly property bool active: isSelected || isHovered
+                        objectName: "nav-" + section
+                        width: navColumn.width
+                        height: 40
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.label
+                        Accessible.onPressAction: side.content.selectSectionByName(section)
+                        Keys.onPressed: (event) => {
+                            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                                side.content.selectSectionByName(nav.section)
+                                event.accepted = true
+                            }
+                        }
+
+                        Rectangle {
+                            x: 12
+                            width: parent.width - 24
+                            height: 40
+                            radius: 10
+                            color: side.tc.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.28)
+                            opacity: nav.isHovered ? 1 : 0
+                            border.width: nav.activeFocus ? 1 : 0
+                            border.color: side.tc.accent
+                            Behavior on opacity {
+                                enabled: !side.theme.reduceMotion
+                                NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
+                            }
+                        }
+                        Row {
+                            x: 24
+                            height: 40
+                            Item {
+                                width: 18
+                                height: 40
+                                Icon {
+                                    anchors.centerIn: parent
+                                    width: 14
+                                    height: 14
+                                    name: nav.modelData.icon
+                                    color: side.ink
+                                    opacity: nav.active ? 1 : 0.72
+                                }
+                            }
+                            Item { width: 14; height: 1 }
+                            Text {
+                                width: navColumn.width - 24 - 32 - 24
+                                height: 40
+                                verticalAlignment: Text.AlignVCenter
+                                text: nav.modelData.label
+                                font.pixelSize: 13
+                                font.weight: nav.isSelected ? Font.Medium : Font.Normal
+                                color: side.ink
+                                opacity: nav.active ? 1 : 0.72
+                                elide: Text.ElideRight
+                            }
+                        }
+                        HoverHandler {
+                            id: navHover
+                            onHoveredChanged: {
+                                if (hovered)
+                                    side.hoveredNav = nav.section
+                                else if (side.hoveredNav === nav.section)
+                                    side.hoveredNav = ""
+                            }
+                        }
+                        HoverCursor { hovered: navHover.hovered }
+                        // Only the padded frame takes clicks, not the margins beside it.
+                        TapHandler {
+                            onTapped: (point) => {
+                                if (point.position.x >= 12 && point.position.x <= nav.width - 12)
+                                    side.content.selectSectionByName(nav.section)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Column {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+
+        Item {
+            width: parent.width
+            height: card.height + 16
+
+            Rectangle {
+                id: card
+                objectName: "accountCard"
+                x: 16
+                y: 16
+                width: parent.width - 32
+                height: 32 + 24
+                radius: 12
+                color: side.tc.isDark ? Qt.rgba(1, 1, 1, cardHover.hovered ? 0.10 : 0.06)
+                                      : Qt.rgba(1, 1, 1, cardHover.hovered ? 0.55 : 0.40)
+                border.width: card.activeFocus ? 1 : 0.5
+                border.color: card.activeFocus ? side.tc.accent
+                                               : Qt.rgba(side.ink.r, side.ink.g, side.ink.b,
+                                                         cardHover.hovered ? 0.24 : 0.14)
+                Behavior on color {
+                    enabled: !side.theme.reduceMotion
+                    ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
+                }
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: side.model.hasEmail ? "Account, " + side.model.email : "Account, session expired"
+                Accessible.onPressAction: side.content.selectSectionByName("account")
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        side.content.selectSectionByName("account")
+                        event.accepted = true
+                    }
+                }
+
+                Row {
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    spacing: 12
+                    AvatarCircle {
+                        initials: side.model.initials
+                        size: 32
+                        fontSize: 12
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: width / 2
+                            color: "transparent"
+                            border.width: 0.5
+                            border.color: Qt.rgba(side.ink.r, side.ink.g, side.ink.b, 0.14)
+                        }
+                    }
+                    Column {
+                        width: parent.width - 32 - 12 - 13 - 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        Text {
+                            objectName: "accountEmail"
+                            width: parent.width
+                            text: side.model.hasEmail ? side.model.email : "Reconnect"
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            color: side.ink
+                        }
+                        Row {
+                            spacing: 4
+                            readonly property color rowColor: side.model.hasEmail && side.model.synced
+                                ? side.tc.success
+                                : Qt.rgba(side.ink.r, side.ink.g, side.ink.b, 0.48)
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 9
+                                height: 9
+                                name: !side.model.hasEmail ? "arrow.clockwise"
+                                    : side.model.synced ? "checkmark.circle.fill" : "arrow.triangle.2.circlepath.circle.fill"
+                                color: parent.rowColor
+                            }
+                            Text {
+                                objectName: "syncStatus"
+                                text: side.model.hasEmail ? side.model.syncStatus : "session expired"
+                                font.pixelSize: 11
+                                color: parent.rowColor
+                            }
+                        }
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 13
+                        height: 13
+                        name: "gearshape"
+                        color: side.ink
+                        opacity: 0.48
+                    }
+                }
+                HoverHandler { id: cardHover }
+                HoverCursor { hovered: cardHover.hovered }
+                TapHandler { onTapped: side.content.selectSectionByName("account") }
+            }
+        }
+
+        Column {
+            objectName: "syncDetails"
+            visible: side.model.details.length > 0
+            x: 28
+            width: parent.width - 56
+            topPadding: 10
+            spacing: 2
+            Repeater {
+                model: side.model.details
+                Text {
+                    required property int index
+                    required property string modelData
+                    width: parent.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    maximumLineCount: side.model.detailKinds[index] === "pending" ? 1 : 2
+                    font.pixelSize: 11
+                    color: side.model.detailKinds[index] === "rejection" ? side.tc.danger
+                        : Qt.rgba(side.ink.r, side.ink.g, side.ink.b, 0.48)
+                }
+            }
+        }
+    }
+}

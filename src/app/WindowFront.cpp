@@ -1,0 +1,20 @@
+#include "WindowFront.h"
+
+#include "platform/SingleInstance.h"
+
+#include <QQmlApplicationEngine>
+#include <QWindow>
+
+void bringWindowsForwardOnRequest(SingleInstance& instance, QQmlApplicationEngine& engine)
+{
+    QObject::connect(&instance, &SingleInstance::showRequested, &engine, [&engine] {
+        for (QObject* object : engine.rootObjects()) {
+            if (auto* window = qobject_cast<QWindow*>(object)) {
+                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+        }
+    });
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class QQmlApplicationEngine;
+class SingleInstance;
+
+// A second launch asks the running copy to show itself: each of the engine's
+// windows is shown again (unminimised), raised and activated.
+void bringWindowsForwardOnRequest(SingleInstance& instance, QQmlApplicationEngine& engine);
