@@ -14,6 +14,7 @@ Item {
     required property InputBarModel inputBar
     required property var voice
     required property var taskCards
+    property DayView day: null
 
     Sidebar {
         id: side
@@ -83,6 +84,7 @@ Item {
             inputBar: view.inputBar
             voice: view.voice
             taskCards: view.taskCards
+            day: view.day
         }
     }
     Component { id: projectsPage; ProjectsPage { theme: view.theme } }

@@ -13,6 +13,7 @@ Flickable {
     required property InputBarModel inputBar
     required property var voice
     required property var taskCards
+    property DayView day: null
 
     clip: true
     contentWidth: width
@@ -57,12 +58,27 @@ Flickable {
             Item {
                 objectName: "dayListSlot"
                 width: parent.width
-                height: standIn.height
-                TaskListStandIn {
-                    id: standIn
+                height: dayList.item ? dayList.item.height : 0
+                Loader {
+                    id: dayList
                     width: parent.width
-                    theme: home.theme
-                    taskCards: home.taskCards
+                    sourceComponent: home.day ? dayPage : standIn
+                }
+                Component {
+                    id: dayPage
+                    DayPage {
+                        width: dayList.width
+                        theme: home.theme
+                        day: home.day
+                    }
+                }
+                Component {
+                    id: standIn
+                    TaskListStandIn {
+                        width: dayList.width
+                        theme: home.theme
+                        taskCards: home.taskCards
+                    }
                 }
             }
         }

@@ -16,6 +16,10 @@ ApplicationWindow {
     required property InputBarModel inputBar
     required property var voice
     required property var taskCards
+    // The day view (DayPage) for the home page; without it a plain list stands in.
+    property DayView day: null
+    // The onboarding flow's state; without it the onboarding root stays empty.
+    property OnboardingState onboarding: null
 
     width: 1200
     height: 780
@@ -62,6 +66,14 @@ ApplicationWindow {
         id: onboardingRoot
         Item {
             objectName: "onboardingSlot"
+            Loader {
+                anchors.fill: parent
+                active: window.onboarding !== null
+                sourceComponent: OnboardingFlow {
+                    theme: window.theme
+                    onboarding: window.onboarding
+                }
+            }
         }
     }
     Component {
@@ -75,6 +87,7 @@ ApplicationWindow {
             inputBar: window.inputBar
             voice: window.voice
             taskCards: window.taskCards
+            day: window.day
         }
     }
     Component {

@@ -17,6 +17,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PocketSphinxRecognizer.h"
+#include "platform/desktop/LinuxPermissionService.h"
 #include "platform/Paths.h"
 #include "platform/SecretServiceStore.h"
 #include "platform/SingleInstance.h"
@@ -35,6 +36,7 @@
 #include "telemetry/VoiceAnalytics.h"
 #include "telemetry/VoiceAnalyticsLog.h"
 #include "ui/day/DayView.h"
+#include "ui/onboarding/OnboardingState.h"
 #include "ui/day/TaskCardsModel.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/DesignFonts.h"
@@ -221,11 +223,24 @@ int main(int argc, char* argv[])
 
     TaskCardsModel taskCards(&store, &timeTick);
     // The day view's models, handed to DayPage in the home page's "dayListSlot".
-    LocalCalendar localCalendar(&clock);
-    DayView dayView({&store, &timeTick, &clock, &localCalendar, &defaults});
+    LocalCalendar calendar(&clock);
+    DayView dayView({&store, &timeTick, &clock, &calendar, &defaults});
 
     // The profile answers not yet sent go up whenever a session is at hand.
     ProfileUpload profileUpload({&backend, &defaults});
+
+    // Onboarding, shown by the window's root until it is completed.
+    LinuxPermissionService permissions;
+    OnboardingState::Dependencies onboardingDeps;
+    onboardingDeps.defaults = &defaults;
+    onboardingDeps.notifications = &notifications;
+    onboardingDeps.auth = &auth;
+    onboardingDeps.permissions = &permissions;
+    onboardingDeps.clock = &clock;
+    onboardingDeps.systemEvents = &systemEvents;
+    onboardingDeps.firstPull = [&store] { return store.refreshFromServer(); };
+    onboardingDeps.uploadProfile = [&profileUpload](QString token) { return profileUpload.upload(std::move(token)); };
+    OnboardingState onboarding(onboardingDeps);
 
     RootModel::Dependencies rootDeps;
     rootDeps.defaults = &defaults;
@@ -243,7 +258,6 @@ int main(int argc, char* argv[])
     // The main window's parts.
     PortalAppearanceSource appearance;
     ThemeManager theme(&defaults, &appearance);
-    LocalCalendar calendar(&clock);
     SidebarModel sidebar({&defaults, &tokens, &outbox, &notifications});
     GreetingModel greeting(&clock, &defaults, &notifications, &systemEvents);
     DayStripModel dayStrip(&store);
@@ -262,6 +276,8 @@ int main(int argc, char* argv[])
         {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
         {QStringLiteral("voice"), QVariant::fromValue(&voice)},
         {QStringLiteral("taskCards"), QVariant::fromValue(&taskCards)},
+        {QStringLiteral("day"), QVariant::fromValue(&dayView)},
+        {QStringLiteral("onboarding"), QVariant::fromValue(&onboarding)},
     });
     engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
