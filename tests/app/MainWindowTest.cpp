@@ -38,6 +38,8 @@
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include "ui/day/DayView.h"
+
 #include <memory>
 
 #include <sys/stat.h>
@@ -57,7 +59,8 @@ namespace {
 // onboarding done and a session stored: the main window shows the main content.
 struct RunningApp
 {
-    explicit RunningApp(const QString& dir, ManualClock& clock)
+    // `dayPage`: the home page shows the day view, as in the app, instead of the plain list.
+    explicit RunningApp(const QString& dir, ManualClock& clock, bool dayPage = false)
         : defaults(dir + QStringLiteral("/defaults.sqlite")), tick(clock.now()), suppression(clock),
           outbox({&defaults, &clock, nullptr, &suppression, {}, {}}), sync({&outbox, &clock}),
           dictionary({&defaults, &clock, &sync, &outbox, &suppression}),
@@ -91,7 +94,10 @@ struct RunningApp
         root->sessionLoaded();
 
         engine.addImportPath(QStringLiteral("qrc:/"));
+        if (dayPage)
+            day = std::make_unique<DayView>(DayView::Dependencies{&store, &tick, &clock, &calendar, &defaults});
         engine.setInitialProperties({
+            {QStringLiteral("day"), QVariant::fromValue(day.get())},
             {QStringLiteral("theme"), QVariant::fromValue(&theme)},
             {QStringLiteral("calendar"), QVariant::fromValue(&calendar)},
             {QStringLiteral("rootModel"), QVariant::fromValue(root.get())},
@@ -155,6 +161,7 @@ struct RunningApp
     GreetingModel greeting;
     DayStripModel dayStrip;
     InputBarModel inputBar;
+    std::unique_ptr<DayView> day;
     std::unique_ptr<RootModel> root;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
@@ -309,6 +316,25 @@ TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
         const QImage shot = app.window->grabWindow();
         EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1200, 780));
         shot.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-%1.png").arg(QLatin1String(mode)));
+    }
+}
+
+// The composition root hands the day view to the window: home lists the day's cards.
+TEST_F(MainWindowTest, HomeShowsTheDayPage)
+{
+    RunningApp app(dir.path(), clock, true);
+    ASSERT_TRUE(app.window);
+    app.type(QStringLiteral("Write the report"));
+    ASSERT_TRUE(app.store.activeTask());
+    QQuickTest::qWaitForPolish(app.window);
+    QObject* slot = app.window->findChild<QObject*>(QStringLiteral("dayListSlot"));
+    ASSERT_TRUE(slot);
+    EXPECT_FALSE(app.window->findChild<QObject*>(QStringLiteral("taskList"))) << "the plain list gives way";
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.theme.setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-day-%1.png").arg(QLatin1String(mode)));
     }
 }
 
