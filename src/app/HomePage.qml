@@ -70,6 +70,8 @@ Flickable {
                         width: dayList.width
                         theme: home.theme
                         day: home.day
+                        // a task just started or resumed leads the list: show it
+                        onScrollToTopRequested: home.scrollToTop()
                     }
                 }
                 Component {
