@@ -42,6 +42,17 @@ Item {
             id: list
             width: parent.width
             spacing: 12
+            // A new card springs in; cards that change places glide there.
+            add: CardInsertTransition { enabled: !page.theme.reduceMotion }
+            move: Transition {
+                enabled: !page.theme.reduceMotion
+                NumberAnimation {
+                    property: "y"
+                    duration: Looks.cardSpringDuration
+                    easing.type: Easing.OutBack
+                    easing.overshoot: 0.6
+                }
+            }
 
             EmptyDayPanel {
                 objectName: "emptyDay"
