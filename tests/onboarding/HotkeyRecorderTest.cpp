@@ -1,7 +1,7 @@
 #include "support/MemoryUserDefaults.h"
 #include "ui/onboarding/HotkeyRecorder.h"
 #include "ui/onboarding/ModifierChordRecorder.h"
-#include "ui/onboarding/ModifierKeyFilter.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

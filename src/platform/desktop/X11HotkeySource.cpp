@@ -35,7 +35,7 @@ std::optional<HotkeySource::Modifier> modifierOf(KeySym sym)
 
 X11HotkeySource::X11HotkeySource(Clock& clock, QObject* parent) : HotkeySource(parent), m_clock(clock)
 {
-    connect(&m_local, &LocalModifierMonitor::changed, this, &X11HotkeySource::publish);
+    connect(&m_local, &ModifierKeyFilter::heldChanged, this, &X11HotkeySource::publish);
 }
 
 X11HotkeySource::~X11HotkeySource()

@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/HotkeySource.h"
-#include "platform/desktop/LocalModifierMonitor.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 
 #include <QHash>
 #include <QSet>
@@ -54,6 +54,6 @@ private:
     unsigned long m_snapshotSerial = 0; // events older than the last key map read are stale
     QHash<int, Modifier> m_modifierKeys;  // key code → modifier
     QSet<int> m_heldKeys;                 // modifier key codes only
-    LocalModifierMonitor m_local;
+    ModifierKeyFilter m_local;
     Modifiers m_reported;
 };

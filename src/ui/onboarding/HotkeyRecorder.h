@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ModifierChordRecorder.h"
-#include "ModifierKeyFilter.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,7 +1,9 @@
-#include "platform/desktop/LocalModifierMonitor.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+
+#include <optional>
 
 namespace {
 
@@ -11,7 +13,7 @@ std::optional<HotkeySource::Modifier> modifierOf(int key)
     case Qt::Key_Control:
         return HotkeySource::Control;
     case Qt::Key_Alt:
-    case Qt::Key_Meta:
+    case Qt::Key_Meta: // Alt reported with Shift held on X11
         return HotkeySource::Alt;
     case Qt::Key_Shift:
         return HotkeySource::Shift;
@@ -19,13 +21,25 @@ std::optional<HotkeySource::Modifier> modifierOf(int key)
     case Qt::Key_Super_R:
         return HotkeySource::Super;
     default:
-        return std::nullopt;
+        return std::nullopt; // AltGr among them
     }
+}
+
+// Left and right keys share a key code but not a scan code; synthetic events
+// carry no scan code, so the key code stands in.
+quint64 physicalKey(const QKeyEvent& event)
+{
+    return event.nativeScanCode() ? (quint64(1) << 32) | event.nativeScanCode() : quint64(quint32(event.key()));
 }
 
 } // namespace
 
-void LocalModifierMonitor::install()
+ModifierKeyFilter::~ModifierKeyFilter()
+{
+    remove();
+}
+
+void ModifierKeyFilter::install()
 {
     if (m_installed || !QCoreApplication::instance())
         return;
@@ -33,7 +47,7 @@ void LocalModifierMonitor::install()
     m_installed = true;
 }
 
-void LocalModifierMonitor::remove()
+void ModifierKeyFilter::remove()
 {
     if (m_installed && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
@@ -41,7 +55,7 @@ void LocalModifierMonitor::remove()
     m_keys.clear();
 }
 
-HotkeySource::Modifiers LocalModifierMonitor::held() const
+HotkeySource::Modifiers ModifierKeyFilter::held() const
 {
     HotkeySource::Modifiers held;
     for (const HotkeySource::Modifier m : m_keys)
@@ -49,29 +63,40 @@ HotkeySource::Modifiers LocalModifierMonitor::held() const
     return held;
 }
 
-bool LocalModifierMonitor::eventFilter(QObject* watched, QEvent* event)
+void ModifierKeyFilter::releaseAll()
+{
+    if (m_keys.isEmpty())
+        return;
+    m_keys.clear();
+    Q_EMIT heldChanged({});
+}
+
+bool ModifierKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        // an application filter sees a key event once per receiver on its way up:
+        // keeping and dropping keys by physical key makes the repeats change nothing
         const auto* key = static_cast<const QKeyEvent*>(event);
         const auto modifier = modifierOf(key->key());
         if (!modifier || key->isAutoRepeat())
             break;
         const HotkeySource::Modifiers before = held();
         if (event->type() == QEvent::KeyPress)
-            m_keys.insert(key->nativeScanCode(), *modifier);
+            m_keys.insert(physicalKey(*key), *modifier);
         else
-            m_keys.remove(key->nativeScanCode());
+            m_keys.remove(physicalKey(*key));
         if (held() != before)
-            Q_EMIT changed();
+            Q_EMIT heldChanged(held());
         break;
     }
     case QEvent::ApplicationDeactivate:
-        if (!m_keys.isEmpty()) {
-            m_keys.clear();
-            Q_EMIT changed();
-        }
+        releaseAll();
+        break;
+    case QEvent::WindowDeactivate:
+        if (watched->isWindowType())
+            releaseAll();
         break;
     default:
         break;
