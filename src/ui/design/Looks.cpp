@@ -107,17 +107,17 @@ QColor Looks::surfaceHighlight(const PendroColors& c, qreal strength, bool hover
 
 AuroraBlob Looks::auroraBlob(int index, qreal width, qreal height, qreal phase, bool isDark)
 {
-    struct Spec
+    struct Blob
     {
         int r, g, b;
         qreal lightOpacity, darkOpacity, sizeFactor, anchorX, anchorY, blur, angleRate, angleOffset;
     };
-    static constexpr Spec specs[] = {
+    static constexpr Blob blobs[] = {
         {27, 58, 92, 0.1, 0.28, 1.0, 0.2, 0.15, 130, 0.6, 0},
         {201, 168, 76, 0.07, 0.1, 0.85, 0.85, 0.25, 140, 0.45, 1.5},
         {59, 125, 216, 0.06, 0.14, 0.95, 0.2, 0.95, 150, 0.5, 3.1},
     };
-    const Spec& s = specs[std::clamp(index, 0, 2)];
+    const Blob& s = blobs[std::clamp(index, 0, 2)];
     const qreal d = 0.85 * std::max(width, height);
     const qreal angle = s.angleRate * phase + s.angleOffset;
     AuroraBlob blob;
