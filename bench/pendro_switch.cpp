@@ -1,8 +1,10 @@
 // Opens a Pendro profile the way the app does, without network, window or keyring,
 // does one thing and exits: the whole process is what bench/compare_timewarrior
 // times against a command-line tracker.
-//   pendro_switch PROFILE load           read everything, print what was read
-//   pendro_switch PROFILE switch         resume the newest task that is not running
+//   pendro_switch PROFILE load           read what the window needs at launch (tasks,
+//                                        today), print what was read
+//   pendro_switch PROFILE history        read the whole history, print its totals
+//   pendro_switch PROFILE switch         resume the task updated last that is not running
 //   pendro_switch PROFILE switch TITLE   start a new task
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
@@ -20,7 +22,15 @@
 
 namespace {
 
-int load(const AppStore& store, const QDateTime& now)
+int load(const AppStore& store)
+{
+    QTextStream(stdout) << store.tasks().size() << " tasks, " << store.dateEntries().size() << " entries and "
+                        << store.dateSwitchLogs().size() << " switch records today, "
+                        << store.tasksToShow().size() << " tasks shown\n";
+    return 0;
+}
+
+int history(const AppStore& store, const QDateTime& now)
 {
     qint64 trackedMs = 0;
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -31,18 +41,19 @@ int load(const AppStore& store, const QDateTime& now)
     return 0;
 }
 
+// Back and forth between the two tasks used last, like a user switching.
 int resumePrevious(AppStore& store)
 {
     const QString running = store.activeTask() ? store.activeTask()->id : QString();
-    const QList<TimeEntry>& entries = store.timeEntries();
-    for (auto e = entries.crbegin(); e != entries.crend(); ++e) {
-        if (e->taskId != running) {
-            const QString id = e->taskId; // the switch appends to the list `e` points into
-            store.switchTo(id);
-            return store.activeTask() && store.activeTask()->id == id ? 0 : 1;
-        }
-    }
-    return 1;
+    const TaskModel* previous = nullptr;
+    for (const TaskModel& t : store.tasks())
+        if (t.id != running && (!previous || t.updatedAt > previous->updatedAt))
+            previous = &t;
+    if (!previous)
+        return 1;
+    const QString id = previous->id; // the switch changes the list `previous` points into
+    store.switchTo(id);
+    return store.activeTask() && store.activeTask()->id == id ? 0 : 1;
 }
 
 } // namespace
@@ -52,8 +63,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString op = args.value(2);
-    if (args.size() < 3 || (op != u"load" && op != u"switch")) {
-        QTextStream(stderr) << "usage: pendro_switch PROFILE load|switch [TITLE]\n";
+    if (args.size() < 3 || (op != u"load" && op != u"history" && op != u"switch")) {
+        QTextStream(stderr) << "usage: pendro_switch PROFILE load|history|switch [TITLE]\n";
         return 2;
     }
     // The outbox file lives beside the defaults, as in the app's data folder.
@@ -80,7 +91,9 @@ int main(int argc, char* argv[])
     AppStore store(storeDeps);
 
     if (op == u"load")
-        return load(store, clock.now());
+        return load(store);
+    if (op == u"history")
+        return history(store, clock.now());
     if (args.size() > 3)
         return store.startTask(args[3]) ? 0 : 1;
     return resumePrevious(store);

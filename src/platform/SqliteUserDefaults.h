@@ -31,7 +31,8 @@ public:
     bool endGroup() override;
 
     bool readRows(const QString& collection, const RowVisitor& visit) const override;
-    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) override;
+    bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override;
+    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override;
     bool removeRow(const QString& collection, const QString& id) override;
     bool removeRows(const QString& collection) override;
     void compact() override;
@@ -76,7 +77,10 @@ private:
     sqlite3_stmt* m_chunkSelect = nullptr;
     sqlite3_stmt* m_chunkUpsert = nullptr;
     sqlite3_stmt* m_chunkTrim = nullptr;
+    bool hasColumn(const char* table, const char* column) const;
+    bool visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const;
     sqlite3_stmt* m_rowSelect = nullptr;
+    sqlite3_stmt* m_recentRowSelect = nullptr;
     sqlite3_stmt* m_rowUpsert = nullptr;
     sqlite3_stmt* m_rowDelete = nullptr;
     sqlite3_stmt* m_rowsDelete = nullptr;

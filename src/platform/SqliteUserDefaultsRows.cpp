@@ -21,18 +21,47 @@ void bindText(sqlite3_stmt* stmt, int index, const QByteArray& text)
 
 bool SqliteUserDefaults::prepareRows()
 {
-    return exec("CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
-                "id TEXT NOT NULL, value BLOB NOT NULL, UNIQUE (collection, id))")
+    // `stamp` and `open` let a reader take the recent records first (a file of an
+    // earlier version gains them empty: its rows read as recent until rewritten).
+    bool ok = exec("CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
+                   "id TEXT NOT NULL, value BLOB NOT NULL, stamp INTEGER, open INTEGER NOT NULL DEFAULT 0, "
+                   "UNIQUE (collection, id))");
+    if (ok && !hasColumn("records", "stamp"))
+        ok = exec("ALTER TABLE records ADD COLUMN stamp INTEGER")
+            && exec("ALTER TABLE records ADD COLUMN open INTEGER NOT NULL DEFAULT 0");
+    return ok
         && exec("CREATE INDEX IF NOT EXISTS records_in_order ON records (collection, seq)")
+        && exec("CREATE INDEX IF NOT EXISTS records_by_stamp ON records (collection, stamp)")
+        && exec("CREATE INDEX IF NOT EXISTS records_open ON records (collection) WHERE open = 1")
         && sqlite3_prepare_v3(m_db, "SELECT id, value FROM records WHERE collection = ?1 ORDER BY seq", -1,
                               SQLITE_PREPARE_PERSISTENT, &m_rowSelect, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "INSERT INTO records (collection, id, value) VALUES (?1, ?2, ?3) "
-                                    "ON CONFLICT(collection, id) DO UPDATE SET value = excluded.value",
+        // Three index searches: one condition with OR would walk the whole collection.
+        && sqlite3_prepare_v3(m_db, "SELECT id, value FROM records WHERE seq IN ("
+                                    "SELECT seq FROM records WHERE collection = ?1 AND stamp >= ?2 UNION ALL "
+                                    "SELECT seq FROM records WHERE collection = ?1 AND stamp IS NULL UNION ALL "
+                                    "SELECT seq FROM records WHERE collection = ?1 AND open = 1) ORDER BY seq",
+                              -1, SQLITE_PREPARE_PERSISTENT, &m_recentRowSelect, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "INSERT INTO records (collection, id, value, stamp, open) VALUES (?1, ?2, ?3, ?4, ?5) "
+                                    "ON CONFLICT(collection, id) DO UPDATE SET value = excluded.value, "
+                                    "stamp = excluded.stamp, open = excluded.open",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_rowUpsert, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1 AND id = ?2", -1,
                               SQLITE_PREPARE_PERSISTENT, &m_rowDelete, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1", -1, SQLITE_PREPARE_PERSISTENT,
                               &m_rowsDelete, nullptr) == SQLITE_OK;
+}
+
+bool SqliteUserDefaults::hasColumn(const char* table, const char* column) const
+{
+    sqlite3_stmt* stmt = nullptr;
+    bool found = false;
+    const QByteArray sql = QByteArray("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?1";
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, column, -1, SQLITE_STATIC);
+        found = sqlite3_step(stmt) == SQLITE_ROW;
+    }
+    sqlite3_finalize(stmt);
+    return found;
 }
 
 bool SqliteUserDefaults::readRows(const QString& collection, const RowVisitor& visit) const
@@ -41,16 +70,31 @@ bool SqliteUserDefaults::readRows(const QString& collection, const RowVisitor& v
         return false;
     const QByteArray c = collection.toUtf8();
     bindText(m_rowSelect, 1, c);
+    return visitRows(m_rowSelect, collection, visit);
+}
+
+bool SqliteUserDefaults::readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const
+{
+    if (!m_db)
+        return false;
+    const QByteArray c = collection.toUtf8();
+    bindText(m_recentRowSelect, 1, c);
+    sqlite3_bind_int64(m_recentRowSelect, 2, since);
+    return visitRows(m_recentRowSelect, collection, visit);
+}
+
+bool SqliteUserDefaults::visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const
+{
     int rc;
     QString id;
-    while ((rc = sqlite3_step(m_rowSelect)) == SQLITE_ROW) {
-        const auto* idText = reinterpret_cast<const char*>(sqlite3_column_text(m_rowSelect, 0));
-        id = QString::fromUtf8(idText, sqlite3_column_bytes(m_rowSelect, 0));
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(m_rowSelect, 1));
-        visit(id, QByteArrayView(blob, sqlite3_column_bytes(m_rowSelect, 1)));
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        const auto* idText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        id = QString::fromUtf8(idText, sqlite3_column_bytes(select, 0));
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(select, 1));
+        visit(id, QByteArrayView(blob, sqlite3_column_bytes(select, 1)));
     }
-    sqlite3_reset(m_rowSelect);
-    sqlite3_clear_bindings(m_rowSelect);
+    sqlite3_reset(select);
+    sqlite3_clear_bindings(select);
     if (rc != SQLITE_DONE) {
         logError("read rows", collection);
         return false;
@@ -58,7 +102,7 @@ bool SqliteUserDefaults::readRows(const QString& collection, const RowVisitor& v
     return true;
 }
 
-bool SqliteUserDefaults::putRow(const QString& collection, const QString& id, QByteArrayView bytes)
+bool SqliteUserDefaults::putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp)
 {
     if (!writable(collection, "write row"))
         return false;
@@ -67,6 +111,11 @@ bool SqliteUserDefaults::putRow(const QString& collection, const QString& id, QB
     bindText(m_rowUpsert, 1, c);
     bindText(m_rowUpsert, 2, i);
     sqlite3_bind_blob64(m_rowUpsert, 3, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_STATIC);
+    if (stamp.at)
+        sqlite3_bind_int64(m_rowUpsert, 4, *stamp.at);
+    else
+        sqlite3_bind_null(m_rowUpsert, 4);
+    sqlite3_bind_int(m_rowUpsert, 5, stamp.open ? 1 : 0);
     return step(m_rowUpsert, collection, "write row");
 }
 

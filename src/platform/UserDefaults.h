@@ -7,6 +7,15 @@
 #include <functional>
 #include <optional>
 
+// Where a record sits in time, so that a reader can take the recent ones first:
+// the instant it began (ms since the epoch; none when it has no such instant) and
+// whether it is still open (a running entry, however old).
+struct RowStamp
+{
+    std::optional<qint64> at;
+    bool open = false;
+};
+
 // The user-defaults store: typed values under string keys, persisted by the
 // implementation. Kinds are kept apart, so a string never reads as data.
 class UserDefaults : public QObject
@@ -41,8 +50,11 @@ public:
     using RowVisitor = std::function<void(const QString& id, QByteArrayView bytes)>;
     // False (logged) when the rows could not be read.
     virtual bool readRows(const QString& collection, const RowVisitor& visit) const = 0;
+    // The rows stamped at or after `since`, the open ones and those without an
+    // instant, in the order of `readRows`.
+    virtual bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const = 0;
     // A new id goes after every row of its collection; an existing one keeps its place.
-    virtual bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) = 0;
+    virtual bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) = 0;
     virtual bool removeRow(const QString& collection, const QString& id) = 0;
     // Removes every row of the collection.
     virtual bool removeRows(const QString& collection) = 0;

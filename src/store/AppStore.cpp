@@ -95,10 +95,21 @@ void shareRepeatedText(const QList<TaskModel>& tasks, QList<TimeEntry>& entries,
 
 void AppStore::load()
 {
-    m_tasks = rows<TaskModel>().load(*m_deps.defaults);
-    m_timeEntries = rows<TimeEntry>().load(*m_deps.defaults);
-    m_switchLogs = rows<SwitchLog>().load(*m_deps.defaults);
-    m_tags = rows<TagModel>().load(*m_deps.defaults);
+    UserDefaults& d = *m_deps.defaults;
+    m_tasks = rows<TaskModel>().load(d);
+    m_tags = rows<TagModel>().load(d);
+    if (d.boolean(rowStampsKey).value_or(false)) {
+        // The first window needs today and what runs: older records wait until asked for.
+        const QTimeZone zone = m_deps.clock->timeZone();
+        const QDate today = m_deps.clock->now().toTimeZone(zone).date();
+        m_recentSince = startOfDayMs(today.addDays(-historyMarginDays), zone);
+        m_timeEntries = rows<TimeEntry>().loadRecent(d, m_recentSince);
+        m_switchLogs = rows<SwitchLog>().loadRecent(d, m_recentSince);
+    } else {
+        m_timeEntries = rows<TimeEntry>().load(d);
+        m_switchLogs = rows<SwitchLog>().load(d);
+        stampRows();
+    }
     // The former layout's large values are gone: their space goes back, once.
     if (rows<TaskModel>().migrated() || rows<TimeEntry>().migrated() || rows<SwitchLog>().migrated())
         m_deps.defaults->compact();
@@ -112,8 +123,57 @@ void AppStore::load()
     recomputeDerived();
 }
 
+// Rows written before they carried their place in time get it, once, in one
+// transaction: until it commits, every start reads the whole history.
+void AppStore::stampRows()
+{
+    UserDefaults& d = *m_deps.defaults;
+    d.beginGroup();
+    bool ok = rows<TimeEntry>().stampAll(d, m_timeEntries);
+    ok = ok && rows<SwitchLog>().stampAll(d, m_switchLogs);
+    ok = ok && d.setBool(rowStampsKey, true);
+    if (!d.endGroup() || !ok)
+        qCWarning(lcStore) << "could not stamp the stored records; the next start reads them all again";
+}
+
+void AppStore::ensureHistory()
+{
+    if (isHistoryLoaded())
+        return;
+    rows<TimeEntry>().loadRest(*m_deps.defaults, m_timeEntries);
+    rows<SwitchLog>().loadRest(*m_deps.defaults, m_switchLogs);
+    shareRepeatedText(m_tasks, m_timeEntries, m_switchLogs);
+    // Indices into the lists moved: what looked at them looks again.
+    m_derivedEntries.clear();
+    m_derivedLogs.clear();
+    m_derivedRebuild = true;
+    m_openEntriesKnown = false;
+}
+
+bool AppStore::historyCovers(const QString& firstDay) const
+{
+    if (isHistoryLoaded())
+        return true;
+    const auto day = parseDayKey(firstDay);
+    // A record's stamp reads a text without offset as UTC: a day's margin covers any zone.
+    return day && startOfDayMs(day->addDays(-1), m_deps.clock->timeZone()) >= m_recentSince;
+}
+
+const QList<TimeEntry>& AppStore::timeEntries() const
+{
+    const_cast<AppStore*>(this)->ensureHistory();
+    return m_timeEntries;
+}
+
+const QList<SwitchLog>& AppStore::switchLogs() const
+{
+    const_cast<AppStore*>(this)->ensureHistory();
+    return m_switchLogs;
+}
+
 template <typename Record> bool AppStore::save(const QString& key, const QList<Record>& records)
 {
+    ensureHistory();
     StoredRows<Record>& stored = rows<Record>();
     Q_ASSERT(key == stored.collection());
     // Written whole, in one transaction of its own.
@@ -138,6 +198,9 @@ template bool AppStore::save(const QString&, const QList<TagModel>&);
 
 void AppStore::markChanged(Collection c, qsizetype index)
 {
+    // Written whole: every record must be there to be written.
+    if (index < 0 && (c == EntriesCollection || c == LogsCollection))
+        ensureHistory();
     m_changed |= c;
     if (index < 0)
         m_derivedRebuild = true, m_openEntriesKnown = false;

@@ -76,14 +76,17 @@ public:
     static inline const QString entriesKey = QStringLiteral("pendro:timeEntries");
     static inline const QString logsKey = QStringLiteral("pendro:switchLogs");
     static inline const QString tagsKey = QStringLiteral("pendro:tags");
+    // Set once the entries' and switch records' rows carry their place in time.
+    static inline const QString rowStampsKey = QStringLiteral("pendro:recordStamps");
 
     explicit AppStore(const Dependencies& deps, QObject* parent = nullptr);
     ~AppStore() override;
 
     // ---- published state ----
     const QList<TaskModel>& tasks() const { return m_tasks; }
-    const QList<TimeEntry>& timeEntries() const { return m_timeEntries; }
-    const QList<SwitchLog>& switchLogs() const { return m_switchLogs; }
+    // The whole history: read from the file the first time it is asked for.
+    const QList<TimeEntry>& timeEntries() const;
+    const QList<SwitchLog>& switchLogs() const;
     const QList<TagModel>& tags() const { return m_tags; }
     QString currentDate() const { return m_currentDate; }
     std::optional<QString> endDate() const { return m_endDate; }
@@ -103,7 +106,11 @@ public:
     bool isStarted() const { return m_started; }
 
     // ---- persistence ----
+    // Reads tasks, projects, the open entries and the records of the last days;
+    // older records are read by `ensureHistory`, which whatever needs them calls.
     void load();
+    void ensureHistory();
+    bool isHistoryLoaded() const { return std::get<1>(m_rows).complete() && std::get<2>(m_rows).complete(); }
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
     template <typename Record> bool save(const QString& key, const QList<Record>& records);
 
@@ -227,8 +234,8 @@ Q_SIGNALS:
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
     void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasks = std::move(v); Q_EMIT tasksChanged(); }
-    void setTimeEntries(QList<TimeEntry> v) { rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
-    void setSwitchLogs(QList<SwitchLog> v) { rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
+    void setTimeEntries(QList<TimeEntry> v) { historyReplaced(v.isEmpty()); rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
+    void setSwitchLogs(QList<SwitchLog> v) { historyReplaced(v.isEmpty()); rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
     void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_derivedRebuild = true; m_tags = std::move(v); Q_EMIT tagsChanged(); }
     void setCurrentDate(const QString& v) { m_currentDate = v; Q_EMIT currentDateChanged(); }
     void setEndDate(const std::optional<QString>& v) { m_endDate = v; Q_EMIT endDateChanged(); }
@@ -238,6 +245,15 @@ protected:
 
 private:
     void startLiveTimer();
+    void stampRows();
+    // Records of the viewed span from `firstDay` on are all in memory.
+    bool historyCovers(const QString& firstDay) const;
+    // A replacing list is compared with the whole history, unless it empties it.
+    void historyReplaced(bool emptied)
+    {
+        if (!emptied)
+            ensureHistory();
+    }
 
     // The saves of one operation: each changed collection is written once, all in
     // one defaults transaction. Scopes nest; the outermost one writes.
@@ -249,6 +265,8 @@ private:
     // Removes the records of one of the store's collections that match, for the next save.
     template <typename Record, typename Pred> qsizetype removeRecords(QList<Record>& list, Pred pred)
     {
+        if constexpr (std::is_same_v<Record, TimeEntry> || std::is_same_v<Record, SwitchLog>)
+            ensureHistory();
         m_changed |= collectionOf<Record>();
         m_derivedRebuild = true;
         m_openEntriesKnown = false;
@@ -324,6 +342,10 @@ private:
 
     // plain
     bool m_started = false;
+    // Records from this instant on (and every open entry) are in memory; older ones
+    // once the history is loaded. The margin lets the viewed day move back a little.
+    static constexpr int historyMarginDays = 2;
+    qint64 m_recentSince = 0;
     QTimer m_liveTimer;
     bool m_hasPulledSinceLaunch = false;
     bool m_staleCheckPending = false;

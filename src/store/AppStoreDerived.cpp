@@ -90,6 +90,8 @@ void AppStore::recomputeDerived()
 {
     const QTimeZone zone = m_deps.clock->timeZone();
     const ViewedSpan span(m_currentDate, m_endDate.value_or(m_currentDate), zone);
+    if (!historyCovers(m_currentDate))
+        ensureHistory();
 
     // An operation touches a few records: only those are looked at again. A new
     // view, a zone change, or records removed or replaced rebuild the lists.

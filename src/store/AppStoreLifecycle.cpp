@@ -291,6 +291,7 @@ void AppStore::completeTask(QString taskId)
 void AppStore::deleteTask(QString taskId)
 {
     start();
+    ensureHistory(); // every entry of the task goes
     const auto found = m_tasksById.constFind(taskId);
     if (found == m_tasksById.cend())
         return;
@@ -326,8 +327,15 @@ void AppStore::deleteTask(QString taskId)
 void AppStore::setSwitchReason(QString switchLogId, QString reason)
 {
     start();
-    const auto found = std::find_if(m_switchLogs.cbegin(), m_switchLogs.cend(),
-                                    [&](const SwitchLog& l) { return l.id == switchLogId; });
+    const auto find = [&] {
+        return std::find_if(m_switchLogs.cbegin(), m_switchLogs.cend(),
+                            [&](const SwitchLog& l) { return l.id == switchLogId; });
+    };
+    auto found = find();
+    if (found == m_switchLogs.cend() && !isHistoryLoaded()) {
+        ensureHistory();
+        found = find();
+    }
     if (found == m_switchLogs.cend())
         return;
     const qsizetype index = found - m_switchLogs.cbegin();
@@ -358,7 +366,7 @@ QList<TimeEntry> AppStore::entriesClosedAt(const QList<TaskModel>& tasks, const 
 {
     const QSet<QString> ids = idsOf(tasks);
     QList<TimeEntry> closed;
-    for (const TimeEntry& e : m_timeEntries)
+    for (const TimeEntry& e : timeEntries())
         if (e.endedAt && *e.endedAt == timestamp && ids.contains(e.taskId))
             closed.append(e);
     return closed;

@@ -175,6 +175,7 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
                          const QSet<QString>& pendingSnapshot)
 {
     start();
+    ensureHistory(); // the merge compares the whole history with the server's
     if (response.earliestDate)
         setEarliestDate(response.earliestDate);
     const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;

@@ -58,10 +58,10 @@ QList<TaskLogEntry> AppStore::activityLog(const QString& taskId) const
         TaskLogEntry row;
         row.task = task;
         row.date = dayKeyOfTimestamp(task.createdAt, zone);
-        for (const TimeEntry& e : m_timeEntries)
+        for (const TimeEntry& e : timeEntries())
             if (e.taskId == task.id)
                 row.totalMs += elapsedMs(e, m_deps.clock->now(), zone);
-        for (const SwitchLog& l : m_switchLogs)
+        for (const SwitchLog& l : switchLogs())
             if (l.toTaskId == task.id || (l.fromTaskId && *l.fromTaskId == task.id))
                 ++row.switchCount;
         rows.append(row);

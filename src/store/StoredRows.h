@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UserDefaults.h"
+#include "store/DateUtils.h"
 #include "store/Records.h"
 #include "store/RowDiff.h"
 #include "store/StoredCollection.h"
@@ -17,6 +18,19 @@
 // `removeIf`; a collection replaced whole is compared with what it replaced. A save
 // writes only those rows, so a task switch writes a handful of rows whatever the
 // history. What a save that did not commit would have written stays pending.
+// Where a record sits in time: entries by their start (open while they have no
+// end), switch records by their moment; tasks and projects have no such place.
+// Texts without an offset count as UTC: readers leave a day's margin.
+template <typename Record> RowStamp rowStampOf(const Record& r)
+{
+    if constexpr (std::is_same_v<Record, TimeEntry>)
+        return {parseTimestampMs(r.startedAt, QTimeZone::utc()), !r.endedAt.has_value()};
+    else if constexpr (std::is_same_v<Record, SwitchLog>)
+        return {parseTimestampMs(r.switchedAt, QTimeZone::utc()), false};
+    else
+        return {};
+}
+
 template <typename Record> class StoredRows
 {
 public:
@@ -35,20 +49,75 @@ public:
                 return std::move(*migrated);
             m_migrated = true;
         }
-        QList<Record> records;
+        m_complete = true;
+        return read(defaults, [&](const UserDefaults::RowVisitor& visit) {
+            defaults.readRows(m_collection, visit);
+        });
+    }
+
+    // Reads only the rows stamped at or after `since`, the open ones and those
+    // without an instant; `loadRest` adds the others later.
+    QList<Record> loadRecent(UserDefaults& defaults, qint64 since)
+    {
+        if (defaults.contains(m_collection)) // the former layout, read whole as it moves
+            return load(defaults);
+        m_complete = false;
+        return read(defaults, [&](const UserDefaults::RowVisitor& visit) {
+            defaults.readRecentRows(m_collection, since, visit);
+        });
+    }
+
+    // Every stored record is in the list (not only the recent ones).
+    bool complete() const { return m_complete; }
+
+    // Completes a list read by `loadRecent`: every row in stored order, the records
+    // already in `list` as they are there (changed or not yet saved), new ones last.
+    void loadRest(UserDefaults& defaults, QList<Record>& list)
+    {
+        if (m_complete)
+            return;
+        m_complete = true;
+        resolve(list);
+        m_hintsStale = true;
+        QHash<QString, qsizetype> known;
+        known.reserve(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            known.insert(list[i].id, i);
+        QList<bool> placed(list.size(), false);
+        QList<Record> all;
         QList<std::pair<QString, QByteArray>> unreadable;
         JsonArrayReader::Object object;
         defaults.readRows(m_collection, [&](const QString& id, QByteArrayView bytes) {
+            if (m_removed.contains(id))
+                return;
+            if (const auto at = known.constFind(id); at != known.cend()) {
+                all.append(std::move(list[*at]));
+                placed[*at] = true;
+                return;
+            }
             if (JsonArrayReader::readObject(bytes, object))
                 if (auto record = fromJson<Record>(object)) {
-                    records.append(std::move(*record));
+                    all.append(std::move(*record));
                     return;
                 }
             unreadable.append({id, bytes.toByteArray()});
         });
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (!placed[i])
+                all.append(std::move(list[i]));
+        list = std::move(all);
         if (!unreadable.isEmpty())
             keepAside(defaults, unreadable);
-        return records;
+    }
+
+    // Writes every record again with its stamp (rows of a version that had none),
+    // inside the caller's group.
+    bool stampAll(UserDefaults& defaults, const QList<Record>& list)
+    {
+        bool ok = true;
+        for (const Record& r : list)
+            ok = put(defaults, r) && ok;
+        return ok;
     }
 
     // The former layout was moved into rows by the last `load`.
@@ -76,7 +145,8 @@ public:
     {
         resolve(before);
         if (after.isEmpty()) {
-            // Emptied (sign-out): one statement, not one per record.
+            // Emptied (sign-out): one statement, not one per record; nothing older is left to read.
+            m_complete = true;
             m_written.clear();
             m_removed.clear();
             m_rewrite = true;
@@ -135,9 +205,27 @@ public:
     }
 
 private:
+    template <typename Reader> QList<Record> read(UserDefaults& defaults, Reader reader)
+    {
+        QList<Record> records;
+        QList<std::pair<QString, QByteArray>> unreadable;
+        JsonArrayReader::Object object;
+        reader([&](const QString& id, QByteArrayView bytes) {
+            if (JsonArrayReader::readObject(bytes, object))
+                if (auto record = fromJson<Record>(object)) {
+                    records.append(std::move(*record));
+                    return;
+                }
+            unreadable.append({id, bytes.toByteArray()});
+        });
+        if (!unreadable.isEmpty())
+            keepAside(defaults, unreadable);
+        return records;
+    }
+
     static bool put(UserDefaults& defaults, const Record& r, const QString& collection)
     {
-        return defaults.putRow(collection, r.id, toJson(r));
+        return defaults.putRow(collection, r.id, toJson(r), rowStampOf(r));
     }
     bool put(UserDefaults& defaults, const Record& r) { return put(defaults, r, m_collection); }
 
@@ -221,6 +309,7 @@ private:
     }
 
     bool m_migrated = false;
+    bool m_complete = true;
     QString m_collection;
     QList<qsizetype> m_touched;
     QHash<QString, qsizetype> m_written; // ids to write, with where they were last seen

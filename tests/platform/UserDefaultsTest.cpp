@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -114,6 +115,35 @@ TEST_F(UserDefaultsTest, RowsKeepTheirPlaceAcrossReopening)
     ASSERT_TRUE(d.removeRows(QStringLiteral("tasks")));
     EXPECT_TRUE(rowIds(d, QStringLiteral("tasks")).isEmpty());
     EXPECT_EQ(rowIds(d, QStringLiteral("other")), QStringList{"a"});
+}
+
+// The recent rows: stamped at or after the instant, open, or without an instant;
+// a file written before rows had stamps gains them and reads all its rows as recent.
+TEST_F(UserDefaultsTest, RecentRowsAreTheNewOpenAndUnstampedOnes)
+{
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
+                                   "id TEXT NOT NULL, value BLOB NOT NULL, UNIQUE (collection, id));"
+                                   "INSERT INTO records (collection, id, value) VALUES ('e', 'before', 'x')",
+                               nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    SqliteUserDefaults d(path());
+    ASSERT_TRUE(d.isOpen());
+    const QString e = QStringLiteral("e");
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("old"), "x", {100, false}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("old-open"), "x", {100, true}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("new"), "x", {500, false}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("at"), "x", {300, false}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("no-instant"), "x"));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("closed-later"), "x", {100, true}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("closed-later"), "x", {100, false})); // a rewrite replaces the stamp
+    QStringList recent;
+    ASSERT_TRUE(d.readRecentRows(e, 300, [&](const QString& id, QByteArrayView) { recent << id; }));
+    EXPECT_EQ(recent, (QStringList{"before", "old-open", "new", "at", "no-instant"}));
+    EXPECT_EQ(rowIds(d, e), (QStringList{"before", "old", "old-open", "new", "at", "no-instant", "closed-later"}));
 }
 
 // Another process holds the write lock past the busy time-out: the group cannot

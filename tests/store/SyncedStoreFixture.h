@@ -48,10 +48,14 @@ public:
 
     // Row writes show as one "set <collection>" per collection and transaction.
     bool readRows(const QString& collection, const RowVisitor& visit) const override { return m_real.readRows(collection, visit); }
-    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) override
+    bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override
+    {
+        return m_real.readRecentRows(collection, since, visit);
+    }
+    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override
     {
         noteRows(collection);
-        return m_real.putRow(collection, id, bytes);
+        return m_real.putRow(collection, id, bytes, stamp);
     }
     bool removeRow(const QString& collection, const QString& id) override
     {

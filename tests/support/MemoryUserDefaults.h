@@ -56,23 +56,38 @@ public:
                 visit(id, bytes);
         return true;
     }
-    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes) override
+    bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override
+    {
+        const auto& all = m_depth ? m_stagedRows : m_rows;
+        const auto it = all.constFind(collection);
+        if (it != all.constEnd())
+            for (auto row = it->bySeq.cbegin(); row != it->bySeq.cend(); ++row) {
+                const RowStamp stamp = it->stamps.value(row.key());
+                if (!stamp.at || *stamp.at >= since || stamp.open)
+                    visit(row->first, row->second);
+            }
+        return true;
+    }
+    bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override
     {
         Rows& rows = (m_depth ? m_stagedRows : m_rows)[collection];
-        const auto seq = rows.seqOf.constFind(id);
+        auto seq = rows.seqOf.constFind(id);
         if (seq != rows.seqOf.constEnd()) {
             rows.bySeq[*seq].second = bytes.toByteArray();
         } else {
-            rows.seqOf.insert(id, rows.next);
+            seq = rows.seqOf.insert(id, rows.next);
             rows.bySeq.insert(rows.next++, {id, bytes.toByteArray()});
         }
+        rows.stamps.insert(*seq, stamp);
         return true;
     }
     bool removeRow(const QString& collection, const QString& id) override
     {
         Rows& rows = (m_depth ? m_stagedRows : m_rows)[collection];
-        if (const auto seq = rows.seqOf.take(id))
+        if (const auto seq = rows.seqOf.take(id)) {
             rows.bySeq.remove(seq);
+            rows.stamps.remove(seq);
+        }
         return true;
     }
     bool removeRows(const QString& collection) override
@@ -88,6 +103,7 @@ private:
     {
         QMap<qint64, std::pair<QString, QByteArray>> bySeq;
         QHash<QString, qint64> seqOf;
+        QHash<qint64, RowStamp> stamps;
         qint64 next = 1;
     };
     QHash<QString, Value> m_values;

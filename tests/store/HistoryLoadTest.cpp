@@ -1,0 +1,122 @@
+// A launch reads the tasks, the open entries and the last days; the older history
+// is read when something needs it, and is then exactly what a full read gives.
+#include "StoreFixture.h"
+
+namespace {
+
+TimeEntry closedEntry(const QString& id, const QString& taskId, const QString& from, const QString& to, qint64 ms)
+{
+    return TimeEntry{id, taskId, from, to, ms, from};
+}
+
+SwitchLog switchLog(const QString& id, const QString& from, const QString& to, const QString& at)
+{
+    return SwitchLog{id, from, to, at, std::nullopt, QStringLiteral("voice")};
+}
+
+class HistoryLoadTest : public StoreFixture
+{
+protected:
+    // Task A was left running in March (its entry is still open); B and C have old and recent time.
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task("A", "2024-03-15T09:00:00.000Z", true),
+                                                             task("B"), task("C")}));
+        put(AppStore::entriesKey,
+            toJsonArray(QList<TimeEntry>{
+                closedEntry("E1", "B", "2024-03-01T09:00:00.000Z", "2024-03-01T10:00:00.000Z", 3'600'000),
+                entry("E2", "A", "2024-03-15T09:00:00.000Z"),
+                closedEntry("E3", "C", "2024-04-20T09:00:00.000Z", "2024-04-20T09:30:00.000Z", 1'800'000),
+                closedEntry("E4", "B", "2024-05-02T08:00:00.000Z", "2024-05-02T08:30:00.000Z", 1'800'000)}));
+        put(AppStore::logsKey, toJsonArray(QList<SwitchLog>{
+                                   switchLog("L1", "B", "A", "2024-03-15T09:00:00.000Z"),
+                                   switchLog("L2", "A", "B", "2024-05-02T08:00:00.000Z")}));
+        makeStore(); // moves the former layout into stamped rows, reading everything once
+        EXPECT_TRUE(store->isHistoryLoaded());
+        EXPECT_EQ(defaults->boolean(AppStore::rowStampsKey), true);
+    }
+
+    static QStringList ids(const auto& records)
+    {
+        QStringList out;
+        for (const auto& r : records)
+            out << r.id;
+        return out;
+    }
+};
+
+TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
+{
+    Store& s = makeStore();
+    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_EQ(ids(s.dateEntries()), QStringList{"E4"});
+    EXPECT_EQ(ids(s.dateSwitchLogs()), QStringList{"L2"});
+    // The entry left running in March is found without the history and ended with its day.
+    EXPECT_FALSE(s.activeTask());
+
+    s.switchTo(QStringLiteral("C"));
+    EXPECT_FALSE(s.isHistoryLoaded());
+    ASSERT_TRUE(s.activeTask());
+    EXPECT_EQ(s.activeTask()->id, u"C");
+    ASSERT_EQ(s.dateEntries().size(), 2);
+
+    // Asked for, the history comes in stored order with the launch's and the switch's changes in it.
+    const QList<TimeEntry> all = s.timeEntries();
+    EXPECT_TRUE(s.isHistoryLoaded());
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_EQ(ids(all).mid(0, 4), (QStringList{"E1", "E2", "E3", "E4"}));
+    ASSERT_TRUE(all[1].endedAt);
+    EXPECT_TRUE(all[1].endedAt->startsWith(u"2024-03-15T23:59:59")) << all[1].endedAt->toStdString();
+    EXPECT_EQ(all[4].taskId, u"C");
+    EXPECT_EQ(ids(s.switchLogs()).mid(0, 2), (QStringList{"L1", "L2"}));
+    EXPECT_EQ(s.switchLogs().size(), 3);
+    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), all);
+    EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey), s.switchLogs());
+}
+
+// Whatever looks past the last days reads the history first, and then works on all of it.
+TEST_F(HistoryLoadTest, WhatNeedsTheHistoryReadsItFirst)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Store&)> act;
+        std::function<void(Store&)> check;
+    };
+    const QList<Case> cases{
+        {"an old day is viewed", [](Store& s) { s.goToDay(QStringLiteral("2024-03-01")); },
+         [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), QStringList{"E1"}); }},
+        {"a range reaching back", [](Store& s) { s.setRange(QStringLiteral("2024-04-20"), QStringLiteral("2024-05-02")); },
+         [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), (QStringList{"E3", "E4"})); }},
+        {"a task is deleted with its old time", [](Store& s) { s.deleteTask(QStringLiteral("B")); },
+         [this](Store& s) {
+             EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), (QStringList{"E2", "E3"}));
+             EXPECT_EQ(ids(s.timeEntries()), (QStringList{"E2", "E3"}));
+         }},
+        {"an old switch gets a reason", [](Store& s) { s.setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
+         [this](Store&) {
+             EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey).first().reason, QStringLiteral("call"));
+         }},
+    };
+    const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString copy = dir.filePath(QStringLiteral("start.sqlite"));
+    store.reset();
+    defaults.reset();
+    ASSERT_TRUE(QFile::copy(file, copy));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(copy, file));
+        defaults = std::make_unique<SqliteUserDefaults>(file);
+        Store& s = makeStore();
+        ASSERT_FALSE(s.isHistoryLoaded());
+        c.act(s);
+        EXPECT_TRUE(s.isHistoryLoaded());
+        c.check(s);
+        store.reset();
+        defaults.reset();
+    }
+}
+
+} // namespace
