@@ -44,15 +44,33 @@ Fixture& fixture()
     return f;
 }
 
+// A launch from a new connection (nothing cached by SQLite): the tasks, the open
+// entries and the last days, and the derived lists.
 void BM_Load(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const QString file = f.dir.filePath(QStringLiteral("defaults.sqlite"));
     for (auto _ : state) {
-        auto store = f.store(); // creation = load of the four collections + recompute
-        benchmark::DoNotOptimize(store->tasks().size());
+        SqliteUserDefaults defaults(file);
+        AppStore store(AppStore::Dependencies{&defaults, &f.clock, &f.tick});
+        benchmark::DoNotOptimize(store.tasksToShow().size());
     }
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same, then the whole history (what a report or a pull reads).
+void BM_LoadHistory(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const QString file = f.dir.filePath(QStringLiteral("defaults.sqlite"));
+    for (auto _ : state) {
+        SqliteUserDefaults defaults(file);
+        AppStore store(AppStore::Dependencies{&defaults, &f.clock, &f.tick});
+        benchmark::DoNotOptimize(store.timeEntries().size());
+    }
+}
+BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 
 void BM_RecomputeDerived(benchmark::State& state)
 {
