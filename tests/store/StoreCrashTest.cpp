@@ -1,6 +1,7 @@
 // A process killed (SIGKILL) at any point of its store operations leaves a store
 // in which nothing it acknowledged is lost and every stored change is queued for
-// the backend; killed while it moves a former profile into rows, it loses nothing.
+// the backend; killed while it moves a former profile into rows (and stamps them),
+// it loses nothing.
 #include "backend/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -143,6 +144,13 @@ TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
     EXPECT_TRUE(expectWhole());
     SqliteUserDefaults d(file);
     EXPECT_EQ(storedRecords<TaskModel>(d, AppStore::tasksKey), tasks);
+    // The rows got their instants too (a later launch reads only the recent ones).
+    EXPECT_EQ(d.boolean(AppStore::rowStampsKey), true);
+    int recent = 0;
+    d.readRecentRows(AppStore::entriesKey, 0, [&](const QString&, QByteArrayView) { ++recent; });
+    EXPECT_EQ(recent, entries.size());
+    d.readRecentRows(AppStore::entriesKey, QDateTime::currentMSecsSinceEpoch(), [&](const QString&, QByteArrayView) { --recent; });
+    EXPECT_EQ(recent, entries.size());
     Paths::setAppDataDirForTesting(QString());
 }
 
