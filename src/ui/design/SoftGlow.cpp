@@ -1,6 +1,7 @@
 #include "ui/design/SoftGlow.h"
 
 #include <QPainter>
+#include <QtMath>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -36,6 +37,14 @@ void SoftGlow::setCore(qreal core)
     m_core = core;
     Q_EMIT changed();
     update();
+}
+
+void SoftGlow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    const qreal side = std::max(newGeometry.width(), newGeometry.height());
+    const qreal shrink = side > maxTextureSide ? maxTextureSide / side : 1.0;
+    setTextureSize(QSize(std::max(1, qCeil(newGeometry.width() * shrink)), std::max(1, qCeil(newGeometry.height() * shrink))));
 }
 
 void SoftGlow::paint(QPainter* painter)

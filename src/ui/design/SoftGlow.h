@@ -7,7 +7,10 @@
 // A soft round glow: a radial gradient from `color` (and `outerColor` halfway)
 // to transparent at the item's edge. Painted once into a texture, so moving,
 // scaling or fading it costs the scene graph a transform, never a repaint. It
-// stands in for a large blur, which the scene graph lacks.
+// stands in for a large blur, which the scene graph lacks. A gradient this smooth
+// looks the same drawn small and scaled up, so the texture is at most
+// `maxTextureSide` on a side, however large the item (a window-sized glow would
+// otherwise hold tens of megabytes).
 class SoftGlow : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -20,6 +23,8 @@ class SoftGlow : public QQuickPaintedItem
 public:
     explicit SoftGlow(QQuickItem* parent = nullptr);
 
+    static constexpr int maxTextureSide = 256;
+
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
     QColor middleColor() const { return m_middle; }
@@ -28,6 +33,9 @@ public:
     void setCore(qreal core);
 
     void paint(QPainter* painter) override;
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 Q_SIGNALS:
     void changed();
