@@ -17,8 +17,14 @@ Item {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: card.hasTag ? "Project: " + card.tagName : "Project"
     activeFocusOnTab: true
-    Keys.onReturnPressed: menu.open()
-    Keys.onSpacePressed: menu.open()
+    Keys.onReturnPressed: openMenu()
+    Keys.onSpacePressed: openMenu()
+
+    // The menu is made the first time it opens: most cards never open it.
+    function openMenu() {
+        menu.active = true
+        menu.item.open()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -53,25 +59,31 @@ Item {
             color: control.foreground
         }
     }
-    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: menu.open() }
+    HoverHandler { id: hover }
+    HoverCursor { hovered: hover.hovered }
+    TapHandler { onTapped: control.openMenu() }
 
-    Menu {
+    Loader {
         id: menu
+        objectName: "projectMenu"
+        active: false
         y: control.height
-        Repeater {
-            model: control.card.day.projects
-            MenuItem {
-                required property var modelData
-                text: modelData.name
-                onTriggered: control.card.day.assignProject(control.card.taskId, modelData.projectId)
+        sourceComponent: Menu {
+            Repeater {
+                model: control.card.day.projects
+                MenuItem {
+                    required property var modelData
+                    text: modelData.name
+                    onTriggered: control.card.day.assignProject(control.card.taskId, modelData.projectId)
+                }
             }
-        }
-        MenuSeparator { visible: control.card.tagId !== "" }
-        MenuItem {
-            visible: control.card.tagId !== ""
-            height: visible ? implicitHeight : 0
-            text: "Remove from project"
-            onTriggered: control.card.day.assignProject(control.card.taskId, "")
+            MenuSeparator { visible: control.card.tagId !== "" }
+            MenuItem {
+                visible: control.card.tagId !== ""
+                height: visible ? implicitHeight : 0
+                text: "Remove from project"
+                onTriggered: control.card.day.assignProject(control.card.taskId, "")
+            }
         }
     }
 }

@@ -55,8 +55,10 @@ Item {
                 Text { visible: !row.r.running; text: row.r.end; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
             }
             Text {
+                objectName: "rowDuration"
                 anchors.right: parent.right
-                text: row.r.duration
+                // only a running entry's time moves, once a beat
+                text: row.r.running ? (row.card.day.beat, row.card.day.entryDuration(row.r.entryId)) : row.r.duration
                 textFormat: Text.PlainText
                 font.family: "JetBrains Mono"; font.pixelSize: 13; font.weight: Font.Medium
                 color: row.tc.ink
