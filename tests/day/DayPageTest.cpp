@@ -19,8 +19,11 @@
 
 namespace {
 
+// Cards the list keeps aside for reuse are not on the page.
 QQuickItem* findIn(QQuickItem* item, const QString& name)
 {
+    if (item->property("pooled").toBool())
+        return nullptr;
     if (item->objectName() == name)
         return item;
     for (QQuickItem* child : item->childItems())
@@ -199,6 +202,8 @@ TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
     EXPECT_EQ(findIn(view->contentItem(), "confirmMessage")->property("textFormat").toInt(), int(Qt::PlainText));
     for (const char* name : {"confirmCancel", "confirmAccept"})
         EXPECT_FALSE(find(name)->property("text").toString().isEmpty()) << name;
+    saveScreenshots(QStringLiteral("day-delete-confirm"));
+    ASSERT_TRUE(cancel->hasActiveFocus());
     QTest::keyClick(view.get(), Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); }));
     settle();
@@ -264,7 +269,7 @@ TEST_F(DayPageTest, OnlyCardsInSightAreMadeAndComeBackAsTheyWereLeft)
     EXPECT_TRUE(processEventsUntil([&] {
         settle();
         return !find(QStringLiteral("card-T2"));
-    })) << "out of sight, not kept";
+    })) << "out of sight, not shown";
     EXPECT_TRUE(waitFor(QStringLiteral("card-T1"))) << "the last card, in sight";
 
     scroller->setProperty("contentY", 0);

@@ -80,6 +80,8 @@ Item {
                 highlightFollowsCurrentItem: false
                 keyNavigationEnabled: false
                 cacheBuffer: 400
+                // A card scrolled away is kept for the next one to come into sight.
+                reuseItems: true
                 spacing: 12
                 model: page.day.cards
                 Accessible.role: Accessible.List

@@ -10,7 +10,7 @@ Item {
     required property Item card
     readonly property var tc: theme.colors
     readonly property var tone: card.hasTag ? Tones.forIndex(card.tagColor) : undefined
-    readonly property color foreground: card.hasTag ? (tc.isDark ? tone.dot : tone.text) : tc.inkSoft
+    readonly property color foreground: tone ? (tc.isDark ? tone.dot : tone.text) : tc.inkSoft
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 10
@@ -29,7 +29,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: control.card.hasTag ? control.card.alpha(control.tone.dot, control.tc.isDark ? 0.28 : 0.15) : control.tc.chipBg
+        color: control.tone ? control.card.alpha(control.tone.dot, control.tc.isDark ? 0.28 : 0.15) : control.tc.chipBg
     }
     Row {
         id: label
@@ -39,7 +39,7 @@ Item {
             visible: control.card.hasTag
             anchors.verticalCenter: parent.verticalCenter
             width: 6; height: 6; radius: 3
-            color: control.card.hasTag ? control.tone.dot : "transparent"
+            color: control.tone ? control.tone.dot : "transparent"
         }
         Icon {
             visible: !control.card.hasTag

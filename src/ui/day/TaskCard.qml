@@ -31,16 +31,26 @@ Item {
     // The delete button asks; the page holds the one confirmation.
     signal deleteRequested()
 
+    // Set while the card waits to be reused for another task: taking up that
+    // task's state is no change to animate.
+    property bool pooled: false
+    ListView.onPooled: pooled = true
+    ListView.onReused: {
+        opacity = 1
+        scale = 1
+        pooled = false
+    }
+
     // 0 at rest, 1 under the pointer: eases over 0.16 s.
     property real hoverAmount: hovered ? 1 : 0
     Behavior on hoverAmount {
-        enabled: !taskCard.theme.reduceMotion
+        enabled: !taskCard.theme.reduceMotion && !taskCard.pooled
         NumberAnimation { duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
     }
     // 0 for a task at rest, 1 for the running one: follows the card spring.
     property real runningAmount: running ? 1 : 0
     Behavior on runningAmount {
-        enabled: !taskCard.theme.reduceMotion
+        enabled: !taskCard.theme.reduceMotion && !taskCard.pooled
         SpringAnimation { spring: CardSpring.spring; damping: CardSpring.damping; epsilon: 0.002 }
     }
     readonly property real shownRunning: Math.max(0, Math.min(1, runningAmount))
