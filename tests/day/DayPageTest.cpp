@@ -13,7 +13,6 @@
 #include <QQuickItem>
 #include <QPointer>
 #include <QQuickView>
-#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -156,6 +155,10 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     ASSERT_NE(s9, logs.cend());
     EXPECT_EQ(s9->reason, std::optional(QStringLiteral("Waiting on CI")));
     EXPECT_EQ(queued(), QStringList({R"(PATCH /switch-logs/S9 {"reason":"Waiting on CI"})"}));
+    // The open history follows the store: the row shows the reason now.
+    QQuickItem* chip = findIn(findIn(card, "switchRow-E9"), "reasonChip");
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(processEventsUntil([&] { return chip->isVisible(); }));
 
     // Cancel stores nothing and leaves the next opening empty.
     editor = findIn(card, "reasonEditor-S17");
@@ -233,7 +236,9 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     day->cards()->setActivityOpen("T1", true);
     day->cards()->setActivityOpen("T2", true);
     ASSERT_TRUE(processEventsUntil([&] { return findIn(finished, "switchRow-E1") && findIn(running, "switchRow-E30"); }));
-    QSignalSpy finishedRows(finished, SIGNAL(rowsChanged()));
+    const QPointer<QQuickItem> finishedRowItem = findIn(finished, "switchRow-E1");
+    const QPointer<QQuickItem> runningRowItem = findIn(running, "switchRow-E30");
+    const QPointer<QQuickItem> runningFirstRow = findIn(running, "switchRow-E6");
     const QString finishedTotal = textOf(finished, "duration");
     const QString runningTotal = textOf(running, "duration");
     const QString runningRow = textOf(findIn(running, "switchRow-E30"), "rowDuration");
@@ -241,11 +246,13 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
 
     tick.setNow(tick.now().addSecs(7));
     settle();
-    EXPECT_EQ(finishedRows.count(), 0) << "a finished card's history is not made again";
+    EXPECT_EQ(findIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";
     EXPECT_EQ(textOf(finished, "duration"), finishedTotal);
     EXPECT_EQ(textOf(findIn(finished, "switchRow-E1"), "rowDuration"), finishedRow);
     EXPECT_NE(textOf(running, "duration"), runningTotal);
     EXPECT_NE(textOf(findIn(running, "switchRow-E30"), "rowDuration"), runningRow);
+    EXPECT_EQ(findIn(running, "switchRow-E30"), runningRowItem.data()) << "the running row's time moves in place";
+    EXPECT_EQ(findIn(running, "switchRow-E6"), runningFirstRow.data()) << "its finished rows stay as they are";
 
     day->resume("T1");
     settle();

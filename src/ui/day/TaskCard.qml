@@ -55,8 +55,31 @@ Item {
     }
     readonly property real shownRunning: Math.max(0, Math.min(1, runningAmount))
 
-    readonly property var rows: (day.revision, activityOpen && entryCount > 0) ? day.switchRows(taskId) : []
-    readonly property var chain: (day.revision, logOpen && hasHistory) ? day.activityLog(taskId) : []
+    // What the open sections show, read again after every refresh of the store
+    // (never on a beat: the running row keeps its own time).
+    property var rows: []
+    property var chain: []
+    function loadRows() { rows = activityOpen && entryCount > 0 ? day.switchRows(taskId) : [] }
+    function loadChain() { chain = logOpen && hasHistory ? day.activityLog(taskId) : [] }
+    onActivityOpenChanged: loadRows()
+    onEntryCountChanged: loadRows()
+    onLogOpenChanged: loadChain()
+    onHasHistoryChanged: loadChain()
+    onTaskIdChanged: {
+        loadRows()
+        loadChain()
+    }
+    Component.onCompleted: {
+        loadRows()
+        loadChain()
+    }
+    Connections {
+        target: taskCard.day
+        function onRevisionChanged() {
+            taskCard.loadRows()
+            taskCard.loadChain()
+        }
+    }
 
     objectName: "card-" + taskId
     implicitHeight: body.implicitHeight
