@@ -89,10 +89,13 @@ void BM_ScrollFrameTime(benchmark::State& state)
     AppearanceSource desktop;
     ThemeManager theme(p.defaults.get(), &desktop);
     QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView); // the window's height is what scrolls
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)},
                                {QStringLiteral("day"), QVariant::fromValue(p.day.get())}});
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")));
+    // Another host (PENDRO_DAY_BENCH_HOST) measures a variant of the page against this one.
+    const QString host = qEnvironmentVariable("PENDRO_DAY_BENCH_HOST", QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml"));
+    view.setSource(QUrl::fromLocalFile(host));
     if (view.status() != QQuickView::Ready) {
         state.SkipWithError("page did not load");
         return;

@@ -13,7 +13,6 @@ Item {
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
     required property var voice
-    required property var taskCards
     property DayView day: null
 
     Sidebar {
@@ -69,7 +68,7 @@ Item {
         anchors.margins: 16
         width: Math.min(implicitWidth, parent.width - side.width - 32)
         theme: view.theme
-        message: view.taskCards.saveError
+        message: view.day ? view.day.saveError : ""
         visible: message.length > 0
         Accessible.role: Accessible.AlertMessage
         Accessible.name: message
@@ -83,7 +82,6 @@ Item {
             dayStrip: view.dayStrip
             inputBar: view.inputBar
             voice: view.voice
-            taskCards: view.taskCards
             day: view.day
         }
     }

@@ -12,7 +12,6 @@ Flickable {
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
     required property var voice
-    required property var taskCards
     property DayView day: null
 
     clip: true
@@ -62,24 +61,14 @@ Flickable {
                 Loader {
                     id: dayList
                     width: parent.width
-                    sourceComponent: home.day ? dayPage : standIn
-                }
-                Component {
-                    id: dayPage
-                    DayPage {
+                    active: home.day !== null
+                    sourceComponent: DayPage {
                         width: dayList.width
                         theme: home.theme
                         day: home.day
+                        viewport: home
                         // a task just started or resumed leads the list: show it
                         onScrollToTopRequested: home.scrollToTop()
-                    }
-                }
-                Component {
-                    id: standIn
-                    TaskListStandIn {
-                        width: dayList.width
-                        theme: home.theme
-                        taskCards: home.taskCards
                     }
                 }
             }

@@ -15,8 +15,7 @@ ApplicationWindow {
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
     required property var voice
-    required property var taskCards
-    // The day view (DayPage) for the home page; without it a plain list stands in.
+    // The day view (DayPage) for the home page.
     property DayView day: null
     // The onboarding flow's state; without it the onboarding root stays empty.
     property OnboardingState onboarding: null
@@ -86,7 +85,6 @@ ApplicationWindow {
             dayStrip: window.dayStrip
             inputBar: window.inputBar
             voice: window.voice
-            taskCards: window.taskCards
             day: window.day
         }
     }

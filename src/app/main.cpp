@@ -37,7 +37,6 @@
 #include "telemetry/VoiceAnalyticsLog.h"
 #include "ui/day/DayView.h"
 #include "ui/onboarding/OnboardingState.h"
-#include "ui/day/TaskCardsModel.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
@@ -221,7 +220,6 @@ int main(int argc, char* argv[])
     VoiceManager voice(voiceDeps);
     voice.setUp();
 
-    TaskCardsModel taskCards(&store, &timeTick);
     // The day view's models, handed to DayPage in the home page's "dayListSlot".
     LocalCalendar calendar(&clock);
     DayView dayView({&store, &timeTick, &clock, &calendar, &defaults});
@@ -275,7 +273,6 @@ int main(int argc, char* argv[])
         {QStringLiteral("dayStrip"), QVariant::fromValue(&dayStrip)},
         {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
         {QStringLiteral("voice"), QVariant::fromValue(&voice)},
-        {QStringLiteral("taskCards"), QVariant::fromValue(&taskCards)},
         {QStringLiteral("day"), QVariant::fromValue(&dayView)},
         {QStringLiteral("onboarding"), QVariant::fromValue(&onboarding)},
     });

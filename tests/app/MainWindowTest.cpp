@@ -16,7 +16,7 @@
 #include "store/DictionaryManager.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
-#include "ui/day/TaskCardsModel.h"
+#include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/design/TimeTick.h"
@@ -38,8 +38,6 @@
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
-#include "ui/day/DayView.h"
-
 #include <memory>
 
 #include <sys/stat.h>
@@ -59,8 +57,7 @@ namespace {
 // onboarding done and a session stored: the main window shows the main content.
 struct RunningApp
 {
-    // `dayPage`: the home page shows the day view, as in the app, instead of the plain list.
-    explicit RunningApp(const QString& dir, ManualClock& clock, bool dayPage = false)
+    explicit RunningApp(const QString& dir, ManualClock& clock)
         : defaults(dir + QStringLiteral("/defaults.sqlite")), tick(clock.now()), suppression(clock),
           outbox({&defaults, &clock, nullptr, &suppression, {}, {}}), sync({&outbox, &clock}),
           dictionary({&defaults, &clock, &sync, &outbox, &suppression}),
@@ -72,10 +69,10 @@ struct RunningApp
               d.dictionary = &dictionary;
               return d;
           }()),
-          cards(&store, &tick), theme(&defaults, &appearance), calendar(&clock),
+          theme(&defaults, &appearance), calendar(&clock),
           sidebar({&defaults, &tokens, &outbox, &notifications}),
           greeting(&clock, &defaults, &notifications, &systemEvents), dayStrip(&store),
-          inputBar(&store, &defaults, &notifications)
+          inputBar(&store, &defaults, &notifications), day({&store, &tick, &clock, &calendar, &defaults})
     {
         appearance.setAnimationsEnabled(false); // still pictures: changes jump
         defaults.setBool(RootModel::onboardingKey, true);
@@ -94,10 +91,8 @@ struct RunningApp
         root->sessionLoaded();
 
         engine.addImportPath(QStringLiteral("qrc:/"));
-        if (dayPage)
-            day = std::make_unique<DayView>(DayView::Dependencies{&store, &tick, &clock, &calendar, &defaults});
         engine.setInitialProperties({
-            {QStringLiteral("day"), QVariant::fromValue(day.get())},
+            {QStringLiteral("day"), QVariant::fromValue(&day)},
             {QStringLiteral("theme"), QVariant::fromValue(&theme)},
             {QStringLiteral("calendar"), QVariant::fromValue(&calendar)},
             {QStringLiteral("rootModel"), QVariant::fromValue(root.get())},
@@ -106,7 +101,6 @@ struct RunningApp
             {QStringLiteral("dayStrip"), QVariant::fromValue(&dayStrip)},
             {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
             {QStringLiteral("voice"), QVariant::fromValue<QObject*>(nullptr)},
-            {QStringLiteral("taskCards"), QVariant::fromValue(&cards)},
         });
         engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
@@ -116,7 +110,7 @@ struct RunningApp
     }
 
     QObject* input() const { return window->findChild<QObject*>(QStringLiteral("taskInput")); }
-    QQuickItem* list() const { return window->findChild<QQuickItem*>(QStringLiteral("taskList")); }
+    QQuickItem* list() const { return window->findChild<QQuickItem*>(QStringLiteral("cardList")); }
 
     // What the user does: types into the field and presses Return.
     void type(const QString& title)
@@ -125,20 +119,26 @@ struct RunningApp
         QMetaObject::invokeMethod(input(), "accepted");
     }
 
-    // The texts the list's rows show, once the window has laid them out.
+    // The title and the duration of each card of the day's list, top to bottom,
+    // once the window has laid them out.
     QStringList shownTexts() const
     {
+        QCoreApplication::processEvents(); // the cards follow the store once per turn of the event loop
         QQuickTest::qWaitForPolish(window);
-        QList<QQuickItem*> rows = list()->property("contentItem").value<QQuickItem*>()->childItems();
-        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        QList<QQuickItem*> cards = list()->property("contentItem").value<QQuickItem*>()->childItems();
+        cards.removeIf([](QQuickItem* card) { return !card->objectName().startsWith(QStringLiteral("card-")); });
+        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
         QStringList out;
-        for (QQuickItem* row : std::as_const(rows))
-            for (QQuickItem* item : row->childItems())
-                if (item->inherits("QQuickText") && item->isVisible()) {
-                    // user data is never read as markup
-                    EXPECT_EQ(item->property("textFormat").toInt(), int(Qt::PlainText));
-                    out << item->property("text").toString();
-                }
+        for (QQuickItem* card : std::as_const(cards))
+            for (const char* name : {"title", "duration"}) {
+                auto* text = card->findChild<QQuickItem*>(QString::fromLatin1(name));
+                EXPECT_TRUE(text && text->isVisible()) << name;
+                if (!text)
+                    continue;
+                // user data is never read as markup
+                EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+                out << text->property("text").toString();
+            }
         return out;
     }
 
@@ -149,7 +149,6 @@ struct RunningApp
     SyncService sync;
     DictionaryManager dictionary;
     AppStore store;
-    TaskCardsModel cards;
     FakeSecretStore secrets;
     TokenStore tokens{secrets, QStringLiteral("pendro-tests")};
     NotificationCenter notifications;
@@ -161,7 +160,7 @@ struct RunningApp
     GreetingModel greeting;
     DayStripModel dayStrip;
     InputBarModel inputBar;
-    std::unique_ptr<DayView> day;
+    DayView day;
     std::unique_ptr<RootModel> root;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
@@ -322,14 +321,15 @@ TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
 // The composition root hands the day view to the window: home lists the day's cards.
 TEST_F(MainWindowTest, HomeShowsTheDayPage)
 {
-    RunningApp app(dir.path(), clock, true);
+    RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     app.type(QStringLiteral("Write the report"));
     ASSERT_TRUE(app.store.activeTask());
     QQuickTest::qWaitForPolish(app.window);
     QObject* slot = app.window->findChild<QObject*>(QStringLiteral("dayListSlot"));
     ASSERT_TRUE(slot);
-    EXPECT_FALSE(app.window->findChild<QObject*>(QStringLiteral("taskList"))) << "the plain list gives way";
+    ASSERT_TRUE(app.list());
+    EXPECT_EQ(app.list()->property("count").toInt(), 1);
     QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
     for (const char* mode : {"light", "dark"}) {
         app.theme.setMode(QString::fromLatin1(mode));

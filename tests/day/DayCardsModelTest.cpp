@@ -104,4 +104,67 @@ TEST_F(DayCardsModelTest, CardDurationsNeverShowNegativeTime)
     EXPECT_EQ(d.switchRows("A").at(0).toMap().value("duration"), "0s");
 }
 
+// A card's open sections belong to its task while the task stays in the list: they
+// follow it when it moves and are gone once it has left, so a card made again for
+// the same task (scrolled back into sight, or shown again) finds exactly that.
+TEST_F(DayCardsModelTest, OpenSectionsFollowTheTaskAndEndWhenItLeaves)
+{
+    Store& s = openWith({running("A"), task("B", "2024-05-02T09:00:00.000Z"), task("C", "2024-05-02T07:00:00.000Z")},
+                        {entry("e1", "A", "2024-05-02T08:00:00.000Z")});
+    DayView& d = view(s);
+    DayCardsModel& m = *d.cards();
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto open = [&](const QString& id, int role) {
+        return m.index(int(ids(m).indexOf(id))).data(role).toBool();
+    };
+    QList<std::pair<int, QList<int>>> changes;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+        EXPECT_EQ(from, to);
+        changes.append({from.row(), roles});
+    });
+
+    m.setActivityOpen("C", true);
+    m.setLogOpen("B", true);
+    m.setLogOpen("B", true); // no change, no signal
+    m.setActivityOpen("gone", true);
+    EXPECT_EQ(changes, (QList<std::pair<int, QList<int>>>{{2, {DayCardsModel::ActivityOpenRole}},
+                                                           {1, {DayCardsModel::LogOpenRole}}}));
+    EXPECT_TRUE(open("C", DayCardsModel::ActivityOpenRole));
+    EXPECT_FALSE(open("C", DayCardsModel::LogOpenRole));
+
+    s.switchTo("C");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ids(m).first(), "C");
+    EXPECT_TRUE(open("C", DayCardsModel::ActivityOpenRole)) << "moved with its task";
+    EXPECT_TRUE(open("B", DayCardsModel::LogOpenRole));
+
+    s.setRange(QStringLiteral("2024-04-01"), QStringLiteral("2024-04-02")); // none of them there
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.rowCount(), 0);
+    s.setRange(QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.rowCount(), 3);
+    EXPECT_FALSE(open("C", DayCardsModel::ActivityOpenRole)) << "a task shown again starts closed";
+    EXPECT_FALSE(open("B", DayCardsModel::LogOpenRole));
+}
+
+// Once a beat only the running card's duration is redrawn; a finished card's is
+// left alone, and so is every other role of the running card.
+TEST_F(DayCardsModelTest, ABeatRedrawsTheRunningDurationAlone)
+{
+    Store& s = openWith({running("A"), task("B", "2024-05-02T09:00:00.000Z")},
+                        {closedEntry("e0", "B", "2024-05-02T07:00:00.000Z", "2024-05-02T07:30:00.000Z", 1800000),
+                         entry("e1", "A", "2024-05-02T11:59:00.000Z")});
+    DayView& d = view(s);
+    DayCardsModel& m = *d.cards();
+    ASSERT_EQ(ids(m), QStringList({"A", "B"}));
+    QList<std::pair<int, QList<int>>> changes;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+        changes.append({from.row(), roles});
+    });
+    tick.setNow(clock.now().addSecs(5));
+    EXPECT_EQ(changes, (QList<std::pair<int, QList<int>>>{{0, {DayCardsModel::DurationRole}}}));
+    EXPECT_EQ(m.index(1).data(DayCardsModel::DurationRole), "30m 00s");
+}
+
 } // namespace

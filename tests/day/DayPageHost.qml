@@ -12,6 +12,7 @@ Rectangle {
     color: theme.colors.canvas
 
     Flickable {
+        id: scroller
         objectName: "scroller"
         anchors.fill: parent
         contentHeight: page.implicitHeight + 40
@@ -22,6 +23,7 @@ Rectangle {
             width: host.width - 40
             theme: host.theme
             day: host.day
+            viewport: scroller
         }
     }
 }

@@ -11,14 +11,18 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickView>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
+// Cards the list keeps aside for reuse are not on the page.
 QQuickItem* findIn(QQuickItem* item, const QString& name)
 {
+    if (item->property("pooled").toBool())
+        return nullptr;
     if (item->objectName() == name)
         return item;
     for (QQuickItem* child : item->childItems())
@@ -45,6 +49,7 @@ protected:
         theme->setMode(QStringLiteral("light"));
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(theme.get())},
                                     {QStringLiteral("day"), QVariant::fromValue(day.get())}});
         view->setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")));
@@ -61,6 +66,13 @@ protected:
     }
 
     virtual bool emptyDay() const { return false; }
+    QString textOf(QQuickItem* in, const QString& name) { return findIn(in, name)->property("text").toString(); }
+    // Makes the window show what changed and lets go of the cards it no longer shows.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     QQuickItem* find(const QString& name) { return findIn(view->contentItem(), name); } // popups live in the overlay
     QQuickItem* waitFor(const QString& name)
     {
@@ -107,9 +119,18 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     // Expanding a card shows one row per entry of the day.
     QQuickItem* card = find("card-T1");
     click(findIn(card, "activityToggle"));
-    ASSERT_TRUE(processEventsUntil([&] { return findIn(card, "history")->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* history = findIn(card, "history");
+        return history && history->isVisible();
+    }));
     ASSERT_TRUE(findIn(card, "switchRow-E1"));
     ASSERT_TRUE(findIn(card, "switchRow-E9"));
+    // The pointer over a card at rest: it lifts (its shadow shows) while the others stay.
+    QQuickItem* hovered = find("card-T3");
+    QTest::mouseMove(view.get(), hovered->mapToScene(QPointF(hovered->width() / 2, 20)).toPoint());
+    ASSERT_TRUE(processEventsUntil([&] { return hovered->property("hoverAmount").toReal() == 1; }));
+    EXPECT_TRUE(findIn(hovered, "hoverLift")->isVisible());
+    EXPECT_FALSE(findIn(find("card-T4"), "hoverLift")->isVisible());
     saveScreenshots(QStringLiteral("day-busy"));
 
     // E9 opened by S9, which has no reason: add one.
@@ -134,6 +155,10 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     ASSERT_NE(s9, logs.cend());
     EXPECT_EQ(s9->reason, std::optional(QStringLiteral("Waiting on CI")));
     EXPECT_EQ(queued(), QStringList({R"(PATCH /switch-logs/S9 {"reason":"Waiting on CI"})"}));
+    // The open history follows the store: the row shows the reason now.
+    QQuickItem* chip = findIn(findIn(card, "switchRow-E9"), "reasonChip");
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(processEventsUntil([&] { return chip->isVisible(); }));
 
     // Cancel stores nothing and leaves the next opening empty.
     editor = findIn(card, "reasonEditor-S17");
@@ -154,6 +179,111 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     ASSERT_TRUE(processEventsUntil([&] { return find("card-Y1") && day->cards()->rowCount() == 2; }));
     EXPECT_TRUE(find("card-Y2"));
     EXPECT_EQ(synced->currentDate(), "2024-05-01");
+}
+
+// Delete asks first, in a confirmation run from the keyboard: focus on the safe
+// button, Escape keeps the task, Return deletes it; the card then fades out before
+// it goes.
+TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
+{
+    view->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QPointer<QQuickItem> card = waitFor(QStringLiteral("card-T5"));
+    auto* dialog = view->rootObject()->findChild<QObject*>(QStringLiteral("deleteConfirm"));
+    ASSERT_TRUE(dialog);
+    const auto ask = [&] {
+        click(findIn(card, "deleteTask"));
+        return processEventsUntil([&] { return dialog->property("opened").toBool(); });
+    };
+
+    ASSERT_TRUE(ask());
+    QQuickItem* cancel = find("confirmCancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(cancel->hasActiveFocus()) << "the safe answer has the focus";
+    EXPECT_EQ(textOf(view->contentItem(), "confirmTitle"), "Delete task?");
+    EXPECT_EQ(textOf(view->contentItem(), "confirmMessage"), "Delete \"Email triage\"? This cannot be undone.");
+    EXPECT_EQ(findIn(view->contentItem(), "confirmMessage")->property("textFormat").toInt(), int(Qt::PlainText));
+    for (const char* name : {"confirmCancel", "confirmAccept"})
+        EXPECT_FALSE(find(name)->property("text").toString().isEmpty()) << name;
+    saveScreenshots(QStringLiteral("day-delete-confirm"));
+    ASSERT_TRUE(cancel->hasActiveFocus());
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); }));
+    settle();
+    EXPECT_TRUE(card && card->isVisible());
+    EXPECT_TRUE(queued().isEmpty());
+
+    ASSERT_TRUE(ask());
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    const QList<TaskModel> tasks = stored<TaskModel>(AppStore::tasksKey);
+    EXPECT_TRUE(std::none_of(tasks.cbegin(), tasks.cend(), [](const TaskModel& t) { return t.id == "T5"; }));
+    EXPECT_FALSE(queued().isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] { return !card || (card->opacity() > 0 && card->opacity() < 1); }));
+    EXPECT_TRUE(card) << "still there, fading out";
+    EXPECT_TRUE(processEventsUntil([&] {
+        settle();
+        return !find(QStringLiteral("card-T5"));
+    }));
+}
+
+// Once a beat the running card's duration and its running row move; nothing of a
+// finished card is worked out again. A card that starts or stops running goes
+// over on the card spring.
+TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
+{
+    QQuickItem* finished = waitFor(QStringLiteral("card-T1"));
+    QQuickItem* running = waitFor(QStringLiteral("card-T2"));
+    day->cards()->setActivityOpen("T1", true);
+    day->cards()->setActivityOpen("T2", true);
+    ASSERT_TRUE(processEventsUntil([&] { return findIn(finished, "switchRow-E1") && findIn(running, "switchRow-E30"); }));
+    const QPointer<QQuickItem> finishedRowItem = findIn(finished, "switchRow-E1");
+    const QPointer<QQuickItem> runningRowItem = findIn(running, "switchRow-E30");
+    const QPointer<QQuickItem> runningFirstRow = findIn(running, "switchRow-E6");
+    const QString finishedTotal = textOf(finished, "duration");
+    const QString runningTotal = textOf(running, "duration");
+    const QString runningRow = textOf(findIn(running, "switchRow-E30"), "rowDuration");
+    const QString finishedRow = textOf(findIn(finished, "switchRow-E1"), "rowDuration");
+
+    tick.setNow(tick.now().addSecs(7));
+    settle();
+    EXPECT_EQ(findIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";
+    EXPECT_EQ(textOf(finished, "duration"), finishedTotal);
+    EXPECT_EQ(textOf(findIn(finished, "switchRow-E1"), "rowDuration"), finishedRow);
+    EXPECT_NE(textOf(running, "duration"), runningTotal);
+    EXPECT_NE(textOf(findIn(running, "switchRow-E30"), "rowDuration"), runningRow);
+    EXPECT_EQ(findIn(running, "switchRow-E30"), runningRowItem.data()) << "the running row's time moves in place";
+    EXPECT_EQ(findIn(running, "switchRow-E6"), runningFirstRow.data()) << "its finished rows stay as they are";
+
+    day->resume("T1");
+    settle();
+    const qreal starting = finished->property("runningAmount").toReal();
+    EXPECT_LT(starting, 1) << "not at once";
+    EXPECT_TRUE(processEventsUntil([&] { return std::abs(finished->property("runningAmount").toReal() - 1) < 0.01; }));
+    EXPECT_TRUE(processEventsUntil([&] { return std::abs(running->property("runningAmount").toReal()) < 0.01; }));
+}
+
+// In a short window only the cards in sight (and a margin) are made; a card that
+// went out of sight comes back as it was left.
+TEST_F(DayPageTest, OnlyCardsInSightAreMadeAndComeBackAsTheyWereLeft)
+{
+    view->resize(760, 300);
+    QQuickItem* card = waitFor(QStringLiteral("card-T2"));
+    click(findIn(card, "activityToggle"));
+    ASSERT_TRUE(processEventsUntil([&] { return findIn(card, "history"); }));
+
+    auto* scroller = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("scroller"));
+    scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+    EXPECT_TRUE(processEventsUntil([&] {
+        settle();
+        return !find(QStringLiteral("card-T2"));
+    })) << "out of sight, not shown";
+    EXPECT_TRUE(waitFor(QStringLiteral("card-T1"))) << "the last card, in sight";
+
+    scroller->setProperty("contentY", 0);
+    card = waitFor(QStringLiteral("card-T2"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->property("activityOpen").toBool());
+    EXPECT_TRUE(processEventsUntil([&] { return findIn(card, "switchRow-E30"); })) << "its history open again";
 }
 
 class EmptyDayPageTest : public DayPageTest

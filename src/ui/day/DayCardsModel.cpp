@@ -5,7 +5,7 @@
 #include "ui/day/DayRows.h"
 #include "ui/design/TimeTick.h"
 
-#include <QSet>
+#include <algorithm>
 
 DayCardsModel::DayCardsModel(AppStore* store, TimeTick* tick, Clock* clock, QObject* parent)
     : QAbstractListModel(parent), m_store(store), m_tick(tick), m_clock(clock)
@@ -63,6 +63,8 @@ void DayCardsModel::refresh()
     for (int i = int(m_cards.size()) - 1; i >= 0; --i)
         if (!kept.contains(m_cards[i].task.id)) {
             beginRemoveRows({}, i, i);
+            m_activityOpen.remove(m_cards[i].task.id);
+            m_logOpen.remove(m_cards[i].task.id);
             m_cards.removeAt(i);
             endRemoveRows();
         }
@@ -110,6 +112,29 @@ void DayCardsModel::redrawRunning()
             Q_EMIT dataChanged(index(i), index(i), {DurationRole});
 }
 
+void DayCardsModel::setActivityOpen(const QString& taskId, bool open)
+{
+    setOpen(m_activityOpen, taskId, open, ActivityOpenRole);
+}
+
+void DayCardsModel::setLogOpen(const QString& taskId, bool open)
+{
+    setOpen(m_logOpen, taskId, open, LogOpenRole);
+}
+
+void DayCardsModel::setOpen(QSet<QString>& open, const QString& taskId, bool isOpen, int role)
+{
+    const auto card = std::find_if(m_cards.cbegin(), m_cards.cend(), [&](const Card& c) { return c.task.id == taskId; });
+    if (card == m_cards.cend() || open.contains(taskId) == isOpen)
+        return;
+    if (isOpen)
+        open.insert(taskId);
+    else
+        open.remove(taskId);
+    const QModelIndex at = index(int(card - m_cards.cbegin()));
+    Q_EMIT dataChanged(at, at, {role});
+}
+
 int DayCardsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_cards.size());
@@ -139,6 +164,8 @@ QVariant DayCardsModel::data(const QModelIndex& index, int role) const
     case TagNameRole: return c.tagName;
     case TagColorRole: return c.tagColor;
     case HasTagRole: return c.knownTag;
+    case ActivityOpenRole: return m_activityOpen.contains(c.task.id);
+    case LogOpenRole: return m_logOpen.contains(c.task.id);
     default: return {};
     }
 }
@@ -148,5 +175,6 @@ QHash<int, QByteArray> DayCardsModel::roleNames() const
     return {{IdRole, "taskId"},         {TitleRole, "title"},         {RunningRole, "running"},
             {StatusRole, "status"},     {DurationRole, "duration"},   {EntryCountRole, "entryCount"},
             {HasHistoryRole, "hasHistory"}, {TagIdRole, "tagId"},     {TagNameRole, "tagName"},
-            {TagColorRole, "tagColor"}, {HasTagRole, "hasTag"}};
+            {TagColorRole, "tagColor"}, {HasTagRole, "hasTag"},       {ActivityOpenRole, "activityOpen"},
+            {LogOpenRole, "logOpen"}};
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 class AppStore;
@@ -13,8 +14,10 @@ class TimeTick;
 // The viewed day's task cards, in the store's order. A change of the store is
 // applied as removals, moves, insertions and changed rows matched by task id, so a
 // card that stays keeps its delegate and with it its own state (open history, an
-// editor being typed in). Store signals are gathered into one refresh per turn of
-// the event loop; the running card's duration redraws on every beat of the tick.
+// editor being typed in). A card's open sections are kept here, by task id, for as
+// long as the task stays in the list, so a view that makes cards only while they
+// are in sight loses nothing. Store signals are gathered into one refresh per turn
+// of the event loop; only the running card's duration redraws on a beat of the tick.
 class DayCardsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -35,6 +38,8 @@ public:
         TagNameRole,
         TagColorRole,
         HasTagRole,
+        ActivityOpenRole,
+        LogOpenRole,
     };
 
     struct Card
@@ -61,6 +66,10 @@ public:
     void refresh();
     bool refreshPending() const { return m_pending; }
 
+    // A card's switch history and chain of linked tasks, opened or closed.
+    Q_INVOKABLE void setActivityOpen(const QString& taskId, bool open);
+    Q_INVOKABLE void setLogOpen(const QString& taskId, bool open);
+
 Q_SIGNALS:
     void countChanged();
     // After every refresh: cards re-read what they show of the store.
@@ -72,10 +81,13 @@ private:
     void scheduleRefresh();
     QList<Card> build() const;
     void redrawRunning();
+    void setOpen(QSet<QString>& open, const QString& taskId, bool isOpen, int role);
 
     QPointer<AppStore> m_store;
     TimeTick* m_tick;
     Clock* m_clock;
     QList<Card> m_cards;
+    QSet<QString> m_activityOpen;
+    QSet<QString> m_logOpen;
     bool m_pending = false;
 };

@@ -8,6 +8,9 @@ Item {
     id: page
     required property ThemeManager theme
     required property DayView day
+    // The page that scrolls this one: only the cards in its sight are made. Without
+    // it every card is.
+    property Flickable viewport: null
     readonly property var tc: theme.colors
     // The day strip opens the calendar by setting this; a choice closes it.
     property bool calendarOpen: false
@@ -38,38 +41,69 @@ Item {
             bottomPadding: 16
         }
 
-        Column {
-            id: list
+        EmptyDayPanel {
+            objectName: "emptyDay"
+            theme: page.theme
+            day: page.day
             width: parent.width
-            spacing: 12
-            // A new card springs in; cards that change places glide there.
-            add: CardInsertTransition { enabled: !page.theme.reduceMotion }
-            move: Transition {
-                enabled: !page.theme.reduceMotion
-                NumberAnimation {
-                    property: "y"
-                    duration: Looks.cardSpringDuration
-                    easing.type: Easing.OutBack
-                    easing.overshoot: 0.6
-                }
-            }
+            visible: opacity > 0
+            opacity: page.day.cards.count === 0 ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: page.theme.reduceMotion ? 0 : 200 } }
+        }
 
-            EmptyDayPanel {
-                objectName: "emptyDay"
-                theme: page.theme
-                day: page.day
+        // As tall as all the cards; the list inside covers the part in sight.
+        Item {
+            id: cardsArea
+            width: parent.width
+            height: page.day.cards.count > 0 || list.count > 0 ? list.contentHeight : 0
+            // Where the viewport's sight begins, in this item; it follows scrolling
+            // (a shift of what lies above shows at the next scroll, within the cache).
+            readonly property real sightTop: page.viewport
+                ? (page.viewport.contentY, page.viewport.height,
+                   cardsArea.mapFromItem(page.viewport.contentItem, 0, page.viewport.contentY).y)
+                : 0
+
+            ListView {
+                id: list
+                objectName: "cardList"
                 width: parent.width
-                visible: opacity > 0
-                opacity: page.day.cards.count === 0 ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: page.theme.reduceMotion ? 0 : 200 } }
-            }
-
-            Repeater {
+                height: page.viewport ? page.viewport.height : cardsArea.height
+                y: Math.max(0, cardsArea.sightTop)
+                // The first card stays at the top of the area whatever part is in
+                // sight. Set, not bound: the list moves its origin while it lays out.
+                function follow() { contentY = originY + y }
+                onYChanged: follow()
+                onOriginYChanged: follow()
+                Component.onCompleted: follow()
+                interactive: false
+                currentIndex: -1
+                highlightFollowsCurrentItem: false
+                keyNavigationEnabled: false
+                cacheBuffer: 400
+                // A card scrolled away is kept for the next one to come into sight.
+                reuseItems: true
+                spacing: 12
                 model: page.day.cards
+                Accessible.role: Accessible.List
+                Accessible.name: "Tasks"
+
                 delegate: TaskCard {
                     theme: page.theme
                     day: page.day
                     width: list.width
+                    onDeleteRequested: deleteConfirm.ask(taskId, title)
+                }
+
+                // A new card springs in (a removed one leaves by itself), and the
+                // cards it makes room for or leaves room to glide there.
+                add: CardInsertTransition { enabled: !page.theme.reduceMotion }
+                move: Transition {
+                    enabled: !page.theme.reduceMotion
+                    CardGlide {}
+                }
+                displaced: Transition {
+                    enabled: !page.theme.reduceMotion
+                    CardGlide {}
                 }
             }
         }
@@ -83,6 +117,22 @@ Item {
             time: page.day.boundary.startedTime
             topPadding: 16
         }
+    }
+
+    ConfirmDialog {
+        id: deleteConfirm
+        objectName: "deleteConfirm"
+        property string taskId
+        theme: page.theme
+        title: "Delete task?"
+        confirmText: "Delete"
+        cancelText: "Cancel"
+        function ask(id, taskTitle) {
+            taskId = id
+            message = page.day.deleteMessage(taskTitle)
+            open()
+        }
+        onConfirmed: page.day.remove(taskId)
     }
 
     Popup {

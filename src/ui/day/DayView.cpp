@@ -9,6 +9,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 DayView::DayView(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps), m_cards(deps.store, deps.tick, deps.clock),
       m_boundary(deps.store, deps.clock), m_calendar(deps.store, deps.clock, deps.calendar)
@@ -22,6 +24,7 @@ DayView::DayView(const Dependencies& deps, QObject* parent)
         ++m_beat;
         Q_EMIT beatChanged();
     });
+    connect(deps.store, &AppStore::saveErrorChanged, this, &DayView::saveErrorChanged);
     connect(deps.store, &AppStore::currentDateChanged, this, &DayView::viewChanged);
     connect(deps.store, &AppStore::endDateChanged, this, &DayView::viewChanged);
     if (deps.defaults)
@@ -45,6 +48,11 @@ QVariantList DayView::projects() const
                                {QStringLiteral("name"), t.name},
                                {QStringLiteral("colorIndex"), t.colorIndex}});
     return out;
+}
+
+QString DayView::saveError() const
+{
+    return m_deps.store->saveError();
 }
 
 bool DayView::hintToday() const
@@ -90,6 +98,14 @@ QVariantList DayView::switchRows(const QString& taskId) const
         });
     }
     return out;
+}
+
+QString DayView::entryDuration(const QString& entryId) const
+{
+    const QList<TimeEntry>& entries = m_deps.store->dateEntries();
+    const auto e = std::find_if(entries.cbegin(), entries.cend(), [&](const TimeEntry& t) { return t.id == entryId; });
+    return e == entries.cend() ? QString()
+                               : formatDuration(DayRows::shownMs(*e, m_deps.tick->now(), m_deps.clock->timeZone()));
 }
 
 QVariantList DayView::activityLog(const QString& taskId) const
@@ -146,4 +162,26 @@ bool DayView::saveReason(const QString& logId, const QString& typed)
 void DayView::removeReason(const QString& logId)
 {
     m_deps.store->setSwitchReason(logId, QString(""));
+}
+
+void DayView::setReasonEditing(const QString& logId, bool open)
+{
+    if (m_reasonEditing.value(logId).toBool() == open)
+        return;
+    if (open)
+        m_reasonEditing.insert(logId, true);
+    else
+        m_reasonEditing.remove(logId);
+    Q_EMIT reasonEditingChanged();
+}
+
+void DayView::setReasonDraft(const QString& logId, const QString& text)
+{
+    if (m_reasonDrafts.value(logId).toString() == text)
+        return;
+    if (text.isEmpty())
+        m_reasonDrafts.remove(logId);
+    else
+        m_reasonDrafts.insert(logId, text);
+    Q_EMIT reasonDraftsChanged();
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantMap>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -41,6 +42,12 @@ class DayView : public QObject
     Q_PROPERTY(QString hintSay READ hintSay CONSTANT)
     Q_PROPERTY(QString hintType READ hintType CONSTANT)
     Q_PROPERTY(QString hintNoTime READ hintNoTime CONSTANT)
+    // Reason editors by switch record id: which are open and what was typed so far.
+    // Kept here so that a card made again when it comes back into sight finds them.
+    Q_PROPERTY(QVariantMap reasonEditing READ reasonEditing NOTIFY reasonEditingChanged)
+    Q_PROPERTY(QVariantMap reasonDrafts READ reasonDrafts NOTIFY reasonDraftsChanged)
+    // The store's plain error while changes could not be saved; empty otherwise.
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 public:
     struct Dependencies
     {
@@ -68,9 +75,14 @@ public:
     QString hintSay() const;
     QString hintType() const;
     QString hintNoTime() const;
+    QVariantMap reasonEditing() const { return m_reasonEditing; }
+    QVariantMap reasonDrafts() const { return m_reasonDrafts; }
+    QString saveError() const;
 
     // The switch-history rows of a task's card (entry, number, switch record, from task).
     Q_INVOKABLE QVariantList switchRows(const QString& taskId) const;
+    // The shown duration of one entry of the viewed day, up to the tick's now while it runs.
+    Q_INVOKABLE QString entryDuration(const QString& entryId) const;
     Q_INVOKABLE QVariantList activityLog(const QString& taskId) const;
     Q_INVOKABLE QString deleteMessage(const QString& title) const;
     Q_INVOKABLE QString activityLabel(int entries, bool open) const;
@@ -83,12 +95,17 @@ public:
     // Saves the trimmed reason; false (nothing saved) when it is blank. The editor closes either way.
     Q_INVOKABLE bool saveReason(const QString& logId, const QString& typed);
     Q_INVOKABLE void removeReason(const QString& logId);
+    Q_INVOKABLE void setReasonEditing(const QString& logId, bool open);
+    Q_INVOKABLE void setReasonDraft(const QString& logId, const QString& text);
 
 Q_SIGNALS:
     void revisionChanged();
     void beatChanged();
     void viewChanged();
     void hintKeysChanged();
+    void reasonEditingChanged();
+    void reasonDraftsChanged();
+    void saveErrorChanged();
 
 private:
     Dependencies m_deps;
@@ -97,4 +114,6 @@ private:
     DayCalendar m_calendar;
     int m_revision = 0;
     int m_beat = 0;
+    QVariantMap m_reasonEditing;
+    QVariantMap m_reasonDrafts;
 };

@@ -10,20 +10,26 @@ Item {
     required property Item card
     readonly property var tc: theme.colors
     readonly property var tone: card.hasTag ? Tones.forIndex(card.tagColor) : undefined
-    readonly property color foreground: card.hasTag ? (tc.isDark ? tone.dot : tone.text) : tc.inkSoft
+    readonly property color foreground: tone ? (tc.isDark ? tone.dot : tone.text) : tc.inkSoft
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 10
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: card.hasTag ? "Project: " + card.tagName : "Project"
     activeFocusOnTab: true
-    Keys.onReturnPressed: menu.open()
-    Keys.onSpacePressed: menu.open()
+    Keys.onReturnPressed: openMenu()
+    Keys.onSpacePressed: openMenu()
+
+    // The menu is made the first time it opens: most cards never open it.
+    function openMenu() {
+        menu.active = true
+        menu.item.open()
+    }
 
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: control.card.hasTag ? control.card.alpha(control.tone.dot, control.tc.isDark ? 0.28 : 0.15) : control.tc.chipBg
+        color: control.tone ? control.card.alpha(control.tone.dot, control.tc.isDark ? 0.28 : 0.15) : control.tc.chipBg
     }
     Row {
         id: label
@@ -33,7 +39,7 @@ Item {
             visible: control.card.hasTag
             anchors.verticalCenter: parent.verticalCenter
             width: 6; height: 6; radius: 3
-            color: control.card.hasTag ? control.tone.dot : "transparent"
+            color: control.tone ? control.tone.dot : "transparent"
         }
         Icon {
             visible: !control.card.hasTag
@@ -53,25 +59,31 @@ Item {
             color: control.foreground
         }
     }
-    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: menu.open() }
+    HoverHandler { id: hover }
+    HoverCursor { hovered: hover.hovered }
+    TapHandler { onTapped: control.openMenu() }
 
-    Menu {
+    Loader {
         id: menu
+        objectName: "projectMenu"
+        active: false
         y: control.height
-        Repeater {
-            model: control.card.day.projects
-            MenuItem {
-                required property var modelData
-                text: modelData.name
-                onTriggered: control.card.day.assignProject(control.card.taskId, modelData.projectId)
+        sourceComponent: Menu {
+            Repeater {
+                model: control.card.day.projects
+                MenuItem {
+                    required property var modelData
+                    text: modelData.name
+                    onTriggered: control.card.day.assignProject(control.card.taskId, modelData.projectId)
+                }
             }
-        }
-        MenuSeparator { visible: control.card.tagId !== "" }
-        MenuItem {
-            visible: control.card.tagId !== ""
-            height: visible ? implicitHeight : 0
-            text: "Remove from project"
-            onTriggered: control.card.day.assignProject(control.card.taskId, "")
+            MenuSeparator { visible: control.card.tagId !== "" }
+            MenuItem {
+                visible: control.card.tagId !== ""
+                height: visible ? implicitHeight : 0
+                text: "Remove from project"
+                onTriggered: control.card.day.assignProject(control.card.taskId, "")
+            }
         }
     }
 }

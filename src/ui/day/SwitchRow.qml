@@ -55,8 +55,15 @@ Item {
                 Text { visible: !row.r.running; text: row.r.end; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
             }
             Text {
+                id: rowDuration
+                objectName: "rowDuration"
                 anchors.right: parent.right
                 text: row.r.duration
+                // Only a running entry's time moves, once a beat.
+                Connections {
+                    target: row.r.running ? row.card.day : null
+                    function onBeatChanged() { rowDuration.text = row.card.day.entryDuration(row.r.entryId) }
+                }
                 textFormat: Text.PlainText
                 font.family: "JetBrains Mono"; font.pixelSize: 13; font.weight: Font.Medium
                 color: row.tc.ink

@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Pendro
 
 // One task of the viewed day: its time (live while it runs), its switch history,
-// its chain of linked tasks and its actions. The state here (open sections, reason
-// drafts) lives as long as the card's task stays in the list.
+// its chain of linked tasks and its actions. What the card keeps open lives in the
+// model and the day view, so a card made again when it comes into sight finds it.
 Item {
     id: taskCard
     required property ThemeManager theme
@@ -20,41 +19,135 @@ Item {
     required property string tagName
     required property var tagColor
     required property bool hasTag
+    required property bool activityOpen
+    required property bool logOpen
     readonly property var tc: theme.colors
     readonly property bool dark: tc.isDark
+    readonly property bool hovered: hover.hovered
+    // Reason editors by switch record id (open flags and drafts), kept by the day view.
+    readonly property var editing: day.reasonEditing
+    readonly property var drafts: day.reasonDrafts
 
-    property bool activityOpen: false
-    property bool logOpen: false
-    property bool hovered: hover.hovered
-    // Reason editors by switch record id: open flags and what was typed so far.
-    property var editing: ({})
-    property var drafts: ({})
+    // The delete button asks; the page holds the one confirmation.
+    signal deleteRequested()
 
-    readonly property var rows: (day.revision, day.beat, activityOpen && entryCount > 0) ? day.switchRows(taskId) : []
-    readonly property var chain: (day.revision, logOpen && hasHistory) ? day.activityLog(taskId) : []
+    // Set while the card waits to be reused for another task: taking up that
+    // task's state is no change to animate.
+    property bool pooled: false
+    ListView.onPooled: pooled = true
+    ListView.onReused: {
+        opacity = 1
+        scale = 1
+        pooled = false
+    }
+
+    // 0 at rest, 1 under the pointer: eases over 0.16 s.
+    property real hoverAmount: hovered ? 1 : 0
+    Behavior on hoverAmount {
+        enabled: !taskCard.theme.reduceMotion && !taskCard.pooled
+        NumberAnimation { duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
+    }
+    // 0 for a task at rest, 1 for the running one: follows the card spring.
+    property real runningAmount: running ? 1 : 0
+    Behavior on runningAmount {
+        enabled: !taskCard.theme.reduceMotion && !taskCard.pooled
+        SpringAnimation { spring: CardSpring.spring; damping: CardSpring.damping; epsilon: 0.002 }
+    }
+    readonly property real shownRunning: Math.max(0, Math.min(1, runningAmount))
+
+    // What the open sections show, read again after every refresh of the store
+    // (never on a beat: the running row keeps its own time).
+    property var rows: []
+    property var chain: []
+    function loadRows() { rows = activityOpen && entryCount > 0 ? day.switchRows(taskId) : [] }
+    function loadChain() { chain = logOpen && hasHistory ? day.activityLog(taskId) : [] }
+    onActivityOpenChanged: loadRows()
+    onEntryCountChanged: loadRows()
+    onLogOpenChanged: loadChain()
+    onHasHistoryChanged: loadChain()
+    onTaskIdChanged: {
+        loadRows()
+        loadChain()
+    }
+    Component.onCompleted: {
+        loadRows()
+        loadChain()
+    }
+    Connections {
+        target: taskCard.day
+        function onRevisionChanged() {
+            taskCard.loadRows()
+            taskCard.loadChain()
+        }
+    }
 
     objectName: "card-" + taskId
     implicitHeight: body.implicitHeight
     transform: [
-        Translate { y: taskCard.hovered ? -2 : 0; Behavior on y { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } } },
-        Scale { origin.x: taskCard.width / 2; origin.y: taskCard.height / 2; xScale: taskCard.hovered ? 1.006 : 1; yScale: xScale
-                Behavior on xScale { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } } }
+        Translate { y: -2 * taskCard.hoverAmount },
+        Scale {
+            origin.x: taskCard.width / 2
+            origin.y: taskCard.height / 2
+            xScale: 1 + 0.006 * taskCard.hoverAmount
+            yScale: xScale
+        }
     ]
 
     function alpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
-    function setEditing(logId, open) { const e = Object.assign({}, editing); e[logId] = open; editing = e }
-    function setDraft(logId, text) { const d = Object.assign({}, drafts); d[logId] = text; drafts = d }
+    function mix(a, b, t) { return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t) }
+    function setEditing(logId, open) { day.setReasonEditing(logId, open) }
+    function setDraft(logId, text) { day.setReasonDraft(logId, text) }
 
     HoverHandler { id: hover }
+
+    // Leaving the list: the card stays in its place while it fades out and shrinks
+    // to 96 % about its top, then the list closes the gap.
+    transformOrigin: Item.Top
+    ListView.onRemove: if (!theme.reduceMotion) leaving.start()
+    SequentialAnimation {
+        id: leaving
+        PropertyAction { target: taskCard; property: "ListView.delayRemove"; value: true }
+        ParallelAnimation {
+            NumberAnimation { target: taskCard; property: "opacity"; to: 0; duration: Looks.cardSpringDuration; easing.type: Easing.OutCubic }
+            NumberAnimation { target: taskCard; property: "scale"; to: 0.96; duration: Looks.cardSpringDuration; easing.type: Easing.OutCubic }
+        }
+        PropertyAction { target: taskCard; property: "ListView.delayRemove"; value: false }
+    }
+
+    // The running card's accent glow and the lift under the pointer; neither is
+    // made while it would not show.
+    SoftShadow {
+        objectName: "runningGlow"
+        anchors.fill: parent
+        visible: taskCard.shownRunning > 0
+        opacity: taskCard.shownRunning
+        radius: 14
+        blur: 24
+        offsetY: 8
+        color: taskCard.tc.accent
+        strength: taskCard.dark ? 0.25 : 0.18
+    }
+    SoftShadow {
+        objectName: "hoverLift"
+        anchors.fill: parent
+        visible: taskCard.hoverAmount > 0
+        opacity: taskCard.hoverAmount
+        radius: 14
+        blur: 14
+        offsetY: 6
+        strength: taskCard.dark ? 0.35 : 0.08
+    }
 
     CardSurface {
         anchors.fill: parent
         theme: taskCard.theme
-        stroke: taskCard.running ? taskCard.alpha(taskCard.tc.accent, 0.6) : taskCard.hovered ? taskCard.alpha(taskCard.tc.accent, 0.22) : taskCard.tc.hairline
+        stroke: taskCard.mix(taskCard.mix(taskCard.tc.hairline, taskCard.alpha(taskCard.tc.accent, 0.22), taskCard.hoverAmount),
+                             taskCard.alpha(taskCard.tc.accent, 0.6), taskCard.shownRunning)
         Rectangle {
             anchors.fill: parent
             radius: 14
-            opacity: taskCard.running ? 1 : 0
+            visible: taskCard.shownRunning > 0
+            opacity: taskCard.shownRunning
             gradient: Gradient {
                 orientation: Gradient.Vertical
                 GradientStop { position: 0; color: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.22 : 0.14) }
@@ -65,19 +158,26 @@ Item {
             anchors.fill: parent
             radius: 14
             color: taskCard.dark ? "#05ffffff" : "#05000000"
-            opacity: taskCard.hovered ? 1 : 0
+            visible: taskCard.hoverAmount > 0
+            opacity: taskCard.hoverAmount
         }
     }
-    Rectangle { // the accent bar of the running card
-        visible: taskCard.running
-        x: 6; y: 12; width: 4; height: taskCard.height - 24; radius: 2
-        color: taskCard.tc.accent
-    }
-    RunningRing {
+    // The running card's accent bar and ring, made only for it.
+    Loader {
         anchors.fill: parent
-        visible: taskCard.running
-        theme: taskCard.theme
-        radius: 14
+        active: taskCard.shownRunning > 0
+        opacity: taskCard.shownRunning
+        sourceComponent: Item {
+            Rectangle {
+                x: 6; y: 12; width: 4; height: parent.height - 24; radius: 2
+                color: taskCard.tc.accent
+            }
+            RunningRing {
+                anchors.fill: parent
+                theme: taskCard.theme
+                radius: 14
+            }
+        }
     }
 
     Column {
@@ -94,11 +194,14 @@ Item {
             activeFocusOnTab: !taskCard.running
             Keys.onReturnPressed: taskCard.day.resume(taskCard.taskId)
             Keys.onSpacePressed: taskCard.day.resume(taskCard.taskId)
-            MouseArea {
-                anchors.fill: parent
+            HoverHandler { id: headerHover }
+            HoverCursor {
+                hovered: headerHover.hovered
                 enabled: !taskCard.running
-                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: taskCard.day.resume(taskCard.taskId)
+            }
+            TapHandler {
+                enabled: !taskCard.running
+                onTapped: taskCard.day.resume(taskCard.taskId)
             }
             Column {
                 id: headerColumn
@@ -112,28 +215,32 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: taskCard.duration
                         textFormat: Text.PlainText
-                        font.family: "JetBrains Mono"
+                        font.family: Typography.monoFamily
                         font.pixelSize: taskCard.running ? 20 : 12
                         font.weight: taskCard.running ? Font.DemiBold : Font.Normal
                         color: taskCard.running ? taskCard.tc.accent : taskCard.tc.inkDim
                     }
-                    Rectangle {
-                        visible: taskCard.running
+                    Loader {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: badge.implicitWidth + 16; height: badge.implicitHeight + 6; radius: height / 2
-                        color: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.18 : 0.12)
-                        border.color: taskCard.alpha(taskCard.tc.accent, 0.35)
-                        border.width: 0.5
-                        Text {
-                            id: badge
-                            anchors.centerIn: parent
-                            text: "RUNNING"
-                            font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.2
-                            color: taskCard.tc.accent
+                        active: taskCard.running
+                        opacity: taskCard.shownRunning
+                        sourceComponent: Rectangle {
+                            width: badge.implicitWidth + 16; height: badge.implicitHeight + 6; radius: height / 2
+                            color: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.18 : 0.12)
+                            border.color: taskCard.alpha(taskCard.tc.accent, 0.35)
+                            border.width: 0.5
+                            Text {
+                                id: badge
+                                anchors.centerIn: parent
+                                text: "RUNNING"
+                                font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.2
+                                color: taskCard.tc.accent
+                            }
                         }
                     }
                 }
                 Text {
+                    objectName: "title"
                     width: parent.width
                     text: taskCard.title
                     textFormat: Text.PlainText
@@ -145,69 +252,77 @@ Item {
                     color: taskCard.tc.ink
                 }
             }
-            PulseDot {
-                visible: taskCard.running
-                theme: taskCard.theme
-                scale: 1.6
+            Loader {
+                active: taskCard.running
+                opacity: taskCard.shownRunning
                 anchors.right: parent.right
                 anchors.rightMargin: 22
                 anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: PulseDot {
+                    theme: taskCard.theme
+                    scale: 1.6
+                }
             }
         }
 
-        // The switch history: one row per entry of the viewed day.
-        Rectangle {
-            objectName: "history"
-            visible: taskCard.activityOpen && taskCard.entryCount > 0
+        // The switch history: one row per entry of the viewed day, made when opened.
+        Loader {
             width: parent.width
-            implicitHeight: visible ? historyColumn.implicitHeight + 32 : 0
-            color: taskCard.dark ? "#05ffffff" : "#05000000"
-            Rectangle { width: parent.width; height: 1; color: taskCard.tc.divider }
-            Column {
-                id: historyColumn
-                x: 16; y: 16
-                width: parent.width - 32
-                Repeater {
-                    model: taskCard.rows
-                    delegate: SwitchRow {
-                        theme: taskCard.theme
-                        card: taskCard
-                        width: historyColumn.width
+            active: taskCard.activityOpen && taskCard.entryCount > 0
+            sourceComponent: Rectangle {
+                objectName: "history"
+                implicitHeight: historyColumn.implicitHeight + 32
+                color: taskCard.dark ? "#05ffffff" : "#05000000"
+                Rectangle { width: parent.width; height: 1; color: taskCard.tc.divider }
+                Column {
+                    id: historyColumn
+                    x: 16; y: 16
+                    width: parent.width - 32
+                    Repeater {
+                        model: taskCard.rows
+                        delegate: SwitchRow {
+                            theme: taskCard.theme
+                            card: taskCard
+                            width: historyColumn.width
+                        }
                     }
                 }
             }
         }
 
-        // The chain of linked tasks.
-        Rectangle {
-            visible: taskCard.logOpen && taskCard.hasHistory
+        // The chain of linked tasks, made when opened.
+        Loader {
             width: parent.width
-            implicitHeight: visible ? 24 + chainRow.implicitHeight : 0
-            color: taskCard.dark ? "#05ffffff" : "#05000000"
-            clip: true
-            Rectangle { width: parent.width; height: 1; color: taskCard.tc.divider }
-            Flickable {
-                anchors.fill: parent
-                contentWidth: chainRow.implicitWidth + 32
-                flickableDirection: Flickable.HorizontalFlick
-                Row {
-                    id: chainRow
-                    x: 16; y: 12
-                    spacing: 10
-                    Repeater {
-                        model: taskCard.chain
-                        Rectangle {
-                            required property var modelData
-                            width: 150; height: chip.implicitHeight + 28; radius: 12
-                            color: modelData.current ? taskCard.alpha(taskCard.tc.accent, 0.08) : taskCard.tc.chipBg
-                            border.color: modelData.current ? taskCard.tc.accent : taskCard.tc.hairline
-                            Column {
-                                id: chip
-                                x: 16; y: 14
-                                spacing: 6
-                                Text { text: modelData.day; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: taskCard.tc.ink }
-                                Text { text: modelData.total; textFormat: Text.PlainText; font.pixelSize: 14; color: taskCard.tc.ink }
-                                Text { text: modelData.switches; textFormat: Text.PlainText; font.pixelSize: 12; color: taskCard.tc.inkDim }
+            active: taskCard.logOpen && taskCard.hasHistory
+            sourceComponent: Rectangle {
+                objectName: "chain"
+                implicitHeight: 24 + chainRow.implicitHeight
+                color: taskCard.dark ? "#05ffffff" : "#05000000"
+                clip: true
+                Rectangle { width: parent.width; height: 1; color: taskCard.tc.divider }
+                Flickable {
+                    anchors.fill: parent
+                    contentWidth: chainRow.implicitWidth + 32
+                    flickableDirection: Flickable.HorizontalFlick
+                    Row {
+                        id: chainRow
+                        x: 16; y: 12
+                        spacing: 10
+                        Repeater {
+                            model: taskCard.chain
+                            Rectangle {
+                                required property var modelData
+                                width: 150; height: chip.implicitHeight + 28; radius: 12
+                                color: modelData.current ? taskCard.alpha(taskCard.tc.accent, 0.08) : taskCard.tc.chipBg
+                                border.color: modelData.current ? taskCard.tc.accent : taskCard.tc.hairline
+                                Column {
+                                    id: chip
+                                    x: 16; y: 14
+                                    spacing: 6
+                                    Text { text: modelData.day; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: taskCard.tc.ink }
+                                    Text { text: modelData.total; textFormat: Text.PlainText; font.pixelSize: 14; color: taskCard.tc.ink }
+                                    Text { text: modelData.switches; textFormat: Text.PlainText; font.pixelSize: 12; color: taskCard.tc.inkDim }
+                                }
                             }
                         }
                     }
@@ -223,7 +338,6 @@ Item {
             Row {
                 id: footer
                 x: 12; y: 10
-                width: parent.width - 24
                 spacing: 8
                 FooterAction {
                     objectName: "activityToggle"
@@ -232,15 +346,16 @@ Item {
                     iconName: taskCard.activityOpen ? "chevron.down" : "chevron.up"
                     text: taskCard.entryCount
                     Accessible.name: taskCard.day.activityLabel(taskCard.entryCount, taskCard.activityOpen)
-                    onClicked: taskCard.activityOpen = !taskCard.activityOpen
+                    onClicked: taskCard.day.cards.setActivityOpen(taskCard.taskId, !taskCard.activityOpen)
                 }
                 FooterAction {
+                    objectName: "logToggle"
                     visible: taskCard.hasHistory
                     theme: taskCard.theme
                     iconName: taskCard.logOpen ? "chevron.down" : "chevron.up"
                     text: "Log"
                     Accessible.name: "Log"
-                    onClicked: taskCard.logOpen = !taskCard.logOpen
+                    onClicked: taskCard.day.cards.setLogOpen(taskCard.taskId, !taskCard.logOpen)
                 }
             }
             Row {
@@ -262,25 +377,13 @@ Item {
                     card: taskCard
                 }
                 FooterAction {
+                    objectName: "deleteTask"
                     theme: taskCard.theme
                     iconName: "trash"
                     Accessible.name: "Delete task"
-                    onClicked: confirm.open()
+                    onClicked: taskCard.deleteRequested()
                 }
             }
-        }
-    }
-
-    Dialog {
-        id: confirm
-        title: "Delete task?"
-        modal: true
-        anchors.centerIn: parent
-        Label { text: taskCard.day.deleteMessage(taskCard.title); textFormat: Text.PlainText; elide: Text.ElideRight; width: 320 }
-        footer: DialogButtonBox {
-            Button { text: "Cancel"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; Accessible.name: "Cancel" }
-            Button { text: "Delete"; DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole; Accessible.name: "Delete"
-                     onClicked: { confirm.close(); taskCard.day.remove(taskCard.taskId) } }
         }
     }
 }

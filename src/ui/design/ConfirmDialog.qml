@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Templates as T
+import Pendro
+
+// A modal question with a safe answer and a destructive one, on a card surface in
+// the middle of the window. The safe button takes the focus when it opens; Return
+// confirms, Escape cancels, Tab moves between the two. Either answer closes it.
+T.Popup {
+    id: dialog
+    required property ThemeManager theme
+    property string title: ""
+    // Shown as plain text: it may quote what users typed.
+    property string message: ""
+    property string confirmText: "OK"
+    property string cancelText: "Cancel"
+
+    signal confirmed()
+    signal cancelled()
+
+    function confirm() {
+        close()
+        confirmed()
+    }
+    function cancel() {
+        close()
+        cancelled()
+    }
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: 360
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    modal: true
+    focus: true
+    padding: 20
+    closePolicy: T.Popup.NoAutoClose
+    onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
+
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, dialog.theme.colors.isDark ? 0.45 : 0.2) }
+
+    enter: Transition {
+        enabled: !dialog.theme.reduceMotion
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
+        NumberAnimation { property: "scale"; from: 0.96; to: 1; duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
+    }
+
+    background: CardSurface {
+        theme: dialog.theme
+        stroke: dialog.theme.colors.hairline
+    }
+
+    contentItem: FocusScope {
+        implicitHeight: column.implicitHeight
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: dialog.title
+        Accessible.description: dialog.message
+
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                dialog.confirm()
+            else if (event.key === Qt.Key_Escape)
+                dialog.cancel()
+            else
+                return
+            event.accepted = true
+        }
+
+        Column {
+            id: column
+            width: parent.width
+            spacing: 8
+
+            Text {
+                objectName: "confirmTitle"
+                width: parent.width
+                text: dialog.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: Typography.uiFamily
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: dialog.theme.colors.ink
+            }
+            Text {
+                objectName: "confirmMessage"
+                width: parent.width
+                text: dialog.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 4
+                elide: Text.ElideRight
+                font.family: Typography.uiFamily
+                font.pixelSize: 13
+                color: dialog.theme.colors.inkSoft
+            }
+            Item { width: 1; height: 8 }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                PendroButton {
+                    id: cancelButton
+                    objectName: "confirmCancel"
+                    theme: dialog.theme
+                    kind: Looks.Secondary
+                    text: dialog.cancelText
+                    Accessible.name: dialog.cancelText
+                    KeyNavigation.tab: confirmButton
+                    onClicked: dialog.cancel()
+                }
+                PendroButton {
+                    id: confirmButton
+                    objectName: "confirmAccept"
+                    theme: dialog.theme
+                    kind: Looks.Destructive
+                    text: dialog.confirmText
+                    Accessible.name: dialog.confirmText
+                    KeyNavigation.tab: cancelButton
+                    onClicked: dialog.confirm()
+                }
+            }
+        }
+    }
+}
