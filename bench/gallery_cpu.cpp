@@ -2,6 +2,7 @@
 // animation may run) and with the running ring breathing; also with the
 // decorative backgrounds drifting. Goals: idle ≤ 1 %, ring ≤ 3 % of one core.
 // SECONDS sets the measured time per case.
+#include "app/QuickRenderer.h"
 #include "platform/AppearanceSource.h"
 #include "platform/SqliteUserDefaults.h"
 #include "ui/design/DesignFonts.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QuickRenderer::applyForThisMachine(); // the renderer the app would pick
     DesignFonts::load();
     const int seconds = qEnvironmentVariableIntValue("SECONDS") > 0 ? qEnvironmentVariableIntValue("SECONDS") : 10;
 

@@ -1,5 +1,6 @@
 // The composition root: the one place where the app's objects are created and wired.
 #include "HomeModels.h"
+#include "QuickRenderer.h"
 #include "RootModel.h"
 #include "SidebarModel.h"
 #include "WindowFront.h"
@@ -82,6 +83,7 @@ int main(int argc, char* argv[])
     if (X11HotkeySource::waylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    QuickRenderer::applyForThisMachine();
     QApplication::setApplicationName(QStringLiteral("Pendro"));
     QApplication::setOrganizationDomain(QStringLiteral("pendro.app"));
     QApplication::setDesktopFileName(QStringLiteral("app.pendro.Pendro"));

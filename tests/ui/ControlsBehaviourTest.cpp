@@ -270,6 +270,19 @@ TEST_F(ControlsBehaviourTest, PulseDotPulsesOnlyWhenMotionIsWelcome)
             })", animations));
         EXPECT_EQ(item("dot")->property("pulsing").toBool(), animations);
         EXPECT_EQ(item("dot")->width(), 16);
+        QQuickItem* halo = item("halo");
+        ASSERT_TRUE(halo);
+        if (!animations) {
+            EXPECT_EQ(halo->scale(), 1);
+            EXPECT_DOUBLE_EQ(halo->opacity(), 0.8);
+            continue;
+        }
+        // the halo grows and fades while the dot is shown, and rests once hidden
+        EXPECT_TRUE(QTest::qWaitFor([&] { return halo->scale() > 1.2 && halo->opacity() < 0.7; }));
+        EXPECT_NEAR(halo->opacity(), 0.8 * (1 - (halo->scale() - 1) / 1.6), 1e-9);
+        item("dot")->setVisible(false);
+        EXPECT_EQ(halo->scale(), 1);
+        EXPECT_DOUBLE_EQ(halo->opacity(), 0.8);
     }
 }
 

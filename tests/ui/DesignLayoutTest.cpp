@@ -192,6 +192,25 @@ TEST_F(DesignWindowTest, DecorationsRestWhileHiddenOrMinimised)
     EXPECT_EQ(ticking(), QList<bool>({true, true, true}));
 }
 
+// The running card shows the ring and the pulse dot together: at one rate their
+// ticks share the window's frames.
+TEST_F(DesignWindowTest, RunningRingAndPulseDotTickTogether)
+{
+    ASSERT_TRUE(show(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            RunningRing { objectName: "ring"; width: 100; height: 40; theme: box.theme }
+            PulseDot { objectName: "dot"; theme: box.theme }
+        })", {400, 300}));
+    auto* ring = item("ring")->findChild<Pacer*>();
+    auto* dot = item("dot")->findChild<Pacer*>();
+    ASSERT_TRUE(ring && dot);
+    EXPECT_TRUE(ring->ticking());
+    EXPECT_TRUE(dot->ticking());
+    EXPECT_EQ(ring->tickInterval(), dot->tickInterval());
+}
+
 // Cards move into a list from the top and fade in, and leave fading and shrinking.
 TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
 {

@@ -46,4 +46,20 @@ TEST(PacerTest, TicksOnlyWhileRunningAndNeverFasterThanAsked)
     EXPECT_GE(pacer.tickInterval(), 16);
 }
 
+// Pacers of one rate tick at the same moments, whenever each was started, so a
+// window with several decorations draws one frame per tick, not one per pacer.
+TEST(PacerTest, TicksFallOnWholeMultiplesOfTheInterval)
+{
+    const struct
+    {
+        qint64 now;
+        int interval;
+        int wait;
+    } cases[] = {
+        {0, 100, 100}, {1, 100, 99}, {99, 100, 1}, {100, 100, 100}, {123457, 50, 43}, {1'000'000'000'007, 100, 93},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Pacer::untilNextTick(c.now, c.interval), c.wait) << c.now << " every " << c.interval;
+}
+
 } // namespace

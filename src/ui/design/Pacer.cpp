@@ -1,13 +1,15 @@
 #include "ui/design/Pacer.h"
 
+#include <QDeadlineTimer>
 #include <QEasingCurve>
 
 #include <algorithm>
 
 Pacer::Pacer(QObject* parent) : QObject(parent)
 {
-    m_timer.setTimerType(Qt::CoarseTimer);
-    m_timer.setInterval(1000 / m_maxFps);
+    // precise: a coarse timer may slip off the shared tick times
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &Pacer::tick);
 }
 
@@ -18,7 +20,7 @@ void Pacer::setRunning(bool running)
     m_running = running;
     if (running) {
         m_clock.start();
-        m_timer.start();
+        scheduleNextTick();
     } else {
         m_elapsedBefore += m_clock.elapsed();
         m_timer.stop();
@@ -41,8 +43,7 @@ void Pacer::setMaxFps(int fps)
     if (fps == m_maxFps)
         return;
     m_maxFps = fps;
-    // rounded up: never more ticks than asked
-    m_timer.setInterval((1000 + fps - 1) / fps);
+    m_interval = (1000 + fps - 1) / fps;
     Q_EMIT maxFpsChanged();
 }
 
@@ -72,8 +73,19 @@ qreal Pacer::valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut)
     return easeInOut ? QEasingCurve(QEasingCurve::InOutSine).valueForProgress(t) : t;
 }
 
+int Pacer::untilNextTick(qint64 now, int interval)
+{
+    return int(interval - now % interval);
+}
+
+void Pacer::scheduleNextTick()
+{
+    m_timer.start(untilNextTick(QDeadlineTimer::current().deadline(), m_interval));
+}
+
 void Pacer::tick()
 {
+    scheduleNextTick();
     const qreal value = valueAt(m_elapsedBefore + m_clock.elapsed(), m_period, m_reverses, m_easeInOut);
     if (value == m_value)
         return;

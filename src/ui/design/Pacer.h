@@ -9,7 +9,10 @@
 // binds that to being visible, its window not minimised and motion allowed), at
 // most `maxFps` times a second, so an idle window spends nothing on decoration and
 // a running one no more than the look needs. `value` goes 0 → 1 over `period`
-// milliseconds, then starts again, or turns back when `reverses`.
+// milliseconds, then starts again, or turns back when `reverses`. Ticks fall on
+// whole multiples of the tick interval of the monotonic clock, so all pacers of
+// one rate tick in the same pass of the event loop and their window draws one
+// frame for all of them.
 class Pacer : public QObject
 {
     Q_OBJECT
@@ -37,10 +40,12 @@ public:
     void setEaseInOut(bool ease);
     qreal value() const { return m_value; }
     bool ticking() const { return m_timer.isActive(); }
-    int tickInterval() const { return m_timer.interval(); }
+    int tickInterval() const { return m_interval; }
 
     // The value `elapsed` milliseconds after the start.
     static qreal valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut);
+    // Milliseconds from `now` (on the monotonic clock) to the next tick.
+    static int untilNextTick(qint64 now, int interval);
 
 Q_SIGNALS:
     void runningChanged();
@@ -52,6 +57,7 @@ Q_SIGNALS:
 
 private:
     void tick();
+    void scheduleNextTick();
 
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -59,6 +65,7 @@ private:
     bool m_running = false;
     int m_period = 1000;
     int m_maxFps = 30;
+    int m_interval = 34; // rounded up: never more ticks than asked
     bool m_reverses = false;
     bool m_easeInOut = false;
     qreal m_value = 0;

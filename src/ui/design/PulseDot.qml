@@ -19,14 +19,26 @@ Item {
 
     Component.onCompleted: pulsing = !theme.reduceMotion
 
-    Rectangle {
+    Pacer {
         id: halo
+        // Only while it can be seen: a hidden dot or a minimised window costs
+        // nothing. The breathing ring's rate: their ticks make shared frames.
+        running: dot.pulsing && dot.visible && dot.Window.window !== null
+                 && dot.Window.visibility !== Window.Minimized && dot.Window.visibility !== Window.Hidden
+        period: 1600
+        maxFps: 10
+        // eased out (quadratic), back to rest whenever it stops
+        readonly property real grown: ticking ? 1 - (1 - value) * (1 - value) : 0
+    }
+    Rectangle {
+        objectName: "halo"
         anchors.centerIn: parent
         width: 6
         height: 6
         radius: 3
         color: Qt.rgba(dot.tc.accent.r, dot.tc.accent.g, dot.tc.accent.b, 0.35)
-        opacity: 0.8
+        scale: 1 + 1.6 * halo.grown
+        opacity: 0.8 * (1 - halo.grown)
     }
     Rectangle {
         anchors.centerIn: parent
@@ -34,15 +46,5 @@ Item {
         height: 6
         radius: 3
         color: dot.tc.accent
-    }
-
-    ParallelAnimation {
-        loops: Animation.Infinite
-        // Only while it can be seen: a hidden dot or a minimised window costs nothing.
-        running: dot.pulsing && dot.visible && dot.Window.window !== null
-                 && dot.Window.window.visibility !== Window.Minimized && dot.Window.window.visibility !== Window.Hidden
-        onRunningChanged: if (!running) { halo.scale = 1; halo.opacity = 0.8 }
-        NumberAnimation { target: halo; property: "scale"; from: 1; to: 2.6; duration: 1600; easing.type: Easing.OutQuad }
-        NumberAnimation { target: halo; property: "opacity"; from: 0.8; to: 0; duration: 1600; easing.type: Easing.OutQuad }
     }
 }
