@@ -11,6 +11,7 @@
 
 #include "HistoryGenerator.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,33 @@ void BM_LoadHistory(benchmark::State& state)
 }
 BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+
+// Opening the 100k profile's defaults database on a new connection (SQLite's cache
+// empty, the system's warm): what a start pays for it before the first frame.
+void BM_OpenDefaults(benchmark::State& state)
+{
+    const QString file = fixture().dir.filePath(QStringLiteral("defaults.sqlite"));
+    for (auto _ : state) {
+        SqliteUserDefaults defaults(file);
+        benchmark::DoNotOptimize(defaults.isOpen());
+    }
+}
+BENCHMARK(BM_OpenDefaults)->Unit(benchmark::kMillisecond);
+
+// The same open and then the check of every page, which the app runs after its
+// first frame off the main thread.
+void BM_OpenDefaultsAndCheckFully(benchmark::State& state)
+{
+    const QString file = fixture().dir.filePath(QStringLiteral("defaults.sqlite"));
+    for (auto _ : state) {
+        SqliteUserDefaults defaults(file);
+        QEventLoop loop;
+        QObject::connect(&defaults, &SqliteUserDefaults::fullCheckFinished, &loop, &QEventLoop::quit);
+        defaults.startFullCheck();
+        loop.exec();
+    }
+}
+BENCHMARK(BM_OpenDefaultsAndCheckFully)->Unit(benchmark::kMillisecond);
 
 void BM_RecomputeDerived(benchmark::State& state)
 {

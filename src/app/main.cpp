@@ -281,11 +281,18 @@ int main(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    QObject::connect(&defaults, &SqliteUserDefaults::fullCheckFinished, &app, [](bool damaged) {
+        if (damaged)
+            QMessageBox::warning(nullptr, QStringLiteral("Pendro"),
+                                 QStringLiteral("Pendro's data file is damaged. It will be kept aside the next time "
+                                                "Pendro starts, and Pendro will begin with a fresh one."));
+    });
     // The window appears at once; the history is read right after its first frame.
     if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, &store, [&store] {
-            QTimer::singleShot(0, &store, [&store] {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &store, [&store, &defaults] {
+            QTimer::singleShot(0, &store, [&store, &defaults] {
                 store.start();
+                defaults.startFullCheck();
                 // Reading the history leaves much freed memory behind; hand it back.
                 malloc_trim(0);
             });

@@ -1,6 +1,7 @@
 #include "platform/SqliteUserDefaults.h"
 
-#include <QDateTime>
+#include "platform/SqliteIntegrityCheck.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 
@@ -64,6 +65,7 @@ SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
 
 SqliteUserDefaults::~SqliteUserDefaults()
 {
+    delete m_fullCheck; // stops it before this connection closes
     while (m_groupDepth > 0)
         endGroup();
     close();
@@ -105,50 +107,6 @@ void SqliteUserDefaults::close()
     }
     sqlite3_close(m_db);
     m_db = nullptr;
-}
-
-// Reads every page once: a damaged file is found now, not by a write that fails
-// later while the window shows the change as made. Only damage that SQLite reports
-// as such counts: a file that could not be read for another reason is left alone.
-SqliteUserDefaults::OpenResult SqliteUserDefaults::checkIntegrity()
-{
-    sqlite3_stmt* stmt = nullptr;
-    OpenResult result = OpenResult::Failed;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW)
-            result = QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) == "ok"
-                ? OpenResult::Open
-                : OpenResult::Damaged;
-        else if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
-            result = OpenResult::Damaged;
-    } else if (const int code = sqlite3_errcode(m_db) & 0xff; code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
-        result = OpenResult::Damaged;
-    }
-    sqlite3_finalize(stmt);
-    if (result != OpenResult::Open)
-        logError("integrity check", m_path);
-    return result;
-}
-
-// The damaged file and its journal move to "<file>.damaged-<time>[-wal|-shm]";
-// nothing is deleted.
-bool SqliteUserDefaults::moveDamagedAside()
-{
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = m_path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFile::exists(target); ++n)
-        target = m_path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(m_path, target)) {
-        qCWarning(lcDefaults) << "could not move the damaged store" << m_path << "aside";
-        return false;
-    }
-    for (const char* suffix : {"-wal", "-shm"})
-        if (QFile::exists(m_path + QLatin1String(suffix)))
-            QFile::rename(m_path + QLatin1String(suffix), target + QLatin1String(suffix));
-    m_damagedCopy = target;
-    qCWarning(lcDefaults) << "the store" << m_path << "was damaged; kept it as" << target << "and began a fresh one";
-    return true;
 }
 
 std::optional<UserDefaults::Value> SqliteUserDefaults::value(const QString& key) const

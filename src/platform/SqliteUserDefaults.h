@@ -7,6 +7,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class SqliteFullCheck;
+struct IntegrityReport;
 
 // UserDefaults in one SQLite file: table (key, kind, value), WAL, synchronous=FULL,
 // file mode 0600. One connection, used from the thread that created it.
@@ -14,6 +16,9 @@ struct sqlite3_stmt;
 // defaults has the kind "chunked" and a generation mark), and a new value rewrites
 // only the chunks that differ from the last one: saving a long collection whose
 // end changed writes kilobytes, not megabytes.
+// Opening checks only the small tables; reading every page is startFullCheck's
+// work, off the caller's thread. Damage it finds leaves "<file>.check-failed"
+// beside the file, and the next open checks the whole file before using it.
 class SqliteUserDefaults final : public UserDefaults
 {
     Q_OBJECT
@@ -41,8 +46,17 @@ public:
     // the user must be told, and the file is kept for recovery by hand.
     QString damagedFileKeptAt() const { return m_damagedCopy; }
 
+    // Checks every page of the file on a thread of its own (once per object);
+    // fullCheckFinished comes back on this object's thread.
+    void startFullCheck();
+    static QString checkFailedMarker(const QString& filePath);
+
     static constexpr qsizetype chunkSize = 64 * 1024;
     static constexpr qsizetype chunkedFrom = 4 * chunkSize; // smaller values stay whole
+
+Q_SIGNALS:
+    // damaged: the file is marked, and set aside when it is next opened.
+    void fullCheckFinished(bool damaged);
 
 private:
     // The kind of the defaults row of a value kept in chunks; its value column holds the generation.
@@ -57,6 +71,7 @@ private:
     void close();
     OpenResult checkIntegrity();
     bool moveDamagedAside();
+    void fullCheckDone(const IntegrityReport& report);
     bool prepareChunks();
     bool prepareRows();
     bool writable(const QString& key, const char* what);
@@ -85,6 +100,7 @@ private:
     sqlite3_stmt* m_rowDelete = nullptr;
     sqlite3_stmt* m_rowsDelete = nullptr;
     QString m_damagedCopy;
+    SqliteFullCheck* m_fullCheck = nullptr;
     mutable QHash<QString, Chunked> m_chunked; // as last read or written
     int m_groupDepth = 0;
     bool m_groupFailed = false;

@@ -96,6 +96,46 @@ QStringList rowIds(const UserDefaults& d, const QString& collection)
     return ids;
 }
 
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A few settings and a history of 2,000 rows, spread over many pages.
+void writeHistory(const QString& path)
+{
+    SqliteUserDefaults d(path);
+    d.beginGroup();
+    for (int i = 0; i < 20; ++i)
+        d.setString(QStringLiteral("key %1").arg(i), QStringLiteral("value %1").arg(i));
+    for (int i = 0; i < 2000; ++i)
+        d.putRow(QStringLiteral("c"), QString::number(i), QByteArray(300, 'r'));
+    ASSERT_TRUE(d.endGroup());
+}
+
+// Overwrites the last page of one table or index of a closed database file.
+void damageLastPageOf(const QString& path, const char* object)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT max(pageno), (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name = ?1",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, object, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const qint64 page = sqlite3_column_int64(stmt, 0);
+    const qint64 pageSize = sqlite3_column_int64(stmt, 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    ASSERT_GT(page, 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((page - 1) * pageSize));
+    f.write(QByteArray(pageSize, '\xff'));
+}
+
 TEST_F(UserDefaultsTest, RowsKeepTheirPlaceAcrossReopening)
 {
     {
@@ -190,24 +230,18 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndAFreshStoreBegins)
              f.write(QByteArray(8192, 'z'));
          }},
         {"truncated", [](const QString& p) {
-             {
-                 SqliteUserDefaults d(p);
-                 for (int i = 0; i < 2000; ++i)
-                     d.putRow(QStringLiteral("c"), QString::number(i), QByteArray(300, 'r'));
-             }
+             writeHistory(p);
              QFile f(p);
              ASSERT_TRUE(f.resize(f.size() / 2));
          }},
-        {"page damaged", [](const QString& p) {
-             {
-                 SqliteUserDefaults d(p);
-                 for (int i = 0; i < 2000; ++i)
-                     d.putRow(QStringLiteral("c"), QString::number(i), QByteArray(300, 'r'));
-             }
-             QFile f(p);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.seek(f.size() / 2);
-             f.write(QByteArray(4096, '\xff'));
+        // Opening checks the small tables, whatever the size of the history.
+        {"a page of the defaults", [](const QString& p) {
+             writeHistory(p);
+             damageLastPageOf(p, "defaults");
+         }},
+        {"a page of the chunks", [](const QString& p) {
+             writeHistory(p);
+             damageLastPageOf(p, "chunks");
          }},
     };
     for (const Case& c : cases) {
@@ -215,22 +249,84 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndAFreshStoreBegins)
         QTemporaryDir here;
         const QString p = here.filePath(QStringLiteral("defaults.sqlite"));
         c.damage(p);
-        QFile original(p);
-        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-        const QByteArray bytes = original.readAll();
-        original.close();
+        const QByteArray bytes = contents(p);
 
         SqliteUserDefaults d(p);
         ASSERT_TRUE(d.isOpen());
         ASSERT_FALSE(d.damagedFileKeptAt().isEmpty());
-        QFile kept(d.damagedFileKeptAt());
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), bytes);
+        EXPECT_EQ(contents(d.damagedFileKeptAt()), bytes);
         EXPECT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("v")));
         EXPECT_TRUE(rowIds(d, QStringLiteral("c")).isEmpty());
     }
     SqliteUserDefaults healthy(path());
     EXPECT_TRUE(healthy.damagedFileKeptAt().isEmpty());
+}
+
+// Damage in the history is left to the full check, which marks the file; the
+// next open checks it whole and sets it aside.
+TEST_F(UserDefaultsTest, DamageInTheHistoryIsFoundByTheFullCheckAndSetAsideAtTheNextOpen)
+{
+    for (const char* object : {"records", "records_in_order"}) {
+        SCOPED_TRACE(object);
+        QTemporaryDir here;
+        const QString p = here.filePath(QStringLiteral("defaults.sqlite"));
+        const QString marker = SqliteUserDefaults::checkFailedMarker(p);
+        writeHistory(p);
+        damageLastPageOf(p, object);
+        const QByteArray bytes = contents(p);
+        {
+            LogCapture log;
+            SqliteUserDefaults d(p);
+            ASSERT_TRUE(d.isOpen());
+            EXPECT_TRUE(d.damagedFileKeptAt().isEmpty());
+            EXPECT_EQ(d.string(QStringLiteral("key 7")), QStringLiteral("value 7"));
+            EXPECT_FALSE(QFile::exists(marker));
+
+            QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
+            d.startFullCheck();
+            ASSERT_TRUE(finished.wait(30'000));
+            EXPECT_TRUE(finished.first().first().toBool());
+            EXPECT_TRUE(QFile::exists(marker));
+            EXPECT_TRUE(log.contains(QStringLiteral("is set aside at the next start")));
+        }
+        EXPECT_EQ(contents(p), bytes);
+
+        SqliteUserDefaults next(p);
+        ASSERT_TRUE(next.isOpen());
+        ASSERT_FALSE(next.damagedFileKeptAt().isEmpty());
+        EXPECT_EQ(contents(next.damagedFileKeptAt()), bytes);
+        EXPECT_FALSE(QFile::exists(marker));
+        EXPECT_TRUE(rowIds(next, QStringLiteral("c")).isEmpty());
+    }
+}
+
+TEST_F(UserDefaultsTest, AHealthyFileStaysInPlaceAndUnmarked)
+{
+    const QString marker = SqliteUserDefaults::checkFailedMarker(path());
+    writeHistory(path());
+    {
+        SqliteUserDefaults d(path());
+        QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
+        d.startFullCheck();
+        ASSERT_TRUE(finished.wait(30'000));
+        EXPECT_FALSE(finished.first().first().toBool());
+        EXPECT_FALSE(QFile::exists(marker));
+    }
+    {
+        // Closed while its check runs: the check stops, and nothing is marked.
+        SqliteUserDefaults d(path());
+        d.startFullCheck();
+    }
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // A mark the file no longer deserves goes once the whole file checks out.
+    QFile stale(marker);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    SqliteUserDefaults d(path());
+    EXPECT_TRUE(d.damagedFileKeptAt().isEmpty());
+    EXPECT_EQ(rowIds(d, QStringLiteral("c")).size(), 2000);
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 } // namespace
