@@ -37,6 +37,7 @@ public:
 
     bool readRows(const QString& collection, const RowVisitor& visit) const override;
     bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override;
+    bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const override;
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override;
     bool removeRow(const QString& collection, const QString& id) override;
     bool removeRows(const QString& collection) override;
@@ -96,6 +97,7 @@ private:
     bool visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const;
     sqlite3_stmt* m_rowSelect = nullptr;
     sqlite3_stmt* m_recentRowSelect = nullptr;
+    sqlite3_stmt* m_stampSelect = nullptr;
     sqlite3_stmt* m_rowUpsert = nullptr;
     sqlite3_stmt* m_rowDelete = nullptr;
     sqlite3_stmt* m_rowsDelete = nullptr;

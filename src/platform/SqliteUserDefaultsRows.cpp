@@ -41,6 +41,8 @@ bool SqliteUserDefaults::prepareRows()
                                     "SELECT seq FROM records WHERE collection = ?1 AND stamp IS NULL UNION ALL "
                                     "SELECT seq FROM records WHERE collection = ?1 AND open = 1) ORDER BY seq",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_recentRowSelect, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "SELECT stamp FROM records WHERE collection = ?1 AND stamp >= ?2 AND stamp < ?3",
+                              -1, SQLITE_PREPARE_PERSISTENT, &m_stampSelect, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "INSERT INTO records (collection, id, value, stamp, open) VALUES (?1, ?2, ?3, ?4, ?5) "
                                     "ON CONFLICT(collection, id) DO UPDATE SET value = excluded.value, "
                                     "stamp = excluded.stamp, open = excluded.open",
@@ -81,6 +83,27 @@ bool SqliteUserDefaults::readRecentRows(const QString& collection, qint64 since,
     bindText(m_recentRowSelect, 1, c);
     sqlite3_bind_int64(m_recentRowSelect, 2, since);
     return visitRows(m_recentRowSelect, collection, visit);
+}
+
+bool SqliteUserDefaults::readRowStamps(const QString& collection, qint64 from, qint64 to,
+                                       const StampVisitor& visit) const
+{
+    if (!m_db)
+        return false;
+    const QByteArray c = collection.toUtf8();
+    bindText(m_stampSelect, 1, c);
+    sqlite3_bind_int64(m_stampSelect, 2, from);
+    sqlite3_bind_int64(m_stampSelect, 3, to);
+    int rc;
+    while ((rc = sqlite3_step(m_stampSelect)) == SQLITE_ROW)
+        visit(sqlite3_column_int64(m_stampSelect, 0));
+    sqlite3_reset(m_stampSelect);
+    sqlite3_clear_bindings(m_stampSelect);
+    if (rc != SQLITE_DONE) {
+        logError("read stamps", collection);
+        return false;
+    }
+    return true;
 }
 
 bool SqliteUserDefaults::visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const

@@ -53,6 +53,9 @@ public:
     // The rows stamped at or after `since`, the open ones and those without an
     // instant, in the order of `readRows`.
     virtual bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const = 0;
+    // The stamps of the rows stamped within [from, to), in no particular order.
+    using StampVisitor = std::function<void(qint64 stamp)>;
+    virtual bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const = 0;
     // A new id goes after every row of its collection; an existing one keeps its place.
     virtual bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) = 0;
     virtual bool removeRow(const QString& collection, const QString& id) = 0;

@@ -7,6 +7,7 @@
 #include "store/DateUtils.h"
 #include "ui/design/TimeTick.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -140,9 +141,13 @@ void AppStore::ensureHistory()
 {
     if (isHistoryLoaded())
         return;
+    QElapsedTimer timer;
+    timer.start();
     rows<TimeEntry>().loadRest(*m_deps.defaults, m_timeEntries);
     rows<SwitchLog>().loadRest(*m_deps.defaults, m_switchLogs);
     shareRepeatedText(m_tasks, m_timeEntries, m_switchLogs);
+    qCInfo(lcStore).nospace() << "read the whole history: " << m_timeEntries.size() << " entries, "
+                              << m_switchLogs.size() << " switch records in " << timer.elapsed() << " ms";
     // Indices into the lists moved: what looked at them looks again.
     m_derivedEntries.clear();
     m_derivedLogs.clear();
@@ -157,6 +162,31 @@ bool AppStore::historyCovers(const QString& firstDay) const
     const auto day = parseDayKey(firstDay);
     // A record's stamp reads a text without offset as UTC: a day's margin covers any zone.
     return day && startOfDayMs(day->addDays(-1), m_deps.clock->timeZone()) >= m_recentSince;
+}
+
+QSet<QString> AppStore::entryDays(const QDate& first, const QDate& last) const
+{
+    const QTimeZone zone = m_deps.clock->timeZone();
+    QSet<QString> days;
+    const auto inSpan = [&](const QString& day) {
+        const auto date = parseDayKey(day);
+        return date && *date >= first && *date <= last;
+    };
+    // Entries in memory (all of them once the history is read) by their own text.
+    for (const TimeEntry& e : m_timeEntries)
+        if (const QString day = dayKeyOfTimestamp(e.startedAt, zone); inSpan(day))
+            days.insert(day);
+    if (!isHistoryLoaded()) {
+        // The older ones by the instants stored beside their rows (a day's margin
+        // on each side: a stamp reads a text without offset as UTC).
+        const qint64 from = startOfDayMs(first.addDays(-1), zone);
+        const qint64 to = startOfDayMs(last.addDays(2), zone);
+        m_deps.defaults->readRowStamps(entriesKey, from, to, [&](qint64 stamp) {
+            if (const QString day = dayKeyOf(stamp, zone); inSpan(day))
+                days.insert(day);
+        });
+    }
+    return days;
 }
 
 const QList<TimeEntry>& AppStore::timeEntries() const

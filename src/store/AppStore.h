@@ -111,6 +111,8 @@ public:
     void load();
     void ensureHistory();
     bool isHistoryLoaded() const { return std::get<1>(m_rows).complete() && std::get<2>(m_rows).complete(); }
+    // The days from `first` to `last` on which an entry starts, without reading the history.
+    QSet<QString> entryDays(const QDate& first, const QDate& last) const;
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
     template <typename Record> bool save(const QString& key, const QList<Record>& records);
 

@@ -55,6 +55,11 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
     // The entry left running in March is found without the history and ended with its day.
     EXPECT_FALSE(s.activeTask());
 
+    // The calendar's days come from the rows' stamps, the history still unread.
+    const QSet<QString> spring{"2024-03-01", "2024-03-15", "2024-04-20", "2024-05-02"};
+    EXPECT_EQ(s.entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
+    EXPECT_EQ(s.entryDays(QDate(2024, 3, 2), QDate(2024, 3, 31)), QSet<QString>{"2024-03-15"});
+
     s.switchTo(QStringLiteral("C"));
     EXPECT_FALSE(s.isHistoryLoaded());
     ASSERT_TRUE(s.activeTask());
@@ -69,6 +74,7 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
     ASSERT_TRUE(all[1].endedAt);
     EXPECT_TRUE(all[1].endedAt->startsWith(u"2024-03-15T23:59:59")) << all[1].endedAt->toStdString();
     EXPECT_EQ(all[4].taskId, u"C");
+    EXPECT_EQ(s.entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
     EXPECT_EQ(ids(s.switchLogs()).mid(0, 2), (QStringList{"L1", "L2"}));
     EXPECT_EQ(s.switchLogs().size(), 3);
     EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), all);

@@ -52,6 +52,10 @@ public:
     {
         return m_real.readRecentRows(collection, since, visit);
     }
+    bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const override
+    {
+        return m_real.readRowStamps(collection, from, to, visit);
+    }
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override
     {
         noteRows(collection);

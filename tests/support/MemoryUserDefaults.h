@@ -68,6 +68,16 @@ public:
             }
         return true;
     }
+    bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const override
+    {
+        const auto& all = m_depth ? m_stagedRows : m_rows;
+        const auto it = all.constFind(collection);
+        if (it != all.constEnd())
+            for (const RowStamp& stamp : it->stamps)
+                if (stamp.at && *stamp.at >= from && *stamp.at < to)
+                    visit(*stamp.at);
+        return true;
+    }
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override
     {
         Rows& rows = (m_depth ? m_stagedRows : m_rows)[collection];

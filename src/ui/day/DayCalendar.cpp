@@ -52,12 +52,9 @@ QStringList DayCalendar::weekdays() const
 
 QSet<QString> DayCalendar::daysWithEntries() const
 {
-    if (!m_entryDays) {
-        QSet<QString> days;
-        const QTimeZone zone = m_clock->timeZone();
-        for (const TimeEntry& e : m_store->timeEntries())
-            days.insert(dayKeyOfTimestamp(e.startedAt, zone));
-        m_entryDays = std::move(days);
+    if (!m_entryDays || m_entryDaysMonth != m_displayMonth) {
+        m_entryDays = m_store->entryDays(m_displayMonth, m_displayMonth.addMonths(1).addDays(-1));
+        m_entryDaysMonth = m_displayMonth;
     }
     return *m_entryDays;
 }

@@ -88,5 +88,6 @@ private:
     QDate m_displayMonth;
     std::optional<QString> m_rangeStart;
     Clock::TimerId m_midnight = 0;
-    mutable std::optional<QSet<QString>> m_entryDays;
+    mutable std::optional<QSet<QString>> m_entryDays; // of the month shown
+    mutable QDate m_entryDaysMonth;
 };
