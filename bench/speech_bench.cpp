@@ -1,5 +1,6 @@
 // The on-device recognizer: decoding speed with the phrase-biased model, the wait
-// from the key's release to the final transcript, and rebuilding the phrase model.
+// from the key's release to the final transcript, the first press with the model not
+// in memory, and rebuilding the phrase model.
 // Speech is made with flite at start (flite and sox must be installed).
 #include "platform/PocketSphinxDecoder.h"
 #include "platform/PocketSphinxRecognizer.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -113,6 +115,43 @@ void BM_ReleaseToFinal(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReleaseToFinal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The first press with the model not in memory: loading it and the phrase model of
+// 50 titles while the audio waits, up to the first partial result.
+void BM_FirstPressToFirstPartial(benchmark::State& state)
+{
+    const QByteArray& pcm = speech().deviceAudio;
+    if (!PocketSphinxDecoder::modelPresent(PocketSphinxDecoder::defaultModelFolder()) || pcm.isEmpty())
+        return state.SkipWithError("no model or no speech (flite, sox)");
+    const QStringList titles = fiftyTitles(0);
+    const AudioFormat format{48000, 2, AudioFormat::SampleType::Float32};
+    const qsizetype step = AudioInput::chunkFrames * format.bytesPerFrame();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto recognizer = std::make_unique<PocketSphinxRecognizer>(
+            PocketSphinxRecognizer::Options{QString(), spokenCommands()});
+        recognizer->prepare(titles);
+        recognizer->waitUntilIdle();
+        std::promise<void> partial;
+        auto heard = partial.get_future();
+        bool told = false;
+        state.ResumeTiming();
+        auto live = recognizer->startLive(format, titles, [&](auto result, auto error) {
+            if ((result || error) && !told) {
+                told = true;
+                partial.set_value();
+            }
+        });
+        for (qsizetype at = 0; at < pcm.size(); at += step)
+            live->append(AudioChunk{format, pcm.mid(at, step)});
+        heard.wait();
+        state.PauseTiming();
+        live->cancel();
+        recognizer.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPressToFirstPartial)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A new task list of 50 titles: phrases, trigram model, search rebuilt.
 void BM_PhraseModelRebuild50Titles(benchmark::State& state)

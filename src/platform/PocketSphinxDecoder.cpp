@@ -40,7 +40,8 @@ bool PocketSphinxDecoder::modelPresent(const QString& modelFolder)
         && QFileInfo(folder.filePath(QStringLiteral("en-us.lm.bin"))).isFile();
 }
 
-std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& modelFolder, QStringList commands)
+std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& modelFolder, QStringList commands,
+                                                                 const QStringList& contextualStrings)
 {
     if (!modelPresent(modelFolder))
         return nullptr;
@@ -62,7 +63,10 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
         return nullptr;
     const QByteArray lm = modelPath(modelFolder, "en-us.lm.bin");
     decoder->m_generic = ngram_model_read(decoder->m_config, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder->m_decoder));
-    if (!decoder->m_generic || !decoder->buildSearch({}))
+    if (!decoder->m_generic)
+        return nullptr;
+    // Strings the phrase model cannot take must not cost the whole recognizer.
+    if (!decoder->buildSearch(contextualStrings) && (contextualStrings.isEmpty() || !decoder->buildSearch({})))
         return nullptr;
     return decoder;
 }

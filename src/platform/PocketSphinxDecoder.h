@@ -22,8 +22,10 @@ public:
     static bool modelPresent(const QString& modelFolder);
 
     // Loads the model (slow: run it off the main thread); null when it cannot.
-    // `commands` are the phrase templates (PhraseModel::slot marks a string's place).
-    static std::unique_ptr<PocketSphinxDecoder> create(const QString& modelFolder, QStringList commands);
+    // `commands` are the phrase templates (PhraseModel::slot marks a string's place);
+    // the search is built once, for `contextualStrings`.
+    static std::unique_ptr<PocketSphinxDecoder> create(const QString& modelFolder, QStringList commands,
+                                                       const QStringList& contextualStrings = {});
     ~PocketSphinxDecoder();
     PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
     PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;

@@ -3,7 +3,10 @@
 #include "platform/PocketSphinxDecoder.h"
 #include "platform/SpeechAudio.h"
 
+#include <malloc.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,7 +30,9 @@ Error error(Error::Kind kind, const char* description)
 
 } // namespace
 
-// Runs jobs in order on one thread that owns the decoder.
+// Runs jobs in order on one thread that owns the decoder. The decoder is loaded by
+// the first recognition that needs it (audio sent meanwhile waits in the queue) and
+// let go after a stretch without recognitions: the user may not speak for hours.
 class PocketSphinxRecognizer::Worker
 {
 public:
@@ -39,7 +44,6 @@ public:
             m_options.modelFolder = PocketSphinxDecoder::defaultModelFolder();
         m_modelPresent = PocketSphinxDecoder::modelPresent(m_options.modelFolder);
         m_thread = std::thread([this] { run(); });
-        post([](Worker& worker) { worker.decoder(); });
     }
 
     ~Worker()
@@ -68,20 +72,28 @@ public:
     }
 
     bool isAvailable() const { return m_modelPresent && !m_failedToLoad.load(); }
+    bool hasDecoder() const { return m_hasDecoder.load(); }
 
-    // The decoder, loaded on first use; after a failure that may have left it in a
-    // bad state it is loaded afresh.
-    PocketSphinxDecoder* decoder()
+    // The decoder for a recognition with these strings, loaded with them when it is
+    // not in memory; after a failure that may have left it in a bad state it is
+    // loaded afresh.
+    PocketSphinxDecoder* decoder(const QStringList& contextualStrings)
     {
         if (!m_decoder && isAvailable()) {
-            m_decoder = PocketSphinxDecoder::create(m_options.modelFolder, m_options.commands);
+            m_decoder = PocketSphinxDecoder::create(m_options.modelFolder, m_options.commands, contextualStrings);
+            m_hasDecoder = bool(m_decoder);
+            m_lastUse = std::chrono::steady_clock::now();
             if (!m_decoder)
                 m_failedToLoad = true;
         }
         return m_decoder.get();
     }
     PocketSphinxDecoder* loadedDecoder() const { return m_decoder.get(); }
-    void discardDecoder() { m_decoder.reset(); }
+    void discardDecoder()
+    {
+        m_decoder.reset();
+        m_hasDecoder = false;
+    }
 
     // The one utterance in progress belongs to this owner; a new one ends it.
     void claimUtterance(const void* owner, std::function<void()> endOwner)
@@ -90,12 +102,14 @@ public:
             endUtterance();
         m_utteranceOwner = owner;
         m_endOwner = std::move(endOwner);
+        m_lastUse = std::chrono::steady_clock::now();
     }
     void releaseUtterance(const void* owner)
     {
         if (m_utteranceOwner == owner) {
             m_utteranceOwner = nullptr;
             m_endOwner = nullptr;
+            m_lastUse = std::chrono::steady_clock::now();
         }
     }
 
@@ -109,29 +123,43 @@ private:
             end();
     }
 
+    // Only a decoder nobody is speaking to may go; until it can, nothing needs a timeout.
+    bool mayRelease() const { return m_decoder && !m_utteranceOwner && !m_decoder->inUtterance(); }
+
+    void releaseUnused()
+    {
+        discardDecoder();
+        // Most of the model sits in freed heap that glibc would otherwise keep.
+        malloc_trim(0);
+    }
+
     void run()
     {
+        std::unique_lock lock(m_mutex);
+        const auto ready = [this] { return m_stopping || !m_jobs.empty(); };
         for (;;) {
             Job job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_stopping)
-                    break;
+            if (!mayRelease())
+                m_wake.wait(lock, ready);
+            else if (!m_wake.wait_until(lock, m_lastUse + m_options.idleRelease, ready))
+                job = [](Worker& worker) { worker.releaseUnused(); };
+            if (m_stopping)
+                break;
+            if (!job) {
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
-                m_busy = true;
             }
+            m_busy = true;
+            lock.unlock();
             job(*this);
-            {
-                const std::lock_guard lock(m_mutex);
-                m_busy = false;
-            }
+            lock.lock();
+            m_busy = false;
             m_idle.notify_all();
         }
+        lock.unlock();
         endUtterance();
-        m_decoder.reset();
-        const std::lock_guard lock(m_mutex);
+        discardDecoder();
+        lock.lock();
         m_jobs.clear();
         m_busy = false;
         m_idle.notify_all();
@@ -140,9 +168,12 @@ private:
     Options m_options;
     bool m_modelPresent = false;
     std::atomic<bool> m_failedToLoad{false};
+    std::atomic<bool> m_hasDecoder{false};
+    // The worker's side.
     std::unique_ptr<PocketSphinxDecoder> m_decoder;
     const void* m_utteranceOwner = nullptr;
     std::function<void()> m_endOwner;
+    std::chrono::steady_clock::time_point m_lastUse;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -234,7 +265,7 @@ private:
     {
         if (m_done)
             return;
-        PocketSphinxDecoder* decoder = worker.decoder();
+        PocketSphinxDecoder* decoder = worker.decoder(contextualStrings);
         if (!decoder) {
             report(worker, std::nullopt, error(Error::Kind::Failed, "The speech model could not be loaded."));
             return;
@@ -372,7 +403,7 @@ std::shared_ptr<SpeechRecognizer::Recognition> PocketSphinxRecognizer::recognize
         const std::optional<SpeechAudio::Samples> samples = SpeechAudio::decodeFile(path);
         if (!samples)
             return handler(std::nullopt, error(Error::Kind::Failed, "The recording cannot be read."));
-        PocketSphinxDecoder* decoder = worker.decoder();
+        PocketSphinxDecoder* decoder = worker.decoder(contextualStrings);
         if (!decoder)
             return handler(std::nullopt, error(Error::Kind::Failed, "The speech model could not be loaded."));
         worker.claimUtterance(recognition.get(), nullptr);
@@ -397,8 +428,10 @@ std::shared_ptr<SpeechRecognizer::Recognition> PocketSphinxRecognizer::recognize
 
 void PocketSphinxRecognizer::prepare(const QStringList& contextualStrings)
 {
+    // Without a decoder there is nothing to build: the recognition that loads it
+    // brings its own strings, and the search is built once, with them.
     m_worker->post([contextualStrings](Worker& worker) {
-        if (PocketSphinxDecoder* decoder = worker.decoder(); decoder && !decoder->inUtterance())
+        if (PocketSphinxDecoder* decoder = worker.loadedDecoder(); decoder && !decoder->inUtterance())
             decoder->useContextualStrings(contextualStrings);
     });
 }
@@ -406,4 +439,9 @@ void PocketSphinxRecognizer::prepare(const QStringList& contextualStrings)
 void PocketSphinxRecognizer::waitUntilIdle()
 {
     m_worker->waitUntilIdle();
+}
+
+bool PocketSphinxRecognizer::hasDecoder() const
+{
+    return m_worker->hasDecoder();
 }

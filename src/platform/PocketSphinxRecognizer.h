@@ -2,12 +2,14 @@
 
 #include "platform/SpeechRecognizer.h"
 
+#include <chrono>
 #include <memory>
 
 // The on-device recognizer: PocketSphinx with the US-English model, biased towards
 // the commands filled with the contextual strings. One decoder on one thread of its
-// own does all the work, in order: loading the model (begun at construction),
-// rebuilding the phrase model when the strings change, and decoding.
+// own does all the work, in order: loading the model (when a recognition first needs
+// it), rebuilding the phrase model when the strings change, decoding, and letting
+// the model go again after a while without recognitions.
 class PocketSphinxRecognizer : public SpeechRecognizer
 {
 public:
@@ -15,6 +17,8 @@ public:
     {
         QString modelFolder;  // empty: Debian's model
         QStringList commands; // phrase templates; PhraseModel::slot marks where a string goes
+        // The model (tens of megabytes) leaves memory after this long without a recognition.
+        std::chrono::milliseconds idleRelease = std::chrono::minutes(10);
     };
 
     explicit PocketSphinxRecognizer(Options options);
@@ -31,10 +35,13 @@ public:
                                                bool onDeviceOnly, ResultHandler handler) override;
 
     // Builds the phrase model for these strings ahead of the next recognition, so that
-    // a key press finds it ready. Returns at once.
+    // a key press finds it ready; while the model is not in memory it loads nothing.
+    // Returns at once.
     void prepare(const QStringList& contextualStrings) override;
     // Blocks until everything asked of the decoder so far is done (tools, tests, benchmarks).
     void waitUntilIdle();
+    // Whether the model is in memory now (tests, benchmarks).
+    bool hasDecoder() const;
 
     class Worker;
 

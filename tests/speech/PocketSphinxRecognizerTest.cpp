@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -189,4 +191,59 @@ TEST_F(PocketSphinxRecognizerTest, TheToolPrintsTheTranscriptWithTheGivenPhrases
     ASSERT_TRUE(tool.waitForFinished(120000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     EXPECT_EQ(tool.readAllStandardOutput().trimmed(), "switch to the figma wireframes");
+}
+
+// The model takes tens of megabytes: it is in memory only while recognitions need it.
+TEST_F(PocketSphinxRecognizerTest, TheModelIsLoadedByTheFirstRecognitionAndLetGoWhenUnused)
+{
+    using namespace std::chrono_literals;
+    const auto released = [](const PocketSphinxRecognizer& recognizer) {
+        for (auto waited = 0ms; waited < 30s; waited += 5ms) {
+            if (!recognizer.hasDecoder())
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    };
+    const std::chrono::milliseconds idleRelease = 20ms;
+    PocketSphinxRecognizer lazy({QString(), spokenCommands(), idleRelease});
+    lazy.waitUntilIdle();
+    EXPECT_FALSE(lazy.hasDecoder()) << "loaded at construction";
+    lazy.prepare(titles);
+    lazy.waitUntilIdle();
+    EXPECT_FALSE(lazy.hasDecoder()) << "loaded by prepare";
+
+    // Audio that comes while the model loads waits for it; an open utterance keeps
+    // the model however long it pauses.
+    const AudioFormat format{48000, 2, AudioFormat::SampleType::Float32};
+    const std::vector<AudioChunk> chunks = FliteSpeech::chunks(FliteSpeech::convert(command, format), format);
+    FliteSpeech::Results live;
+    const auto recognition = lazy.startLive(format, titles, live.handler());
+    ASSERT_TRUE(recognition);
+    const size_t half = chunks.size() / 2;
+    for (size_t i = 0; i < half; ++i)
+        recognition->append(chunks[i]);
+    lazy.waitUntilIdle();
+    EXPECT_TRUE(lazy.hasDecoder());
+    std::this_thread::sleep_for(5 * idleRelease);
+    EXPECT_TRUE(lazy.hasDecoder()) << "let go during an utterance";
+    for (size_t i = half; i < chunks.size(); ++i)
+        recognition->append(chunks[i]);
+    recognition->endAudio();
+    ASSERT_TRUE(live.waitForEnd());
+    ASSERT_FALSE(live.error) << live.error->description.toStdString();
+    EXPECT_EQ(live.results.back().text, QStringLiteral("switch to the figma wireframes"));
+
+    ASSERT_TRUE(released(lazy));
+    lazy.prepare(titles);
+    lazy.waitUntilIdle();
+    EXPECT_FALSE(lazy.hasDecoder()) << "loaded again by prepare";
+
+    // The next recognition loads it again, biased by the strings as before.
+    FliteSpeech::Results file;
+    lazy.recognizeFile(command, titles, true, file.handler());
+    ASSERT_TRUE(file.waitForEnd());
+    ASSERT_EQ(file.results.size(), 1u);
+    EXPECT_EQ(file.results[0].text, QStringLiteral("switch to the figma wireframes"));
+    EXPECT_TRUE(released(lazy));
 }
