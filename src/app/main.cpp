@@ -38,7 +38,6 @@
 #include "telemetry/VoiceAnalyticsLog.h"
 #include "ui/day/DayView.h"
 #include "ui/onboarding/OnboardingState.h"
-#include "ui/design/LocalCalendar.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
@@ -59,7 +58,6 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <malloc.h>
 
 #include <cstdio>
 
@@ -287,14 +285,13 @@ int main(int argc, char* argv[])
                                  QStringLiteral("Pendro's data file is damaged. It will be kept aside the next time "
                                                 "Pendro starts, and Pendro will begin with a fresh one."));
     });
-    // The window appears at once; the history is read right after its first frame.
+    // The window appears at once; the store reads its records (the last days) and the
+    // file's full check begins right after its first frame.
     if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
         QObject::connect(window, &QQuickWindow::frameSwapped, &store, [&store, &defaults] {
             QTimer::singleShot(0, &store, [&store, &defaults] {
                 store.start();
                 defaults.startFullCheck();
-                // Reading the history leaves much freed memory behind; hand it back.
-                malloc_trim(0);
             });
         }, Qt::SingleShotConnection);
     }

@@ -75,6 +75,8 @@ private:
     void fullCheckDone(const IntegrityReport& report);
     bool prepareChunks();
     bool prepareRows();
+    bool hasColumn(const char* table, const char* column) const;
+    bool visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const;
     bool writable(const QString& key, const char* what);
     std::optional<QByteArray> readChunks(const QString& key, const QByteArray& generation) const;
     bool writeChunked(const QString& key, const QByteArray& bytes);
@@ -93,8 +95,6 @@ private:
     sqlite3_stmt* m_chunkSelect = nullptr;
     sqlite3_stmt* m_chunkUpsert = nullptr;
     sqlite3_stmt* m_chunkTrim = nullptr;
-    bool hasColumn(const char* table, const char* column) const;
-    bool visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const;
     sqlite3_stmt* m_rowSelect = nullptr;
     sqlite3_stmt* m_recentRowSelect = nullptr;
     sqlite3_stmt* m_stampSelect = nullptr;

@@ -168,10 +168,8 @@ QSet<QString> AppStore::entryDays(const QDate& first, const QDate& last) const
 {
     const QTimeZone zone = m_deps.clock->timeZone();
     QSet<QString> days;
-    const auto inSpan = [&](const QString& day) {
-        const auto date = parseDayKey(day);
-        return date && *date >= first && *date <= last;
-    };
+    const QString firstKey = dayKeyOf(first), lastKey = dayKeyOf(last);
+    const auto inSpan = [&](const QString& day) { return day >= firstKey && day <= lastKey; };
     // Entries in memory (all of them once the history is read) by their own text.
     for (const TimeEntry& e : m_timeEntries)
         if (const QString day = dayKeyOfTimestamp(e.startedAt, zone); inSpan(day))

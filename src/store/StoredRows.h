@@ -95,12 +95,10 @@ public:
                 placed[*at] = true;
                 return;
             }
-            if (JsonArrayReader::readObject(bytes, object))
-                if (auto record = fromJson<Record>(object)) {
-                    all.append(std::move(*record));
-                    return;
-                }
-            unreadable.append({id, bytes.toByteArray()});
+            if (auto record = parse(bytes, object))
+                all.append(std::move(*record));
+            else
+                unreadable.append({id, bytes.toByteArray()});
         });
         for (qsizetype i = 0; i < list.size(); ++i)
             if (!placed[i])
@@ -205,18 +203,22 @@ public:
     }
 
 private:
+    // `object` is scratch space, kept across rows.
+    static std::optional<Record> parse(QByteArrayView bytes, JsonArrayReader::Object& object)
+    {
+        return JsonArrayReader::readObject(bytes, object) ? fromJson<Record>(object) : std::nullopt;
+    }
+
     template <typename Reader> QList<Record> read(UserDefaults& defaults, Reader reader)
     {
         QList<Record> records;
         QList<std::pair<QString, QByteArray>> unreadable;
         JsonArrayReader::Object object;
         reader([&](const QString& id, QByteArrayView bytes) {
-            if (JsonArrayReader::readObject(bytes, object))
-                if (auto record = fromJson<Record>(object)) {
-                    records.append(std::move(*record));
-                    return;
-                }
-            unreadable.append({id, bytes.toByteArray()});
+            if (auto record = parse(bytes, object))
+                records.append(std::move(*record));
+            else
+                unreadable.append({id, bytes.toByteArray()});
         });
         if (!unreadable.isEmpty())
             keepAside(defaults, unreadable);
