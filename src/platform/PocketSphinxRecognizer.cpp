@@ -280,9 +280,11 @@ private:
         }
     }
 
+    // A cancelled session's queued audio is not decoded: the worker may be far
+    // behind (the model loads at the first press) and the next job waits for it.
     void feed(PocketSphinxRecognizer::Worker& worker, const SpeechAudio::Samples& samples)
     {
-        if (m_done || samples.empty())
+        if (m_done || m_cancelled || samples.empty())
             return;
         PocketSphinxDecoder* decoder = worker.loadedDecoder();
         if (!decoder || !decoder->process(samples.data(), samples.size())) {
@@ -303,7 +305,7 @@ private:
 
     void finish(PocketSphinxRecognizer::Worker& worker)
     {
-        if (m_done)
+        if (m_done || m_cancelled)
             return;
         PocketSphinxDecoder* decoder = worker.loadedDecoder();
         const std::optional<QString> text = decoder ? decoder->endUtterance() : std::nullopt;

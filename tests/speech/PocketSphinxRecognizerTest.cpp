@@ -111,6 +111,33 @@ TEST_F(PocketSphinxRecognizerTest, CancelEndsOnceAndALaterRecognitionWorks)
     EXPECT_EQ(next.results.back().text, QStringLiteral("switch to the figma wireframes"));
 }
 
+// The user lets go while the worker is still far behind the microphone: what was
+// queued for the cancelled recognition is dropped, not decoded before the next job.
+TEST_F(PocketSphinxRecognizerTest, ACancelledRecognitionsQueuedAudioIsNotDecoded)
+{
+    const AudioFormat format{16000, 1, AudioFormat::SampleType::Int16};
+    const std::vector<AudioChunk> once = FliteSpeech::chunks(FliteSpeech::convert(command, format), format);
+    const auto partialsFor = [&](int repeats, bool cancel) {
+        FliteSpeech::Results results;
+        const auto live = recognizer->startLive(format, titles, results.handler());
+        for (int i = 0; i < repeats; ++i) {
+            for (const AudioChunk& chunk : once)
+                live->append(chunk);
+        }
+        if (cancel)
+            live->cancel();
+        else
+            live->endAudio();
+        EXPECT_TRUE(results.waitForEnd());
+        recognizer->waitUntilIdle();
+        return results.results.size();
+    };
+    // Eight commands' audio, cancelled, gives fewer partials than one command decoded.
+    const size_t oneCommand = partialsFor(1, false);
+    const size_t cancelledEight = partialsFor(8, true);
+    EXPECT_LT(cancelledEight, oneCommand) << cancelledEight << " " << oneCommand;
+}
+
 // After a failure the caller starts a new recognition, which must work.
 TEST_F(PocketSphinxRecognizerTest, AfterAnErrorANewRecognitionWorks)
 {
