@@ -291,18 +291,13 @@ QStringList VoiceManager::contextualStrings() const
     return out;
 }
 
-namespace {
-
-// "ticket - 42" as recognizers write it becomes "ticket-42".
-QString joinSpacedDashes(const QString& text)
+QString VoiceManager::joinSpacedDashes(const QString& text)
 {
     static const QRegularExpression spacedDash(uR"(([A-Za-z]+)\s+-\s+(\d+))"_s);
     QString out = text;
     out.replace(spacedDash, u"\\1-\\2"_s);
     return out;
 }
-
-} // namespace
 
 void VoiceManager::startListening()
 {
@@ -393,8 +388,10 @@ void VoiceManager::installTap()
 void VoiceManager::handleRecognitionResult(std::optional<SpeechRecognizer::Result> result,
                                            std::optional<SpeechRecognizer::Error> error, qint64 generation)
 {
-    if (generation != m_audioGeneration)
+    if (generation != m_audioGeneration) {
+        takeLastWords(result, error, generation);
         return;
+    }
     if (result) {
         setTranscript(joinSpacedDashes(result->text));
         if (!error || result->isFinal)
@@ -460,6 +457,8 @@ void VoiceManager::fail(const QString& message)
 
 void VoiceManager::stopAudio()
 {
+    if (m_liveFinish)
+        finishLive(m_liveFinish);
     ++m_audioGeneration;
     if (m_listenCapTimer)
         m_deps.clock->cancel(m_listenCapTimer);

@@ -74,6 +74,8 @@ public:
     static constexpr std::chrono::milliseconds listenCap{60000};
     static constexpr std::chrono::milliseconds restartDelay{1000};
     static constexpr std::chrono::milliseconds fileRecognitionLimit{8000};
+    // How long a released command waits for the live recognizer's last words.
+    static constexpr std::chrono::milliseconds liveFinishLimit{2000};
     static constexpr std::chrono::milliseconds doneVisibleFor{2000};
     static constexpr qint64 smallestRecording = 4096;
 
@@ -126,6 +128,7 @@ Q_SIGNALS:
 private:
     class Speculation;
     struct Command;
+    struct LiveFinish;
 
     void setPhase(Phase phase);
     void setDoneText(const QString& text);
@@ -145,6 +148,12 @@ private:
     void fail(const QString& message);
     void stopAudio();
 
+    // "ticket - 42" as recognizers write it becomes "ticket-42".
+    static QString joinSpacedDashes(const QString& text);
+    void finishLive(std::shared_ptr<LiveFinish> finish);
+    // A released command's recognition, saying its last words.
+    void takeLastWords(const std::optional<SpeechRecognizer::Result>& result,
+                       const std::optional<SpeechRecognizer::Error>& error, qint64 generation);
     QCoro::Task<> processCommand(Command command);
     QCoro::Task<QString> transcribeCapturedFile(QString path);
     QCoro::Task<LocalVoiceParser::ParseResult> runLocalParser(QString transcript);
@@ -163,6 +172,8 @@ private:
     Clock::TimerId m_errorTimer = 0;
 
     std::shared_ptr<SpeechRecognizer::LiveRecognition> m_recognition;
+    // The live recognition of the last released command, still saying its last words.
+    std::shared_ptr<LiveFinish> m_liveFinish;
     std::shared_ptr<CaptureRecording> m_capture;
     bool m_audioRunning = false;
     Clock::TimerId m_listenCapTimer = 0;

@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QCoro/QCoroFuture>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 // What a finished listening hands to the pipeline, all taken when it stopped.
@@ -29,10 +31,27 @@ struct VoiceManager::Command
     std::shared_ptr<CaptureRecording> capture;
     std::optional<qint64> size;
     QString preview;
+    // The live recognizer's last words, when it was still listening at the release.
+    std::optional<QFuture<QString>> livePreview;
     QString prompt;
     qint64 generation = 0;
     bool didPause = false;
     QDateTime start;
+};
+
+// The live recognition of a released command. Ours can be behind the microphone
+// (its model loads at the first press; the machine may be busy), so it is given the
+// rest of the audio and a short while for its final result instead of being
+// cancelled: otherwise the end of the command would be cut off. The newest words
+// stand when the time is up.
+struct VoiceManager::LiveFinish
+{
+    qint64 generation = 0;
+    QString text;
+    std::shared_ptr<SpeechRecognizer::LiveRecognition> recognition;
+    QPromise<QString> promise;
+    Clock::TimerId timer = 0;
+    bool finished = false;
 };
 
 // The backend parse of the live preview, asked while the recording uploads.
@@ -58,29 +77,18 @@ private:
 
 namespace {
 
-QString joinSpacedDashes(const QString& text)
-{
-    static const QRegularExpression spacedDash(uR"(([A-Za-z]+)\s+-\s+(\d+))"_s);
-    QString out = text;
-    out.replace(spacedDash, u"\\1-\\2"_s);
-    return out;
-}
-
 const QString transcribingText = u"Transcribing…"_s;
 
-// The upload's value: the server's transcript, trimmed, or the preview when it
-// gave nothing. Its failures are never shown.
+// The server's transcript, trimmed, or nothing: the preview then stands in. Its
+// failures are never shown.
 QCoro::Task<QString> upload(const BackendContext* ctx, std::optional<QString> recording, QString prompt,
-                            QString preview, std::function<void(const QString&)> handleUnauthorized)
+                            std::function<void(const QString&)> handleUnauthorized)
 {
     if (!recording || !ctx)
-        co_return preview;
+        co_return QString();
     const WhisperService::Result result =
         co_await WhisperService::transcribe(*ctx, *recording, prompt, std::move(handleUnauthorized));
-    if (!result)
-        co_return preview;
-    const QString text = result.value().trimmed();
-    co_return text.isEmpty() ? preview : text;
+    co_return result ? result.value().trimmed() : QString();
 }
 
 qint64 millisecondsBetween(const QDateTime& from, const QDateTime& to)
@@ -105,6 +113,9 @@ void VoiceManager::stopListening()
     m_didPauseMedia = false;
     std::shared_ptr<CaptureRecording> capture = std::move(m_capture);
     m_capture.reset();
+    // Kept from stopAudio, which would cancel it: it is to finish what it heard.
+    std::shared_ptr<SpeechRecognizer::LiveRecognition> live = std::exchange(m_recognition, nullptr);
+    const qint64 liveGeneration = m_audioGeneration;
     stopAudio();
 
     if (capture) {
@@ -120,6 +131,8 @@ void VoiceManager::stopListening()
     }
 
     if (command.preview.isEmpty() && !command.recording) {
+        if (live)
+            live->cancel();
         setPhase(Phase::Idle);
         setTranscript({});
         if (command.didPause)
@@ -132,7 +145,51 @@ void VoiceManager::stopListening()
     command.start = m_deps.clock->now();
     command.prompt = transcriptionPrompt();
     command.generation = m_audioGeneration;
+    if (live) {
+        auto finish = std::make_shared<LiveFinish>();
+        finish->generation = liveGeneration;
+        finish->text = command.preview;
+        finish->recognition = live;
+        finish->promise.start();
+        command.livePreview = finish->promise.future();
+        finish->timer = m_deps.clock->schedule(liveFinishLimit, this, [this, weak = std::weak_ptr(finish)] {
+            if (const auto finish = weak.lock()) {
+                finish->timer = 0;
+                finishLive(finish);
+            }
+        });
+        m_liveFinish = finish;
+        live->endAudio();
+    }
     processCommand(std::move(command)); // runs on by itself; nothing waits for it
+}
+
+void VoiceManager::takeLastWords(const std::optional<SpeechRecognizer::Result>& result,
+                                 const std::optional<SpeechRecognizer::Error>& error, qint64 generation)
+{
+    if (!m_liveFinish || m_liveFinish->generation != generation)
+        return;
+    if (result && !result->text.trimmed().isEmpty())
+        m_liveFinish->text = joinSpacedDashes(result->text).trimmed();
+    if (error || (result && result->isFinal))
+        finishLive(m_liveFinish);
+}
+
+void VoiceManager::finishLive(std::shared_ptr<LiveFinish> finish)
+{
+    if (m_liveFinish == finish)
+        m_liveFinish.reset();
+    if (finish->finished)
+        return;
+    finish->finished = true;
+    if (finish->timer)
+        m_deps.clock->cancel(finish->timer);
+    finish->timer = 0;
+    // Whatever it has not said yet is not waited for.
+    finish->recognition->cancel();
+    finish->recognition.reset();
+    finish->promise.addResult(finish->text);
+    finish->promise.finish();
 }
 
 bool VoiceManager::isStale(qint64 generation) const
@@ -149,8 +206,14 @@ QCoro::Task<> VoiceManager::processCommand(Command command)
             CaptureWriter::removeRecording(*command.recording);
         command.capture.reset();
     });
-    QCoro::Task<QString> uploading =
-        upload(m_deps.backend, command.recording, command.prompt, command.preview, m_deps.handleUnauthorized);
+    QCoro::Task<QString> uploading = upload(m_deps.backend, command.recording, command.prompt, m_deps.handleUnauthorized);
+    if (command.livePreview) {
+        command.preview = co_await *command.livePreview;
+        if (!self)
+            co_return;
+        if (!command.preview.isEmpty() && !isStale(command.generation))
+            setDoneText(command.preview);
+    }
 
     std::shared_ptr<Speculation> speculative;
     if (!command.preview.isEmpty() && token() && m_deps.parseService) {
@@ -164,6 +227,8 @@ QCoro::Task<> VoiceManager::processCommand(Command command)
     QString text = joinSpacedDashes(co_await std::move(uploading));
     if (!self)
         co_return;
+    if (text.isEmpty())
+        text = command.preview;
     const auto abandon = [&] {
         if (speculative)
             speculative->cancel();

@@ -171,7 +171,7 @@ TEST_F(VoiceEndToEndTest, ASpokenCommandStartsItsTask)
         task = storedTask(title);
         return task && task->isActive;
     }, std::chrono::seconds(30));
-    EXPECT_TRUE(started) << "no running task \"" << title.toStdString() << "\"";
+    EXPECT_TRUE(started) << "no running task \"" << title.toStdString() << "\": " << app.readAll().toStdString();
     // Every recording is gone once the command is done.
     EXPECT_TRUE(processEventsUntil([&] { return QDir(recordings).entryList(QDir::Files).isEmpty(); }));
 

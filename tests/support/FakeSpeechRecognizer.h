@@ -4,26 +4,49 @@
 
 #include <QFile>
 #include <QList>
+#include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 // A recognizer whose words the test supplies: live sessions answer when the
-// test calls say()/fail() on them; file recognition answers with `fileAnswer`
-// at once (or never, when it is unset).
+// test calls say()/fail() on them, and once their audio has ended with their last
+// words as final (no speech: an error) unless cancelled first or
+// `answersWhenEnded` is off; file recognition answers with `fileAnswer` at once
+// (or never, when it is unset).
 class FakeSpeechRecognizer final : public SpeechRecognizer
 {
 public:
-    class Live final : public LiveRecognition
+    class Live final : public LiveRecognition, public std::enable_shared_from_this<Live>
     {
     public:
         Live(QStringList contextual, ResultHandler handler)
             : contextualStrings(std::move(contextual)), m_handler(std::move(handler)) {}
 
         void append(const AudioChunk& chunk) override { frames += chunk.frames(); }
-        void endAudio() override { ended = true; }
+        void endAudio() override
+        {
+            ended = true;
+            if (!answersWhenEnded)
+                return;
+            // Like a real recognizer: later, from elsewhere, and not after a cancel.
+            QTimer::singleShot(0, [weak = weak_from_this()] {
+                const auto self = weak.lock();
+                if (!self || self->cancelled)
+                    return;
+                if (self->m_lastWords.isEmpty())
+                    self->fail(Error::Kind::NoSpeech, QStringLiteral("no speech"));
+                else
+                    self->say(self->m_lastWords, true);
+            });
+        }
         void cancel() override { cancelled = true; }
 
-        void say(const QString& text, bool isFinal = false) { m_handler(Result{text, isFinal}, std::nullopt); }
+        void say(const QString& text, bool isFinal = false)
+        {
+            m_lastWords = text;
+            m_handler(Result{text, isFinal}, std::nullopt);
+        }
         void fail(Error::Kind kind, const QString& text = QStringLiteral("recognition failed"))
         {
             m_handler(std::nullopt, Error{kind, text});
@@ -33,9 +56,11 @@ public:
         std::atomic<qint64> frames = 0;
         bool ended = false;
         bool cancelled = false;
+        bool answersWhenEnded = true;
 
     private:
         ResultHandler m_handler;
+        QString m_lastWords;
     };
 
     class File final : public Recognition

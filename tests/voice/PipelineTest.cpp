@@ -56,6 +56,47 @@ TEST_F(PipelineTest, SignedOutThePreviewIsTheTranscript)
     expectOneResume();
 }
 
+// The live recognizer is still behind the microphone at the release: its last
+// words make the transcript, and it gets two seconds for them, no more.
+TEST_F(PipelineTest, TheLiveRecognizerFinishesWhatItHeardBeforeThePreviewIsUsed)
+{
+    makeManager();
+    press();
+    audio.feed(longEnough);
+    hear(u"start writing the"_s);
+    recognizer.live()->answersWhenEnded = false;
+    release();
+    EXPECT_EQ(manager->doneText(), u"start writing the"_s);
+    const auto live = recognizer.live();
+    EXPECT_TRUE(live->ended);
+    EXPECT_FALSE(live->cancelled);
+    live->say(u"start writing the quarterly report"_s, true);
+    ASSERT_TRUE(waitForFeedback());
+    ASSERT_TRUE(store->activeTask());
+    EXPECT_EQ(store->activeTask()->title, u"Writing the quarterly report"_s);
+    EXPECT_TRUE(live->cancelled); // nothing more is wanted from it
+}
+
+TEST_F(PipelineTest, ALiveRecognizerThatNeverFinishesLeavesItsNewestWordsAfterTwoSeconds)
+{
+    makeManager();
+    press();
+    audio.feed(longEnough);
+    hear(u"start writ"_s);
+    recognizer.live()->answersWhenEnded = false;
+    release();
+    const auto live = recognizer.live();
+    live->say(u"start writing"_s);
+    env.clock.advance(VoiceManager::liveFinishLimit - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manager->phase(), Phase::Transcribing);
+    EXPECT_FALSE(live->cancelled);
+    env.clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_TRUE(live->cancelled);
+    EXPECT_EQ(manager->transcript(), u"start writing"_s);
+}
+
 TEST_F(PipelineTest, NoPreviewAndAnEmptyUploadFallsBackToTheFileOnTheDevice)
 {
     env.signIn();
