@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QSGRendererInterface>
 
 namespace QuickRenderer {
@@ -52,8 +53,15 @@ Choice applyForThisMachine()
 {
     const Choice choice = choose({qgetenv("QT_QUICK_BACKEND"), qgetenv("QSG_RHI_BACKEND"), hasRenderNode(),
                                   probeGlRenderer});
-    if (choice == Choice::Software)
+    if (choice == Choice::Software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        // Qt's raster painter splits a fill of more than ~96 rows over the global
+        // pool's threads and waits for them. For the thin bands a frame repaints,
+        // waking a thread per core costs more than the painting (twice the CPU of
+        // a running task's window here); one thread keeps it to one hand-off. The
+        // app's own background work has a pool of its own.
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
     return choice;
 }
 

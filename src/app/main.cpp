@@ -51,6 +51,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QTimer>
 #include "voice/VoiceManager.h"
 
@@ -196,6 +197,8 @@ int main(int argc, char* argv[])
     FfmpegCaptureWriter recordings(Paths::file(QStringLiteral("recordings")));
     MprisMediaPlayers mediaPlayers(QDBusConnection::sessionBus(), defaults);
 
+    // The app's own background work; Qt's global pool is left to its painter.
+    QThreadPool backgroundWork;
     VoiceManager::Dependencies voiceDeps;
     voiceDeps.defaults = &defaults;
     voiceDeps.clock = &clock;
@@ -208,8 +211,9 @@ int main(int argc, char* argv[])
     voiceDeps.recognizer = &speechRecognizer;
     // The parser's sentence vectors are built in the background, before the first command.
     LocalVoiceParser voiceParser(UseLiteEmbedding::provider());
-    voiceParser.warmUp();
+    voiceParser.warmUp(&backgroundWork);
     voiceDeps.localParser = &voiceParser;
+    voiceDeps.workers = &backgroundWork;
     const auto voiceUnauthorized = [&sync](const QString& sentToken) { sync.handleUnauthorized(sentToken); };
     VoiceParseService voiceParse({&backend, &dictionary, voiceUnauthorized});
     voiceDeps.backend = &backend;

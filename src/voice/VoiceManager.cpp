@@ -70,6 +70,11 @@ void VoiceManager::setError(std::optional<QString> error)
     scheduleErrorClear();
 }
 
+QThreadPool* VoiceManager::workers() const
+{
+    return m_deps.workers ? m_deps.workers : QThreadPool::globalInstance();
+}
+
 void VoiceManager::scheduleErrorClear()
 {
     if (m_errorTimer)
@@ -149,8 +154,7 @@ void VoiceManager::setUp()
         });
     }
     if (m_deps.capture) {
-        QThreadPool::globalInstance()->start(
-            [folder = m_deps.capture->folder()] { CaptureWriter::removeStaleRecordings(folder); });
+        workers()->start([folder = m_deps.capture->folder()] { CaptureWriter::removeStaleRecordings(folder); });
     }
     if (m_deps.hotkeys) {
         connect(m_deps.hotkeys, &HotkeySource::modifiersChanged, this, &VoiceManager::handleModifiersChanged,

@@ -16,6 +16,7 @@
 #include <optional>
 
 class AppStore;
+class QThreadPool;
 class DictionaryManager;
 class LocalVoiceParser;
 class MediaPlayers;
@@ -64,6 +65,8 @@ public:
         // Created once by the composition root; absent: every parse is empty.
         const LocalVoiceParser* localParser = nullptr;
         VoiceCommandLog* log = nullptr;
+        // Background work (parses, the sweep of recordings); Qt's global pool when absent.
+        QThreadPool* workers = nullptr;
     };
 
     static inline const QString enabledKey = QStringLiteral("voice.enabled");
@@ -134,6 +137,7 @@ private:
     void setDoneText(const QString& text);
     void setError(std::optional<QString> error);
     void scheduleErrorClear();
+    QThreadPool* workers() const;
 
     std::optional<QString> token() const;
     void resumeMedia();

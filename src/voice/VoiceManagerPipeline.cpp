@@ -400,7 +400,7 @@ QCoro::Task<LocalVoiceParser::ParseResult> VoiceManager::runLocalParser(QString 
     auto promise = std::make_shared<QPromise<LocalVoiceParser::ParseResult>>();
     QFuture<LocalVoiceParser::ParseResult> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, parser, transcript, tasks, vocabulary] {
+    workers()->start([promise, parser, transcript, tasks, vocabulary] {
         promise->addResult(parser->parse(transcript, tasks, vocabulary));
         promise->finish();
     });

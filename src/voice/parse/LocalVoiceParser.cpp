@@ -46,10 +46,10 @@ LocalVoiceParser::LocalVoiceParser(SentenceEmbeddingProvider embeddingProvider)
 
 LocalVoiceParser::~LocalVoiceParser() = default;
 
-void LocalVoiceParser::warmUp() const
+void LocalVoiceParser::warmUp(QThreadPool* pool) const
 {
     // The work item holds the state itself, so it may outlive this parser.
-    QThreadPool::globalInstance()->start([vectors = m_vectors] { vectors->sampleVectors(); });
+    (pool ? pool : QThreadPool::globalInstance())->start([vectors = m_vectors] { vectors->sampleVectors(); });
 }
 
 void LocalVoiceParser::waitForWarmUp() const

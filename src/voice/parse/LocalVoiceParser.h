@@ -21,6 +21,8 @@ class SentenceVectors;
 // once, immutable, usable from any thread. The sentence-vector state (embedding,
 // sample vectors, title-vector cache) belongs to an instance, which the
 // composition root creates once; any number of threads may parse at once.
+class QThreadPool;
+
 class LocalVoiceParser
 {
 public:
@@ -81,8 +83,9 @@ public:
 
     // --- The pipeline ---
     ParseResult parse(const QString& transcript, const QList<TaskInfo>& tasks, const QString& vocabulary) const;
-    // Returns at once; builds the sample vectors (and so the embedding) on a background thread.
-    void warmUp() const;
+    // Returns at once; builds the sample vectors (and so the embedding) on a thread
+    // of `pool` (Qt's global pool when none is given).
+    void warmUp(QThreadPool* pool = nullptr) const;
     // Blocks until the sample vectors exist (for tests and benchmarks).
     void waitForWarmUp() const;
 
