@@ -23,7 +23,7 @@
 #include "platform/SecretServiceStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqliteUserDefaults.h"
-#include "platform/SystemEvents.h"
+#include "platform/LinuxSystemEvents.h"
 #include "platform/SystemLog.h"
 #include "platform/UseLiteEmbedding.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"

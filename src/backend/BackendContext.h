@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/BackendUrl.h"
+#include "backend/HttpRequest.h"
 
 #include <QSslConfiguration>
 #include <QString>
@@ -27,6 +28,10 @@ struct BackendContext
     std::optional<QSslConfiguration> tls;
     // A uniform integer from lo to hi inclusive: the back-off jitter. Unset: QRandomGenerator.
     std::function<qint64(qint64 lo, qint64 hi)> randomInRange;
+    // One exchange on the wire. Requests reach the network only through here, so
+    // code that merely queues or holds requests (the store, its one-shot tools)
+    // links no network code: only whoever builds a context does.
+    QCoro::Task<HttpResult> (*send)(const BackendContext&, HttpRequest, CancelToken) = &sendRequest;
 
     bool isSecure() const { return isSecureBaseUrl(baseUrl); }
     std::optional<QUrl> url(const QString& path) const { return backendUrl(baseUrl, path); }

@@ -111,7 +111,7 @@ QCoro::Task<HttpResult> retryingRequest(const BackendContext& ctx, RetryPolicy p
 {
     const BackendContext* context = &ctx;
     RequestOperation operation = [context, request = std::move(request), cancel](qint64) {
-        return sendRequest(*context, request, cancel);
+        return context->send(*context, request, cancel);
     };
     return retryingRequest(ctx, policy, std::move(operation), std::move(cancel));
 }

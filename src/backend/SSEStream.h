@@ -48,17 +48,19 @@ public:
     explicit SSEStream(const Dependencies& deps, QObject* parent = nullptr);
     ~SSEStream() override;
 
+    // What the store calls is virtual: a holder of a pointer then links no network
+    // code, so the store's one-shot tools run without loading the network library.
     // Opens the stream unless it is open or opening. Nothing is sent without a
     // stored token or over a base URL that is not "https://".
-    void connect();
+    virtual void connect();
     // Closes the stream; a later activation or `connect` opens it again.
     void disconnect();
     // Closes the stream and keeps it closed until the next `connect`.
-    void stop();
+    virtual void stop();
 
     // The store's handlers: `onChange` is one subscriber among the others (setting
     // it again replaces it); `onConnect` runs on every ":ok".
-    void setOnChange(std::function<void()> handler);
+    virtual void setOnChange(std::function<void()> handler);
     void setOnConnect(std::function<void()> handler) { m_onConnect = std::move(handler); }
     using SubscriberId = quint64;
     SubscriberId subscribe(std::function<void()> callback);

@@ -1,4 +1,4 @@
-#include "platform/SystemEvents.h"
+#include "platform/LinuxSystemEvents.h"
 
 #include <QDBusConnection>
 #include <QLoggingCategory>
