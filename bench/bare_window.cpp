@@ -1,15 +1,15 @@
-// The smallest Qt Quick program made the way the app is made (QApplication, a
-// QQmlApplicationEngine, a Quick Controls window of the same size): the baseline
-// that bench/footprint subtracts from the app's memory. It draws with the renderer
-// the app would pick.
+// The smallest Qt Quick program made the way the app is made (QGuiApplication, a
+// QQmlApplicationEngine, a window of the same size with a Quick Controls text
+// field): the baseline that bench/footprint subtracts from the app's memory. It
+// draws with the renderer the app would pick.
 #include "app/QuickRenderer.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QuickRenderer::applyForThisMachine();
     QQmlApplicationEngine engine;
     engine.loadData(R"(

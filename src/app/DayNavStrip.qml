@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Pendro
 
 // The line above the day's list: step a day back or forward, open the calendar,
@@ -41,8 +41,12 @@ Item {
                 font.weight: Font.Medium
                 color: strip.tc.ink
             }
-            Popup {
+            T.Popup {
                 id: calendar
+                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                        implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                         implicitContentHeight + topPadding + bottomPadding)
                 y: dayLabel.height + 6
                 padding: 12
                 background: CardSurface { theme: strip.theme }
@@ -96,7 +100,11 @@ Item {
             theme: strip.theme
             padding: 4
             accessibleName: "Project filter, " + strip.strip.filterLabel
-            onClicked: filterMenu.popup(filterButton, 0, filterButton.height)
+            onClicked: {
+                if (!filterMenu.item)
+                    filterMenu.setSource("ProjectFilterMenu.qml", { strip: strip.strip })
+                filterMenu.item.popup(filterButton, 0, filterButton.height)
+            }
             Row {
                 spacing: 5
                 Icon {
@@ -123,34 +131,8 @@ Item {
                     color: strip.strip.filterKind === "all" ? strip.tc.inkSoft : strip.tc.ink
                 }
             }
-            Menu {
-                id: filterMenu
-                MenuItem {
-                    text: "All Projects"
-                    checkable: true
-                    checked: strip.strip.filterKind === "all"
-                    onTriggered: strip.strip.setFilter("all")
-                }
-                MenuItem {
-                    text: "Unassigned"
-                    checkable: true
-                    checked: strip.strip.filterKind === "unassigned"
-                    onTriggered: strip.strip.setFilter("unassigned")
-                }
-                MenuSeparator {}
-                Instantiator {
-                    model: strip.strip.projects
-                    delegate: MenuItem {
-                        required property var modelData
-                        text: modelData.name
-                        checkable: true
-                        checked: modelData.current
-                        onTriggered: strip.strip.setFilter(modelData.id)
-                    }
-                    onObjectAdded: (index, object) => filterMenu.insertItem(3 + index, object)
-                    onObjectRemoved: (index, object) => filterMenu.removeItem(object)
-                }
-            }
+            // The menu is made the first time it opens.
+            Loader { id: filterMenu }
         }
         IconHover {
             objectName: "clearFilter"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Pendro
 
 // The home page: greeting and typed input, the summary card, the day strip and the
@@ -18,7 +17,6 @@ Flickable {
     contentWidth: width
     contentHeight: column.height + 72
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
 
     // The list scrolls the page back here.
     function scrollToTop() { contentY = 0 }

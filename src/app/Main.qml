@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import Pendro
 
 // The main window: its root follows the root model (onboarding, the main content,
 // the sign-in gate, or nothing yet while the session is read). Ctrl+, opens the
-// settings window.
-ApplicationWindow {
+// settings window, made the first time it opens.
+Window {
     id: window
     required property ThemeManager theme
     required property LocalCalendar calendar
@@ -19,6 +18,8 @@ ApplicationWindow {
     property DayView day: null
     // The onboarding flow's state; without it the onboarding root stays empty.
     property OnboardingState onboarding: null
+    // Messages to acknowledge, one dialog at a time.
+    property AppNotices notices: null
 
     width: 1200
     height: 780
@@ -95,18 +96,42 @@ ApplicationWindow {
         }
     }
 
+    Loader {
+        objectName: "noticeLoader"
+        active: window.notices !== null && window.notices.pending
+        sourceComponent: ConfirmDialog {
+            objectName: "noticeDialog"
+            theme: window.theme
+            title: window.notices.title
+            message: window.notices.message
+            messageLines: 8
+            confirmText: "OK"
+            cancelText: ""
+            Component.onCompleted: open()
+            onConfirmed: {
+                window.notices.acknowledge()
+                if (window.notices.pending)
+                    open()
+            }
+        }
+    }
+
     Shortcut {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
         onActivated: {
-            settingsWindow.show()
-            settingsWindow.raise()
-            settingsWindow.requestActivate()
+            settingsWindow.active = true
+            settingsWindow.item.show()
+            settingsWindow.item.raise()
+            settingsWindow.item.requestActivate()
         }
     }
-    SettingsWindow {
+    Loader {
         id: settingsWindow
-        theme: window.theme
-        voice: window.voice
+        active: false
+        sourceComponent: SettingsWindow {
+            theme: window.theme
+            voice: window.voice
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QRadialGradient>
+#include <QSGImageNode>
 
 namespace {
 
@@ -32,11 +33,9 @@ Palette palette(bool dark)
 } // namespace
 
 SidebarTexture::SidebarTexture(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setOpaquePainting(true);
-    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+    setFlag(ItemHasContents);
 }
 
 void SidebarTexture::setDark(bool dark)
@@ -44,7 +43,7 @@ void SidebarTexture::setDark(bool dark)
     if (m_dark == dark)
         return;
     m_dark = dark;
-    m_cache = {};
+    m_stale = true;
     Q_EMIT isDarkChanged();
     update();
 }
@@ -95,13 +94,35 @@ QImage SidebarTexture::render(QSize size, qreal scale, bool dark)
     return image;
 }
 
-void SidebarTexture::paint(QPainter* painter)
+void SidebarTexture::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_stale = true;
+        update();
+    }
+}
+
+QSGNode* SidebarTexture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGImageNode*>(old);
     const QSize size = boundingRect().size().toSize();
-    if (size.isEmpty())
-        return;
-    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    if (m_cache.isNull() || m_cache.size() != size * scale)
-        m_cache = render(size, scale, m_dark);
-    painter->drawImage(QPointF(0, 0), m_cache);
+    if (size.isEmpty()) {
+        delete node;
+        return nullptr;
+    }
+    const qreal scale = window()->effectiveDevicePixelRatio();
+    if (node && !m_stale && node->texture()->textureSize() == size * scale) {
+        node->setRect(QRectF(QPointF(0, 0), QSizeF(size)));
+        return node;
+    }
+    // A new node for a new texture: the node owns its texture and deletes it with itself.
+    delete node;
+    node = window()->createImageNode();
+    node->setTexture(window()->createTextureFromImage(render(size, scale, m_dark)));
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Nearest);
+    node->setRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    m_stale = false;
+    return node;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // The sidebar's background: tint, glow, sheen and edge shade, and the fixed grain
-// composited over them. Drawn into an image once per size and palette; frames only
-// show that image.
-class SidebarTexture : public QQuickPaintedItem
+// composited over them. Drawn into an image once per size and palette, which
+// becomes the texture frames show: only the texture keeps the pixels (a painted
+// item would hold them three times over).
+class SidebarTexture : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -21,12 +22,14 @@ public:
     // The whole texture at `size` (in device-independent pixels) and `scale`.
     static QImage render(QSize size, qreal scale, bool dark);
 
-    void paint(QPainter* painter) override;
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 Q_SIGNALS:
     void isDarkChanged();
 
 private:
     bool m_dark = false;
-    QImage m_cache;
+    bool m_stale = true;
 };

@@ -1,4 +1,5 @@
 // The composition root: the one place where the app's objects are created and wired.
+#include "AppNotices.h"
 #include "HomeModels.h"
 #include "QuickRenderer.h"
 #include "RootModel.h"
@@ -46,10 +47,10 @@
 #include "voice/parse/SpokenCommands.h"
 #include "voice/parse/VoiceParseService.h"
 
-#include <QApplication>
 #include <QDBusConnection>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QIcon>
-#include <QMessageBox>
 #include <QQuickWindow>
 #include <QThreadPool>
 #include <QTimer>
@@ -66,12 +67,50 @@ Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
 namespace {
 
-// Says why the app stops before it has written anything.
+const QString noticeTitle = QStringLiteral("Pendro");
+
+// Says why the app stops before it has written anything, in a window of its own
+// that stays until the user has read it.
 int refuseToStart(const QString& why)
 {
     std::fprintf(stderr, "%s\n", qPrintable(why));
-    QMessageBox::critical(nullptr, QStringLiteral("Pendro"), why);
+    ThemeManager theme(nullptr, nullptr);
+    AppNotices notices;
+    notices.post(noticeTitle, why);
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setInitialProperties({
+        {QStringLiteral("theme"), QVariant::fromValue(&theme)},
+        {QStringLiteral("notices"), QVariant::fromValue(&notices)},
+    });
+    engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/StartRefusal.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    QObject::connect(&notices, &AppNotices::changed, &notices, [] { QCoreApplication::quit(); });
+    QGuiApplication::exec();
     return 1;
+}
+
+// At quit the event loop has ended: the window comes forward and a loop of its
+// own runs until the notices are read.
+void waitForNotices(AppNotices& notices, QQmlApplicationEngine& engine)
+{
+    if (!notices.pending())
+        return;
+    for (QObject* object : engine.rootObjects()) {
+        if (auto* window = qobject_cast<QWindow*>(object)) {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        }
+    }
+    QEventLoop loop;
+    QObject::connect(&notices, &AppNotices::changed, &loop, [&] {
+        if (!notices.pending())
+            loop.quit();
+    });
+    loop.exec();
 }
 
 } // namespace
@@ -81,15 +120,15 @@ int main(int argc, char* argv[])
     // The global hotkey needs X11: under Wayland the app runs through XWayland.
     if (X11HotkeySource::waylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QuickRenderer::applyForThisMachine();
-    QApplication::setApplicationName(QStringLiteral("Pendro"));
-    QApplication::setOrganizationDomain(QStringLiteral("pendro.app"));
-    QApplication::setDesktopFileName(QStringLiteral("app.pendro.Pendro"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.pendro.Pendro")));
+    QGuiApplication::setApplicationName(QStringLiteral("Pendro"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("pendro.app"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.pendro.Pendro"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.pendro.Pendro")));
     // Closing the window leaves the app running (its tray item and hotkey); a
     // second launch brings the window back.
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     SystemLog::install();
     if (const DesignFonts::Loaded fonts = DesignFonts::load(); !fonts.ok())
         qWarning("fonts missing, layout may differ: %s", qPrintable(fonts.missingFiles.join(QStringLiteral(", "))));
@@ -265,6 +304,7 @@ int main(int argc, char* argv[])
     DayStripModel dayStrip(&store);
     InputBarModel inputBar(&store, &defaults, &notifications);
 
+    AppNotices notices;
     QQmlApplicationEngine engine;
     // the module's own QML types are found through its qmldir in the resources
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -279,15 +319,15 @@ int main(int argc, char* argv[])
         {QStringLiteral("voice"), QVariant::fromValue(&voice)},
         {QStringLiteral("day"), QVariant::fromValue(&dayView)},
         {QStringLiteral("onboarding"), QVariant::fromValue(&onboarding)},
+        {QStringLiteral("notices"), QVariant::fromValue(&notices)},
     });
     engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    QObject::connect(&defaults, &SqliteUserDefaults::fullCheckFinished, &app, [](bool damaged) {
+    QObject::connect(&defaults, &SqliteUserDefaults::fullCheckFinished, &app, [&notices](bool damaged) {
         if (damaged)
-            QMessageBox::warning(nullptr, QStringLiteral("Pendro"),
-                                 QStringLiteral("Pendro's data file is damaged. It will be kept aside the next time "
-                                                "Pendro starts, and Pendro will begin with a fresh one."));
+            notices.post(noticeTitle, QStringLiteral("Pendro's data file is damaged. It will be kept aside the next "
+                                                     "time Pendro starts, and Pendro will begin with a fresh one."));
     });
     // The window appears at once; the store reads its records (the last days) and the
     // file's full check begins right after its first frame.
@@ -295,6 +335,7 @@ int main(int argc, char* argv[])
         QObject::connect(window, &QQuickWindow::frameSwapped, &store, [&store, &defaults] {
             QTimer::singleShot(0, &store, [&store, &defaults] {
                 store.start();
+                defaults.releaseCache(); // the launch's reads are done
                 defaults.startFullCheck();
             });
         }, Qt::SingleShotConnection);
@@ -303,24 +344,22 @@ int main(int argc, char* argv[])
     root.appear();
     bringWindowsForwardOnRequest(singleInstance, engine);
     if (const QString kept = defaults.damagedFileKeptAt(); !kept.isEmpty())
-        QMessageBox::warning(nullptr, QStringLiteral("Pendro"),
-                             QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as \"%1\" "
-                                            "and Pendro started with a fresh one.")
-                                 .arg(kept));
+        notices.post(noticeTitle, QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as "
+                                                 "\"%1\" and Pendro started with a fresh one.")
+                                      .arg(kept));
     const QString waylandNoticeKey = QStringLiteral("pendro.voice.waylandHotkeyNoticeShown");
     if (X11HotkeySource::waylandSession() && !defaults.boolean(waylandNoticeKey).value_or(false)) {
         defaults.setBool(waylandNoticeKey, true);
-        QMessageBox::information(nullptr, QStringLiteral("Pendro"),
-                                 QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 session. "
-                                                "Under Wayland it works while a Pendro window has the focus."));
+        notices.post(noticeTitle, QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 session. "
+                                                 "Under Wayland it works while a Pendro window has the focus."));
     }
     // Whatever is still unsaved gets one last try; the user hears if it is lost.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &store, [&store] {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &store, [&store, &notices, &engine] {
         if (store.retrySave())
             return;
         qCritical("Pendro could not save your latest changes before quitting.");
-        QMessageBox::critical(nullptr, QStringLiteral("Pendro"),
-                              QStringLiteral("Your latest changes could not be saved before quitting."));
+        notices.post(noticeTitle, QStringLiteral("Your latest changes could not be saved before quitting."));
+        waitForNotices(notices, engine);
     });
     return app.exec();
 }

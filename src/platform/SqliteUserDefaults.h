@@ -43,6 +43,11 @@ public:
     bool removeRows(const QString& collection) override;
     void compact() override;
 
+    // Hands back the page cache that reading left behind (a launch reads far more
+    // than the saves that follow touch); it fills again as pages are needed.
+    void releaseCache();
+    qint64 cacheBytes() const;
+
     // Where a damaged database file found at start was moved (empty when none was):
     // the user must be told, and the file is kept for recovery by hand.
     QString damagedFileKeptAt() const { return m_damagedCopy; }

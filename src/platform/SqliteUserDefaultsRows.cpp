@@ -162,6 +162,21 @@ bool SqliteUserDefaults::removeRows(const QString& collection)
     return step(m_rowsDelete, collection, "remove rows");
 }
 
+void SqliteUserDefaults::releaseCache()
+{
+    if (m_db)
+        sqlite3_db_release_memory(m_db);
+}
+
+qint64 SqliteUserDefaults::cacheBytes() const
+{
+    int used = 0;
+    int highwater = 0;
+    if (m_db)
+        sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0);
+    return used;
+}
+
 void SqliteUserDefaults::compact()
 {
     if (!m_db || m_groupDepth > 0)

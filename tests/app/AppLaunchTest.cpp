@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -83,6 +84,45 @@ TEST(AppLaunch, ASecondLaunchLeavesTheFirstRunning)
     first.terminate();
     if (!first.waitForFinished(5'000))
         first.kill();
+}
+
+// A data folder that cannot be made stops the app before it writes anything; it
+// says why and waits in a window of its own until the user has read it.
+TEST(AppLaunch, ARefusalToStartWaitsForTheUsersAcknowledgement)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || xdotool.isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool to press a key in the app's window";
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QFile notAFolder(home.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), notAFolder.fileName());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")); // a window xdotool can find
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(PENDRO_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted(10'000));
+    QProcess find;
+    find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"),
+                         QString::number(app.processId()), QStringLiteral("--name"), QStringLiteral("^Pendro$")});
+    ASSERT_TRUE(find.waitForFinished(20'000));
+    const QString window = QString::fromLatin1(find.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(window.isEmpty()) << "no window says why";
+    EXPECT_EQ(app.state(), QProcess::Running) << "the app left before the user read why";
+
+    QProcess::execute(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(app.waitForFinished(20'000)) << "Return did not acknowledge";
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_TRUE(app.readAllStandardError().contains("cannot create its data folder"));
+    EXPECT_FALSE(QFileInfo::exists(notAFolder.fileName() + QStringLiteral("/Pendro")));
+    if (app.state() != QProcess::NotRunning)
+        app.kill();
 }
 
 } // namespace

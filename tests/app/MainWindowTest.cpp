@@ -1,3 +1,4 @@
+#include "app/AppNotices.h"
 #include "app/HomeModels.h"
 #include "app/RootModel.h"
 #include "app/SidebarModel.h"
@@ -14,6 +15,7 @@
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "support/EventLoop.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
 #include "ui/day/DayView.h"
@@ -101,6 +103,7 @@ struct RunningApp
             {QStringLiteral("dayStrip"), QVariant::fromValue(&dayStrip)},
             {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
             {QStringLiteral("voice"), QVariant::fromValue<QObject*>(nullptr)},
+            {QStringLiteral("notices"), QVariant::fromValue(&notices)},
         });
         engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
@@ -162,6 +165,7 @@ struct RunningApp
     InputBarModel inputBar;
     DayView day;
     std::unique_ptr<RootModel> root;
+    AppNotices notices;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 };
@@ -316,6 +320,49 @@ TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
         EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1200, 780));
         shot.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-%1.png").arg(QLatin1String(mode)));
     }
+}
+
+// Messages the user must acknowledge come one at a time in a dialog over the
+// window; Return and Escape both acknowledge, and the next one follows.
+TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    const QString first = QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as "
+                                         "\"/tmp/a/Pendro/defaults.sqlite.damaged-20240502T120000\" and Pendro "
+                                         "started with a fresh one.");
+    const QString second = QStringLiteral("<b>not markup</b>");
+    app.notices.post(QStringLiteral("Pendro"), first);
+    app.notices.post(QStringLiteral("Pendro"), second);
+    QQuickTest::qWaitForPolish(app.window);
+
+    const auto shownMessage = [&]() -> QString {
+        const auto dialog = [&] { return app.window->findChild<QObject*>(QStringLiteral("noticeDialog")); };
+        if (!processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }, std::chrono::seconds(2)))
+            return QStringLiteral("(none)");
+        // the day page has a dialog of its own: look inside this one
+        auto* content = dialog()->property("contentItem").value<QQuickItem*>();
+        auto* text = content->findChild<QQuickItem*>(QStringLiteral("confirmMessage"));
+        EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+        EXPECT_FALSE(text->property("truncated").toBool()) << "the whole message is in sight";
+        EXPECT_FALSE(content->findChild<QQuickItem*>(QStringLiteral("confirmCancel"))->isVisible()) << "one answer only";
+        return text->property("text").toString();
+    };
+    EXPECT_EQ(shownMessage(), first);
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.theme.setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/notice-%1.png").arg(QLatin1String(mode)));
+    }
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_EQ(shownMessage(), second);
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    EXPECT_FALSE(app.notices.pending());
+    EXPECT_EQ(shownMessage(), QStringLiteral("(none)"));
 }
 
 // The composition root hands the day view to the window: home lists the day's cards.

@@ -157,6 +157,30 @@ TEST_F(UserDefaultsTest, RowsKeepTheirPlaceAcrossReopening)
     EXPECT_EQ(rowIds(d, QStringLiteral("other")), QStringList{"a"});
 }
 
+// What a launch read stays cached until it is handed back; the rows read the same
+// afterwards.
+TEST_F(UserDefaultsTest, ReleasingTheCacheHandsBackWhatReadingFilled)
+{
+    const QByteArray row(1000, 'x');
+    {
+        SqliteUserDefaults d(path());
+        d.beginGroup();
+        for (int i = 0; i < 1500; ++i)
+            d.putRow(QStringLiteral("entries"), QString::number(i), row);
+        ASSERT_TRUE(d.endGroup());
+    }
+    SqliteUserDefaults d(path());
+    int count = 0;
+    d.readRows(QStringLiteral("entries"), [&](const QString&, QByteArrayView) { ++count; });
+    ASSERT_EQ(count, 1500);
+    EXPECT_GT(d.cacheBytes(), 1'000'000);
+    d.releaseCache();
+    EXPECT_LT(d.cacheBytes(), 100'000);
+    count = 0;
+    d.readRows(QStringLiteral("entries"), [&](const QString&, QByteArrayView bytes) { count += bytes == row; });
+    EXPECT_EQ(count, 1500);
+}
+
 // The recent rows: stamped at or after the instant, open, or without an instant;
 // a file written before rows had stamps gains them and reads all its rows as recent.
 TEST_F(UserDefaultsTest, RecentRowsAreTheNewOpenAndUnstampedOnes)

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Pendro
 
 // The home page's day: the "Day ended" label, the task cards (or the empty-day
@@ -135,8 +135,10 @@ Item {
         onConfirmed: page.day.remove(taskId)
     }
 
-    Popup {
+    T.Popup {
         id: calendarPopup
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         objectName: "calendarPopup"
         x: (page.width - width) / 2
         y: 0

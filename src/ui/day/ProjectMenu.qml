@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Pendro
 
 // The footer's project control: the task's project (its tone dot and name, or a
@@ -22,7 +21,8 @@ Item {
 
     // The menu is made the first time it opens: most cards never open it.
     function openMenu() {
-        menu.active = true
+        if (!menu.item)
+            menu.setSource("ProjectMenuList.qml", { card: control.card })
         menu.item.open()
     }
 
@@ -63,27 +63,10 @@ Item {
     HoverCursor { hovered: hover.hovered }
     TapHandler { onTapped: control.openMenu() }
 
+    // In a file of its own, so the style its items draw in loads with the first menu.
     Loader {
         id: menu
         objectName: "projectMenu"
-        active: false
         y: control.height
-        sourceComponent: Menu {
-            Repeater {
-                model: control.card.day.projects
-                MenuItem {
-                    required property var modelData
-                    text: modelData.name
-                    onTriggered: control.card.day.assignProject(control.card.taskId, modelData.projectId)
-                }
-            }
-            MenuSeparator { visible: control.card.tagId !== "" }
-            MenuItem {
-                visible: control.card.tagId !== ""
-                height: visible ? implicitHeight : 0
-                text: "Remove from project"
-                onTriggered: control.card.day.assignProject(control.card.taskId, "")
-            }
-        }
     }
 }

@@ -5,14 +5,18 @@ import Pendro
 // A modal question with a safe answer and a destructive one, on a card surface in
 // the middle of the window. The safe button takes the focus when it opens; Return
 // confirms, Escape cancels, Tab moves between the two. Either answer closes it.
+// Without a cancelText it is a notice to acknowledge: one button, which Return and
+// Escape both press.
 T.Popup {
     id: dialog
     required property ThemeManager theme
     property string title: ""
     // Shown as plain text: it may quote what users typed.
     property string message: ""
+    property int messageLines: 4
     property string confirmText: "OK"
     property string cancelText: "Cancel"
+    readonly property bool acknowledgeOnly: cancelText.length === 0
 
     signal confirmed()
     signal cancelled()
@@ -34,7 +38,7 @@ T.Popup {
     focus: true
     padding: 20
     closePolicy: T.Popup.NoAutoClose
-    onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
+    onOpened: (acknowledgeOnly ? confirmButton : cancelButton).forceActiveFocus(Qt.TabFocusReason)
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, dialog.theme.colors.isDark ? 0.45 : 0.2) }
 
@@ -59,7 +63,7 @@ T.Popup {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                 dialog.confirm()
             else if (event.key === Qt.Key_Escape)
-                dialog.cancel()
+                dialog.acknowledgeOnly ? dialog.confirm() : dialog.cancel()
             else
                 return
             event.accepted = true
@@ -87,7 +91,7 @@ T.Popup {
                 text: dialog.message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                maximumLineCount: 4
+                maximumLineCount: dialog.messageLines
                 elide: Text.ElideRight
                 font.family: Typography.uiFamily
                 font.pixelSize: 13
@@ -100,6 +104,7 @@ T.Popup {
                 PendroButton {
                     id: cancelButton
                     objectName: "confirmCancel"
+                    visible: !dialog.acknowledgeOnly
                     theme: dialog.theme
                     kind: Looks.Secondary
                     text: dialog.cancelText
@@ -111,10 +116,10 @@ T.Popup {
                     id: confirmButton
                     objectName: "confirmAccept"
                     theme: dialog.theme
-                    kind: Looks.Destructive
+                    kind: dialog.acknowledgeOnly ? Looks.Accent : Looks.Destructive
                     text: dialog.confirmText
                     Accessible.name: dialog.confirmText
-                    KeyNavigation.tab: cancelButton
+                    KeyNavigation.tab: dialog.acknowledgeOnly ? null : cancelButton
                     onClicked: dialog.confirm()
                 }
             }

@@ -10,7 +10,7 @@ ThemeManager::ThemeManager(UserDefaults* defaults, AppearanceSource* appearance,
     : QObject(parent)
     , m_defaults(defaults)
     , m_appearance(appearance)
-    , m_mode(defaults->string(modeKey).value_or(QStringLiteral("system")))
+    , m_mode(defaults ? defaults->string(modeKey).value_or(QStringLiteral("system")) : QStringLiteral("system"))
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QCoreApplication::instance()->installEventFilter(this);
