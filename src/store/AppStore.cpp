@@ -310,6 +310,7 @@ bool AppStore::retrySave()
 
 void AppStore::startLiveTimer()
 {
+    m_liveTimer.setTimerType(Qt::PreciseTimer);
     m_liveTimer.setInterval(1000);
     connect(&m_liveTimer, &QTimer::timeout, this, &AppStore::liveTick);
     m_liveTimer.start();
@@ -317,6 +318,9 @@ void AppStore::startLiveTimer()
 
 void AppStore::liveTick()
 {
+    // On the wall clock's whole seconds, where the window's other beats fall too
+    // (the decorations' ticks, the day's live label): one frame for all of them.
+    m_liveTimer.setInterval(int(1000 - QDateTime::currentMSecsSinceEpoch() % 1000));
     if (m_activeTask)
         m_deps.timeTick->setNow(m_deps.clock->now());
 }

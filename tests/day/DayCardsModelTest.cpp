@@ -167,4 +167,24 @@ TEST_F(DayCardsModelTest, ABeatRedrawsTheRunningDurationAlone)
     EXPECT_EQ(m.index(1).data(DayCardsModel::DurationRole), "30m 00s");
 }
 
+// The live "ended" label shows the clock's seconds: it turns over on them, not a
+// second after whenever the day was opened.
+TEST_F(DayCardsModelTest, TheLiveEndedLabelTurnsOverOnTheClocksWholeSeconds)
+{
+    Store& s = openWith({running("A")}, {entry("e1", "A", "2024-05-02T11:59:00.000Z")});
+    clock.setNow(clock.now().addMSecs(300));
+    DayBoundary& boundary = *view(s).boundary();
+    ASSERT_TRUE(boundary.live());
+    const QString before = boundary.endedTime();
+    int changes = 0;
+    QObject::connect(&boundary, &DayBoundary::changed, [&] { ++changes; });
+    clock.advance(std::chrono::milliseconds(699));
+    EXPECT_EQ(changes, 0);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(changes, 1);
+    EXPECT_NE(boundary.endedTime(), before);
+    clock.advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(changes, 2);
+}
+
 } // namespace

@@ -86,10 +86,12 @@ void DayBoundary::refresh()
 
 void DayBoundary::armTick()
 {
-    // The live label has its own one-second beat, whatever the store's timer does.
+    // The live label has its own beat, on the clock's whole seconds: it shows them,
+    // and the window's other once-a-second changes fall in the same frame.
     if (!live() || m_tick)
         return;
-    m_tick = m_clock->schedule(std::chrono::seconds(1), this, [this] {
+    const auto untilNextSecond = std::chrono::milliseconds(1000 - m_clock->now().time().msec());
+    m_tick = m_clock->schedule(untilNextSecond, this, [this] {
         m_tick = 0;
         refresh();
     });

@@ -1,6 +1,6 @@
 #include "ui/design/Pacer.h"
 
-#include <QDeadlineTimer>
+#include <QDateTime>
 #include <QEasingCurve>
 
 #include <algorithm>
@@ -80,7 +80,7 @@ int Pacer::untilNextTick(qint64 now, int interval)
 
 void Pacer::scheduleNextTick()
 {
-    m_timer.start(untilNextTick(QDeadlineTimer::current().deadline(), m_interval));
+    m_timer.start(untilNextTick(QDateTime::currentMSecsSinceEpoch(), m_interval));
 }
 
 void Pacer::tick()

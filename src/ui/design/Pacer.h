@@ -10,9 +10,10 @@
 // most `maxFps` times a second, so an idle window spends nothing on decoration and
 // a running one no more than the look needs. `value` goes 0 → 1 over `period`
 // milliseconds, then starts again, or turns back when `reverses`. Ticks fall on
-// whole multiples of the tick interval of the monotonic clock, so all pacers of
-// one rate tick in the same pass of the event loop and their window draws one
-// frame for all of them.
+// whole multiples of the tick interval of the wall clock's milliseconds, so all
+// pacers of one rate tick in the same pass of the event loop, as do the app's
+// once-a-second changes on whole seconds, and their window draws one frame for
+// all of them.
 class Pacer : public QObject
 {
     Q_OBJECT
@@ -44,7 +45,7 @@ public:
 
     // The value `elapsed` milliseconds after the start.
     static qreal valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut);
-    // Milliseconds from `now` (on the monotonic clock) to the next tick.
+    // Milliseconds from `now` (ms since the epoch) to the next tick.
     static int untilNextTick(qint64 now, int interval);
 
 Q_SIGNALS:
