@@ -77,7 +77,7 @@ protected:
         if (!pulse.waitForStarted())
             GTEST_SKIP() << "pulseaudio cannot start: " << pulse.errorString().toStdString();
         const bool up = processEventsUntil([&] { return runTool(u"pactl"_s, {u"info"_s}, pulseEnv); },
-                                           std::chrono::seconds(15));
+                                           std::chrono::seconds(30)); // slow on a loaded machine
         if (!up)
             GTEST_SKIP() << "pulseaudio did not come up: " << pulse.readAll().toStdString();
         ASSERT_TRUE(runTool(u"pactl"_s, {u"set-default-source"_s, u"mic_test_input"_s}, pulseEnv));
