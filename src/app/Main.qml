@@ -99,20 +99,9 @@ Window {
     Loader {
         objectName: "noticeLoader"
         active: window.notices !== null && window.notices.pending
-        sourceComponent: ConfirmDialog {
-            objectName: "noticeDialog"
+        sourceComponent: NoticeDialog {
             theme: window.theme
-            title: window.notices.title
-            message: window.notices.message
-            messageLines: 8
-            confirmText: "OK"
-            cancelText: ""
-            Component.onCompleted: open()
-            onConfirmed: {
-                window.notices.acknowledge()
-                if (window.notices.pending)
-                    open()
-            }
+            notices: window.notices
         }
     }
 

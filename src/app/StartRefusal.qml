@@ -15,15 +15,8 @@ Window {
     title: "Pendro"
     color: theme.colors.canvas
 
-    ConfirmDialog {
-        objectName: "noticeDialog"
+    NoticeDialog {
         theme: window.theme
-        title: window.notices.title
-        message: window.notices.message
-        messageLines: 8
-        confirmText: "OK"
-        cancelText: ""
-        Component.onCompleted: open()
-        onConfirmed: window.notices.acknowledge()
+        notices: window.notices
     }
 }
