@@ -13,7 +13,7 @@ struct Year
 {
     History history = makeHistory(5000, 100000, 365);
     QList<TagModel> tags;
-    QHash<QString, TaskModel> tasksById;
+    TasksById tasksById{history.tasks};
     QHash<QString, TagModel> tagsById;
     QTimeZone zone{"Europe/Berlin"};
     QDateTime now = QDateTime::currentDateTimeUtc();
@@ -30,8 +30,6 @@ struct Year
             tags.append(tag);
             tagsById.insert(tag.id, tag);
         }
-        for (const TaskModel& t : history.tasks)
-            tasksById.insert(t.id, t);
     }
 
     ReportData report(ReportRange range, const QString& from, std::optional<QString> project = {}) const

@@ -100,13 +100,13 @@ QString breakdownTitle(ReportRange range, qint64 spanDays)
     return {};
 }
 
-bool entryPassesProjectFilter(const QString& taskId, const QHash<QString, TaskModel>& tasksById,
+bool entryPassesProjectFilter(const QString& taskId, const TasksById& tasksById,
                               const std::optional<QString>& selectedProjectId)
 {
     if (!selectedProjectId)
         return true;
-    const auto it = tasksById.constFind(taskId);
-    if (it == tasksById.cend())
+    const TaskModel* it = tasksById.find(taskId);
+    if (!it)
         return false;
     if (*selectedProjectId == untaggedKey)
         return !it->tagId.has_value();
@@ -118,7 +118,7 @@ qint64 spanDays(const QString& from, const QString& to, const QTimeZone& zone)
     return dayOrToday(from, zone).daysTo(dayOrToday(to, zone)) + 1;
 }
 
-ReportData computeReport(const QList<TimeEntry>& entries, const QHash<QString, TaskModel>& tasksById,
+ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasksById,
                          const QHash<QString, TagModel>& tagsById, const ReportQuery& query,
                          const QTimeZone& zone)
 {
@@ -223,9 +223,9 @@ ReportData computeReport(const QList<TimeEntry>& entries, const QHash<QString, T
             continue;
         buckets[b].totalMs += c.ms;
         if (segmented) {
-            const auto task = tasksById.constFind(entries[c.entry].taskId);
+            const TaskModel* task = tasksById.find(entries[c.entry].taskId);
             const qint64 n = 10;
-            const qint64 colorIndex = task == tasksById.cend() ? 0 : task->colorIndex;
+            const qint64 colorIndex = task ? task->colorIndex : 0;
             const size_t tone = size_t(((colorIndex % n) + n) % n);
             toneMs[b][tone] += c.ms;
             tonePresent[b][tone] = true;
@@ -239,8 +239,8 @@ ReportData computeReport(const QList<TimeEntry>& entries, const QHash<QString, T
     QHash<QString, qsizetype> taskRow;
     for (const Counted& c : counted) {
         const TimeEntry& entry = entries[c.entry];
-        const auto task = tasksById.constFind(entry.taskId);
-        const bool known = task != tasksById.cend();
+        const TaskModel* task = tasksById.find(entry.taskId);
+        const bool known = task != nullptr;
 
         const QString key = known && task->tagId ? *task->tagId : untaggedKey;
         auto t = tagRow.constFind(key);

@@ -2,6 +2,7 @@
 
 #include "reports/ReportData.h"
 #include "store/Records.h"
+#include "store/TasksById.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,7 +19,7 @@ struct ReportQuery
     std::optional<QString> selectedProjectId; // a project id, untaggedKey, or none for all
 };
 
-ReportData computeReport(const QList<TimeEntry>& entries, const QHash<QString, TaskModel>& tasksById,
+ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasksById,
                          const QHash<QString, TagModel>& tagsById, const ReportQuery& query,
                          const QTimeZone& zone);
 
@@ -30,7 +31,7 @@ qint64 reportedMs(const TimeEntry& entry, const QTimeZone& zone);
 BucketStrategy bucketStrategy(ReportRange range, qint64 spanDays);
 QString breakdownTitle(ReportRange range, qint64 spanDays);
 
-bool entryPassesProjectFilter(const QString& taskId, const QHash<QString, TaskModel>& tasksById,
+bool entryPassesProjectFilter(const QString& taskId, const TasksById& tasksById,
                               const std::optional<QString>& selectedProjectId);
 
 // Days from `from` to `to`, both counted; an unreadable key stands for today in `zone`.

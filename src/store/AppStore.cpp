@@ -236,6 +236,8 @@ void AppStore::markChanged(Collection c, qsizetype index)
         m_derivedEntries.append(index);
     else if (c == TasksCollection)
         m_derivedTasks.append(index);
+    if (c == TasksCollection)
+        m_tasksById.invalidate();
     else if (c == LogsCollection)
         m_derivedLogs.append(index);
     const auto mark = [index](auto& stored) {

@@ -7,6 +7,7 @@
 #include "store/ProjectFilter.h"
 #include "store/Records.h"
 #include "store/StoredRows.h"
+#include "store/TasksById.h"
 #include "store/TaskLogEntry.h"
 
 #include <QHash>
@@ -94,7 +95,7 @@ public:
     const QList<TimeEntry>& dateEntries() const { return m_dateEntries; }
     const QList<SwitchLog>& dateSwitchLogs() const { return m_dateSwitchLogs; }
     const QList<TaskModel>& tasksToShow() const { return m_tasksToShow; }
-    const QHash<QString, TaskModel>& tasksById() const { return m_tasksById; }
+    const TasksById& tasksById() const { return m_tasksById; }
     const QHash<QString, TagModel>& tagsById() const { return m_tagsById; }
     const std::optional<TaskModel>& activeTask() const { return m_activeTask; }
     const std::optional<QString>& earliestDate() const { return m_earliestDate; }
@@ -235,7 +236,7 @@ Q_SIGNALS:
 
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
-    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasks = std::move(v); Q_EMIT tasksChanged(); }
+    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasksById.invalidate(); m_tasks = std::move(v); Q_EMIT tasksChanged(); }
     void setTimeEntries(QList<TimeEntry> v) { historyReplaced(v.isEmpty()); rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
     void setSwitchLogs(QList<SwitchLog> v) { historyReplaced(v.isEmpty()); rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
     void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_derivedRebuild = true; m_tags = std::move(v); Q_EMIT tagsChanged(); }
@@ -272,6 +273,8 @@ private:
         m_changed |= collectionOf<Record>();
         m_derivedRebuild = true;
         m_openEntriesKnown = false;
+        if constexpr (std::is_same_v<Record, TaskModel>)
+            m_tasksById.invalidate();
         return rows<Record>().removeIf(list, pred);
     }
     // Writes what is pending of every collection; false when a write failed.
@@ -336,7 +339,7 @@ private:
     QList<TimeEntry> m_dateEntries;
     QList<SwitchLog> m_dateSwitchLogs;
     QList<TaskModel> m_tasksToShow;
-    QHash<QString, TaskModel> m_tasksById;
+    TasksById m_tasksById{m_tasks};
     QHash<QString, TagModel> m_tagsById;
     std::optional<TaskModel> m_activeTask;
     std::optional<QString> m_earliestDate;
@@ -358,7 +361,6 @@ private:
     QList<qsizetype> m_derivedEntries;
     QList<qsizetype> m_derivedLogs;
     QList<qsizetype> m_derivedTasks;
-    QHash<QString, qsizetype> m_taskIndex; // where each task is in `m_tasks`, for the order of ties
     qsizetype m_activeIndex = -1;
     bool m_derivedRebuild = true;
     QString m_derivedViewKey;

@@ -98,8 +98,8 @@ QCoro::Task<> AppStore::rolloverAfterPull(QString from, QString today, QString t
     m_staleCheckPending = !merged;
     if (!merged)
         co_return;
-    const auto task = m_tasksById.constFind(taskId);
-    if (task == m_tasksById.cend() || !task->isActive)
+    const TaskModel* task = m_tasksById.find(taskId);
+    if (!task || !task->isActive)
         co_return;
     const TimeEntry* open = lastOpenEntry(m_timeEntries, taskId);
     if (!open)

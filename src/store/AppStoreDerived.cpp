@@ -129,23 +129,10 @@ void AppStore::recomputeDerived()
     touchedTasks.erase(std::unique(touchedTasks.begin(), touchedTasks.end()), touchedTasks.end());
     while (!touchedTasks.isEmpty() && touchedTasks.last() >= m_tasks.size())
         touchedTasks.removeLast();
-    if (rebuild) {
-        QHash<QString, TaskModel> byId;
-        QHash<QString, qsizetype> index;
-        byId.reserve(m_tasks.size());
-        index.reserve(m_tasks.size());
-        for (qsizetype i = 0; i < m_tasks.size(); ++i) {
-            byId.insert(m_tasks[i].id, m_tasks[i]);
-            index.insert(m_tasks[i].id, i);
-        }
-        m_tasksById = std::move(byId);
-        m_taskIndex = std::move(index);
-    } else {
-        for (qsizetype i : std::as_const(touchedTasks)) {
-            m_tasksById.insert(m_tasks[i].id, m_tasks[i]);
-            m_taskIndex.insert(m_tasks[i].id, i);
-        }
-    }
+    if (rebuild)
+        m_tasksById.rebuild();
+    else
+        m_tasksById.update(touchedTasks);
     Q_EMIT tasksByIdChanged();
 
     QHash<QString, TagModel> tagsById;
@@ -190,10 +177,10 @@ void AppStore::recomputeDerived()
     } else {
         QSet<qsizetype> seen;
         const auto add = [&](const QString& id) {
-            const auto at = m_taskIndex.constFind(id);
-            if (at != m_taskIndex.cend() && !seen.contains(*at)) {
-                seen.insert(*at);
-                candidates.append(*at);
+            const qsizetype at = m_tasksById.indexOf(id);
+            if (at >= 0 && !seen.contains(at)) {
+                seen.insert(at);
+                candidates.append(at);
             }
         };
         for (const TaskModel& t : std::as_const(m_tasksToShow))

@@ -292,10 +292,11 @@ void AppStore::deleteTask(QString taskId)
 {
     start();
     ensureHistory(); // every entry of the task goes
-    const auto found = m_tasksById.constFind(taskId);
-    if (found == m_tasksById.cend())
+    const TaskModel* found = m_tasksById.find(taskId);
+    if (!found)
         return;
-    const bool running = found->isActive;
+    const TaskModel task = *found; // as it was before the deletion changes the list
+    const bool running = task.isActive;
 
     suppressStream();
     SaveScope operation(*this); // its records and its outbox operations commit together
@@ -305,7 +306,7 @@ void AppStore::deleteTask(QString taskId)
         if (running) {
             const QString now = timestampNow();
             closeOpenEntries(taskId, now);
-            closed = closedNow({*found});
+            closed = closedNow({task});
         }
         m_deletedTaskIds.insert(taskId);
         removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });

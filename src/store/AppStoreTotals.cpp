@@ -36,16 +36,16 @@ QList<TaskLogEntry> AppStore::activityLog(const QString& taskId) const
     QList<TaskModel> chain;
 
     for (std::optional<QString> id = taskId; id && !visited.contains(*id);) {
-        const auto found = m_tasksById.constFind(*id);
-        if (found == m_tasksById.cend())
+        const TaskModel* found = m_tasksById.find(*id);
+        if (!found)
             break;
         visited.insert(*id);
         chain.prepend(*found);
         id = found->previousTaskId;
     }
     for (auto it = next.constFind(taskId); it != next.cend() && !visited.contains(*it); it = next.constFind(*it)) {
-        const auto found = m_tasksById.constFind(*it);
-        if (found == m_tasksById.cend())
+        const TaskModel* found = m_tasksById.find(*it);
+        if (!found)
             break;
         visited.insert(*it);
         chain.append(*found);

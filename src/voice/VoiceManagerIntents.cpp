@@ -17,8 +17,8 @@ VoiceParseService::VoiceIntent VoiceManager::applyIntent(const VoiceParseService
     const auto taskById = [store](const std::optional<QString>& id) -> std::optional<TaskModel> {
         if (!id)
             return std::nullopt;
-        const auto it = store->tasksById().constFind(*id);
-        return it == store->tasksById().constEnd() ? std::nullopt : std::optional<TaskModel>(*it);
+        const TaskModel* task = store->tasksById().find(*id);
+        return task ? std::optional<TaskModel>(*task) : std::nullopt;
     };
 
     if (intent.action == u"switch"_s) {

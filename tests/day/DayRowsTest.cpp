@@ -29,7 +29,8 @@ SwitchLog record(const QString& id, std::optional<QString> from, const QString& 
 // Row rules: which switch record opened which entry, and which task it came from.
 TEST(DayRowsTest, SwitchHistoryRowsPairEntriesWithTheRecordsThatOpenedThem)
 {
-    QHash<QString, TaskModel> byId{{"A", task("A")}, {"B", task("B")}};
+    const QList<TaskModel> tasks{task("A"), task("B")};
+    const TasksById byId(tasks);
     struct Case
     {
         const char* name;

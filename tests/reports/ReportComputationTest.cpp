@@ -15,7 +15,7 @@ ReportData report(const QList<TimeEntry>& entries, const QString& from, const QS
                   const QTimeZone& tz, const QList<TaskModel>& tasks = {}, const QList<TagModel>& tags = {},
                   std::optional<QString> filter = std::nullopt)
 {
-    return computeReport(entries, byId(tasks), byId(tags), {from, to, range, std::move(filter)}, tz);
+    return computeReport(entries, TasksById(tasks), byId(tags), {from, to, range, std::move(filter)}, tz);
 }
 
 qint64 bucketTotal(const ReportData& r, const QString& id)

@@ -85,7 +85,8 @@ TEST(ReportPresentation, BarsAndStackedSegments)
         finishedEntry("2", "B", "2025-03-10T18:00:00Z", "x", 3'000),
         finishedEntry("3", "A", "2025-03-11T09:00:00Z", "x", 30'000),
     };
-    const auto r = computeReport(entries, byId(QList<TaskModel>{task("A", "a", {}, 1), task("B", "b", {}, 7)}), {},
+    const QList<TaskModel> tasks{task("A", "a", {}, 1), task("B", "b", {}, 7)};
+    const auto r = computeReport(entries, TasksById(tasks), {},
                                  {"2025-03-10", "2025-03-12", ReportRange::Custom, {}}, QTimeZone::utc());
     const ChartLayout chart = chartLayout(r);
     EXPECT_EQ(chart.maxMs, 8 * 3'600'000 + 3'000);

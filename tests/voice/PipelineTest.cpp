@@ -326,8 +326,8 @@ TEST_F(PipelineTest, OpenSpeechNeverActsOnAListedTask)
         const VoiceCommandRecord& r = f.log.records[0];
         EXPECT_TRUE(r.action == u"none"_s || r.action == u"start"_s) << r.action.toStdString();
         EXPECT_NE(r.taskTitle, u"Quarterly report"_s);
-        const auto it = f.store->tasksById().constFind(report);
-        ASSERT_NE(it, f.store->tasksById().constEnd());
+        const TaskModel* it = f.store->tasksById().find(report);
+        ASSERT_TRUE(it);
         EXPECT_EQ(it->status, u"open"_s);
         if (r.action == u"start"_s)
             EXPECT_NE(f.store->activeTask()->id, report);

@@ -31,7 +31,7 @@ QList<SwitchLog> daySwitches(const QString& taskId, const QList<SwitchLog>& date
 }
 
 QList<SwitchRow> switchHistoryRows(const QString& taskId, const QList<TimeEntry>& dateEntries,
-                                   const QList<SwitchLog>& dateSwitchLogs, const QHash<QString, TaskModel>& tasksById,
+                                   const QList<SwitchLog>& dateSwitchLogs, const TasksById& tasksById,
                                    const QTimeZone& zone)
 {
     // The record that opened an entry names the task and the entry's start instant.
@@ -54,7 +54,7 @@ QList<SwitchRow> switchHistoryRows(const QString& taskId, const QList<TimeEntry>
         if (log != opening.cend()) {
             row.switchLog = *log;
             if (log->fromTaskId)
-                if (const auto from = tasksById.constFind(*log->fromTaskId); from != tasksById.cend())
+                if (const TaskModel* from = tasksById.find(*log->fromTaskId))
                     row.fromTask = *from;
         }
         rows.append(row);
@@ -88,11 +88,11 @@ bool showsReason(const std::optional<SwitchLog>& log)
     return log && log->reason && !log->reason->isEmpty();
 }
 
-bool hasHistory(const TaskModel& task, const QHash<QString, TaskModel>& tasksById)
+bool hasHistory(const TaskModel& task, const TasksById& tasksById)
 {
     if (task.previousTaskId)
         return true;
-    return std::any_of(tasksById.cbegin(), tasksById.cend(),
+    return std::any_of(tasksById.begin(), tasksById.end(),
                        [&task](const TaskModel& t) { return t.previousTaskId == task.id; });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Records.h"
+#include "store/TasksById.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,7 +33,7 @@ QList<TimeEntry> dayEntries(const QString& taskId, const QList<TimeEntry>& dateE
 QList<SwitchLog> daySwitches(const QString& taskId, const QList<SwitchLog>& dateSwitchLogs, const QTimeZone& zone);
 
 QList<SwitchRow> switchHistoryRows(const QString& taskId, const QList<TimeEntry>& dateEntries,
-                                   const QList<SwitchLog>& dateSwitchLogs, const QHash<QString, TaskModel>& tasksById,
+                                   const QList<SwitchLog>& dateSwitchLogs, const TasksById& tasksById,
                                    const QTimeZone& zone);
 
 // What a duration shows: never below zero, even for an entry that ends before it
@@ -49,7 +50,7 @@ QString clockTime(const QString& timestamp, const QTimeZone& zone);
 bool showsReason(const std::optional<SwitchLog>& log);
 
 // Whether the task belongs to a chain of linked tasks.
-bool hasHistory(const TaskModel& task, const QHash<QString, TaskModel>& tasksById);
+bool hasHistory(const TaskModel& task, const TasksById& tasksById);
 
 // The text the reason editor saves: trimmed at both ends; none when nothing is left.
 std::optional<QString> reasonToSave(const QString& typed);
