@@ -7,6 +7,51 @@
 #include <charconv>
 #include <cmath>
 
+void SharedStrings::share(QString& text)
+{
+    if (const auto known = m_strings.constFind(text); known != m_strings.cend())
+        text = *known;
+    else
+        m_strings.insert(text);
+}
+
+namespace {
+
+// A record made and never changed has two equal instants.
+void shareEqual(QString& text, const QString& same)
+{
+    if (text == same)
+        text = same;
+}
+
+} // namespace
+
+void shareStrings(TaskModel& task, SharedStrings& shared)
+{
+    shared.share(task.status);
+    shared.share(task.tagId);
+    shareEqual(task.updatedAt, task.createdAt);
+}
+
+void shareStrings(TagModel& tag, SharedStrings&)
+{
+    shareEqual(tag.updatedAt, tag.createdAt);
+}
+
+void shareStrings(TimeEntry& entry, SharedStrings& shared)
+{
+    shared.share(entry.taskId);
+    shareEqual(entry.createdAt, entry.startedAt);
+}
+
+void shareStrings(SwitchLog& log, SharedStrings& shared)
+{
+    shared.share(log.fromTaskId);
+    shared.share(log.toTaskId);
+    shared.share(log.reason);
+    shared.share(log.source);
+}
+
 QString newRecordId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

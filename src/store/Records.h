@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "store/JsonArrayReader.h"
@@ -78,6 +79,28 @@ Q_DECLARE_TYPEINFO(TaskModel, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(TagModel, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(TimeEntry, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(SwitchLog, Q_RELOCATABLE_TYPE);
+
+// Texts that many records repeat (a task's id in its entries and switch records, a
+// status, a project, a reason) kept once while a collection is read: with a year of
+// history the copies were most of the records' memory.
+class SharedStrings
+{
+public:
+    void share(QString& text);
+    void share(std::optional<QString>& text)
+    {
+        if (text)
+            share(*text);
+    }
+
+private:
+    QSet<QString> m_strings;
+};
+
+void shareStrings(TaskModel& task, SharedStrings& shared);
+void shareStrings(TagModel& tag, SharedStrings& shared);
+void shareStrings(TimeEntry& entry, SharedStrings& shared);
+void shareStrings(SwitchLog& log, SharedStrings& shared);
 
 // A fresh record id: a random UUID in upper case, 8-4-4-4-12.
 QString newRecordId();

@@ -87,6 +87,7 @@ public:
         QList<Record> all;
         QList<std::pair<QString, QByteArray>> unreadable;
         JsonArrayReader::Object object;
+        SharedStrings shared;
         defaults.readRows(m_collection, [&](const QString& id, QByteArrayView bytes) {
             if (m_removed.contains(id))
                 return;
@@ -95,7 +96,7 @@ public:
                 placed[*at] = true;
                 return;
             }
-            if (auto record = parse(bytes, object))
+            if (auto record = parse(bytes, object, shared))
                 all.append(std::move(*record));
             else
                 unreadable.append({id, bytes.toByteArray()});
@@ -204,9 +205,12 @@ public:
 
 private:
     // `object` is scratch space, kept across rows.
-    static std::optional<Record> parse(QByteArrayView bytes, JsonArrayReader::Object& object)
+    static std::optional<Record> parse(QByteArrayView bytes, JsonArrayReader::Object& object, SharedStrings& shared)
     {
-        return JsonArrayReader::readObject(bytes, object) ? fromJson<Record>(object) : std::nullopt;
+        std::optional<Record> record = JsonArrayReader::readObject(bytes, object) ? fromJson<Record>(object) : std::nullopt;
+        if (record)
+            shareStrings(*record, shared);
+        return record;
     }
 
     template <typename Reader> QList<Record> read(UserDefaults& defaults, Reader reader)
@@ -214,8 +218,9 @@ private:
         QList<Record> records;
         QList<std::pair<QString, QByteArray>> unreadable;
         JsonArrayReader::Object object;
+        SharedStrings shared;
         reader([&](const QString& id, QByteArrayView bytes) {
-            if (auto record = parse(bytes, object))
+            if (auto record = parse(bytes, object, shared))
                 records.append(std::move(*record));
             else
                 unreadable.append({id, bytes.toByteArray()});
