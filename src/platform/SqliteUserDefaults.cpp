@@ -80,7 +80,10 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open()
         return OpenResult::Failed;
     }
     sqlite3_busy_timeout(m_db, 2000);
+    // The launch reads the file through a mapping: its pages come from the system's
+    // cache as they are, not copied into ours (`releaseCache` ends it).
     const bool ok = exec("PRAGMA journal_mode=WAL")
+        && exec("PRAGMA mmap_size=1073741824")
         && exec("PRAGMA synchronous=FULL")
         && exec("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value BLOB NOT NULL)")
         && sqlite3_prepare_v3(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_select, nullptr) == SQLITE_OK

@@ -164,8 +164,10 @@ bool SqliteUserDefaults::removeRows(const QString& collection)
 
 void SqliteUserDefaults::releaseCache()
 {
-    if (m_db)
-        sqlite3_db_release_memory(m_db);
+    if (!m_db)
+        return;
+    exec("PRAGMA mmap_size=0"); // what is mapped counts as ours while it stays mapped
+    sqlite3_db_release_memory(m_db);
 }
 
 qint64 SqliteUserDefaults::cacheBytes() const

@@ -173,6 +173,17 @@ TEST_F(UserDefaultsTest, ReleasingTheCacheHandsBackWhatReadingFilled)
     int count = 0;
     d.readRows(QStringLiteral("entries"), [&](const QString&, QByteArrayView) { ++count; });
     ASSERT_EQ(count, 1500);
+    // The first reads go through a mapping of the file; after the release, through the cache.
+    const auto mapped = [this] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(path()) + '\n');
+    };
+    EXPECT_TRUE(mapped());
+    d.releaseCache();
+    EXPECT_FALSE(mapped());
+    count = 0;
+    d.readRows(QStringLiteral("entries"), [&](const QString&, QByteArrayView bytes) { count += bytes == row; });
+    EXPECT_EQ(count, 1500);
     EXPECT_GT(d.cacheBytes(), 1'000'000);
     d.releaseCache();
     EXPECT_LT(d.cacheBytes(), 100'000);
