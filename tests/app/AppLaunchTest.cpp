@@ -115,8 +115,8 @@ TEST(AppLaunch, ARefusalToStartWaitsForTheUsersAcknowledgement)
     ASSERT_FALSE(window.isEmpty()) << "no window says why";
     EXPECT_EQ(app.state(), QProcess::Running) << "the app left before the user read why";
 
-    QProcess::execute(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Return")});
+    // Sent to the window itself: other tests' windows on the same display may take the focus.
+    QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
     ASSERT_TRUE(app.waitForFinished(20'000)) << "Return did not acknowledge";
     EXPECT_EQ(app.exitCode(), 1);
     EXPECT_TRUE(app.readAllStandardError().contains("cannot create its data folder"));
