@@ -59,62 +59,28 @@ QString AppStore::todayKey() const
     return dayKeyOf(m_deps.clock->now().toMSecsSinceEpoch(), m_deps.clock->timeZone());
 }
 
-namespace {
-
-// One copy of each text that many records repeat (task ids, sources, an entry's
-// creation time that equals its start): a long history then costs a fraction of
-// the memory. The records are equal before and after.
-void shareRepeatedText(const QList<TaskModel>& tasks, QList<TimeEntry>& entries, QList<SwitchLog>& logs)
-{
-    QSet<QString> pool;
-    pool.reserve(tasks.size() + 8);
-    for (const TaskModel& t : tasks)
-        pool.insert(t.id);
-    const auto share = [&pool](QString& text) {
-        const auto found = pool.constFind(text);
-        if (found != pool.cend())
-            text = *found;
-        else if (text.size() < 16) // sources and the like; ids stay as they are
-            pool.insert(text);
-    };
-    for (TimeEntry& e : entries) {
-        share(e.taskId);
-        if (e.createdAt == e.startedAt)
-            e.createdAt = e.startedAt;
-    }
-    for (SwitchLog& l : logs) {
-        share(l.toTaskId);
-        if (l.fromTaskId)
-            share(*l.fromTaskId);
-        share(l.source);
-    }
-    entries.squeeze();
-    logs.squeeze();
-}
-
-} // namespace
-
 void AppStore::load()
 {
     UserDefaults& d = *m_deps.defaults;
-    m_tasks = rows<TaskModel>().load(d);
-    m_tags = rows<TagModel>().load(d);
+    SharedStrings shared;
+    m_tasks = rows<TaskModel>().load(d, shared);
+    m_tags = rows<TagModel>().load(d, shared);
+    shared.keepIdsOf(m_tasks);
     if (d.boolean(rowStampsKey).value_or(false)) {
         // The first window needs today and what runs: older records wait until asked for.
         const QTimeZone zone = m_deps.clock->timeZone();
         const QDate today = m_deps.clock->now().toTimeZone(zone).date();
         m_recentSince = startOfDayMs(today.addDays(-historyMarginDays), zone);
-        m_timeEntries = rows<TimeEntry>().loadRecent(d, m_recentSince);
-        m_switchLogs = rows<SwitchLog>().loadRecent(d, m_recentSince);
+        m_timeEntries = rows<TimeEntry>().loadRecent(d, m_recentSince, shared);
+        m_switchLogs = rows<SwitchLog>().loadRecent(d, m_recentSince, shared);
     } else {
-        m_timeEntries = rows<TimeEntry>().load(d);
-        m_switchLogs = rows<SwitchLog>().load(d);
+        m_timeEntries = rows<TimeEntry>().load(d, shared);
+        m_switchLogs = rows<SwitchLog>().load(d, shared);
         stampRows();
     }
     // The former layout's large values are gone: their space goes back, once.
     if (rows<TaskModel>().migrated() || rows<TimeEntry>().migrated() || rows<SwitchLog>().migrated())
         m_deps.defaults->compact();
-    shareRepeatedText(m_tasks, m_timeEntries, m_switchLogs);
     Q_EMIT tasksChanged();
     Q_EMIT timeEntriesChanged();
     Q_EMIT switchLogsChanged();
@@ -143,9 +109,15 @@ void AppStore::ensureHistory()
         return;
     QElapsedTimer timer;
     timer.start();
-    rows<TimeEntry>().loadRest(*m_deps.defaults, m_timeEntries);
-    rows<SwitchLog>().loadRest(*m_deps.defaults, m_switchLogs);
-    shareRepeatedText(m_tasks, m_timeEntries, m_switchLogs);
+    // The texts of the records in memory are those the rest shares.
+    SharedStrings shared;
+    shared.keepIdsOf(m_tasks);
+    for (TimeEntry& e : m_timeEntries)
+        shareStrings(e, shared);
+    for (SwitchLog& l : m_switchLogs)
+        shareStrings(l, shared);
+    rows<TimeEntry>().loadRest(*m_deps.defaults, m_timeEntries, shared);
+    rows<SwitchLog>().loadRest(*m_deps.defaults, m_switchLogs, shared);
     qCInfo(lcStore).nospace() << "read the whole history: " << m_timeEntries.size() << " entries, "
                               << m_switchLogs.size() << " switch records in " << timer.elapsed() << " ms";
     // Indices into the lists moved: what looked at them looks again.

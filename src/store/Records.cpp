@@ -26,6 +26,13 @@ void shareEqual(QString& text, const QString& same)
 
 } // namespace
 
+void SharedStrings::keepIdsOf(const QList<TaskModel>& tasks)
+{
+    m_strings.reserve(m_strings.size() + tasks.size());
+    for (const TaskModel& t : tasks)
+        m_strings.insert(t.id);
+}
+
 void shareStrings(TaskModel& task, SharedStrings& shared)
 {
     shared.share(task.status);

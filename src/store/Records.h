@@ -81,17 +81,21 @@ Q_DECLARE_TYPEINFO(TimeEntry, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(SwitchLog, Q_RELOCATABLE_TYPE);
 
 // Texts that many records repeat (a task's id in its entries and switch records, a
-// status, a project, a reason) kept once while a collection is read: with a year of
-// history the copies were most of the records' memory.
+// status, a project, a reason) kept once as records are read: with a year of history
+// the copies were most of the records' memory. Shared as each record is read, not
+// after, so that a copy's memory is used again at once.
 class SharedStrings
 {
 public:
+    // `text` becomes the copy already kept, or is kept.
     void share(QString& text);
     void share(std::optional<QString>& text)
     {
         if (text)
             share(*text);
     }
+    // The tasks' ids, for their entries and switch records read later.
+    void keepIdsOf(const QList<TaskModel>& tasks);
 
 private:
     QSet<QString> m_strings;

@@ -42,7 +42,8 @@ public:
     // Reads the rows. A value of the former layout (one JSON array under the
     // collection's key) becomes rows first, in the transaction that removes it. A
     // row that cannot be read is moved to "<collection>.unreadable", never lost.
-    QList<Record> load(UserDefaults& defaults)
+    // Repeated texts are kept once in `shared`, across the collections read with it.
+    QList<Record> load(UserDefaults& defaults, SharedStrings& shared)
     {
         if (defaults.contains(m_collection)) {
             if (auto migrated = migrate(defaults))
@@ -50,19 +51,19 @@ public:
             m_migrated = true;
         }
         m_complete = true;
-        return read(defaults, [&](const UserDefaults::RowVisitor& visit) {
+        return read(defaults, shared, [&](const UserDefaults::RowVisitor& visit) {
             defaults.readRows(m_collection, visit);
         });
     }
 
     // Reads only the rows stamped at or after `since`, the open ones and those
     // without an instant; `loadRest` adds the others later.
-    QList<Record> loadRecent(UserDefaults& defaults, qint64 since)
+    QList<Record> loadRecent(UserDefaults& defaults, qint64 since, SharedStrings& shared)
     {
         if (defaults.contains(m_collection)) // the former layout, read whole as it moves
-            return load(defaults);
+            return load(defaults, shared);
         m_complete = false;
-        return read(defaults, [&](const UserDefaults::RowVisitor& visit) {
+        return read(defaults, shared, [&](const UserDefaults::RowVisitor& visit) {
             defaults.readRecentRows(m_collection, since, visit);
         });
     }
@@ -72,7 +73,7 @@ public:
 
     // Completes a list read by `loadRecent`: every row in stored order, the records
     // already in `list` as they are there (changed or not yet saved), new ones last.
-    void loadRest(UserDefaults& defaults, QList<Record>& list)
+    void loadRest(UserDefaults& defaults, QList<Record>& list, SharedStrings& shared)
     {
         if (m_complete)
             return;
@@ -87,7 +88,6 @@ public:
         QList<Record> all;
         QList<std::pair<QString, QByteArray>> unreadable;
         JsonArrayReader::Object object;
-        SharedStrings shared;
         defaults.readRows(m_collection, [&](const QString& id, QByteArrayView bytes) {
             if (m_removed.contains(id))
                 return;
@@ -104,6 +104,7 @@ public:
         for (qsizetype i = 0; i < list.size(); ++i)
             if (!placed[i])
                 all.append(std::move(list[i]));
+        all.squeeze(); // a year of records: the room left by growing is worth a copy
         list = std::move(all);
         if (!unreadable.isEmpty())
             keepAside(defaults, unreadable);
@@ -143,6 +144,8 @@ public:
     void replaced(const QList<Record>& before, const QList<Record>& after)
     {
         resolve(before);
+        if (after.isEmpty() && before.isEmpty() && m_complete)
+            return; // nothing was there and nothing is
         if (after.isEmpty()) {
             // Emptied (sign-out): one statement, not one per record; nothing older is left to read.
             m_complete = true;
@@ -213,12 +216,11 @@ private:
         return record;
     }
 
-    template <typename Reader> QList<Record> read(UserDefaults& defaults, Reader reader)
+    template <typename Reader> QList<Record> read(UserDefaults& defaults, SharedStrings& shared, Reader reader)
     {
         QList<Record> records;
         QList<std::pair<QString, QByteArray>> unreadable;
         JsonArrayReader::Object object;
-        SharedStrings shared;
         reader([&](const QString& id, QByteArrayView bytes) {
             if (auto record = parse(bytes, object, shared))
                 records.append(std::move(*record));

@@ -126,3 +126,29 @@ TEST_F(HistoryLoadTest, WhatNeedsTheHistoryReadsItFirst)
 }
 
 } // namespace
+
+namespace {
+
+// Texts that records repeat are one copy in memory, as read at launch and with the
+// history: an entry's and a switch record's task id are the task's own id.
+TEST_F(HistoryLoadTest, RepeatedTextsAreOneCopyAtLaunchAndWithTheHistory)
+{
+    Store& s = makeStore();
+    const auto taskNamed = [&s](const QString& id) { return *s.tasksById().find(id); };
+    const auto entryNamed = [&s](const QString& id) {
+        return *std::find_if(s.timeEntries().cbegin(), s.timeEntries().cend(), [&](const TimeEntry& e) { return e.id == id; });
+    };
+    EXPECT_TRUE(taskNamed("B").status.isSharedWith(taskNamed("C").status));
+    ASSERT_EQ(ids(s.dateEntries()), QStringList{"E4"});
+    EXPECT_TRUE(s.dateEntries()[0].taskId.isSharedWith(taskNamed("B").id)) << "read at launch";
+    EXPECT_TRUE(s.dateEntries()[0].createdAt.isSharedWith(s.dateEntries()[0].startedAt));
+
+    EXPECT_TRUE(entryNamed("E1").taskId.isSharedWith(taskNamed("B").id)) << "read with the history";
+    const SwitchLog& old = s.switchLogs()[0];
+    ASSERT_EQ(old.id, u"L1");
+    EXPECT_TRUE(old.fromTaskId->isSharedWith(taskNamed("B").id));
+    EXPECT_TRUE(old.toTaskId.isSharedWith(taskNamed("A").id));
+    EXPECT_TRUE(old.source.isSharedWith(s.switchLogs()[1].source));
+}
+
+} // namespace
