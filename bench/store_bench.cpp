@@ -5,7 +5,9 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
+#include "backend/SyncPull.h"
 #include "store/AppStore.h"
+#include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
 #include "ui/design/TimeTick.h"
 
@@ -168,5 +170,38 @@ void BM_StartTask(benchmark::State& state)
     Paths::setAppDataDirForTesting(QString());
 }
 BENCHMARK(BM_StartTask)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A ranged pull of today merged into a whole history the server mostly agrees
+// with: what a day's navigation or a change signal costs once history is loaded.
+// The answer holds today's entries and switch records and their tasks, one of the
+// entries changed on the server.
+void BM_ApplyRangedPull(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    auto store = f.store();
+    (void)store->timeEntries(); // the history is loaded before, not measured
+    const QDateTime now = f.clock.now();
+    const QString today = dayKeyOf(now, f.clock.timeZone());
+    SyncPullResponse answer;
+    QSet<QString> taskIds;
+    for (const TimeEntry& e : store->dateEntries()) {
+        answer.timeEntries.append(e);
+        taskIds.insert(e.taskId);
+    }
+    for (const SwitchLog& l : store->dateSwitchLogs())
+        answer.switchLogs.append(l);
+    for (const TaskModel& t : store->tasks())
+        if (taskIds.contains(t.id))
+            answer.tasks.append(t);
+    answer.tags = store->tags();
+    int n = 0;
+    for (auto _ : state) {
+        if (!answer.timeEntries.isEmpty())
+            answer.timeEntries.first().createdAt = isoTimestampMs(now.toMSecsSinceEpoch() + ++n);
+        store->applyPull(answer, DayRange{today, today}, {});
+    }
+    state.counters["today's entries"] = double(answer.timeEntries.size());
+}
+BENCHMARK(BM_ApplyRangedPull)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPulls, "pendro.store.pulls", QtInfoMsg)
 
 using namespace std::chrono_literals;
@@ -171,6 +173,33 @@ void AppStore::ensureRangeLoaded(const QString& from, const QString& to)
 
 // ---- the merge ----
 
+namespace {
+
+// The records already stored keep their places and the new ones follow, in the
+// merge's order: the rows then stay in place and a merge writes only the records
+// it changed (a new order would rewrite every row of the history).
+template <typename Record> void keepStoredOrder(const QList<Record>& before, QList<Record>& merged)
+{
+    QHash<QString, qsizetype> place;
+    place.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        place.insert(before[i].id, i);
+    QList<std::pair<qsizetype, qsizetype>> order; // (place, index in `merged`)
+    order.reserve(merged.size());
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        order.append({place.value(merged[i].id, before.size() + i), i});
+    if (std::is_sorted(order.cbegin(), order.cend()))
+        return;
+    std::sort(order.begin(), order.end());
+    QList<Record> ordered;
+    ordered.reserve(merged.size());
+    for (const auto& [at, i] : std::as_const(order))
+        ordered.append(std::move(merged[i]));
+    merged = std::move(ordered);
+}
+
+} // namespace
+
 void AppStore::applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
                          const QSet<QString>& pendingSnapshot)
 {
@@ -190,6 +219,10 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     in.zone = m_deps.clock->timeZone();
     PullMerge::Result merged = PullMerge::merge(in);
     m_deletedTaskIds = std::move(merged.deletedTaskIds);
+    keepStoredOrder(m_tasks, merged.merged.tasks);
+    keepStoredOrder(m_timeEntries, merged.merged.timeEntries);
+    keepStoredOrder(m_switchLogs, merged.merged.switchLogs);
+    keepStoredOrder(m_tags, merged.merged.tags);
 
     if (!merged.stoppedTaskIds.isEmpty())
         suppressStream();
@@ -219,10 +252,7 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
             m_deps.dictionary->pruneActiveTag(tagIds);
         }
 
-        save(tasksKey, m_tasks);
-        save(entriesKey, m_timeEntries);
-        save(logsKey, m_switchLogs);
-        save(tagsKey, m_tags);
+        // The scope writes what the merge changed, not the collections whole.
     }
     recomputeDerived();
 

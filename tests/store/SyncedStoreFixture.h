@@ -59,20 +59,25 @@ public:
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override
     {
         noteRows(collection);
+        m_rowWrites << QStringLiteral("put ") + collection + u' ' + id;
         return m_real.putRow(collection, id, bytes, stamp);
     }
     bool removeRow(const QString& collection, const QString& id) override
     {
         noteRows(collection);
+        m_rowWrites << QStringLiteral("remove ") + collection + u' ' + id;
         return m_real.removeRow(collection, id);
     }
     bool removeRows(const QString& collection) override
     {
         noteRows(collection);
+        m_rowWrites << QStringLiteral("remove all ") + collection;
         return m_real.removeRows(collection);
     }
 
     QStringList takeEvents() { return std::exchange(m_events, {}); }
+    // Each row written: "put <collection> <id>", "remove <collection> <id>", "remove all <collection>".
+    QStringList takeRowWrites() { return std::exchange(m_rowWrites, {}); }
 
 private:
     void noteRows(const QString& collection)
@@ -86,6 +91,7 @@ private:
     UserDefaults& m_real;
     int m_depth = 0;
     QStringList m_events;
+    QStringList m_rowWrites;
 };
 
 // The store with its real neighbours: the SQLite defaults file, the outbox
