@@ -115,9 +115,14 @@ TEST(AppLaunch, ARefusalToStartWaitsForTheUsersAcknowledgement)
     ASSERT_FALSE(window.isEmpty()) << "no window says why";
     EXPECT_EQ(app.state(), QProcess::Running) << "the app left before the user read why";
 
-    // Sent to the window itself: other tests' windows on the same display may take the focus.
-    QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
-    ASSERT_TRUE(app.waitForFinished(20'000)) << "Return did not acknowledge";
+    // Sent to the window itself (other tests' windows on the same display may take the
+    // focus), and again until the window is ready for keys: a loaded machine may map it
+    // before its contents have loaded.
+    for (int tries = 0; tries < 10 && app.state() == QProcess::Running; ++tries) {
+        QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
+        app.waitForFinished(2'000);
+    }
+    ASSERT_EQ(app.state(), QProcess::NotRunning) << "Return did not acknowledge";
     EXPECT_EQ(app.exitCode(), 1);
     EXPECT_TRUE(app.readAllStandardError().contains("cannot create its data folder"));
     EXPECT_FALSE(QFileInfo::exists(notAFolder.fileName() + QStringLiteral("/Pendro")));

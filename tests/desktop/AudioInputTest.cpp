@@ -62,6 +62,9 @@ protected:
         env.insert(QStringLiteral("HOME"), dir.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
         env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+        // Off the session bus: two daemons on one bus (another test's) would not both run.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("DISPLAY"));
         daemon.setProcessEnvironment(env);
         daemon.setProcessChannelMode(QProcess::MergedChannels);
         daemon.start(QStringLiteral("pulseaudio"),

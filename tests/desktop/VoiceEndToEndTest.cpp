@@ -66,6 +66,9 @@ protected:
         pulseEnv.insert(u"HOME"_s, dir.path());
         pulseEnv.insert(u"XDG_RUNTIME_DIR"_s, runtime);
         pulseEnv.insert(u"PULSE_SERVER"_s, u"unix:"_s + socket);
+        // Off the session bus: two daemons on one bus (another test's) would not both run.
+        pulseEnv.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+        pulseEnv.remove(u"DISPLAY"_s);
         pulse.setProcessEnvironment(pulseEnv);
         pulse.setProcessChannelMode(QProcess::MergedChannels);
         pulse.start(u"pulseaudio"_s,
