@@ -38,9 +38,11 @@ public:
     bool readRows(const QString& collection, const RowVisitor& visit) const override;
     bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override;
     bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const override;
+    bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override;
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override;
     bool removeRow(const QString& collection, const QString& id) override;
     bool removeRows(const QString& collection) override;
+    bool removeOwnedRows(const QString& collection, const QString& owner) override;
     void compact() override;
 
     // Hands back the page cache that reading left behind (a launch reads far more
@@ -106,6 +108,8 @@ private:
     sqlite3_stmt* m_rowUpsert = nullptr;
     sqlite3_stmt* m_rowDelete = nullptr;
     sqlite3_stmt* m_rowsDelete = nullptr;
+    sqlite3_stmt* m_ownerSelect = nullptr;
+    sqlite3_stmt* m_ownedDelete = nullptr;
     QString m_damagedCopy;
     SqliteFullCheck* m_fullCheck = nullptr;
     mutable QHash<QString, Chunked> m_chunked; // as last read or written

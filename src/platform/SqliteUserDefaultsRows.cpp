@@ -21,18 +21,22 @@ void bindText(sqlite3_stmt* stmt, int index, const QByteArray& text)
 
 bool SqliteUserDefaults::prepareRows()
 {
-    // `stamp` and `open` let a reader take the recent records first (a file of an
-    // earlier version gains them empty: its rows read as recent until rewritten).
+    // `stamp` and `open` let a reader take the recent records first, `owner` find
+    // rows by the record they belong to (a file of an earlier version gains them
+    // empty: its rows read as recent and owned by none until rewritten).
     bool ok = exec("CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
                    "id TEXT NOT NULL, value BLOB NOT NULL, stamp INTEGER, open INTEGER NOT NULL DEFAULT 0, "
-                   "UNIQUE (collection, id))");
+                   "owner TEXT, UNIQUE (collection, id))");
     if (ok && !hasColumn("records", "stamp"))
         ok = exec("ALTER TABLE records ADD COLUMN stamp INTEGER")
             && exec("ALTER TABLE records ADD COLUMN open INTEGER NOT NULL DEFAULT 0");
+    if (ok && !hasColumn("records", "owner"))
+        ok = exec("ALTER TABLE records ADD COLUMN owner TEXT");
     return ok
         && exec("CREATE INDEX IF NOT EXISTS records_in_order ON records (collection, seq)")
         && exec("CREATE INDEX IF NOT EXISTS records_by_stamp ON records (collection, stamp)")
         && exec("CREATE INDEX IF NOT EXISTS records_open ON records (collection) WHERE open = 1")
+        && exec("CREATE INDEX IF NOT EXISTS records_by_owner ON records (collection, owner) WHERE owner IS NOT NULL")
         && sqlite3_prepare_v3(m_db, "SELECT id, value FROM records WHERE collection = ?1 ORDER BY seq", -1,
                               SQLITE_PREPARE_PERSISTENT, &m_rowSelect, nullptr) == SQLITE_OK
         // Three index searches: one condition with OR would walk the whole collection.
@@ -43,14 +47,19 @@ bool SqliteUserDefaults::prepareRows()
                               -1, SQLITE_PREPARE_PERSISTENT, &m_recentRowSelect, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "SELECT stamp FROM records WHERE collection = ?1 AND stamp >= ?2 AND stamp < ?3",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_stampSelect, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "INSERT INTO records (collection, id, value, stamp, open) VALUES (?1, ?2, ?3, ?4, ?5) "
+        && sqlite3_prepare_v3(m_db, "SELECT DISTINCT owner FROM records WHERE collection = ?1 AND owner IS NOT NULL",
+                              -1, SQLITE_PREPARE_PERSISTENT, &m_ownerSelect, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "INSERT INTO records (collection, id, value, stamp, open, owner) "
+                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
                                     "ON CONFLICT(collection, id) DO UPDATE SET value = excluded.value, "
-                                    "stamp = excluded.stamp, open = excluded.open",
+                                    "stamp = excluded.stamp, open = excluded.open, owner = excluded.owner",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_rowUpsert, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1 AND id = ?2", -1,
                               SQLITE_PREPARE_PERSISTENT, &m_rowDelete, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1", -1, SQLITE_PREPARE_PERSISTENT,
-                              &m_rowsDelete, nullptr) == SQLITE_OK;
+                              &m_rowsDelete, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1 AND owner = ?2", -1,
+                              SQLITE_PREPARE_PERSISTENT, &m_ownedDelete, nullptr) == SQLITE_OK;
 }
 
 bool SqliteUserDefaults::hasColumn(const char* table, const char* column) const
@@ -106,6 +115,26 @@ bool SqliteUserDefaults::readRowStamps(const QString& collection, qint64 from, q
     return true;
 }
 
+bool SqliteUserDefaults::readRowOwners(const QString& collection, const OwnerVisitor& visit) const
+{
+    if (!m_db)
+        return false;
+    const QByteArray c = collection.toUtf8();
+    bindText(m_ownerSelect, 1, c);
+    int rc;
+    while ((rc = sqlite3_step(m_ownerSelect)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_ownerSelect, 0));
+        visit(QString::fromUtf8(text, sqlite3_column_bytes(m_ownerSelect, 0)));
+    }
+    sqlite3_reset(m_ownerSelect);
+    sqlite3_clear_bindings(m_ownerSelect);
+    if (rc != SQLITE_DONE) {
+        logError("read owners", collection);
+        return false;
+    }
+    return true;
+}
+
 bool SqliteUserDefaults::visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const
 {
     int rc;
@@ -139,6 +168,11 @@ bool SqliteUserDefaults::putRow(const QString& collection, const QString& id, QB
     else
         sqlite3_bind_null(m_rowUpsert, 4);
     sqlite3_bind_int(m_rowUpsert, 5, stamp.open ? 1 : 0);
+    const QByteArray owner = stamp.owner.toUtf8();
+    if (stamp.owner.isEmpty())
+        sqlite3_bind_null(m_rowUpsert, 6);
+    else
+        bindText(m_rowUpsert, 6, owner);
     return step(m_rowUpsert, collection, "write row");
 }
 
@@ -160,6 +194,17 @@ bool SqliteUserDefaults::removeRows(const QString& collection)
     const QByteArray c = collection.toUtf8();
     bindText(m_rowsDelete, 1, c);
     return step(m_rowsDelete, collection, "remove rows");
+}
+
+bool SqliteUserDefaults::removeOwnedRows(const QString& collection, const QString& owner)
+{
+    if (!writable(collection, "remove owned rows"))
+        return false;
+    const QByteArray c = collection.toUtf8();
+    const QByteArray o = owner.toUtf8();
+    bindText(m_ownedDelete, 1, c);
+    bindText(m_ownedDelete, 2, o);
+    return step(m_ownedDelete, collection, "remove owned rows");
 }
 
 void SqliteUserDefaults::releaseCache()

@@ -9,11 +9,14 @@
 
 // Where a record sits in time, so that a reader can take the recent ones first:
 // the instant it began (ms since the epoch; none when it has no such instant) and
-// whether it is still open (a running entry, however old).
+// whether it is still open (a running entry, however old); and the record it
+// belongs to (an entry's task; empty for none), so that rows can be found by it
+// without reading them.
 struct RowStamp
 {
     std::optional<qint64> at;
     bool open = false;
+    QString owner;
 };
 
 // The user-defaults store: typed values under string keys, persisted by the
@@ -56,11 +59,16 @@ public:
     // The stamps of the rows stamped within [from, to), in no particular order.
     using StampVisitor = std::function<void(qint64 stamp)>;
     virtual bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const = 0;
+    // The distinct owners of a collection's rows, in no particular order.
+    using OwnerVisitor = std::function<void(const QString& owner)>;
+    virtual bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const = 0;
     // A new id goes after every row of its collection; an existing one keeps its place.
     virtual bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) = 0;
     virtual bool removeRow(const QString& collection, const QString& id) = 0;
     // Removes every row of the collection.
     virtual bool removeRows(const QString& collection) = 0;
+    // Removes the rows of the collection that `owner` owns.
+    virtual bool removeOwnedRows(const QString& collection, const QString& owner) = 0;
     // Gives the space of removed data back to the file system (after a large move
     // of data); outside any group. Nothing to do for stores that do not keep files.
     virtual void compact() {}

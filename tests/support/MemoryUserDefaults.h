@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 // UserDefaults in memory with real all-or-nothing groups, and a switch that makes
 // the next commit fail and roll back (as a full disk would).
@@ -78,6 +79,18 @@ public:
                     visit(*stamp.at);
         return true;
     }
+    bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override
+    {
+        const auto& all = m_depth ? m_stagedRows : m_rows;
+        QSet<QString> owners;
+        if (const auto it = all.constFind(collection); it != all.constEnd())
+            for (const RowStamp& stamp : it->stamps)
+                if (!stamp.owner.isEmpty())
+                    owners.insert(stamp.owner);
+        for (const QString& owner : std::as_const(owners))
+            visit(owner);
+        return true;
+    }
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override
     {
         Rows& rows = (m_depth ? m_stagedRows : m_rows)[collection];
@@ -103,6 +116,19 @@ public:
     bool removeRows(const QString& collection) override
     {
         (m_depth ? m_stagedRows : m_rows).remove(collection);
+        return true;
+    }
+    bool removeOwnedRows(const QString& collection, const QString& owner) override
+    {
+        Rows& rows = (m_depth ? m_stagedRows : m_rows)[collection];
+        for (auto it = rows.stamps.begin(); it != rows.stamps.end();) {
+            if (it->owner == owner) {
+                rows.seqOf.remove(rows.bySeq.take(it.key()).first);
+                it = rows.stamps.erase(it);
+            } else {
+                ++it;
+            }
+        }
         return true;
     }
 
