@@ -171,15 +171,17 @@ void BM_StartTask(benchmark::State& state)
 }
 BENCHMARK(BM_StartTask)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A ranged pull of today merged into a whole history the server mostly agrees
-// with: what a day's navigation or a change signal costs once history is loaded.
-// The answer holds today's entries and switch records and their tasks, one of the
-// entries changed on the server.
+// A ranged pull of today merged into a history the server mostly agrees with:
+// what a day's navigation or a change signal costs. The answer holds today's
+// entries and switch records and their tasks, one of the entries changed on the
+// server. Argument 1: the whole history was read before (not measured); 0: only
+// what a launch reads.
 void BM_ApplyRangedPull(benchmark::State& state)
 {
     Fixture& f = fixture();
     auto store = f.store();
-    (void)store->timeEntries(); // the history is loaded before, not measured
+    if (state.range(0))
+        (void)store->timeEntries();
     const QDateTime now = f.clock.now();
     const QString today = dayKeyOf(now, f.clock.timeZone());
     SyncPullResponse answer;
@@ -202,6 +204,6 @@ void BM_ApplyRangedPull(benchmark::State& state)
     }
     state.counters["today's entries"] = double(answer.timeEntries.size());
 }
-BENCHMARK(BM_ApplyRangedPull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyRangedPull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -66,7 +66,7 @@ void AppStore::load()
     m_tasks = rows<TaskModel>().load(d, shared);
     m_tags = rows<TagModel>().load(d, shared);
     shared.keepIdsOf(m_tasks);
-    if (d.boolean(rowStampsKey).value_or(false)) {
+    if (d.boolean(rowStampsKey).value_or(false) && d.boolean(rowOwnersKey).value_or(false)) {
         // The first window needs today and what runs: older records wait until asked for.
         const QTimeZone zone = m_deps.clock->timeZone();
         const QDate today = m_deps.clock->now().toTimeZone(zone).date();
@@ -90,15 +90,15 @@ void AppStore::load()
     recomputeDerived();
 }
 
-// Rows written before they carried their place in time get it, once, in one
-// transaction: until it commits, every start reads the whole history.
+// Rows written before they carried their place in time and their task get them,
+// once, in one transaction: until it commits, every start reads the whole history.
 void AppStore::stampRows()
 {
     UserDefaults& d = *m_deps.defaults;
     d.beginGroup();
     bool ok = rows<TimeEntry>().stampAll(d, m_timeEntries);
     ok = ok && rows<SwitchLog>().stampAll(d, m_switchLogs);
-    ok = ok && d.setBool(rowStampsKey, true);
+    ok = ok && d.setBool(rowStampsKey, true) && d.setBool(rowOwnersKey, true);
     if (!d.endGroup() || !ok)
         qCWarning(lcStore) << "could not stamp the stored records; the next start reads them all again";
 }

@@ -79,6 +79,8 @@ public:
     static inline const QString tagsKey = QStringLiteral("pendro:tags");
     // Set once the entries' and switch records' rows carry their place in time.
     static inline const QString rowStampsKey = QStringLiteral("pendro:recordStamps");
+    // Entries and switch records carry the task they belong to beside their rows.
+    static inline const QString rowOwnersKey = QStringLiteral("pendro:recordOwners");
 
     explicit AppStore(const Dependencies& deps, QObject* parent = nullptr);
     ~AppStore() override;
@@ -239,6 +241,9 @@ protected:
     void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasksById.invalidate(); m_tasks = std::move(v); Q_EMIT tasksChanged(); }
     void setTimeEntries(QList<TimeEntry> v) { historyReplaced(v.isEmpty()); rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
     void setSwitchLogs(QList<SwitchLog> v) { historyReplaced(v.isEmpty()); rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
+    // The entries and switch records in memory replaced by a merge's, the history
+    // not read staying as stored but for the records of removed tasks.
+    void replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds);
     void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_derivedRebuild = true; m_tags = std::move(v); Q_EMIT tagsChanged(); }
     void setCurrentDate(const QString& v) { m_currentDate = v; Q_EMIT currentDateChanged(); }
     void setEndDate(const std::optional<QString>& v) { m_endDate = v; Q_EMIT endDateChanged(); }

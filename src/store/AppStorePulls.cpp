@@ -204,13 +204,20 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
                          const QSet<QString>& pendingSnapshot)
 {
     start();
-    ensureHistory(); // the merge compares the whole history with the server's
+    // The merge needs the days the pull covers and the tasks the entries refer to;
+    // an older history not read yet stays as stored, and loses what a removed task
+    // takes along without being read.
+    const bool part = !isHistoryLoaded() && historyCovers(range ? range->from : todayKey());
+    if (!part)
+        ensureHistory();
     if (response.earliestDate)
         setEarliestDate(response.earliestDate);
     const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;
 
     PullMerge::Input in;
     in.local = {m_tasks, m_timeEntries, m_switchLogs, m_tags};
+    if (part)
+        m_deps.defaults->readRowOwners(entriesKey, [&in](const QString& taskId) { in.tasksWithStoredEntries.insert(taskId); });
     in.deletedTaskIds = m_deletedTaskIds;
     in.server = {response.tasks, response.timeEntries, response.switchLogs, response.tags};
     in.pending = pending;
@@ -233,8 +240,13 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
         // leaves unreadable stored values still to be kept aside.
         SaveScope scope(*this);
         setTasks(std::move(merged.merged.tasks));
-        setTimeEntries(std::move(merged.merged.timeEntries));
-        setSwitchLogs(std::move(merged.merged.switchLogs));
+        if (part) {
+            replaceLoadedHistory(std::move(merged.merged.timeEntries), std::move(merged.merged.switchLogs),
+                                 merged.removedTaskIds);
+        } else {
+            setTimeEntries(std::move(merged.merged.timeEntries));
+            setSwitchLogs(std::move(merged.merged.switchLogs));
+        }
         setTags(std::move(merged.merged.tags));
         stopped = stopMergedTasks(merged.stoppedTaskIds);
 
@@ -265,6 +277,20 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
         for (const TimeEntry& e : closedNow(stopped))
             enqueueEntryClose(e);
     }
+}
+
+void AppStore::replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds)
+{
+    rows<TimeEntry>().replacedPart(m_timeEntries, entries);
+    rows<TimeEntry>().removeOwned(removedTaskIds);
+    rows<SwitchLog>().replacedPart(m_switchLogs, logs);
+    rows<SwitchLog>().removeOwned(removedTaskIds);
+    m_timeEntries = std::move(entries);
+    m_switchLogs = std::move(logs);
+    m_derivedRebuild = true;
+    m_openEntriesKnown = false;
+    Q_EMIT timeEntriesChanged();
+    Q_EMIT switchLogsChanged();
 }
 
 // A task the merge stopped stops as the stop button would: its open entries end

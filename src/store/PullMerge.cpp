@@ -144,7 +144,7 @@ PullMerge::Result PullMerge::merge(const Input& in)
                 removed.insert(t.id);
     }
 
-    QSet<QString> tasksWithEntries;
+    QSet<QString> tasksWithEntries = in.tasksWithStoredEntries;
     tasksWithEntries.reserve(in.local.tasks.size());
     for (const TimeEntry& e : in.local.timeEntries)
         tasksWithEntries.insert(e.taskId);
@@ -181,6 +181,7 @@ PullMerge::Result PullMerge::merge(const Input& in)
         [](const SwitchLog& l) -> const QString& { return l.switchedAt; });
 
     result.stoppedTaskIds = keepOneRunning(tasks, pending, in.zone);
+    result.removedTaskIds = std::move(removed);
 
     for (const TagModel& t : in.server.tags)
         if (!pending.contains(t.id))

@@ -47,6 +47,10 @@ struct PullMerge
         std::optional<DayRange> range; // none: a whole pull
         qint64 nowMs = 0;
         QTimeZone zone;
+        // Tasks that local entries not in `local` refer to (the history not read:
+        // `local` then holds every task and the entries and switch records of
+        // the days the pull covers, and the rest stays as stored).
+        QSet<QString> tasksWithStoredEntries;
     };
 
     struct Result
@@ -54,6 +58,7 @@ struct PullMerge
         RecordSet merged;
         QSet<QString> deletedTaskIds; // the tombstones left
         QStringList stoppedTaskIds;   // running tasks stopped so that one runs: their entries are still open
+        QSet<QString> removedTaskIds; // tasks gone: their entries and switch records go too, also those not in `local`
     };
 
     static constexpr qint64 recentTaskWindowMs = qint64(167) * 3600 * 1000;

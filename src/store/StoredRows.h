@@ -20,13 +20,15 @@
 // history. What a save that did not commit would have written stays pending.
 // Where a record sits in time: entries by their start (open while they have no
 // end), switch records by their moment; tasks and projects have no such place.
-// Texts without an offset count as UTC: readers leave a day's margin.
+// Texts without an offset count as UTC: readers leave a day's margin. Entries
+// belong to their task, switch records to the task they switched to (as a task's
+// deletion and a pull's merge take them along).
 template <typename Record> RowStamp rowStampOf(const Record& r)
 {
     if constexpr (std::is_same_v<Record, TimeEntry>)
-        return {parseTimestampMs(r.startedAt, QTimeZone::utc()), !r.endedAt.has_value()};
+        return {parseTimestampMs(r.startedAt, QTimeZone::utc()), !r.endedAt.has_value(), r.taskId};
     else if constexpr (std::is_same_v<Record, SwitchLog>)
-        return {parseTimestampMs(r.switchedAt, QTimeZone::utc()), false};
+        return {parseTimestampMs(r.switchedAt, QTimeZone::utc()), false, r.toTaskId};
     else
         return {};
 }
@@ -96,8 +98,10 @@ public:
                 placed[*at] = true;
                 return;
             }
-            if (auto record = parse(bytes, object, shared))
-                all.append(std::move(*record));
+            if (auto record = parse(bytes, object, shared)) {
+                if (!m_removedOwners.contains(rowStampOf(*record).owner))
+                    all.append(std::move(*record));
+            }
             else
                 unreadable.append({id, bytes.toByteArray()});
         });
@@ -165,13 +169,36 @@ public:
         m_hintsStale = true;
     }
 
+    // `after` takes the place of `before`, the part of the collection in memory; the
+    // rows not read stay as they are (an empty `after` removes no more than `before`).
+    // A new order of the part is not written: rows keep their places.
+    void replacedPart(const QList<Record>& before, const QList<Record>& after)
+    {
+        if (m_complete) {
+            replaced(before, after);
+            return;
+        }
+        resolve(before);
+        const RowDiff diff = RowDiff::between(before, after);
+        for (const QString& id : diff.removed) {
+            m_removed.insert(id);
+            m_written.remove(id);
+        }
+        for (qsizetype i : diff.written)
+            m_written.insert(after[i].id, i);
+        m_hintsStale = true;
+    }
+
+    // Every record that the `owners` own goes, also those not read.
+    void removeOwned(const QSet<QString>& owners) { m_removedOwners.unite(owners); }
+
     // Not known what changed: the next save writes the collection whole.
     void rewriteAll() { m_rewrite = true; }
 
     bool pending() const
     {
         return m_rewrite || !m_touched.isEmpty() || !m_written.isEmpty() || !m_removed.isEmpty()
-            || !m_unreadableLeft.isEmpty();
+            || !m_removedOwners.isEmpty() || !m_unreadableLeft.isEmpty();
     }
 
     // Writes what is pending, inside the caller's group. False when a write failed.
@@ -191,6 +218,8 @@ public:
         }
         for (const QString& id : std::as_const(m_removed))
             ok = defaults.removeRow(m_collection, id) && ok;
+        for (const QString& owner : std::as_const(m_removedOwners))
+            ok = defaults.removeOwnedRows(m_collection, owner) && ok;
         for (qsizetype i : positions(list))
             ok = put(defaults, list[i]) && ok;
         return ok;
@@ -202,6 +231,7 @@ public:
         m_touched.clear();
         m_written.clear();
         m_removed.clear();
+        m_removedOwners.clear();
         m_unreadableLeft.clear();
         m_rewrite = m_hintsStale = m_legacyKeyLeft = false;
     }
@@ -323,6 +353,7 @@ private:
     QList<qsizetype> m_touched;
     QHash<QString, qsizetype> m_written; // ids to write, with where they were last seen
     QSet<QString> m_removed;
+    QSet<QString> m_removedOwners; // not yet written: their rows are gone also from a later read
     bool m_rewrite = false;
     bool m_hintsStale = false;
     bool m_legacyKeyLeft = false;

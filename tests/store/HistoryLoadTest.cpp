@@ -152,3 +152,32 @@ TEST_F(HistoryLoadTest, RepeatedTextsAreOneCopyAtLaunchAndWithTheHistory)
 }
 
 } // namespace
+
+namespace {
+
+// Rows stamped by a version that did not note their task are read whole once more
+// and gain it; from then on a launch reads the last days and knows which tasks the
+// rest refers to.
+TEST_F(HistoryLoadTest, RowsWithoutTheirTaskGainItOnceAtTheNextLaunch)
+{
+    const QList<TimeEntry> entries = storedRecords<TimeEntry>(*defaults, AppStore::entriesKey);
+    for (const TimeEntry& e : entries) {
+        RowStamp stamp = rowStampOf(e);
+        stamp.owner.clear();
+        ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, e.id, toJson(e), stamp));
+    }
+    ASSERT_TRUE(defaults->remove(AppStore::rowOwnersKey));
+    const auto owners = [this] {
+        QSet<QString> found;
+        defaults->readRowOwners(AppStore::entriesKey, [&found](const QString& o) { found.insert(o); });
+        return found;
+    };
+    ASSERT_TRUE(owners().isEmpty());
+
+    EXPECT_TRUE(makeStore().isHistoryLoaded());
+    EXPECT_EQ(owners(), (QSet<QString>{"A", "B", "C"}));
+    EXPECT_FALSE(makeStore().isHistoryLoaded());
+    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), entries);
+}
+
+} // namespace

@@ -44,12 +44,83 @@ TEST_F(PullSaveTest, AMergeWritesOnlyWhatItChangedAndKeepsTheStoredOrder)
     EXPECT_EQ(writes, QStringList({"put " + AppStore::tasksKey + " B", "put " + AppStore::entriesKey + " e2",
                                    "put " + AppStore::entriesKey + " e4", "remove " + AppStore::entriesKey + " e5"}));
 
-    Store& reopened = open();
+    const QStringList inMemory = ids(s.timeEntries());
+    Store& reopened = open(); // `s` is gone
     EXPECT_EQ(ids(reopened.tasks()), QStringList({"A", "B", "C"}));
     EXPECT_EQ(reopened.tasks()[1].title, u"Renamed on the server");
     EXPECT_EQ(ids(reopened.timeEntries()), QStringList({"e1", "e2", "e3", "e4"}));
-    EXPECT_EQ(ids(s.timeEntries()), ids(reopened.timeEntries()));
+    EXPECT_EQ(inMemory, ids(reopened.timeEntries()));
     EXPECT_TRUE(reopened.timeEntries()[1].endedAt);
+}
+
+// A merge that leaves the older history unread gives what a merge over the whole
+// history gives: tasks that only old entries refer to stay, a removed task takes its
+// old entries and switch records along, an old entry the server changed is replaced.
+TEST_F(PullSaveTest, AMergeWithoutTheOlderHistoryGivesWhatTheWholeHistoryGives)
+{
+    const auto at = [](const char* day) { return QString::fromLatin1(day) + QStringLiteral("T09:00:00.000Z"); };
+    TaskModel b = task("B", at("2024-04-01"), false, QStringLiteral("done"));
+    TaskModel c = task("C", at("2024-04-10"), false, QStringLiteral("done"));
+    const QList<TaskModel> tasks{task("A", at("2024-05-02"), true), b, c, task("D", at("2024-04-12")),
+                                 task("E", at("2024-05-01"))};
+    TimeEntry c1 = entry("c1", "C", at("2024-04-10"));
+    c1.endedAt = QStringLiteral("2024-04-10T10:00:00.000Z");
+    const QList<TimeEntry> entries{entry("b2", "B", at("2024-03-01")), entry("b1", "B", at("2024-04-01")), c1,
+                                   entry("e1", "E", at("2024-04-15")), entry("a1", "A", at("2024-05-02"))};
+    const QList<SwitchLog> logs{SwitchLog{"l1", std::nullopt, "B", at("2024-04-01"), std::nullopt, "manual"},
+                                SwitchLog{"l2", QStringLiteral("B"), "C", at("2024-04-10"), std::nullopt, "voice"},
+                                SwitchLog{"l3", QStringLiteral("C"), "A", at("2024-05-02"), std::nullopt, "voice"}};
+
+    TaskModel deletedB = b;
+    deletedB.status = QStringLiteral("deleted");
+    TimeEntry changedC1 = c1;
+    changedC1.endedAt = QStringLiteral("2024-04-10T11:00:00.000Z");
+    const DayRange today{QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")};
+    struct Case
+    {
+        const char* name;
+        QList<TaskModel> tasks;
+        QList<TimeEntry> entries;
+        std::optional<DayRange> range;
+        bool readsHistory = false;
+    };
+    const QList<Case> cases{
+        {"whole pull of the running task alone", {tasks[0]}, {entries[4]}, std::nullopt},
+        {"whole pull with a task deleted elsewhere", {tasks[0], deletedB}, {entries[4]}, std::nullopt},
+        {"whole pull with an old entry changed", {tasks[0], c}, {entries[4], changedC1}, std::nullopt},
+        {"ranged pull of today without its entry", {tasks[0]}, {}, today},
+        {"ranged pull of older days", {b}, {}, DayRange{QStringLiteral("2024-04-01"), QStringLiteral("2024-04-10")}, true},
+    };
+    const auto storedNow = [this] {
+        Store& s = open();
+        QStringList out;
+        for (const TaskModel& t : s.tasks())
+            out << QString::fromUtf8(toJson(t));
+        for (const TimeEntry& e : s.timeEntries())
+            out << QString::fromUtf8(toJson(e));
+        for (const SwitchLog& l : s.switchLogs())
+            out << QString::fromUtf8(toJson(l));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncPullResponse answer;
+        answer.tasks = c.tasks;
+        answer.timeEntries = c.entries;
+
+        openWith(tasks, entries, logs);
+        Store& whole = open();
+        (void)whole.timeEntries();
+        whole.applyPull(answer, c.range, {});
+        const QStringList expected = storedNow();
+
+        openWith(tasks, entries, logs);
+        Store& part = open();
+        ASSERT_FALSE(part.isHistoryLoaded());
+        part.applyPull(answer, c.range, {});
+        EXPECT_EQ(part.isHistoryLoaded(), c.readsHistory);
+        EXPECT_EQ(storedNow(), expected);
+    }
 }
 
 } // namespace

@@ -56,6 +56,10 @@ public:
     {
         return m_real.readRowStamps(collection, from, to, visit);
     }
+    bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override
+    {
+        return m_real.readRowOwners(collection, visit);
+    }
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override
     {
         noteRows(collection);
@@ -73,6 +77,12 @@ public:
         noteRows(collection);
         m_rowWrites << QStringLiteral("remove all ") + collection;
         return m_real.removeRows(collection);
+    }
+    bool removeOwnedRows(const QString& collection, const QString& owner) override
+    {
+        noteRows(collection);
+        m_rowWrites << QStringLiteral("remove owned ") + collection + u' ' + owner;
+        return m_real.removeOwnedRows(collection, owner);
     }
 
     QStringList takeEvents() { return std::exchange(m_events, {}); }
