@@ -282,6 +282,18 @@ private:
             m_tasksById.invalidate();
         return rows<Record>().removeIf(list, pred);
     }
+    // A task's entries and the switch records to it, also those not read yet (a
+    // record that names the task only as where a switch came from stays).
+    void removeRecordsOf(const QString& taskId)
+    {
+        m_changed |= EntriesCollection | LogsCollection;
+        m_derivedRebuild = true;
+        m_openEntriesKnown = false;
+        rows<TimeEntry>().removeIf(m_timeEntries, [&](const TimeEntry& e) { return e.taskId == taskId; });
+        rows<TimeEntry>().removeOwned({taskId});
+        rows<SwitchLog>().removeIf(m_switchLogs, [&](const SwitchLog& l) { return l.toTaskId == taskId; });
+        rows<SwitchLog>().removeOwned({taskId});
+    }
     // Writes what is pending of every collection; false when a write failed.
     bool saveChanged();
     void saveCommitted(bool ok);

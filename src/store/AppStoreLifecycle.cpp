@@ -291,7 +291,6 @@ void AppStore::completeTask(QString taskId)
 void AppStore::deleteTask(QString taskId)
 {
     start();
-    ensureHistory(); // every entry of the task goes
     const TaskModel* found = m_tasksById.find(taskId);
     if (!found)
         return;
@@ -310,9 +309,7 @@ void AppStore::deleteTask(QString taskId)
         }
         m_deletedTaskIds.insert(taskId);
         removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });
-        removeRecords(m_timeEntries, [&](const TimeEntry& e) { return e.taskId == taskId; });
-        // A record that names the task only as where a switch came from stays.
-        removeRecords(m_switchLogs, [&](const SwitchLog& l) { return l.toTaskId == taskId; });
+        removeRecordsOf(taskId);
     }
     recomputeDerived();
 

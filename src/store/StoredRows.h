@@ -159,14 +159,8 @@ public:
             return;
         }
         const RowDiff diff = RowDiff::between(before, after);
-        for (const QString& id : diff.removed) {
-            m_removed.insert(id);
-            m_written.remove(id);
-        }
-        for (qsizetype i : diff.written)
-            m_written.insert(after[i].id, i);
+        pendDiff(diff, after);
         m_rewrite = m_rewrite || diff.reordered;
-        m_hintsStale = true;
     }
 
     // `after` takes the place of `before`, the part of the collection in memory; the
@@ -179,14 +173,7 @@ public:
             return;
         }
         resolve(before);
-        const RowDiff diff = RowDiff::between(before, after);
-        for (const QString& id : diff.removed) {
-            m_removed.insert(id);
-            m_written.remove(id);
-        }
-        for (qsizetype i : diff.written)
-            m_written.insert(after[i].id, i);
-        m_hintsStale = true;
+        pendDiff(RowDiff::between(before, after), after);
     }
 
     // Every record that the `owners` own goes, also those not read.
@@ -267,6 +254,17 @@ private:
         return defaults.putRow(collection, r.id, toJson(r), rowStampOf(r));
     }
     bool put(UserDefaults& defaults, const Record& r) { return put(defaults, r, m_collection); }
+
+    void pendDiff(const RowDiff& diff, const QList<Record>& after)
+    {
+        for (const QString& id : diff.removed) {
+            m_removed.insert(id);
+            m_written.remove(id);
+        }
+        for (qsizetype i : diff.written)
+            m_written.insert(after[i].id, i);
+        m_hintsStale = true;
+    }
 
     // Touched indices become ids, while they still name the records they were given for.
     void resolve(const QList<Record>& list)

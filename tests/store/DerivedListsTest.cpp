@@ -14,20 +14,6 @@ protected:
         return makeStore(); // "now" is 2024-05-02 12:00 UTC
     }
 
-    static QStringList ids(const QList<TaskModel>& tasks)
-    {
-        QStringList out;
-        for (const TaskModel& t : tasks)
-            out << t.id;
-        return out;
-    }
-    static QStringList ids(const QList<TimeEntry>& entries)
-    {
-        QStringList out;
-        for (const TimeEntry& e : entries)
-            out << e.id;
-        return out;
-    }
     void view(Store& s, const QString& first, const std::optional<QString>& last = std::nullopt)
     {
         s.setCurrentDate(first);

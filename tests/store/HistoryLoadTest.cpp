@@ -36,14 +36,6 @@ protected:
         EXPECT_TRUE(store->isHistoryLoaded());
         EXPECT_EQ(defaults->boolean(AppStore::rowStampsKey), true);
     }
-
-    static QStringList ids(const auto& records)
-    {
-        QStringList out;
-        for (const auto& r : records)
-            out << r.id;
-        return out;
-    }
 };
 
 TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
@@ -95,11 +87,6 @@ TEST_F(HistoryLoadTest, WhatNeedsTheHistoryReadsItFirst)
          [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), QStringList{"E1"}); }},
         {"a range reaching back", [](Store& s) { s.setRange(QStringLiteral("2024-04-20"), QStringLiteral("2024-05-02")); },
          [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), (QStringList{"E3", "E4"})); }},
-        {"a task is deleted with its old time", [](Store& s) { s.deleteTask(QStringLiteral("B")); },
-         [this](Store& s) {
-             EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), (QStringList{"E2", "E3"}));
-             EXPECT_EQ(ids(s.timeEntries()), (QStringList{"E2", "E3"}));
-         }},
         {"an old switch gets a reason", [](Store& s) { s.setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
          [this](Store&) {
              EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey).first().reason, QStringLiteral("call"));
@@ -178,6 +165,23 @@ TEST_F(HistoryLoadTest, RowsWithoutTheirTaskGainItOnceAtTheNextLaunch)
     EXPECT_EQ(owners(), (QSet<QString>{"A", "B", "C"}));
     EXPECT_FALSE(makeStore().isHistoryLoaded());
     EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), entries);
+}
+
+} // namespace
+
+namespace {
+
+// A deleted task's old time goes from the file without the history being read;
+// read later, the history does not bring it back.
+TEST_F(HistoryLoadTest, ADeletedTasksOldTimeGoesWithoutReadingTheHistory)
+{
+    Store& s = makeStore();
+    s.deleteTask(QStringLiteral("B"));
+    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), (QStringList{"E2", "E3"}));
+    EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)), QStringList{"L1"});
+    EXPECT_EQ(ids(s.timeEntries()), (QStringList{"E2", "E3"}));
+    EXPECT_EQ(ids(s.switchLogs()), QStringList{"L1"});
 }
 
 } // namespace

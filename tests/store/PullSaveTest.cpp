@@ -4,17 +4,7 @@
 
 namespace {
 
-class PullSaveTest : public SyncedStoreFixture
-{
-protected:
-    static QStringList ids(const auto& records)
-    {
-        QStringList out;
-        for (const auto& r : records)
-            out << r.id;
-        return out;
-    }
-};
+using PullSaveTest = SyncedStoreFixture;
 
 // A merge writes the records it changed, added or dropped, whatever the size of
 // the history, and the records keep their stored order (a new order would rewrite

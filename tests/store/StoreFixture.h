@@ -53,6 +53,15 @@ protected:
     std::unique_ptr<Store> store;
 };
 
+// The ids of records, in order.
+inline QStringList ids(const auto& records)
+{
+    QStringList out;
+    for (const auto& r : records)
+        out << r.id;
+    return out;
+}
+
 inline TaskModel task(const QString& id, const QString& updatedAt = QStringLiteral("2024-05-02T08:00:00.000Z"),
                       bool active = false, const QString& status = QStringLiteral("open"))
 {

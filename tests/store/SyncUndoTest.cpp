@@ -11,14 +11,6 @@ protected:
     {
         return outbox->makeOp(method, path, std::nullopt, entityId);
     }
-
-    static QStringList ids(const auto& records)
-    {
-        QStringList out;
-        for (const auto& r : records)
-            out << r.id;
-        return out;
-    }
 };
 
 TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)

@@ -201,7 +201,8 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
              EXPECT_FALSE(s.activeTask());
          }},
         {"delete an idle task", [](AppStore& s) { s.deleteTask("B"); },
-         {AppStore::tasksKey, AppStore::logsKey}, // B has no entries
+         // B has no entries in memory; any it has in the file's unread history go too
+         {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey},
          {"DELETE /tasks/B"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().size(), 1); }},
         {"an empty reason stays an empty text", [](AppStore& s) { s.setSwitchReason("S2", QString()); },
