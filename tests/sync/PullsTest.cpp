@@ -310,3 +310,34 @@ TEST_F(Pulls, ATaskTheMergeStopsClosesItsEntryAndTellsTheServer)
                           R"(PATCH /time-entries/EA {"durationMs":3600000,"endedAt":"2025-03-04T09:00:00.000Z"})",
                       }));
 }
+
+// Signed in with a long history, the launch pull merges without reading the older
+// history: it stays as stored, and a task only old time
+// refers to stays too.
+TEST_F(Pulls, ASignedInLaunchMergesWithoutReadingTheOlderHistory)
+{
+    TaskModel old = serverTask(QStringLiteral("OLD"), QStringLiteral("2025-01-10T09:00:00.000Z"));
+    old.status = QStringLiteral("done");
+    const TaskModel today = serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z"));
+    const TimeEntry oldTime = serverEntry(QStringLiteral("E-OLD"), old.id, QStringLiteral("2025-01-10T09:00:00.000Z"),
+                                          QStringLiteral("2025-01-10T10:00:00.000Z"));
+    const TimeEntry todaysTime = serverEntry(QStringLiteral("E1"), today.id, QStringLiteral("2025-03-04T08:00:00.000Z"),
+                                             QStringLiteral("2025-03-04T08:30:00.000Z"));
+    ASSERT_TRUE(defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{old, today})));
+    ASSERT_TRUE(defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{oldTime, todaysTime})));
+    signIn();
+    putOnServer(ada, QStringLiteral("tasks"), today);
+    putOnServer(ada, QStringLiteral("timeEntries"), todaysTime);
+    makeStore(false); // an earlier run: the records move into rows
+    store.reset();
+
+    AppStore& s = makeStore(false);
+    ASSERT_FALSE(s.isHistoryLoaded());
+    finish(s.refreshFromServer());
+    settle();
+    EXPECT_TRUE(s.hasPulledSinceLaunch());
+    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_EQ(taskIds(), (QStringList{"OLD", "T1"}));
+    ASSERT_EQ(s.timeEntries().size(), 2);
+    EXPECT_EQ(s.timeEntries().first(), oldTime);
+}
