@@ -221,6 +221,33 @@ TEST_F(UserDefaultsTest, RecentRowsAreTheNewOpenAndUnstampedOnes)
     EXPECT_EQ(rowIds(d, e), (QStringList{"before", "old", "old-open", "new", "at", "no-instant", "closed-later"}));
 }
 
+// Rows are listed and removed by the record they belong to, within their collection;
+// a rewrite changes the owner, and a row without one belongs to none.
+TEST_F(UserDefaultsTest, RowsAreFoundAndRemovedByTheirOwner)
+{
+    SqliteUserDefaults d(path());
+    const QString e = QStringLiteral("e"), other = QStringLiteral("other");
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("1"), "x", {100, false, QStringLiteral("A")}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("2"), "x", {100, false, QStringLiteral("B")}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("3"), "x", {100, false, QStringLiteral("A")}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("4"), "x", {100, false, QStringLiteral("C")}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("4"), "x", {100, false, QStringLiteral("B")}));
+    ASSERT_TRUE(d.putRow(e, QStringLiteral("5"), "x"));
+    ASSERT_TRUE(d.putRow(other, QStringLiteral("1"), "x", {100, false, QStringLiteral("A")}));
+    const auto owners = [&d](const QString& collection) {
+        QStringList found;
+        EXPECT_TRUE(d.readRowOwners(collection, [&found](const QString& o) { found << o; }));
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(owners(e), (QStringList{"A", "B"}));
+
+    ASSERT_TRUE(d.removeOwnedRows(e, QStringLiteral("A")));
+    EXPECT_EQ(rowIds(d, e), (QStringList{"2", "4", "5"}));
+    EXPECT_EQ(owners(e), QStringList{"B"});
+    EXPECT_EQ(rowIds(d, other), QStringList{"1"});
+}
+
 // Another process holds the write lock past the busy time-out: the group cannot
 // begin, and none of its writes may land on their own.
 TEST_F(UserDefaultsTest, AGroupThatCannotBeginWritesNothing)
