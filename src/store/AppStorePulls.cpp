@@ -207,7 +207,10 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     // The merge needs the days the pull covers and the tasks the entries refer to;
     // an older history not read yet stays as stored, and loses what a removed task
     // takes along without being read.
-    const bool part = !isHistoryLoaded() && historyCovers(range ? range->from : todayKey());
+    bool part = !isHistoryLoaded() && historyCovers(range ? range->from : todayKey());
+    QSet<QString> tasksWithStoredEntries;
+    if (part) // a task only unread time refers to must not look unused
+        part = m_deps.defaults->readRowOwners(entriesKey, [&](const QString& taskId) { tasksWithStoredEntries.insert(taskId); });
     if (!part)
         ensureHistory();
     if (response.earliestDate)
@@ -217,7 +220,7 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     PullMerge::Input in;
     in.local = {m_tasks, m_timeEntries, m_switchLogs, m_tags};
     if (part)
-        m_deps.defaults->readRowOwners(entriesKey, [&in](const QString& taskId) { in.tasksWithStoredEntries.insert(taskId); });
+        in.tasksWithStoredEntries = std::move(tasksWithStoredEntries);
     in.deletedTaskIds = m_deletedTaskIds;
     in.server = {response.tasks, response.timeEntries, response.switchLogs, response.tags};
     in.pending = pending;

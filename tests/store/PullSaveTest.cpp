@@ -113,4 +113,23 @@ TEST_F(PullSaveTest, AMergeWithoutTheOlderHistoryGivesWhatTheWholeHistoryGives)
     }
 }
 
+// When the tasks that unread time refers to cannot be listed, the merge reads the
+// whole history rather than take such a task for unused.
+TEST_F(PullSaveTest, AMergeThatCannotListTheOwnersReadsTheWholeHistory)
+{
+    TaskModel old = task("OLD", QStringLiteral("2024-04-01T09:00:00.000Z"), false, QStringLiteral("done"));
+    Store& s = openWith({task("A"), old}, {entry("e-old", "OLD", QStringLiteral("2024-04-01T09:00:00.000Z")),
+                                           entry("e1", "A", QStringLiteral("2024-05-02T09:00:00.000Z"))});
+    (void)s;
+    Store& launched = open();
+    ASSERT_FALSE(launched.isHistoryLoaded());
+    recorder->failOwnerReads = true;
+    SyncPullResponse answer;
+    answer.tasks = {task("A")};
+    answer.timeEntries = {entry("e1", "A", QStringLiteral("2024-05-02T09:00:00.000Z"))};
+    launched.applyPull(answer, std::nullopt, {});
+    EXPECT_TRUE(launched.isHistoryLoaded());
+    EXPECT_EQ(ids(launched.tasks()), (QStringList{"A", "OLD"}));
+}
+
 } // namespace

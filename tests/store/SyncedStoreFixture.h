@@ -58,8 +58,9 @@ public:
     }
     bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override
     {
-        return m_real.readRowOwners(collection, visit);
+        return !failOwnerReads && m_real.readRowOwners(collection, visit);
     }
+    bool failOwnerReads = false;
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override
     {
         noteRows(collection);
