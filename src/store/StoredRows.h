@@ -23,12 +23,22 @@
 // Texts without an offset count as UTC: readers leave a day's margin. Entries
 // belong to their task, switch records to the task they switched to (as a task's
 // deletion and a pull's merge take them along).
+template <typename Record> QString rowOwnerOf(const Record& r)
+{
+    if constexpr (std::is_same_v<Record, TimeEntry>)
+        return r.taskId;
+    else if constexpr (std::is_same_v<Record, SwitchLog>)
+        return r.toTaskId;
+    else
+        return {};
+}
+
 template <typename Record> RowStamp rowStampOf(const Record& r)
 {
     if constexpr (std::is_same_v<Record, TimeEntry>)
-        return {parseTimestampMs(r.startedAt, QTimeZone::utc()), !r.endedAt.has_value(), r.taskId};
+        return {parseTimestampMs(r.startedAt, QTimeZone::utc()), !r.endedAt.has_value(), rowOwnerOf(r)};
     else if constexpr (std::is_same_v<Record, SwitchLog>)
-        return {parseTimestampMs(r.switchedAt, QTimeZone::utc()), false, r.toTaskId};
+        return {parseTimestampMs(r.switchedAt, QTimeZone::utc()), false, rowOwnerOf(r)};
     else
         return {};
 }
@@ -99,7 +109,7 @@ public:
                 return;
             }
             if (auto record = parse(bytes, object, shared)) {
-                if (!m_removedOwners.contains(rowStampOf(*record).owner))
+                if (m_removedOwners.isEmpty() || !m_removedOwners.contains(rowOwnerOf(*record)))
                     all.append(std::move(*record));
             }
             else
