@@ -47,6 +47,8 @@ bool SqliteUserDefaults::prepareRows()
                               -1, SQLITE_PREPARE_PERSISTENT, &m_recentRowSelect, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "SELECT stamp FROM records WHERE collection = ?1 AND stamp >= ?2 AND stamp < ?3",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_stampSelect, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "SELECT count(*) FROM records WHERE collection = ?1", -1,
+                              SQLITE_PREPARE_PERSISTENT, &m_rowCount, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "SELECT DISTINCT owner FROM records WHERE collection = ?1 AND owner IS NOT NULL",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_ownerSelect, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "INSERT INTO records (collection, id, value, stamp, open, owner) "
@@ -113,6 +115,18 @@ bool SqliteUserDefaults::readRowStamps(const QString& collection, qint64 from, q
         return false;
     }
     return true;
+}
+
+qsizetype SqliteUserDefaults::rowCount(const QString& collection) const
+{
+    if (!m_db)
+        return 0;
+    const QByteArray c = collection.toUtf8();
+    bindText(m_rowCount, 1, c);
+    const qsizetype count = sqlite3_step(m_rowCount) == SQLITE_ROW ? sqlite3_column_int64(m_rowCount, 0) : 0;
+    sqlite3_reset(m_rowCount);
+    sqlite3_clear_bindings(m_rowCount);
+    return count;
 }
 
 bool SqliteUserDefaults::readRowOwners(const QString& collection, const OwnerVisitor& visit) const

@@ -59,6 +59,9 @@ public:
     // The stamps of the rows stamped within [from, to), in no particular order.
     using StampVisitor = std::function<void(qint64 stamp)>;
     virtual bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const = 0;
+    // How many rows the collection has (0 when they cannot be counted): a reader
+    // makes room for them at once.
+    virtual qsizetype rowCount(const QString& collection) const = 0;
     // The distinct owners of a collection's rows, in no particular order.
     using OwnerVisitor = std::function<void(const QString& owner)>;
     virtual bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const = 0;

@@ -63,7 +63,7 @@ public:
             m_migrated = true;
         }
         m_complete = true;
-        return read(defaults, shared, [&](const UserDefaults::RowVisitor& visit) {
+        return read(defaults, shared, defaults.rowCount(m_collection), [&](const UserDefaults::RowVisitor& visit) {
             defaults.readRows(m_collection, visit);
         });
     }
@@ -75,7 +75,7 @@ public:
         if (defaults.contains(m_collection)) // the former layout, read whole as it moves
             return load(defaults, shared);
         m_complete = false;
-        return read(defaults, shared, [&](const UserDefaults::RowVisitor& visit) {
+        return read(defaults, shared, 0, [&](const UserDefaults::RowVisitor& visit) {
             defaults.readRecentRows(m_collection, since, visit);
         });
     }
@@ -98,6 +98,7 @@ public:
             known.insert(list[i].id, i);
         QList<bool> placed(list.size(), false);
         QList<Record> all;
+        all.reserve(std::max(defaults.rowCount(m_collection), list.size()));
         QList<std::pair<QString, QByteArray>> unreadable;
         JsonArrayReader::Object object;
         defaults.readRows(m_collection, [&](const QString& id, QByteArrayView bytes) {
@@ -118,7 +119,6 @@ public:
         for (qsizetype i = 0; i < list.size(); ++i)
             if (!placed[i])
                 all.append(std::move(list[i]));
-        all.squeeze(); // a year of records: the room left by growing is worth a copy
         list = std::move(all);
         if (!unreadable.isEmpty())
             keepAside(defaults, unreadable);
@@ -243,9 +243,11 @@ private:
         return record;
     }
 
-    template <typename Reader> QList<Record> read(UserDefaults& defaults, SharedStrings& shared, Reader reader)
+    template <typename Reader>
+    QList<Record> read(UserDefaults& defaults, SharedStrings& shared, qsizetype expected, Reader reader)
     {
         QList<Record> records;
+        records.reserve(expected); // growing would copy, and touch, the list twice over
         QList<std::pair<QString, QByteArray>> unreadable;
         JsonArrayReader::Object object;
         reader([&](const QString& id, QByteArrayView bytes) {

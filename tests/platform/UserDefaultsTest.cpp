@@ -244,6 +244,8 @@ TEST_F(UserDefaultsTest, RowsAreFoundAndRemovedByTheirOwner)
 
     ASSERT_TRUE(d.removeOwnedRows(e, QStringLiteral("A")));
     EXPECT_EQ(rowIds(d, e), (QStringList{"2", "4", "5"}));
+    EXPECT_EQ(d.rowCount(e), 3);
+    EXPECT_EQ(d.rowCount(QStringLiteral("none")), 0);
     EXPECT_EQ(owners(e), QStringList{"B"});
     EXPECT_EQ(rowIds(d, other), QStringList{"1"});
 }

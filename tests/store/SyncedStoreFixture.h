@@ -56,6 +56,7 @@ public:
     {
         return m_real.readRowStamps(collection, from, to, visit);
     }
+    qsizetype rowCount(const QString& collection) const override { return m_real.rowCount(collection); }
     bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override
     {
         return !failOwnerReads && m_real.readRowOwners(collection, visit);

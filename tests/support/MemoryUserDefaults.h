@@ -79,6 +79,12 @@ public:
                     visit(*stamp.at);
         return true;
     }
+    qsizetype rowCount(const QString& collection) const override
+    {
+        const auto& all = m_depth ? m_stagedRows : m_rows;
+        const auto it = all.constFind(collection);
+        return it == all.constEnd() ? 0 : it->bySeq.size();
+    }
     bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override
     {
         const auto& all = m_depth ? m_stagedRows : m_rows;
