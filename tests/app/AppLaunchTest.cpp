@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -107,12 +108,19 @@ TEST(AppLaunch, ARefusalToStartWaitsForTheUsersAcknowledgement)
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(PENDRO_APP_PATH), {});
     ASSERT_TRUE(app.waitForStarted(10'000));
-    QProcess find;
-    find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"),
-                         QString::number(app.processId()), QStringLiteral("--name"), QStringLiteral("^Pendro$")});
-    ASSERT_TRUE(find.waitForFinished(20'000));
-    const QString window = QString::fromLatin1(find.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
-    ASSERT_FALSE(window.isEmpty()) << "no window says why";
+    // Looked for again until it shows: a busy display may fail a search outright.
+    QString window, searchErrors;
+    for (QElapsedTimer waited; window.isEmpty() && waited.elapsed() < 20'000 && app.state() == QProcess::Running;) {
+        QProcess find;
+        find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(app.processId()),
+                             QStringLiteral("--name"), QStringLiteral("^Pendro$")});
+        find.waitForFinished(5'000);
+        window = QString::fromLatin1(find.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+        searchErrors = QString::fromLocal8Bit(find.readAllStandardError());
+        if (window.isEmpty())
+            QThread::msleep(200);
+    }
+    ASSERT_FALSE(window.isEmpty()) << "no window says why " << searchErrors.toStdString();
     EXPECT_EQ(app.state(), QProcess::Running) << "the app left before the user read why";
 
     // Sent to the window itself (other tests' windows on the same display may take the
