@@ -17,6 +17,18 @@ void bindText(sqlite3_stmt* stmt, int index, const QByteArray& text)
     sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
 }
 
+// Steps through every row of `stmt`, then resets it for its next use; false when
+// the rows could not all be read.
+template <typename Row> bool eachRow(sqlite3_stmt* stmt, Row row)
+{
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc == SQLITE_DONE;
+}
+
 } // namespace
 
 bool SqliteUserDefaults::prepareRows()
@@ -105,12 +117,7 @@ bool SqliteUserDefaults::readRowStamps(const QString& collection, qint64 from, q
     bindText(m_stampSelect, 1, c);
     sqlite3_bind_int64(m_stampSelect, 2, from);
     sqlite3_bind_int64(m_stampSelect, 3, to);
-    int rc;
-    while ((rc = sqlite3_step(m_stampSelect)) == SQLITE_ROW)
-        visit(sqlite3_column_int64(m_stampSelect, 0));
-    sqlite3_reset(m_stampSelect);
-    sqlite3_clear_bindings(m_stampSelect);
-    if (rc != SQLITE_DONE) {
+    if (!eachRow(m_stampSelect, [&] { visit(sqlite3_column_int64(m_stampSelect, 0)); })) {
         logError("read stamps", collection);
         return false;
     }
@@ -135,14 +142,11 @@ bool SqliteUserDefaults::readRowOwners(const QString& collection, const OwnerVis
         return false;
     const QByteArray c = collection.toUtf8();
     bindText(m_ownerSelect, 1, c);
-    int rc;
-    while ((rc = sqlite3_step(m_ownerSelect)) == SQLITE_ROW) {
+    const bool ok = eachRow(m_ownerSelect, [&] {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_ownerSelect, 0));
         visit(QString::fromUtf8(text, sqlite3_column_bytes(m_ownerSelect, 0)));
-    }
-    sqlite3_reset(m_ownerSelect);
-    sqlite3_clear_bindings(m_ownerSelect);
-    if (rc != SQLITE_DONE) {
+    });
+    if (!ok) {
         logError("read owners", collection);
         return false;
     }
@@ -151,17 +155,14 @@ bool SqliteUserDefaults::readRowOwners(const QString& collection, const OwnerVis
 
 bool SqliteUserDefaults::visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const
 {
-    int rc;
     QString id;
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    const bool ok = eachRow(select, [&] {
         const auto* idText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         id = QString::fromUtf8(idText, sqlite3_column_bytes(select, 0));
         const auto* blob = static_cast<const char*>(sqlite3_column_blob(select, 1));
         visit(id, QByteArrayView(blob, sqlite3_column_bytes(select, 1)));
-    }
-    sqlite3_reset(select);
-    sqlite3_clear_bindings(select);
-    if (rc != SQLITE_DONE) {
+    });
+    if (!ok) {
         logError("read rows", collection);
         return false;
     }
