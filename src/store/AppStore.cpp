@@ -202,14 +202,14 @@ void AppStore::markChanged(Collection c, qsizetype index)
     if (index < 0 && (c == EntriesCollection || c == LogsCollection))
         ensureHistory();
     m_changed |= c;
+    if (c == TasksCollection)
+        m_tasksById.invalidate();
     if (index < 0)
         m_derivedRebuild = true, m_openEntriesKnown = false;
     else if (c == EntriesCollection)
         m_derivedEntries.append(index);
     else if (c == TasksCollection)
         m_derivedTasks.append(index);
-    if (c == TasksCollection)
-        m_tasksById.invalidate();
     else if (c == LogsCollection)
         m_derivedLogs.append(index);
     const auto mark = [index](auto& stored) {

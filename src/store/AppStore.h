@@ -275,6 +275,11 @@ private:
     {
         if constexpr (std::is_same_v<Record, TimeEntry> || std::is_same_v<Record, SwitchLog>)
             ensureHistory();
+        return removeLoadedRecords(list, pred);
+    }
+    // The same among the records in memory only: rows not read stay as stored.
+    template <typename Record, typename Pred> qsizetype removeLoadedRecords(QList<Record>& list, Pred pred)
+    {
         m_changed |= collectionOf<Record>();
         m_derivedRebuild = true;
         m_openEntriesKnown = false;
@@ -286,12 +291,9 @@ private:
     // record that names the task only as where a switch came from stays).
     void removeRecordsOf(const QString& taskId)
     {
-        m_changed |= EntriesCollection | LogsCollection;
-        m_derivedRebuild = true;
-        m_openEntriesKnown = false;
-        rows<TimeEntry>().removeIf(m_timeEntries, [&](const TimeEntry& e) { return e.taskId == taskId; });
+        removeLoadedRecords(m_timeEntries, [&](const TimeEntry& e) { return e.taskId == taskId; });
         rows<TimeEntry>().removeOwned({taskId});
-        rows<SwitchLog>().removeIf(m_switchLogs, [&](const SwitchLog& l) { return l.toTaskId == taskId; });
+        removeLoadedRecords(m_switchLogs, [&](const SwitchLog& l) { return l.toTaskId == taskId; });
         rows<SwitchLog>().removeOwned({taskId});
     }
     // Writes what is pending of every collection; false when a write failed.
