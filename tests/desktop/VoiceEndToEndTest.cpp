@@ -174,7 +174,15 @@ TEST_F(VoiceEndToEndTest, ASpokenCommandStartsItsTask)
         task = storedTask(title);
         return task && task->isActive;
     }, std::chrono::seconds(30));
-    EXPECT_TRUE(started) << "no running task \"" << title.toStdString() << "\": " << app.readAll().toStdString();
+    if (!started) {
+        // What the app did instead: the tasks it stored, the running one marked.
+        QStringList stored;
+        const SqliteUserDefaults file(profile(u"defaults.sqlite"_s));
+        for (const TaskModel& t : storedRecords<TaskModel>(file, AppStore::tasksKey))
+            stored << (t.isActive ? u"*"_s : QString()) + t.title;
+        ADD_FAILURE() << "no running task \"" << title.toStdString() << "\"; stored tasks: ["
+                      << stored.join(u", "_s).toStdString() << "]; the app said: " << app.readAll().toStdString();
+    }
     // Every recording is gone once the command is done.
     EXPECT_TRUE(processEventsUntil([&] { return QDir(recordings).entryList(QDir::Files).isEmpty(); }));
 
