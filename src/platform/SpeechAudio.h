@@ -16,6 +16,16 @@ inline constexpr int sampleRate = 16000;
 
 using Samples = std::vector<int16_t>;
 
+// One conversion from a fixed input format to the recognizer's.
+class Converter
+{
+public:
+    virtual ~Converter() = default;
+    // Runs `frames` interleaved input frames through, appending to `out`; no input
+    // and no frames drains what it holds back.
+    virtual bool run(const uint8_t* input, int frames, Samples& out) = 0;
+};
+
 // Converts microphone chunks as they come; follows a change of their format.
 // Not thread-safe: one caller at a time.
 class Resampler
@@ -32,13 +42,13 @@ public:
     void flush(Samples& out);
 
 private:
-    struct Converter;
     std::unique_ptr<Converter> m_converter;
     AudioFormat m_format;
 };
 
 // The whole of an audio file (any container and codec FFmpeg reads, WAV and
-// AAC in MPEG-4 among them), converted. None when it cannot be read.
+// AAC in MPEG-4 among them), converted. None when it cannot be read (nor when the
+// codecs cannot be loaded).
 std::optional<Samples> decodeFile(const QString& path);
 
 } // namespace SpeechAudio

@@ -1,6 +1,6 @@
 #include "platform/desktop/FfmpegCaptureWriter.h"
 
-#include "platform/desktop/FfmpegRecording.h"
+#include "platform/MediaCodecs.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -46,8 +41,10 @@ QString makePrivateFolder(const QString& folder)
 
 std::variant<std::shared_ptr<CaptureRecording>, QString> FfmpegCaptureWriter::start(const AudioFormat& format)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); }); // the encoder's statistics are no one's concern
+    QString unavailable;
+    MediaCodecs* codecs = MediaCodecs::load(&unavailable);
+    if (!codecs)
+        return unavailable;
     if (const QString error = makePrivateFolder(folder()); !error.isEmpty())
         return error;
     const QString path = newRecordingPath();
@@ -57,7 +54,7 @@ std::variant<std::shared_ptr<CaptureRecording>, QString> FfmpegCaptureWriter::st
         return systemError(path);
     // held until the recording is destroyed: the sweep leaves a locked file alone
     ::flock(fd, LOCK_EX);
-    auto opened = FfmpegRecording::open(fd, path, format, bitRate);
+    auto opened = codecs->openRecording(fd, path, format, bitRate);
     if (std::holds_alternative<QString>(opened))
         ::unlink(native.constData());
     return opened;

@@ -1,4 +1,4 @@
-#include "platform/desktop/FfmpegRecording.h"
+#include "platform/media/FfmpegRecording.h"
 
 #include <QMutexLocker>
 
