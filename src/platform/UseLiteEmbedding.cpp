@@ -10,8 +10,10 @@
 #include <QLoggingCategory>
 #include <QtEndian>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
-#include <new>
 
 Q_LOGGING_CATEGORY(lcUseLite, "pendro.embedding", QtInfoMsg)
 
@@ -81,6 +83,12 @@ UseLiteEmbedding::UseLiteEmbedding()
 }
 
 UseLiteEmbedding::~UseLiteEmbedding() = default;
+
+UseLiteEmbedding::Mapping::~Mapping()
+{
+    if (base)
+        ::munmap(base, bytes);
+}
 
 QString UseLiteEmbedding::defaultModelDir()
 {
@@ -199,27 +207,52 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
         return nullptr;
     }
 
-    try {
-        model->m_data.resize(elements);
-    } catch (const std::bad_alloc&) {
+    // One reserved range; a shard that starts on a page and ends on one (or is the
+    // last) is mapped over its place, any other is read into it.
+    Mapping& data = model->m_data;
+    data.base = ::mmap(nullptr, std::size_t(totalBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data.base == MAP_FAILED) {
+        data.base = nullptr;
         fail(error, QStringLiteral("no memory for %1 bytes of weights").arg(totalBytes));
         return nullptr;
     }
-    char* into = reinterpret_cast<char*>(model->m_data.data());
-    for (const Shard& shard : shards) {
-        // Each read is the size measured above, and those add up to the buffer.
-        if (shard.file->read(into, shard.size) != shard.size) {
-            fail(error, QStringLiteral("short read of %1").arg(shard.file->fileName()));
-            return nullptr;
+    data.bytes = std::size_t(totalBytes);
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    char* into = static_cast<char*>(data.base);
+    qint64 offset = 0;
+    std::vector<std::pair<char*, char*>> mapped;
+    for (std::size_t i = 0; i < shards.size(); ++i) {
+        const Shard& shard = shards[i];
+        const bool last = i + 1 == shards.size();
+        const bool mappable = offset % page == 0 && (last || shard.size % page == 0) && shard.size > 0;
+        const auto map = [&](int flags, int fd) {
+            return ::mmap(into, std::size_t(shard.size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | flags, fd, 0)
+                != MAP_FAILED;
+        };
+        if (mappable && map(0, shard.file->handle())) {
+            mapped.push_back({into, into + shard.size});
+        } else {
+            // a failed mapping may have taken the reserved pages with it
+            if (mappable && !map(MAP_ANONYMOUS, -1)) {
+                fail(error, QStringLiteral("no memory for %1 bytes of weights").arg(totalBytes));
+                return nullptr;
+            }
+            // Each read is the size measured above, and those add up to the range.
+            if (shard.file->read(into, shard.size) != shard.size) {
+                fail(error, QStringLiteral("short read of %1").arg(shard.file->fileName()));
+                return nullptr;
+            }
         }
         into += shard.size;
+        offset += shard.size;
     }
+    const auto elementCount = qsizetype(data.bytes / sizeof(float));
 
     bool ok = true;
     auto tensor = [&](const QString& name, std::initializer_list<qsizetype> shape) -> const float* {
         const auto it = tensors.constFind(name);
         if (it == tensors.constEnd() || it->shape != QList<qsizetype>(shape)
-            || it->count > qsizetype(model->m_data.size()) - it->offset) {
+            || it->count > elementCount - it->offset) {
             if (ok)
                 fail(error, QStringLiteral("model.json lacks %1 of the expected shape").arg(name));
             ok = false;
@@ -236,6 +269,25 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     const int rows = 8002;
     w.embeddings = tensor(QStringLiteral("module/Embeddings_en"), {rows, embeddingWidth});
     w.vocabularyRows = rows;
+    // The table's whole pages that lie in mapped shards (read-in pages would come
+    // back as zeros, and its edges share pages with packed tensors).
+    if (w.embeddings) {
+        const auto first = reinterpret_cast<const char*>(w.embeddings);
+        const auto end = first + std::size_t(rows) * embeddingWidth * sizeof(float);
+        for (const auto& [from, to] : mapped) {
+            const auto pageUp = [&](const char* p) {
+                const auto a = reinterpret_cast<quintptr>(p);
+                return reinterpret_cast<char*>((a + quintptr(page) - 1) & ~quintptr(page - 1));
+            };
+            const auto pageDown = [&](const char* p) {
+                return reinterpret_cast<char*>(reinterpret_cast<quintptr>(p) & ~quintptr(page - 1));
+            };
+            char* b = pageUp(std::max<const char*>(first, from));
+            char* e = pageDown(std::min<const char*>(end, to));
+            if (b < e)
+                model->m_tablePages.push_back({b, std::size_t(e - b)});
+        }
+    }
     w.timingScales = tensor(encodePrefix + QStringLiteral("TransformerStack/Layer_0/AddTimingSignal/TimingSignal/ExpandDims_1"),
                             {1, embeddingWidth / 2});
     for (int l = 0; l < 2; ++l) {
@@ -387,6 +439,11 @@ std::optional<EmbeddingVector> UseLiteEmbedding::vector(const QString& text)
             row[k] = e[k] + (e[k] + timing);
         }
     }
+
+    // The rows are copied; the table's pages go back to the file's cache, so only
+    // the dense layers stay in memory between sentences.
+    for (const auto& [pages, bytes] : m_tablePages)
+        ::madvise(pages, bytes, MADV_DONTNEED);
 
     std::vector<float> y0, y1;
     runLayer(w.layers[0], w.layerNormEpsilon, x, tokens, y0);

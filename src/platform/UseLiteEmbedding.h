@@ -37,7 +37,20 @@ private:
 
     UseLiteEmbedding();
 
+    // Every tensor, in manifest order: the shards' files mapped one after another
+    // (those that can be; the rest read in), so only what is touched is in memory:
+    // the dense layers, packed in place, become private copies; the embedding
+    // table, a third of the weights, is only read, a few rows per sentence.
+    struct Mapping
+    {
+        void* base = nullptr;
+        std::size_t bytes = 0;
+        ~Mapping();
+        float* data() const { return static_cast<float*>(base); }
+    };
+
     UseLiteTokenizer m_tokenizer;
-    std::vector<float> m_data; // every tensor, in manifest order
+    Mapping m_data;
+    std::vector<std::pair<void*, std::size_t>> m_tablePages; // mapped, never written
     std::unique_ptr<Weights> m_w;
 };

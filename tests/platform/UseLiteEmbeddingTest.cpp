@@ -110,6 +110,30 @@ TEST_F(UseLiteEmbeddingTest, GivesUnitVectorsForOddInput)
     EXPECT_EQ(ids.count(0), 1);
 }
 
+// The weights' files are mapped, so the embedding table (8 MB of the 28) is in
+// memory only for the rows a sentence looks up.
+TEST_F(UseLiteEmbeddingTest, OnlyTheLookedUpRowsOfTheTableAreInMemory)
+{
+    ASSERT_TRUE(model->vector(QStringLiteral("switch to writing the quarterly report")));
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    ASSERT_TRUE(smaps.open(QIODevice::ReadOnly | QIODevice::Text));
+    qint64 residentKb = 0;
+    qint64 mappedKb = 0;
+    bool inShard = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.endsWith(':') && line.contains('-') && !line.contains(": ")) {
+            inShard = line.contains("group1-shard");
+            continue;
+        }
+        if (inShard && line.startsWith("Rss:"))
+            residentKb += line.simplified().split(' ').value(1).toLongLong();
+        if (inShard && line.startsWith("Size:"))
+            mappedKb += line.simplified().split(' ').value(1).toLongLong();
+    }
+    ASSERT_GT(mappedKb, 20'000) << "the weights were not mapped from their files";
+    EXPECT_LT(residentKb, mappedKb - 7'500) << residentKb << " of " << mappedKb; // the table's pages are handed back
+}
+
 TEST_F(UseLiteEmbeddingTest, ClipsLongInputToItsFirstTokens)
 {
     QStringList words;
