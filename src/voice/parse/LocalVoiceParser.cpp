@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <malloc.h>
+
 using namespace Qt::StringLiterals;
 using namespace TextUnits;
 
@@ -49,7 +51,12 @@ LocalVoiceParser::~LocalVoiceParser() = default;
 void LocalVoiceParser::warmUp(QThreadPool* pool) const
 {
     // The work item holds the state itself, so it may outlive this parser.
-    (pool ? pool : QThreadPool::globalInstance())->start([vectors = m_vectors] { vectors->sampleVectors(); });
+    (pool ? pool : QThreadPool::globalInstance())->start([vectors = m_vectors] {
+        vectors->sampleVectors();
+        // reading the model's files leaves a few MB of parsed text free in this
+        // thread's heap; hand it back rather than keep it for the whole run
+        malloc_trim(0);
+    });
 }
 
 void LocalVoiceParser::waitForWarmUp() const
