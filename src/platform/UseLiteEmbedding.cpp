@@ -52,18 +52,18 @@ struct UseLiteEmbedding::Weights
         int width = 0; // of the attention
         const float* lnScale = nullptr;
         const float* lnBias = nullptr;
-        const float* qkv = nullptr;
+        const UseLiteKernels::Half* qkv = nullptr;
         const float* qkvBias = nullptr;
         float queryScale = 0;
-        const float* out = nullptr;
+        const UseLiteKernels::Half* out = nullptr;
         const float* outBias = nullptr;
-        const float* dense = nullptr; // layer 0 only: projects the input up for the residual
+        const UseLiteKernels::Half* dense = nullptr; // layer 0 only: projects the input up for the residual
         const float* denseBias = nullptr;
         const float* ffnLnScale = nullptr;
         const float* ffnLnBias = nullptr;
-        const float* conv1 = nullptr;
+        const UseLiteKernels::Half* conv1 = nullptr;
         const float* conv1Bias = nullptr;
-        const float* conv2 = nullptr;
+        const UseLiteKernels::Half* conv2 = nullptr;
         const float* conv2Bias = nullptr;
     };
 
@@ -72,7 +72,8 @@ struct UseLiteEmbedding::Weights
     const float* timingScales = nullptr; // 128 inverse timescales
     Layer layers[2];
     float layerNormEpsilon = 0;
-    const float* poolWeights = nullptr;
+    const UseLiteKernels::Half* poolWeights = nullptr;
+    std::vector<UseLiteKernels::Half> packed; // every dense layer's weights, in `matmul`'s panels
     const float* poolBias = nullptr;
     float normalizeEpsilon = 0;
 };
@@ -83,6 +84,12 @@ UseLiteEmbedding::UseLiteEmbedding()
 }
 
 UseLiteEmbedding::~UseLiteEmbedding() = default;
+
+void UseLiteEmbedding::releaseFilePages() const
+{
+    for (const auto& [pages, bytes] : m_filePages)
+        ::madvise(pages, bytes, MADV_DONTNEED);
+}
 
 UseLiteEmbedding::Mapping::~Mapping()
 {
@@ -225,15 +232,15 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
         const Shard& shard = shards[i];
         const bool last = i + 1 == shards.size();
         const bool mappable = offset % page == 0 && (last || shard.size % page == 0) && shard.size > 0;
-        const auto map = [&](int flags, int fd) {
-            return ::mmap(into, std::size_t(shard.size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | flags, fd, 0)
-                != MAP_FAILED;
+        // read-only: a write would make private copies the release below would undo
+        const auto map = [&](int protection, int flags, int fd) {
+            return ::mmap(into, std::size_t(shard.size), protection, MAP_PRIVATE | MAP_FIXED | flags, fd, 0) != MAP_FAILED;
         };
-        if (mappable && map(0, shard.file->handle())) {
+        if (mappable && map(PROT_READ, 0, shard.file->handle())) {
             mapped.push_back({into, into + shard.size});
         } else {
             // a failed mapping may have taken the reserved pages with it
-            if (mappable && !map(MAP_ANONYMOUS, -1)) {
+            if (mappable && !map(PROT_READ | PROT_WRITE, MAP_ANONYMOUS, -1)) {
                 fail(error, QStringLiteral("no memory for %1 bytes of weights").arg(totalBytes));
                 return nullptr;
             }
@@ -266,27 +273,27 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     };
 
     Weights& w = *model->m_w;
+    struct Dense
+    {
+        const float* raw;
+        int in;
+        int out;
+        const UseLiteKernels::Half** into;
+    };
+    std::vector<Dense> dense;
     const int rows = 8002;
     w.embeddings = tensor(QStringLiteral("module/Embeddings_en"), {rows, embeddingWidth});
     w.vocabularyRows = rows;
-    // The table's whole pages that lie in mapped shards (read-in pages would come
-    // back as zeros, and its edges share pages with packed tensors).
-    if (w.embeddings) {
-        const auto first = reinterpret_cast<const char*>(w.embeddings);
-        const auto end = first + std::size_t(rows) * embeddingWidth * sizeof(float);
-        for (const auto& [from, to] : mapped) {
-            const auto pageUp = [&](const char* p) {
-                const auto a = reinterpret_cast<quintptr>(p);
-                return reinterpret_cast<char*>((a + quintptr(page) - 1) & ~quintptr(page - 1));
-            };
-            const auto pageDown = [&](const char* p) {
-                return reinterpret_cast<char*>(reinterpret_cast<quintptr>(p) & ~quintptr(page - 1));
-            };
-            char* b = pageUp(std::max<const char*>(first, from));
-            char* e = pageDown(std::min<const char*>(end, to));
-            if (b < e)
-                model->m_tablePages.push_back({b, std::size_t(e - b)});
-        }
+    // The whole pages of the mapped shards: nothing writes them, so they can be
+    // handed back and read again from the file (read-in pages would come back as
+    // zeros).
+    for (const auto& [from, to] : mapped) {
+        const auto a = reinterpret_cast<quintptr>(from);
+        const auto b = reinterpret_cast<quintptr>(to);
+        const quintptr first = (a + quintptr(page) - 1) & ~quintptr(page - 1);
+        const quintptr end = b & ~quintptr(page - 1);
+        if (first < end)
+            model->m_filePages.push_back({reinterpret_cast<void*>(first), std::size_t(end - first)});
     }
     w.timingScales = tensor(encodePrefix + QStringLiteral("TransformerStack/Layer_0/AddTimingSignal/TimingSignal/ExpandDims_1"),
                             {1, embeddingWidth / 2});
@@ -301,39 +308,46 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
         layer.width = width;
         layer.lnScale = tensor(e + QStringLiteral("layer_prepostprocess/layer_norm/layer_norm_scale") + concat, {width});
         layer.lnBias = tensor(e + QStringLiteral("layer_prepostprocess/layer_norm/layer_norm_bias") + concat, {width});
-        layer.qkv = tensor(m + QStringLiteral("MultiheadAttention/qkv_transform_single/kernel/part_0"), {1, 1, width, 3 * width});
+        dense.push_back({tensor(m + QStringLiteral("MultiheadAttention/qkv_transform_single/kernel/part_0"), {1, 1, width, 3 * width}),
+                         width, 3 * width, &layer.qkv});
         layer.qkvBias = tensor(e + QStringLiteral("MultiheadAttention/qkv_transform_single/bias") + concat, {3 * width});
         layer.queryScale = scalar(stack + QStringLiteral("MultiheadAttention/mul/y"));
-        layer.out = tensor(m + QStringLiteral("MultiheadAttention/output_transform_single/kernel/part_0"), {1, 1, width, modelWidth});
+        dense.push_back({tensor(m + QStringLiteral("MultiheadAttention/output_transform_single/kernel/part_0"), {1, 1, width, modelWidth}),
+                         width, modelWidth, &layer.out});
         layer.outBias = tensor(e + QStringLiteral("MultiheadAttention/output_transform_single/bias") + concat, {modelWidth});
         if (l == 0) {
-            layer.dense = tensor(e + QStringLiteral("dense/kernel") + concat, {embeddingWidth, modelWidth});
+            dense.push_back({tensor(e + QStringLiteral("dense/kernel") + concat, {embeddingWidth, modelWidth}), embeddingWidth,
+                             modelWidth, &layer.dense});
             layer.denseBias = tensor(e + QStringLiteral("dense/bias") + concat, {modelWidth});
         }
         layer.ffnLnScale = tensor(e + QStringLiteral("FFN/layer_prepostprocess/layer_norm/layer_norm_scale") + concat, {modelWidth});
         layer.ffnLnBias = tensor(e + QStringLiteral("FFN/layer_prepostprocess/layer_norm/layer_norm_bias") + concat, {modelWidth});
-        layer.conv1 = tensor(stack + QStringLiteral("FFN/conv1/Tensordot/Reshape_1"), {modelWidth, ffnWidth});
+        dense.push_back({tensor(stack + QStringLiteral("FFN/conv1/Tensordot/Reshape_1"), {modelWidth, ffnWidth}), modelWidth,
+                         ffnWidth, &layer.conv1});
         layer.conv1Bias = tensor(e + QStringLiteral("FFN/conv1/bias") + concat, {ffnWidth});
-        layer.conv2 = tensor(stack + QStringLiteral("FFN/conv2/Tensordot/Reshape_1"), {ffnWidth, modelWidth});
+        dense.push_back({tensor(stack + QStringLiteral("FFN/conv2/Tensordot/Reshape_1"), {ffnWidth, modelWidth}), ffnWidth,
+                         modelWidth, &layer.conv2});
         layer.conv2Bias = tensor(e + QStringLiteral("FFN/conv2/bias") + concat, {modelWidth});
     }
     w.layerNormEpsilon = scalar(encodePrefix + QStringLiteral("TransformerStack/Layer_1/TransformerLayer/FFN/layer_prepostprocess/layer_norm/Cast/x"));
-    w.poolWeights = tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/weights"), {modelWidth, modelWidth});
+    dense.push_back({tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/weights"), {modelWidth, modelWidth}),
+                     modelWidth, modelWidth, &w.poolWeights});
     w.poolBias = tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/bias"), {modelWidth});
     w.normalizeEpsilon = scalar(QStringLiteral("module_apply_default/Encoder_en/hidden_layers/l2_normalize/Maximum/y"));
     if (!ok)
         return nullptr;
-    // The dense layers read their weights panel by panel.
-    auto pack = [](const float* w, int in, int out) { UseLiteKernels::pack(const_cast<float*>(w), in, out); };
-    for (const Weights::Layer& layer : w.layers) {
-        pack(layer.qkv, layer.width, 3 * layer.width);
-        pack(layer.out, layer.width, modelWidth);
-        if (layer.dense)
-            pack(layer.dense, layer.width, modelWidth);
-        pack(layer.conv1, modelWidth, ffnWidth);
-        pack(layer.conv2, ffnWidth, modelWidth);
+    // The dense layers read their weights panel by panel, in half precision.
+    std::size_t halves = 0;
+    for (const auto& [raw, in, out, into] : dense)
+        halves += std::size_t(in) * out;
+    w.packed.resize(halves);
+    UseLiteKernels::Half* next = w.packed.data();
+    for (const auto& [raw, in, out, into] : dense) {
+        UseLiteKernels::pack(raw, in, out, next);
+        *into = next;
+        next += std::size_t(in) * out;
     }
-    pack(w.poolWeights, modelWidth, modelWidth);
+    model->releaseFilePages();
     if (model->m_tokenizer.size() > rows) {
         fail(error, QStringLiteral("the vocabulary is larger than the embedding table"));
         return nullptr;
@@ -440,11 +454,6 @@ std::optional<EmbeddingVector> UseLiteEmbedding::vector(const QString& text)
         }
     }
 
-    // The rows are copied; the table's pages go back to the file's cache, so only
-    // the dense layers stay in memory between sentences.
-    for (const auto& [pages, bytes] : m_tablePages)
-        ::madvise(pages, bytes, MADV_DONTNEED);
-
     std::vector<float> y0, y1;
     runLayer(w.layers[0], w.layerNormEpsilon, x, tokens, y0);
     runLayer(w.layers[1], w.layerNormEpsilon, y0, tokens, y1);
@@ -465,6 +474,8 @@ std::optional<EmbeddingVector> UseLiteEmbedding::vector(const QString& text)
         squares += double(v) * v;
     }
     const double scale = 1.0 / std::sqrt(std::max(squares, double(w.normalizeEpsilon)));
+    // the table's rows and the biases read are the file's again until the next sentence
+    releaseFilePages();
     EmbeddingVector out(modelWidth);
     for (int k = 0; k < modelWidth; ++k)
         out[k] = pooled[k] * scale;

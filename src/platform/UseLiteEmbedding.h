@@ -38,9 +38,10 @@ private:
     UseLiteEmbedding();
 
     // Every tensor, in manifest order: the shards' files mapped one after another
-    // (those that can be; the rest read in), so only what is touched is in memory:
-    // the dense layers, packed in place, become private copies; the embedding
-    // table, a third of the weights, is only read, a few rows per sentence.
+    // (those that can be; the rest read in). Nothing writes them: the dense layers
+    // are packed into half-precision panels of their own (10 MB instead of 20), and
+    // the mapped pages go back to the file after the load and after each sentence,
+    // which reads only a few rows of the embedding table and the biases.
     struct Mapping
     {
         void* base = nullptr;
@@ -51,6 +52,7 @@ private:
 
     UseLiteTokenizer m_tokenizer;
     Mapping m_data;
-    std::vector<std::pair<void*, std::size_t>> m_tablePages; // mapped, never written
+    std::vector<std::pair<void*, std::size_t>> m_filePages; // whole pages of mapped shards
+    void releaseFilePages() const;
     std::unique_ptr<Weights> m_w;
 };

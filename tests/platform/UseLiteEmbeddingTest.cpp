@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -110,9 +113,9 @@ TEST_F(UseLiteEmbeddingTest, GivesUnitVectorsForOddInput)
     EXPECT_EQ(ids.count(0), 1);
 }
 
-// The weights' files are mapped, so the embedding table (8 MB of the 28) is in
-// memory only for the rows a sentence looks up.
-TEST_F(UseLiteEmbeddingTest, OnlyTheLookedUpRowsOfTheTableAreInMemory)
+// The weights' files are mapped and never written (the dense layers are packed
+// apart, in half precision), so after a sentence their pages are the file's again.
+TEST_F(UseLiteEmbeddingTest, TheWeightFilesAreHandedBackAfterASentence)
 {
     ASSERT_TRUE(model->vector(QStringLiteral("switch to writing the quarterly report")));
     QFile smaps(QStringLiteral("/proc/self/smaps"));
@@ -131,7 +134,54 @@ TEST_F(UseLiteEmbeddingTest, OnlyTheLookedUpRowsOfTheTableAreInMemory)
             mappedKb += line.simplified().split(' ').value(1).toLongLong();
     }
     ASSERT_GT(mappedKb, 20'000) << "the weights were not mapped from their files";
-    EXPECT_LT(residentKb, mappedKb - 7'500) << residentKb << " of " << mappedKb; // the table's pages are handed back
+    EXPECT_LT(residentKb, 1'000) << residentKb << " of " << mappedKb;
+}
+
+// Shards that cannot be mapped where they fall (a size off the page) are read in
+// among mapped ones, and the vectors come out the same.
+TEST_F(UseLiteEmbeddingTest, ShardsReadInAmongMappedOnesGiveTheSameVectors)
+{
+    QTemporaryDir dir;
+    const QString from = UseLiteEmbedding::defaultModelDir();
+    QFile manifestFile(from + QStringLiteral("/model.json"));
+    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(manifestFile.readAll()).object();
+    QJsonArray manifests = root.value(QStringLiteral("weightsManifest")).toArray();
+    QJsonObject manifest = manifests.at(0).toObject();
+    QByteArray weights;
+    for (const QJsonValue& path : manifest.value(QStringLiteral("paths")).toArray()) {
+        QFile shard(from + QLatin1Char('/') + path.toString());
+        ASSERT_TRUE(shard.open(QIODevice::ReadOnly));
+        weights += shard.readAll();
+    }
+    // a mapped first shard, then odd sizes: read in, until the end
+    QJsonArray paths;
+    const qsizetype sizes[] = {4 * 4096, 1'000'003};
+    for (qsizetype at = 0, i = 0; at < weights.size(); ++i) {
+        const qsizetype size = std::min(sizes[std::min<qsizetype>(i, 1)], weights.size() - at);
+        const QString name = QStringLiteral("part%1").arg(i);
+        QFile part(dir.filePath(name));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        ASSERT_EQ(part.write(weights.mid(at, size)), size);
+        paths.append(name);
+        at += size;
+    }
+    manifest.insert(QStringLiteral("paths"), paths);
+    manifests.replace(0, manifest);
+    root.insert(QStringLiteral("weightsManifest"), manifests);
+    QFile written(dir.filePath(QStringLiteral("model.json")));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(QJsonDocument(root).toJson());
+    written.close();
+    ASSERT_TRUE(QFile::copy(from + QStringLiteral("/vocab.json"), dir.filePath(QStringLiteral("vocab.json"))));
+
+    QString error;
+    const auto resharded = UseLiteEmbedding::load(dir.path(), &error);
+    ASSERT_TRUE(resharded) << error.toStdString();
+    for (const char* text : {"auth flow refactor", "stop the timer"}) {
+        for (int twice = 0; twice < 2; ++twice) // after the pages were handed back, too
+            EXPECT_EQ(resharded->vector(QString::fromUtf8(text)), model->vector(QString::fromUtf8(text))) << text;
+    }
 }
 
 TEST_F(UseLiteEmbeddingTest, ClipsLongInputToItsFirstTokens)
