@@ -73,9 +73,9 @@ struct UseLiteEmbedding::Weights
     Layer layers[2];
     float layerNormEpsilon = 0;
     const UseLiteKernels::Half* poolWeights = nullptr;
-    std::vector<UseLiteKernels::Half> packed; // every dense layer's weights, in `matmul`'s panels
     const float* poolBias = nullptr;
     float normalizeEpsilon = 0;
+    std::vector<UseLiteKernels::Half> packed; // every dense layer's weights, in `matmul`'s panels
 };
 
 UseLiteEmbedding::UseLiteEmbedding()
@@ -227,7 +227,6 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     const qint64 page = ::sysconf(_SC_PAGESIZE);
     char* into = static_cast<char*>(data.base);
     qint64 offset = 0;
-    std::vector<std::pair<char*, char*>> mapped;
     for (std::size_t i = 0; i < shards.size(); ++i) {
         const Shard& shard = shards[i];
         const bool last = i + 1 == shards.size();
@@ -237,7 +236,10 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
             return ::mmap(into, std::size_t(shard.size), protection, MAP_PRIVATE | MAP_FIXED | flags, fd, 0) != MAP_FAILED;
         };
         if (mappable && map(PROT_READ, 0, shard.file->handle())) {
-            mapped.push_back({into, into + shard.size});
+            // its whole pages: nothing writes them, so they can go back to the file
+            // and be read from it again (read-in pages would come back as zeros)
+            if (const qint64 whole = shard.size / page * page; whole > 0)
+                model->m_filePages.push_back({into, std::size_t(whole)});
         } else {
             // a failed mapping may have taken the reserved pages with it
             if (mappable && !map(PROT_READ | PROT_WRITE, MAP_ANONYMOUS, -1)) {
@@ -284,17 +286,6 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     const int rows = 8002;
     w.embeddings = tensor(QStringLiteral("module/Embeddings_en"), {rows, embeddingWidth});
     w.vocabularyRows = rows;
-    // The whole pages of the mapped shards: nothing writes them, so they can be
-    // handed back and read again from the file (read-in pages would come back as
-    // zeros).
-    for (const auto& [from, to] : mapped) {
-        const auto a = reinterpret_cast<quintptr>(from);
-        const auto b = reinterpret_cast<quintptr>(to);
-        const quintptr first = (a + quintptr(page) - 1) & ~quintptr(page - 1);
-        const quintptr end = b & ~quintptr(page - 1);
-        if (first < end)
-            model->m_filePages.push_back({reinterpret_cast<void*>(first), std::size_t(end - first)});
-    }
     w.timingScales = tensor(encodePrefix + QStringLiteral("TransformerStack/Layer_0/AddTimingSignal/TimingSignal/ExpandDims_1"),
                             {1, embeddingWidth / 2});
     for (int l = 0; l < 2; ++l) {

@@ -112,9 +112,9 @@ public:
             if (auto record = parse(bytes, object, shared)) {
                 if (m_removedOwners.isEmpty() || !m_removedOwners.contains(rowOwnerOf(*record)))
                     all.append(std::move(*record));
-            }
-            else
+            } else {
                 unreadable.append({id, bytes.toByteArray()});
+            }
         });
         for (qsizetype i = 0; i < list.size(); ++i)
             if (!placed[i])
