@@ -19,6 +19,10 @@ public:
 
     // The vector of `text`, or nothing when the model has none for it.
     virtual std::optional<EmbeddingVector> vector(const QString& text) = 0;
+
+    // Hands back the memory it can read again from disk, between bursts of use;
+    // the next vector reads it back (slower, the same result).
+    virtual void release() {}
 };
 
 // Obtains the English sentence embedding, or nullptr when this machine has none.

@@ -52,18 +52,18 @@ struct UseLiteEmbedding::Weights
         int width = 0; // of the attention
         const float* lnScale = nullptr;
         const float* lnBias = nullptr;
-        const UseLiteKernels::Half* qkv = nullptr;
+        const float* qkv = nullptr;
         const float* qkvBias = nullptr;
         float queryScale = 0;
-        const UseLiteKernels::Half* out = nullptr;
+        const float* out = nullptr;
         const float* outBias = nullptr;
-        const UseLiteKernels::Half* dense = nullptr; // layer 0 only: projects the input up for the residual
+        const float* dense = nullptr; // layer 0 only: projects the input up for the residual
         const float* denseBias = nullptr;
         const float* ffnLnScale = nullptr;
         const float* ffnLnBias = nullptr;
-        const UseLiteKernels::Half* conv1 = nullptr;
+        const float* conv1 = nullptr;
         const float* conv1Bias = nullptr;
-        const UseLiteKernels::Half* conv2 = nullptr;
+        const float* conv2 = nullptr;
         const float* conv2Bias = nullptr;
     };
 
@@ -72,10 +72,9 @@ struct UseLiteEmbedding::Weights
     const float* timingScales = nullptr; // 128 inverse timescales
     Layer layers[2];
     float layerNormEpsilon = 0;
-    const UseLiteKernels::Half* poolWeights = nullptr;
+    const float* poolWeights = nullptr;
     const float* poolBias = nullptr;
     float normalizeEpsilon = 0;
-    std::vector<UseLiteKernels::Half> packed; // every dense layer's weights, in `matmul`'s panels
 };
 
 UseLiteEmbedding::UseLiteEmbedding()
@@ -85,7 +84,7 @@ UseLiteEmbedding::UseLiteEmbedding()
 
 UseLiteEmbedding::~UseLiteEmbedding() = default;
 
-void UseLiteEmbedding::releaseFilePages() const
+void UseLiteEmbedding::release()
 {
     for (const auto& [pages, bytes] : m_filePages)
         ::madvise(pages, bytes, MADV_DONTNEED);
@@ -275,14 +274,6 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     };
 
     Weights& w = *model->m_w;
-    struct Dense
-    {
-        const float* raw;
-        int in;
-        int out;
-        const UseLiteKernels::Half** into;
-    };
-    std::vector<Dense> dense;
     const int rows = 8002;
     w.embeddings = tensor(QStringLiteral("module/Embeddings_en"), {rows, embeddingWidth});
     w.vocabularyRows = rows;
@@ -299,46 +290,29 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
         layer.width = width;
         layer.lnScale = tensor(e + QStringLiteral("layer_prepostprocess/layer_norm/layer_norm_scale") + concat, {width});
         layer.lnBias = tensor(e + QStringLiteral("layer_prepostprocess/layer_norm/layer_norm_bias") + concat, {width});
-        dense.push_back({tensor(m + QStringLiteral("MultiheadAttention/qkv_transform_single/kernel/part_0"), {1, 1, width, 3 * width}),
-                         width, 3 * width, &layer.qkv});
+        layer.qkv = tensor(m + QStringLiteral("MultiheadAttention/qkv_transform_single/kernel/part_0"), {1, 1, width, 3 * width});
         layer.qkvBias = tensor(e + QStringLiteral("MultiheadAttention/qkv_transform_single/bias") + concat, {3 * width});
         layer.queryScale = scalar(stack + QStringLiteral("MultiheadAttention/mul/y"));
-        dense.push_back({tensor(m + QStringLiteral("MultiheadAttention/output_transform_single/kernel/part_0"), {1, 1, width, modelWidth}),
-                         width, modelWidth, &layer.out});
+        layer.out = tensor(m + QStringLiteral("MultiheadAttention/output_transform_single/kernel/part_0"), {1, 1, width, modelWidth});
         layer.outBias = tensor(e + QStringLiteral("MultiheadAttention/output_transform_single/bias") + concat, {modelWidth});
         if (l == 0) {
-            dense.push_back({tensor(e + QStringLiteral("dense/kernel") + concat, {embeddingWidth, modelWidth}), embeddingWidth,
-                             modelWidth, &layer.dense});
+            layer.dense = tensor(e + QStringLiteral("dense/kernel") + concat, {embeddingWidth, modelWidth});
             layer.denseBias = tensor(e + QStringLiteral("dense/bias") + concat, {modelWidth});
         }
         layer.ffnLnScale = tensor(e + QStringLiteral("FFN/layer_prepostprocess/layer_norm/layer_norm_scale") + concat, {modelWidth});
         layer.ffnLnBias = tensor(e + QStringLiteral("FFN/layer_prepostprocess/layer_norm/layer_norm_bias") + concat, {modelWidth});
-        dense.push_back({tensor(stack + QStringLiteral("FFN/conv1/Tensordot/Reshape_1"), {modelWidth, ffnWidth}), modelWidth,
-                         ffnWidth, &layer.conv1});
+        layer.conv1 = tensor(stack + QStringLiteral("FFN/conv1/Tensordot/Reshape_1"), {modelWidth, ffnWidth});
         layer.conv1Bias = tensor(e + QStringLiteral("FFN/conv1/bias") + concat, {ffnWidth});
-        dense.push_back({tensor(stack + QStringLiteral("FFN/conv2/Tensordot/Reshape_1"), {ffnWidth, modelWidth}), ffnWidth,
-                         modelWidth, &layer.conv2});
+        layer.conv2 = tensor(stack + QStringLiteral("FFN/conv2/Tensordot/Reshape_1"), {ffnWidth, modelWidth});
         layer.conv2Bias = tensor(e + QStringLiteral("FFN/conv2/bias") + concat, {modelWidth});
     }
     w.layerNormEpsilon = scalar(encodePrefix + QStringLiteral("TransformerStack/Layer_1/TransformerLayer/FFN/layer_prepostprocess/layer_norm/Cast/x"));
-    dense.push_back({tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/weights"), {modelWidth, modelWidth}),
-                     modelWidth, modelWidth, &w.poolWeights});
+    w.poolWeights = tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/weights"), {modelWidth, modelWidth});
     w.poolBias = tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/bias"), {modelWidth});
     w.normalizeEpsilon = scalar(QStringLiteral("module_apply_default/Encoder_en/hidden_layers/l2_normalize/Maximum/y"));
     if (!ok)
         return nullptr;
-    // The dense layers read their weights panel by panel, in half precision.
-    std::size_t halves = 0;
-    for (const auto& [raw, in, out, into] : dense)
-        halves += std::size_t(in) * out;
-    w.packed.resize(halves);
-    UseLiteKernels::Half* next = w.packed.data();
-    for (const auto& [raw, in, out, into] : dense) {
-        UseLiteKernels::pack(raw, in, out, next);
-        *into = next;
-        next += std::size_t(in) * out;
-    }
-    model->releaseFilePages();
+    model->release();
     if (model->m_tokenizer.size() > rows) {
         fail(error, QStringLiteral("the vocabulary is larger than the embedding table"));
         return nullptr;
@@ -465,8 +439,6 @@ std::optional<EmbeddingVector> UseLiteEmbedding::vector(const QString& text)
         squares += double(v) * v;
     }
     const double scale = 1.0 / std::sqrt(std::max(squares, double(w.normalizeEpsilon)));
-    // the table's rows and the biases read are the file's again until the next sentence
-    releaseFilePages();
     EmbeddingVector out(modelWidth);
     for (int k = 0; k < modelWidth; ++k)
         out[k] = pooled[k] * scale;

@@ -31,6 +31,7 @@ public:
 
     QList<int> tokenize(const QString& text) const { return m_tokenizer.encode(text); }
     std::optional<EmbeddingVector> vector(const QString& text) override;
+    void release() override;
 
 private:
     struct Weights;
@@ -38,10 +39,9 @@ private:
     UseLiteEmbedding();
 
     // Every tensor, in manifest order: the shards' files mapped one after another
-    // (those that can be; the rest read in). Nothing writes them: the dense layers
-    // are packed into half-precision panels of their own (10 MB instead of 20), and
-    // the mapped pages go back to the file after the load and after each sentence,
-    // which reads only a few rows of the embedding table and the biases.
+    // (those that can be; the rest read in). The forward pass reads them as they
+    // lie and nothing writes them, so the mapped pages can go back to the file
+    // between uses (`release`): 27 MB the idle app does not keep.
     struct Mapping
     {
         void* base = nullptr;
@@ -53,6 +53,5 @@ private:
     UseLiteTokenizer m_tokenizer;
     Mapping m_data;
     std::vector<std::pair<void*, std::size_t>> m_filePages; // whole pages of mapped shards
-    void releaseFilePages() const;
     std::unique_ptr<Weights> m_w;
 };

@@ -7,14 +7,13 @@ namespace UseLiteKernels {
 
 namespace {
 
-typedef float Lane __attribute__((vector_size(panelWidth * sizeof(float))));
-typedef Half HalfLane __attribute__((vector_size(panelWidth * sizeof(Half))));
+constexpr int laneWidth = 8;
+typedef float Lane __attribute__((vector_size(laneWidth * sizeof(float))));
 
-// Up to eight token rows against one panel: the accumulators stay in registers
-// and the panel streams through once.
+// Up to eight token rows against eight columns: the accumulators stay in
+// registers while those columns of the weights stream through once.
 template<int Rows>
-[[gnu::always_inline]] inline void panelKernel(const float* x, int in, const Half* panel, const float* bias, float* y,
-                                               int out)
+[[gnu::always_inline]] inline void laneKernel(const float* x, int in, const float* w, int out, const float* bias, float* y)
 {
     Lane acc[Rows];
     Lane b;
@@ -22,43 +21,30 @@ template<int Rows>
     for (int r = 0; r < Rows; ++r)
         acc[r] = b;
     for (int i = 0; i < in; ++i) {
-        HalfLane h;
-        std::memcpy(&h, panel + std::size_t(i) * panelWidth, sizeof h);
-        const Lane w = __builtin_convertvector(h, Lane);
+        Lane wi;
+        std::memcpy(&wi, w + std::size_t(i) * out, sizeof wi);
         for (int r = 0; r < Rows; ++r)
-            acc[r] += x[std::size_t(r) * in + i] * w;
+            acc[r] += x[std::size_t(r) * in + i] * wi;
     }
     for (int r = 0; r < Rows; ++r)
         std::memcpy(y + std::size_t(r) * out, &acc[r], sizeof acc[r]);
 }
 
 template<int Rows>
-[[gnu::always_inline]] inline void rowBlock(const float* x, int in, const Half* w, int out, const float* bias, float* y)
+[[gnu::always_inline]] inline void rowBlock(const float* x, int in, const float* w, int out, const float* bias, float* y)
 {
-    for (int o = 0; o < out; o += panelWidth)
-        panelKernel<Rows>(x, in, w + std::size_t(o) * in, bias + o, y + o, out);
+    for (int o = 0; o < out; o += laneWidth)
+        laneKernel<Rows>(x, in, w + o, out, bias + o, y + o);
 }
 
 } // namespace
 
-void pack(const float* w, int in, int out, Half* packed)
-{
-    for (int o = 0; o < out; o += panelWidth) {
-        Half* panel = packed + std::size_t(o) * in;
-        for (int i = 0; i < in; ++i) {
-            for (int k = 0; k < panelWidth; ++k)
-                panel[std::size_t(i) * panelWidth + k] = Half(w[std::size_t(i) * out + o + k]);
-        }
-    }
-}
-
 // On x86-64 also built for AVX2/FMA (the x86-64-v3 level), picked at load time
-// where the processor has it (with it, F16C turns halves into floats eight at a
-// time): four times the speed of the baseline build.
+// where the processor has it: four times the speed of the baseline build.
 #if defined(__x86_64__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
-void matmul(const float* x, int rows, int in, const Half* w, int out, const float* bias, float* y)
+void matmul(const float* x, int rows, int in, const float* w, int out, const float* bias, float* y)
 {
     for (int r = 0; r < rows; r += 8) {
         const float* xr = x + std::size_t(r) * in;

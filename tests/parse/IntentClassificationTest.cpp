@@ -2,6 +2,7 @@
 #include "voice/parse/LocalVoiceParser.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -169,6 +170,22 @@ TEST(ParserWarmUp, BuildsTheSampleVectorsOnceInTheBackground)
     EXPECT_EQ(fake.embedding()->calls(), 32);
     parser.classifyIntent(s("something unheard of"));
     EXPECT_EQ(fake.embedding()->calls(), 33); // the samples are not computed again
+}
+
+// The encoder's weights are held through a burst of vectors, not after it.
+TEST(ParserWarmUp, TheEmbeddingIsReleasedAfterTheWarmUpAndAfterEachParse)
+{
+    FakeEmbeddingProvider fake;
+    fake.script->hashedByDefault = true;
+    const P parser(fake.provider());
+    QThreadPool pool;
+    parser.warmUp(&pool);
+    pool.waitForDone();
+    ASSERT_TRUE(fake.embedding());
+    EXPECT_EQ(fake.embedding()->releases(), 1);
+    const QList<P::TaskInfo> tasks = {{s("a"), s("Quarterly report"), 1, false}};
+    parser.parse(s("work on the quarterly numbers"), tasks, QString());
+    EXPECT_EQ(fake.embedding()->releases(), 2);
 }
 
 // The one lock serialises every use of the (not thread-safe) embedding.

@@ -113,15 +113,13 @@ TEST_F(UseLiteEmbeddingTest, GivesUnitVectorsForOddInput)
     EXPECT_EQ(ids.count(0), 1);
 }
 
-// The weights' files are mapped and never written (the dense layers are packed
-// apart, in half precision), so after a sentence their pages are the file's again.
-TEST_F(UseLiteEmbeddingTest, TheWeightFilesAreHandedBackAfterASentence)
+qint64 residentShardKb(qint64* mappedKb)
 {
-    ASSERT_TRUE(model->vector(QStringLiteral("switch to writing the quarterly report")));
     QFile smaps(QStringLiteral("/proc/self/smaps"));
-    ASSERT_TRUE(smaps.open(QIODevice::ReadOnly | QIODevice::Text));
+    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
     qint64 residentKb = 0;
-    qint64 mappedKb = 0;
+    *mappedKb = 0;
     bool inShard = false;
     for (const QByteArray& line : smaps.readAll().split('\n')) {
         if (!line.isEmpty() && !line.endsWith(':') && line.contains('-') && !line.contains(": ")) {
@@ -131,10 +129,25 @@ TEST_F(UseLiteEmbeddingTest, TheWeightFilesAreHandedBackAfterASentence)
         if (inShard && line.startsWith("Rss:"))
             residentKb += line.simplified().split(' ').value(1).toLongLong();
         if (inShard && line.startsWith("Size:"))
-            mappedKb += line.simplified().split(' ').value(1).toLongLong();
+            *mappedKb += line.simplified().split(' ').value(1).toLongLong();
     }
+    return residentKb;
+}
+
+// The weights' files are mapped and read as they lie, never written: a release
+// gives their pages back to the file, and the next sentence reads them again.
+TEST_F(UseLiteEmbeddingTest, TheWeightFilesAreHandedBackOnRelease)
+{
+    const QString text = QStringLiteral("switch to writing the quarterly report");
+    const auto before = model->vector(text);
+    ASSERT_TRUE(before);
+    qint64 mappedKb = 0;
+    EXPECT_GT(residentShardKb(&mappedKb), 10'000) << "the dense layers are read from the mapping";
     ASSERT_GT(mappedKb, 20'000) << "the weights were not mapped from their files";
-    EXPECT_LT(residentKb, 1'000) << residentKb << " of " << mappedKb;
+
+    model->release();
+    EXPECT_LT(residentShardKb(&mappedKb), 1'000) << " of " << mappedKb;
+    EXPECT_EQ(model->vector(text), before);
 }
 
 // Shards that cannot be mapped where they fall (a size off the page) are read in
@@ -179,8 +192,10 @@ TEST_F(UseLiteEmbeddingTest, ShardsReadInAmongMappedOnesGiveTheSameVectors)
     const auto resharded = UseLiteEmbedding::load(dir.path(), &error);
     ASSERT_TRUE(resharded) << error.toStdString();
     for (const char* text : {"auth flow refactor", "stop the timer"}) {
-        for (int twice = 0; twice < 2; ++twice) // after the pages were handed back, too
+        for (int twice = 0; twice < 2; ++twice) { // after the pages were handed back, too
             EXPECT_EQ(resharded->vector(QString::fromUtf8(text)), model->vector(QString::fromUtf8(text))) << text;
+            resharded->release();
+        }
     }
 }
 

@@ -23,8 +23,10 @@ public:
     explicit FakeSentenceEmbedding(std::shared_ptr<Script> script);
 
     std::optional<EmbeddingVector> vector(const QString& text) override;
+    void release() override { ++m_releases; }
 
     int calls() const { return m_calls; }
+    int releases() const { return m_releases; }
     int callsFor(const QString& text) const { return m_callsFor.value(text); }
 
     // The fixed vector a text gets by default (a unit vector).
@@ -35,6 +37,7 @@ public:
 private:
     std::shared_ptr<Script> m_script;
     int m_calls = 0;
+    int m_releases = 0;
     QHash<QString, int> m_callsFor;
 };
 

@@ -6,6 +6,7 @@
 #include "voice/parse/TextUnits.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <malloc.h>
@@ -53,6 +54,7 @@ void LocalVoiceParser::warmUp(QThreadPool* pool) const
     // The work item holds the state itself, so it may outlive this parser.
     (pool ? pool : QThreadPool::globalInstance())->start([vectors = m_vectors] {
         vectors->sampleVectors();
+        vectors->release();
         // reading the model's files leaves a few MB of parsed text free in this
         // thread's heap; hand it back rather than keep it for the whole run
         malloc_trim(0);
@@ -70,6 +72,8 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
     const QString t = trimmedWhitespaceAndNewlines(transcript);
     if (t.isEmpty())
         return result(u"stop"_s, std::nullopt, QString(), 1.0, u"empty"_s);
+    // the encoder's weights stay in memory while a command is parsed, not after
+    const auto handBack = qScopeGuard([this] { m_vectors->release(); });
 
     // Cleaning: a is the lower-cased form that is classified, b keeps the speaker's letter case.
     const QString n = stripTrailingPunctuation(t);

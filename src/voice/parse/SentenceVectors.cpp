@@ -43,6 +43,13 @@ std::optional<EmbeddingVector> SentenceVectors::cached(const QString& text)
     return vector;
 }
 
+void SentenceVectors::release()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_embedding)
+        m_embedding->release();
+}
+
 const SentenceVectors::SampleVectors& SentenceVectors::sampleVectors()
 {
     std::call_once(m_samplesOnce, [this] {

@@ -30,6 +30,9 @@ public:
     std::optional<EmbeddingVector> cached(const QString& text);
     // Built once; a parse waits here while a warm-up is still building them.
     const SampleVectors& sampleVectors();
+    // The end of a burst of vectors (a parse, the warm-up): the embedding hands
+    // back what it can read again.
+    void release();
 
 private:
     SentenceEmbedding* embeddingLocked();
