@@ -247,4 +247,81 @@ TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
         EXPECT_EQ(leaving->transformOrigin(), QQuickItem::Top);
 }
 
+// A shadow is drawn once as a small picture stretched along the shape's edges; it
+// looks as its layers laid down one by one as rounded rectangles would.
+TEST_F(DesignWindowTest, ShadowsLookLikeTheirLayers)
+{
+    struct Case
+    {
+        qreal radius, blur, offsetY, strength;
+        const char* color;
+    };
+    const Case cases[] = {
+        {14, 6, 4, 0.6, "black"},   // a card's soft shadow, darkened to show any step
+        {14, 1, 1, 0.5, "black"},   // its contact line
+        {14, 24, 8, 0.5, "#3b7dd8"}, // the running glow
+        {8, 0, 0, 0.4, "black"},    // no blur: the shape itself
+        {30, 16, 4, 0.5, "black"},  // a radius larger than the blur
+    };
+    for (const Case& c : cases) {
+        const QByteArray qml = QStringLiteral(R"(
+            Rectangle {
+                id: box
+                required property ThemeManager theme
+                color: "white"
+                SoftShadow {
+                    x: 40; y: 40; width: 200; height: 90
+                    radius: %1; blur: %2; offsetY: %3; strength: %4; color: "%5"
+                }
+                Item {
+                    id: layered
+                    x: 340; y: 40; width: 200; height: 90
+                    readonly property int layers: Math.max(1, Math.ceil(%2 / 2))
+                    Repeater {
+                        model: layered.layers
+                        Rectangle {
+                            required property int index
+                            readonly property real grow: %2 * (index + 1) / layered.layers - %2 / 2
+                            readonly property color tint: "%5"
+                            x: -grow; y: %3 - grow
+                            width: layered.width + 2 * grow; height: layered.height + 2 * grow
+                            radius: Math.max(0, %1 + grow)
+                            color: Qt.rgba(tint.r, tint.g, tint.b, %4 / layered.layers)
+                        }
+                    }
+                }
+            })").arg(c.radius).arg(c.blur).arg(c.offsetY).arg(c.strength).arg(QLatin1String(c.color)).toUtf8();
+        ASSERT_TRUE(show(qml.constData(), {600, 200}));
+        QImage shot;
+        ASSERT_TRUE(processEventsUntil([&] {
+            shot = window.grabWindow();
+            return !shot.isNull() && shot.pixel(140, 85 + int(c.offsetY)) != qRgb(255, 255, 255);
+        }));
+        shot = shot.convertToFormat(QImage::Format_RGB32);
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const QRgb a = shot.pixel(x, y);
+                const QRgb b = shot.pixel(x + 300, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                if (d > worst) {
+                    worst = d;
+                    at = {x, y};
+                }
+            }
+        }
+        // antialiased corners and half-pixel edges may round differently by a little
+        EXPECT_LE(worst, 32) << "radius " << c.radius << " blur " << c.blur << " at " << at.x() << "," << at.y();
+        int differing = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x)
+                differing += std::abs(qGray(shot.pixel(x, y)) - qGray(shot.pixel(x + 300, y))) > 6 ? 1 : 0;
+        }
+        EXPECT_LT(differing, 200) << "radius " << c.radius << " blur " << c.blur;
+        root.reset();
+    }
+}
+
 } // namespace

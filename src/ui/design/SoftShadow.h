@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+// A shadow (black unless told) under a rounded shape the size of the item, `offsetY`
+// below it. Its blur is laid down as a few widening rounded layers of falling
+// strength (the scene graph has no blur of its own), drawn once into a small
+// picture of a corner's worth on every side and stretched along the edges: a few
+// textured pieces in the scene, whatever the layers, and a size change moves them
+// without drawing again.
+class SoftShadow : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
+    Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY changed)
+    Q_PROPERTY(qreal offsetY READ offsetY WRITE setOffsetY NOTIFY changed)
+    // The darkness where every layer overlaps: each layer has strength / layers.
+    Q_PROPERTY(qreal strength READ strength WRITE setStrength NOTIFY changed)
+    // Its alpha is not used: `strength` sets it.
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+public:
+    explicit SoftShadow(QQuickItem* parent = nullptr);
+
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+    qreal blur() const { return m_blur; }
+    void setBlur(qreal blur);
+    qreal offsetY() const { return m_offsetY; }
+    void setOffsetY(qreal offsetY);
+    qreal strength() const { return m_strength; }
+    void setStrength(qreal strength);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+
+    // The picture: a square shape whose sides are one device pixel long between
+    // its corners, with its shadow all round; `border` (device pixels) is how much
+    // of each side holds a corner's worth, the rest being the middle pixel.
+    struct Picture
+    {
+        QImage image;
+        int border = 0;
+    };
+    static Picture picture(qreal radius, qreal blur, const QColor& color, qreal strength, qreal scale);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+
+private:
+    void setAndUpdate(qreal& field, qreal value);
+
+    qreal m_radius = 0;
+    qreal m_blur = 0;
+    qreal m_offsetY = 0;
+    qreal m_strength = 0;
+    QColor m_color = Qt::black;
+    bool m_pictureChanged = true;
+};
