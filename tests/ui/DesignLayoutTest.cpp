@@ -247,6 +247,34 @@ TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
         EXPECT_EQ(leaving->transformOrigin(), QQuickItem::Top);
 }
 
+// How far the window's right half (from x = 300) is from its left half, pixel
+// by pixel: the largest difference of a channel, where, and how many pixels
+// differ visibly.
+struct HalvesDifference
+{
+    int worst = 0;
+    QPoint at;
+    int visible = 0;
+};
+
+HalvesDifference compareHalves(const QImage& shot)
+{
+    HalvesDifference out;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const QRgb a = shot.pixel(x, y);
+            const QRgb b = shot.pixel(x + 300, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            if (d > out.worst) {
+                out.worst = d;
+                out.at = {x, y};
+            }
+            out.visible += std::abs(qGray(a) - qGray(b)) > 6 ? 1 : 0;
+        }
+    }
+    return out;
+}
+
 // A shadow is drawn once as a small picture stretched along the shape's edges; it
 // looks as its layers laid down one by one as rounded rectangles would.
 TEST_F(DesignWindowTest, ShadowsLookLikeTheirLayers)
@@ -297,29 +325,68 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheirLayers)
             shot = window.grabWindow();
             return !shot.isNull() && shot.pixel(140, 85 + int(c.offsetY)) != qRgb(255, 255, 255);
         }));
-        shot = shot.convertToFormat(QImage::Format_RGB32);
-        int worst = 0;
-        QPoint at;
-        for (int y = 0; y < 200; ++y) {
-            for (int x = 0; x < 300; ++x) {
-                const QRgb a = shot.pixel(x, y);
-                const QRgb b = shot.pixel(x + 300, y);
-                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                        std::abs(qBlue(a) - qBlue(b))});
-                if (d > worst) {
-                    worst = d;
-                    at = {x, y};
-                }
-            }
-        }
+        const HalvesDifference d = compareHalves(shot.convertToFormat(QImage::Format_RGB32));
         // antialiased corners and half-pixel edges may round differently by a little
-        EXPECT_LE(worst, 32) << "radius " << c.radius << " blur " << c.blur << " at " << at.x() << "," << at.y();
-        int differing = 0;
-        for (int y = 0; y < 200; ++y) {
-            for (int x = 0; x < 300; ++x)
-                differing += std::abs(qGray(shot.pixel(x, y)) - qGray(shot.pixel(x + 300, y))) > 6 ? 1 : 0;
-        }
-        EXPECT_LT(differing, 200) << "radius " << c.radius << " blur " << c.blur;
+        EXPECT_LE(d.worst, 32) << "radius " << c.radius << " blur " << c.blur << " at " << d.at.x() << "," << d.at.y();
+        EXPECT_LT(d.visible, 200) << "radius " << c.radius << " blur " << c.blur;
+        root.reset();
+    }
+}
+
+// The running ring's line and glow are drawn once and shown along the edges; they
+// look as the bordered rounded rectangles they stand for.
+TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
+{
+    struct Case
+    {
+        qreal radius;
+        bool glow;
+    };
+    for (const Case c : {Case{14, false}, Case{14, true}, Case{4, true}, Case{30, false}}) {
+        const QByteArray qml = QStringLiteral(R"(
+            Rectangle {
+                id: box
+                required property ThemeManager theme
+                readonly property color tint: "#3b7dd8"
+                color: "white"
+                RingOutline { x: 40; y: 40; width: 200; height: 90; radius: %1; color: box.tint; glow: %2 }
+                Item {
+                    id: drawn
+                    x: 340; y: 40; width: 200; height: 90
+                    Repeater {
+                        model: %2 ? 4 : 0
+                        Rectangle {
+                            required property int index
+                            readonly property real grow: 2 + index * 3
+                            x: -grow; y: -grow
+                            width: drawn.width + 2 * grow; height: drawn.height + 2 * grow
+                            radius: %1 + grow
+                            color: "transparent"
+                            border.width: 3
+                            border.color: Qt.rgba(box.tint.r, box.tint.g, box.tint.b, 0.45 - index * 0.1)
+                            antialiasing: true
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: !%2
+                        radius: %1
+                        color: "transparent"
+                        border.width: 2
+                        border.color: box.tint
+                        antialiasing: true
+                    }
+                }
+            })").arg(c.radius).arg(c.glow ? u"true" : u"false").toUtf8();
+        ASSERT_TRUE(show(qml.constData(), {600, 200}));
+        QImage shot;
+        ASSERT_TRUE(processEventsUntil([&] {
+            shot = window.grabWindow();
+            return !shot.isNull() && shot.pixel(140, c.glow ? 37 : 40) != qRgb(255, 255, 255);
+        }));
+        const HalvesDifference d = compareHalves(shot.convertToFormat(QImage::Format_RGB32));
+        EXPECT_LE(d.worst, 48) << "radius " << c.radius << " glow " << c.glow << " at " << d.at.x() << "," << d.at.y();
+        EXPECT_LT(d.visible, 200) << "radius " << c.radius << " glow " << c.glow;
         root.reset();
     }
 }

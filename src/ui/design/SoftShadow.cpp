@@ -2,15 +2,9 @@
 
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGImageNode>
-#include <QSGRectangleNode>
-#include <QSGTexture>
 #include <QtMath>
 
 #include <algorithm>
-#include <cmath>
-#include <array>
-#include <memory>
 
 namespace {
 
@@ -25,18 +19,6 @@ qreal layerGrowth(qreal blur, int i)
 {
     return blur * (i + 1) / layerCount(blur) - blur / 2;
 }
-
-// The picture's texture and the nine pieces it is drawn as (the middle one a
-// plain fill of the middle pixel's colour).
-class ShadowNode : public QSGNode
-{
-public:
-    std::unique_ptr<QSGTexture> texture;
-    int border = 0; // device pixels
-    QSize size;
-    std::array<QSGImageNode*, 8> edges{};
-    QSGRectangleNode* middle = nullptr;
-};
 
 } // namespace
 
@@ -94,13 +76,13 @@ void SoftShadow::itemChange(ItemChange change, const ItemChangeData& data)
     QQuickItem::itemChange(change, data);
 }
 
-SoftShadow::Picture SoftShadow::picture(qreal radius, qreal blur, const QColor& color, qreal strength, qreal scale)
+NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& color, qreal strength, qreal scale)
 {
     const qreal reach = blur / 2; // of the outermost layer
     const int layers = layerCount(blur);
     // Past this, from the outer edge inwards, every layer runs straight.
     const qreal corner = std::max(reach + std::max<qreal>(0, radius), 2 * reach) + 1;
-    Picture out;
+    NinePatchPicture out;
     out.border = qCeil(corner * scale);
     const int side = 2 * out.border + 1;
     out.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -123,7 +105,7 @@ SoftShadow::Picture SoftShadow::picture(qreal radius, qreal blur, const QColor& 
 
 QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    auto* node = static_cast<ShadowNode*>(old);
+    auto* node = static_cast<NinePatchNode*>(old);
     if (m_strength <= 0 || width() <= 0 || height() <= 0) {
         delete node;
         m_pictureChanged = true;
@@ -132,60 +114,14 @@ QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     QQuickWindow* view = window();
     const qreal scale = view->effectiveDevicePixelRatio();
     if (!node) {
-        node = new ShadowNode;
-        for (QSGImageNode*& edge : node->edges) {
-            edge = view->createImageNode();
-            edge->setFiltering(QSGTexture::Nearest);
-            node->appendChildNode(edge);
-        }
-        node->middle = view->createRectangleNode();
-        node->appendChildNode(node->middle);
+        node = new NinePatchNode(view, true);
         m_pictureChanged = true;
     }
     if (m_pictureChanged) {
-        Picture p = picture(m_radius, m_blur, m_color, m_strength, scale);
-        node->border = p.border;
-        node->size = p.image.size();
-        node->middle->setColor(p.image.pixelColor(p.border, p.border));
-        node->texture.reset(view->createTextureFromImage(p.image));
-        for (QSGImageNode* edge : node->edges)
-            edge->setTexture(node->texture.get());
+        node->setPicture(view, picture(m_radius, m_blur, m_color, m_strength, scale));
         m_pictureChanged = false;
     }
-
-    // The outer edge of the outermost layer, cut into three by the corners' reach
-    // (less when the shape is too small for two).
-    // On whole device pixels, so that the pieces meet without a seam.
-    const auto pixel = [scale](qreal v) { return std::floor(v * scale + 0.5) / scale; };
-    const qreal reach = m_blur / 2;
-    const QRectF outer(QPointF(pixel(-reach), pixel(m_offsetY - reach)),
-                       QPointF(pixel(width() + reach), pixel(m_offsetY + height() + reach)));
-    const qreal border = node->border / scale;
-    const qreal bx = pixel(std::min(border, outer.width() / 2));
-    const qreal by = pixel(std::min(border, outer.height() / 2));
-    const qreal xs[] = {outer.left(), outer.left() + bx, outer.right() - bx, outer.right()};
-    const qreal ys[] = {outer.top(), outer.top() + by, outer.bottom() - by, outer.bottom()};
-    const int b = node->border;
-    const int sx[] = {0, qRound(bx * scale), b, b + 1, node->size.width() - qRound(bx * scale), node->size.width()};
-    const int sy[] = {0, qRound(by * scale), b, b + 1, node->size.height() - qRound(by * scale), node->size.height()};
-    int piece = 0;
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
-            if (row == 1 && column == 1) {
-                node->middle->setRect(target);
-                continue;
-            }
-            // corners and edges from the picture's outer parts, the edges' middle pixel stretched
-            const auto span = [](const int* s, int i) {
-                return i == 0 ? QPair(s[0], s[1]) : i == 1 ? QPair(s[2], s[3]) : QPair(s[4], s[5]);
-            };
-            const auto [x0, x1] = span(sx, column);
-            const auto [y0, y1] = span(sy, row);
-            QSGImageNode* edge = node->edges[piece++];
-            edge->setRect(target);
-            edge->setSourceRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
-        }
-    }
+    const qreal reach = m_blur / 2; // of the outermost layer
+    node->setRect(QRectF(-reach, m_offsetY - reach, width() + 2 * reach, height() + 2 * reach), scale);
     return node;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/design/NinePatchNode.h"
+
 #include <QColor>
-#include <QImage>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,15 +37,8 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
 
-    // The picture: a square shape whose sides are one device pixel long between
-    // its corners, with its shadow all round; `border` (device pixels) is how much
-    // of each side holds a corner's worth, the rest being the middle pixel.
-    struct Picture
-    {
-        QImage image;
-        int border = 0;
-    };
-    static Picture picture(qreal radius, qreal blur, const QColor& color, qreal strength, qreal scale);
+    // The shadow of a square shape one device pixel long between its corners.
+    static NinePatchPicture picture(qreal radius, qreal blur, const QColor& color, qreal strength, qreal scale);
 
 Q_SIGNALS:
     void changed();

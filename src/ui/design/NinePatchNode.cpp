@@ -1,0 +1,66 @@
+#include "ui/design/NinePatchNode.h"
+
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
+#include <QSGTexture>
+
+#include <algorithm>
+#include <cmath>
+
+NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle)
+{
+    for (QSGImageNode*& edge : m_edges) {
+        edge = window->createImageNode();
+        edge->setFiltering(QSGTexture::Nearest);
+        appendChildNode(edge);
+    }
+    if (withMiddle) {
+        m_middle = window->createRectangleNode();
+        appendChildNode(m_middle);
+    }
+}
+
+NinePatchNode::~NinePatchNode() = default;
+
+void NinePatchNode::setPicture(QQuickWindow* window, const NinePatchPicture& picture)
+{
+    m_border = picture.border;
+    if (m_middle)
+        m_middle->setColor(picture.image.pixelColor(m_border, m_border));
+    m_texture.reset(window->createTextureFromImage(picture.image));
+    for (QSGImageNode* edge : m_edges)
+        edge->setTexture(m_texture.get());
+}
+
+void NinePatchNode::setRect(const QRectF& outer, qreal scale)
+{
+    const auto pixel = [scale](qreal v) { return std::floor(v * scale + 0.5) / scale; };
+    const QRectF rect(QPointF(pixel(outer.left()), pixel(outer.top())), QPointF(pixel(outer.right()), pixel(outer.bottom())));
+    // a shape too small for two corners shows what fits of them
+    const qreal border = m_border / scale;
+    const qreal bx = pixel(std::min(border, rect.width() / 2));
+    const qreal by = pixel(std::min(border, rect.height() / 2));
+    const qreal xs[] = {rect.left(), rect.left() + bx, rect.right() - bx, rect.right()};
+    const qreal ys[] = {rect.top(), rect.top() + by, rect.bottom() - by, rect.bottom()};
+    const int side = 2 * m_border + 1;
+    const int cx = int(std::lround(bx * scale));
+    const int cy = int(std::lround(by * scale));
+    const QPair<int, int> columns[] = {{0, cx}, {m_border, m_border + 1}, {side - cx, side}};
+    const QPair<int, int> rows[] = {{0, cy}, {m_border, m_border + 1}, {side - cy, side}};
+    int piece = 0;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            if (row == 1 && column == 1) {
+                if (m_middle)
+                    m_middle->setRect(target);
+                continue;
+            }
+            QSGImageNode* edge = m_edges[piece++];
+            edge->setRect(target);
+            edge->setSourceRect(QRectF(QPointF(columns[column].first, rows[row].first),
+                                       QPointF(columns[column].second, rows[row].second)));
+        }
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSGNode>
+
+#include <array>
+#include <memory>
+
+#include <QImage>
+
+class QQuickWindow;
+class QSGImageNode;
+class QSGRectangleNode;
+class QSGTexture;
+
+// A square picture (2 * border + 1 device pixels on a side) and how much of each
+// side holds a corner's worth; the rest is the middle pixel.
+struct NinePatchPicture
+{
+    QImage image;
+    int border = 0;
+};
+
+// A square picture shown over a rectangle in nine pieces: its corners as drawn,
+// its edges and middle stretched from the one pixel between the corners. The
+// picture is drawn once; a new size only moves the pieces. Without a middle the
+// inside is left empty (an outline).
+class NinePatchNode : public QSGNode
+{
+public:
+    NinePatchNode(QQuickWindow* window, bool withMiddle);
+    ~NinePatchNode() override;
+
+    void setPicture(QQuickWindow* window, const NinePatchPicture& picture);
+    // `outer` in the item's units; its edges go to whole device pixels so that the
+    // pieces meet without a seam.
+    void setRect(const QRectF& outer, qreal scale);
+
+private:
+    std::unique_ptr<QSGTexture> m_texture;
+    int m_border = 0;
+    std::array<QSGImageNode*, 8> m_edges{};
+    QSGRectangleNode* m_middle = nullptr;
+};

@@ -1,0 +1,135 @@
+#include "ui/design/RingOutline.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+#include <QtMath>
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+struct Outline
+{
+    qreal grow; // how far its outer edge lies outside the shape
+    qreal width; // inwards from there
+    qreal alpha; // of the colour's own, for the line; of full strength, for the glow
+};
+
+constexpr Outline line[] = {{0, 2, 1}};
+constexpr Outline glowLines[] = {{2, 3, 0.45}, {5, 3, 0.35}, {8, 3, 0.25}, {11, 3, 0.15}};
+
+} // namespace
+
+RingOutline::RingOutline(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void RingOutline::pictureChanged()
+{
+    m_pictureChanged = true;
+    Q_EMIT changed();
+    update();
+}
+
+void RingOutline::setRadius(qreal radius)
+{
+    if (m_radius != radius) {
+        m_radius = radius;
+        pictureChanged();
+    }
+}
+
+void RingOutline::setColor(const QColor& color)
+{
+    if (m_color != color) {
+        m_color = color;
+        pictureChanged();
+    }
+}
+
+void RingOutline::setGlow(bool glow)
+{
+    if (m_glow != glow) {
+        m_glow = glow;
+        pictureChanged();
+    }
+}
+
+void RingOutline::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void RingOutline::itemChange(ItemChange change, const ItemChangeData& data)
+{
+    if (change == ItemDevicePixelRatioHasChanged) {
+        m_pictureChanged = true;
+        update();
+    }
+    QQuickItem::itemChange(change, data);
+}
+
+qreal RingOutline::reach(bool glow)
+{
+    return glow ? glowLines[std::size(glowLines) - 1].grow : 0;
+}
+
+NinePatchPicture RingOutline::picture(qreal radius, const QColor& color, bool glow, qreal scale)
+{
+    const qreal out = reach(glow);
+    NinePatchPicture picture;
+    // past this, from the outer edge inwards, every outline runs straight
+    picture.border = qCeil((out + std::max<qreal>(0, radius) + 1) * scale);
+    const int side = 2 * picture.border + 1;
+    picture.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    picture.image.fill(Qt::transparent);
+    QPainter painter(&picture.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.scale(scale, scale);
+    const qreal shapeSide = side / scale - 2 * out;
+    const QRectF shape(out, out, shapeSide, shapeSide);
+    for (const Outline& o : glow ? std::span<const Outline>(glowLines) : std::span<const Outline>(line)) {
+        // an outline is the band between two rounded rectangles, the inner one
+        // rounded less by the width (as a bordered rectangle is)
+        const QRectF outer = shape.adjusted(-o.grow, -o.grow, o.grow, o.grow);
+        const qreal r = std::max<qreal>(0, radius + o.grow);
+        QPainterPath band;
+        band.setFillRule(Qt::OddEvenFill);
+        band.addRoundedRect(outer, r, r);
+        band.addRoundedRect(outer.adjusted(o.width, o.width, -o.width, -o.width), std::max<qreal>(0, r - o.width),
+                            std::max<qreal>(0, r - o.width));
+        QColor c = color;
+        c.setAlphaF(float(glow ? o.alpha : color.alphaF() * o.alpha));
+        painter.fillPath(band, c);
+    }
+    return picture;
+}
+
+QSGNode* RingOutline::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<NinePatchNode*>(old);
+    if (width() <= 0 || height() <= 0) {
+        delete node;
+        m_pictureChanged = true;
+        return nullptr;
+    }
+    QQuickWindow* view = window();
+    const qreal scale = view->effectiveDevicePixelRatio();
+    if (!node) {
+        node = new NinePatchNode(view, false);
+        m_pictureChanged = true;
+    }
+    if (m_pictureChanged) {
+        node->setPicture(view, picture(m_radius, m_color, m_glow, scale));
+        m_pictureChanged = false;
+    }
+    const qreal out = reach(m_glow);
+    node->setRect(QRectF(-out, -out, width() + 2 * out, height() + 2 * out), scale);
+    return node;
+}
