@@ -175,6 +175,7 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     // Yesterday, from the calendar.
     view->rootObject()->property("page").value<QObject*>()->setProperty("calendarOpen", true);
     QQuickItem* pick = waitFor(QStringLiteral("pick-Yesterday"));
+    saveScreenshots(QStringLiteral("day-calendar"));
     click(pick);
     ASSERT_TRUE(processEventsUntil([&] { return find("card-Y1") && day->cards()->rowCount() == 2; }));
     EXPECT_TRUE(find("card-Y2"));

@@ -151,10 +151,15 @@ Item {
             page.day.calendar.disappear()
             page.calendarOpen = false
         }
-        contentItem: DayCalendarView {
-            theme: page.theme
-            calendar: page.day.calendar
-            onCloseRequested: page.calendarOpen = false
+        // made while open only: the month's cells are a few hundred items
+        contentItem: Loader {
+            active: calendarPopup.visible
+            focus: true
+            sourceComponent: DayCalendarView {
+                theme: page.theme
+                calendar: page.day.calendar
+                onCloseRequested: page.calendarOpen = false
+            }
         }
     }
 }
