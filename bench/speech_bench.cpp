@@ -2,7 +2,7 @@
 // from the key's release to the final transcript, the first press with the model not
 // in memory, and rebuilding the phrase model.
 // Speech is made with flite at start (flite and sox must be installed).
-#include "platform/PocketSphinxDecoder.h"
+#include "platform/SpeechDecoder.h"
 #include "platform/PocketSphinxRecognizer.h"
 #include "platform/SpeechAudio.h"
 #include "voice/parse/SpokenCommands.h"
@@ -70,7 +70,8 @@ Speech& speech()
 void BM_RealTimeFactor(benchmark::State& state)
 {
     const auto& samples = speech().samples;
-    auto decoder = PocketSphinxDecoder::create(PocketSphinxDecoder::defaultModelFolder(), spokenCommands());
+    SpeechDecoders* decoders = SpeechDecoders::load();
+    auto decoder = decoders ? decoders->create(SpeechDecoders::defaultModelFolder(), spokenCommands(), {}) : nullptr;
     if (!decoder || samples.empty())
         return state.SkipWithError("no model or no speech (flite, sox)");
     decoder->useContextualStrings(fiftyTitles(0));
@@ -121,7 +122,7 @@ BENCHMARK(BM_ReleaseToFinal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 void BM_FirstPressToFirstPartial(benchmark::State& state)
 {
     const QByteArray& pcm = speech().deviceAudio;
-    if (!PocketSphinxDecoder::modelPresent(PocketSphinxDecoder::defaultModelFolder()) || pcm.isEmpty())
+    if (!SpeechDecoders::modelPresent(SpeechDecoders::defaultModelFolder()) || pcm.isEmpty())
         return state.SkipWithError("no model or no speech (flite, sox)");
     const QStringList titles = fiftyTitles(0);
     const AudioFormat format{48000, 2, AudioFormat::SampleType::Float32};
@@ -156,7 +157,8 @@ BENCHMARK(BM_FirstPressToFirstPartial)->Unit(benchmark::kMillisecond)->UseRealTi
 // A new task list of 50 titles: phrases, trigram model, search rebuilt.
 void BM_PhraseModelRebuild50Titles(benchmark::State& state)
 {
-    auto decoder = PocketSphinxDecoder::create(PocketSphinxDecoder::defaultModelFolder(), spokenCommands());
+    SpeechDecoders* decoders = SpeechDecoders::load();
+    auto decoder = decoders ? decoders->create(SpeechDecoders::defaultModelFolder(), spokenCommands(), {}) : nullptr;
     if (!decoder)
         return state.SkipWithError("no model");
     int variant = 0;

@@ -26,11 +26,9 @@ public:
     // None when `from` cannot be converted.
     virtual std::unique_ptr<SpeechAudio::Converter> converter(const AudioFormat& from) = 0;
 
-    // The codecs, loaded once by whichever thread asks first, from `PENDRO_MODULE_DIR`
-    // relative to the executable's folder. Null when the module cannot be loaded;
-    // `error` then says why.
+    // The codecs, loaded once by whichever thread asks first (`PlatformModule`). Null
+    // when the module cannot be loaded; `error` then says why.
     static MediaCodecs* load(QString* error = nullptr);
 };
 
-// The module's one entry point, `extern "C" MediaCodecs* pendroMediaCodecs()`.
-using MediaCodecsFactory = MediaCodecs* (*)();
+// The module's one entry point: `extern "C" MediaCodecs* pendroMediaCodecs()`.

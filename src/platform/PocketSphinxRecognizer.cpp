@@ -1,7 +1,7 @@
 #include "platform/PocketSphinxRecognizer.h"
 
-#include "platform/PocketSphinxDecoder.h"
 #include "platform/SpeechAudio.h"
+#include "platform/SpeechDecoder.h"
 
 #include <malloc.h>
 
@@ -41,8 +41,8 @@ public:
     explicit Worker(Options options) : m_options(std::move(options))
     {
         if (m_options.modelFolder.isEmpty())
-            m_options.modelFolder = PocketSphinxDecoder::defaultModelFolder();
-        m_modelPresent = PocketSphinxDecoder::modelPresent(m_options.modelFolder);
+            m_options.modelFolder = SpeechDecoders::defaultModelFolder();
+        m_modelPresent = SpeechDecoders::modelPresent(m_options.modelFolder);
         m_thread = std::thread([this] { run(); });
     }
 
@@ -77,10 +77,11 @@ public:
     // The decoder for a recognition with these strings, loaded with them when it is
     // not in memory; after a failure that may have left it in a bad state it is
     // loaded afresh.
-    PocketSphinxDecoder* decoder(const QStringList& contextualStrings)
+    SpeechDecoder* decoder(const QStringList& contextualStrings)
     {
         if (!m_decoder && isAvailable()) {
-            m_decoder = PocketSphinxDecoder::create(m_options.modelFolder, m_options.commands, contextualStrings);
+            if (SpeechDecoders* decoders = SpeechDecoders::load())
+                m_decoder = decoders->create(m_options.modelFolder, m_options.commands, contextualStrings);
             m_hasDecoder = bool(m_decoder);
             m_lastUse = std::chrono::steady_clock::now();
             if (!m_decoder)
@@ -88,7 +89,7 @@ public:
         }
         return m_decoder.get();
     }
-    PocketSphinxDecoder* loadedDecoder() const { return m_decoder.get(); }
+    SpeechDecoder* loadedDecoder() const { return m_decoder.get(); }
     void discardDecoder()
     {
         m_decoder.reset();
@@ -170,7 +171,7 @@ private:
     std::atomic<bool> m_failedToLoad{false};
     std::atomic<bool> m_hasDecoder{false};
     // The worker's side.
-    std::unique_ptr<PocketSphinxDecoder> m_decoder;
+    std::unique_ptr<SpeechDecoder> m_decoder;
     const void* m_utteranceOwner = nullptr;
     std::function<void()> m_endOwner;
     std::chrono::steady_clock::time_point m_lastUse;
@@ -265,7 +266,7 @@ private:
     {
         if (m_done)
             return;
-        PocketSphinxDecoder* decoder = worker.decoder(contextualStrings);
+        SpeechDecoder* decoder = worker.decoder(contextualStrings);
         if (!decoder) {
             report(worker, std::nullopt, error(Error::Kind::Failed, "The speech model could not be loaded."));
             return;
@@ -286,7 +287,7 @@ private:
     {
         if (m_done || m_cancelled || samples.empty())
             return;
-        PocketSphinxDecoder* decoder = worker.loadedDecoder();
+        SpeechDecoder* decoder = worker.loadedDecoder();
         if (!decoder || !decoder->process(samples.data(), samples.size())) {
             worker.discardDecoder();
             report(worker, std::nullopt, error(Error::Kind::Failed, "The recognizer failed."));
@@ -307,7 +308,7 @@ private:
     {
         if (m_done || m_cancelled)
             return;
-        PocketSphinxDecoder* decoder = worker.loadedDecoder();
+        SpeechDecoder* decoder = worker.loadedDecoder();
         const std::optional<QString> text = decoder ? decoder->endUtterance() : std::nullopt;
         if (!text) {
             worker.discardDecoder();
@@ -323,7 +324,7 @@ private:
     {
         if (m_done)
             return;
-        if (PocketSphinxDecoder* decoder = worker.loadedDecoder(); decoder && decoder->inUtterance())
+        if (SpeechDecoder* decoder = worker.loadedDecoder(); decoder && decoder->inUtterance())
             decoder->endUtterance();
         report(worker, std::nullopt, std::move(reason));
     }
@@ -405,7 +406,7 @@ std::shared_ptr<SpeechRecognizer::Recognition> PocketSphinxRecognizer::recognize
         const std::optional<SpeechAudio::Samples> samples = SpeechAudio::decodeFile(path);
         if (!samples)
             return handler(std::nullopt, error(Error::Kind::Failed, "The recording cannot be read."));
-        PocketSphinxDecoder* decoder = worker.decoder(contextualStrings);
+        SpeechDecoder* decoder = worker.decoder(contextualStrings);
         if (!decoder)
             return handler(std::nullopt, error(Error::Kind::Failed, "The speech model could not be loaded."));
         worker.claimUtterance(recognition.get(), nullptr);
@@ -433,7 +434,7 @@ void PocketSphinxRecognizer::prepare(const QStringList& contextualStrings)
     // Without a decoder there is nothing to build: the recognition that loads it
     // brings its own strings, and the search is built once, with them.
     m_worker->post([contextualStrings](Worker& worker) {
-        if (PocketSphinxDecoder* decoder = worker.loadedDecoder(); decoder && !decoder->inUtterance())
+        if (SpeechDecoder* decoder = worker.loadedDecoder(); decoder && !decoder->inUtterance())
             decoder->useContextualStrings(contextualStrings);
     });
 }

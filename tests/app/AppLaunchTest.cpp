@@ -42,10 +42,13 @@ TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
     ASSERT_TRUE(waitForFile(defaults, app, 20'000)) << "the app exited or wrote no defaults file";
     // The window loads after the store; a QML failure would end the process here.
     EXPECT_FALSE(app.waitForFinished(3'000)) << "the app exited with " << app.exitCode();
-    // FFmpeg's libraries wait for the first recording: a launch does not carry them.
+    // FFmpeg's libraries wait for the first recording, PocketSphinx's and espeak-ng's
+    // for the first recognition: a launch does not carry them.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(maps.readAll().contains("libavcodec")) << "the codecs were loaded at launch";
+    const QByteArray mapped = maps.readAll();
+    for (const char* library : {"libavcodec", "libpocketsphinx", "libespeak-ng"})
+        EXPECT_FALSE(mapped.contains(library)) << library << " was loaded at launch";
 
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(defaults).constData(), &st), 0);

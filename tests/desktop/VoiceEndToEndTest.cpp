@@ -1,4 +1,4 @@
-#include "platform/PocketSphinxDecoder.h"
+#include "platform/SpeechDecoder.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "support/EventLoop.h"
@@ -47,7 +47,7 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is missing (run scripts/setup)";
         }
-        if (!PocketSphinxDecoder::modelPresent(PocketSphinxDecoder::defaultModelFolder()))
+        if (!SpeechDecoders::modelPresent(SpeechDecoders::defaultModelFolder()))
             GTEST_SKIP() << "the PocketSphinx model is missing (run scripts/setup)";
 
         server.start(u"Xvfb"_s, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});

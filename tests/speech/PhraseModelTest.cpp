@@ -1,5 +1,5 @@
-#include "platform/PhraseModel.h"
-#include "platform/Pronouncer.h"
+#include "platform/speech/PhraseModel.h"
+#include "platform/speech/Pronouncer.h"
 
 #include <QHash>
 #include <QRegularExpression>

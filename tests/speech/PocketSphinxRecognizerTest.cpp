@@ -1,6 +1,6 @@
 #include "FliteSpeech.h"
 
-#include "platform/PocketSphinxDecoder.h"
+#include "platform/SpeechDecoder.h"
 #include "platform/PocketSphinxRecognizer.h"
 #include "voice/parse/SpokenCommands.h"
 
@@ -25,7 +25,7 @@ class PocketSphinxRecognizerTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!FliteSpeech::toolsPresent() || !PocketSphinxDecoder::modelPresent(PocketSphinxDecoder::defaultModelFolder()))
+        if (!FliteSpeech::toolsPresent() || !SpeechDecoders::modelPresent(SpeechDecoders::defaultModelFolder()))
             return;
         folder = new QTemporaryDir;
         command = FliteSpeech::synthesize(folder->path(), QStringLiteral("command"), QStringLiteral("slt"),

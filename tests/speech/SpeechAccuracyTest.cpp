@@ -1,7 +1,7 @@
 #include "FliteSpeech.h"
 
-#include "platform/PhraseModel.h"
-#include "platform/PocketSphinxDecoder.h"
+#include "platform/speech/PhraseModel.h"
+#include "platform/SpeechDecoder.h"
 #include "platform/PocketSphinxRecognizer.h"
 #include "voice/parse/SpokenCommands.h"
 
@@ -88,7 +88,7 @@ class SpeechAccuracyTest : public ::testing::TestWithParam<const char*>
 
 TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsToNinetyFivePercentOfWords)
 {
-    if (!FliteSpeech::toolsPresent() || !PocketSphinxDecoder::modelPresent(PocketSphinxDecoder::defaultModelFolder()))
+    if (!FliteSpeech::toolsPresent() || !SpeechDecoders::modelPresent(SpeechDecoders::defaultModelFolder()))
         GTEST_SKIP() << "flite, sox or the PocketSphinx model is missing (run scripts/setup)";
     const QString voice = QString::fromLatin1(GetParam());
     QTemporaryDir folder;

@@ -1,7 +1,7 @@
-#include "platform/PocketSphinxDecoder.h"
+#include "platform/speech/PocketSphinxDecoder.h"
 
-#include "platform/PhraseModel.h"
-#include "platform/Pronouncer.h"
+#include "platform/speech/PhraseModel.h"
+#include "platform/speech/Pronouncer.h"
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
@@ -27,23 +27,10 @@ QByteArray modelPath(const QString& folder, const char* name)
 
 } // namespace
 
-QString PocketSphinxDecoder::defaultModelFolder()
-{
-    return QStringLiteral(PENDRO_POCKETSPHINX_MODELDIR "/en-us");
-}
-
-bool PocketSphinxDecoder::modelPresent(const QString& modelFolder)
-{
-    const QDir folder(modelFolder);
-    return QFileInfo(folder.filePath(QStringLiteral("en-us/mdef"))).isFile()
-        && QFileInfo(folder.filePath(QStringLiteral("cmudict-en-us.dict"))).isFile()
-        && QFileInfo(folder.filePath(QStringLiteral("en-us.lm.bin"))).isFile();
-}
-
 std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& modelFolder, QStringList commands,
                                                                  const QStringList& contextualStrings)
 {
-    if (!modelPresent(modelFolder))
+    if (!SpeechDecoders::modelPresent(modelFolder))
         return nullptr;
     std::unique_ptr<PocketSphinxDecoder> decoder(new PocketSphinxDecoder);
     decoder->m_modelFolder = modelFolder;

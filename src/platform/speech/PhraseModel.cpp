@@ -1,4 +1,4 @@
-#include "platform/PhraseModel.h"
+#include "platform/speech/PhraseModel.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
-#include <cstdint>
-#include <memory>
-#include <optional>
+#include "platform/SpeechDecoder.h"
 
 struct ps_decoder_s;
 struct cmd_ln_s;
@@ -14,34 +9,23 @@ struct ngram_model_s;
 // One PocketSphinx decoder with the US-English model, its generic language model
 // interpolated half and half with a phrase model of the commands filled with the
 // contextual strings. Not thread-safe: one thread uses it at a time.
-class PocketSphinxDecoder
+class PocketSphinxDecoder final : public SpeechDecoder
 {
 public:
-    // Debian's model folder.
-    static QString defaultModelFolder();
-    static bool modelPresent(const QString& modelFolder);
-
     // Loads the model (slow: run it off the main thread); null when it cannot.
-    // `commands` are the phrase templates (PhraseModel::slot marks a string's place);
-    // the search is built once, for `contextualStrings`.
     static std::unique_ptr<PocketSphinxDecoder> create(const QString& modelFolder, QStringList commands,
                                                        const QStringList& contextualStrings = {});
-    ~PocketSphinxDecoder();
+    ~PocketSphinxDecoder() override;
     PocketSphinxDecoder(const PocketSphinxDecoder&) = delete;
     PocketSphinxDecoder& operator=(const PocketSphinxDecoder&) = delete;
 
-    // Makes the search favour these strings, rebuilding the phrase model only when
-    // they differ from the last ones. False when it could not (the last model stays).
-    bool useContextualStrings(const QStringList& contextualStrings);
-    QStringList contextualStrings() const { return m_strings; }
-
-    bool startUtterance();
-    bool process(const int16_t* samples, size_t count);
-    // The best hypothesis so far, lower case, words separated by one blank.
-    QString hypothesis();
-    // Ends the utterance and gives its final hypothesis; none on failure.
-    std::optional<QString> endUtterance();
-    bool inUtterance() const { return m_inUtterance; }
+    bool useContextualStrings(const QStringList& contextualStrings) override;
+    QStringList contextualStrings() const override { return m_strings; }
+    bool startUtterance() override;
+    bool process(const int16_t* samples, size_t count) override;
+    QString hypothesis() override;
+    std::optional<QString> endUtterance() override;
+    bool inUtterance() const override { return m_inUtterance; }
 
 private:
     PocketSphinxDecoder() = default;

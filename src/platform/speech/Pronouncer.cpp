@@ -1,4 +1,4 @@
-#include "platform/Pronouncer.h"
+#include "platform/speech/Pronouncer.h"
 
 #include <espeak-ng/speak_lib.h>
 
