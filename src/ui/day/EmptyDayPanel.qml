@@ -13,21 +13,25 @@ Item {
     implicitHeight: stack.implicitHeight + 72
     Component.onCompleted: breathing = !theme.reduceMotion
 
-    Canvas {
-        id: border
+    // The dashed outline; its picture is the panel's size, so it is made only while
+    // the panel shows.
+    Loader {
         anchors.fill: parent
-        property color stroke: panel.tc.hairline
-        onStrokeChanged: requestPaint()
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.strokeStyle = stroke
-            ctx.lineWidth = 1
-            ctx.setLineDash([6, 6])
-            ctx.roundedRect(0.5, 0.5, width - 1, height - 1, 14, 14)
-            ctx.stroke()
+        active: panel.visible
+        sourceComponent: Canvas {
+            property color stroke: panel.tc.hairline
+            onStrokeChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.strokeStyle = stroke
+                ctx.lineWidth = 1
+                ctx.setLineDash([6, 6])
+                ctx.roundedRect(0.5, 0.5, width - 1, height - 1, 14, 14)
+                ctx.stroke()
+            }
         }
     }
 
