@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char32_t wordBoundary = U'\u2581';
@@ -26,6 +28,7 @@ bool UseLiteTokenizer::load(const QByteArray& vocabularyJson, QString* error)
         return false;
     }
     const QJsonArray entries = doc.array();
+    m_text.clear();
     m_pieces.clear();
     m_pieceLengths.assign(entries.size(), 1);
     m_maxPieceLength = 0;
@@ -39,13 +42,28 @@ bool UseLiteTokenizer::load(const QByteArray& vocabularyJson, QString* error)
         const std::u32string piece = codePoints(entry.at(0).toString());
         // The unknown piece steps back one character, whatever its own spelling.
         m_pieceLengths[id] = id == 0 ? 1 : qMax(1, int(piece.size()));
-        if (id < reservedIds || piece.empty())
+        if (id < reservedIds || piece.empty() || piece.size() > 0xffff)
             continue;
         const double score = entry.size() > 1 && entry.at(1).isDouble() ? entry.at(1).toDouble() : 0.0;
-        m_pieces.emplace(piece, Piece{int(id), score});
+        m_pieces.push_back({score, quint32(m_text.size()), quint16(piece.size()), int(id)});
+        m_text += piece;
         m_maxPieceLength = qMax(m_maxPieceLength, int(piece.size()));
     }
+    // a piece spelled twice keeps its first id, as a map's first insertion would
+    std::stable_sort(m_pieces.begin(), m_pieces.end(), [this](const Piece& a, const Piece& b) { return text(a) < text(b); });
+    m_pieces.erase(std::unique(m_pieces.begin(), m_pieces.end(),
+                               [this](const Piece& a, const Piece& b) { return text(a) == text(b); }),
+                   m_pieces.end());
+    m_pieces.shrink_to_fit();
+    m_text.shrink_to_fit();
     return true;
+}
+
+const UseLiteTokenizer::Piece* UseLiteTokenizer::find(std::u32string_view key) const
+{
+    const auto it = std::lower_bound(m_pieces.begin(), m_pieces.end(), key,
+                                     [this](const Piece& piece, std::u32string_view k) { return text(piece) < k; });
+    return it != m_pieces.end() && text(*it) == key ? &*it : nullptr;
 }
 
 QList<int> UseLiteTokenizer::encode(const QString& text) const
@@ -65,15 +83,13 @@ QList<int> UseLiteTokenizer::encode(const QString& text) const
         double score;
     };
     std::vector<std::vector<Node>> endingAt(n + 1);
-    std::u32string key;
+    const std::u32string_view all(symbols);
     for (qsizetype i = 0; i < n; ++i) {
         bool any = false;
         const qsizetype longest = qMin<qsizetype>(m_maxPieceLength, n - i);
         for (qsizetype length = 1; length <= longest; ++length) {
-            key.assign(symbols, i, length);
-            const auto it = m_pieces.find(key);
-            if (it != m_pieces.end()) {
-                endingAt[i + length].push_back({i, it->second.id, it->second.score});
+            if (const Piece* piece = find(all.substr(i, length))) {
+                endingAt[i + length].push_back({i, piece->id, piece->score});
                 any = true;
             }
         }

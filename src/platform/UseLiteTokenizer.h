@@ -4,7 +4,7 @@
 #include <QString>
 
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 // The SentencePiece-style tokenizer of the USE-lite model: the best-scoring
@@ -22,12 +22,20 @@ public:
     int size() const { return int(m_pieceLengths.size()); }
 
 private:
+    // Sorted by their text, which lies in `m_text`: 8,000 pieces in a few hundred
+    // kilobytes, where a hash of strings would take a megabyte.
     struct Piece
     {
-        int id;
         double score;
+        quint32 at;
+        quint16 length;
+        int id;
     };
-    std::unordered_map<std::u32string, Piece> m_pieces;
+    std::u32string_view text(const Piece& piece) const { return std::u32string_view(m_text).substr(piece.at, piece.length); }
+    const Piece* find(std::u32string_view key) const;
+
+    std::u32string m_text;
+    std::vector<Piece> m_pieces;
     std::vector<int> m_pieceLengths; // in code points, by id
     int m_maxPieceLength = 0;
 };
