@@ -207,7 +207,12 @@ TEST_F(HttpTest, RedirectsAreFollowedOnlyToTheSameOrigin)
     const HttpResult followed = finish(sendRequest(env.ctx, near));
     ASSERT_TRUE(followed.ok());
     EXPECT_EQ(followed->status, 200);
-    const auto sent = env.backend.requests();
-    ASSERT_EQ(sent.size(), 3);
-    EXPECT_EQ(sent[2].path, "/health");
+    // (a request on a kept-alive connection the server has just closed may be sent
+    // again, as any HTTP client does for a GET: count where they went, not how many)
+    QByteArrayList paths;
+    for (const auto& request : env.backend.requests())
+        paths.append(request.path);
+    EXPECT_FALSE(paths.contains("/elsewhere")) << paths.join(' ').toStdString();
+    EXPECT_TRUE(paths.contains("/near")) << paths.join(' ').toStdString();
+    EXPECT_EQ(paths.last(), "/health") << paths.join(' ').toStdString();
 }

@@ -348,14 +348,18 @@ Item {
                     Accessible.name: taskCard.day.activityLabel(taskCard.entryCount, taskCard.activityOpen)
                     onClicked: taskCard.day.cards.setActivityOpen(taskCard.taskId, !taskCard.activityOpen)
                 }
-                FooterAction {
-                    objectName: "logToggle"
-                    visible: taskCard.hasHistory
-                    theme: taskCard.theme
-                    iconName: taskCard.logOpen ? "chevron.down" : "chevron.up"
-                    text: "Log"
-                    Accessible.name: "Log"
-                    onClicked: taskCard.day.cards.setLogOpen(taskCard.taskId, !taskCard.logOpen)
+                // made only for a task with a chain
+                Loader {
+                    active: taskCard.hasHistory
+                    visible: active
+                    sourceComponent: FooterAction {
+                        objectName: "logToggle"
+                        theme: taskCard.theme
+                        iconName: taskCard.logOpen ? "chevron.down" : "chevron.up"
+                        text: "Log"
+                        Accessible.name: "Log"
+                        onClicked: taskCard.day.cards.setLogOpen(taskCard.taskId, !taskCard.logOpen)
+                    }
                 }
             }
             Row {
@@ -371,10 +375,14 @@ Item {
                     Accessible.name: text
                     onClicked: taskCard.running ? taskCard.day.complete(taskCard.taskId) : taskCard.day.resume(taskCard.taskId)
                 }
-                ProjectMenu {
-                    visible: taskCard.day.projects.length > 0
-                    theme: taskCard.theme
-                    card: taskCard
+                // made only while there are projects to choose from
+                Loader {
+                    active: taskCard.day.projects.length > 0
+                    visible: active
+                    sourceComponent: ProjectMenu {
+                        theme: taskCard.theme
+                        card: taskCard
+                    }
                 }
                 FooterAction {
                     objectName: "deleteTask"
