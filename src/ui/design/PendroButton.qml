@@ -63,14 +63,21 @@ T.AbstractButton {
         }
     }
 
-    background: Rectangle {
-        radius: 8
-        color: control.fill
-        antialiasing: true
+    // A layer that shows nothing is left out of the scene: each rounded one drawn
+    // costs the software renderer a picture of its corners.
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: control.fill
+            visible: color.a > 0
+            antialiasing: true
+        }
         Rectangle {
             anchors.fill: parent
             radius: 8
             color: control.hoverFill
+            visible: color.a > 0
             antialiasing: true
         }
         Rectangle {
