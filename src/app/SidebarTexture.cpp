@@ -1,6 +1,7 @@
 #include "SidebarTexture.h"
 
 #include "SidebarGrain.h"
+#include "ui/design/ImagePainter.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -54,7 +55,7 @@ QImage SidebarTexture::render(QSize size, qreal scale, bool dark)
     image.setDevicePixelRatio(scale);
     const Palette p = palette(dark);
     const QRectF area(QPointF(0, 0), QSizeF(size));
-    QPainter painter(&image);
+    ImagePainter painter(&image);
     painter.fillRect(area, p.base);
 
     const QPointF glowCentre(area.width() * 0.28, area.height() * 0.18);

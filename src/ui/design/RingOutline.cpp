@@ -1,5 +1,7 @@
 #include "ui/design/RingOutline.h"
 
+#include "ui/design/ImagePainter.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
@@ -88,7 +90,7 @@ NinePatchPicture RingOutline::picture(qreal radius, const QColor& color, bool gl
     const int side = 2 * picture.border + 1;
     picture.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
     picture.image.fill(Qt::transparent);
-    QPainter painter(&picture.image);
+    ImagePainter painter(&picture.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.scale(scale, scale);

@@ -1,5 +1,7 @@
 #include "ui/design/SoftShadow.h"
 
+#include "ui/design/ImagePainter.h"
+
 #include <QPainter>
 #include <QQuickWindow>
 #include <QtMath>
@@ -87,7 +89,7 @@ NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& col
     const int side = 2 * out.border + 1;
     out.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
     out.image.fill(Qt::transparent);
-    QPainter painter(&out.image);
+    ImagePainter painter(&out.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.scale(scale, scale);
