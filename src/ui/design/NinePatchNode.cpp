@@ -26,6 +26,7 @@ NinePatchNode::~NinePatchNode() = default;
 void NinePatchNode::setPicture(QQuickWindow* window, const NinePatchPicture& picture)
 {
     m_border = picture.border;
+    m_depth = picture.depth > 0 ? std::min(picture.depth, picture.border) : picture.border;
     if (m_middle)
         m_middle->setColor(picture.image.pixelColor(m_border, m_border));
     m_texture.reset(window->createTextureFromImage(picture.image));
@@ -51,16 +52,36 @@ void NinePatchNode::setRect(const QRectF& outer, qreal scale)
     int piece = 0;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
             if (row == 1 && column == 1) {
                 if (m_middle)
                     m_middle->setRect(target);
                 continue;
             }
+            QRectF source(QPointF(columns[column].first, rows[row].first),
+                          QPointF(columns[column].second, rows[row].second));
+            // a side of an outline: only as deep as its drawing
+            if ((row == 1) != (column == 1) && m_depth < m_border) {
+                const bool across = column == 1; // the top or the bottom side
+                const qreal depth = std::min<qreal>(m_depth, across ? source.height() : source.width());
+                const bool near = across ? row == 0 : column == 0;
+                if (across && near) {
+                    target.setBottom(target.top() + depth / scale);
+                    source.setBottom(source.top() + depth);
+                } else if (across) {
+                    target.setTop(target.bottom() - depth / scale);
+                    source.setTop(source.bottom() - depth);
+                } else if (near) {
+                    target.setRight(target.left() + depth / scale);
+                    source.setRight(source.left() + depth);
+                } else {
+                    target.setLeft(target.right() - depth / scale);
+                    source.setLeft(source.right() - depth);
+                }
+            }
             QSGImageNode* edge = m_edges[piece++];
             edge->setRect(target);
-            edge->setSourceRect(QRectF(QPointF(columns[column].first, rows[row].first),
-                                       QPointF(columns[column].second, rows[row].second)));
+            edge->setSourceRect(source);
         }
     }
 }

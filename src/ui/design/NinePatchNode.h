@@ -18,6 +18,9 @@ struct NinePatchPicture
 {
     QImage image;
     int border = 0;
+    // For an outline: how far in from the outer edge anything is drawn along the
+    // sides, so that their pieces cover no more (0: the whole border).
+    int depth = 0;
 };
 
 // A square picture shown over a rectangle in nine pieces: its corners as drawn,
@@ -38,6 +41,7 @@ public:
 private:
     std::unique_ptr<QSGTexture> m_texture;
     int m_border = 0;
+    int m_depth = 0;
     std::array<QSGImageNode*, 8> m_edges{};
     QSGRectangleNode* m_middle = nullptr;
 };

@@ -94,9 +94,15 @@ NinePatchPicture RingOutline::picture(qreal radius, const QColor& color, bool gl
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.scale(scale, scale);
+    const std::span<const Outline> outlines = glow ? std::span<const Outline>(glowLines) : std::span<const Outline>(line);
+    // the sides are drawn no deeper than the innermost outline's inner edge
+    qreal inside = 0;
+    for (const Outline& o : outlines)
+        inside = std::max(inside, o.width - o.grow);
+    picture.depth = qCeil((out + inside + 1) * scale);
     const qreal shapeSide = side / scale - 2 * out;
     const QRectF shape(out, out, shapeSide, shapeSide);
-    for (const Outline& o : glow ? std::span<const Outline>(glowLines) : std::span<const Outline>(line)) {
+    for (const Outline& o : outlines) {
         // an outline is the band between two rounded rectangles, the inner one
         // rounded less by the width (as a bordered rectangle is)
         const QRectF outer = shape.adjusted(-o.grow, -o.grow, o.grow, o.grow);
