@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWindow>
 #include <QtMath>
 
 #include <algorithm>
@@ -24,56 +23,32 @@ constexpr Outline glowLines[] = {{2, 3, 0.45}, {5, 3, 0.35}, {8, 3, 0.25}, {11, 
 
 } // namespace
 
-RingOutline::RingOutline(QQuickItem* parent) : QQuickItem(parent)
+RingOutline::RingOutline(QQuickItem* parent) : NinePatchItem(false, parent)
 {
-    setFlag(ItemHasContents);
 }
 
-void RingOutline::pictureChanged()
+void RingOutline::redraw()
 {
-    m_pictureChanged = true;
+    pictureChanged();
     Q_EMIT changed();
-    update();
 }
 
 void RingOutline::setRadius(qreal radius)
 {
-    if (m_radius != radius) {
-        m_radius = radius;
-        pictureChanged();
-    }
+    if (assign(m_radius, radius))
+        redraw();
 }
 
 void RingOutline::setColor(const QColor& color)
 {
-    if (m_color != color) {
-        m_color = color;
-        pictureChanged();
-    }
+    if (assign(m_color, color))
+        redraw();
 }
 
 void RingOutline::setGlow(bool glow)
 {
-    if (m_glow != glow) {
-        m_glow = glow;
-        pictureChanged();
-    }
-}
-
-void RingOutline::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        update();
-}
-
-void RingOutline::itemChange(ItemChange change, const ItemChangeData& data)
-{
-    if (change == ItemDevicePixelRatioHasChanged) {
-        m_pictureChanged = true;
-        update();
-    }
-    QQuickItem::itemChange(change, data);
+    if (assign(m_glow, glow))
+        redraw();
 }
 
 qreal RingOutline::reach(bool glow)
@@ -119,25 +94,13 @@ NinePatchPicture RingOutline::picture(qreal radius, const QColor& color, bool gl
     return picture;
 }
 
-QSGNode* RingOutline::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+NinePatchPicture RingOutline::picture(qreal scale) const
 {
-    auto* node = static_cast<NinePatchNode*>(old);
-    if (width() <= 0 || height() <= 0) {
-        delete node;
-        m_pictureChanged = true;
-        return nullptr;
-    }
-    QQuickWindow* view = window();
-    const qreal scale = view->effectiveDevicePixelRatio();
-    if (!node) {
-        node = new NinePatchNode(view, false);
-        m_pictureChanged = true;
-    }
-    if (m_pictureChanged) {
-        node->setPicture(view, picture(m_radius, m_color, m_glow, scale));
-        m_pictureChanged = false;
-    }
+    return picture(m_radius, m_color, m_glow, scale);
+}
+
+QRectF RingOutline::outer() const
+{
     const qreal out = reach(m_glow);
-    node->setRect(QRectF(-out, -out, width() + 2 * out, height() + 2 * out), scale);
-    return node;
+    return QRectF(-out, -out, width() + 2 * out, height() + 2 * out);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ui/design/NinePatchNode.h"
+#include "ui/design/NinePatchItem.h"
 
 #include <QColor>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // The running ring's drawing around a rounded shape the size of the item: its
@@ -11,7 +10,7 @@
 // outside, each fainter). Drawn once into a small picture and shown as eight
 // pieces along the edges, nothing inside: a breath (a change of opacity) repaints
 // that band only, and the shape's size never draws it again.
-class RingOutline : public QQuickItem
+class RingOutline : public NinePatchItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -37,15 +36,13 @@ Q_SIGNALS:
     void changed();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    NinePatchPicture picture(qreal scale) const override;
+    QRectF outer() const override;
 
 private:
-    void pictureChanged();
+    void redraw();
 
     qreal m_radius = 0;
     QColor m_color = Qt::black;
     bool m_glow = false;
-    bool m_pictureChanged = true;
 };

@@ -3,7 +3,6 @@
 #include "ui/design/ImagePainter.h"
 
 #include <QPainter>
-#include <QQuickWindow>
 #include <QtMath>
 
 #include <algorithm>
@@ -24,58 +23,57 @@ qreal layerGrowth(qreal blur, int i)
 
 } // namespace
 
-SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent)
+SoftShadow::SoftShadow(QQuickItem* parent) : NinePatchItem(true, parent)
 {
-    setFlag(ItemHasContents);
 }
 
-void SoftShadow::setAndUpdate(qreal& field, qreal value)
+void SoftShadow::setRadius(qreal radius)
 {
-    if (field == value)
-        return;
-    field = value;
-    m_pictureChanged = true;
-    Q_EMIT changed();
-    update();
+    if (assign(m_radius, radius))
+        redraw();
 }
 
-void SoftShadow::setRadius(qreal radius) { setAndUpdate(m_radius, radius); }
-void SoftShadow::setBlur(qreal blur) { setAndUpdate(m_blur, std::max<qreal>(0, blur)); }
-void SoftShadow::setStrength(qreal strength) { setAndUpdate(m_strength, strength); }
-
-void SoftShadow::setOffsetY(qreal offsetY)
+void SoftShadow::setBlur(qreal blur)
 {
-    if (m_offsetY == offsetY)
-        return;
-    m_offsetY = offsetY;
-    Q_EMIT changed();
-    update();
+    if (assign(m_blur, std::max<qreal>(0, blur)))
+        redraw();
+}
+
+void SoftShadow::setStrength(qreal strength)
+{
+    if (assign(m_strength, strength))
+        redraw();
 }
 
 void SoftShadow::setColor(const QColor& color)
 {
-    if (m_color == color)
-        return;
-    m_color = color;
-    m_pictureChanged = true;
+    if (assign(m_color, color))
+        redraw();
+}
+
+void SoftShadow::redraw()
+{
+    pictureChanged();
     Q_EMIT changed();
-    update();
 }
 
-void SoftShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+void SoftShadow::setOffsetY(qreal offsetY)
 {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (assign(m_offsetY, offsetY)) {
         update();
-}
-
-void SoftShadow::itemChange(ItemChange change, const ItemChangeData& data)
-{
-    if (change == ItemDevicePixelRatioHasChanged) {
-        m_pictureChanged = true;
-        update();
+        Q_EMIT changed();
     }
-    QQuickItem::itemChange(change, data);
+}
+
+NinePatchPicture SoftShadow::picture(qreal scale) const
+{
+    return picture(m_radius, m_blur, m_color, m_strength, scale);
+}
+
+QRectF SoftShadow::outer() const
+{
+    const qreal reach = m_blur / 2; // of the outermost layer
+    return QRectF(-reach, m_offsetY - reach, width() + 2 * reach, height() + 2 * reach);
 }
 
 NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& color, qreal strength, qreal scale)
@@ -103,27 +101,4 @@ NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& col
         painter.drawRoundedRect(QRectF(reach - grow, reach - grow, shapeSide + 2 * grow, shapeSide + 2 * grow), r, r);
     }
     return out;
-}
-
-QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
-{
-    auto* node = static_cast<NinePatchNode*>(old);
-    if (m_strength <= 0 || width() <= 0 || height() <= 0) {
-        delete node;
-        m_pictureChanged = true;
-        return nullptr;
-    }
-    QQuickWindow* view = window();
-    const qreal scale = view->effectiveDevicePixelRatio();
-    if (!node) {
-        node = new NinePatchNode(view, true);
-        m_pictureChanged = true;
-    }
-    if (m_pictureChanged) {
-        node->setPicture(view, picture(m_radius, m_blur, m_color, m_strength, scale));
-        m_pictureChanged = false;
-    }
-    const qreal reach = m_blur / 2; // of the outermost layer
-    node->setRect(QRectF(-reach, m_offsetY - reach, width() + 2 * reach, height() + 2 * reach), scale);
-    return node;
 }

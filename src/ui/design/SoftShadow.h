@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ui/design/NinePatchNode.h"
+#include "ui/design/NinePatchItem.h"
 
 #include <QColor>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // A shadow (black unless told) under a rounded shape the size of the item, `offsetY`
@@ -12,7 +11,7 @@
 // picture of a corner's worth on every side and stretched along the edges: a few
 // textured pieces in the scene, whatever the layers, and a size change moves them
 // without drawing again.
-class SoftShadow : public QQuickItem
+class SoftShadow : public NinePatchItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -44,17 +43,16 @@ Q_SIGNALS:
     void changed();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData& data) override;
+    NinePatchPicture picture(qreal scale) const override;
+    QRectF outer() const override;
+    bool shows() const override { return m_strength > 0; }
 
 private:
-    void setAndUpdate(qreal& field, qreal value);
+    void redraw();
 
     qreal m_radius = 0;
     qreal m_blur = 0;
     qreal m_offsetY = 0;
     qreal m_strength = 0;
     QColor m_color = Qt::black;
-    bool m_pictureChanged = true;
 };
