@@ -86,6 +86,9 @@ UseLiteEmbedding::~UseLiteEmbedding() = default;
 
 void UseLiteEmbedding::release()
 {
+    // most parses never reach the encoder: nothing to hand back then
+    if (!m_pagesInUse.exchange(false))
+        return;
     for (const auto& [pages, bytes] : m_filePages)
         ::madvise(pages, bytes, MADV_DONTNEED);
 }
@@ -402,6 +405,7 @@ std::optional<EmbeddingVector> UseLiteEmbedding::vector(const QString& text)
     if (tokens == 0)
         return std::nullopt;
     const Weights& w = *m_w;
+    m_pagesInUse = true;
 
     // The graph adds the token embedding twice: once plain, once with the timing signal.
     std::vector<float> x(std::size_t(tokens) * embeddingWidth);

@@ -8,6 +8,14 @@
 #include <algorithm>
 #include <cmath>
 
+NinePatchPicture NinePatchPicture::blank(int border)
+{
+    const int side = 2 * border + 1;
+    NinePatchPicture picture{QImage(side, side, QImage::Format_ARGB32_Premultiplied), border};
+    picture.image.fill(Qt::transparent);
+    return picture;
+}
+
 NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle)
 {
     for (QSGImageNode*& edge : m_edges) {

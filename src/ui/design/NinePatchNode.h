@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QSGNode>
 
 #include <array>
 #include <memory>
-
-#include <QImage>
 
 class QQuickWindow;
 class QSGImageNode;
@@ -21,6 +20,9 @@ struct NinePatchPicture
     // For an outline: how far in from the outer edge anything is drawn along the
     // sides, so that their pieces cover no more (0: the whole border).
     int depth = 0;
+
+    // A transparent picture with this border.
+    static NinePatchPicture blank(int border);
 };
 
 // A square picture shown over a rectangle in nine pieces: its corners as drawn,

@@ -59,12 +59,9 @@ qreal RingOutline::reach(bool glow)
 NinePatchPicture RingOutline::picture(qreal radius, const QColor& color, bool glow, qreal scale)
 {
     const qreal out = reach(glow);
-    NinePatchPicture picture;
     // past this, from the outer edge inwards, every outline runs straight
-    picture.border = qCeil((out + std::max<qreal>(0, radius) + 1) * scale);
-    const int side = 2 * picture.border + 1;
-    picture.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-    picture.image.fill(Qt::transparent);
+    NinePatchPicture picture = NinePatchPicture::blank(qCeil((out + std::max<qreal>(0, radius) + 1) * scale));
+    const int side = picture.image.width();
     ImagePainter painter(&picture.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -82,11 +82,8 @@ NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& col
     const int layers = layerCount(blur);
     // Past this, from the outer edge inwards, every layer runs straight.
     const qreal corner = std::max(reach + std::max<qreal>(0, radius), 2 * reach) + 1;
-    NinePatchPicture out;
-    out.border = qCeil(corner * scale);
-    const int side = 2 * out.border + 1;
-    out.image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
-    out.image.fill(Qt::transparent);
+    NinePatchPicture out = NinePatchPicture::blank(qCeil(corner * scale));
+    const int side = out.image.width();
     ImagePainter painter(&out.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
