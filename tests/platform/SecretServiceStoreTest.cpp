@@ -74,18 +74,15 @@ public:
                 + QString::fromLocal8Bit(m_keyring.readAllStandardError());
             return false;
         }
-        // QtKeychain's libsecret finds the bus here on its first use, which is this test's
-        m_previousAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
         return true;
     }
+
+    QDBusConnection bus() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("pendro-keyring")); }
 
     QProcessEnvironment environment() const { return m_keyring.processEnvironment(); }
 
     ~PrivateKeyring()
     {
-        if (!m_previousAddress.isNull())
-            qputenv("DBUS_SESSION_BUS_ADDRESS", m_previousAddress);
         for (QProcess* p : {&m_keyring, &m_bus}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
@@ -100,10 +97,10 @@ private:
     QProcess m_bus;
     QProcess m_keyring;
     QString m_address;
-    QByteArray m_previousAddress;
 };
 
-// What another Secret Service client sees under the attributes QtKeychain uses.
+// What another Secret Service client sees under the attributes an earlier version
+// (through QtKeychain) used.
 QByteArray lookUpWithSecretTool(const PrivateKeyring& keyring, const QString& service, const QString& account)
 {
     QProcess tool;
@@ -112,6 +109,16 @@ QByteArray lookUpWithSecretTool(const PrivateKeyring& keyring, const QString& se
                {QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), account});
     tool.waitForFinished(10000);
     return tool.readAllStandardOutput();
+}
+
+void storeWithSecretTool(const PrivateKeyring& keyring, const QStringList& attributes, const QByteArray& secret)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(keyring.environment());
+    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("store"), QStringLiteral("--label=earlier")} + attributes);
+    tool.write(secret);
+    tool.closeWriteChannel();
+    tool.waitForFinished(10000);
 }
 
 } // namespace
@@ -128,11 +135,21 @@ TEST(SecretServiceStore, StoresReadsAndDeletesTheTokenInARealKeyring)
 
     const QString service = QStringLiteral("app.pendro.integration-test");
     const QString account = TokenStore::tokenAccount;
-    SecretServiceStore secrets;
+    SecretServiceStore secrets(keyring.bus());
     {
         TokenStore tokens(secrets, service);
         finish(tokens.load());
         EXPECT_EQ(tokens.currentAuthToken(), std::nullopt);
+    }
+    // a session an earlier version stored through QtKeychain is found
+    storeWithSecretTool(keyring,
+                        {QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"), QStringLiteral("type"),
+                         QStringLiteral("plaintext"), QStringLiteral("server"), service, QStringLiteral("user"), account},
+                        "earlier-t\xc3\xb6ken");
+    {
+        TokenStore tokens(secrets, service);
+        finish(tokens.load());
+        EXPECT_EQ(tokens.currentAuthToken(), QStringLiteral("earlier-t\u00f6ken"));
         ASSERT_TRUE(finish(tokens.keychainSave(account, QStringLiteral("s3cret-t\u00f6ken"))));
         EXPECT_EQ(tokens.currentAuthToken(), QStringLiteral("s3cret-t\u00f6ken"));
         ASSERT_TRUE(finish(tokens.keychainSave(account, QStringLiteral("second-token"))));
@@ -152,4 +169,17 @@ TEST(SecretServiceStore, StoresReadsAndDeletesTheTokenInARealKeyring)
     TokenStore again(secrets, service);
     finish(again.load());
     EXPECT_EQ(again.currentAuthToken(), std::nullopt);
+}
+
+TEST(SecretServiceStore, WithoutAServiceEveryOperationSaysUnavailable)
+{
+    SecretServiceStore secrets(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                             QStringLiteral("pendro-no-bus")));
+    for (const SecretStore::Result& result :
+         {finish(secrets.read(QStringLiteral("s"), QStringLiteral("a"))),
+          finish(secrets.write(QStringLiteral("s"), QStringLiteral("a"), "secret")),
+          finish(secrets.remove(QStringLiteral("s"), QStringLiteral("a")))}) {
+        EXPECT_EQ(result.status, SecretStore::Status::Unavailable) << result.error.toStdString();
+        EXPECT_FALSE(result.error.contains(QStringLiteral("secret")));
+    }
 }
