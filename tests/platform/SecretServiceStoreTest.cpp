@@ -7,6 +7,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -169,6 +171,18 @@ TEST(SecretServiceStore, StoresReadsAndDeletesTheTokenInARealKeyring)
     TokenStore again(secrets, service);
     finish(again.load());
     EXPECT_EQ(again.currentAuthToken(), std::nullopt);
+
+    // a locked keyring: the service's prompt is asked for; here no one can answer it
+    ASSERT_TRUE(finish(secrets.write(service, account, "locked-away")).ok());
+    QDBusConnection bus = keyring.bus();
+    QDBusMessage lock = QDBusMessage::createMethodCall(secretsBusName, QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
+    const QDBusMessage locked = bus.call(lock);
+    ASSERT_NE(locked.type(), QDBusMessage::ErrorMessage) << locked.errorMessage().toStdString();
+    const SecretStore::Result whileLocked = finish(secrets.read(service, account));
+    EXPECT_EQ(whileLocked.status, SecretStore::Status::Unavailable) << whileLocked.error.toStdString();
 }
 
 TEST(SecretServiceStore, WithoutAServiceEveryOperationSaysUnavailable)
