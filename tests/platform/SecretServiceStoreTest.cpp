@@ -40,6 +40,13 @@ public:
             return false;
         }
 
+        // No display for anything this bus starts: the keyring's unlock prompt
+        // (a window, when it can open one) fails at once instead of waiting for a
+        // person.
+        QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+        headless.remove(QStringLiteral("DISPLAY"));
+        headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_bus.setProcessEnvironment(headless);
         m_bus.start(busProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                  QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted() || !processEventsUntil([&] { return m_bus.canReadLine(); })) {
@@ -51,7 +58,7 @@ public:
         QDir(m_home.path()).mkpath(QStringLiteral("run"));
         QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = headless;
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
         env.insert(QStringLiteral("HOME"), m_home.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));

@@ -17,7 +17,8 @@ TEST(SecretSessionKey, TwoSidesAgreeAndOnlyTheyOpenWhatIsSealed)
         ASSERT_TRUE(sealed);
         EXPECT_EQ(sealed->iv.size(), 16);
         EXPECT_EQ(sealed->data.size() % 16, 0);
-        EXPECT_FALSE(sealed->data.contains(plain) && !plain.isEmpty());
+        if (plain.size() >= 8) // a shorter text turns up in random bytes now and then
+            EXPECT_FALSE(sealed->data.contains(plain));
         EXPECT_EQ(theirs.open(sealed->iv, sealed->data), plain);
     }
     const auto twice = ours.seal("same");

@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -209,6 +210,48 @@ TEST_F(DesignWindowTest, RunningRingAndPulseDotTickTogether)
     EXPECT_TRUE(ring->ticking());
     EXPECT_TRUE(dot->ticking());
     EXPECT_EQ(ring->tickInterval(), dot->tickInterval());
+}
+
+// The ring breathes and the halo pulses in their nodes, as each frame is drawn:
+// frames apart differ while their items say nothing changed.
+TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)
+{
+    ASSERT_TRUE(show(R"(
+        Rectangle {
+            id: box
+            required property ThemeManager theme
+            color: "white"
+            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60; theme: box.theme }
+            PulseDot { objectName: "dot"; x: 300; y: 40; theme: box.theme }
+        })", {400, 120}));
+    QQuickItem* halo = item("halo");
+    ASSERT_TRUE(halo);
+    QList<QQuickItem*> outlines;
+    for (QQuickItem* child : item("ring")->childItems())
+        outlines.append(child);
+    ASSERT_EQ(outlines.size(), 2);
+    QSignalSpy haloChanges(halo, SIGNAL(changed()));
+    QSignalSpy glowChanges(outlines[0], SIGNAL(changed()));
+    QSignalSpy lineChanges(outlines[1], SIGNAL(changed()));
+
+    const auto ring = [](const QImage& shot) { return QColor(shot.pixel(21, 50)).blue(); }; // on the left line
+    const auto haloPixels = [](const QImage& shot) { return shot.copy(300, 40, 16, 16); };
+    const QImage first = window.grabWindow();
+    QImage later;
+    bool ringMoved = false, haloMoved = false;
+    processEventsUntil([&] {
+        later = window.grabWindow();
+        ringMoved = ringMoved || ring(later) != ring(first);
+        haloMoved = haloMoved || haloPixels(later) != haloPixels(first);
+        return ringMoved && haloMoved;
+    });
+    EXPECT_TRUE(ringMoved);
+    EXPECT_TRUE(haloMoved);
+    EXPECT_EQ(haloChanges.count() + glowChanges.count() + lineChanges.count(), 0);
+    for (QQuickItem* still : {outlines[0], outlines[1], halo}) {
+        EXPECT_EQ(still->opacity(), 1);
+        EXPECT_EQ(still->scale(), 1);
+    }
 }
 
 // Cards move into a list from the top and fade in, and leave fading and shrinking.

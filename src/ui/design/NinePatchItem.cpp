@@ -46,5 +46,6 @@ QSGNode* NinePatchItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         m_pictureChanged = false;
     }
     node->setRect(outer(), scale);
+    syncNode(*node);
     return node;
 }

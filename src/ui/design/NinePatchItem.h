@@ -21,6 +21,9 @@ protected:
     // False while there is nothing to show.
     virtual bool shows() const { return true; }
 
+    // Anything more the node holds (its breathing), set at each sync.
+    virtual void syncNode(NinePatchNode& node) const { Q_UNUSED(node); }
+
     // The picture is to be drawn again at the next frame.
     void pictureChanged();
     // Sets `field`; true when that changed it.

@@ -4,6 +4,7 @@
 #include <QSGImageNode>
 #include <QSGRectangleNode>
 #include <QSGTexture>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,17 @@ NinePatchPicture NinePatchPicture::blank(int border)
     return picture;
 }
 
-NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle)
+namespace {
+
+// Qt's raster engine hands the rows of any picture drawn taller than 95 device
+// pixels to its thread pool and waits; for a thin stretched side that costs more
+// than the drawing. The sides are drawn in pieces no taller than this.
+constexpr int tallestPiece = 64;
+
+} // namespace
+
+NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle) : m_window(window)
 {
-    for (QSGImageNode*& edge : m_edges) {
-        edge = window->createImageNode();
-        edge->setFiltering(QSGTexture::Nearest);
-        appendChildNode(edge);
-    }
     if (withMiddle) {
         m_middle = window->createRectangleNode();
         appendChildNode(m_middle);
@@ -38,8 +43,32 @@ void NinePatchNode::setPicture(QQuickWindow* window, const NinePatchPicture& pic
     if (m_middle)
         m_middle->setColor(picture.image.pixelColor(m_border, m_border));
     m_texture.reset(window->createTextureFromImage(picture.image));
-    for (QSGImageNode* edge : m_edges)
-        edge->setTexture(m_texture.get());
+    for (QSGImageNode* piece : std::as_const(m_pieces))
+        piece->setTexture(m_texture.get());
+}
+
+void NinePatchNode::show(const QList<QPair<QRectF, QRectF>>& pieces)
+{
+    while (m_pieces.size() < pieces.size()) {
+        QSGImageNode* piece = m_window->createImageNode();
+        piece->setFiltering(QSGTexture::Nearest);
+        piece->setTexture(m_texture.get());
+        // below the middle, as the pieces always were
+        if (m_middle)
+            insertChildNodeBefore(piece, m_middle);
+        else
+            appendChildNode(piece);
+        m_pieces.append(piece);
+    }
+    while (m_pieces.size() > pieces.size()) {
+        QSGImageNode* piece = m_pieces.takeLast();
+        removeChildNode(piece);
+        delete piece;
+    }
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        m_pieces[i]->setRect(pieces[i].first);
+        m_pieces[i]->setSourceRect(pieces[i].second);
+    }
 }
 
 void NinePatchNode::setRect(const QRectF& outer, qreal scale)
@@ -57,7 +86,7 @@ void NinePatchNode::setRect(const QRectF& outer, qreal scale)
     const int cy = int(std::lround(by * scale));
     const QPair<int, int> columns[] = {{0, cx}, {m_border, m_border + 1}, {side - cx, side}};
     const QPair<int, int> rows[] = {{0, cy}, {m_border, m_border + 1}, {side - cy, side}};
-    int piece = 0;
+    QList<QPair<QRectF, QRectF>> pieces;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
@@ -87,9 +116,33 @@ void NinePatchNode::setRect(const QRectF& outer, qreal scale)
                     source.setLeft(source.right() - depth);
                 }
             }
-            QSGImageNode* edge = m_edges[piece++];
-            edge->setRect(target);
-            edge->setSourceRect(source);
+            // a left or right side, stretched from one row: in short pieces
+            const int rows = row == 1 ? qCeil(target.height() * scale / tallestPiece) : 1;
+            for (int i = 0; i < rows; ++i) {
+                const qreal top = pixel(target.top() + target.height() * i / rows);
+                const qreal bottom = i + 1 == rows ? target.bottom() : pixel(target.top() + target.height() * (i + 1) / rows);
+                pieces.append({QRectF(target.left(), top, target.width(), bottom - top), source});
+            }
         }
     }
+    show(pieces);
+}
+
+qreal NinePatchNode::breathOpacity(const PacerState& breath, qreal rest, qreal lit)
+{
+    return rest + (lit - rest) * breath.value();
+}
+
+void NinePatchNode::setBreath(const PacerState& breath, qreal rest, qreal lit)
+{
+    m_breath = breath;
+    m_rest = rest;
+    m_lit = lit;
+    setFlag(UsePreprocess, breath.running);
+    setOpacity(breathOpacity(breath, rest, lit));
+}
+
+void NinePatchNode::preprocess()
+{
+    setOpacity(breathOpacity(m_breath, m_rest, m_lit));
 }

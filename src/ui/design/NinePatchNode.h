@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QImage>
-#include <QSGNode>
+#include "ui/design/Pacer.h"
 
-#include <array>
+#include <QSGOpacityNode>
+
 #include <memory>
 
 class QQuickWindow;
@@ -28,8 +29,9 @@ struct NinePatchPicture
 // A square picture shown over a rectangle in nine pieces: its corners as drawn,
 // its edges and middle stretched from the one pixel between the corners. The
 // picture is drawn once; a new size only moves the pieces. Without a middle the
-// inside is left empty (an outline).
-class NinePatchNode : public QSGNode
+// inside is left empty (an outline). Its opacity can breathe with a pacer, worked
+// out as each frame is drawn.
+class NinePatchNode : public QSGOpacityNode
 {
 public:
     NinePatchNode(QQuickWindow* window, bool withMiddle);
@@ -39,11 +41,22 @@ public:
     // `outer` in the item's units; its edges go to whole device pixels so that the
     // pieces meet without a seam.
     void setRect(const QRectF& outer, qreal scale);
+    // rest, or while `breath` runs rest + (lit - rest) * its value
+    void setBreath(const PacerState& breath, qreal rest, qreal lit);
+    static qreal breathOpacity(const PacerState& breath, qreal rest, qreal lit);
+
+    void preprocess() override;
 
 private:
+    void show(const QList<QPair<QRectF, QRectF>>& pieces); // target, source
+
+    QQuickWindow* m_window;
     std::unique_ptr<QSGTexture> m_texture;
     int m_border = 0;
     int m_depth = 0;
-    std::array<QSGImageNode*, 8> m_edges{};
+    QList<QSGImageNode*> m_pieces;
     QSGRectangleNode* m_middle = nullptr;
+    PacerState m_breath;
+    qreal m_rest = 1;
+    qreal m_lit = 1;
 };

@@ -73,6 +73,16 @@ qreal Pacer::valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut)
     return easeInOut ? QEasingCurve(QEasingCurve::InOutSine).valueForProgress(t) : t;
 }
 
+PacerState Pacer::state() const
+{
+    return {m_clock, m_elapsedBefore, m_period, m_running, m_reverses, m_easeInOut, m_value};
+}
+
+qreal PacerState::value() const
+{
+    return running ? Pacer::valueAt(before + clock.elapsed(), period, reverses, easeInOut) : rest;
+}
+
 int Pacer::untilNextTick(qint64 now, int interval)
 {
     return int(interval - now % interval);

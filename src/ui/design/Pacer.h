@@ -14,6 +14,22 @@
 // pacers of one rate tick in the same pass of the event loop, as do the app's
 // once-a-second changes on whole seconds, and their window draws one frame for
 // all of them.
+// Where a pacer stands, copied for the scene graph: a node works out the value
+// itself as it draws, so an animation can repaint without touching its item (no
+// bindings, no item sync, no hover pass on every frame).
+struct PacerState
+{
+    QElapsedTimer clock; // since the last start
+    qint64 before = 0;
+    int period = 1000;
+    bool running = false;
+    bool reverses = false;
+    bool easeInOut = false;
+    qreal rest = 0; // the value while stopped
+
+    qreal value() const;
+};
+
 class Pacer : public QObject
 {
     Q_OBJECT
@@ -42,6 +58,7 @@ public:
     qreal value() const { return m_value; }
     bool ticking() const { return m_timer.isActive(); }
     int tickInterval() const { return m_interval; }
+    PacerState state() const;
 
     // The value `elapsed` milliseconds after the start.
     static qreal valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut);

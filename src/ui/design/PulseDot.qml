@@ -27,18 +27,15 @@ Item {
                  && dot.Window.visibility !== Window.Minimized && dot.Window.visibility !== Window.Hidden
         period: 1600
         maxFps: 10
-        // eased out (quadratic), back to rest whenever it stops
-        readonly property real grown: ticking ? 1 - (1 - value) * (1 - value) : 0
     }
-    Rectangle {
+    PulseHalo {
         objectName: "halo"
         anchors.centerIn: parent
         width: 6
         height: 6
-        radius: 3
         color: Qt.rgba(dot.tc.accent.r, dot.tc.accent.g, dot.tc.accent.b, 0.35)
-        scale: 1 + 1.6 * halo.grown
-        opacity: 0.8 * (1 - halo.grown)
+        // its node follows the pulse while drawing
+        pulse: halo
     }
     Rectangle {
         anchors.centerIn: parent

@@ -23,8 +23,40 @@ constexpr Outline glowLines[] = {{2, 3, 0.45}, {5, 3, 0.35}, {8, 3, 0.25}, {11, 
 
 } // namespace
 
-RingOutline::RingOutline(QQuickItem* parent) : NinePatchItem(false, parent)
+RingOutline::RingOutline(QQuickItem* parent)
+    : NinePatchItem(false, parent), m_breath(this, [this] { Q_EMIT changed(); })
 {
+}
+
+void RingOutline::setBreath(Pacer* breath)
+{
+    m_breath.set(breath);
+}
+
+void RingOutline::setRestOpacity(qreal opacity)
+{
+    if (assign(m_restOpacity, opacity)) {
+        update();
+        Q_EMIT changed();
+    }
+}
+
+void RingOutline::setLitOpacity(qreal opacity)
+{
+    if (assign(m_litOpacity, opacity)) {
+        update();
+        Q_EMIT changed();
+    }
+}
+
+qreal RingOutline::shownOpacity() const
+{
+    return NinePatchNode::breathOpacity(m_breath.state(), m_restOpacity, m_litOpacity);
+}
+
+void RingOutline::syncNode(NinePatchNode& node) const
+{
+    node.setBreath(m_breath.state(), m_restOpacity, m_litOpacity);
 }
 
 void RingOutline::redraw()

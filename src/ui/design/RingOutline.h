@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/design/NinePatchItem.h"
+#include "ui/design/PacerLink.h"
 
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
@@ -17,6 +18,14 @@ class RingOutline : public NinePatchItem
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
     Q_PROPERTY(bool glow READ glow WRITE setGlow NOTIFY changed)
+    // Breathing: the opacity is `restOpacity`, and goes towards `litOpacity` as
+    // `breath` runs 0 → 1. The node follows the pacer while drawing: a breath
+    // touches neither this item nor any binding.
+    Q_PROPERTY(Pacer* breath READ breath WRITE setBreath NOTIFY changed)
+    Q_PROPERTY(qreal restOpacity READ restOpacity WRITE setRestOpacity NOTIFY changed)
+    Q_PROPERTY(qreal litOpacity READ litOpacity WRITE setLitOpacity NOTIFY changed)
+    // The opacity drawn now (read when asked; changes of state notify).
+    Q_PROPERTY(qreal shownOpacity READ shownOpacity NOTIFY changed)
 public:
     explicit RingOutline(QQuickItem* parent = nullptr);
 
@@ -26,6 +35,13 @@ public:
     void setColor(const QColor& color);
     bool glow() const { return m_glow; }
     void setGlow(bool glow);
+    Pacer* breath() const { return m_breath.pacer(); }
+    void setBreath(Pacer* breath);
+    qreal restOpacity() const { return m_restOpacity; }
+    void setRestOpacity(qreal opacity);
+    qreal litOpacity() const { return m_litOpacity; }
+    void setLitOpacity(qreal opacity);
+    qreal shownOpacity() const;
 
     // How far the drawing reaches outside the shape.
     static qreal reach(bool glow);
@@ -38,6 +54,7 @@ Q_SIGNALS:
 protected:
     NinePatchPicture picture(qreal scale) const override;
     QRectF outer() const override;
+    void syncNode(NinePatchNode& node) const override;
 
 private:
     void redraw();
@@ -45,4 +62,7 @@ private:
     qreal m_radius = 0;
     QColor m_color = Qt::black;
     bool m_glow = false;
+    PacerLink m_breath;
+    qreal m_restOpacity = 1;
+    qreal m_litOpacity = 1;
 };

@@ -31,24 +31,29 @@ Item {
     }
 
     readonly property bool still: theme.reduceMotion
-    readonly property real lit: pulsing ? breath.value : 0
-    readonly property real ringOpacity: still ? 0.7 : 0.45 + 0.55 * lit
-    readonly property real glowOpacity: still ? 0.3 : 0.15 + 0.45 * lit
+    readonly property real ringOpacity: line.shownOpacity
+    readonly property real glowOpacity: glowLine.shownOpacity
 
     // The line and its glow, each drawn once and shown along the edges only: a
     // breath repaints that band, not the card beneath, which the software renderer
-    // would otherwise redraw every frame.
+    // would otherwise redraw every frame. Their nodes follow the breath as they draw.
     RingOutline {
+        id: glowLine
         anchors.fill: parent
         radius: root.radius
         color: root.color
         glow: true
-        opacity: root.glowOpacity
+        breath: root.pulsing && !root.still ? breath : null
+        restOpacity: root.still ? 0.3 : 0.15
+        litOpacity: 0.6
     }
     RingOutline {
+        id: line
         anchors.fill: parent
         radius: root.radius
         color: root.color
-        opacity: root.ringOpacity
+        breath: root.pulsing && !root.still ? breath : null
+        restOpacity: root.still ? 0.7 : 0.45
+        litOpacity: 1
     }
 }
