@@ -4,7 +4,6 @@
 #include <QSGImageNode>
 #include <QSGRectangleNode>
 #include <QSGTexture>
-#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +16,13 @@ NinePatchPicture NinePatchPicture::blank(int border)
     return picture;
 }
 
-namespace {
-
-// Qt's raster engine hands the rows of any picture drawn taller than 95 device
-// pixels to its thread pool and waits; for a thin stretched side that costs more
-// than the drawing. The sides are drawn in pieces no taller than this.
-constexpr int tallestPiece = 64;
-
-} // namespace
-
-NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle) : m_window(window)
+NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle)
 {
+    for (QSGImageNode*& edge : m_edges) {
+        edge = window->createImageNode();
+        edge->setFiltering(QSGTexture::Nearest);
+        appendChildNode(edge);
+    }
     if (withMiddle) {
         m_middle = window->createRectangleNode();
         appendChildNode(m_middle);
@@ -43,32 +38,8 @@ void NinePatchNode::setPicture(QQuickWindow* window, const NinePatchPicture& pic
     if (m_middle)
         m_middle->setColor(picture.image.pixelColor(m_border, m_border));
     m_texture.reset(window->createTextureFromImage(picture.image));
-    for (QSGImageNode* piece : std::as_const(m_pieces))
-        piece->setTexture(m_texture.get());
-}
-
-void NinePatchNode::show(const QList<QPair<QRectF, QRectF>>& pieces)
-{
-    while (m_pieces.size() < pieces.size()) {
-        QSGImageNode* piece = m_window->createImageNode();
-        piece->setFiltering(QSGTexture::Nearest);
-        piece->setTexture(m_texture.get());
-        // below the middle, as the pieces always were
-        if (m_middle)
-            insertChildNodeBefore(piece, m_middle);
-        else
-            appendChildNode(piece);
-        m_pieces.append(piece);
-    }
-    while (m_pieces.size() > pieces.size()) {
-        QSGImageNode* piece = m_pieces.takeLast();
-        removeChildNode(piece);
-        delete piece;
-    }
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        m_pieces[i]->setRect(pieces[i].first);
-        m_pieces[i]->setSourceRect(pieces[i].second);
-    }
+    for (QSGImageNode* edge : m_edges)
+        edge->setTexture(m_texture.get());
 }
 
 void NinePatchNode::setRect(const QRectF& outer, qreal scale)
@@ -86,7 +57,7 @@ void NinePatchNode::setRect(const QRectF& outer, qreal scale)
     const int cy = int(std::lround(by * scale));
     const QPair<int, int> columns[] = {{0, cx}, {m_border, m_border + 1}, {side - cx, side}};
     const QPair<int, int> rows[] = {{0, cy}, {m_border, m_border + 1}, {side - cy, side}};
-    QList<QPair<QRectF, QRectF>> pieces;
+    int piece = 0;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
@@ -116,16 +87,11 @@ void NinePatchNode::setRect(const QRectF& outer, qreal scale)
                     source.setLeft(source.right() - depth);
                 }
             }
-            // a left or right side, stretched from one row: in short pieces
-            const int rows = row == 1 ? qCeil(target.height() * scale / tallestPiece) : 1;
-            for (int i = 0; i < rows; ++i) {
-                const qreal top = pixel(target.top() + target.height() * i / rows);
-                const qreal bottom = i + 1 == rows ? target.bottom() : pixel(target.top() + target.height() * (i + 1) / rows);
-                pieces.append({QRectF(target.left(), top, target.width(), bottom - top), source});
-            }
+            QSGImageNode* edge = m_edges[piece++];
+            edge->setRect(target);
+            edge->setSourceRect(source);
         }
     }
-    show(pieces);
 }
 
 qreal NinePatchNode::breathOpacity(const PacerState& breath, qreal rest, qreal lit)

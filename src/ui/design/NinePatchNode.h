@@ -5,6 +5,7 @@
 
 #include <QSGOpacityNode>
 
+#include <array>
 #include <memory>
 
 class QQuickWindow;
@@ -48,13 +49,10 @@ public:
     void preprocess() override;
 
 private:
-    void show(const QList<QPair<QRectF, QRectF>>& pieces); // target, source
-
-    QQuickWindow* m_window;
     std::unique_ptr<QSGTexture> m_texture;
     int m_border = 0;
     int m_depth = 0;
-    QList<QSGImageNode*> m_pieces;
+    std::array<QSGImageNode*, 8> m_edges{};
     QSGRectangleNode* m_middle = nullptr;
     PacerState m_breath;
     qreal m_rest = 1;
