@@ -272,32 +272,47 @@ QCoro::Task<std::optional<QVariant>> SecretServiceStore::promptIfAsked(QDBusMess
     co_return waiter.result;
 }
 
-// The items under the service and account, unlocked (asking the user when locked).
+// Unlocks the objects, asking the user through the service's prompt when it needs
+// to; the ones now unlocked.
+QCoro::Task<std::optional<QList<QDBusObjectPath>>> SecretServiceStore::unlock(QList<QDBusObjectPath> objects,
+                                                                             Result* failure)
+{
+    const QDBusMessage unlocked = co_await call(servicePath, serviceInterface, "Unlock", objects);
+    if (unlocked.type() == QDBusMessage::ErrorMessage) {
+        *failure = failedCall(unlocked, QStringLiteral("could not unlock the keyring"));
+        co_return std::nullopt;
+    }
+    QList<QDBusObjectPath> done = qdbus_cast<QList<QDBusObjectPath>>(argument(unlocked, 0));
+    const auto answer = co_await promptIfAsked(unlocked, 1, failure);
+    if (!answer)
+        co_return std::nullopt;
+    if (answer->isValid())
+        done += qdbus_cast<QList<QDBusObjectPath>>(*answer);
+    co_return done;
+}
+
+// The items under the service and account, unlocked; NotFound when there are none.
 QCoro::Task<std::optional<QList<QDBusObjectPath>>> SecretServiceStore::find(const QString& service,
                                                                            const QString& account, Result* failure)
 {
-    const QDBusMessage found = co_await call(servicePath, serviceInterface, "SearchItems",
-                                             lookupAttributes(service, account));
+    const QDBusMessage found =
+        co_await call(servicePath, serviceInterface, "SearchItems", lookupAttributes(service, account));
     if (found.type() == QDBusMessage::ErrorMessage) {
         *failure = failedCall(found, QStringLiteral("could not search the keyring"));
         co_return std::nullopt;
     }
     QList<QDBusObjectPath> items = qdbus_cast<QList<QDBusObjectPath>>(argument(found, 0));
     const QList<QDBusObjectPath> locked = qdbus_cast<QList<QDBusObjectPath>>(argument(found, 1));
-    if (locked.isEmpty())
-        co_return items;
-
-    const QDBusMessage unlocked = co_await call(servicePath, serviceInterface, "Unlock", locked);
-    if (unlocked.type() == QDBusMessage::ErrorMessage) {
-        *failure = failedCall(unlocked, QStringLiteral("could not unlock the keyring"));
+    if (!locked.isEmpty()) {
+        const auto unlocked = co_await unlock(locked, failure);
+        if (!unlocked)
+            co_return std::nullopt;
+        items += *unlocked;
+    }
+    if (items.isEmpty()) {
+        *failure = failed(Status::NotFound, QStringLiteral("no stored item"));
         co_return std::nullopt;
     }
-    items += qdbus_cast<QList<QDBusObjectPath>>(argument(unlocked, 0));
-    const auto answer = co_await promptIfAsked(unlocked, 1, failure);
-    if (!answer)
-        co_return std::nullopt;
-    if (answer->isValid())
-        items += qdbus_cast<QList<QDBusObjectPath>>(*answer);
     co_return items;
 }
 
@@ -348,14 +363,8 @@ QCoro::Task<std::optional<QDBusObjectPath>> SecretServiceStore::defaultCollectio
             collection = qdbus_cast<QDBusObjectPath>(*answer);
     }
 
-    const QDBusMessage unlocked =
-        co_await call(servicePath, serviceInterface, "Unlock", QList<QDBusObjectPath>(1, collection));
-    if (unlocked.type() == QDBusMessage::ErrorMessage) {
-        *failure = failedCall(unlocked, QStringLiteral("could not unlock the keyring"));
-        co_return std::nullopt;
-    }
-    const auto answer = co_await promptIfAsked(unlocked, 1, failure);
-    if (!answer)
+    const auto unlocked = co_await unlock(QList<QDBusObjectPath>(1, collection), failure);
+    if (!unlocked)
         co_return std::nullopt;
     co_return collection;
 }
@@ -366,8 +375,6 @@ QCoro::Task<SecretStore::Result> SecretServiceStore::readNow(QString service, QS
     const auto items = co_await find(service, account, &result);
     if (!items)
         co_return result;
-    if (items->isEmpty())
-        co_return failed(Status::NotFound, QStringLiteral("no stored item"));
 
     Session session{m_bus, {}, {}};
     if (!co_await openSession(session, &result))
@@ -416,8 +423,6 @@ QCoro::Task<SecretStore::Result> SecretServiceStore::removeNow(QString service, 
     const auto items = co_await find(service, account, &result);
     if (!items)
         co_return result;
-    if (items->isEmpty())
-        co_return failed(Status::NotFound, QStringLiteral("no stored item"));
     for (const QDBusObjectPath& item : *items) {
         const QDBusMessage deleted = co_await call(item.path(), itemInterface, "Delete");
         if (deleted.type() == QDBusMessage::ErrorMessage)

@@ -40,6 +40,7 @@ private:
                                    const Arguments&... arguments);
     QCoro::Task<QDBusMessage> send(QDBusMessage message);
     QCoro::Task<std::optional<QVariant>> promptIfAsked(QDBusMessage reply, int index, Result* failure);
+    QCoro::Task<std::optional<QList<QDBusObjectPath>>> unlock(QList<QDBusObjectPath> objects, Result* failure);
     QCoro::Task<std::optional<QList<QDBusObjectPath>>> find(const QString& service, const QString& account,
                                                             Result* failure);
     QCoro::Task<bool> openSession(Session& session, Result* failure);
