@@ -43,11 +43,12 @@ TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
     // The window loads after the store; a QML failure would end the process here.
     EXPECT_FALSE(app.waitForFinished(3'000)) << "the app exited with " << app.exitCode();
     // FFmpeg's libraries wait for the first recording, PocketSphinx's and espeak-ng's
-    // for the first recognition: a launch does not carry them.
+    // for the first recognition: a launch does not carry them. The session token is
+    // read over D-Bus directly, without GIO or libsecret.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
-    for (const char* library : {"libavcodec", "libpocketsphinx", "libespeak-ng"})
+    for (const char* library : {"libavcodec", "libpocketsphinx", "libespeak-ng", "libgio-2.0", "libsecret-1"})
         EXPECT_FALSE(mapped.contains(library)) << library << " was loaded at launch";
 
     struct stat st {};
