@@ -286,8 +286,9 @@ TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
     QPointer<QQuickItem> leaving = card;
     QMetaObject::invokeMethod(root.get(), "removeCard");
     ASSERT_TRUE(processEventsUntil([&] { return !leaving || leaving->scale() < 1; }));
-    if (leaving)
+    if (leaving) {
         EXPECT_EQ(leaving->transformOrigin(), QQuickItem::Top);
+    }
 }
 
 // How far the window's right half (from x = 300) is from its left half, pixel

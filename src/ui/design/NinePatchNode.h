@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QImage>
 #include "ui/design/Pacer.h"
 
+#include <QImage>
 #include <QSGOpacityNode>
 
 #include <array>

@@ -5,15 +5,6 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-// The clock of a decorative animation. It ticks only while `running` (the view
-// binds that to being visible, its window not minimised and motion allowed), at
-// most `maxFps` times a second, so an idle window spends nothing on decoration and
-// a running one no more than the look needs. `value` goes 0 → 1 over `period`
-// milliseconds, then starts again, or turns back when `reverses`. Ticks fall on
-// whole multiples of the tick interval of the wall clock's milliseconds, so all
-// pacers of one rate tick in the same pass of the event loop, as do the app's
-// once-a-second changes on whole seconds, and their window draws one frame for
-// all of them.
 // Where a pacer stands, copied for the scene graph: a node works out the value
 // itself as it draws, so an animation can repaint without touching its item (no
 // bindings, no item sync, no hover pass on every frame).
@@ -30,6 +21,15 @@ struct PacerState
     qreal value() const;
 };
 
+// The clock of a decorative animation. It ticks only while `running` (the view
+// binds that to being visible, its window not minimised and motion allowed), at
+// most `maxFps` times a second, so an idle window spends nothing on decoration and
+// a running one no more than the look needs. `value` goes 0 → 1 over `period`
+// milliseconds, then starts again, or turns back when `reverses`. Ticks fall on
+// whole multiples of the tick interval of the wall clock's milliseconds, so all
+// pacers of one rate tick in the same pass of the event loop, as do the app's
+// once-a-second changes on whole seconds, and their window draws one frame for
+// all of them.
 class Pacer : public QObject
 {
     Q_OBJECT

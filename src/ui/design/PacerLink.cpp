@@ -19,10 +19,10 @@ void PacerLink::disconnect()
     m_connections.clear();
 }
 
-bool PacerLink::set(Pacer* pacer)
+void PacerLink::set(Pacer* pacer)
 {
     if (pacer == m_pacer)
-        return false;
+        return;
     disconnect();
     m_pacer = pacer;
     const auto stateChanged = [this] {
@@ -47,5 +47,4 @@ bool PacerLink::set(Pacer* pacer)
         };
     }
     stateChanged();
-    return true;
 }

@@ -20,8 +20,7 @@ public:
     PacerLink& operator=(const PacerLink&) = delete;
 
     Pacer* pacer() const { return m_pacer; }
-    // True when that is a change.
-    bool set(Pacer* pacer);
+    void set(Pacer* pacer);
     // At rest (0) without a pacer.
     PacerState state() const { return m_pacer ? m_pacer->state() : PacerState{}; }
 

@@ -31,6 +31,8 @@ Item {
     }
 
     readonly property bool still: theme.reduceMotion
+    // what the outlines breathe with; none while still or never started
+    readonly property Pacer breathing: pulsing && !still ? breath : null
     readonly property real ringOpacity: line.shownOpacity
     readonly property real glowOpacity: glowLine.shownOpacity
 
@@ -43,7 +45,7 @@ Item {
         radius: root.radius
         color: root.color
         glow: true
-        breath: root.pulsing && !root.still ? breath : null
+        breath: root.breathing
         restOpacity: root.still ? 0.3 : 0.15
         litOpacity: 0.6
     }
@@ -52,7 +54,7 @@ Item {
         anchors.fill: parent
         radius: root.radius
         color: root.color
-        breath: root.pulsing && !root.still ? breath : null
+        breath: root.breathing
         restOpacity: root.still ? 0.7 : 0.45
         litOpacity: 1
     }
