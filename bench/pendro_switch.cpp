@@ -6,6 +6,8 @@
 //   pendro_switch PROFILE history        read the whole history, print its totals
 //   pendro_switch PROFILE switch         resume the task updated last that is not running
 //   pendro_switch PROFILE switch TITLE   start a new task
+//   pendro_switch PROFILE none           start and exit, reading nothing: what the
+//                                        process itself costs (loading Qt)
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
@@ -63,10 +65,12 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString op = args.value(2);
-    if (args.size() < 3 || (op != u"load" && op != u"history" && op != u"switch")) {
-        QTextStream(stderr) << "usage: pendro_switch PROFILE load|history|switch [TITLE]\n";
+    if (args.size() < 3 || (op != u"load" && op != u"history" && op != u"switch" && op != u"none")) {
+        QTextStream(stderr) << "usage: pendro_switch PROFILE load|history|switch [TITLE]|none\n";
         return 2;
     }
+    if (op == u"none")
+        return 0;
     // The outbox file lives beside the defaults, as in the app's data folder.
     Paths::setAppDataDirForTesting(args[1]);
 
