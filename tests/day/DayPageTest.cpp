@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace {
 
 // Cards the list keeps aside for reuse are not on the page.
@@ -285,6 +287,55 @@ TEST_F(DayPageTest, OnlyCardsInSightAreMadeAndComeBackAsTheyWereLeft)
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->property("activityOpen").toBool());
     EXPECT_TRUE(processEventsUntil([&] { return findIn(card, "switchRow-E30"); })) << "its history open again";
+}
+
+// A short window: Tab goes through every card in the list's order, and Shift+Tab
+// back, each brought into sight as it takes the focus.
+TEST_F(DayPageTest, TabGoesThroughEveryCardInOrderAndBringsItIntoSight)
+{
+    view->resize(760, 300);
+    ASSERT_TRUE(processEventsUntil([&] { return view->rootObject()->height() == 300; }));
+    const int cards = day->cards()->rowCount();
+    ASSERT_GT(cards, 3);
+    QQuickItem* list = find(QStringLiteral("cardList"));
+    auto made = [&](int index) {
+        QQuickItem* card = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, card), Q_ARG(int, index));
+        return card != nullptr;
+    };
+    // The indexes of the first `count` cards reached one after another by pressing the key.
+    auto walk = [&](Qt::KeyboardModifiers modifiers, int count) {
+        QList<int> order;
+        for (int i = 0; i < 200 && order.size() < count; ++i) {
+            QTest::keyClick(view.get(), Qt::Key_Tab, modifiers);
+            settle();
+            QQuickItem* focus = view->activeFocusItem();
+            QQuickItem* card = focus;
+            while (card && !card->objectName().startsWith(u"card-"))
+                card = card->parentItem();
+            if (!card)
+                continue;
+            const int index = card->property("index").toInt();
+            if (order.isEmpty() || order.last() != index)
+                order.append(index);
+            const QRectF shown = focus->mapRectToScene(QRectF(0, 0, focus->width(), focus->height()));
+            EXPECT_GE(shown.top(), 0) << index;
+            EXPECT_LE(shown.bottom(), view->height()) << index;
+            // The list makes the cards beyond its edges a moment after it moved, as
+            // it does between a person's key presses; one it does not make is missed
+            // by the walk.
+            const int beyond = modifiers ? index - 1 : index + 1;
+            if (beyond >= 0 && beyond < cards)
+                processEventsUntil([&] { return made(beyond); }, std::chrono::milliseconds(300));
+        }
+        return order;
+    };
+    QList<int> forward(cards);
+    std::iota(forward.begin(), forward.end(), 0);
+    EXPECT_EQ(walk(Qt::NoModifier, cards), forward);
+    // from the last card
+    const QList<int> back(forward.rbegin() + 1, forward.rend());
+    EXPECT_EQ(walk(Qt::ShiftModifier, cards - 1), back);
 }
 
 class EmptyDayPageTest : public DayPageTest

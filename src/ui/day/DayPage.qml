@@ -27,6 +27,15 @@ Item {
         function onRunningTaskLeads() { page.scrollToTopRequested() }
     }
 
+    // Focus moved into the page, as by Tab, brings what has it into sight; the list
+    // then makes the card after it, so the keyboard reaches every card.
+    Connections {
+        target: page.viewport ? page.Window.window : null
+        function onActiveFocusItemChanged() {
+            TabNavigation.bringIntoSight(page.Window.window.activeFocusItem, page, page.viewport)
+        }
+    }
+
     Column {
         id: column
         width: parent.width
@@ -92,6 +101,9 @@ Item {
                     day: page.day
                     width: list.width
                     onDeleteRequested: deleteConfirm.ask(taskId, title)
+                    // Tab goes from card to card in the list's order
+                    Component.onCompleted: TabNavigation.keepInIndexOrder(this)
+                    onIndexChanged: TabNavigation.keepInIndexOrder(this)
                 }
 
                 // A new card springs in (a removed one leaves by itself), and the

@@ -1,0 +1,58 @@
+#include "TabNavigation.h"
+
+#include <QQuickItem>
+
+#include <algorithm>
+
+namespace {
+
+// The delegate's place in its list, or -1 for anything else among its siblings.
+int indexOf(const QQuickItem* item)
+{
+    const QVariant index = item->property("index");
+    if (!index.isValid() || item->property("pooled").toBool())
+        return -1;
+    return index.toInt();
+}
+
+} // namespace
+
+void TabNavigation::keepInIndexOrder(QQuickItem* item)
+{
+    const int index = item && item->parentItem() ? indexOf(item) : -1;
+    if (index < 0)
+        return;
+    QQuickItem* before = nullptr; // the first sibling that comes after it
+    QQuickItem* after = nullptr;  // the last sibling that comes before it
+    for (QQuickItem* other : item->parentItem()->childItems()) {
+        const int otherIndex = other == item ? -1 : indexOf(other);
+        if (otherIndex < 0)
+            continue;
+        if (otherIndex > index && (!before || otherIndex < indexOf(before)))
+            before = other;
+        if (otherIndex < index && (!after || otherIndex > indexOf(after)))
+            after = other;
+    }
+    if (before)
+        item->stackBefore(before);
+    else if (after)
+        item->stackAfter(after);
+}
+
+void TabNavigation::bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickItem* viewport)
+{
+    if (!item || !within || !viewport || !within->isAncestorOf(item))
+        return;
+    auto* content = viewport->property("contentItem").value<QQuickItem*>();
+    if (!content)
+        return;
+    const QRectF shown = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+    const qreal height = viewport->height();
+    qreal y = viewport->property("contentY").toReal();
+    if (shown.bottom() + sightMargin > y + height)
+        y = shown.bottom() + sightMargin - height;
+    if (shown.top() - sightMargin < y)
+        y = shown.top() - sightMargin;
+    const qreal last = viewport->property("contentHeight").toReal() - height;
+    viewport->setProperty("contentY", std::max(0.0, std::min(last, y)));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
+
+// Tab through a list of cards inside a scrolling page.
+class TabNavigation : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    // Tab goes through a list's delegates in the order of their parent's children.
+    // A list makes and reuses delegates as they come into sight, so that order
+    // drifts from the list's own; this puts a delegate back in its place by its
+    // "index", among the siblings that have one and are not set aside ("pooled").
+    Q_INVOKABLE static void keepInIndexOrder(QQuickItem* item);
+
+    // Scrolls `viewport` (a Flickable) the least that shows `item` whole with a
+    // margin, when `item` lies within `within`; the top wins when it cannot all show.
+    Q_INVOKABLE static void bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickItem* viewport);
+
+    static constexpr qreal sightMargin = 16;
+};
