@@ -6,6 +6,9 @@
 
 namespace {
 
+// Room kept between what takes the focus and the page's edge.
+constexpr qreal sightMargin = 16;
+
 // The delegate's place in its list, or -1 for anything else among its siblings.
 int indexOf(const QQuickItem* item)
 {
@@ -24,14 +27,19 @@ void TabNavigation::keepInIndexOrder(QQuickItem* item)
         return;
     QQuickItem* before = nullptr; // the first sibling that comes after it
     QQuickItem* after = nullptr;  // the last sibling that comes before it
+    int beforeIndex = 0, afterIndex = 0;
     for (QQuickItem* other : item->parentItem()->childItems()) {
         const int otherIndex = other == item ? -1 : indexOf(other);
         if (otherIndex < 0)
             continue;
-        if (otherIndex > index && (!before || otherIndex < indexOf(before)))
+        if (otherIndex > index && (!before || otherIndex < beforeIndex)) {
             before = other;
-        if (otherIndex < index && (!after || otherIndex > indexOf(after)))
+            beforeIndex = otherIndex;
+        }
+        if (otherIndex < index && (!after || otherIndex > afterIndex)) {
             after = other;
+            afterIndex = otherIndex;
+        }
     }
     if (before)
         item->stackBefore(before);

@@ -23,6 +23,4 @@ public:
     // Scrolls `viewport` (a Flickable) the least that shows `item` whole with a
     // margin, when `item` lies within `within`; the top wins when it cannot all show.
     Q_INVOKABLE static void bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickItem* viewport);
-
-    static constexpr qreal sightMargin = 16;
 };
