@@ -1,5 +1,6 @@
 #include "ContentViewModel.h"
 
+#include "ShellServices.h"
 #include "ShortcutFilter.h"
 #include "TaskPicks.h"
 #include "backend/TokenStore.h"
@@ -9,7 +10,8 @@
 
 #include <QTimer>
 
-ContentViewModel::ContentViewModel(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps))
+ContentViewModel::ContentViewModel(Dependencies deps, ShellServices& services, QObject* parent)
+    : QObject(parent), m_deps(std::move(deps)), m_services(services)
 {
     if (m_deps.notifications)
         connect(m_deps.notifications, &NotificationCenter::posted, this, &ContentViewModel::onNotification);
@@ -22,8 +24,8 @@ void ContentViewModel::appear()
     recordScreenView();
     if (!m_didInitialLoad) {
         m_didInitialLoad = true;
-        if (m_deps.tokens && m_deps.tokens->currentAuthToken() && m_deps.launchPull)
-            m_deps.launchPull();
+        if (m_deps.tokens && m_deps.tokens->currentAuthToken())
+            m_services.launchPull();
     }
     if (!m_shortcuts)
         m_shortcuts = std::make_unique<ShortcutFilter>([this](const ShortcutAction& a) { return handleShortcut(a); });
@@ -61,8 +63,7 @@ bool ContentViewModel::navigateTo(const QVariant& object)
 
 void ContentViewModel::recordScreenView()
 {
-    if (m_deps.logEvent)
-        m_deps.logEvent(QStringLiteral("screen_view"), {{QStringLiteral("page"), rawValue(m_section)}});
+    m_services.logEvent(QStringLiteral("screen_view"), {{QStringLiteral("page"), rawValue(m_section)}});
 }
 
 void ContentViewModel::onNotification(const QString& name, const QVariant& object)

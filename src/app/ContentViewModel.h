@@ -8,12 +8,12 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 
 class AppStore;
 class Clock;
 class NotificationCenter;
+class ShellServices;
 class ShortcutFilter;
 class TokenStore;
 
@@ -37,13 +37,10 @@ public:
         Clock* clock = nullptr;
         TokenStore* tokens = nullptr;
         NotificationCenter* notifications = nullptr;
-        // A product-analytics event with its properties.
-        std::function<void(const QString& name, const QJsonObject& properties)> logEvent;
-        // The store's launch pull; it keeps itself to once per signed-in session.
-        std::function<void()> launchPull;
     };
 
-    explicit ContentViewModel(Dependencies deps, QObject* parent = nullptr);
+    // `services` records each page shown and runs the launch pull.
+    ContentViewModel(Dependencies deps, ShellServices& services, QObject* parent = nullptr);
     ~ContentViewModel() override;
 
     // On screen: "screen_view" of the page shown, the launch pull the first time
@@ -73,6 +70,7 @@ private:
     void onNotification(const QString& name, const QVariant& object);
 
     Dependencies m_deps;
+    ShellServices& m_services;
     SidebarSection m_section = SidebarSection::Home;
     bool m_animated = false;
     bool m_didInitialLoad = false;

@@ -3,7 +3,7 @@ import Pendro
 
 // The main window: its root follows the root model (onboarding, the main content,
 // the sign-in gate, or nothing yet while the session is read). Ctrl+, opens the
-// settings window, made the first time it opens.
+// settings window, made the first time it opens; Ctrl+Q quits from any window.
 Window {
     id: window
     required property ThemeManager theme
@@ -105,6 +105,12 @@ Window {
         }
     }
 
+    // Closing the window leaves the app running; quitting is asked for.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
     Shortcut {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut

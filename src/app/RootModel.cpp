@@ -4,7 +4,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
-RootModel::RootModel(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps))
+RootModel::RootModel(Dependencies deps, ShellServices& services, QObject* parent)
+    : QObject(parent), m_deps(std::move(deps)), m_services(services)
 {
     m_onboardingDone = m_deps.defaults && m_deps.defaults->boolean(onboardingKey).value_or(false);
     m_hasAuthToken = hasStoredToken();
@@ -53,8 +54,7 @@ void RootModel::setOnboardingState(bool done)
 
 void RootModel::handleOnboardingReset()
 {
-    if (m_deps.services.tearDownVoice)
-        m_deps.services.tearDownVoice();
+    m_services.tearDownVoice();
     setOnboardingState(false);
 }
 
@@ -66,31 +66,25 @@ void RootModel::refreshAuthState()
 
 void RootModel::bootstrapServices()
 {
-    const Services& s = m_deps.services;
     ++m_bootstraps;
     if (!m_trayInstalled) {
         m_trayInstalled = true;
-        if (s.installTray)
-            s.installTray();
+        m_services.installTray();
     }
-    if (s.setUpVoice)
-        s.setUpVoice();
-    if (s.warmUpParser)
-        s.warmUpParser();
+    m_services.setUpVoice();
+    m_services.warmUpParser();
     if (!m_updaterStarted) {
         m_updaterStarted = true;
-        if (s.startUpdater)
-            s.startUpdater();
+        m_services.startUpdater();
     }
 }
 
 void RootModel::recordAppOpen()
 {
-    if (m_deps.content.logEvent)
-        m_deps.content.logEvent(QStringLiteral("app_open"), {});
+    m_services.logEvent(QStringLiteral("app_open"), {});
     const auto token = m_deps.tokens ? m_deps.tokens->keychainRead(TokenStore::tokenAccount) : std::nullopt;
-    if (token && !token->isEmpty() && m_deps.services.syncPendingProfile)
-        m_deps.services.syncPendingProfile(*token);
+    if (token && !token->isEmpty())
+        m_services.syncPendingProfile(*token);
 }
 
 void RootModel::updateRoot()
@@ -111,7 +105,7 @@ void RootModel::updateRoot()
     }
     m_root = next;
     if (m_root == Root::Content)
-        m_content = new ContentViewModel(m_deps.content, this);
+        m_content = new ContentViewModel(m_deps.content, m_services, this);
     Q_EMIT rootChanged();
     if (m_content) {
         recordAppOpen();

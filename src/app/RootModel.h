@@ -1,12 +1,11 @@
 #pragma once
 
 #include "ContentViewModel.h"
+#include "ShellServices.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-#include <functional>
 
 class NotificationCenter;
 class TokenStore;
@@ -36,29 +35,16 @@ public:
 
     static inline const QString onboardingKey = QStringLiteral("pendro.onboarding.completed");
 
-    struct Services
-    {
-        std::function<void()> installTray;      // the first bootstrap only
-        std::function<void()> setUpVoice;       // every bootstrap (with the store and theme)
-        std::function<void()> tearDownVoice;    // when onboarding is reset
-        std::function<void()> warmUpParser;     // every bootstrap
-        std::function<void()> startUpdater;     // the first bootstrap only
-        // Each time the main content becomes the root, after "app_open": the
-        // pending profile goes up with this session token.
-        std::function<void(const QString& token)> syncPendingProfile;
-    };
-
     struct Dependencies
     {
         UserDefaults* defaults = nullptr;
         TokenStore* tokens = nullptr;
         NotificationCenter* notifications = nullptr;
-        Services services;
         // What each main content is made with.
         ContentViewModel::Dependencies content;
     };
 
-    explicit RootModel(Dependencies deps, QObject* parent = nullptr);
+    RootModel(Dependencies deps, ShellServices& services, QObject* parent = nullptr);
     ~RootModel() override;
 
     Root root() const { return m_root; }
@@ -88,6 +74,7 @@ private:
     void onNotification(const QString& name);
 
     Dependencies m_deps;
+    ShellServices& m_services;
     bool m_onboardingDone = false;
     bool m_hasAuthToken = false;
     bool m_appeared = false;

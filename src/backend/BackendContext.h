@@ -18,7 +18,7 @@ class TokenStore;
 // make their own, pointing at the fake backend). No service reads a global.
 struct BackendContext
 {
-    QString baseUrl;                               // backendBaseURL() in the app
+    QString baseUrl;                               // the build's backend in the app
     QNetworkAccessManager* network = nullptr;
     TokenStore* tokens = nullptr;
     Clock* clock = nullptr;                        // time-outs and back-offs

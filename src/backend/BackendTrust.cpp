@@ -4,15 +4,6 @@
 
 #include <QSslCertificate>
 
-#ifndef PENDRO_BACKEND_CA
-#define PENDRO_BACKEND_CA ""
-#endif
-
-QString backendCertificateAuthorityFile()
-{
-    return QStringLiteral(PENDRO_BACKEND_CA);
-}
-
 std::optional<QSslConfiguration> backendTlsFrom(const QString& authorityFile)
 {
     if (authorityFile.isEmpty())
@@ -27,9 +18,4 @@ std::optional<QSslConfiguration> backendTlsFrom(const QString& authorityFile)
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + added);
     return tls;
-}
-
-std::optional<QSslConfiguration> backendTls()
-{
-    return backendTlsFrom(backendCertificateAuthorityFile());
 }

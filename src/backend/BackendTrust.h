@@ -10,10 +10,6 @@
 // backend's): its backend is then trusted by that authority as well as by the
 // system's. Nothing else is relaxed, and no other request trusts it.
 
-// The authority file built in; empty when the build names none.
-QString backendCertificateAuthorityFile();
-
 // None (the system's settings) without a file; else the system's authorities plus
 // the file's. A file that holds no certificate is logged and adds nothing.
 std::optional<QSslConfiguration> backendTlsFrom(const QString& authorityFile);
-std::optional<QSslConfiguration> backendTls();

@@ -4,15 +4,6 @@
 
 Q_LOGGING_CATEGORY(lcBackend, "pendro.backend", QtInfoMsg)
 
-#ifndef PENDRO_BACKEND_URL
-#define PENDRO_BACKEND_URL ""
-#endif
-
-QString backendBaseURL()
-{
-    return backendBaseURLFrom(QStringLiteral(PENDRO_BACKEND_URL));
-}
-
 QString backendBaseURLFrom(const QString& configured)
 {
     if (!configured.isEmpty())

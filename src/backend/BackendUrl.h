@@ -9,8 +9,6 @@
 // The backend base URL built into the app (the PENDRO_BACKEND_URL build setting),
 // or the empty string, after a fatal log line, when the build has none: every
 // backend call then fails and the app works signed out.
-QString backendBaseURL();
-// The same rule for a given configured value.
 QString backendBaseURLFrom(const QString& configured);
 
 // Only a base URL of this scheme ever receives the session token.

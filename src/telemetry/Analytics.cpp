@@ -114,7 +114,7 @@ Analytics::Analytics(const Dependencies& deps, QObject* parent)
     : QObject(parent),
       m_sessionId(TelemetryText::newId()),
       m_region(localeRegion()),
-      m_appVersion(nonEmpty(QCoreApplication::applicationVersion()))
+      m_appVersion(nonEmpty(deps.appVersion.isEmpty() ? QCoreApplication::applicationVersion() : deps.appVersion))
 {
     if (deps.defaults)
         m_anonId = deps.defaults->string(anonIdKey).value_or(QString());

@@ -55,6 +55,7 @@ public:
         QString bufferPath;                      // normally Paths::file(bufferFileName)
         UserDefaults* defaults = nullptr;        // keeps the anonymous id; none: a new one per process
         const BackendContext* backend = nullptr; // base URL, token store, TLS; none: nothing is sent
+        QString appVersion;                      // empty: the application's, or none
     };
 
     // A recorder that keeps its buffer but never uploads.

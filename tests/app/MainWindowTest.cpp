@@ -1,4 +1,5 @@
 #include "app/AppNotices.h"
+#include "app/Composition.h"
 #include "app/HomeModels.h"
 #include "app/RootModel.h"
 #include "app/SidebarModel.h"
@@ -16,7 +17,10 @@
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "support/EventLoop.h"
-#include "support/FakeSecretStore.h"
+#include "support/FakeDesktop.h"
+#include "telemetry/Analytics.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "voice/VoiceManager.h"
 #include "support/ManualClock.h"
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
@@ -55,61 +59,34 @@ QT_END_NAMESPACE
 
 namespace {
 
-// The app as the composition root builds it, over one data folder, with
-// onboarding done and a session stored: the main window shows the main content.
+// The app as `main()` composes it, over one data folder and the fakes of the
+// desktop, with onboarding done and a session stored: the main window shows the
+// main content.
 struct RunningApp
 {
-    explicit RunningApp(const QString& dir, ManualClock& clock)
-        : defaults(dir + QStringLiteral("/defaults.sqlite")), tick(clock.now()), suppression(clock),
-          outbox({&defaults, &clock, nullptr, &suppression, {}, {}}), sync({&outbox, &clock}),
-          dictionary({&defaults, &clock, &sync, &outbox, &suppression}),
-          store([&] {
-              AppStore::Dependencies d{&defaults, &clock, &tick};
-              d.sync = &sync;
-              d.outbox = &outbox;
-              d.suppression = &suppression;
-              d.dictionary = &dictionary;
-              return d;
-          }()),
-          theme(&defaults, &appearance), calendar(&clock),
-          sidebar({&defaults, &tokens, &outbox, &notifications}),
-          greeting(&clock, &defaults, &notifications, &systemEvents), dayStrip(&store),
-          inputBar(&store, &defaults, &notifications), day({&store, &tick, &clock, &calendar, &defaults})
+    explicit RunningApp(const QString& dir, ManualClock& clock, bool onboardingDone = true)
     {
-        appearance.setAnimationsEnabled(false); // still pictures: changes jump
-        defaults.setBool(RootModel::onboardingKey, true);
-        defaults.setString(SidebarModel::emailKey, QStringLiteral("ada.lovelace@example.com"));
-        secrets.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
-        QCoro::waitFor(tokens.load());
-        RootModel::Dependencies deps;
-        deps.defaults = &defaults;
-        deps.tokens = &tokens;
-        deps.notifications = &notifications;
-        deps.content.store = &store;
-        deps.content.clock = &clock;
-        deps.content.tokens = &tokens;
-        deps.content.notifications = &notifications;
-        root = std::make_unique<RootModel>(deps);
-        root->sessionLoaded();
-
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.setInitialProperties({
-            {QStringLiteral("day"), QVariant::fromValue(&day)},
-            {QStringLiteral("theme"), QVariant::fromValue(&theme)},
-            {QStringLiteral("calendar"), QVariant::fromValue(&calendar)},
-            {QStringLiteral("rootModel"), QVariant::fromValue(root.get())},
-            {QStringLiteral("sidebar"), QVariant::fromValue(&sidebar)},
-            {QStringLiteral("greeting"), QVariant::fromValue(&greeting)},
-            {QStringLiteral("dayStrip"), QVariant::fromValue(&dayStrip)},
-            {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
-            {QStringLiteral("voice"), QVariant::fromValue<QObject*>(nullptr)},
-            {QStringLiteral("notices"), QVariant::fromValue(&notices)},
-        });
-        engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
-        window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        root->appear();
-        if (window)
-            QQuickTest::qWaitForPolish(window);
+        {
+            SqliteUserDefaults before(Paths::defaultsFile());
+            before.setBool(RootModel::onboardingKey, onboardingDone);
+            before.setString(SidebarModel::emailKey, QStringLiteral("ada.lovelace@example.com"));
+        }
+        Composition::Inputs inputs;
+        inputs.makeDesktop = [&](const UserDefaults&) {
+            auto made = std::make_unique<FakeDesktop>(clock, dir + QStringLiteral("/recordings"));
+            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
+            desktop = made.get();
+            return made;
+        };
+        inputs.keychainService = QStringLiteral("pendro-tests");
+        inputs.version = QStringLiteral("9.8.7");
+        app = std::make_unique<Composition>(std::move(inputs));
+        if (!app->showWindow())
+            return;
+        window = app->window();
+        // the store reads its records after the first frame, the session comes from the keyring
+        processEventsUntil([&] { return app->store().isStarted() && app->root().root() != RootModel::Root::Starting; });
+        QQuickTest::qWaitForPolish(window);
     }
 
     QObject* input() const { return window->findChild<QObject*>(QStringLiteral("taskInput")); }
@@ -145,28 +122,8 @@ struct RunningApp
         return out;
     }
 
-    SqliteUserDefaults defaults;
-    TimeTick tick;
-    SuppressionWindow suppression;
-    SyncOutbox outbox;
-    SyncService sync;
-    DictionaryManager dictionary;
-    AppStore store;
-    FakeSecretStore secrets;
-    TokenStore tokens{secrets, QStringLiteral("pendro-tests")};
-    NotificationCenter notifications;
-    SystemEvents systemEvents;
-    AppearanceSource appearance;
-    ThemeManager theme;
-    LocalCalendar calendar;
-    SidebarModel sidebar;
-    GreetingModel greeting;
-    DayStripModel dayStrip;
-    InputBarModel inputBar;
-    DayView day;
-    std::unique_ptr<RootModel> root;
-    AppNotices notices;
-    QQmlApplicationEngine engine;
+    FakeDesktop* desktop = nullptr;
+    std::unique_ptr<Composition> app;
     QQuickWindow* window = nullptr;
 };
 
@@ -181,6 +138,18 @@ QJsonArray storedArray(const QString& file, const QString& key)
     return rows;
 }
 
+// What the analytics buffer holds: "<event>" or "<event> <page>", each with this build's version.
+QStringList loggedEvents(Analytics& analytics)
+{
+    QStringList out;
+    for (const Analytics::Entry& entry : analytics.buffered()) {
+        const QString page = QJsonDocument::fromJson(entry.propsJSON.toUtf8()).object().value(u"page").toString();
+        out << (page.isEmpty() ? entry.event : entry.event + u' ' + page);
+        EXPECT_EQ(entry.appVersion.value_or(QString()), QStringLiteral("9.8.7")) << entry.event.toStdString();
+    }
+    return out;
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -191,6 +160,41 @@ protected:
     QTemporaryDir dir;
     ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate), QTimeZone::utc()};
 };
+
+// Every wire the app's start makes: the voice engine starts only once onboarding is
+// done and stops when it is reset; the main content records "app_open" and each
+// page's "screen_view" with this build's version; a hotkey being recorded cannot
+// start a listening.
+TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
+{
+    RunningApp app(dir.path(), clock, false);
+    ASSERT_TRUE(app.window);
+    Composition& pendro = *app.app;
+    EXPECT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
+    EXPECT_FALSE(pendro.voice().isSetUp());
+    EXPECT_FALSE(app.desktop->fakeHotkeys.running) << "no hotkey while the user is onboarded";
+
+    pendro.onboarding().hotkey()->startRecording();
+    EXPECT_TRUE(pendro.voice().hotkeySuspended());
+    pendro.onboarding().hotkey()->cancel();
+    EXPECT_FALSE(pendro.voice().hotkeySuspended());
+    EXPECT_TRUE(loggedEvents(pendro.analytics()).isEmpty());
+
+    pendro.notifications().post(QString::fromLatin1(NotificationCenter::OnboardingCompleted));
+    EXPECT_EQ(pendro.root().root(), RootModel::Root::Content);
+    EXPECT_TRUE(pendro.voice().isSetUp());
+    EXPECT_TRUE(app.desktop->fakeHotkeys.running);
+    app.window->requestActivate();
+    QTest::keyClick(app.window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(loggedEvents(pendro.analytics()),
+              QStringList({QStringLiteral("app_open"), QStringLiteral("screen_view home"),
+                           QStringLiteral("screen_view reports")}));
+
+    pendro.notifications().post(QString::fromLatin1(NotificationCenter::OnboardingReset));
+    EXPECT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
+    EXPECT_FALSE(pendro.voice().isSetUp());
+    EXPECT_FALSE(app.desktop->fakeHotkeys.running);
+}
 
 TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitleSwitches)
 {
@@ -212,24 +216,25 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
         const QJsonArray logs = storedArray(file(), AppStore::logsKey);
         ASSERT_EQ(logs.size(), 1);
         EXPECT_EQ(logs[0][QStringLiteral("toTaskId")].toString(), firstId);
-        EXPECT_EQ(app.outbox.pendingCount(), 3);
+        EXPECT_EQ(app.app->outbox().pendingCount(), 3);
 
         // Shown as typed (markup is not rendered), with a live duration.
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("0s")}));
         clock.advance(std::chrono::seconds(65));
-        app.store.liveTick();
+        app.app->store().liveTick();
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("1m 05s")}));
 
         app.type(QStringLiteral("   "));
         EXPECT_EQ(app.input()->property("text").toString(), QStringLiteral("   ")) << "nothing started, nothing cleared";
-        EXPECT_EQ(app.store.tasks().size(), 1);
+        EXPECT_EQ(app.app->store().tasks().size(), 1);
     }
 
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
-    EXPECT_EQ(app.list()->property("count").toInt(), 1);
+    EXPECT_TRUE(processEventsUntil([&] { return app.list()->property("count").toInt() == 1; }))
+        << "the stored task is listed once the store has read it";
     EXPECT_EQ(app.shownTexts().first(), QStringLiteral("Write the <b>report</b>"));
-    EXPECT_EQ(app.outbox.pendingCount(), 3) << "the queue survives the restart too";
+    EXPECT_EQ(app.app->outbox().pendingCount(), 3) << "the queue survives the restart too";
 
     clock.advance(std::chrono::seconds(10));
     app.type(QStringLiteral("Email"));
@@ -243,7 +248,7 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
     EXPECT_EQ(storedArray(file(), AppStore::logsKey).size(), 2);
     EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Email"), QStringLiteral("0s"), QStringLiteral("Write the <b>report</b>"),
                                              QStringLiteral("1m 15s")}));
-    EXPECT_EQ(app.outbox.pendingCount(), 3 + 5);
+    EXPECT_EQ(app.app->outbox().pendingCount(), 3 + 5);
 }
 
 } // namespace
@@ -281,7 +286,7 @@ TEST_F(MainWindowTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
     const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Call the bank"));
-    EXPECT_EQ(app.outbox.pendingCount(), 3) << "and its operations are queued with it";
+    EXPECT_EQ(app.app->outbox().pendingCount(), 3) << "and its operations are queued with it";
 }
 
 } // namespace
@@ -295,7 +300,7 @@ TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     EXPECT_EQ(app.window->size(), QSize(1200, 780));
-    EXPECT_EQ(app.root->root(), RootModel::Root::Content);
+    EXPECT_EQ(app.app->root().root(), RootModel::Root::Content);
     for (const char* name : {"sidebar", "homePage", "dayNavStrip", "inputBar", "dayListSlot"})
         EXPECT_TRUE(app.window->findChild<QObject*>(QString::fromLatin1(name))) << name;
     EXPECT_EQ(app.window->findChild<QObject*>(QStringLiteral("greeting"))->property("text").toString(),
@@ -304,17 +309,17 @@ TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
               QStringLiteral("ada.lovelace@example.com"));
 
     app.type(QStringLiteral("Write the report"));
-    ASSERT_TRUE(app.store.activeTask());
+    ASSERT_TRUE(app.app->store().activeTask());
     app.window->show();
     app.window->requestActivate();
     QTest::keyClick(app.window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_FALSE(app.store.activeTask()) << "Ctrl+Shift+S stops the running task";
+    EXPECT_FALSE(app.app->store().activeTask()) << "Ctrl+Shift+S stops the running task";
     QTest::keyClick(app.window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(app.store.activeTask()) << "and pressed again resumes it";
+    EXPECT_TRUE(app.app->store().activeTask()) << "and pressed again resumes it";
 
     QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
     for (const char* mode : {"light", "dark"}) {
-        app.theme.setMode(QString::fromLatin1(mode));
+        app.app->theme().setMode(QString::fromLatin1(mode));
         QQuickTest::qWaitForPolish(app.window);
         const QImage shot = app.window->grabWindow();
         EXPECT_EQ(shot.size() / shot.devicePixelRatio(), QSize(1200, 780));
@@ -335,8 +340,8 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
                                          "\"/tmp/a/Pendro/defaults.sqlite.damaged-20240502T120000\" and Pendro "
                                          "started with a fresh one.");
     const QString second = QStringLiteral("<b>not markup</b>");
-    app.notices.post(QStringLiteral("Pendro"), first);
-    app.notices.post(QStringLiteral("Pendro"), second);
+    app.app->notices().post(QStringLiteral("Pendro"), first);
+    app.app->notices().post(QStringLiteral("Pendro"), second);
     QQuickTest::qWaitForPolish(app.window);
 
     const auto shownMessage = [&]() -> QString {
@@ -354,14 +359,14 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
     EXPECT_EQ(shownMessage(), first);
     QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
     for (const char* mode : {"light", "dark"}) {
-        app.theme.setMode(QString::fromLatin1(mode));
+        app.app->theme().setMode(QString::fromLatin1(mode));
         QQuickTest::qWaitForPolish(app.window);
         app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/notice-%1.png").arg(QLatin1String(mode)));
     }
     QTest::keyClick(app.window, Qt::Key_Return);
     EXPECT_EQ(shownMessage(), second);
     QTest::keyClick(app.window, Qt::Key_Escape);
-    EXPECT_FALSE(app.notices.pending());
+    EXPECT_FALSE(app.app->notices().pending());
     EXPECT_EQ(shownMessage(), QStringLiteral("(none)"));
 }
 
@@ -371,7 +376,7 @@ TEST_F(MainWindowTest, HomeShowsTheDayPage)
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     app.type(QStringLiteral("Write the report"));
-    ASSERT_TRUE(app.store.activeTask());
+    ASSERT_TRUE(app.app->store().activeTask());
     QQuickTest::qWaitForPolish(app.window);
     QObject* slot = app.window->findChild<QObject*>(QStringLiteral("dayListSlot"));
     ASSERT_TRUE(slot);
@@ -379,7 +384,7 @@ TEST_F(MainWindowTest, HomeShowsTheDayPage)
     EXPECT_EQ(app.list()->property("count").toInt(), 1);
     QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
     for (const char* mode : {"light", "dark"}) {
-        app.theme.setMode(QString::fromLatin1(mode));
+        app.app->theme().setMode(QString::fromLatin1(mode));
         QQuickTest::qWaitForPolish(app.window);
         app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-day-%1.png").arg(QLatin1String(mode)));
     }
@@ -405,7 +410,7 @@ TEST_F(MainWindowTest, ASecondLaunchBringsTheWindowForward)
     ASSERT_TRUE(app.window);
     SingleInstance instance(dataHome.path() + QStringLiteral("/Pendro"));
     ASSERT_TRUE(instance.listen());
-    bringWindowsForwardOnRequest(instance, app.engine);
+    bringWindowsForwardOnRequest(instance, app.app->engine());
     app.window->setWindowStates(Qt::WindowMinimized);
     app.window->hide();
 

@@ -1,5 +1,6 @@
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
+#include "RecordingShellServices.h"
 #include "backend/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"
@@ -37,22 +38,11 @@ protected:
         deps.defaults = defaults.get();
         deps.tokens = &tokens;
         deps.notifications = &notifications;
-        deps.services.installTray = [this] { calls.append(u"tray"_s); };
-        deps.services.setUpVoice = [this] { calls.append(u"voice"_s); };
-        deps.services.tearDownVoice = [this] { calls.append(u"voice down"_s); };
-        deps.services.warmUpParser = [this] { calls.append(u"parser"_s); };
-        deps.services.startUpdater = [this] { calls.append(u"updater"_s); };
-        deps.services.syncPendingProfile = [this](const QString& token) { calls.append(u"profile "_s + token); };
         deps.content.tokens = &tokens;
         deps.content.notifications = &notifications;
-        deps.content.logEvent = [this](const QString& name, const QJsonObject& properties) {
-            const QString page = properties.value(u"page"_s).toString();
-            events.append(page.isEmpty() ? name : name + u' ' + page);
-        };
-        deps.content.launchPull = [this] { ++launchPulls; };
         if (loadSession)
             QCoro::waitFor(tokens.load());
-        root = std::make_unique<RootModel>(deps);
+        root = std::make_unique<RootModel>(deps, services);
         return *root;
     }
 
@@ -62,10 +52,11 @@ protected:
     FakeSecretStore secrets;
     TokenStore tokens{secrets, service};
     NotificationCenter notifications;
+    RecordingShellServices services;
+    QStringList& calls = services.calls;
+    QStringList& events = services.events;
+    int& launchPulls = services.launchPulls;
     std::unique_ptr<RootModel> root;
-    QStringList calls;
-    QStringList events;
-    int launchPulls = 0;
 };
 
 TEST_F(RootFixture, RootByOnboardingAndToken)
@@ -218,9 +209,8 @@ TEST_F(RootFixture, NoTokenAtTheFirstAppearanceMeansNoLaunchPullLater)
 {
     ContentViewModel::Dependencies deps;
     deps.tokens = &tokens;
-    deps.launchPull = [this] { ++launchPulls; };
     QCoro::waitFor(tokens.load());
-    ContentViewModel content(deps);
+    ContentViewModel content(deps, services);
     content.appear();
     QCoro::waitFor(tokens.keychainSave(TokenStore::tokenAccount, u"late"_s));
     content.disappear();

@@ -1,4 +1,5 @@
 #include "app/ContentViewModel.h"
+#include "RecordingShellServices.h"
 #include "app/ShortcutFilter.h"
 #include "app/ShortcutRules.h"
 #include "app/TaskPicks.h"
@@ -164,7 +165,7 @@ protected:
         deps.store = store.get();
         deps.clock = &clock;
         deps.notifications = &notifications;
-        content = std::make_unique<ContentViewModel>(deps);
+        content = std::make_unique<ContentViewModel>(deps, services);
     }
 
     bool press(Qt::KeyboardModifiers modifiers, const QString& characters)
@@ -177,6 +178,7 @@ protected:
     ManualClock clock{QDateTime::fromString(u"2024-05-02T12:00:00Z"_s, Qt::ISODate), QTimeZone::utc()};
     TimeTick tick{clock.now()};
     NotificationCenter notifications;
+    RecordingShellServices services;
     std::unique_ptr<SqliteUserDefaults> defaults;
     std::unique_ptr<AppStore> store;
     std::unique_ptr<ContentViewModel> content;
@@ -277,7 +279,8 @@ TEST(ShortcutFilter, TakesThePressesOfOrdinaryWindowsOnly)
 TEST(ShortcutFilter, ContentInstallsItWhileOnScreen)
 {
     NotificationCenter notifications;
-    ContentViewModel content({nullptr, nullptr, nullptr, &notifications, {}, {}});
+    RecordingShellServices services;
+    ContentViewModel content({nullptr, nullptr, nullptr, &notifications}, services);
     QWindow main;
     const auto pressCtrl2 = [&] {
         QKeyEvent event(QEvent::KeyPress, Qt::Key_2, Ctrl, u"2"_s);

@@ -28,15 +28,6 @@ TEST(BackendBaseUrl, AMissingValueLogsTheFatalLineOnEveryCall)
     EXPECT_EQ(log.lines().filter(fatalLine).size(), 2);
 }
 
-TEST(BackendBaseUrl, ThisBuildHasNoBackendConfigured)
-{
-    // a plain build has an empty PENDRO_BACKEND_URL: the app works signed out
-    LogCapture log(QtCriticalMsg);
-    if (!backendBaseURL().isEmpty())
-        GTEST_SKIP() << "this build was configured with a backend URL";
-    EXPECT_TRUE(log.contains(fatalLine));
-}
-
 TEST(BackendUrl, PathIsAppendedWithoutAddingOrRemovingSlashes)
 {
     struct Case

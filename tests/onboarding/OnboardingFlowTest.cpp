@@ -1,4 +1,4 @@
-#include "FakePermissionService.h"
+#include "support/FakePermissionService.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "FakePermissionService.h"
+#include "support/FakePermissionService.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
 #include "platform/NotificationCenter.h"

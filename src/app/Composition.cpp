@@ -1,0 +1,326 @@
+#include "Composition.h"
+
+#include "AppNotices.h"
+#include "HomeModels.h"
+#include "RootModel.h"
+#include "ShellServices.h"
+#include "SidebarModel.h"
+#include "backend/AuthService.h"
+#include "backend/BackendContext.h"
+#include "backend/ProfileUpload.h"
+#include "backend/SSEStream.h"
+#include "backend/SuppressionWindow.h"
+#include "backend/SyncOutbox.h"
+#include "backend/SyncService.h"
+#include "backend/TokenStore.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "platform/SystemEvents.h"
+#include "store/AppStore.h"
+#include "store/DictionaryManager.h"
+#include "telemetry/Analytics.h"
+#include "telemetry/CrashReporter.h"
+#include "telemetry/VoiceAnalytics.h"
+#include "telemetry/VoiceAnalyticsLog.h"
+#include "ui/day/DayView.h"
+#include "ui/design/LocalCalendar.h"
+#include "ui/design/ThemeManager.h"
+#include "ui/design/TimeTick.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "voice/VoiceManager.h"
+#include "voice/parse/LocalVoiceParser.h"
+#include "voice/parse/VoiceParseService.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+const QString noticeTitle = QStringLiteral("Pendro");
+
+} // namespace
+
+// What the window's root starts: the voice engine, the parser's warm-up, the
+// profile upload, analytics and the launch pull.
+class Composition::Shell final : public ShellServices
+{
+public:
+    explicit Shell(Composition& app) : m_app(app) {}
+
+    // The tray item and the update check are not part of this build yet.
+    void installTray() override {}
+    void startUpdater() override {}
+
+    void setUpVoice() override { m_app.m_voice->setUp(); }
+    void tearDownVoice() override { m_app.m_voice->tearDown(); }
+    void warmUpParser() override { m_app.m_voiceParser->warmUp(m_app.m_backgroundWork.get()); }
+    void syncPendingProfile(const QString& token) override { m_app.m_profileUpload->upload(token); }
+    void logEvent(const QString& name, const QJsonObject& properties) override
+    {
+        m_app.m_analytics->log(name, properties);
+    }
+    void launchPull() override { m_app.m_store->refreshFromServer(); }
+
+private:
+    Composition& m_app;
+};
+
+Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
+{
+    m_defaults = std::make_unique<SqliteUserDefaults>(Paths::defaultsFile());
+    m_desktop = m_inputs.makeDesktop(*m_defaults);
+    Desktop& desktop = *m_desktop;
+    Clock& clock = *desktop.clock;
+    m_notifications = std::make_unique<NotificationCenter>();
+
+    // Secure storage is read once, in the background: the window never waits for
+    // it. Without a Secret Service the user stays signed out (the log says why).
+    m_tokens = std::make_unique<TokenStore>(*desktop.secrets, m_inputs.keychainService);
+    QCoro::Task<> sessionRead = m_tokens->load();
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_backend = std::make_unique<BackendContext>();
+    m_backend->baseUrl = m_inputs.backendUrl;
+    m_backend->network = m_network.get();
+    m_backend->tokens = m_tokens.get();
+    m_backend->clock = &clock;
+    m_backend->notifications = m_notifications.get();
+    m_backend->tls = m_inputs.backendTls;
+
+    m_tick = std::make_unique<TimeTick>(clock.now());
+    m_suppression = std::make_unique<SuppressionWindow>(clock);
+    SyncOutbox::Dependencies outboxDeps;
+    outboxDeps.defaults = m_defaults.get();
+    outboxDeps.clock = &clock;
+    outboxDeps.systemEvents = desktop.systemEvents;
+    outboxDeps.suppression = m_suppression.get();
+    outboxDeps.backend = m_backend.get(); // sends with the stored token, read afresh for each operation
+    outboxDeps.onUnauthorized = [this](const QString& sentToken) {
+        if (m_sync)
+            m_sync->handleUnauthorized(sentToken);
+    };
+    m_outbox = std::make_unique<SyncOutbox>(outboxDeps);
+    SyncService::Dependencies syncDeps{m_outbox.get(), &clock};
+    syncDeps.backend = m_backend.get();
+    m_sync = std::make_unique<SyncService>(syncDeps);
+    m_dictionary = std::make_unique<DictionaryManager>(DictionaryManager::Dependencies{
+        m_defaults.get(), &clock, m_sync.get(), m_outbox.get(), m_suppression.get()});
+    SSEStream::Dependencies streamDeps;
+    streamDeps.backend = m_backend.get();
+    streamDeps.suppression = m_suppression.get();
+    streamDeps.outbox = m_outbox.get();
+    streamDeps.systemEvents = desktop.systemEvents;
+    streamDeps.onUnauthorized = [this](const std::optional<QString>& sentToken) {
+        m_sync->handleUnauthorized(sentToken);
+    };
+    m_stream = std::make_unique<SSEStream>(streamDeps);
+    AppStore::Dependencies storeDeps;
+    storeDeps.defaults = m_defaults.get();
+    storeDeps.clock = &clock;
+    storeDeps.timeTick = m_tick.get();
+    storeDeps.sync = m_sync.get();
+    storeDeps.outbox = m_outbox.get();
+    storeDeps.suppression = m_suppression.get();
+    storeDeps.dictionary = m_dictionary.get();
+    storeDeps.tokens = m_tokens.get();
+    storeDeps.stream = m_stream.get();
+    storeDeps.systemEvents = desktop.systemEvents;
+    storeDeps.notifications = m_notifications.get();
+    storeDeps.clearSession = [this] {
+        if (m_auth)
+            m_auth->clearSession();
+    };
+    storeDeps.startLater = true; // read once the first frame is on screen
+    m_store = std::make_unique<AppStore>(storeDeps);
+
+    // Telemetry: what an earlier run left behind is reported, then this run is watched.
+    m_analytics = std::make_unique<Analytics>(Analytics::Dependencies{
+        Paths::file(Analytics::bufferFileName), m_defaults.get(), m_backend.get(), m_inputs.version});
+    m_voiceAnalytics =
+        std::make_unique<VoiceAnalytics>(Paths::file(VoiceAnalytics::bufferFileName), m_backend.get());
+    CrashReporter::Dependencies crashDeps;
+    crashDeps.analytics = m_analytics.get();
+    crashDeps.folder = Paths::appDataDir();
+    crashDeps.appVersion = m_inputs.version;
+    crashDeps.build = m_inputs.build;
+    m_crashReporter = std::make_unique<CrashReporter>(crashDeps);
+    m_crashReporter->reportPendingCrash();
+    m_crashReporter->install();
+
+    AuthService::Dependencies authDeps;
+    authDeps.backend = m_backend.get();
+    authDeps.defaults = m_defaults.get();
+    authDeps.analytics = m_analytics.get();
+    authDeps.voiceAnalytics = m_voiceAnalytics.get();
+    authDeps.hooks.rebindOutbox = [this] { m_outbox->rebindToCurrentUser(); };
+    authDeps.hooks.resetStore = [this] { m_store->resetForSignOut(); };
+    authDeps.hooks.stopChangeStream = [this] { m_stream->stop(); };
+    m_auth = std::make_unique<AuthService>(authDeps);
+
+    // The app's own background work; Qt's global pool is left to its painter.
+    m_backgroundWork = std::make_unique<QThreadPool>();
+    m_voiceParser = std::make_unique<LocalVoiceParser>(desktop.embedding);
+    const auto voiceUnauthorized = [this](const QString& sentToken) { m_sync->handleUnauthorized(sentToken); };
+    m_voiceParse = std::make_unique<VoiceParseService>(
+        VoiceParseService::Dependencies{m_backend.get(), m_dictionary.get(), voiceUnauthorized});
+    m_voiceLog = std::make_unique<VoiceAnalyticsLog>(*m_voiceAnalytics);
+    VoiceManager::Dependencies voiceDeps;
+    voiceDeps.defaults = m_defaults.get();
+    voiceDeps.clock = &clock;
+    voiceDeps.store = m_store.get();
+    voiceDeps.dictionary = m_dictionary.get();
+    voiceDeps.hotkeys = desktop.hotkeys;
+    voiceDeps.audio = desktop.audio;
+    voiceDeps.capture = desktop.capture;
+    voiceDeps.media = desktop.media;
+    voiceDeps.recognizer = desktop.recognizer;
+    voiceDeps.localParser = m_voiceParser.get();
+    voiceDeps.workers = m_backgroundWork.get();
+    voiceDeps.backend = m_backend.get();
+    voiceDeps.parseService = m_voiceParse.get();
+    voiceDeps.handleUnauthorized = voiceUnauthorized;
+    voiceDeps.log = m_voiceLog.get();
+    m_voice = std::make_unique<VoiceManager>(voiceDeps); // set up once onboarding is done
+
+    // The day view's models, handed to DayPage in the home page's "dayListSlot".
+    m_calendar = std::make_unique<LocalCalendar>(&clock);
+    m_dayView = std::make_unique<DayView>(
+        DayView::Dependencies{m_store.get(), m_tick.get(), &clock, m_calendar.get(), m_defaults.get()});
+
+    // The profile answers not yet sent go up whenever a session is at hand.
+    m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
+
+    // Onboarding, shown by the window's root until it is completed.
+    OnboardingState::Dependencies onboardingDeps;
+    onboardingDeps.defaults = m_defaults.get();
+    onboardingDeps.notifications = m_notifications.get();
+    onboardingDeps.auth = m_auth.get();
+    onboardingDeps.permissions = desktop.permissions;
+    onboardingDeps.clock = &clock;
+    onboardingDeps.systemEvents = desktop.systemEvents;
+    onboardingDeps.firstPull = [this] { return m_store->refreshFromServer(); };
+    onboardingDeps.uploadProfile = [this](QString token) { return m_profileUpload->upload(std::move(token)); };
+    m_onboarding = std::make_unique<OnboardingState>(onboardingDeps);
+    // The hotkey being recorded must not start a listening.
+    HotkeyRecorder* recorder = m_onboarding->hotkey();
+    QObject::connect(recorder, &HotkeyRecorder::changed, m_voice.get(),
+                     [this, recorder] { m_voice->setHotkeySuspended(recorder->recording()); });
+
+    m_shell = std::make_unique<Shell>(*this);
+    RootModel::Dependencies rootDeps;
+    rootDeps.defaults = m_defaults.get();
+    rootDeps.tokens = m_tokens.get();
+    rootDeps.notifications = m_notifications.get();
+    rootDeps.content.store = m_store.get();
+    rootDeps.content.clock = &clock;
+    rootDeps.content.tokens = m_tokens.get();
+    rootDeps.content.notifications = m_notifications.get();
+    m_root = std::make_unique<RootModel>(rootDeps, *m_shell);
+    QCoro::connect(std::move(sessionRead), m_root.get(), [this] { m_root->sessionLoaded(); });
+
+    // The main window's parts.
+    m_theme = std::make_unique<ThemeManager>(m_defaults.get(), desktop.appearance);
+    m_sidebar = std::make_unique<SidebarModel>(
+        SidebarModel::Dependencies{m_defaults.get(), m_tokens.get(), m_outbox.get(), m_notifications.get()});
+    m_greeting =
+        std::make_unique<GreetingModel>(&clock, m_defaults.get(), m_notifications.get(), desktop.systemEvents);
+    m_dayStrip = std::make_unique<DayStripModel>(m_store.get());
+    m_inputBar = std::make_unique<InputBarModel>(m_store.get(), m_defaults.get(), m_notifications.get());
+    m_notices = std::make_unique<AppNotices>();
+    QObject::connect(m_defaults.get(), &SqliteUserDefaults::fullCheckFinished, m_notices.get(), [this](bool damaged) {
+        if (damaged)
+            m_notices->post(noticeTitle, QStringLiteral("Pendro's data file is damaged. It will be kept aside the next "
+                                                        "time Pendro starts, and Pendro will begin with a fresh one."));
+    });
+}
+
+Composition::~Composition()
+{
+    // The window goes before the models it binds to.
+    m_engine.reset();
+}
+
+QQuickWindow* Composition::window() const
+{
+    if (!m_engine || m_engine->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+}
+
+bool Composition::showWindow()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    // the module's own QML types are found through its qmldir in the resources
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->setInitialProperties({
+        {QStringLiteral("theme"), QVariant::fromValue(m_theme.get())},
+        {QStringLiteral("calendar"), QVariant::fromValue(m_calendar.get())},
+        {QStringLiteral("rootModel"), QVariant::fromValue(m_root.get())},
+        {QStringLiteral("sidebar"), QVariant::fromValue(m_sidebar.get())},
+        {QStringLiteral("greeting"), QVariant::fromValue(m_greeting.get())},
+        {QStringLiteral("dayStrip"), QVariant::fromValue(m_dayStrip.get())},
+        {QStringLiteral("inputBar"), QVariant::fromValue(m_inputBar.get())},
+        {QStringLiteral("voice"), QVariant::fromValue(m_voice.get())},
+        {QStringLiteral("day"), QVariant::fromValue(m_dayView.get())},
+        {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
+        {QStringLiteral("notices"), QVariant::fromValue(m_notices.get())},
+    });
+    m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
+    QQuickWindow* shown = window();
+    if (!shown)
+        return false;
+    // The window appears at once; the store reads its records (the last days) and
+    // the file's full check begins right after its first frame.
+    AppStore* store = m_store.get();
+    SqliteUserDefaults* defaults = m_defaults.get();
+    QObject::connect(shown, &QQuickWindow::frameSwapped, store, [store, defaults] {
+        QTimer::singleShot(0, store, [store, defaults] {
+            store->start();
+            defaults->releaseCache(); // the launch's reads are done
+            defaults->startFullCheck();
+        });
+    }, Qt::SingleShotConnection);
+    QTimer::singleShot(500, store, [store] { store->start(); }); // should no frame come
+    m_root->appear();
+    postStartNotices();
+    return true;
+}
+
+void Composition::postStartNotices()
+{
+    if (const QString kept = m_defaults->damagedFileKeptAt(); !kept.isEmpty())
+        m_notices->post(noticeTitle, QStringLiteral("Pendro's data file was damaged and could not be read. It was kept "
+                                                    "as \"%1\" and Pendro started with a fresh one.")
+                                         .arg(kept));
+}
+
+void Composition::aboutToQuit()
+{
+    m_desktop->systemEvents->emitWillTerminate();
+    m_analytics->flush();
+    m_voiceAnalytics->flush();
+    // Whatever is still unsaved gets one last try; the user hears if it is lost.
+    if (m_store->retrySave())
+        return;
+    qCritical("Pendro could not save your latest changes before quitting.");
+    m_notices->post(noticeTitle, QStringLiteral("Your latest changes could not be saved before quitting."));
+    // The event loop has ended: the window comes forward and a loop of its own
+    // runs until the notice is read.
+    if (QQuickWindow* shown = window()) {
+        shown->show();
+        shown->raise();
+        shown->requestActivate();
+    }
+    QEventLoop loop;
+    QObject::connect(m_notices.get(), &AppNotices::changed, &loop, [&] {
+        if (!m_notices->pending())
+            loop.quit();
+    });
+    if (m_notices->pending())
+        loop.exec();
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "Desktop.h"
+
+#include <QSslConfiguration>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppNotices;
+class AppStore;
+class Analytics;
+class AuthService;
+class DayStripModel;
+class DayView;
+class DictionaryManager;
+class GreetingModel;
+class InputBarModel;
+class LocalCalendar;
+class NotificationCenter;
+class OnboardingState;
+class ProfileUpload;
+class QNetworkAccessManager;
+class QQmlApplicationEngine;
+class QQuickWindow;
+class QThreadPool;
+class RootModel;
+class SSEStream;
+class SidebarModel;
+class SqliteUserDefaults;
+class SuppressionWindow;
+class SyncOutbox;
+class SyncService;
+class ThemeManager;
+class TimeTick;
+class TokenStore;
+class UserDefaults;
+class VoiceAnalytics;
+class VoiceAnalyticsLog;
+class VoiceManager;
+class VoiceParseService;
+class CrashReporter;
+class LocalVoiceParser;
+struct BackendContext;
+
+// The app as it runs: every service, model and window made and wired once, in one
+// place. `main()` runs it over the Linux desktop; the window tests and benchmarks
+// run the same object over fakes of the desktop, a manual clock and a local
+// backend. The data folder is the one `Paths` names.
+class Composition
+{
+public:
+    struct Inputs
+    {
+        // Made once the defaults file is open (the media players read a setting).
+        std::function<std::unique_ptr<Desktop>(const UserDefaults&)> makeDesktop;
+        QString keychainService;
+        // Empty: the app works signed out.
+        QString backendUrl;
+        std::optional<QSslConfiguration> backendTls;
+        QString version;
+        QString build;
+    };
+
+    explicit Composition(Inputs inputs);
+    ~Composition();
+    Composition(const Composition&) = delete;
+    Composition& operator=(const Composition&) = delete;
+
+    // Loads the main window and starts what follows its first frame: the store's
+    // read, the defaults file's full check, the services once onboarding is done.
+    // False when the window could not be made.
+    bool showWindow();
+    // The last save retry, as at every quit; the user hears when it fails.
+    void aboutToQuit();
+
+    QQmlApplicationEngine& engine() { return *m_engine; }
+    QQuickWindow* window() const;
+
+    Desktop& desktop() { return *m_desktop; }
+    SqliteUserDefaults& defaults() { return *m_defaults; }
+    NotificationCenter& notifications() { return *m_notifications; }
+    TokenStore& tokens() { return *m_tokens; }
+    SyncOutbox& outbox() { return *m_outbox; }
+    AppStore& store() { return *m_store; }
+    Analytics& analytics() { return *m_analytics; }
+    AuthService& auth() { return *m_auth; }
+    VoiceManager& voice() { return *m_voice; }
+    RootModel& root() { return *m_root; }
+    OnboardingState& onboarding() { return *m_onboarding; }
+    AppNotices& notices() { return *m_notices; }
+    ThemeManager& theme() { return *m_theme; }
+    DayView& day() { return *m_dayView; }
+
+private:
+    class Shell;
+    void postStartNotices();
+
+    Inputs m_inputs;
+    std::unique_ptr<SqliteUserDefaults> m_defaults;
+    std::unique_ptr<Desktop> m_desktop;
+    std::unique_ptr<NotificationCenter> m_notifications;
+    std::unique_ptr<TokenStore> m_tokens;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<BackendContext> m_backend;
+    std::unique_ptr<TimeTick> m_tick;
+    std::unique_ptr<SuppressionWindow> m_suppression;
+    std::unique_ptr<SyncOutbox> m_outbox;
+    std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<DictionaryManager> m_dictionary;
+    std::unique_ptr<SSEStream> m_stream;
+    std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<Analytics> m_analytics;
+    std::unique_ptr<VoiceAnalytics> m_voiceAnalytics;
+    std::unique_ptr<CrashReporter> m_crashReporter;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<QThreadPool> m_backgroundWork;
+    std::unique_ptr<LocalVoiceParser> m_voiceParser;
+    std::unique_ptr<VoiceParseService> m_voiceParse;
+    std::unique_ptr<VoiceAnalyticsLog> m_voiceLog;
+    std::unique_ptr<VoiceManager> m_voice;
+    std::unique_ptr<LocalCalendar> m_calendar;
+    std::unique_ptr<DayView> m_dayView;
+    std::unique_ptr<ProfileUpload> m_profileUpload;
+    std::unique_ptr<OnboardingState> m_onboarding;
+    std::unique_ptr<Shell> m_shell;
+    std::unique_ptr<RootModel> m_root;
+    std::unique_ptr<ThemeManager> m_theme;
+    std::unique_ptr<SidebarModel> m_sidebar;
+    std::unique_ptr<GreetingModel> m_greeting;
+    std::unique_ptr<DayStripModel> m_dayStrip;
+    std::unique_ptr<InputBarModel> m_inputBar;
+    std::unique_ptr<AppNotices> m_notices;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};

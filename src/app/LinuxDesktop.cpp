@@ -1,0 +1,63 @@
+#include "LinuxDesktop.h"
+
+#include "platform/AppearanceSource.h"
+#include "platform/Clock.h"
+#include "platform/LinuxSystemEvents.h"
+#include "platform/Paths.h"
+#include "platform/PocketSphinxRecognizer.h"
+#include "platform/SecretServiceStore.h"
+#include "platform/UseLiteEmbedding.h"
+#include "platform/desktop/FfmpegCaptureWriter.h"
+#include "platform/desktop/LinuxPermissionService.h"
+#include "platform/desktop/MprisMediaPlayers.h"
+#include "platform/desktop/QtAudioInput.h"
+#include "platform/desktop/X11HotkeySource.h"
+#include "voice/parse/SpokenCommands.h"
+
+#include <QDBusConnection>
+#include <QGuiApplication>
+
+struct LinuxDesktop::Parts
+{
+    explicit Parts(const UserDefaults& defaults)
+        : hotkeys(clock), recordings(Paths::file(QStringLiteral("recordings"))),
+          mediaPlayers(QDBusConnection::sessionBus(), defaults),
+          // starts loading its model on its own thread now, not at the first key press
+          recognizer({QString(), spokenCommands()})
+    {
+    }
+
+    SystemClock clock;
+    SecretServiceStore secrets;
+    LinuxSystemEvents systemEvents;
+    PortalAppearanceSource appearance;
+    LinuxPermissionService permissions;
+    X11HotkeySource hotkeys;
+    QtAudioInput microphone;
+    FfmpegCaptureWriter recordings;
+    MprisMediaPlayers mediaPlayers;
+    PocketSphinxRecognizer recognizer;
+};
+
+LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_unique<Parts>(defaults))
+{
+    Parts& p = *m_parts;
+    clock = &p.clock;
+    secrets = &p.secrets;
+    systemEvents = &p.systemEvents;
+    appearance = &p.appearance;
+    permissions = &p.permissions;
+    hotkeys = &p.hotkeys;
+    audio = &p.microphone;
+    capture = &p.recordings;
+    media = &p.mediaPlayers;
+    recognizer = &p.recognizer;
+    embedding = UseLiteEmbedding::provider();
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &p.systemEvents,
+                     [events = &p.systemEvents](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             events->emitDidBecomeActive();
+                     });
+}
+
+LinuxDesktop::~LinuxDesktop() = default;
