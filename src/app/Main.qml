@@ -55,10 +55,13 @@ Window {
         }
     }
 
+    // While the session is read from the keyring: the sign-in gate's backdrop,
+    // never an empty window.
     Component {
         id: startingRoot
-        Item {
+        AuroraBackground {
             objectName: "startingRoot"
+            theme: window.theme
             Accessible.name: "Starting"
         }
     }

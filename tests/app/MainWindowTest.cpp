@@ -62,19 +62,28 @@ namespace {
 // The app as `main()` composes it, over one data folder and the fakes of the
 // desktop, with onboarding done and a session stored: the main window shows the
 // main content.
+struct AppStart
+{
+    bool onboardingDone = true;
+    // The keyring answers nothing until the test releases it.
+    bool keyringWaits = false;
+};
+
 struct RunningApp
 {
-    explicit RunningApp(const QString& dir, ManualClock& clock, bool onboardingDone = true)
+    explicit RunningApp(const QString& dir, ManualClock& clock, AppStart start = AppStart())
     {
         {
             SqliteUserDefaults before(Paths::defaultsFile());
-            before.setBool(RootModel::onboardingKey, onboardingDone);
+            before.setBool(RootModel::onboardingKey, start.onboardingDone);
             before.setString(SidebarModel::emailKey, QStringLiteral("ada.lovelace@example.com"));
         }
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {
             auto made = std::make_unique<FakeDesktop>(clock, dir + QStringLiteral("/recordings"));
             made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
+            if (start.keyringWaits)
+                made->keyring.holdReads();
             desktop = made.get();
             return made;
         };
@@ -85,7 +94,9 @@ struct RunningApp
             return;
         window = app->window();
         // the store reads its records after the first frame, the session comes from the keyring
-        processEventsUntil([&] { return app->store().isStarted() && app->root().root() != RootModel::Root::Starting; });
+        processEventsUntil([&] {
+            return app->store().isStarted() && (start.keyringWaits || app->root().root() != RootModel::Root::Starting);
+        });
         QQuickTest::qWaitForPolish(window);
     }
 
@@ -167,7 +178,7 @@ protected:
 // start a listening.
 TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
 {
-    RunningApp app(dir.path(), clock, false);
+    RunningApp app(dir.path(), clock, {.onboardingDone = false});
     ASSERT_TRUE(app.window);
     Composition& pendro = *app.app;
     EXPECT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
@@ -194,6 +205,24 @@ TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
     EXPECT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
     EXPECT_FALSE(pendro.voice().isSetUp());
     EXPECT_FALSE(app.desktop->fakeHotkeys.running);
+}
+
+// A keyring waiting for its unlock prompt never leaves an empty window: the gate's
+// backdrop shows meanwhile, and a keyring that cannot answer leads to sign-in.
+TEST_F(MainWindowTest, WhileTheKeyringIsReadTheGatesBackdropShowsAndAFailedReadLeadsToSignIn)
+{
+    RunningApp app(dir.path(), clock, {.keyringWaits = true});
+    ASSERT_TRUE(app.window);
+    EXPECT_EQ(app.app->root().root(), RootModel::Root::Starting);
+    auto* starting = app.window->findChild<QQuickItem*>(QStringLiteral("startingRoot"));
+    ASSERT_TRUE(starting);
+    EXPECT_TRUE(starting->isVisible());
+    EXPECT_FALSE(starting->childItems().isEmpty()) << "the backdrop is drawn";
+
+    app.desktop->keyring.setAvailable(false);
+    app.desktop->keyring.releaseReads();
+    EXPECT_TRUE(processEventsUntil([&] { return app.app->root().root() == RootModel::Root::SignInGate; }));
+    EXPECT_TRUE(processEventsUntil([&] { return app.window->findChild<QQuickItem*>(QStringLiteral("signInPage")); }));
 }
 
 TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitleSwitches)

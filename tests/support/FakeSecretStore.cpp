@@ -1,5 +1,7 @@
 #include "FakeSecretStore.h"
 
+#include <QCoro/QCoroSignal>
+
 namespace {
 SecretStore::Result unavailable()
 {
@@ -10,6 +12,8 @@ SecretStore::Result unavailable()
 QCoro::Task<SecretStore::Result> FakeSecretStore::read(const QString& service, const QString& account)
 {
     m_operations.append(QStringLiteral("read ") + account);
+    if (m_held)
+        co_await qCoro(this, &FakeSecretStore::released);
     if (!m_available)
         co_return unavailable();
     const auto it = m_items.constFind({service, account});

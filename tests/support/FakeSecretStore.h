@@ -20,6 +20,14 @@ public:
 
     void setAvailable(bool available) { m_available = available; }
     void setFailWrites(bool fail) { m_failWrites = fail; }
+    // While held, reads wait (as a keyring waiting for its unlock prompt); a
+    // release answers them.
+    void holdReads() { m_held = true; }
+    void releaseReads()
+    {
+        m_held = false;
+        Q_EMIT released();
+    }
 
     // Direct access to the stored items, bypassing the failure switches.
     std::optional<QByteArray> item(const QString& service, const QString& account) const;
@@ -28,9 +36,13 @@ public:
     // "read <account>", "write <account>", "remove <account>", in order.
     const QStringList& operations() const { return m_operations; }
 
+Q_SIGNALS:
+    void released();
+
 private:
     QHash<QPair<QString, QString>, QByteArray> m_items;
     QStringList m_operations;
     bool m_available = true;
     bool m_failWrites = false;
+    bool m_held = false;
 };
