@@ -57,9 +57,14 @@ TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
     ASSERT_EQ(::stat(QFile::encodeName(home.filePath(QStringLiteral("Pendro"))).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
+    // SIGTERM quits the orderly way (the quit-time work runs), not by the signal.
     app.terminate();
-    if (!app.waitForFinished(5'000))
+    const bool ended = app.waitForFinished(20'000);
+    if (!ended)
         app.kill();
+    ASSERT_TRUE(ended) << "SIGTERM did not end the app";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 // The second copy asks the first to come forward and leaves; the first goes on.
