@@ -1,4 +1,5 @@
 #include "support/MemoryUserDefaults.h"
+#include "platform/desktop/ModifierKeys.h"
 #include "ui/onboarding/HotkeyRecorder.h"
 #include "ui/onboarding/ModifierChordRecorder.h"
 #include "platform/desktop/ModifierKeyFilter.h"
@@ -44,9 +45,9 @@ TEST(ModifierChordRecorderTest, CapturesEveryKeyOfAChord)
 
 namespace {
 
-void key(QWindow& window, QEvent::Type type, int k, quint32 scanCode)
+void key(QWindow& window, QEvent::Type type, int k, quint32 scanCode, quint32 keysym = 0)
 {
-    QKeyEvent event(type, k, Qt::NoModifier, scanCode, 0, 0);
+    QKeyEvent event(type, k, Qt::NoModifier, scanCode, keysym, 0);
     QCoreApplication::sendEvent(&window, &event);
 }
 
@@ -77,6 +78,41 @@ TEST(ModifierKeyFilterTest, TellsLeftFromRightIgnoresAltGrAndForgetsOnDeactivati
     filter.remove();
     key(window, QEvent::KeyPress, Qt::Key_Control, 37);
     EXPECT_EQ(filter.held(), Mods());
+}
+
+// As X11 reports them: Qt names Super and Meta alike `Key_Meta`; the keysym decides.
+TEST(ModifierKeysTest, TheKeysymTellsSuperFromAlt)
+{
+    struct Case
+    {
+        const char* name;
+        int qtKey;
+        quint32 keysym;
+        std::optional<M> modifier;
+    };
+    for (const Case& c : {Case{"Super_L", Qt::Key_Meta, 0xffeb, M::Super}, Case{"Super_R", Qt::Key_Meta, 0xffec, M::Super},
+                          Case{"Meta_L", Qt::Key_Meta, 0xffe7, M::Alt}, Case{"Alt_R", Qt::Key_Alt, 0xffea, M::Alt},
+                          Case{"Control_R", Qt::Key_Control, 0xffe4, M::Control},
+                          Case{"ISO_Level3_Shift", Qt::Key_AltGr, 0xfe03, std::nullopt},
+                          Case{"synthetic Meta", Qt::Key_Meta, 0, M::Alt},
+                          Case{"synthetic Super", Qt::Key_Super_L, 0, M::Super}}) {
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, Qt::NoModifier, 1, c.keysym, 0);
+        EXPECT_EQ(modifierOf(event), c.modifier) << c.name;
+    }
+}
+
+TEST(HotkeyRecorderTest, CtrlWithSuperIsRecordedAsSuperAndRefused)
+{
+    MemoryUserDefaults defaults;
+    HotkeyRecorder recorder(&defaults);
+    QWindow window;
+    recorder.startRecording();
+    key(window, QEvent::KeyPress, Qt::Key_Control, 37, 0xffe3);
+    key(window, QEvent::KeyPress, Qt::Key_Meta, 133, 0xffeb); // Super_L, as X11 reports it
+    EXPECT_EQ(recorder.capturedGlyphs(), (QStringList{u"Ctrl"_s, u"Super"_s}));
+    EXPECT_EQ(recorder.validationMessage(), u"Super conflicts with desktop shortcuts"_s);
+    EXPECT_FALSE(recorder.canSave());
+    recorder.cancel();
 }
 
 TEST(HotkeyRecorderTest, SavesAValidChordInTheStoredLayoutAndCancelKeepsTheOld)

@@ -1,29 +1,12 @@
 #include "platform/desktop/ModifierKeyFilter.h"
 
+#include "platform/desktop/ModifierKeys.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include <optional>
 
 namespace {
-
-std::optional<HotkeySource::Modifier> modifierOf(int key)
-{
-    switch (key) {
-    case Qt::Key_Control:
-        return HotkeySource::Control;
-    case Qt::Key_Alt:
-    case Qt::Key_Meta: // Alt reported with Shift held on X11
-        return HotkeySource::Alt;
-    case Qt::Key_Shift:
-        return HotkeySource::Shift;
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        return HotkeySource::Super;
-    default:
-        return std::nullopt; // AltGr among them
-    }
-}
 
 // Left and right keys share a key code but not a scan code; synthetic events
 // carry no scan code, so the key code stands in.
@@ -79,7 +62,7 @@ bool ModifierKeyFilter::eventFilter(QObject* watched, QEvent* event)
         // an application filter sees a key event once per receiver on its way up:
         // keeping and dropping keys by physical key makes the repeats change nothing
         const auto* key = static_cast<const QKeyEvent*>(event);
-        const auto modifier = modifierOf(key->key());
+        const auto modifier = modifierOf(*key);
         if (!modifier || key->isAutoRepeat())
             break;
         const HotkeySource::Modifiers before = held();

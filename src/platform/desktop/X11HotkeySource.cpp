@@ -1,37 +1,13 @@
 #include "platform/desktop/X11HotkeySource.h"
 
+#include "platform/desktop/ModifierKeys.h"
+
 #include <QSocketNotifier>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
-
-namespace {
-
-std::optional<HotkeySource::Modifier> modifierOf(KeySym sym)
-{
-    switch (sym) {
-    case XK_Control_L:
-    case XK_Control_R:
-        return HotkeySource::Control;
-    case XK_Alt_L:
-    case XK_Alt_R:
-    case XK_Meta_L:
-    case XK_Meta_R:
-        return HotkeySource::Alt;
-    case XK_Shift_L:
-    case XK_Shift_R:
-        return HotkeySource::Shift;
-    case XK_Super_L:
-    case XK_Super_R:
-        return HotkeySource::Super;
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 X11HotkeySource::X11HotkeySource(Clock& clock, QObject* parent) : HotkeySource(parent), m_clock(clock)
 {
@@ -127,7 +103,7 @@ void X11HotkeySource::readKeyboardMapping()
         return;
     for (int code = first; code <= last; ++code) {
         for (int level = 0; level < perCode; ++level) {
-            if (const auto modifier = modifierOf(syms[(code - first) * perCode + level])) {
+            if (const auto modifier = modifierOfKeysym(syms[(code - first) * perCode + level])) {
                 m_modifierKeys.insert(code, *modifier);
                 break;
             }
