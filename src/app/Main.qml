@@ -119,9 +119,7 @@ Window {
         context: Qt.ApplicationShortcut
         onActivated: {
             settingsWindow.active = true
-            settingsWindow.item.show()
-            settingsWindow.item.raise()
-            settingsWindow.item.requestActivate()
+            settingsWindow.item.showOver(window)
         }
     }
     Loader {

@@ -15,6 +15,19 @@ Window {
     minimumHeight: 320
     color: theme.colors.canvas
 
+    // Opens centred on the main window, inside its screen's usable area.
+    function showOver(main) {
+        WindowPlacement.centreOver(settings, main)
+        show()
+        raise()
+        requestActivate()
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: settings.close()
+    }
+
     VoiceSettingsView {
         anchors.fill: parent
         theme: settings.theme

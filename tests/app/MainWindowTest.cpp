@@ -4,6 +4,7 @@
 #include "app/RootModel.h"
 #include "app/SidebarModel.h"
 #include "app/WindowFront.h"
+#include "app/WindowPlacement.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
@@ -422,6 +423,49 @@ TEST_F(MainWindowTest, HomeShowsTheDayPage)
 } // namespace
 
 namespace {
+
+// Ctrl+, opens the settings window centred on the main window, whole on its screen;
+// Escape closes it.
+TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->setPosition(40, 30);
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    QTest::keyClick(app.window, Qt::Key_Comma, Qt::ControlModifier);
+    QWindow* settings = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->objectName() == QStringLiteral("settingsWindow"))
+                settings = w;
+        return settings && settings->isVisible();
+    }));
+    const QRect usable = app.window->screen()->availableGeometry();
+    EXPECT_EQ(settings->geometry(), WindowPlacement::centred(settings->size(), app.window->geometry(), usable));
+    EXPECT_TRUE(settings->screen()->availableGeometry().contains(settings->geometry()));
+
+    settings->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return !settings->isVisible(); }));
+}
+
+TEST(WindowPlacement, CentredOnItsWindowAndKeptWholeOnTheScreen)
+{
+    const QRect screen(0, 0, 1000, 800);
+    struct Case
+    {
+        const char* name;
+        QRect over;
+        QPoint topLeft;
+    };
+    for (const Case& c : {Case{"centred", QRect(100, 100, 600, 400), QPoint(200, 150)},
+                          Case{"the main window half off the right", QRect(700, 100, 600, 400), QPoint(600, 150)},
+                          Case{"half off the top left", QRect(-300, -200, 600, 400), QPoint(0, 0)}}) {
+        EXPECT_EQ(WindowPlacement::centred(QSize(400, 300), c.over, screen).topLeft(), c.topLeft) << c.name;
+    }
+}
 
 // A second launch of the app finds this copy running: it asks it to show itself and
 // leaves, and the minimised, hidden window comes forward.

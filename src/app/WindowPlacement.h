@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QtQml/qqmlregistration.h>
+
+#include <QWindow>
+
+// Where a secondary window opens: centred on the window it belongs to, kept whole
+// inside the usable area of that window's screen.
+class WindowPlacement : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    static QRect centred(QSize size, const QRect& over, const QRect& usable);
+    Q_INVOKABLE void centreOver(QWindow* window, QWindow* over) const;
+};
