@@ -6,13 +6,41 @@ RUN_BUILD ?= build-run
 LOCAL_BACKEND_PORT := 48443
 LOCAL_BACKEND_STATE ?= $(or $(XDG_STATE_HOME),$(HOME)/.local/state)/pendro-local-backend
 
-.PHONY: setup configure build run test bench clean tsan-telemetry
+.PHONY: setup configure build run test bench clean tsan-telemetry FORCE
 
+# Asked for by name, setup always runs.
 setup:
 	scripts/setup
 
-configure: setup
-	cmake -S . -B $(BUILD) -G Ninja
+# What `make run` configures its build folder with: the local backend's address and
+# the authority it trusts.
+RUN_CMAKE_ARGS := -G Ninja -DPENDRO_BUILD_BENCH=OFF \
+  -DPENDRO_BACKEND_URL=https://127.0.0.1:$(LOCAL_BACKEND_PORT) \
+  -DPENDRO_BACKEND_CA=$(LOCAL_BACKEND_STATE)/ca.pem
+
+# A build folder's stamps, so a second `make run` or `make test` goes straight to
+# the build: setup runs again only when its scripts changed, and cmake's configure
+# only for a new folder or other arguments (after that ninja re-runs cmake itself
+# whenever a CMakeLists.txt changes). The arguments file is rewritten only when
+# they differ, so its date says when they last changed.
+#   $(call build_folder,<folder>,<cmake arguments>)
+SETUP_INPUTS := scripts/setup $(wildcard scripts/setup.d/*)
+define build_folder
+$(1)/.setup.stamp: $$(SETUP_INPUTS)
+	scripts/setup
+	@mkdir -p $(1) && touch $$@
+
+$(1)/.cmake-args: FORCE
+	@mkdir -p $(1) && echo '$(2)' | cmp -s - $$@ || echo '$(2)' >$$@
+
+$(1)/.configure.stamp: $(1)/.setup.stamp $(1)/.cmake-args $(if $(wildcard $(1)/CMakeCache.txt),,FORCE)
+	cmake -S . -B $(1) $(2)
+	@touch $$@
+endef
+$(eval $(call build_folder,$(BUILD),-G Ninja))
+$(eval $(call build_folder,$(RUN_BUILD),$(RUN_CMAKE_ARGS)))
+
+configure: $(BUILD)/.configure.stamp
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -20,10 +48,7 @@ build: configure
 # The local backend (the fake backend on its own, accounts kept in the state
 # folder; one-time codes appear in this terminal) and the app built to talk to it
 # and to trust its authority.
-run: setup
-	cmake -S . -B $(RUN_BUILD) -G Ninja -DPENDRO_BUILD_BENCH=OFF \
-	  -DPENDRO_BACKEND_URL=https://127.0.0.1:$(LOCAL_BACKEND_PORT) \
-	  -DPENDRO_BACKEND_CA=$(LOCAL_BACKEND_STATE)/ca.pem
+run: $(RUN_BUILD)/.configure.stamp
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target pendro pendro_local_backend
 	BUILD=$(RUN_BUILD) PORT=$(LOCAL_BACKEND_PORT) STATE=$(LOCAL_BACKEND_STATE) scripts/run-local
 

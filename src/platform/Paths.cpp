@@ -137,6 +137,18 @@ QString appDataDirError()
     return appFolder().error;
 }
 
+QString userDataHome()
+{
+    return userDataFolder();
+}
+
+QString shippedDataDir()
+{
+    // the executable's own folder, with or without a QCoreApplication
+    const QString bin = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+    return QDir::cleanPath(bin + QStringLiteral("/" PENDRO_DATA_DIR));
+}
+
 void setAppDataDirForTesting(const QString& dir)
 {
     overrideDir() = dir;

@@ -18,6 +18,14 @@ void setAppDataDirForTesting(const QString& dir);
 // nothing is ever written anywhere else instead.
 QString appDataDirError();
 
+// The user's data folder ($XDG_DATA_HOME, else ~/.local/share), without the app's
+// folder under it and without creating anything; empty when neither names one.
+QString userDataHome();
+
+// Read-only data shipped with the app (models): <bindir>/../share/pendro beside
+// the running executable, which holds both in the build tree and once installed.
+QString shippedDataDir();
+
 QString defaultsFile();          // the user-defaults SQLite file
 QString file(const QString& name); // a file of the app's folder
 

@@ -1,9 +1,11 @@
 #include "platform/UseLiteEmbedding.h"
 
+#include "platform/Paths.h"
 #include "platform/UseLiteKernels.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,10 +106,25 @@ QString UseLiteEmbedding::defaultModelDir()
     const QString models = qEnvironmentVariable("PENDRO_MODELS_DIR");
     if (!models.isEmpty())
         return models + QStringLiteral("/use-lite");
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/Pendro/models/use-lite");
+    return findModelDir(Paths::userDataHome(), Paths::shippedDataDir());
+}
+
+QString UseLiteEmbedding::findModelDir(const QString& userDataHome, const QString& shippedDataDir)
+{
+    // A folder "holds a model" when its manifest is there: setup moves a verified
+    // folder in whole, so a manifest never stands beside missing weights.
+    const auto holdsModel = [](const QString& dir) { return QFileInfo(dir + QStringLiteral("/model.json")).isFile(); };
+    if (!userDataHome.isEmpty()) {
+        const QString own = userDataHome + QStringLiteral("/Pendro/models/use-lite");
+        if (holdsModel(own))
+            return own;
+    }
+    if (!shippedDataDir.isEmpty()) {
+        const QString shipped = shippedDataDir + QStringLiteral("/models/use-lite");
+        if (holdsModel(shipped))
+            return shipped;
+    }
+    return {};
 }
 
 SentenceEmbeddingProvider UseLiteEmbedding::provider(const QString& dir)
@@ -126,6 +143,11 @@ SentenceEmbeddingProvider UseLiteEmbedding::provider(const QString& dir)
 
 std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QString* error)
 {
+    if (dir.isEmpty()) {
+        fail(error, QStringLiteral("no model in %1/Pendro/models/use-lite nor in %2/models/use-lite")
+                        .arg(Paths::userDataHome(), Paths::shippedDataDir()));
+        return nullptr;
+    }
     auto readFile = [&](const QString& name, QByteArray* bytes) {
         QFile file(dir + QLatin1Char('/') + name);
         if (!file.open(QIODevice::ReadOnly))

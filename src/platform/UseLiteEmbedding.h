@@ -10,16 +10,22 @@
 #include <vector>
 
 // The USE-lite sentence encoder (512-d), run by a forward pass of our own from
-// the model files that scripts/setup installs. Thread-safe: `vector` keeps its
-// work in local buffers.
+// the model files that scripts/setup fetches and the build ships. Thread-safe:
+// `vector` keeps its work in local buffers.
 class UseLiteEmbedding final : public SentenceEmbedding
 {
 public:
     static constexpr int dimensions = 512;
 
-    // $PENDRO_MODELS_DIR/use-lite, else the app's data folder's models/use-lite
-    // (${XDG_DATA_HOME:-$HOME/.local/share}/Pendro/models/use-lite).
+    // $PENDRO_MODELS_DIR/use-lite when that is set; else `findModelDir` over the
+    // user's data folder and the data shipped beside the executable; empty when
+    // neither holds a model.
     static QString defaultModelDir();
+
+    // The user's own copy (<userDataHome>/Pendro/models/use-lite) when it holds a
+    // model, so a user can put another in place; else the shipped one
+    // (<shippedDataDir>/models/use-lite) when it does; else empty.
+    static QString findModelDir(const QString& userDataHome, const QString& shippedDataDir);
 
     // nullptr, with the reason in `error`, when the files are missing or malformed.
     static std::unique_ptr<UseLiteEmbedding> load(const QString& dir, QString* error = nullptr);

@@ -7,10 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -309,16 +312,103 @@ TEST(UseLiteEmbeddingFiles, RefusesBadSizesWithoutCrashing)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Sets environment variables for one scope and puts back what was there.
+class ScopedEnv
+{
+public:
+    ~ScopedEnv()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                qputenv(it->first, *it->second);
+            else
+                qunsetenv(it->first);
+        }
+    }
+    void set(const char* name, const QString& value) // an empty value unsets
+    {
+        m_saved.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
 TEST(UseLiteEmbeddingFiles, ModelFolderFollowsTheEnvironment)
 {
-    const QByteArray saved = qgetenv("PENDRO_MODELS_DIR");
-    qputenv("PENDRO_MODELS_DIR", "/tmp/somewhere");
+    QTemporaryDir data;
+    const QString own = data.filePath(QStringLiteral("Pendro/models/use-lite"));
+    ASSERT_TRUE(QDir().mkpath(own));
+    writeFile(own + QStringLiteral("/model.json"), "{}");
+
+    ScopedEnv env;
+    env.set("PENDRO_MODELS_DIR", QStringLiteral("/tmp/somewhere"));
+    env.set("XDG_DATA_HOME", data.path());
     EXPECT_EQ(UseLiteEmbedding::defaultModelDir(), QStringLiteral("/tmp/somewhere/use-lite"));
-    if (saved.isNull())
-        qunsetenv("PENDRO_MODELS_DIR");
-    else
-        qputenv("PENDRO_MODELS_DIR", saved);
-    EXPECT_TRUE(UseLiteEmbedding::defaultModelDir().endsWith(QStringLiteral("/Pendro/models/use-lite")));
+    env.set("PENDRO_MODELS_DIR", QString());
+    EXPECT_EQ(UseLiteEmbedding::defaultModelDir(), own);
+}
+
+// Where the app takes the model from: the user's own copy wins when there is one,
+// else the copy shipped beside the executable.
+TEST(UseLiteEmbeddingFiles, TheUsersOwnModelWinsOverTheShippedOne)
+{
+    enum Folder { None, User, Shipped };
+    struct Case { const char* name; bool user; bool userEmptyFolder; bool shipped; Folder expected; };
+    const Case cases[] = {
+        {"only the shipped folder", false, false, true, Shipped},
+        {"only the user's", true, false, false, User},
+        {"both: the user's", true, false, true, User},
+        {"a user's folder without a model: the shipped one", false, true, true, Shipped},
+        {"none: unavailable", false, false, false, None},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        const QString userHome = root.filePath(QStringLiteral("user"));
+        const QString shippedData = root.filePath(QStringLiteral("share/pendro"));
+        const QString user = userHome + QStringLiteral("/Pendro/models/use-lite");
+        const QString shipped = shippedData + QStringLiteral("/models/use-lite");
+        if (c.user || c.userEmptyFolder)
+            ASSERT_TRUE(QDir().mkpath(user));
+        if (c.user)
+            writeFile(user + QStringLiteral("/model.json"), "{}");
+        if (c.shipped) {
+            ASSERT_TRUE(QDir().mkpath(shipped));
+            writeFile(shipped + QStringLiteral("/model.json"), "{}");
+        }
+        const QString found = UseLiteEmbedding::findModelDir(userHome, shippedData);
+        EXPECT_EQ(found, c.expected == User ? user : c.expected == Shipped ? shipped : QString()) << c.name;
+        if (c.expected == None) {
+            QString error;
+            EXPECT_EQ(UseLiteEmbedding::load(found, &error), nullptr) << c.name;
+            EXPECT_TRUE(error.startsWith(QStringLiteral("no model"))) << error.toStdString();
+        }
+    }
+}
+
+// The same program started by someone else (a fresh HOME, nothing in its data
+// folder) still has the model the build ships beside it.
+TEST(UseLiteEmbeddingFiles, AProcessWithAFreshHomeFindsTheShippedModel)
+{
+    if (!QFileInfo::exists(QStringLiteral(PENDRO_MODELS_SOURCE_DIR "/use-lite/model.json")))
+        GTEST_SKIP() << "scripts/setup has not fetched the sentence model into " PENDRO_MODELS_SOURCE_DIR;
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("PENDRO_MODELS_DIR"));
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(MODEL_PROBE_HELPER), {});
+    ASSERT_TRUE(probe.waitForFinished(-1));
+    const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(out).canonicalFilePath(),
+              QFileInfo(QStringLiteral(PENDRO_SHIPPED_DATA_DIR "/models/use-lite")).canonicalFilePath());
 }
 
 } // namespace

@@ -197,6 +197,37 @@ TEST_F(SSEStreamTest, SilenceForAMinuteReconnects)
     EXPECT_FALSE(s.isConnected());
 }
 
+// The backend `make run` starts keeps a quiet stream alive as a deployed one does,
+// so the app's idle time-out never ends a connection to it.
+TEST(SSEStreamKeepAlive, AQuietStreamToTheLocalBackendOutlivesTheIdleTimeout)
+{
+    EXPECT_LE(FakeBackend::standaloneKeepAlive * 4, SSEStream::idleTimeout);
+
+    // The same keep-alive, quicker: the backend's clock is real, the stream's the test's.
+    FakeBackend::Options options;
+    options.keepAlive = 20ms;
+    BackendTestEnv env(options);
+    env.signIn();
+    SSEStream::Dependencies deps;
+    deps.backend = &env.ctx;
+    SSEStream stream(deps);
+    int changes = 0;
+    stream.subscribe([&] { ++changes; });
+    stream.connect();
+    ASSERT_TRUE(processEventsUntil([&] { return stream.isConnected(); }));
+
+    // Each keep-alive starts the idle time anew; between two, all but a second of it passes.
+    for (int i = 0; i < 3; ++i) {
+        const quint64 seen = stream.blocksRead();
+        ASSERT_TRUE(processEventsUntil([&] { return stream.blocksRead() > seen; }));
+        env.clock.advance(SSEStream::idleTimeout - 1s);
+    }
+    EXPECT_TRUE(stream.isConnected());
+    EXPECT_FALSE(stream.reconnectPending());
+    EXPECT_EQ(env.backend.requests("GET", "/sync/stream").size(), 1);
+    EXPECT_EQ(changes, 0); // a keep-alive is no change
+}
+
 TEST_F(SSEStreamTest, NoTokenOrNoHttpsNoRequest)
 {
     {

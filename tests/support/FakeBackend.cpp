@@ -20,7 +20,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <map>
@@ -128,6 +130,7 @@ struct FakeBackend::State
         QString userId;
         int fd = -1;
         std::list<QByteArray> pending;
+        std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
         bool closed = false;
         bool drop = false;
     };
@@ -895,8 +898,15 @@ void FakeBackend::State::openStream(User& user, const httplib::Request& req, htt
     res.set_chunked_content_provider(
         "text/event-stream",
         [state, stream](size_t, httplib::DataSink& sink) {
+            using Clock = std::chrono::steady_clock;
+            const std::chrono::milliseconds keepAlive = state->options.keepAlive;
             std::unique_lock lock(state->mutex);
-            state->changed.wait_for(lock, 20ms, [&] {
+            // Wake for the next keep-alive too; 20 ms is how often a gone client is noticed.
+            std::chrono::milliseconds wait = 20ms;
+            if (keepAlive > 0ms)
+                wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(stream->lastWrite + keepAlive - Clock::now()),
+                                  0ms, wait);
+            state->changed.wait_for(lock, wait, [&] {
                 return !stream->pending.empty() || stream->closed || state->stopping;
             });
             if (state->stopping || (stream->closed && stream->drop)) {
@@ -907,6 +917,7 @@ void FakeBackend::State::openStream(User& user, const httplib::Request& req, htt
             if (!stream->pending.empty()) {
                 const QByteArray block = stream->pending.front();
                 stream->pending.pop_front();
+                stream->lastWrite = Clock::now();
                 lock.unlock();
                 return sink.write(block.constData(), size_t(block.size()));
             }
@@ -914,6 +925,12 @@ void FakeBackend::State::openStream(User& user, const httplib::Request& req, htt
                 lock.unlock();
                 sink.done();
                 return true;
+            }
+            if (keepAlive > 0ms && Clock::now() - stream->lastWrite >= keepAlive) {
+                stream->lastWrite = Clock::now();
+                lock.unlock();
+                static constexpr char comment[] = ": keepalive\n\n";
+                return sink.write(comment, sizeof comment - 1);
             }
             lock.unlock();
             // The client sends nothing on a stream; anything readable means it has gone.

@@ -79,9 +79,17 @@ public:
         std::optional<TestCertificates> certificates; // default: TestCertificates::shared()
         bool echoChanges = true; // every accepted push signals the pusher's change streams
         bool streamGreeting = true; // a new change stream first gets ":ok"
+        // Above zero: a change stream that has had nothing written for this long
+        // gets the comment ": keepalive", as a deployed backend sends. Off by
+        // default, so a test sees only the blocks it asks for.
+        std::chrono::milliseconds keepAlive{0};
         // Plain HTTP instead of TLS: only to show what a client sends to an insecure base URL.
         bool plainHttp = false;
     };
+
+    // The keep-alive of the standalone programs (the one `make run` starts): well
+    // within the app's idle time-out of a minute, so a quiet stream stays open.
+    static constexpr std::chrono::milliseconds standaloneKeepAlive{15'000};
 
     FakeBackend();
     explicit FakeBackend(Options options);

@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     FakeBackend::Options options;
     options.port = port;
     options.certificates = TestCertificates::loadOrCreate(stateDir);
+    options.keepAlive = FakeBackend::standaloneKeepAlive;
     FakeBackend backend(options);
     backend.setCodeListener([](const QString& email, const QString& code) {
         std::printf("One-time code for %s: %s\n", qPrintable(email), qPrintable(code));

@@ -1,7 +1,8 @@
 // The local backend that `make run` starts: the fake backend on a fixed loopback
 // port, its authority and its accounts kept in the user's state folder, so a
 // session signed in on one run is still valid on the next. Every one-time code is
-// printed here. Stop it with Ctrl-C.
+// printed here. A quiet change stream gets a keep-alive comment, as from a deployed
+// backend, so the app does not take it for a dead one. Stop it with Ctrl-C.
 #include "support/FakeBackend.h"
 #include "support/TestCertificates.h"
 
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
     FakeBackend::Options options;
     options.port = fixedPort;
     options.certificates = TestCertificates::loadOrCreate(stateDir);
+    options.keepAlive = FakeBackend::standaloneKeepAlive;
     FakeBackend backend(options);
     AccountsFile accounts(backend, stateDir + QStringLiteral("/accounts.json"));
     accounts.load();
