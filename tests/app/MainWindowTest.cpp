@@ -3,6 +3,7 @@
 #include "app/RootModel.h"
 #include "app/SidebarModel.h"
 #include "app/WindowFront.h"
+#include "backend/AuthService.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
@@ -78,7 +79,7 @@ struct RunningApp
     {
         appearance.setAnimationsEnabled(false); // still pictures: changes jump
         defaults.setBool(RootModel::onboardingKey, true);
-        defaults.setString(SidebarModel::emailKey, QStringLiteral("ada.lovelace@example.com"));
+        defaults.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
         secrets.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
         QCoro::waitFor(tokens.load());
         RootModel::Dependencies deps;
