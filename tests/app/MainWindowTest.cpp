@@ -4,6 +4,7 @@
 #include "app/SidebarModel.h"
 #include "app/WindowFront.h"
 #include "backend/AuthService.h"
+#include "backend/BackendContext.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
@@ -19,6 +20,8 @@
 #include "support/EventLoop.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
+#include "ui/account/SignInPageModel.h"
+#include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
@@ -75,7 +78,8 @@ struct RunningApp
           theme(&defaults, &appearance), calendar(&clock),
           sidebar({&defaults, &tokens, &outbox, &notifications}),
           greeting(&clock, &defaults, &notifications, &systemEvents), dayStrip(&store),
-          inputBar(&store, &defaults, &notifications), day({&store, &tick, &clock, &calendar, &defaults})
+          inputBar(&store, &defaults, &notifications), day({&store, &tick, &clock, &calendar, &defaults}),
+          signIn(auth, store, tokens, outbox, notifications, defaults, clock, [](QString) -> QCoro::Task<> { co_return; })
     {
         appearance.setAnimationsEnabled(false); // still pictures: changes jump
         defaults.setBool(RootModel::onboardingKey, true);
@@ -105,6 +109,7 @@ struct RunningApp
             {QStringLiteral("inputBar"), QVariant::fromValue(&inputBar)},
             {QStringLiteral("voice"), QVariant::fromValue<QObject*>(nullptr)},
             {QStringLiteral("notices"), QVariant::fromValue(&notices)},
+            {QStringLiteral("signIn"), QVariant::fromValue(&signIn)},
         });
         engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
         window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
@@ -165,6 +170,9 @@ struct RunningApp
     DayStripModel dayStrip;
     InputBarModel inputBar;
     DayView day;
+    BackendContext backend; // no base URL: nothing here reaches a network
+    AuthService auth{AuthService::Dependencies{&backend, &defaults, nullptr, nullptr, {}}};
+    SignInServices signIn;
     std::unique_ptr<RootModel> root;
     AppNotices notices;
     QQmlApplicationEngine engine;
@@ -384,6 +392,36 @@ TEST_F(MainWindowTest, HomeShowsTheDayPage)
         QQuickTest::qWaitForPolish(app.window);
         app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-day-%1.png").arg(QLatin1String(mode)));
     }
+}
+
+// A session expiry selects the sign-in page inside the main window; once the
+// token is gone the window's root becomes the sign-in gate with its own page.
+TEST_F(MainWindowTest, TheSignInPageInTheWindowAndInTheGate)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    const auto shownPage = [&]() -> QQuickItem* {
+        for (auto* page : app.window->findChildren<QQuickItem*>(QStringLiteral("signInPage")))
+            if (page->isVisible())
+                return page;
+        return nullptr;
+    };
+    const auto shownView = [&] {
+        auto* model = shownPage()->property("model").value<SignInPageModel*>();
+        return model ? model->view() : SignInPageModel::View::EmailStep;
+    };
+    app.notifications.post(QString::fromLatin1(NotificationCenter::SessionExpired));
+    ASSERT_TRUE(processEventsUntil([&] { return shownPage() != nullptr; }));
+    EXPECT_EQ(shownPage()->property("layout").toString(), QStringLiteral("page"));
+    EXPECT_EQ(shownView(), SignInPageModel::View::SignedIn); // still stored here
+
+    app.tokens.keychainDelete(TokenStore::tokenAccount);
+    app.notifications.post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
+    ASSERT_TRUE(processEventsUntil([&] { return app.window->findChild<QQuickItem*>(QStringLiteral("signInGate")) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return shownPage() && shownPage()->property("layout").toString() == QStringLiteral("standalone");
+    }));
+    EXPECT_EQ(shownView(), SignInPageModel::View::EmailStep);
 }
 
 } // namespace
