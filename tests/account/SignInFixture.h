@@ -42,10 +42,15 @@ protected:
         od.suppression = &suppression;
         od.backend = &env.ctx;
         outbox = std::make_unique<SyncOutbox>(od);
-        SyncService::Dependencies sd{outbox.get(), &env.clock};
+        SyncService::Dependencies sd;
+        sd.outbox = outbox.get();
+        sd.clock = &env.clock;
         sd.backend = &env.ctx;
         sync = std::make_unique<SyncService>(sd);
-        AppStore::Dependencies deps{&defaults, &env.clock, &tick};
+        AppStore::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.clock = &env.clock;
+        deps.timeTick = &tick;
         deps.sync = sync.get();
         deps.outbox = outbox.get();
         deps.suppression = &suppression;

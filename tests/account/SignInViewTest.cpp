@@ -99,7 +99,7 @@ protected:
     {
         const QString dir = QStringLiteral(PENDRO_SCREENSHOT_DIR);
         QDir().mkpath(dir);
-        for (const QString mode : {u"light"_s, u"dark"_s}) {
+        for (const QString& mode : {u"light"_s, u"dark"_s}) {
             theme.setMode(mode);
             QQuickTest::qWaitForPolish(view.get());
             const QImage image = view->grabWindow();
@@ -183,8 +183,9 @@ TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
     ASSERT_TRUE(processEventsUntil([&] { return model->view() == View::SignedIn; }));
     EXPECT_EQ(find(u"signedInEmail"_s)->property("text").toString(), ada);
     EXPECT_EQ(find(u"signedInEmail"_s)->property("textFormat").toInt(), int(Qt::PlainText));
-    if (standalone())
+    if (standalone()) {
         EXPECT_EQ(find(u"signInTitle"_s)->property("text").toString(), u"You're all set");
+    }
     shoot(u"signed-in"_s);
 
     // Sign out is reached by Tab and pressed with the space bar
