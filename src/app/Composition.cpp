@@ -23,6 +23,7 @@
 #include "telemetry/CrashReporter.h"
 #include "telemetry/VoiceAnalytics.h"
 #include "telemetry/VoiceAnalyticsLog.h"
+#include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
@@ -195,6 +196,12 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     // The profile answers not yet sent go up whenever a session is at hand.
     m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
 
+    // Every sign-in page works over these.
+    m_signIn = std::make_unique<SignInServices>(*m_auth, *m_store, *m_tokens, *m_outbox, *m_notifications,
+                                                *m_defaults, clock, [this](QString token) {
+                                                    return m_profileUpload->upload(std::move(token));
+                                                });
+
     // Onboarding, shown by the window's root until it is completed.
     OnboardingState::Dependencies onboardingDeps;
     onboardingDeps.defaults = m_defaults.get();
@@ -269,6 +276,7 @@ bool Composition::showWindow()
         {QStringLiteral("day"), QVariant::fromValue(m_dayView.get())},
         {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
         {QStringLiteral("notices"), QVariant::fromValue(m_notices.get())},
+        {QStringLiteral("signIn"), QVariant::fromValue(m_signIn.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     QQuickWindow* shown = window();

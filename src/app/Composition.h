@@ -29,6 +29,7 @@ class QThreadPool;
 class RootModel;
 class SSEStream;
 class SidebarModel;
+class SignInServices;
 class SqliteUserDefaults;
 class SuppressionWindow;
 class SyncOutbox;
@@ -93,6 +94,7 @@ public:
     AppNotices& notices() { return *m_notices; }
     ThemeManager& theme() { return *m_theme; }
     DayView& day() { return *m_dayView; }
+    SignInServices& signIn() { return *m_signIn; }
 
 private:
     class Shell;
@@ -124,6 +126,7 @@ private:
     std::unique_ptr<LocalCalendar> m_calendar;
     std::unique_ptr<DayView> m_dayView;
     std::unique_ptr<ProfileUpload> m_profileUpload;
+    std::unique_ptr<SignInServices> m_signIn;
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<RootModel> m_root;

@@ -13,6 +13,8 @@ Item {
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
     required property var voice
+    // What the sign-in page works with.
+    required property SignInServices signIn
     property DayView day: null
 
     Sidebar {
@@ -90,5 +92,5 @@ Item {
     Component { id: dictionaryPage; DictionaryPage { theme: view.theme } }
     Component { id: settingsPage; SettingsPage { theme: view.theme } }
     Component { id: accountPage; AccountPage { theme: view.theme } }
-    Component { id: signInPage; SignInPage { theme: view.theme; layout: "page" } }
+    Component { id: signInPage; SignInPage { theme: view.theme; services: view.signIn; layout: "page" } }
 }

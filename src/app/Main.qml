@@ -14,6 +14,8 @@ Window {
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
     required property var voice
+    // What every sign-in page works with (the gate's and the main window's).
+    required property SignInServices signIn
     // The day view (DayPage) for the home page.
     property DayView day: null
     // The onboarding flow's state; without it the onboarding root stays empty.
@@ -89,6 +91,7 @@ Window {
             dayStrip: window.dayStrip
             inputBar: window.inputBar
             voice: window.voice
+            signIn: window.signIn
             day: window.day
         }
     }
@@ -96,6 +99,7 @@ Window {
         id: gateRoot
         SignInGate {
             theme: window.theme
+            signIn: window.signIn
         }
     }
 

@@ -5,10 +5,12 @@
 #include "backend/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "ui/account/SignedInEmail.h"
 
 SidebarModel::SidebarModel(const Dependencies& deps, QObject* parent) : QObject(parent), m_deps(deps)
 {
-    m_email = storedEmail();
+    if (m_deps.defaults)
+        m_email = storedEmail(*m_deps.defaults);
     if (m_deps.outbox) {
         connect(m_deps.outbox, &SyncOutbox::pendingCountChanged, this, &SidebarModel::syncChanged);
         connect(m_deps.outbox, &SyncOutbox::parkedReasonChanged, this, &SidebarModel::syncChanged);
@@ -22,18 +24,9 @@ SidebarModel::SidebarModel(const Dependencies& deps, QObject* parent) : QObject(
     }
 }
 
-std::optional<QString> SidebarModel::storedEmail() const
-{
-    const auto email = m_deps.defaults ? m_deps.defaults->string(emailKey) : std::nullopt;
-    if (!email || email->isEmpty())
-        return std::nullopt;
-    return email;
-}
-
 void SidebarModel::refreshAuthEmail()
 {
-    const bool signedIn = m_deps.tokens && m_deps.tokens->currentAuthToken();
-    m_email = signedIn ? storedEmail() : std::nullopt;
+    m_email = m_deps.defaults && m_deps.tokens ? signedInEmail(*m_deps.defaults, *m_deps.tokens) : std::nullopt;
     Q_EMIT accountChanged();
 }
 

@@ -30,8 +30,6 @@ class SidebarModel : public QObject
     Q_PROPERTY(QStringList details READ details NOTIFY syncChanged)
     Q_PROPERTY(QStringList detailKinds READ detailKinds NOTIFY syncChanged)
 public:
-    static inline const QString emailKey = QStringLiteral("pendro.auth.email");
-
     struct Dependencies
     {
         UserDefaults* defaults = nullptr;
@@ -59,8 +57,6 @@ Q_SIGNALS:
     void syncChanged();
 
 private:
-    std::optional<QString> storedEmail() const;
-
     Dependencies m_deps;
     std::optional<QString> m_email;
 };

@@ -6,6 +6,7 @@ Item {
     id: gate
     objectName: "signInGate"
     required property ThemeManager theme
+    required property SignInServices signIn
 
     AuroraBackground {
         anchors.fill: parent
@@ -14,6 +15,7 @@ Item {
     SignInPage {
         anchors.fill: parent
         theme: gate.theme
+        services: gate.signIn
         layout: "standalone"
     }
 }

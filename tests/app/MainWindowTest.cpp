@@ -5,6 +5,7 @@
 #include "app/SidebarModel.h"
 #include "app/WindowFront.h"
 #include "app/WindowPlacement.h"
+#include "backend/AuthService.h"
 #include "backend/SuppressionWindow.h"
 #include "backend/SyncOutbox.h"
 #include "backend/SyncService.h"
@@ -23,6 +24,8 @@
 #include "ui/onboarding/OnboardingState.h"
 #include "voice/VoiceManager.h"
 #include "support/ManualClock.h"
+#include "ui/account/SignInPageModel.h"
+#include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
@@ -77,7 +80,7 @@ struct RunningApp
         {
             SqliteUserDefaults before(Paths::defaultsFile());
             before.setBool(RootModel::onboardingKey, start.onboardingDone);
-            before.setString(SidebarModel::emailKey, QStringLiteral("ada.lovelace@example.com"));
+            before.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
         }
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {
@@ -418,6 +421,36 @@ TEST_F(MainWindowTest, HomeShowsTheDayPage)
         QQuickTest::qWaitForPolish(app.window);
         app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-day-%1.png").arg(QLatin1String(mode)));
     }
+}
+
+// A session expiry selects the sign-in page inside the main window; once the
+// token is gone the window's root becomes the sign-in gate with its own page.
+TEST_F(MainWindowTest, TheSignInPageInTheWindowAndInTheGate)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    const auto shownPage = [&]() -> QQuickItem* {
+        for (auto* page : app.window->findChildren<QQuickItem*>(QStringLiteral("signInPage")))
+            if (page->isVisible())
+                return page;
+        return nullptr;
+    };
+    const auto shownView = [&] {
+        auto* model = shownPage()->property("model").value<SignInPageModel*>();
+        return model ? model->view() : SignInPageModel::View::EmailStep;
+    };
+    app.app->notifications().post(QString::fromLatin1(NotificationCenter::SessionExpired));
+    ASSERT_TRUE(processEventsUntil([&] { return shownPage() != nullptr; }));
+    EXPECT_EQ(shownPage()->property("layout").toString(), QStringLiteral("page"));
+    EXPECT_EQ(shownView(), SignInPageModel::View::SignedIn); // still stored here
+
+    app.app->tokens().keychainDelete(TokenStore::tokenAccount);
+    app.app->notifications().post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
+    ASSERT_TRUE(processEventsUntil([&] { return app.window->findChild<QQuickItem*>(QStringLiteral("signInGate")) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return shownPage() && shownPage()->property("layout").toString() == QStringLiteral("standalone");
+    }));
+    EXPECT_EQ(shownView(), SignInPageModel::View::EmailStep);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/HomeModels.h"
 #include "app/SidebarModel.h"
+#include "backend/AuthService.h"
 #include "backend/SyncOutbox.h"
 #include "backend/TokenStore.h"
 #include "platform/NotificationCenter.h"
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(ShellModels, SidebarFollowsTheOutboxAndTheSession)
 {
-    defaults->setString(SidebarModel::emailKey, u"ada.lovelace@example.com"_s);
+    defaults->setString(AuthService::emailKey, u"ada.lovelace@example.com"_s);
     SidebarModel sidebar({defaults.get(), &tokens, outbox.get(), &notifications});
     EXPECT_EQ(sidebar.initials(), u"AL"); // the stored e-mail until it first shows
     EXPECT_TRUE(sidebar.synced());

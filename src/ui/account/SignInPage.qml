@@ -1,18 +1,69 @@
 import QtQuick
 import Pendro
 
-// The e-mail one-time-code sign-in, inside the main window ("page") or as the whole
-// window ("standalone"). Its page is yet to be built.
+// The e-mail one-time-code sign-in, inside the main window ("page") or as the
+// whole window of the sign-in gate ("standalone"). Each page has its own state,
+// so a page made anew starts at the e-mail step.
 Item {
     id: page
     objectName: "signInPage"
     required property ThemeManager theme
+    required property SignInServices services
     property string layout: "page"
+    readonly property bool standalone: layout === "standalone"
+    readonly property SignInPageModel model: signInState
 
-    TypoText {
-        anchors.centerIn: parent
-        theme: page.theme
-        typo: Typo.PageTitle
-        text: "Sign in"
+    SignInPageModel {
+        id: signInState
+        services: page.services
+    }
+
+    Loader {
+        anchors.fill: parent
+        focus: true
+        sourceComponent: page.standalone ? standaloneLayout : pageLayout
+    }
+
+    Component {
+        id: pageLayout
+        PageScaffold {
+            id: scaffold
+            theme: page.theme
+
+            PageHeader {
+                width: parent.width
+                theme: page.theme
+                section: "ACCOUNT"
+                title: "Sign in"
+            }
+            Item { width: 1; height: 8 }
+            TypoText {
+                width: parent.width
+                theme: page.theme
+                typo: Typo.Subtitle
+                wrapMode: Text.WordWrap
+                maximumLineCount: 100
+                elide: Text.ElideNone
+                text: "No password needed. Enter your email and we'll send you a code."
+            }
+            Item { width: 1; height: 36 }
+            Card {
+                width: parent.width
+                theme: page.theme
+                SignInContent {
+                    width: parent.width
+                    theme: page.theme
+                    signIn: signInState
+                }
+            }
+        }
+    }
+
+    Component {
+        id: standaloneLayout
+        SignInCard {
+            theme: page.theme
+            signIn: signInState
+        }
     }
 }

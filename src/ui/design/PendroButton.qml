@@ -41,25 +41,33 @@ T.AbstractButton {
     opacity: rest.opacity
     Accessible.name: text
 
-    contentItem: Row {
-        spacing: 6
-        Icon {
-            anchors.verticalCenter: parent.verticalCenter
-            visible: control.iconName.length > 0 && !control.iconAction
-            name: control.iconName
-            color: control.foreground
-            width: 13
-            height: 13
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: control.text
-            textFormat: Text.PlainText
-            maximumLineCount: 1
-            color: control.foreground
-            font.family: Typography.uiFamily
-            font.pixelSize: control.iconAction ? 10 : 13
-            font.weight: control.kind === Looks.Accent ? Font.DemiBold : Font.Medium
+    // A button stretched wider than its label keeps the label in its middle.
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: 6
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.iconName.length > 0 && !control.iconAction
+                name: control.iconName
+                color: control.foreground
+                width: 13
+                height: 13
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                textFormat: Text.PlainText
+                maximumLineCount: 1
+                color: control.foreground
+                font.family: Typography.uiFamily
+                font.pixelSize: control.iconAction ? 10 : 13
+                font.weight: control.kind === Looks.Accent ? Font.DemiBold : Font.Medium
+            }
         }
     }
 

@@ -1,0 +1,159 @@
+import QtQuick
+import Pendro
+
+// The sign-in page as a whole window: a glow behind one centred card holding the
+// logo, the title, two explanatory lines and the sign-in content.
+Item {
+    id: root
+    required property ThemeManager theme
+    required property SignInPageModel signIn
+    readonly property var tc: theme.colors
+    readonly property bool dark: tc.isDark
+
+    HeroGlow {
+        anchors.centerIn: parent
+        theme: root.theme
+    }
+
+    Item {
+        id: card
+        objectName: "signInCard"
+        anchors.centerIn: parent
+        width: 400
+        height: inner.implicitHeight + 44 + 44
+
+        SoftShadow {
+            anchors.fill: parent
+            radius: 26
+            blur: 44
+            offsetY: 20
+            strength: root.dark ? 0.55 : 0.13
+        }
+        SoftShadow {
+            anchors.fill: parent
+            radius: 26
+            blur: 9
+            offsetY: 3
+            strength: root.dark ? 0.32 : 0.06
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 26
+            color: root.tc.paper
+            antialiasing: true
+        }
+        // a faint light from above, in the dark set only
+        Rectangle {
+            anchors.fill: parent
+            radius: 26
+            visible: root.dark
+            antialiasing: true
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(root.tc.ink.r, root.tc.ink.g, root.tc.ink.b, 0.05) }
+                GradientStop { position: 0.5; color: "transparent" }
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 26
+            color: "transparent"
+            border.width: 1
+            border.color: root.tc.hairline
+            antialiasing: true
+        }
+
+        Column {
+            id: inner
+            x: 40 + (parent.width - 80 - width) / 2
+            y: 44
+            width: Math.min(300, parent.width - 80)
+            spacing: 18
+
+            Column {
+                objectName: "signInHeader"
+                width: parent.width
+                spacing: 7
+
+                Item {
+                    objectName: "logo"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 64
+                    height: 64
+                    Accessible.ignored: true
+                    // The icon's own rounded square lies inside the radius-16 corners, so
+                    // nothing of it needs clipping; the shadow follows that square.
+                    SoftShadow {
+                        x: 4
+                        y: 4
+                        width: 56
+                        height: 56
+                        radius: 13
+                        blur: 16
+                        offsetY: 7
+                        strength: 0.22
+                    }
+                    Image {
+                        objectName: "logoImage"
+                        anchors.fill: parent
+                        source: "qrc:/Pendro/app/desktop/app.pendro.Pendro.svg"
+                        sourceSize: Qt.size(128, 128)
+                        smooth: true
+                    }
+                }
+                Text {
+                    objectName: "signInTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.signIn.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.family: Typography.uiFamily
+                    font.pixelSize: 27
+                    font.weight: Font.Bold
+                    font.letterSpacing: -0.6
+                    color: root.tc.ink
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Text {
+                    id: intro
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(270, parent.width)
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "No password needed. Enter your email and we'll send you a code."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    // 13.5 in the design; Qt sizes fonts in whole pixels
+                    font.family: Typography.uiFamily
+                    font.pixelSize: 14
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: introMetrics.lineSpacing + 2
+                    color: root.tc.inkSoft
+                    FontMetrics { id: introMetrics; font: intro.font }
+                }
+                Text {
+                    id: note
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(270, parent.width)
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Push-to-talk keeps working while you're signed out. Tasks you create sync once you sign in."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.family: Typography.uiFamily
+                    font.pixelSize: 12
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: noteMetrics.lineSpacing + 2
+                    color: root.tc.inkDim
+                    FontMetrics { id: noteMetrics; font: note.font }
+                }
+            }
+
+            SignInContent {
+                width: parent.width
+                theme: root.theme
+                signIn: root.signIn
+                standalone: true
+            }
+        }
+    }
+}

@@ -1,0 +1,193 @@
+import QtQuick
+import Pendro
+
+// What the sign-in page asks and shows, in either layout: the e-mail step, the
+// code step, or who is signed in. Leading-aligned on the page, centred in the
+// standalone card. Nothing here moves: steps, labels and messages change at once.
+Column {
+    id: content
+    objectName: "signInContent"
+    required property ThemeManager theme
+    required property SignInPageModel signIn
+    property bool standalone: false
+    readonly property var tc: theme.colors
+    readonly property int view: signIn.view
+    // where a narrower item sits in the column
+    function inset(itemWidth) { return standalone ? Math.round((width - itemWidth) / 2) : 0 }
+
+    spacing: 16
+
+    // ---- the e-mail step ----
+    InputField {
+        id: emailField
+        objectName: "emailField"
+        visible: content.view === SignInPageModel.EmailStep
+        width: content.standalone ? content.width : Math.min(content.width, 360)
+        theme: content.theme
+        placeholder: "you@example.com"
+        fontSize: 14
+        disabled: content.signIn.busy
+        text: content.signIn.email
+        onTextChanged: content.signIn.email = text
+        onSubmitted: content.signIn.sendCode()
+        Accessible.name: "Email"
+    }
+    ErrorText {
+        objectName: "emailError"
+        visible: content.view === SignInPageModel.EmailStep && message.length > 0
+        width: content.width
+        horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
+        theme: content.theme
+        message: content.signIn.error
+    }
+    PendroButton {
+        objectName: "sendButton"
+        visible: content.view === SignInPageModel.EmailStep
+        width: content.standalone ? content.width : implicitWidth
+        theme: content.theme
+        kind: Looks.Accent
+        iconName: "paperplane"
+        text: content.signIn.sendLabel
+        enabled: content.signIn.canSend
+        onClicked: content.signIn.sendCode()
+    }
+
+    // ---- the code step ----
+    Row {
+        objectName: "codeSentTo"
+        visible: content.view === SignInPageModel.CodeStep
+        x: content.inset(width)
+        // the e-mail is the user's own text: drawn apart, in bold, never read as markup
+        Text {
+            id: sentPrefix
+            text: "Code sent to "
+            textFormat: Text.PlainText
+            font: Typography.font(Typo.Body)
+            color: content.tc.inkSoft
+        }
+        Text {
+            objectName: "codeSentEmail"
+            width: Math.min(implicitWidth, content.width - sentPrefix.implicitWidth)
+            text: content.signIn.email
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.family: Typography.uiFamily
+            font.pixelSize: Typography.font(Typo.Body).pixelSize
+            font.weight: Font.Bold
+            color: content.tc.inkSoft
+        }
+    }
+    Text {
+        visible: content.view === SignInPageModel.CodeStep
+        width: content.width
+        text: "Check your inbox, and your spam folder. The code expires in 10 minutes."
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
+        font: Typography.font(Typo.Caption)
+        color: content.tc.inkDim
+    }
+    InputField {
+        id: codeField
+        objectName: "codeField"
+        visible: content.view === SignInPageModel.CodeStep
+        width: Math.min(content.width, 200)
+        x: content.inset(width)
+        theme: content.theme
+        placeholder: "123456"
+        fontSize: 16
+        disabled: content.signIn.busy
+        text: content.signIn.code
+        onTextChanged: content.signIn.code = text
+        onSubmitted: content.signIn.verify()
+        Accessible.name: "One-time code"
+    }
+    ErrorText {
+        objectName: "codeError"
+        visible: content.view === SignInPageModel.CodeStep && message.length > 0
+        width: content.width
+        horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
+        theme: content.theme
+        message: content.signIn.error
+    }
+    Row {
+        visible: content.view === SignInPageModel.CodeStep
+        x: content.inset(width)
+        spacing: 10
+        PendroButton {
+            objectName: "backButton"
+            theme: content.theme
+            kind: Looks.Tertiary
+            text: "Back"
+            enabled: !content.signIn.busy
+            onClicked: content.signIn.back()
+        }
+        PendroButton {
+            objectName: "verifyButton"
+            theme: content.theme
+            kind: Looks.Accent
+            text: content.signIn.verifyLabel
+            enabled: content.signIn.canVerify
+            onClicked: content.signIn.verify()
+        }
+    }
+
+    // ---- signed in ----
+    Row {
+        objectName: "signedInAs"
+        visible: content.view === SignInPageModel.SignedIn
+        x: content.inset(width)
+        spacing: 10
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 16
+            height: 16
+            name: "checkmark.circle.fill"
+            color: content.tc.success
+        }
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                id: signedInPrefix
+                text: "Signed in as "
+                textFormat: Text.PlainText
+                font: Typography.font(Typo.Body)
+                color: content.tc.ink
+            }
+            Text {
+                objectName: "signedInEmail"
+                width: Math.min(implicitWidth, content.width - 26 - signedInPrefix.implicitWidth)
+                text: content.signIn.knownEmail
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: Typography.uiFamily
+                font.pixelSize: Typography.font(Typo.Body).pixelSize
+                font.weight: Font.Bold
+                color: content.tc.ink
+            }
+        }
+    }
+    Text {
+        visible: content.view === SignInPageModel.SignedIn
+        width: content.width
+        text: "Your data syncs automatically across devices."
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
+        font.family: Typography.uiFamily
+        font.pixelSize: 13
+        color: content.tc.inkSoft
+    }
+    PendroButton {
+        objectName: "signOutButton"
+        visible: content.view === SignInPageModel.SignedIn
+        x: content.inset(width)
+        theme: content.theme
+        kind: Looks.Secondary
+        iconName: "rectangle.portrait.and.arrow.right"
+        text: "Sign out"
+        onClicked: content.signIn.signOut()
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+class AppStore;
+class AuthService;
+class Clock;
+class NotificationCenter;
+class SyncOutbox;
+class TokenStore;
+class UserDefaults;
+
+// What every sign-in page works with, made once by the app; each page makes its
+// own SignInPageModel over it. The sequences that must outlive a page (what
+// follows a sign-in, the sign-out) run here, so a page that goes away midway
+// leaves them to finish.
+class SignInServices : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made once by the app")
+public:
+    // Sends the pending onboarding profile with a session token.
+    using UploadProfile = std::function<QCoro::Task<>(QString token)>;
+
+    static constexpr std::chrono::milliseconds outboxWaitLimit{5000};
+    static constexpr std::chrono::milliseconds outboxCheckInterval{150};
+
+    SignInServices(AuthService& auth, AppStore& store, TokenStore& tokens, SyncOutbox& outbox,
+                   NotificationCenter& notifications, UserDefaults& defaults, Clock& clock,
+                   UploadProfile uploadProfile, QObject* parent = nullptr);
+
+    AuthService& auth() const { return m_auth; }
+    TokenStore& tokens() const { return m_tokens; }
+    NotificationCenter& notifications() const { return m_notifications; }
+    UserDefaults& defaults() const { return m_defaults; }
+    Clock& clock() const { return m_clock; }
+
+    // After a sign-in: the store's launch pull, then the pending profile with
+    // the new token. Neither reports a failure.
+    QCoro::Task<> pullAndUploadProfile(QString token);
+    // Gives the outbox up to 5 s to send what it holds, tells the backend the
+    // stored token is done with (nothing is sent without one), then clears the
+    // session on this machine.
+    QCoro::Task<> signOut();
+
+private:
+    AuthService& m_auth;
+    AppStore& m_store;
+    TokenStore& m_tokens;
+    SyncOutbox& m_outbox;
+    NotificationCenter& m_notifications;
+    UserDefaults& m_defaults;
+    Clock& m_clock;
+    UploadProfile m_uploadProfile;
+};
