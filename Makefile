@@ -53,10 +53,17 @@ run: $(RUN_BUILD)/.configure.stamp
 	BUILD=$(RUN_BUILD) PORT=$(LOCAL_BACKEND_PORT) STATE=$(LOCAL_BACKEND_STATE) scripts/run-local
 
 # One D-Bus session and one X server for the whole run: some tests talk to the
-# Secret Service or need a display.
+# Secret Service or need a display. Tests write only into the build folder: a file
+# that appears in the source tree while they run fails the run.
+UNTRACKED = git status --porcelain --untracked-files=all 2>/dev/null | grep '^??' || true
 test: build
+	@$(UNTRACKED) >$(BUILD)/untracked-before.txt
 	dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(UNTRACKED) >$(BUILD)/untracked-after.txt
+	@if ! cmp -s $(BUILD)/untracked-before.txt $(BUILD)/untracked-after.txt; then \
+	  echo "the tests wrote into the source tree:"; \
+	  diff $(BUILD)/untracked-before.txt $(BUILD)/untracked-after.txt | grep '^>'; exit 1; fi
 
 # The Google Benchmark programs, then the comparison with Timewarrior (when it is
 # installed) and the app's memory and CPU.

@@ -3,6 +3,8 @@
 #include "reports/pdf/PdfExport.h"
 #include "reports/pdf/PdfFonts.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QFontMetricsF>
@@ -18,11 +20,12 @@ const QTimeZone berlin("Europe/Berlin");
 class PdfFile
 {
 public:
-    // `keepAs`: a copy in the working folder (the build folder under ctest) to look at.
+    // `keepAs`: a copy in the build folder to look at.
     explicit PdfFile(const QByteArray& bytes, const QString& keepAs = {})
     {
         if (!keepAs.isEmpty()) {
-            QFile copy(keepAs);
+            QDir().mkpath(QStringLiteral(PENDRO_REPORTS_OUTPUT_DIR));
+            QFile copy(QStringLiteral(PENDRO_REPORTS_OUTPUT_DIR "/") + keepAs);
             if (copy.open(QIODevice::WriteOnly))
                 copy.write(bytes);
         }
