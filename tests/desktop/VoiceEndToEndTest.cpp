@@ -89,6 +89,9 @@ protected:
         env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
         env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
         env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        // A user past onboarding: the push-to-talk hotkey is live from the start.
+        QDir().mkpath(profile(QString()));
+        SqliteUserDefaults(profile(u"defaults.sqlite"_s)).setBool(u"pendro.onboarding.completed"_s, true);
     }
 
     void TearDown() override
@@ -143,7 +146,7 @@ TEST_F(VoiceEndToEndTest, ASpokenCommandStartsItsTask)
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(PENDRO_APP_PATH), {});
     ASSERT_TRUE(app.waitForStarted(10000));
-    // The window is up once the voice engine is set up (it is made before the window).
+    // The window is up, and the voice engine set up at its first appearance.
     QProcess search;
     search.setProcessEnvironment(env);
     search.start(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"Pendro"_s});
