@@ -1,6 +1,6 @@
 // The on-device parser: a command decided by patterns and title tests, one that
 // needs sentence vectors, and the sentence model itself.
-#include "platform/UseLiteEmbedding.h"
+#include "embedding/UseLiteEmbedding.h"
 #include "voice/parse/LocalVoiceParser.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/PocketSphinxRecognizer.h"
 #include "platform/SecretServiceStore.h"
-#include "platform/UseLiteEmbedding.h"
+#include "embedding/UseLiteEmbedding.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/LinuxPermissionService.h"
 #include "platform/desktop/MprisMediaPlayers.h"

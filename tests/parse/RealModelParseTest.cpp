@@ -1,5 +1,5 @@
 // The parser with the real sentence model, where scripts/setup has installed it.
-#include "platform/UseLiteEmbedding.h"
+#include "embedding/UseLiteEmbedding.h"
 #include "voice/parse/LocalVoiceParser.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SentenceEmbedding.h"
+#include "embedding/SentenceEmbedding.h"
 
 #include <QHash>
 #include <QString>

@@ -4,7 +4,7 @@
 // A line that cannot be read gives {"error": "..."} and the exit status 2.
 // Options: --no-embedding (as on a machine without the sentence model), --model-dir DIR.
 #include "support/ParseCaseJson.h"
-#include "platform/UseLiteEmbedding.h"
+#include "embedding/UseLiteEmbedding.h"
 #include "voice/parse/LocalVoiceParser.h"
 
 #include <QCoreApplication>

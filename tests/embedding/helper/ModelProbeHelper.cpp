@@ -1,6 +1,6 @@
 // Loads the sentence model from where the app looks for it and prints that
 // folder; exits 1 with the reason when there is none.
-#include "platform/UseLiteEmbedding.h"
+#include "embedding/UseLiteEmbedding.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/UseLiteKernels.h"
+#include "embedding/UseLiteKernels.h"
 
 #include <cmath>
 #include <cstring>

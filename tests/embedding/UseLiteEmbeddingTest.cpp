@@ -1,4 +1,4 @@
-#include "platform/UseLiteEmbedding.h"
+#include "embedding/UseLiteEmbedding.h"
 
 #include "support/LogCapture.h"
 

@@ -1,7 +1,7 @@
-#include "platform/UseLiteEmbedding.h"
+#include "embedding/UseLiteEmbedding.h"
 
 #include "platform/Paths.h"
-#include "platform/UseLiteKernels.h"
+#include "embedding/UseLiteKernels.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/SentenceEmbedding.h"
-#include "platform/UseLiteTokenizer.h"
+#include "embedding/SentenceEmbedding.h"
+#include "embedding/UseLiteTokenizer.h"
 
 #include <QString>
 

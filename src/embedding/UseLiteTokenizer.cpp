@@ -1,4 +1,4 @@
-#include "platform/UseLiteTokenizer.h"
+#include "embedding/UseLiteTokenizer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
