@@ -21,6 +21,7 @@
 #include "store/DictionaryManager.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
+#include "telemetry/SignOutReset.h"
 #include "telemetry/VoiceAnalytics.h"
 #include "telemetry/VoiceAnalyticsLog.h"
 #include "ui/account/SignInServices.h"
@@ -156,11 +157,10 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     AuthService::Dependencies authDeps;
     authDeps.backend = m_backend.get();
     authDeps.defaults = m_defaults.get();
-    authDeps.analytics = m_analytics.get();
-    authDeps.voiceAnalytics = m_voiceAnalytics.get();
     authDeps.hooks.rebindOutbox = [this] { m_outbox->rebindToCurrentUser(); };
     authDeps.hooks.resetStore = [this] { m_store->resetForSignOut(); };
     authDeps.hooks.stopChangeStream = [this] { m_stream->stop(); };
+    authDeps.hooks.resetTelemetry = [this] { resetTelemetryForSignOut(*m_voiceAnalytics, *m_analytics); };
     m_auth = std::make_unique<AuthService>(authDeps);
 
     // The app's own background work; Qt's global pool is left to its painter.

@@ -4,8 +4,6 @@
 #include "backend/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "telemetry/Analytics.h"
-#include "telemetry/VoiceAnalytics.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -255,10 +253,8 @@ void AuthService::clearSession()
         m_deps.defaults->remove(emailKey);
         m_deps.defaults->remove(nameKey);
     }
-    if (m_deps.voiceAnalytics)
-        m_deps.voiceAnalytics->reset();
-    if (m_deps.analytics)
-        m_deps.analytics->reset();
+    if (m_deps.hooks.resetTelemetry)
+        m_deps.hooks.resetTelemetry();
     if (m_deps.hooks.stopChangeStream)
         m_deps.hooks.stopChangeStream();
     if (m_deps.hooks.resetStore)

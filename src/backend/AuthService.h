@@ -11,9 +11,7 @@
 #include <optional>
 
 struct BackendContext;
-class Analytics;
 class UserDefaults;
-class VoiceAnalytics;
 
 // The client of the backend's e-mail one-time-code sign-in. The session lives in
 // three places: the token in secure storage and the user's id, e-mail and name in
@@ -33,14 +31,13 @@ public:
         std::function<void()> rebindOutbox;     // the outbox follows the user id now stored
         std::function<void()> stopChangeStream; // the change stream stops and stays stopped
         std::function<void()> resetStore;       // the store forgets the signed-out user's data
+        std::function<void()> resetTelemetry;   // recorded events of the signed-out user go
     };
 
     struct Dependencies
     {
         const BackendContext* backend = nullptr;
         UserDefaults* defaults = nullptr;
-        Analytics* analytics = nullptr;
-        VoiceAnalytics* voiceAnalytics = nullptr;
         SessionHooks hooks;
     };
 

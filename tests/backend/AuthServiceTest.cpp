@@ -4,6 +4,7 @@
 #include "support/BackendTestEnv.h"
 #include "support/LogCapture.h"
 #include "telemetry/Analytics.h"
+#include "telemetry/SignOutReset.h"
 #include "telemetry/VoiceAnalytics.h"
 
 #include <QFile>
@@ -46,8 +47,10 @@ struct AuthFixture
         AuthService::Dependencies deps;
         deps.backend = &env.ctx;
         deps.defaults = &defaults;
-        deps.analytics = &analytics;
-        deps.voiceAnalytics = &voiceAnalytics;
+        deps.hooks.resetTelemetry = [this] {
+            steps.append(QStringLiteral("resetTelemetry"));
+            resetTelemetryForSignOut(voiceAnalytics, analytics);
+        };
         deps.hooks.rebindOutbox = [this] {
             steps.append(QStringLiteral("rebindOutbox"));
             // by then the session is stored
@@ -406,7 +409,7 @@ TEST_F(AuthTest, ClearSessionRemovesEveryTraceInOrder)
     EXPECT_EQ(voiceAnalytics.localResolved(), 0);
     EXPECT_EQ(voiceAnalytics.llmCalls(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath(VoiceAnalytics::bufferFileName)));
-    EXPECT_EQ(steps, (QStringList{"stopChangeStream", "resetStore", "pendroAuthStateChanged"}));
+    EXPECT_EQ(steps, (QStringList{"resetTelemetry", "stopChangeStream", "resetStore", "pendroAuthStateChanged"}));
 }
 
 TEST_F(AuthTest, ClearSessionWithNothingStoredStillResetsEverything)
@@ -414,7 +417,7 @@ TEST_F(AuthTest, ClearSessionWithNothingStoredStillResetsEverything)
     voiceAnalytics.fill();
     auth->clearSession();
     EXPECT_EQ(voiceAnalytics.totalCalls(), 0);
-    EXPECT_EQ(steps, (QStringList{"stopChangeStream", "resetStore", "pendroAuthStateChanged"}));
+    EXPECT_EQ(steps, (QStringList{"resetTelemetry", "stopChangeStream", "resetStore", "pendroAuthStateChanged"}));
     EXPECT_EQ(env.backend.requestCount(), 0);
 }
 

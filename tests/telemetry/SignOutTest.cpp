@@ -2,6 +2,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "support/BackendTestEnv.h"
 #include "telemetry/Analytics.h"
+#include "telemetry/SignOutReset.h"
 #include "telemetry/VoiceAnalytics.h"
 
 #include <QFile>
@@ -18,8 +19,7 @@ TEST(SignOut, EmptiesVoiceAtOnceThenProductAnalyticsInOrderAndKeepsTheAnonymousI
     AuthService::Dependencies deps;
     deps.backend = &env.ctx;
     deps.defaults = &defaults;
-    deps.analytics = &product;
-    deps.voiceAnalytics = &voice;
+    deps.hooks.resetTelemetry = [&] { resetTelemetryForSignOut(voice, product); };
     AuthService auth(deps);
     env.signIn();
     const QString anonId = product.anonId();
