@@ -151,9 +151,7 @@ bool InputBarModel::submit(const QString& text)
 
 QStringList InputBarModel::hotkeyKeys() const
 {
-    const qint64 stored = m_defaults ? m_defaults->integer(hotkeyKey).value_or(HotkeyBits::defaultHotkey)
-                                     : HotkeyBits::defaultHotkey;
-    return hotkeyHintKeys(stored);
+    return PushToTalkHotkey::fromStored(m_defaults ? m_defaults->integer(hotkeyKey) : std::nullopt).glyphs();
 }
 
 QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText) const

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "voice/PushToTalkHotkey.h"
+
 class AppStore;
 class Clock;
 class NotificationCenter;
@@ -90,7 +92,7 @@ class InputBarModel : public QObject
     QML_UNCREATABLE("made by the app")
     Q_PROPERTY(QStringList hotkeyKeys READ hotkeyKeys NOTIFY hotkeyChanged)
 public:
-    static inline const QString hotkeyKey = QStringLiteral("pendro.hotkey.modifiers");
+    static inline const QString& hotkeyKey = PushToTalkHotkey::settingsKey;
 
     InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
                   QObject* parent = nullptr);

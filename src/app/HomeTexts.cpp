@@ -47,27 +47,3 @@ QString voiceStatusText(VoicePhase phase, const QString& transcript, const QStri
     return QString();
 }
 
-qint64 hotkeyHintModifiers(qint64 stored)
-{
-    using namespace HotkeyBits;
-    if (stored < 0)
-        return defaultHotkey;
-    const qint64 bits = stored & (shift | control | option | command);
-    return bits == 0 ? defaultHotkey : bits;
-}
-
-QList<QString> hotkeyHintKeys(qint64 stored)
-{
-    using namespace HotkeyBits;
-    const qint64 bits = hotkeyHintModifiers(stored);
-    QList<QString> keys;
-    if (bits & control)
-        keys.append(QStringLiteral("Ctrl"));
-    if (bits & option)
-        keys.append(QStringLiteral("Alt"));
-    if (bits & shift)
-        keys.append(QStringLiteral("Shift"));
-    if (bits & command)
-        keys.append(QStringLiteral("Super"));
-    return keys;
-}

@@ -25,17 +25,3 @@ enum class VoicePhase { Idle, Listening, Transcribing, Done };
 // What the field area shows in place of the field while a voice command runs.
 QString voiceStatusText(VoicePhase phase, const QString& transcript, const QString& doneText);
 
-// The hotkey hint's modifiers, in the stored encoding of the push-to-talk hotkey.
-namespace HotkeyBits {
-inline constexpr qint64 shift = 0x20000;
-inline constexpr qint64 control = 0x40000;
-inline constexpr qint64 option = 0x80000;  // Alt here
-inline constexpr qint64 command = 0x100000; // Super here
-inline constexpr qint64 defaultHotkey = control | option | shift;
-} // namespace HotkeyBits
-
-// The stored value restricted to the four modifier bits; the default hotkey when
-// none of them is set or the value is negative (as the hotkey reads it too).
-qint64 hotkeyHintModifiers(qint64 stored);
-// One key label per modifier, in the order Ctrl, Alt, Shift, Super.
-QList<QString> hotkeyHintKeys(qint64 stored);

@@ -17,7 +17,7 @@ struct Key
 constexpr std::array<Key, 4> keys{{
     {HotkeySource::Control, u"Ctrl", u"Control"},
     {HotkeySource::Alt, u"Alt", u"Alt"},
-    {HotkeySource::Shift, u"⇧", u"Shift"},
+    {HotkeySource::Shift, u"Shift", u"Shift"},
     {HotkeySource::Super, u"Super", u"Super"},
 }};
 

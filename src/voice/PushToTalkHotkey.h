@@ -21,7 +21,8 @@ struct PushToTalkHotkey
     // Read afresh at every call, so a combination saved in the settings applies at once.
     static PushToTalkHotkey current(const UserDefaults& defaults);
 
-    // One key label per modifier, in the order Control, Alt, Shift, Super.
+    // One key label per modifier, in the order Control, Alt, Shift, Super: the
+    // one rule for key names wherever the hotkey is shown.
     QStringList glyphs() const;
     // Their names joined with " + ".
     QString displayName() const;

@@ -188,25 +188,4 @@ TEST(TypedInput, StatusTextByVoicePhase)
     EXPECT_EQ(voiceStatusText(VoicePhase::Done, u"x"_s, u"✓ Email"_s), u"✓ Email");
 }
 
-TEST(TypedInput, HotkeyHintKeys)
-{
-    using namespace HotkeyBits;
-    const QList<QString> defaults{u"Ctrl"_s, u"Alt"_s, u"Shift"_s};
-    const struct
-    {
-        qint64 stored;
-        QList<QString> keys;
-    } cases[] = {
-        {917504, defaults},
-        {shift | command, {u"Shift"_s, u"Super"_s}},
-        {0, defaults},
-        {0x10000, defaults},                   // none of the four bits (Caps Lock)
-        {-1, defaults},                        // a negative value is the default hotkey
-        {-(control | shift), defaults},
-        {command | control | 0x10000, {u"Ctrl"_s, u"Super"_s}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(hotkeyHintKeys(c.stored), c.keys) << c.stored;
-}
-
 } // namespace

@@ -120,7 +120,7 @@ TEST(HotkeyRecorderTest, SavesAValidChordInTheStoredLayoutAndCancelKeepsTheOld)
     MemoryUserDefaults defaults;
     HotkeyRecorder recorder(&defaults);
     QWindow window;
-    EXPECT_EQ(recorder.currentGlyphs(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"⇧"_s}));
+    EXPECT_EQ(recorder.currentGlyphs(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Shift"_s}));
 
     // keys before recording are not seen
     key(window, QEvent::KeyPress, Qt::Key_Control, 37);

@@ -141,13 +141,13 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     QTest::keyPress(&view, Qt::Key_Shift, Qt::ControlModifier);
     QTest::keyRelease(&view, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyRelease(&view, Qt::Key_Control, Qt::ControlModifier);
-    EXPECT_EQ(state->hotkey()->capturedGlyphs(), (QStringList{u"Ctrl"_s, u"⇧"_s}));
+    EXPECT_EQ(state->hotkey()->capturedGlyphs(), (QStringList{u"Ctrl"_s, u"Shift"_s}));
     shoot(u"hotkey-recording"_s);
     click(u"saveHotkey"_s);
     EXPECT_EQ(defaults.integer(u"pendro.hotkey.modifiers"_s), 0x60000);
     QQuickItem* firstTitle = find(u"stepTitle1"_s);
     ASSERT_TRUE(firstTitle);
-    EXPECT_EQ(firstTitle->property("text").toString(), u"Hold Ctrl+⇧ to start a task"_s);
+    EXPECT_EQ(firstTitle->property("text").toString(), u"Hold Ctrl+Shift to start a task"_s);
     click(u"primaryButton"_s);
     ASSERT_EQ(state->step(), Step::Permissions);
 

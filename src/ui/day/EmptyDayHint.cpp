@@ -1,6 +1,6 @@
 #include "ui/day/EmptyDayHint.h"
 
-#include "app/HomeTexts.h"
+#include "voice/PushToTalkHotkey.h"
 
 namespace EmptyDayHint {
 
@@ -11,7 +11,7 @@ bool showsTodayFace(bool viewingToday, bool hasEndDate)
 
 QStringList hotkeyKeys(std::optional<qint64> stored)
 {
-    return hotkeyHintKeys(stored.value_or(HotkeyBits::defaultHotkey));
+    return PushToTalkHotkey::fromStored(stored).glyphs();
 }
 
 QStringList examples()
