@@ -11,7 +11,7 @@
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
 #include "platform/AppearanceSource.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include "HistoryGenerator.h"
 

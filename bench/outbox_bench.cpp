@@ -1,6 +1,6 @@
 // The outbox saves every change as rows: what one more queued change costs with a
 // long queue, and what a bulk import costs as one batch.
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"

@@ -8,16 +8,16 @@
 //   pendro_switch PROFILE switch TITLE   start a new task
 //   pendro_switch PROFILE none           start and exit, reading nothing: what the
 //                                        process itself costs (loading Qt)
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

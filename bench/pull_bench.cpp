@@ -1,5 +1,5 @@
 // Decoding a whole pull on the main thread: a year of one person's work.
-#include "backend/SyncPull.h"
+#include "store/SyncPull.h"
 
 #include <QDateTime>
 

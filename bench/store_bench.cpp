@@ -1,15 +1,15 @@
 // AppStore at a heavy user's scale: 5k tasks, 100k time entries, 100k switch records.
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
-#include "backend/SyncPull.h"
+#include "store/SyncPull.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include "HistoryGenerator.h"
 

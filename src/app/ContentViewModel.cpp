@@ -3,7 +3,7 @@
 #include "ShellServices.h"
 #include "ShortcutFilter.h"
 #include "TaskPicks.h"
-#include "backend/TokenStore.h"
+#include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"

@@ -1,6 +1,6 @@
 #include "RootModel.h"
 
-#include "backend/TokenStore.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 

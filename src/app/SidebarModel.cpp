@@ -1,8 +1,8 @@
 #include "SidebarModel.h"
 
 #include "SidebarRules.h"
-#include "backend/SyncOutbox.h"
-#include "backend/TokenStore.h"
+#include "store/SyncOutbox.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/account/SignedInEmail.h"

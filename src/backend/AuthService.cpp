@@ -1,7 +1,7 @@
 #include "backend/AuthService.h"
 
-#include "backend/BackendContext.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend/Expected.h"
-#include "backend/HttpRequest.h"
+#include "net/Expected.h"
+#include "net/HttpRequest.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "backend/ProfileUpload.h"
 
-#include "backend/BackendContext.h"
-#include "backend/HttpRequest.h"
+#include "net/BackendContext.h"
+#include "net/HttpRequest.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #include "backend/SSEStream.h"
 
-#include "backend/BackendContext.h"
-#include "backend/BackendLog.h"
-#include "backend/NoSilentResend.h"
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "net/BackendLog.h"
+#include "net/NoSilentResend.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEvents.h"
 

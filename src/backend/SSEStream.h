@@ -2,6 +2,7 @@
 
 #include "backend/SSEParser.h"
 #include "platform/Clock.h"
+#include "store/ChangeStream.h"
 
 #include <QNetworkReply>
 #include <QObject>
@@ -24,7 +25,7 @@ class SystemEvents;
 // reconnects with a jittered back-off, stops on a 401 or a session expiry until
 // connected again, and holds change signals back while the app's own changes are
 // being sent (the suppression window). Lives on the main thread.
-class SSEStream : public QObject
+class SSEStream : public QObject, public ChangeStream
 {
     Q_OBJECT
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
@@ -48,20 +49,18 @@ public:
     explicit SSEStream(const Dependencies& deps, QObject* parent = nullptr);
     ~SSEStream() override;
 
-    // What the store calls is virtual: a holder of a pointer then links no network
-    // code, so the store's one-shot tools run without loading the network library.
     // Opens the stream unless it is open or opening. Nothing is sent without a
     // stored token or over a base URL that is not "https://".
-    virtual void connect();
+    void connect() override;
     // Closes the stream; a later activation or `connect` opens it again.
     void disconnect();
     // Closes the stream and keeps it closed until the next `connect`.
-    virtual void stop();
+    void stop() override;
 
     // The store's handlers: `onChange` is one subscriber among the others (setting
     // it again replaces it); `onConnect` runs on every ":ok".
-    virtual void setOnChange(std::function<void()> handler);
-    void setOnConnect(std::function<void()> handler) { m_onConnect = std::move(handler); }
+    void setOnChange(std::function<void()> handler) override;
+    void setOnConnect(std::function<void()> handler) override { m_onConnect = std::move(handler); }
     using SubscriberId = quint64;
     SubscriberId subscribe(std::function<void()> callback);
     void unsubscribe(SubscriberId id);

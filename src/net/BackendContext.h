@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend/BackendUrl.h"
-#include "backend/HttpRequest.h"
+#include "net/BackendUrl.h"
+#include "net/HttpRequest.h"
 
 #include <QSslConfiguration>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "backend/BackendTrust.h"
+#include "net/BackendTrust.h"
 
-#include "backend/BackendLog.h"
+#include "net/BackendLog.h"
 
 #include <QSslCertificate>
 

@@ -1,6 +1,6 @@
-#include "backend/BackendUrl.h"
+#include "net/BackendUrl.h"
 
-#include "backend/BackendLog.h"
+#include "net/BackendLog.h"
 
 Q_LOGGING_CATEGORY(lcBackend, "pendro.backend", QtInfoMsg)
 

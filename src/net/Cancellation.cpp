@@ -1,4 +1,4 @@
-#include "backend/Cancellation.h"
+#include "net/Cancellation.h"
 
 void Cancellation::cancel()
 {

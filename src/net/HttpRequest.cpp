@@ -1,7 +1,7 @@
-#include "backend/HttpRequest.h"
+#include "net/HttpRequest.h"
 
-#include "backend/BackendContext.h"
-#include "backend/NoSilentResend.h"
+#include "net/BackendContext.h"
+#include "net/NoSilentResend.h"
 #include "platform/Clock.h"
 
 #include <QNetworkAccessManager>

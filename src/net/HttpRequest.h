@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend/Cancellation.h"
-#include "backend/Expected.h"
+#include "net/Cancellation.h"
+#include "net/Expected.h"
 
 #include <QByteArray>
 #include <QList>

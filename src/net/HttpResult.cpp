@@ -1,8 +1,8 @@
 // The parts of a request and its answer that need no network: the store's queue
 // and pulls use them, and reach the wire only through the context's `send`.
-#include "backend/HttpRequest.h"
+#include "net/HttpRequest.h"
 
-#include "backend/BackendContext.h"
+#include "net/BackendContext.h"
 
 #include <QRandomGenerator>
 

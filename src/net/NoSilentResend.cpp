@@ -1,4 +1,4 @@
-#include "backend/NoSilentResend.h"
+#include "net/NoSilentResend.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "backend/RetryingRequest.h"
+#include "net/RetryingRequest.h"
 
-#include "backend/BackendContext.h"
+#include "net/BackendContext.h"
 #include "platform/Clock.h"
 
 #include <coroutine>

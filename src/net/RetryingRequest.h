@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/HttpRequest.h"
+#include "net/HttpRequest.h"
 
 #include <functional>
 

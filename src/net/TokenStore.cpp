@@ -1,6 +1,6 @@
-#include "backend/TokenStore.h"
+#include "net/TokenStore.h"
 
-#include "backend/BackendLog.h"
+#include "net/BackendLog.h"
 #include "platform/SecretStore.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "store/AppStore.h"
 
-#include "backend/SSEStream.h"
+#include "store/ChangeStream.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend/Cancellation.h"
-#include "backend/SyncOutbox.h"
+#include "net/Cancellation.h"
+#include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "store/PullMerge.h"
 #include "store/ProjectFilter.h"
@@ -24,7 +24,7 @@
 class Clock;
 class DictionaryManager;
 class NotificationCenter;
-class SSEStream;
+class ChangeStream;
 struct SyncPullResponse;
 class SystemEvents;
 class TokenStore;
@@ -62,7 +62,7 @@ public:
         // the change stream signals server changes, the system tells of wake,
         // activation and time-zone changes. Each may be absent (signed-out tests).
         TokenStore* tokens = nullptr;
-        SSEStream* stream = nullptr;
+        ChangeStream* stream = nullptr;
         SystemEvents* systemEvents = nullptr;
         // On "pendroSessionExpired" the session is cleared (the sign-in service's
         // step, which ends in `resetForSignOut`).

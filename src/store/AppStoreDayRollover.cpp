@@ -1,8 +1,8 @@
 // A task is never left running across midnight, and the view follows the date.
 #include "store/AppStore.h"
 
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncService.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 

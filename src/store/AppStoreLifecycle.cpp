@@ -8,14 +8,14 @@
 
 #include "store/AppStore.h"
 
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QJsonObject>
 #include <QUrl>

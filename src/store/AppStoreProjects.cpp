@@ -2,7 +2,7 @@
 
 #include "store/AppStore.h"
 
-#include "backend/SyncService.h"
+#include "store/SyncService.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DictionaryManager.h"
 

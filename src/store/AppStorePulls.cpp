@@ -6,10 +6,10 @@
 
 #include "store/AppStoreSaveScope.h"
 
-#include "backend/SSEStream.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
-#include "backend/TokenStore.h"
+#include "store/ChangeStream.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
+#include "net/TokenStore.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"

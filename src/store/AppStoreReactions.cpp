@@ -2,8 +2,8 @@
 // stream, the stream's (re)connection, wake from sleep and activation.
 #include "store/AppStore.h"
 
-#include "backend/SSEStream.h"
-#include "backend/SyncService.h"
+#include "store/ChangeStream.h"
+#include "store/SyncService.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEvents.h"
 #include "store/DateUtils.h"

@@ -5,7 +5,7 @@
 
 #include "platform/Clock.h"
 #include "store/DateUtils.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 qint64 AppStore::taskTotalMs(const QString& taskId) const
 {

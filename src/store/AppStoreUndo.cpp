@@ -3,8 +3,8 @@
 
 #include "store/AppStore.h"
 
-#include "backend/SSEStream.h"
-#include "backend/SyncService.h"
+#include "store/ChangeStream.h"
+#include "store/SyncService.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DictionaryManager.h"

@@ -1,12 +1,12 @@
 #include "store/DictionaryManager.h"
 
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "platform/UserDefaults.h"
 #include "store/Records.h"
 #include "store/StoredCollection.h"
-#include "voice/parse/TextUnits.h"
+#include "store/TextUnits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

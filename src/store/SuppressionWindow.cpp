@@ -1,4 +1,4 @@
-#include "backend/SuppressionWindow.h"
+#include "store/SuppressionWindow.h"
 
 #include "platform/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 
 #include "platform/Clock.h"
 #include "platform/SystemEvents.h"

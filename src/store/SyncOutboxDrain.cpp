@@ -1,9 +1,9 @@
 // Sending the queue: one operation at a time, head first, and what each answer
 // does to the operation and to the queue.
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 
-#include "backend/BackendUrl.h"
-#include "backend/SuppressionWindow.h"
+#include "net/BackendUrl.h"
+#include "store/SuppressionWindow.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 

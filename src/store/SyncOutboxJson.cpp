@@ -1,7 +1,7 @@
 // An operation as JSON: one object per row, and the array of them that the files
 // of earlier versions held, head of the queue first. Bodies are Base64 of the
 // exact bytes to send; "serverFailingSince" is seconds since 2001-01-01 00:00:00 UTC.
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

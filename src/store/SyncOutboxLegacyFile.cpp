@@ -2,7 +2,7 @@
 // opened is imported once: its operations become rows, and the file goes only after
 // the group that wrote them has committed. A file that cannot be read now is left
 // as it is for a later start.
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"

@@ -2,7 +2,7 @@
 // save writes only what changed since the last save that committed, inside one
 // group; joined to the store's group, a change and its operations reach the disk
 // together or not at all.
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"

@@ -1,9 +1,9 @@
 // One send of one operation, sorted into the outcome that decides its fate.
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 
-#include "backend/BackendContext.h"
-#include "backend/RetryingRequest.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "net/RetryingRequest.h"
+#include "net/TokenStore.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "backend/SyncService.h"
+#include "store/SyncService.h"
 
 SyncService::SyncService(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps)

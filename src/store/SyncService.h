@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend/Cancellation.h"
-#include "backend/SyncPull.h"
+#include "net/Cancellation.h"
+#include "store/SyncPull.h"
 #include "store/Records.h"
 
 #include <QFlags>

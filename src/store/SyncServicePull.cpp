@@ -1,8 +1,8 @@
-#include "backend/SyncService.h"
+#include "store/SyncService.h"
 
-#include "backend/BackendContext.h"
-#include "backend/RetryingRequest.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "net/RetryingRequest.h"
+#include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/DateUtils.h"

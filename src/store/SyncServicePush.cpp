@@ -1,10 +1,10 @@
 // The write side of sync: each record change becomes one outbox operation.
 // Optional values are sent as null, never left out, so the server clears them.
 // Ids may come from the server: in a path each is one percent-encoded segment.
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 
-#include "backend/BackendUrl.h"
+#include "net/BackendUrl.h"
 
 #include <QJsonObject>
 

@@ -1,4 +1,4 @@
-#include "voice/parse/TextUnits.h"
+#include "store/TextUnits.h"
 
 #include <QTextBoundaryFinder>
 

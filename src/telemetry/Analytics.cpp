@@ -1,6 +1,6 @@
 #include "telemetry/Analytics.h"
 
-#include "backend/BackendContext.h"
+#include "net/BackendContext.h"
 #include "platform/UserDefaults.h"
 #include "telemetry/AnalyticsWorker.h"
 #include "telemetry/QueueHandOff.h"

@@ -1,8 +1,8 @@
 #include "telemetry/AnalyticsWorker.h"
 
-#include "backend/BackendUrl.h"
-#include "backend/NoSilentResend.h"
-#include "backend/TokenStore.h"
+#include "net/BackendUrl.h"
+#include "net/NoSilentResend.h"
+#include "net/TokenStore.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>

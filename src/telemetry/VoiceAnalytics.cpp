@@ -1,8 +1,8 @@
 #include "telemetry/VoiceAnalytics.h"
 
-#include "backend/BackendContext.h"
-#include "backend/HttpRequest.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "net/HttpRequest.h"
+#include "net/TokenStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "telemetry/QueueHandOff.h"

@@ -1,7 +1,7 @@
 #include "voice/VoiceManager.h"
 
-#include "backend/BackendContext.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "net/TokenStore.h"
 #include "platform/MediaPlayers.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"

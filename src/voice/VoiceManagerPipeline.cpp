@@ -1,6 +1,6 @@
 #include "voice/VoiceManager.h"
 
-#include "backend/BackendContext.h"
+#include "net/BackendContext.h"
 #include "platform/MediaPlayers.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"

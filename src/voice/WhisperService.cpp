@@ -1,9 +1,9 @@
 #include "voice/WhisperService.h"
 
-#include "backend/BackendContext.h"
-#include "backend/RetryingRequest.h"
-#include "backend/TokenStore.h"
-#include "voice/parse/TextUnits.h"
+#include "net/BackendContext.h"
+#include "net/RetryingRequest.h"
+#include "net/TokenStore.h"
+#include "store/TextUnits.h"
 
 #include <QFile>
 #include <QFileInfo>

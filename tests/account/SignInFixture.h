@@ -2,9 +2,9 @@
 
 #include "backend/AuthService.h"
 #include "backend/ProfileUpload.h"
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "platform/Paths.h"
 #include "store/AppStore.h"
 #include "support/BackendTestEnv.h"
@@ -12,7 +12,7 @@
 #include "support/MemoryUserDefaults.h"
 #include "ui/account/SignInPageModel.h"
 #include "ui/account/SignInServices.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

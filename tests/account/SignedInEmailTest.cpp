@@ -1,5 +1,5 @@
 #include "backend/AuthService.h"
-#include "backend/TokenStore.h"
+#include "net/TokenStore.h"
 #include "support/EventLoop.h"
 #include "support/FakeSecretStore.h"
 #include "support/MemoryUserDefaults.h"

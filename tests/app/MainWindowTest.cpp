@@ -6,10 +6,10 @@
 #include "app/WindowFront.h"
 #include "app/WindowPlacement.h"
 #include "backend/AuthService.h"
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
-#include "backend/TokenStore.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
+#include "net/TokenStore.h"
 #include "platform/AppearanceSource.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -29,7 +29,7 @@
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

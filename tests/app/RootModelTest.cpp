@@ -1,7 +1,7 @@
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
 #include "RecordingShellServices.h"
-#include "backend/TokenStore.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"
 #include "support/FakeSecretStore.h"

@@ -1,15 +1,15 @@
 #include "app/HomeModels.h"
 #include "app/SidebarModel.h"
 #include "backend/AuthService.h"
-#include "backend/SyncOutbox.h"
-#include "backend/TokenStore.h"
+#include "store/SyncOutbox.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // A build's extra certificate authority (PENDRO_BACKEND_CA): its backend is trusted
 // with it, and with nothing less than a valid chain.
-#include "backend/BackendTrust.h"
-#include "backend/HttpRequest.h"
+#include "net/BackendTrust.h"
+#include "net/HttpRequest.h"
 
 #include "support/BackendTestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "backend/BackendUrl.h"
+#include "net/BackendUrl.h"
 
 #include "support/LogCapture.h"
 

@@ -1,5 +1,5 @@
 // The fake backend's own routes, which other tests lean on.
-#include "backend/HttpRequest.h"
+#include "net/HttpRequest.h"
 
 #include "support/BackendTestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "backend/RetryingRequest.h"
+#include "net/RetryingRequest.h"
 
 #include "support/BackendTestEnv.h"
 

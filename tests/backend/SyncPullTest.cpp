@@ -1,5 +1,5 @@
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"

@@ -1,4 +1,4 @@
-#include "backend/TokenStore.h"
+#include "net/TokenStore.h"
 
 #include "support/EventLoop.h"
 #include "support/FakeSecretStore.h"

@@ -2,9 +2,9 @@
 
 #include "OutboxFixture.h"
 
-#include "backend/BackendContext.h"
-#include "backend/SyncService.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "store/SyncService.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "support/FakeBackend.h"
 #include "support/EventLoop.h"

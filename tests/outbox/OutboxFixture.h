@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/ManualClock.h"
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "OutboxFixture.h"
 
-#include "backend/SyncService.h"
+#include "store/SyncService.h"
 
 namespace {
 

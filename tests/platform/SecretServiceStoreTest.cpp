@@ -1,6 +1,6 @@
 // The session token in a real Secret Service: gnome-keyring on a session bus,
 // both started, unlocked and stopped by the test.
-#include "backend/TokenStore.h"
+#include "net/TokenStore.h"
 #include "platform/SecretServiceStore.h"
 
 #include "support/EventLoop.h"

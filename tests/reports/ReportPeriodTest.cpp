@@ -5,7 +5,7 @@
 #include "reports/SavePanel.h"
 #include "store/AppStore.h"
 #include "support/ManualClock.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

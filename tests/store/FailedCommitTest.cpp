@@ -1,10 +1,10 @@
-#include "backend/SyncPull.h"
+#include "store/SyncPull.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/StoredRecords.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

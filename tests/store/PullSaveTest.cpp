@@ -1,6 +1,6 @@
 #include "SyncedStoreFixture.h"
 
-#include "backend/SyncPull.h"
+#include "store/SyncPull.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // in which nothing it acknowledged is lost and every stored change is queued for
 // the backend; killed while it moves a former profile into rows (and stamps them),
 // it loses nothing.
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"

@@ -4,7 +4,7 @@
 #include "support/StoredRecords.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

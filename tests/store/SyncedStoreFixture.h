@@ -2,9 +2,9 @@
 
 #include "StoreFixture.h"
 
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "platform/Paths.h"
 #include "store/DictionaryManager.h"
 

@@ -1,6 +1,6 @@
 #include "backend/SSEStream.h"
 
-#include "backend/SyncOutbox.h"
+#include "store/SyncOutbox.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend/BackendContext.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"

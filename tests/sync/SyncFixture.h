@@ -2,9 +2,9 @@
 
 #include "backend/AuthService.h"
 #include "backend/SSEStream.h"
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
@@ -14,7 +14,7 @@
 #include "store/DictionaryManager.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>

@@ -2,10 +2,10 @@
 // to try the sign-in and sync client by hand, e.g. against pendro_fake_backend.
 // The session is kept in memory only and logged out at the end.
 #include "backend/AuthService.h"
-#include "backend/BackendContext.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
+#include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"

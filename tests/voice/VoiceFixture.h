@@ -10,7 +10,7 @@
 #include "support/FakeHotkeySource.h"
 #include "support/FakeMediaPlayers.h"
 #include "support/FakeSpeechRecognizer.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 #include "voice/PushToTalkHotkey.h"
 #include "voice/VoiceCommandLog.h"
 #include "voice/VoiceManager.h"

@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "ui/onboarding/OneTimeCode.h"
-#include "voice/parse/TextUnits.h"
+#include "store/TextUnits.h"
 
 SignInPageModel::SignInPageModel(QObject* parent) : QObject(parent) {}
 

@@ -1,8 +1,8 @@
 #include "SignInServices.h"
 
 #include "backend/AuthService.h"
-#include "backend/SyncOutbox.h"
-#include "backend/TokenStore.h"
+#include "store/SyncOutbox.h"
+#include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "store/AppStore.h"
 

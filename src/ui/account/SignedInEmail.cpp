@@ -1,7 +1,7 @@
 #include "SignedInEmail.h"
 
 #include "backend/AuthService.h"
-#include "backend/TokenStore.h"
+#include "net/TokenStore.h"
 #include "platform/UserDefaults.h"
 
 std::optional<QString> storedEmail(const UserDefaults& defaults)

@@ -3,7 +3,7 @@
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 #include "ui/day/DayRows.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <algorithm>
 

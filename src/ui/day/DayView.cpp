@@ -5,7 +5,7 @@
 #include "store/DateUtils.h"
 #include "ui/day/DayRows.h"
 #include "ui/day/EmptyDayHint.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QVariantMap>
 

@@ -3,7 +3,7 @@
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/SentenceVectors.h"
 #include "voice/parse/TextCase.h"
-#include "voice/parse/TextUnits.h"
+#include "store/TextUnits.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>

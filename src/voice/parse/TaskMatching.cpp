@@ -1,7 +1,7 @@
 // Which existing task a spoken reference names.
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/SentenceVectors.h"
-#include "voice/parse/TextUnits.h"
+#include "store/TextUnits.h"
 
 using namespace Qt::StringLiterals;
 using namespace TextUnits;

@@ -1,7 +1,7 @@
 // Cleaning a transcript before and while it is classified and matched.
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/TextCase.h"
-#include "voice/parse/TextUnits.h"
+#include "store/TextUnits.h"
 
 #include <QRegularExpression>
 

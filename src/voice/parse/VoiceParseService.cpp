@@ -1,9 +1,9 @@
 #include "voice/parse/VoiceParseService.h"
 
-#include "backend/BackendContext.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "net/TokenStore.h"
 #include "store/DictionaryManager.h"
-#include "voice/parse/TextUnits.h"
+#include "store/TextUnits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

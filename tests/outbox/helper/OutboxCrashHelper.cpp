@@ -6,9 +6,9 @@
 //                                     once it is empty
 //   import <folder>                   prints 0, opens the queue (which imports an old
 //                                     file found in the folder), prints its length and exits
-#include "backend/BackendContext.h"
-#include "backend/SyncOutbox.h"
-#include "backend/TokenStore.h"
+#include "net/BackendContext.h"
+#include "store/SyncOutbox.h"
+#include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"

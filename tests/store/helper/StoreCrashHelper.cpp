@@ -4,15 +4,15 @@
 //                          each operation has returned (n counts operations, id
 //                          is the task it started, or "-")
 //   open <folder>          opens the store (moving a former profile into rows) and exits
-#include "backend/SuppressionWindow.h"
-#include "backend/SyncOutbox.h"
-#include "backend/SyncService.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
-#include "ui/design/TimeTick.h"
+#include "store/TimeTick.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

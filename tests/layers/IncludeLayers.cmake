@@ -1,0 +1,38 @@
+# Fails when a source file includes a header of a layer above its own. Run as
+#   cmake -DSOURCE_DIR=<src> -P IncludeLayers.cmake
+# A file's layer is its first folder under src/; it may include its own layer and
+# those listed for it here (the layers below it), nothing else.
+cmake_minimum_required(VERSION 3.25)
+
+set(allowed_platform platform)
+set(allowed_embedding embedding platform)
+set(allowed_net net platform)
+set(allowed_store store net platform)
+set(allowed_backend backend store net platform)
+set(allowed_voice voice store net platform embedding)
+set(allowed_telemetry telemetry voice store net platform)
+set(allowed_reports reports store net platform)
+set(allowed_ui ui reports telemetry voice backend store net platform embedding)
+set(allowed_app app ui reports telemetry voice backend store net platform embedding)
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+set(violations "")
+foreach(source IN LISTS sources)
+  string(REGEX MATCH "^[^/]+" layer "${source}")
+  if(NOT DEFINED allowed_${layer})
+    list(APPEND violations "${source}: the folder '${layer}' is in no layer")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([a-z]+)/.*" "\\1" target "${line}")
+    if(NOT target IN_LIST allowed_${layer})
+      string(STRIP "${line}" line)
+      list(APPEND violations "${source}: ${line} reaches up from '${layer}' to '${target}'")
+    endif()
+  endforeach()
+endforeach()
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "includes against the layers:\n  ${text}")
+endif()
