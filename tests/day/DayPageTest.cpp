@@ -10,10 +10,12 @@
 
 #include <QDir>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QPointer>
 #include <QQuickView>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -247,18 +249,24 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     const QString runningRow = textOf(findIn(running, "switchRow-E30"), "rowDuration");
     const QString finishedRow = textOf(findIn(finished, "switchRow-E1"), "rowDuration");
 
-    tick.setNow(tick.now().addSecs(7));
+    // The beat as the store gives it, from the clock: its own once-a-second timer
+    // (a real one) may beat too, and then with the same time.
+    clock.advance(std::chrono::seconds(7));
+    synced->liveTick();
+    EXPECT_TRUE(processEventsUntil([&] { return textOf(running, "duration") != runningTotal; }));
     settle();
     EXPECT_EQ(findIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";
     EXPECT_EQ(textOf(finished, "duration"), finishedTotal);
     EXPECT_EQ(textOf(findIn(finished, "switchRow-E1"), "rowDuration"), finishedRow);
-    EXPECT_NE(textOf(running, "duration"), runningTotal);
     EXPECT_NE(textOf(findIn(running, "switchRow-E30"), "rowDuration"), runningRow);
     EXPECT_EQ(findIn(running, "switchRow-E30"), runningRowItem.data()) << "the running row's time moves in place";
     EXPECT_EQ(findIn(running, "switchRow-E6"), runningFirstRow.data()) << "its finished rows stay as they are";
 
     day->resume("T1");
-    settle();
+    // Only the cards' refresh, no frame: what the card holds right after the change.
+    QCoreApplication::sendPostedEvents(day->cards(), QEvent::MetaCall);
+    ASSERT_FALSE(day->cards()->refreshPending());
+    ASSERT_TRUE(finished->property("running").toBool());
     const qreal starting = finished->property("runningAmount").toReal();
     EXPECT_LT(starting, 1) << "not at once";
     EXPECT_TRUE(processEventsUntil([&] { return std::abs(finished->property("runningAmount").toReal() - 1) < 0.01; }));
@@ -297,11 +305,9 @@ TEST_F(DayPageTest, TabGoesThroughEveryCardInOrderAndBringsItIntoSight)
     ASSERT_TRUE(processEventsUntil([&] { return view->rootObject()->height() == 300; }));
     const int cards = day->cards()->rowCount();
     ASSERT_GT(cards, 3);
-    QQuickItem* list = find(QStringLiteral("cardList"));
-    auto made = [&](int index) {
-        QQuickItem* card = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, card), Q_ARG(int, index));
-        return card != nullptr;
+    auto listSettled = [&] {
+        return !QQuickTest::qIsPolishScheduled(view.get()) &&
+               view->engine()->incubationController()->incubatingObjectCount() == 0;
     };
     // The indexes of the first `count` cards reached one after another by pressing the key.
     auto walk = [&](Qt::KeyboardModifiers modifiers, int count) {
@@ -321,12 +327,10 @@ TEST_F(DayPageTest, TabGoesThroughEveryCardInOrderAndBringsItIntoSight)
             const QRectF shown = focus->mapRectToScene(QRectF(0, 0, focus->width(), focus->height()));
             EXPECT_GE(shown.top(), 0) << index;
             EXPECT_LE(shown.bottom(), view->height()) << index;
-            // The list makes the cards beyond its edges a moment after it moved, as
-            // it does between a person's key presses; one it does not make is missed
-            // by the walk.
-            const int beyond = modifiers ? index - 1 : index + 1;
-            if (beyond >= 0 && beyond < cards)
-                processEventsUntil([&] { return made(beyond); }, std::chrono::milliseconds(300));
+            // The list makes the cards beyond its edges after it moved, laid out and
+            // then made between frames, as between a person's key presses; one it has
+            // not made yet would be missed by the walk, so the next press waits.
+            EXPECT_TRUE(processEventsUntil([&] { return listSettled(); })) << index;
         }
         return order;
     };
