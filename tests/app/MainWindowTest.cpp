@@ -1,4 +1,5 @@
 #include "app/AppNotices.h"
+#include "app/ContentViewModel.h"
 #include "app/HomeModels.h"
 #include "app/RootModel.h"
 #include "app/SidebarModel.h"
@@ -40,6 +41,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -169,6 +171,17 @@ struct RunningApp
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 };
+
+// An item of the scene by name; a list's cards are its items, not its children.
+QQuickItem* itemIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemIn(child, name))
+            return found;
+    return nullptr;
+}
 
 // What another connection finds in the SQLite file.
 QJsonArray storedArray(const QString& file, const QString& key)
@@ -341,8 +354,11 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
 
     const auto shownMessage = [&]() -> QString {
         const auto dialog = [&] { return app.window->findChild<QObject*>(QStringLiteral("noticeDialog")); };
-        if (!processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }, std::chrono::seconds(2)))
-            return QStringLiteral("(none)");
+        if (!app.notices.pending()) // nothing left to read: no dialog stays open
+            return processEventsUntil([&] { return !dialog() || !dialog()->property("opened").toBool(); })
+                       ? QStringLiteral("(none)")
+                       : QStringLiteral("(still open)");
+        EXPECT_TRUE(processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
         // the day page has a dialog of its own: look inside this one
         auto* content = dialog()->property("contentItem").value<QQuickItem*>();
         auto* text = content->findChild<QQuickItem*>(QStringLiteral("confirmMessage"));
@@ -363,6 +379,87 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
     QTest::keyClick(app.window, Qt::Key_Escape);
     EXPECT_FALSE(app.notices.pending());
     EXPECT_EQ(shownMessage(), QStringLiteral("(none)"));
+}
+
+// While the delete confirmation or a notice is up the window's shortcuts wait: the
+// keys are the dialog's, the focus stays in it, and neither Escape nor Return
+// deletes. Once it is closed the shortcuts work again.
+TEST_F(MainWindowTest, ShortcutsWaitWhileADialogIsUp)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    app.type(QStringLiteral("Write the report"));
+    const QString report = app.store.activeTask()->id;
+    clock.advance(std::chrono::seconds(1));
+    app.type(QStringLiteral("Email"));
+    const QString email = app.store.activeTask()->id;
+    ContentViewModel* content = app.root->content();
+    ASSERT_TRUE(content);
+
+    const auto opened = [&](const char* name) -> QObject* {
+        QObject* dialog = nullptr;
+        const bool open = processEventsUntil([&] {
+            dialog = app.window->findChild<QObject*>(QString::fromLatin1(name));
+            return dialog && dialog->property("opened").toBool();
+        });
+        return open ? dialog : nullptr;
+    };
+    const struct
+    {
+        const char* dialog;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"deleteConfirm",
+         [&] {
+             QQuickItem* card = nullptr;
+             ASSERT_TRUE(processEventsUntil([&] {
+                 return (card = itemIn(app.window->contentItem(), QStringLiteral("card-") + report)) && card->isVisible();
+             }));
+             QQuickItem* button = itemIn(card, QStringLiteral("deleteTask"));
+             ASSERT_TRUE(button);
+             QTest::mouseClick(app.window, Qt::LeftButton, {},
+                               button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+         }},
+        {"noticeDialog", [&] { app.notices.post(QStringLiteral("Pendro"), QStringLiteral("Something to read.")); }},
+    };
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } shortcuts[] = {
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_2, Qt::ControlModifier},
+        {Qt::Key_5, Qt::ControlModifier},                     {Qt::Key_K, Qt::ControlModifier},
+    };
+    for (const auto& d : dialogs) {
+        for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+            SCOPED_TRACE(testing::Message() << d.dialog << " answered with " << answer);
+            d.open();
+            QObject* dialog = opened(d.dialog);
+            ASSERT_TRUE(dialog);
+            for (const auto& shortcut : shortcuts)
+                QTest::keyClick(app.window, shortcut.key, shortcut.modifiers);
+            EXPECT_EQ(app.store.activeTask()->id, email);
+            EXPECT_EQ(app.store.tasks().size(), 2);
+            EXPECT_EQ(content->selectedSection(), SidebarSection::Home);
+            EXPECT_TRUE(dialog->property("opened").toBool());
+            const QQuickItem* focus = app.window->activeFocusItem();
+            EXPECT_TRUE(focus && focus->objectName().startsWith(QStringLiteral("confirm"))) << "the focus stays in the dialog";
+
+            QTest::keyClick(app.window, answer);
+            EXPECT_TRUE(processEventsUntil([&] {
+                QObject* shown = app.window->findChild<QObject*>(QString::fromLatin1(d.dialog));
+                return !shown || !shown->property("opened").toBool();
+            }));
+            EXPECT_TRUE(app.store.tasksById().contains(report)) << "never deleted by default";
+            EXPECT_FALSE(app.notices.pending());
+        }
+    }
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(content->selectedSection(), SidebarSection::Projects);
 }
 
 // The composition root hands the day view to the window: home lists the day's cards.

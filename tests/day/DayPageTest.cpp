@@ -187,8 +187,8 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
 }
 
 // Delete asks first, in a confirmation run from the keyboard: focus on the safe
-// button, Escape keeps the task, Return deletes it; the card then fades out before
-// it goes.
+// button, Escape and Return keep the task, Tab to Delete and Return deletes it; the
+// card then fades out before it goes.
 TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
 {
     view->requestActivate();
@@ -211,14 +211,21 @@ TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
     for (const char* name : {"confirmCancel", "confirmAccept"})
         EXPECT_FALSE(find(name)->property("text").toString().isEmpty()) << name;
     saveScreenshots(QStringLiteral("day-delete-confirm"));
-    ASSERT_TRUE(cancel->hasActiveFocus());
-    QTest::keyClick(view.get(), Qt::Key_Escape);
-    ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); }));
-    settle();
-    EXPECT_TRUE(card && card->isVisible());
-    EXPECT_TRUE(queued().isEmpty());
+    // Return presses the button with the focus: Delete only once it was chosen.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        if (!dialog->property("opened").toBool())
+            ASSERT_TRUE(ask());
+        ASSERT_TRUE(cancel->hasActiveFocus());
+        QTest::keyClick(view.get(), key);
+        ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); })) << key;
+        settle();
+        EXPECT_TRUE(card && card->isVisible()) << key;
+        EXPECT_TRUE(queued().isEmpty()) << key;
+    }
 
     ASSERT_TRUE(ask());
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    ASSERT_TRUE(find("confirmAccept")->hasActiveFocus());
     QTest::keyClick(view.get(), Qt::Key_Return);
     const QList<TaskModel> tasks = stored<TaskModel>(AppStore::tasksKey);
     EXPECT_TRUE(std::none_of(tasks.cbegin(), tasks.cend(), [](const TaskModel& t) { return t.id == "T5"; }));
