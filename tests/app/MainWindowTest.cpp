@@ -462,6 +462,123 @@ TEST_F(MainWindowTest, ShortcutsWaitWhileADialogIsUp)
     EXPECT_EQ(content->selectedSection(), SidebarSection::Projects);
 }
 
+// The day strip's calendar on the home page: a day picked (by a click or from the
+// keyboard), a range completed or a quick pick moves the strip and the cards and
+// closes it; a range started with Shift keeps it open; Escape closes it. Each time
+// the keyboard goes on from the day label.
+TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
+{
+    clock.setNow(QDateTime::fromString(QStringLiteral("2024-05-01T12:00:00Z"), Qt::ISODate));
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    app.type(QStringLiteral("Plan the sprint")); // yesterday, seen from the day after
+    app.store.stopActive(app.store.activeTask()->id);
+    clock.advance(std::chrono::hours(24)); // midnight turns the view to the new day
+    ASSERT_EQ(app.store.currentDate(), QStringLiteral("2024-05-02"));
+    app.type(QStringLiteral("Write the report"));
+
+    QQuickItem* scene = app.window->contentItem();
+    QQuickItem* label = itemIn(scene, QStringLiteral("dayLabel"));
+    ASSERT_TRUE(label);
+    QObject* popover = app.window->findChild<QObject*>(QStringLiteral("calendarPopover"));
+    ASSERT_TRUE(popover);
+    const auto isOpen = [&] { return popover->property("opened").toBool(); };
+    // The titles of the cards on the page, top to bottom (the list keeps cards aside
+    // for reuse, hidden).
+    const auto titles = [&] {
+        QStringList out;
+        if (!processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(app.window); }))
+            return QStringList{QStringLiteral("(still laying out)")};
+        QList<QQuickItem*> cards = app.list()->property("contentItem").value<QQuickItem*>()->childItems();
+        cards.removeIf([](QQuickItem* card) {
+            return !card->objectName().startsWith(QStringLiteral("card-")) || !card->isVisible() ||
+                   card->property("pooled").toBool();
+        });
+        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        for (QQuickItem* card : std::as_const(cards))
+            out << itemIn(card, QStringLiteral("title"))->property("text").toString();
+        return out;
+    };
+    const auto clickAt = [&](const QString& name, Qt::KeyboardModifiers modifiers = {}) {
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (item = itemIn(scene, name)) && item->isVisible(); }))
+            << name.toStdString();
+        QTest::mouseClick(app.window, Qt::LeftButton, modifiers,
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    const auto openByMouse = [&] {
+        clickAt(QStringLiteral("dayLabel"));
+        ASSERT_TRUE(processEventsUntil(isOpen));
+    };
+    const auto openByKeyboard = [&] {
+        label->forceActiveFocus();
+        QTest::keyClick(app.window, Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil(isOpen));
+    };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(app.window, key); };
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Write the report")});
+
+    openByMouse();
+    QQuickItem* yesterday = itemIn(scene, QStringLiteral("day-2024-05-01"));
+    ASSERT_TRUE(yesterday);
+    EXPECT_TRUE(yesterday->property("c").toMap().value(QStringLiteral("hasEntries")).toBool());
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.theme.setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-calendar-%1.png").arg(QLatin1String(mode)));
+    }
+    app.theme.setMode(QStringLiteral("light"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return !isOpen(); }));
+    EXPECT_TRUE(label->hasActiveFocus()) << "the keyboard goes on from the label";
+
+    const struct
+    {
+        const char* choice;
+        std::function<void()> choose;
+        QString label;
+        QStringList titles;
+    } choices[] = {
+        {"a click on a day", [&] { openByMouse(); clickAt(QStringLiteral("day-2024-05-01")); },
+         QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+        {"Shift and a click, then a click",
+         [&] {
+             openByMouse();
+             clickAt(QStringLiteral("day-2024-05-02"), Qt::ShiftModifier);
+             EXPECT_TRUE(processEventsUntil([&] { return itemIn(scene, QStringLiteral("rangeHint"))->isVisible(); }));
+             EXPECT_TRUE(isOpen()) << "a range started keeps it open";
+             clickAt(QStringLiteral("day-2024-05-01")); // the end before the start
+         },
+         QStringLiteral("May 1 to May 2"), {QStringLiteral("Write the report"), QStringLiteral("Plan the sprint")}},
+        {"the quick pick", [&] { openByMouse(); clickAt(QStringLiteral("pick-Today")); },
+         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
+        {"the keyboard: the viewed day, a day back, Return",
+         [&] {
+             openByKeyboard();
+             QQuickItem* today = itemIn(scene, QStringLiteral("day-2024-05-02"));
+             ASSERT_TRUE(today && today->hasActiveFocus()) << "the keyboard starts on the viewed day";
+             press(Qt::Key_Left);
+             press(Qt::Key_Return);
+         },
+         QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+        {"the keyboard: Escape", [&] { openByKeyboard(); press(Qt::Key_Escape); },
+         QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.choice);
+        c.choose();
+        EXPECT_TRUE(processEventsUntil([&] { return !isOpen(); })) << "closed";
+        EXPECT_EQ(app.dayStrip.label(), c.label);
+        EXPECT_EQ(itemIn(label, QStringLiteral("dayLabelText"))->property("text").toString(), c.label);
+        EXPECT_EQ(titles(), c.titles);
+        EXPECT_TRUE(label->hasActiveFocus());
+    }
+}
+
 // The composition root hands the day view to the window: home lists the day's cards.
 TEST_F(MainWindowTest, HomeShowsTheDayPage)
 {

@@ -1,4 +1,5 @@
 #include "BusyDay.h"
+#include "app/HomeModels.h"
 #include "store/SyncedStoreFixture.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
@@ -49,13 +50,15 @@ protected:
         tick.setNow(clock.now());
         calendar = std::make_unique<LocalCalendar>(&clock, QLocale(QLocale::English, QLocale::UnitedStates));
         day = std::make_unique<DayView>(DayView::Dependencies{&s, &tick, &clock, calendar.get(), defaults.get()});
+        strip = std::make_unique<DayStripModel>(&s);
         theme = std::make_unique<ThemeManager>(&themeDefaults, &desktop);
         theme->setMode(QStringLiteral("light"));
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/"));
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(theme.get())},
-                                    {QStringLiteral("day"), QVariant::fromValue(day.get())}});
+                                    {QStringLiteral("day"), QVariant::fromValue(day.get())},
+                                    {QStringLiteral("strip"), QVariant::fromValue(strip.get())}});
         view->setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->resize(760, 2000);
@@ -65,6 +68,7 @@ protected:
     void TearDown() override
     {
         view.reset();
+        strip.reset();
         day.reset();
         SyncedStoreFixture::TearDown();
     }
@@ -109,6 +113,7 @@ protected:
     std::unique_ptr<ThemeManager> theme;
     std::unique_ptr<LocalCalendar> calendar;
     std::unique_ptr<DayView> day;
+    std::unique_ptr<DayStripModel> strip;
     std::unique_ptr<QQuickView> view;
 };
 
@@ -176,14 +181,16 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     click(findIn(editor, "addReason"));
     EXPECT_EQ(findIn(editor, "reasonField")->property("text"), "");
 
-    // Yesterday, from the calendar.
-    view->rootObject()->property("page").value<QObject*>()->setProperty("calendarOpen", true);
+    // Yesterday, from the strip's calendar.
+    click(find("dayLabel"));
     QQuickItem* pick = waitFor(QStringLiteral("pick-Yesterday"));
     saveScreenshots(QStringLiteral("day-calendar"));
     click(pick);
     ASSERT_TRUE(processEventsUntil([&] { return find("card-Y1") && day->cards()->rowCount() == 2; }));
     EXPECT_TRUE(find("card-Y2"));
     EXPECT_EQ(synced->currentDate(), "2024-05-01");
+    EXPECT_EQ(strip->label(), "Yesterday");
+    EXPECT_TRUE(processEventsUntil([&] { return !find("pick-Yesterday"); })) << "closed by the choice";
 }
 
 // Delete asks first, in a confirmation run from the keyboard: focus on the safe
