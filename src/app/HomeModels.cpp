@@ -156,11 +156,17 @@ QStringList InputBarModel::hotkeyKeys() const
     return hotkeyHintKeys(stored);
 }
 
-QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText) const
+QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText,
+                                   const QString& error) const
 {
     if (phase < int(VoicePhase::Idle) || phase > int(VoicePhase::Done))
         return {};
-    return voiceStatusText(VoicePhase(phase), transcript, doneText);
+    return showsVoiceError(phase, error) ? error : voiceStatusText(VoicePhase(phase), transcript, doneText);
+}
+
+bool InputBarModel::showsVoiceError(int phase, const QString& error) const
+{
+    return phase == int(VoicePhase::Idle) && voiceErrorShown(VoicePhase::Idle, error);
 }
 
 int DayStripModel::filterColorIndex() const

@@ -47,6 +47,11 @@ QString voiceStatusText(VoicePhase phase, const QString& transcript, const QStri
     return QString();
 }
 
+bool voiceErrorShown(VoicePhase phase, const QString& error)
+{
+    return phase == VoicePhase::Idle && !error.isEmpty();
+}
+
 qint64 hotkeyHintModifiers(qint64 stored)
 {
     using namespace HotkeyBits;
