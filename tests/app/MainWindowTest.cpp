@@ -565,8 +565,19 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
              press(Qt::Key_Return);
          },
          QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+        {"the keyboard: Tab to a quick pick, Return",
+         [&] {
+             openByKeyboard();
+             auto* inside = popover->property("contentItem").value<QQuickItem*>();
+             for (int i = 0; i < 50 && app.window->activeFocusItem()->objectName() != u"pick-Today"; ++i) {
+                 press(Qt::Key_Tab);
+                 ASSERT_TRUE(inside->isAncestorOf(app.window->activeFocusItem())) << "Tab stays in the calendar";
+             }
+             press(Qt::Key_Return);
+         },
+         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
         {"the keyboard: Escape", [&] { openByKeyboard(); press(Qt::Key_Escape); },
-         QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
     };
     for (const auto& c : choices) {
         SCOPED_TRACE(c.choice);
