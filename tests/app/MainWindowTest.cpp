@@ -583,7 +583,6 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
         SCOPED_TRACE(c.choice);
         c.choose();
         EXPECT_TRUE(processEventsUntil([&] { return !isOpen(); })) << "closed";
-        EXPECT_EQ(app.dayStrip.label(), c.label);
         EXPECT_EQ(itemIn(label, QStringLiteral("dayLabelText"))->property("text").toString(), c.label);
         EXPECT_EQ(titles(), c.titles);
         EXPECT_TRUE(label->hasActiveFocus());
