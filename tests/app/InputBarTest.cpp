@@ -118,6 +118,7 @@ TEST_F(InputBarTest, TheVoiceErrorShowsInTheFieldsPlaceWhileItIsSet)
     field->setProperty("text", u"half typed"_s);
     EXPECT_FALSE(status->isVisible());
 
+    ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(window); })); // laid out
     QTest::mouseClick(window, Qt::LeftButton, {}, mic->mapToScene(QPointF(mic->width() / 2, mic->height() / 2)).toPoint());
     ASSERT_TRUE(processEventsUntil([&] { return status->isVisible(); }));
     EXPECT_EQ(voice->phase(), VoiceManager::Phase::Idle);

@@ -183,6 +183,14 @@ QQuickItem* itemIn(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// A click in the middle of an item, once the window has laid it out (positioners and
+// lists place their items when the window polishes them).
+void clickOn(QQuickWindow* window, QQuickItem* item, Qt::KeyboardModifiers modifiers = {})
+{
+    ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(window); }));
+    QTest::mouseClick(window, Qt::LeftButton, modifiers, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
 // What another connection finds in the SQLite file.
 QJsonArray storedArray(const QString& file, const QString& key)
 {
@@ -420,8 +428,7 @@ TEST_F(MainWindowTest, ShortcutsWaitWhileADialogIsUp)
              }));
              QQuickItem* button = itemIn(card, QStringLiteral("deleteTask"));
              ASSERT_TRUE(button);
-             QTest::mouseClick(app.window, Qt::LeftButton, {},
-                               button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+             clickOn(app.window, button);
          }},
         {"noticeDialog", [&] { app.notices.post(QStringLiteral("Pendro"), QStringLiteral("Something to read.")); }},
     };
@@ -506,8 +513,7 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
         QQuickItem* item = nullptr;
         ASSERT_TRUE(processEventsUntil([&] { return (item = itemIn(scene, name)) && item->isVisible(); }))
             << name.toStdString();
-        QTest::mouseClick(app.window, Qt::LeftButton, modifiers,
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        clickOn(app.window, item, modifiers);
     };
     const auto openByMouse = [&] {
         clickAt(QStringLiteral("dayLabel"));

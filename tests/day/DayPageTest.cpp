@@ -88,9 +88,12 @@ protected:
         processEventsUntil([&] { return (item = find(name)) && item->isVisible(); });
         return item;
     }
+    // Once the window has laid the item out: positioners and lists place their items
+    // when the window polishes them.
     void click(QQuickItem* item)
     {
         ASSERT_TRUE(item);
+        ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(view.get()); }));
         QTest::mouseClick(view.get(), Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
