@@ -166,7 +166,9 @@ QString InputBarModel::voiceStatus(int phase, const QString& transcript, const Q
 
 bool InputBarModel::showsVoiceError(int phase, const QString& error) const
 {
-    return phase == int(VoicePhase::Idle) && voiceErrorShown(VoicePhase::Idle, error);
+    if (phase < int(VoicePhase::Idle) || phase > int(VoicePhase::Done))
+        return false;
+    return voiceErrorShown(VoicePhase(phase), error);
 }
 
 int DayStripModel::filterColorIndex() const
