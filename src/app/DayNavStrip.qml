@@ -9,6 +9,8 @@ Item {
     objectName: "dayNavStrip"
     required property ThemeManager theme
     required property DayStripModel strip
+    // The day view's calendar; without it the day label opens nothing.
+    property DayCalendar calendar: null
 
     readonly property var tc: theme.colors
     implicitHeight: 28
@@ -33,28 +35,64 @@ Item {
             objectName: "dayLabel"
             theme: strip.theme
             padding: 6
+            enabled: strip.calendar !== null
             accessibleName: "Choose a day, " + strip.strip.label
-            onClicked: calendar.opened ? calendar.close() : calendar.open()
+            onClicked: {
+                if (calendarPopover.opened) {
+                    calendarPopover.close()
+                } else {
+                    // From the keyboard (the label has the focus) the days take it on.
+                    calendarPopover.fromKeyboard = dayLabel.activeFocus
+                    calendarPopover.open()
+                }
+            }
             Text {
+                objectName: "dayLabelText"
                 text: strip.strip.label
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: strip.tc.ink
             }
+            // Below the label, from its leading edge, its arrow pointing up at it. A
+            // choice in the calendar, Escape or a click elsewhere closes it; the
+            // keyboard goes on from the label.
             T.Popup {
-                id: calendar
-                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                                        implicitContentWidth + leftPadding + rightPadding)
-                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                                         implicitContentHeight + topPadding + bottomPadding)
-                y: dayLabel.height + 6
-                padding: 12
-                background: CardSurface { theme: strip.theme }
-                // The day list's calendar goes here.
-                contentItem: Item {
-                    objectName: "calendarSlot"
-                    implicitWidth: 280
-                    implicitHeight: 300
+                id: calendarPopover
+                objectName: "calendarPopover"
+                property bool fromKeyboard: false
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                y: dayLabel.height + 8
+                padding: 0
+                focus: true
+                closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
+                onOpened: if (fromKeyboard && calendarView.item) calendarView.item.focusStart()
+                onClosed: dayLabel.forceActiveFocus(Qt.OtherFocusReason)
+                background: Item {
+                    Rectangle {
+                        objectName: "calendarArrow"
+                        x: Math.round(dayLabel.width / 2 - width / 2)
+                        y: -height / 2
+                        width: 12
+                        height: 12
+                        rotation: 45
+                        color: strip.tc.paper
+                    }
+                }
+                // Made while open only: the month's cells are a few hundred items. The
+                // calendar follows the viewed day while it is shown.
+                contentItem: Loader {
+                    id: calendarView
+                    active: calendarPopover.visible && strip.calendar !== null
+                    focus: true
+                    sourceComponent: DayCalendarView {
+                        focus: true
+                        theme: strip.theme
+                        calendar: strip.calendar
+                        Component.onCompleted: calendar.appear()
+                        Component.onDestruction: if (calendar) calendar.disappear()
+                        onCloseRequested: calendarPopover.close()
+                    }
                 }
             }
         }

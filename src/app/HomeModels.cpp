@@ -154,11 +154,19 @@ QStringList InputBarModel::hotkeyKeys() const
     return PushToTalkHotkey::fromStored(m_defaults ? m_defaults->integer(hotkeyKey) : std::nullopt).glyphs();
 }
 
-QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText) const
+QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText,
+                                   const QString& error) const
 {
     if (phase < int(VoicePhase::Idle) || phase > int(VoicePhase::Done))
         return {};
-    return voiceStatusText(VoicePhase(phase), transcript, doneText);
+    return showsVoiceError(phase, error) ? error : voiceStatusText(VoicePhase(phase), transcript, doneText);
+}
+
+bool InputBarModel::showsVoiceError(int phase, const QString& error) const
+{
+    if (phase < int(VoicePhase::Idle) || phase > int(VoicePhase::Done))
+        return false;
+    return voiceErrorShown(VoicePhase(phase), error);
 }
 
 int DayStripModel::filterColorIndex() const

@@ -102,9 +102,13 @@ public:
     // task whose save failed).
     Q_INVOKABLE bool submit(const QString& text);
     QStringList hotkeyKeys() const;
-    // What the field area shows while a voice command runs (`phase` as the voice
-    // engine publishes it: idle, listening, transcribing, done).
-    Q_INVOKABLE QString voiceStatus(int phase, const QString& transcript, const QString& doneText) const;
+    // What the field area shows in place of the field (`phase` as the voice engine
+    // publishes it: idle, listening, transcribing, done): a running command's status,
+    // or the voice error while it is set; empty when the field shows.
+    Q_INVOKABLE QString voiceStatus(int phase, const QString& transcript, const QString& doneText,
+                                    const QString& error) const;
+    // The field area shows the voice error (drawn in the error colour).
+    Q_INVOKABLE bool showsVoiceError(int phase, const QString& error) const;
 
 Q_SIGNALS:
     void hotkeyChanged();

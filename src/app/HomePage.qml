@@ -49,6 +49,7 @@ Flickable {
                 width: parent.width
                 theme: home.theme
                 strip: home.dayStrip
+                calendar: home.day ? home.day.calendar : null
             }
             Item { width: 1; height: 12 }
             // The day's list goes here.

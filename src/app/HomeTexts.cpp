@@ -47,3 +47,7 @@ QString voiceStatusText(VoicePhase phase, const QString& transcript, const QStri
     return QString();
 }
 
+bool voiceErrorShown(VoicePhase phase, const QString& error)
+{
+    return phase == VoicePhase::Idle && !error.isEmpty();
+}

@@ -24,4 +24,7 @@ std::optional<QString> typedTaskTitle(const QString& text);
 enum class VoicePhase { Idle, Listening, Transcribing, Done };
 // What the field area shows in place of the field while a voice command runs.
 QString voiceStatusText(VoicePhase phase, const QString& transcript, const QString& doneText);
+// The voice engine's error (it clears itself after a few seconds) takes the field
+// area, in the error colour, while it is set and no command runs.
+bool voiceErrorShown(VoicePhase phase, const QString& error);
 

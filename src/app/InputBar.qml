@@ -2,8 +2,9 @@ import QtQuick
 import Pendro
 
 // The one-line task field: Return starts the typed task. While a voice command runs
-// the field gives way to its status line; the hint shows the push-to-talk keys and
-// the microphone toggles listening.
+// the field gives way to its status line, and so it does to the voice error while
+// that is set (in the error colour); the hint shows the push-to-talk keys and the
+// microphone toggles listening.
 Item {
     id: bar
     objectName: "inputBar"
@@ -16,6 +17,10 @@ Item {
     readonly property bool active: phase !== 0
     readonly property bool listening: phase === 1
     readonly property bool focused: field.activeFocus
+    readonly property string voiceError: voice ? voice.error : ""
+    readonly property bool showsError: model.showsVoiceError(phase, voiceError)
+    // The field gives way to the status line.
+    readonly property bool statusShown: active || showsError
 
     implicitHeight: Math.max(field.implicitHeight, 32) + 28
 
@@ -96,7 +101,7 @@ Item {
                 selectionColor: bar.tc.accent
                 clip: true
                 focus: true
-                opacity: bar.active ? 0 : 1
+                opacity: bar.statusShown ? 0 : 1
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Task"
                 Accessible.description: "Switching to…"
@@ -118,14 +123,17 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                visible: bar.active
-                text: bar.voice ? bar.model.voiceStatus(bar.phase, bar.voice.transcript, bar.voice.doneText) : ""
+                visible: bar.statusShown
+                text: bar.voice ? bar.model.voiceStatus(bar.phase, bar.voice.transcript, bar.voice.doneText, bar.voiceError) : ""
                 textFormat: Text.PlainText
-                elide: Text.ElideLeft
+                // the latest words stay in sight; an error reads from its start
+                elide: bar.showsError ? Text.ElideRight : Text.ElideLeft
                 maximumLineCount: 1
                 font.pixelSize: 14
-                font.weight: bar.phase === 3 ? Font.Medium : Font.Normal
-                color: bar.phase === 3 ? bar.tc.ink : bar.tc.inkSoft
+                font.weight: bar.phase === 3 || bar.showsError ? Font.Medium : Font.Normal
+                color: bar.showsError ? bar.tc.danger : bar.phase === 3 ? bar.tc.ink : bar.tc.inkSoft
+                Accessible.role: bar.showsError ? Accessible.AlertMessage : Accessible.StaticText
+                Accessible.name: text
             }
         }
 

@@ -1,5 +1,7 @@
 #include "ShortcutFilter.h"
 
+#include "ui/design/ModalMark.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -44,7 +46,8 @@ bool ShortcutFilter::eventFilter(QObject* watched, QEvent* event)
     // the window's copy counts, so a press is looked at once.
     if (event->type() != QEvent::KeyPress || !watched->isWindowType())
         return false;
-    if (keepsItsKeys(*static_cast<QWindow*>(watched)))
+    const auto* window = static_cast<QWindow*>(watched);
+    if (keepsItsKeys(*window) || ModalMark::shownIn(window))
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const ShortcutAction action = shortcutFor(key->modifiers(), charactersOf(key->key(), key->text()));

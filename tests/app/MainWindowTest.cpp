@@ -1,5 +1,6 @@
 #include "app/AppNotices.h"
 #include "app/Composition.h"
+#include "app/ContentViewModel.h"
 #include "app/HomeModels.h"
 #include "app/RootModel.h"
 #include "app/SidebarModel.h"
@@ -48,6 +49,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -141,6 +143,25 @@ struct RunningApp
     std::unique_ptr<Composition> app;
     QQuickWindow* window = nullptr;
 };
+
+// An item of the scene by name; a list's cards are its items, not its children.
+QQuickItem* itemIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemIn(child, name))
+            return found;
+    return nullptr;
+}
+
+// A click in the middle of an item, once the window has laid it out (positioners and
+// lists place their items when the window polishes them).
+void clickOn(QQuickWindow* window, QQuickItem* item, Qt::KeyboardModifiers modifiers = {})
+{
+    ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(window); }));
+    QTest::mouseClick(window, Qt::LeftButton, modifiers, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
 
 // What another connection finds in the SQLite file.
 QJsonArray storedArray(const QString& file, const QString& key)
@@ -379,8 +400,11 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
 
     const auto shownMessage = [&]() -> QString {
         const auto dialog = [&] { return app.window->findChild<QObject*>(QStringLiteral("noticeDialog")); };
-        if (!processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }, std::chrono::seconds(2)))
-            return QStringLiteral("(none)");
+        if (!app.app->notices().pending()) // nothing left to read: no dialog stays open
+            return processEventsUntil([&] { return !dialog() || !dialog()->property("opened").toBool(); })
+                       ? QStringLiteral("(none)")
+                       : QStringLiteral("(still open)");
+        EXPECT_TRUE(processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
         // the day page has a dialog of its own: look inside this one
         auto* content = dialog()->property("contentItem").value<QQuickItem*>();
         auto* text = content->findChild<QQuickItem*>(QStringLiteral("confirmMessage"));
@@ -401,6 +425,212 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
     QTest::keyClick(app.window, Qt::Key_Escape);
     EXPECT_FALSE(app.app->notices().pending());
     EXPECT_EQ(shownMessage(), QStringLiteral("(none)"));
+}
+
+// While the delete confirmation or a notice is up the window's shortcuts wait: the
+// keys are the dialog's, the focus stays in it, and neither Escape nor Return
+// deletes. Once it is closed the shortcuts work again.
+TEST_F(MainWindowTest, ShortcutsWaitWhileADialogIsUp)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    app.type(QStringLiteral("Write the report"));
+    const QString report = app.app->store().activeTask()->id;
+    clock.advance(std::chrono::seconds(1));
+    app.type(QStringLiteral("Email"));
+    const QString email = app.app->store().activeTask()->id;
+    ContentViewModel* content = app.app->root().content();
+    ASSERT_TRUE(content);
+
+    const auto opened = [&](const char* name) -> QObject* {
+        QObject* dialog = nullptr;
+        const bool open = processEventsUntil([&] {
+            dialog = app.window->findChild<QObject*>(QString::fromLatin1(name));
+            return dialog && dialog->property("opened").toBool();
+        });
+        return open ? dialog : nullptr;
+    };
+    const struct
+    {
+        const char* dialog;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"deleteConfirm",
+         [&] {
+             QQuickItem* card = nullptr;
+             ASSERT_TRUE(processEventsUntil([&] {
+                 return (card = itemIn(app.window->contentItem(), QStringLiteral("card-") + report)) && card->isVisible();
+             }));
+             QQuickItem* button = itemIn(card, QStringLiteral("deleteTask"));
+             ASSERT_TRUE(button);
+             clickOn(app.window, button);
+         }},
+        {"noticeDialog", [&] { app.app->notices().post(QStringLiteral("Pendro"), QStringLiteral("Something to read.")); }},
+    };
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } shortcuts[] = {
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_2, Qt::ControlModifier},
+        {Qt::Key_5, Qt::ControlModifier},                     {Qt::Key_K, Qt::ControlModifier},
+    };
+    for (const auto& d : dialogs) {
+        for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+            SCOPED_TRACE(testing::Message() << d.dialog << " answered with " << answer);
+            d.open();
+            QObject* dialog = opened(d.dialog);
+            ASSERT_TRUE(dialog);
+            for (const auto& shortcut : shortcuts)
+                QTest::keyClick(app.window, shortcut.key, shortcut.modifiers);
+            EXPECT_EQ(app.app->store().activeTask()->id, email);
+            EXPECT_EQ(app.app->store().tasks().size(), 2);
+            EXPECT_EQ(content->selectedSection(), SidebarSection::Home);
+            EXPECT_TRUE(dialog->property("opened").toBool());
+            const QQuickItem* focus = app.window->activeFocusItem();
+            EXPECT_TRUE(focus && focus->objectName().startsWith(QStringLiteral("confirm"))) << "the focus stays in the dialog";
+
+            QTest::keyClick(app.window, answer);
+            EXPECT_TRUE(processEventsUntil([&] {
+                QObject* shown = app.window->findChild<QObject*>(QString::fromLatin1(d.dialog));
+                return !shown || !shown->property("opened").toBool();
+            }));
+            EXPECT_TRUE(app.app->store().tasksById().contains(report)) << "never deleted by default";
+            EXPECT_FALSE(app.app->notices().pending());
+        }
+    }
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(content->selectedSection(), SidebarSection::Projects);
+}
+
+// The day strip's calendar on the home page: a day picked (by a click or from the
+// keyboard), a range completed or a quick pick moves the strip and the cards and
+// closes it; a range started with Shift keeps it open; Escape closes it. Each time
+// the keyboard goes on from the day label.
+TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
+{
+    clock.setNow(QDateTime::fromString(QStringLiteral("2024-05-01T12:00:00Z"), Qt::ISODate));
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    app.type(QStringLiteral("Plan the sprint")); // yesterday, seen from the day after
+    app.app->store().stopActive(app.app->store().activeTask()->id);
+    clock.advance(std::chrono::hours(24)); // midnight turns the view to the new day
+    ASSERT_EQ(app.app->store().currentDate(), QStringLiteral("2024-05-02"));
+    app.type(QStringLiteral("Write the report"));
+
+    QQuickItem* scene = app.window->contentItem();
+    QQuickItem* label = itemIn(scene, QStringLiteral("dayLabel"));
+    ASSERT_TRUE(label);
+    QObject* popover = app.window->findChild<QObject*>(QStringLiteral("calendarPopover"));
+    ASSERT_TRUE(popover);
+    const auto isOpen = [&] { return popover->property("opened").toBool(); };
+    // The titles of the cards on the page, top to bottom (the list keeps cards aside
+    // for reuse, hidden).
+    const auto titles = [&] {
+        QStringList out;
+        if (!processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(app.window); }))
+            return QStringList{QStringLiteral("(still laying out)")};
+        QList<QQuickItem*> cards = app.list()->property("contentItem").value<QQuickItem*>()->childItems();
+        cards.removeIf([](QQuickItem* card) {
+            return !card->objectName().startsWith(QStringLiteral("card-")) || !card->isVisible() ||
+                   card->property("pooled").toBool();
+        });
+        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        for (QQuickItem* card : std::as_const(cards))
+            out << itemIn(card, QStringLiteral("title"))->property("text").toString();
+        return out;
+    };
+    const auto clickAt = [&](const QString& name, Qt::KeyboardModifiers modifiers = {}) {
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (item = itemIn(scene, name)) && item->isVisible(); }))
+            << name.toStdString();
+        clickOn(app.window, item, modifiers);
+    };
+    const auto openByMouse = [&] {
+        clickAt(QStringLiteral("dayLabel"));
+        ASSERT_TRUE(processEventsUntil(isOpen));
+    };
+    const auto openByKeyboard = [&] {
+        label->forceActiveFocus();
+        QTest::keyClick(app.window, Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil(isOpen));
+    };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(app.window, key); };
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Write the report")});
+
+    openByMouse();
+    QQuickItem* yesterday = itemIn(scene, QStringLiteral("day-2024-05-01"));
+    ASSERT_TRUE(yesterday);
+    EXPECT_TRUE(yesterday->property("c").toMap().value(QStringLiteral("hasEntries")).toBool());
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-calendar-%1.png").arg(QLatin1String(mode)));
+    }
+    app.app->theme().setMode(QStringLiteral("light"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return !isOpen(); }));
+    EXPECT_TRUE(label->hasActiveFocus()) << "the keyboard goes on from the label";
+
+    const struct
+    {
+        const char* choice;
+        std::function<void()> choose;
+        QString label;
+        QStringList titles;
+    } choices[] = {
+        {"a click on a day", [&] { openByMouse(); clickAt(QStringLiteral("day-2024-05-01")); },
+         QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+        {"Shift and a click, then a click",
+         [&] {
+             openByMouse();
+             clickAt(QStringLiteral("day-2024-05-02"), Qt::ShiftModifier);
+             EXPECT_TRUE(processEventsUntil([&] { return itemIn(scene, QStringLiteral("rangeHint"))->isVisible(); }));
+             EXPECT_TRUE(isOpen()) << "a range started keeps it open";
+             clickAt(QStringLiteral("day-2024-05-01")); // the end before the start
+         },
+         QStringLiteral("May 1 to May 2"), {QStringLiteral("Write the report"), QStringLiteral("Plan the sprint")}},
+        {"the quick pick", [&] { openByMouse(); clickAt(QStringLiteral("pick-Today")); },
+         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
+        {"the keyboard: the viewed day, a day back, Return",
+         [&] {
+             openByKeyboard();
+             QQuickItem* today = itemIn(scene, QStringLiteral("day-2024-05-02"));
+             ASSERT_TRUE(today && today->hasActiveFocus()) << "the keyboard starts on the viewed day";
+             press(Qt::Key_Left);
+             press(Qt::Key_Return);
+         },
+         QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+        {"the keyboard: Tab to a quick pick, Return",
+         [&] {
+             openByKeyboard();
+             auto* inside = popover->property("contentItem").value<QQuickItem*>();
+             for (int i = 0; i < 50 && app.window->activeFocusItem()->objectName() != u"pick-Today"; ++i) {
+                 press(Qt::Key_Tab);
+                 ASSERT_TRUE(inside->isAncestorOf(app.window->activeFocusItem())) << "Tab stays in the calendar";
+             }
+             press(Qt::Key_Return);
+         },
+         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
+        {"the keyboard: Escape", [&] { openByKeyboard(); press(Qt::Key_Escape); },
+         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.choice);
+        c.choose();
+        EXPECT_TRUE(processEventsUntil([&] { return !isOpen(); })) << "closed";
+        EXPECT_EQ(itemIn(label, QStringLiteral("dayLabelText"))->property("text").toString(), c.label);
+        EXPECT_EQ(titles(), c.titles);
+        EXPECT_TRUE(label->hasActiveFocus());
+    }
 }
 
 // The composition root hands the day view to the window: home lists the day's cards.

@@ -188,4 +188,22 @@ TEST(TypedInput, StatusTextByVoicePhase)
     EXPECT_EQ(voiceStatusText(VoicePhase::Done, u"x"_s, u"✓ Email"_s), u"✓ Email");
 }
 
+TEST(TypedInput, TheVoiceErrorShowsWhileSetAndNoCommandRuns)
+{
+    const struct
+    {
+        VoicePhase phase;
+        QString error;
+        bool shown;
+    } cases[] = {
+        {VoicePhase::Idle, u"Speech recognizer not available"_s, true},
+        {VoicePhase::Idle, QString(), false},
+        {VoicePhase::Listening, u"Speech recognizer not available"_s, false},
+        {VoicePhase::Transcribing, u"x"_s, false},
+        {VoicePhase::Done, u"x"_s, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(voiceErrorShown(c.phase, c.error), c.shown) << int(c.phase) << c.error.toStdString();
+}
+
 } // namespace

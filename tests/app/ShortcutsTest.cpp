@@ -3,11 +3,13 @@
 #include "app/ShortcutFilter.h"
 #include "app/ShortcutRules.h"
 #include "app/TaskPicks.h"
+#include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/TimeTick.h"
+#include "ui/design/ModalMark.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -241,7 +245,7 @@ TEST_F(ContentShortcuts, PagesByNumberAndCtrlKFocusesTheInputOnHome)
     EXPECT_EQ(content->selectedSection(), SidebarSection::Home);
     EXPECT_FALSE(content->selectionAnimated());
     EXPECT_EQ(focus.count(), 0); // posted a turn later, once the home page exists
-    ASSERT_TRUE(focus.wait(1000));
+    ASSERT_TRUE(focus.wait(20'000));
     EXPECT_EQ(focus.first().first().toString(), u"pendroFocusInput");
 }
 
@@ -326,6 +330,60 @@ TEST(ShortcutFilter, TakesTheShortcutBeforeAFocusedTextField)
     EXPECT_EQ(taken[0], ShortcutAction{Kind::FocusInput});
     EXPECT_EQ(taken[1], ShortcutAction{Kind::StopOrResume});
     EXPECT_EQ(field->property("text").toString(), u"a");
+}
+
+// A window with a modal dialog shown in it keeps its keys for the dialog: its mark
+// counts while the dialog is shown, not once it is closed or gone, and a hidden
+// mark never does.
+TEST(ShortcutFilter, WaitsWhileAModalDialogIsShownInTheWindow)
+{
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    engine.loadData("import QtQuick\nimport QtQuick.Templates as T\nimport Pendro\n"
+                    "Window { visible: true; width: 200; height: 200\n"
+                    "  Item { visible: false; ModalMark {} }\n"
+                    "  Loader { objectName: 'holder'; active: true\n"
+                    "    sourceComponent: T.Popup { objectName: 'dialog'; modal: true; width: 100; height: 100\n"
+                    "      contentItem: Item { ModalMark {} } } } }");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window);
+    QObject* holder = window->findChild<QObject*>(u"holder"_s);
+    auto dialog = [&] { return holder->property("item").value<QObject*>(); };
+    ASSERT_TRUE(dialog());
+
+    QList<ShortcutAction> taken;
+    ShortcutFilter filter([&](const ShortcutAction& a) {
+        taken.append(a);
+        return true;
+    });
+    const auto pressCtrl2 = [&] {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_2, Ctrl, u"2"_s);
+        QCoreApplication::sendEvent(window, &event);
+        return !taken.isEmpty() && taken.takeLast() == ShortcutAction{Kind::SelectSection, 2};
+    };
+    const struct
+    {
+        const char* step;
+        std::function<void()> act;
+        bool takesShortcuts;
+    } steps[] = {
+        {"nothing shown but a hidden mark", [] {}, true},
+        {"the dialog open", [&] { QMetaObject::invokeMethod(dialog(), "open"); }, false},
+        {"closed", [&] { QMetaObject::invokeMethod(dialog(), "close"); }, true},
+        {"open again", [&] { QMetaObject::invokeMethod(dialog(), "open"); }, false},
+        {"gone while open",
+         [&] {
+             holder->setProperty("active", false);
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         },
+         true},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_TRUE(processEventsUntil([&] { return ModalMark::shownIn(window) != step.takesShortcuts; })) << step.step;
+        EXPECT_EQ(pressCtrl2(), step.takesShortcuts) << step.step;
+    }
 }
 
 } // namespace

@@ -88,6 +88,39 @@ TEST_F(DayCalendarTest, RangesAcrossTheYearEndInEitherOrderAndPendingStarts)
     EXPECT_EQ(store->currentDate(), "2025-01-05");
 }
 
+// The keyboard in the grid: it starts on the viewed day (or the first day that can be
+// picked when the viewed day is not on show) and moves by day or week over the days
+// that can be picked, never onto a blank or a day after today.
+TEST_F(DayCalendarTest, TheKeyboardStartsOnTheViewedDayAndMovesOverPickableDays)
+{
+    DayCalendar& k = calendarAt("2025-01-10T10:00:00Z"); // January 2025 starts on a Wednesday: two blanks
+    const auto cellOf = [](int day) { return 1 + day; };
+    EXPECT_EQ(k.startCell(), cellOf(10)) << "today, viewed";
+    const struct
+    {
+        int from;
+        int step;
+        int to;
+    } moves[] = {
+        {cellOf(1), -1, -1},         // the blanks before the 1st
+        {cellOf(1), 1, cellOf(2)},
+        {cellOf(10), 1, -1},         // the 11th is after today
+        {cellOf(10), -7, cellOf(3)},
+        {cellOf(3), -7, -1},         // no row above
+        {cellOf(2), 7, cellOf(9)},
+        {cellOf(9), 7, -1},          // the 16th and the 23rd are after today
+        {0, 1, cellOf(1)},
+        {cellOf(4), 0, -1},
+    };
+    for (const auto& m : moves)
+        EXPECT_EQ(k.stepCell(m.from, m.step), m.to) << m.from << " by " << m.step;
+
+    store->goToDay("2025-01-05");
+    EXPECT_EQ(k.startCell(), cellOf(5));
+    k.stepMonth(-1); // December: the viewed day is not on show
+    EXPECT_EQ(k.startCell(), 6) << "the 1st of December 2024, a Sunday";
+}
+
 TEST_F(DayCalendarTest, QuickPicks)
 {
     struct Case

@@ -1,11 +1,13 @@
 import QtQuick
 import Pendro
 
-// A test window that hosts the day page on the app's canvas, as the home page does.
+// A test window that hosts the day strip and the day page on the app's canvas, as
+// the home page does.
 Rectangle {
     id: host
     required property ThemeManager theme
     required property DayView day
+    required property DayStripModel strip
     property alias page: page
     width: 760
     height: 2000
@@ -15,15 +17,26 @@ Rectangle {
         id: scroller
         objectName: "scroller"
         anchors.fill: parent
-        contentHeight: page.implicitHeight + 40
-        DayPage {
-            id: page
-            objectName: "dayPage"
+        contentHeight: column.implicitHeight + 40
+        Column {
+            id: column
             x: 20; y: 20
             width: host.width - 40
-            theme: host.theme
-            day: host.day
-            viewport: scroller
+            spacing: 12
+            DayNavStrip {
+                width: parent.width
+                theme: host.theme
+                strip: host.strip
+                calendar: host.day.calendar
+            }
+            DayPage {
+                id: page
+                objectName: "dayPage"
+                width: parent.width
+                theme: host.theme
+                day: host.day
+                viewport: scroller
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "BusyDay.h"
+#include "app/HomeModels.h"
 #include "store/SyncedStoreFixture.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
@@ -10,10 +11,12 @@
 
 #include <QDir>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QPointer>
 #include <QQuickView>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -47,13 +50,15 @@ protected:
         tick.setNow(clock.now());
         calendar = std::make_unique<LocalCalendar>(&clock, QLocale(QLocale::English, QLocale::UnitedStates));
         day = std::make_unique<DayView>(DayView::Dependencies{&s, &tick, &clock, calendar.get(), defaults.get()});
+        strip = std::make_unique<DayStripModel>(&s);
         theme = std::make_unique<ThemeManager>(&themeDefaults, &desktop);
         theme->setMode(QStringLiteral("light"));
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/"));
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(theme.get())},
-                                    {QStringLiteral("day"), QVariant::fromValue(day.get())}});
+                                    {QStringLiteral("day"), QVariant::fromValue(day.get())},
+                                    {QStringLiteral("strip"), QVariant::fromValue(strip.get())}});
         view->setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")));
         ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
         view->resize(760, 2000);
@@ -63,6 +68,7 @@ protected:
     void TearDown() override
     {
         view.reset();
+        strip.reset();
         day.reset();
         SyncedStoreFixture::TearDown();
     }
@@ -82,9 +88,12 @@ protected:
         processEventsUntil([&] { return (item = find(name)) && item->isVisible(); });
         return item;
     }
+    // Once the window has laid the item out: positioners and lists place their items
+    // when the window polishes them.
     void click(QQuickItem* item)
     {
         ASSERT_TRUE(item);
+        ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(view.get()); }));
         QTest::mouseClick(view.get(), Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
@@ -107,6 +116,7 @@ protected:
     std::unique_ptr<ThemeManager> theme;
     std::unique_ptr<LocalCalendar> calendar;
     std::unique_ptr<DayView> day;
+    std::unique_ptr<DayStripModel> strip;
     std::unique_ptr<QQuickView> view;
 };
 
@@ -174,19 +184,21 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     click(findIn(editor, "addReason"));
     EXPECT_EQ(findIn(editor, "reasonField")->property("text"), "");
 
-    // Yesterday, from the calendar.
-    view->rootObject()->property("page").value<QObject*>()->setProperty("calendarOpen", true);
+    // Yesterday, from the strip's calendar.
+    click(find("dayLabel"));
     QQuickItem* pick = waitFor(QStringLiteral("pick-Yesterday"));
     saveScreenshots(QStringLiteral("day-calendar"));
     click(pick);
     ASSERT_TRUE(processEventsUntil([&] { return find("card-Y1") && day->cards()->rowCount() == 2; }));
     EXPECT_TRUE(find("card-Y2"));
     EXPECT_EQ(synced->currentDate(), "2024-05-01");
+    EXPECT_EQ(strip->label(), "Yesterday");
+    EXPECT_TRUE(processEventsUntil([&] { return !find("pick-Yesterday"); })) << "closed by the choice";
 }
 
 // Delete asks first, in a confirmation run from the keyboard: focus on the safe
-// button, Escape keeps the task, Return deletes it; the card then fades out before
-// it goes.
+// button, Escape and Return keep the task, Tab to Delete and Return deletes it; the
+// card then fades out before it goes.
 TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
 {
     view->requestActivate();
@@ -209,14 +221,21 @@ TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
     for (const char* name : {"confirmCancel", "confirmAccept"})
         EXPECT_FALSE(find(name)->property("text").toString().isEmpty()) << name;
     saveScreenshots(QStringLiteral("day-delete-confirm"));
-    ASSERT_TRUE(cancel->hasActiveFocus());
-    QTest::keyClick(view.get(), Qt::Key_Escape);
-    ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); }));
-    settle();
-    EXPECT_TRUE(card && card->isVisible());
-    EXPECT_TRUE(queued().isEmpty());
+    // Return presses the button with the focus: Delete only once it was chosen.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        if (!dialog->property("opened").toBool())
+            ASSERT_TRUE(ask());
+        ASSERT_TRUE(cancel->hasActiveFocus());
+        QTest::keyClick(view.get(), key);
+        ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); })) << key;
+        settle();
+        EXPECT_TRUE(card && card->isVisible()) << key;
+        EXPECT_TRUE(queued().isEmpty()) << key;
+    }
 
     ASSERT_TRUE(ask());
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    ASSERT_TRUE(find("confirmAccept")->hasActiveFocus());
     QTest::keyClick(view.get(), Qt::Key_Return);
     const QList<TaskModel> tasks = stored<TaskModel>(AppStore::tasksKey);
     EXPECT_TRUE(std::none_of(tasks.cbegin(), tasks.cend(), [](const TaskModel& t) { return t.id == "T5"; }));
@@ -247,18 +266,24 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     const QString runningRow = textOf(findIn(running, "switchRow-E30"), "rowDuration");
     const QString finishedRow = textOf(findIn(finished, "switchRow-E1"), "rowDuration");
 
-    tick.setNow(tick.now().addSecs(7));
+    // The beat as the store gives it, from the clock: its own once-a-second timer
+    // (a real one) may beat too, and then with the same time.
+    clock.advance(std::chrono::seconds(7));
+    synced->liveTick();
+    EXPECT_TRUE(processEventsUntil([&] { return textOf(running, "duration") != runningTotal; }));
     settle();
     EXPECT_EQ(findIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";
     EXPECT_EQ(textOf(finished, "duration"), finishedTotal);
     EXPECT_EQ(textOf(findIn(finished, "switchRow-E1"), "rowDuration"), finishedRow);
-    EXPECT_NE(textOf(running, "duration"), runningTotal);
     EXPECT_NE(textOf(findIn(running, "switchRow-E30"), "rowDuration"), runningRow);
     EXPECT_EQ(findIn(running, "switchRow-E30"), runningRowItem.data()) << "the running row's time moves in place";
     EXPECT_EQ(findIn(running, "switchRow-E6"), runningFirstRow.data()) << "its finished rows stay as they are";
 
     day->resume("T1");
-    settle();
+    // Only the cards' refresh, no frame: what the card holds right after the change.
+    QCoreApplication::sendPostedEvents(day->cards(), QEvent::MetaCall);
+    ASSERT_FALSE(day->cards()->refreshPending());
+    ASSERT_TRUE(finished->property("running").toBool());
     const qreal starting = finished->property("runningAmount").toReal();
     EXPECT_LT(starting, 1) << "not at once";
     EXPECT_TRUE(processEventsUntil([&] { return std::abs(finished->property("runningAmount").toReal() - 1) < 0.01; }));
@@ -297,11 +322,9 @@ TEST_F(DayPageTest, TabGoesThroughEveryCardInOrderAndBringsItIntoSight)
     ASSERT_TRUE(processEventsUntil([&] { return view->rootObject()->height() == 300; }));
     const int cards = day->cards()->rowCount();
     ASSERT_GT(cards, 3);
-    QQuickItem* list = find(QStringLiteral("cardList"));
-    auto made = [&](int index) {
-        QQuickItem* card = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, card), Q_ARG(int, index));
-        return card != nullptr;
+    auto listSettled = [&] {
+        return !QQuickTest::qIsPolishScheduled(view.get()) &&
+               view->engine()->incubationController()->incubatingObjectCount() == 0;
     };
     // The indexes of the first `count` cards reached one after another by pressing the key.
     auto walk = [&](Qt::KeyboardModifiers modifiers, int count) {
@@ -321,12 +344,10 @@ TEST_F(DayPageTest, TabGoesThroughEveryCardInOrderAndBringsItIntoSight)
             const QRectF shown = focus->mapRectToScene(QRectF(0, 0, focus->width(), focus->height()));
             EXPECT_GE(shown.top(), 0) << index;
             EXPECT_LE(shown.bottom(), view->height()) << index;
-            // The list makes the cards beyond its edges a moment after it moved, as
-            // it does between a person's key presses; one it does not make is missed
-            // by the walk.
-            const int beyond = modifiers ? index - 1 : index + 1;
-            if (beyond >= 0 && beyond < cards)
-                processEventsUntil([&] { return made(beyond); }, std::chrono::milliseconds(300));
+            // The list makes the cards beyond its edges after it moved, laid out and
+            // then made between frames, as between a person's key presses; one it has
+            // not made yet would be missed by the walk, so the next press waits.
+            EXPECT_TRUE(processEventsUntil([&] { return listSettled(); })) << index;
         }
         return order;
     };

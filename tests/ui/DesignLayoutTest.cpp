@@ -183,14 +183,14 @@ TEST_F(DesignWindowTest, DecorationsRestWhileHiddenOrMinimised)
     root->setVisible(true);
     item("glow")->setVisible(true);
 
+    // The window system answers in its own time.
     window.showMinimized();
-    QCoreApplication::processEvents();
+    processEventsUntil([&] { return window.visibility() == QWindow::Minimized; }, std::chrono::seconds(2));
     if (window.visibility() != QWindow::Minimized)
         GTEST_SKIP() << "this platform keeps no minimised state";
-    EXPECT_EQ(ticking(), QList<bool>({false, false, false}));
+    EXPECT_TRUE(processEventsUntil([&] { return ticking() == QList<bool>({false, false, false}); }));
     window.showNormal();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ticking(), QList<bool>({true, true, true}));
+    EXPECT_TRUE(processEventsUntil([&] { return ticking() == QList<bool>({true, true, true}); }));
 }
 
 // The running card shows the ring and the pulse dot together: at one rate their

@@ -236,3 +236,30 @@ void DayCalendar::pickThisWeek()
     m_store->setRange(dayKeyOf(startOfWeek(m_clock->now(), zone), zone), todayKey());
     finish();
 }
+
+int DayCalendar::startCell() const
+{
+    const QList<Cell> all = monthCells();
+    const QString viewed = m_store->currentDate();
+    int first = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        if (!all[i].day || all[i].future)
+            continue;
+        if (all[i].key == viewed)
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first;
+}
+
+int DayCalendar::stepCell(int index, int step) const
+{
+    if (step == 0)
+        return -1;
+    const QList<Cell> all = monthCells();
+    for (qsizetype i = qsizetype(index) + step; i >= 0 && i < all.size(); i += step)
+        if (all[i].day && !all[i].future)
+            return int(i);
+    return -1;
+}

@@ -69,6 +69,13 @@ public:
     Q_INVOKABLE void pickYesterday();
     Q_INVOKABLE void pickThisWeek();
 
+    // The keyboard in the grid (indexes into `cells`): the cell that takes the focus
+    // when the calendar opens (the viewed day, else the first day that can be
+    // picked), and the nearest pickable cell from `index` by `step` (±1 a day, ±7 a
+    // week), skipping blanks and days after today; -1 when there is none.
+    Q_INVOKABLE int startCell() const;
+    Q_INVOKABLE int stepCell(int index, int step) const;
+
 Q_SIGNALS:
     void changed();
     // A choice was made: the popover closes.

@@ -2,16 +2,35 @@ import QtQuick
 import Pendro
 
 // The month calendar: a click picks a day, Shift-click and a click pick a range,
-// and three quick picks; every choice asks to close.
-Item {
+// and three quick picks; every choice asks to close. Keyboard: the focus starts on
+// the viewed day, the arrows move it by day and week, Return or Space picks (with
+// Shift, starts a range), Tab reaches the month buttons and the picks.
+FocusScope {
     id: view
     required property ThemeManager theme
     required property DayCalendar calendar
     readonly property var tc: theme.colors
     signal closeRequested()
 
+    // The keyboard's first place: the viewed day.
+    function focusStart() { focusCell(calendar.startCell()) }
+    function focusCell(index) {
+        const cell = index >= 0 ? days.itemAt(index) : null
+        if (cell)
+            cell.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     implicitWidth: 300
     implicitHeight: content.implicitHeight + 32
+    Accessible.role: Accessible.Dialog
+    // The arrows before any day has the focus (opened with the mouse) start on the viewed day.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Left || event.key === Qt.Key_Right || event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            view.focusStart()
+            event.accepted = true
+        }
+    }
+    Accessible.name: view.calendar.monthTitle
 
     Connections {
         target: view.calendar
@@ -27,6 +46,32 @@ Item {
     }
     Rectangle { anchors.fill: parent; radius: 14; color: view.tc.paper }
 
+    component MonthButton: Item {
+        id: button
+        required property DayCalendar calendar
+        required property var tc
+        required property string iconName
+        required property int step
+        required property color iconColor
+        width: 28; height: 28
+        Accessible.role: Accessible.Button
+        Accessible.onPressAction: calendar.stepMonth(step)
+        activeFocusOnTab: enabled
+        Keys.onReturnPressed: calendar.stepMonth(step)
+        Keys.onEnterPressed: calendar.stepMonth(step)
+        Keys.onSpacePressed: calendar.stepMonth(step)
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: Looks.iconHighlight(Looks.Neutral, button.tc, area.containsMouse, button.enabled)
+            border.width: button.activeFocus ? 1 : 0
+            border.color: button.tc.accent
+        }
+        Icon { anchors.centerIn: parent; width: 11; height: 11; name: button.iconName; color: button.iconColor }
+        MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: button.calendar.stepMonth(button.step) }
+        HoverCursor { hovered: area.containsMouse; enabled: button.enabled }
+    }
+
     Column {
         id: content
         x: 16; y: 16
@@ -35,17 +80,16 @@ Item {
         Item {
             width: parent.width
             height: 28 + 12
-            Item {
-                id: previous
-                x: 4; width: 28; height: 28
+            MonthButton {
+                objectName: "previousMonth"
+                calendar: view.calendar
+                tc: view.tc
+                x: 4
                 enabled: view.calendar.canStepBack
-                Accessible.role: Accessible.Button
+                iconName: "chevron.left"
+                step: -1
+                iconColor: Qt.rgba(view.tc.inkDim.r, view.tc.inkDim.g, view.tc.inkDim.b, enabled ? 1 : 0.35)
                 Accessible.name: "Previous month"
-                activeFocusOnTab: true
-                Keys.onReturnPressed: view.calendar.stepMonth(-1)
-                Rectangle { anchors.fill: parent; radius: 6; color: Looks.iconHighlight(Looks.Neutral, view.tc, prevArea.containsMouse, previous.enabled) }
-                Icon { anchors.centerIn: parent; width: 11; height: 11; name: "chevron.left"; color: view.tc.inkDim; opacity: previous.enabled ? 1 : 0.35 }
-                MouseArea { id: prevArea; anchors.fill: parent; hoverEnabled: true; onClicked: view.calendar.stepMonth(-1) }
             }
             Text {
                 objectName: "monthTitle"
@@ -55,17 +99,16 @@ Item {
                 font.pixelSize: 13; font.weight: Font.DemiBold
                 color: view.tc.ink
             }
-            Item {
-                id: next
-                x: parent.width - 32; width: 28; height: 28
+            MonthButton {
+                objectName: "nextMonth"
+                calendar: view.calendar
+                tc: view.tc
+                x: parent.width - 32
                 enabled: !view.calendar.showingCurrentMonth
-                Accessible.role: Accessible.Button
+                iconName: "chevron.right"
+                step: 1
+                iconColor: enabled ? view.tc.inkDim : view.tc.hairline
                 Accessible.name: "Next month"
-                activeFocusOnTab: true
-                Keys.onReturnPressed: view.calendar.stepMonth(1)
-                Rectangle { anchors.fill: parent; radius: 6; color: Looks.iconHighlight(Looks.Neutral, view.tc, nextArea.containsMouse, next.enabled) }
-                Icon { anchors.centerIn: parent; width: 11; height: 11; name: "chevron.right"; color: next.enabled ? view.tc.inkDim : view.tc.hairline }
-                MouseArea { id: nextArea; anchors.fill: parent; hoverEnabled: true; onClicked: view.calendar.stepMonth(1) }
             }
         }
 
@@ -91,20 +134,33 @@ Item {
             rowSpacing: 2
             width: parent.width
             Repeater {
+                id: days
                 model: view.calendar.cells
                 Item {
                     id: cell
                     required property var modelData
+                    required property int index
                     readonly property var c: modelData
+                    function pick(modifiers) { view.calendar.tapDay(c.key, (modifiers & Qt.ShiftModifier) !== 0) }
                     objectName: c.key ? "day-" + c.key : ""
                     width: content.width / 7
                     height: c.key ? 34 : 32
                     enabled: c.key !== "" && !c.future
                     Accessible.role: Accessible.Button
                     Accessible.name: c.key
-                    activeFocusOnTab: c.key !== ""
-                    Keys.onReturnPressed: (event) => view.calendar.tapDay(c.key, (event.modifiers & Qt.ShiftModifier) !== 0)
-                    Keys.onSpacePressed: (event) => view.calendar.tapDay(c.key, (event.modifiers & Qt.ShiftModifier) !== 0)
+                    Accessible.onPressAction: cell.pick(Qt.NoModifier)
+                    activeFocusOnTab: enabled
+                    Keys.onPressed: (event) => {
+                        switch (event.key) {
+                        case Qt.Key_Return: case Qt.Key_Enter: case Qt.Key_Space: cell.pick(event.modifiers); break
+                        case Qt.Key_Left: view.focusCell(view.calendar.stepCell(cell.index, -1)); break
+                        case Qt.Key_Right: view.focusCell(view.calendar.stepCell(cell.index, 1)); break
+                        case Qt.Key_Up: view.focusCell(view.calendar.stepCell(cell.index, -7)); break
+                        case Qt.Key_Down: view.focusCell(view.calendar.stepCell(cell.index, 7)); break
+                        default: return
+                        }
+                        event.accepted = true
+                    }
 
                     Rectangle {
                         visible: cell.c.inRange
@@ -122,6 +178,8 @@ Item {
                         anchors.centerIn: parent
                         width: 30; height: 30; radius: 15
                         color: Looks.surfaceHighlight(view.tc, 0.07, area.containsMouse, cell.enabled)
+                        border.width: cell.activeFocus ? 1 : 0
+                        border.color: view.tc.accent
                     }
                     Column {
                         visible: cell.c.key !== ""
@@ -147,8 +205,9 @@ Item {
                         id: area
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: (mouse) => view.calendar.tapDay(cell.c.key, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+                        onClicked: (mouse) => cell.pick(mouse.modifiers)
                     }
+                    HoverCursor { hovered: area.containsMouse; enabled: cell.enabled }
                 }
             }
         }
@@ -159,9 +218,10 @@ Item {
             width: parent.width
             spacing: 6
             Text {
+                objectName: "rangeHint"
                 visible: view.calendar.picking
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - cancelChip.width - 6
+                width: parent.width - cancelChipWidth.width - 6
                 text: "Click end date to complete range"
                 elide: Text.ElideRight
                 font.pixelSize: 11
@@ -176,7 +236,12 @@ Item {
                     objectName: "pick-" + modelData
                     function act() {
                         switch (modelData) {
-                        case "Cancel": view.calendar.cancelRange(); break
+                        case "Cancel":
+                            // the chip goes with the range: the keyboard goes back to the days
+                            if (chip.activeFocus)
+                                view.focusStart()
+                            view.calendar.cancelRange()
+                            break
                         case "Today": view.calendar.pickToday(); break
                         case "Yesterday": view.calendar.pickYesterday(); break
                         case "This week": view.calendar.pickThisWeek(); break
@@ -184,17 +249,23 @@ Item {
                     }
                     width: chipText.implicitWidth + 20; height: chipText.implicitHeight + 10; radius: 8
                     color: view.tc.chipBg
+                    border.width: chip.activeFocus ? 1 : 0
+                    border.color: view.tc.accent
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData
+                    Accessible.onPressAction: chip.act()
                     activeFocusOnTab: true
                     Keys.onReturnPressed: act()
+                    Keys.onEnterPressed: act()
                     Keys.onSpacePressed: act()
                     Rectangle { anchors.fill: parent; radius: 8; color: Looks.surfaceHighlight(view.tc, 0.06, chipArea.containsMouse, true) }
                     Text { id: chipText; anchors.centerIn: parent; text: chip.modelData; font.pixelSize: 11; font.weight: Font.Medium; color: view.tc.inkSoft }
                     MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; onClicked: chip.act() }
+                    HoverCursor { hovered: chipArea.containsMouse }
                 }
             }
         }
     }
-    Item { id: cancelChip; width: 60 }
+    // The "Cancel" chip's width, which the range hint leaves free beside it.
+    Item { id: cancelChipWidth; width: 60 }
 }

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Templates as T
 import Pendro
 
 // The home page's day: the "Day ended" label, the task cards (or the empty-day
-// hint) and the "Day started" label, with the calendar the day strip opens.
+// hint) and the "Day started" label.
 Item {
     id: page
     required property ThemeManager theme
@@ -12,15 +11,11 @@ Item {
     // it every card is.
     property Flickable viewport: null
     readonly property var tc: theme.colors
-    // The day strip opens the calendar by setting this; a choice closes it.
-    property bool calendarOpen: false
     // A task was started or resumed and now leads: the home page scrolls to its top.
     signal scrollToTopRequested()
 
     implicitWidth: 720
     implicitHeight: column.implicitHeight
-
-    onCalendarOpenChanged: calendarOpen ? calendarPopup.open() : calendarPopup.close()
 
     Connections {
         target: page.day.cards
@@ -145,33 +140,5 @@ Item {
             open()
         }
         onConfirmed: page.day.remove(taskId)
-    }
-
-    T.Popup {
-        id: calendarPopup
-        implicitWidth: implicitContentWidth + leftPadding + rightPadding
-        implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        objectName: "calendarPopup"
-        x: (page.width - width) / 2
-        y: 0
-        padding: 0
-        modal: false
-        focus: true
-        background: null
-        onOpened: page.day.calendar.appear()
-        onClosed: {
-            page.day.calendar.disappear()
-            page.calendarOpen = false
-        }
-        // made while open only: the month's cells are a few hundred items
-        contentItem: Loader {
-            active: calendarPopup.visible
-            focus: true
-            sourceComponent: DayCalendarView {
-                theme: page.theme
-                calendar: page.day.calendar
-                onCloseRequested: page.calendarOpen = false
-            }
-        }
     }
 }

@@ -4,9 +4,10 @@ import Pendro
 
 // A modal question with a safe answer and a destructive one, on a card surface in
 // the middle of the window. The safe button takes the focus when it opens; Return
-// confirms, Escape cancels, Tab moves between the two. Either answer closes it.
+// presses the button that has the focus (so the destructive answer is never taken
+// by default), Escape cancels, Tab moves between the two. Either answer closes it.
 // Without a cancelText it is a notice to acknowledge: one button, which Return and
-// Escape both press.
+// Escape both press. While it is shown the window's shortcuts wait.
 T.Popup {
     id: dialog
     required property ThemeManager theme
@@ -61,13 +62,15 @@ T.Popup {
 
         Keys.onPressed: event => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                dialog.confirm()
+                dialog.acknowledgeOnly || confirmButton.activeFocus ? dialog.confirm() : dialog.cancel()
             else if (event.key === Qt.Key_Escape)
                 dialog.acknowledgeOnly ? dialog.confirm() : dialog.cancel()
             else
                 return
             event.accepted = true
         }
+
+        ModalMark {}
 
         Column {
             id: column

@@ -1,0 +1,145 @@
+#include "app/HomeModels.h"
+#include "platform/AppearanceSource.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "support/EventLoop.h"
+#include "support/FakeAudioInput.h"
+#include "support/FakeCaptureWriter.h"
+#include "support/FakeHotkeySource.h"
+#include "support/FakeMediaPlayers.h"
+#include "support/FakeSpeechRecognizer.h"
+#include "support/ManualClock.h"
+#include "ui/design/PendroColors.h"
+#include "ui/design/ThemeManager.h"
+#include "store/TimeTick.h"
+#include "voice/VoiceManager.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QtQuickTest/quicktest.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QQuickItem* itemIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemIn(child, name))
+            return found;
+    return nullptr;
+}
+
+// The typed input in a window over the real voice engine, its desktop parts faked:
+// the recognizer is missing, so asking for voice input fails with an error.
+class InputBarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(dir.filePath(u"recordings"_s));
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(u"defaults.sqlite"_s));
+        store = std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
+        capture = std::make_unique<FakeCaptureWriter>(dir.filePath(u"recordings"_s));
+        recognizer.available = false;
+        VoiceManager::Dependencies deps;
+        deps.defaults = defaults.get();
+        deps.clock = &clock;
+        deps.store = store.get();
+        deps.hotkeys = &hotkeys;
+        deps.audio = &audio;
+        deps.recognizer = &recognizer;
+        deps.capture = capture.get();
+        deps.media = &media;
+        voice = std::make_unique<VoiceManager>(deps);
+        voice->setUp();
+        QThreadPool::globalInstance()->waitForDone(); // the set-up's sweep of recordings
+        model = std::make_unique<InputBarModel>(store.get(), defaults.get(), &notifications);
+        theme = std::make_unique<ThemeManager>(defaults.get(), &appearance);
+        theme->setMode(u"light"_s);
+
+        engine.addImportPath(u"qrc:/"_s);
+        engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(theme.get())},
+                                     {u"model"_s, QVariant::fromValue(model.get())},
+                                     {u"voice"_s, QVariant::fromValue<QObject*>(voice.get())}});
+        engine.loadData("import QtQuick\nimport Pendro\n"
+                        "Window { id: w; visible: true; width: 760; height: 80; color: theme.colors.canvas\n"
+                        "  required property ThemeManager theme; required property InputBarModel model;"
+                        "  required property var voice\n"
+                        "  InputBar { x: 20; y: 12; width: 720; theme: w.theme; model: w.model; voice: w.voice } }");
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    QQuickItem* item(const char* name) { return itemIn(window->contentItem(), QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime::fromString(u"2024-05-02T12:00:00Z"_s, Qt::ISODate), QTimeZone::utc()};
+    TimeTick tick{clock.now()};
+    NotificationCenter notifications;
+    AppearanceSource appearance;
+    FakeHotkeySource hotkeys;
+    FakeAudioInput audio;
+    FakeSpeechRecognizer recognizer;
+    FakeMediaPlayers media;
+    std::unique_ptr<FakeCaptureWriter> capture;
+    std::unique_ptr<SqliteUserDefaults> defaults;
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<VoiceManager> voice;
+    std::unique_ptr<InputBarModel> model;
+    std::unique_ptr<ThemeManager> theme;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+// A click on the microphone with no recognizer: the voice error takes the field's
+// place in the error colour, as plain text, for as long as the engine keeps it set
+// (4 s), and then the field, with what was typed, is back.
+TEST_F(InputBarTest, TheVoiceErrorShowsInTheFieldsPlaceWhileItIsSet)
+{
+    QQuickItem* field = item("taskInput");
+    QQuickItem* status = item("voiceStatus");
+    QQuickItem* mic = item("micButton");
+    ASSERT_TRUE(field && status && mic);
+    field->setProperty("text", u"half typed"_s);
+    EXPECT_FALSE(status->isVisible());
+
+    ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(window); })); // laid out
+    QTest::mouseClick(window, Qt::LeftButton, {}, mic->mapToScene(QPointF(mic->width() / 2, mic->height() / 2)).toPoint());
+    ASSERT_TRUE(processEventsUntil([&] { return status->isVisible(); }));
+    EXPECT_EQ(voice->phase(), VoiceManager::Phase::Idle);
+    EXPECT_EQ(status->property("text").toString(), u"Speech recognizer not available");
+    EXPECT_EQ(status->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(status->property("color").value<QColor>(), PendroColors::light().danger);
+    EXPECT_EQ(field->opacity(), 0);
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        theme->setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(window);
+        window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/input-voice-error-%1.png").arg(QLatin1String(mode)));
+    }
+    theme->setMode(u"light"_s);
+
+    clock.advance(VoiceManager::errorVisibleFor - std::chrono::milliseconds(1));
+    EXPECT_TRUE(status->isVisible()) << "still set";
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(processEventsUntil([&] { return !status->isVisible(); }));
+    EXPECT_EQ(field->opacity(), 1);
+    EXPECT_EQ(field->property("text").toString(), u"half typed");
+}
+
+} // namespace
