@@ -377,3 +377,34 @@ TEST(Salvage, ANewStoreIsNeverAnEmptyFile)
 }
 
 } // namespace
+
+namespace {
+
+// A store that cannot be opened (here its log is out of reach) is neither salvaged
+// nor replaced: the app learns why, and the file is left as it is.
+TEST(Salvage, AStoreThatCannotBeOpenedIsLeftAsItIsAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    {
+        SqliteUserDefaults d(path);
+        ASSERT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("v")));
+    }
+    const QByteArray bytes = PageDamage::contents(path);
+    ASSERT_TRUE(QDir().mkdir(path + QStringLiteral("-wal")));
+    LogCapture log;
+    {
+        SqliteUserDefaults d(path);
+        EXPECT_FALSE(d.isOpen());
+        EXPECT_TRUE(d.openError().contains(path)) << d.openError().toStdString();
+        EXPECT_TRUE(d.damagedFileKeptAt().isEmpty());
+    }
+    EXPECT_EQ(PageDamage::contents(path), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files), QStringList());
+    ASSERT_TRUE(QDir().rmdir(path + QStringLiteral("-wal")));
+    SqliteUserDefaults d(path);
+    EXPECT_TRUE(d.openError().isEmpty());
+    EXPECT_EQ(d.string(QStringLiteral("k")), QStringLiteral("v"));
+}
+
+} // namespace
