@@ -119,6 +119,12 @@ public:
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
     template <typename Record> bool save(const QString& key, const QList<Record>& records);
 
+    // ---- unreadable records ----
+    // What to tell the user about the records that could not be read since the
+    // launch (each is kept aside unchanged, under "<collection>.unreadable"): empty
+    // when there were none. `recordsKeptAside` says when it changes.
+    QString keptAsideNotice() const;
+
     // ---- failed saves ----
     static inline const QString saveFailedMessage =
         QStringLiteral("Your latest changes could not be saved. They are kept, and saving is tried again.");
@@ -233,6 +239,8 @@ Q_SIGNALS:
     void earliestDateChanged();
     void projectFilterChanged();
     void saveErrorChanged();
+    // Reading found records it could not read and kept them aside (`keptAsideNotice`).
+    void recordsKeptAside();
     // A launch pull has ended (carries its id).
     void launchPullEnded(QUuid id);
 
@@ -254,6 +262,7 @@ protected:
 private:
     void startLiveTimer();
     void stampRows();
+    void noteKeptAside();
     // Records of the viewed span from `firstDay` on are all in memory.
     bool historyCovers(const QString& firstDay) const;
     // A replacing list is compared with the whole history, unless it empties it.
@@ -402,6 +411,7 @@ private:
     bool m_launchPullRunning = false;
 
     QString m_saveError;
+    qsizetype m_keptAside = 0; // records found unreadable since the launch
     Clock::TimerId m_saveRetryTimer = 0;
 
     // day rollover

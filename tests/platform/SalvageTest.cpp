@@ -408,3 +408,50 @@ TEST(Salvage, AStoreThatCannotBeOpenedIsLeftAsItIsAndSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+// Damage found while the app runs, on a disk where the salvaged copy cannot be
+// written: the app goes on with the damaged file (the user told), the file is
+// marked (privately, whatever the umask), and the next start salvages it with
+// what was written meanwhile.
+TEST(Salvage, WhenASalvageCannotBeWrittenTheNextStartDoesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    writeWork(path);
+    const QList<PageDamage::Page> pages = PageDamage::pagesOf(path, "records_by_owner");
+    ASSERT_FALSE(pages.isEmpty());
+    ASSERT_TRUE(PageDamage::damage(path, pages.last().number, PageDamage::pageSize(path)));
+    const QString blocked = path + QStringLiteral(".salvaging"); // where the copy would be built
+    ASSERT_TRUE(QDir().mkdir(blocked));
+    const QString marker = SqliteUserDefaults::checkFailedMarker(path);
+    {
+        LogCapture log;
+        SqliteUserDefaults d(path);
+        const mode_t old = ::umask(0);
+        QSignalSpy found(&d, &SqliteUserDefaults::damageFound);
+        QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
+        d.startFullCheck();
+        const bool done = finished.wait(30'000);
+        ::umask(old);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(found.count(), 1);
+        EXPECT_TRUE(d.damageNotice().contains(QStringLiteral("could not be repaired now"))) << d.damageNotice().toStdString();
+        EXPECT_TRUE(d.isOpen());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(marker).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_TRUE(d.putRow(collections[0], QStringLiteral("T-meanwhile"), "typed meanwhile"));
+    }
+    ASSERT_TRUE(QDir().rmdir(blocked));
+    SqliteUserDefaults next(path);
+    ASSERT_TRUE(next.isOpen());
+    EXPECT_FALSE(next.damagedFileKeptAt().isEmpty());
+    EXPECT_TRUE(next.damageNotice().contains(QStringLiteral("4,013 of 4,013 records were recovered")))
+        << next.damageNotice().toStdString();
+    EXPECT_EQ(rowsOf(next)[collections[0]].last().first, QStringLiteral("T-meanwhile"));
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+} // namespace
