@@ -16,6 +16,8 @@ Q_LOGGING_CATEGORY(lcDefaults, "pendro.defaults")
 
 namespace {
 
+constexpr int busyTimeoutMs = 2000;
+
 const char* kindName(UserDefaults::Kind kind)
 {
     switch (kind) {
@@ -100,6 +102,20 @@ SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
     readSalvageReport();
 }
 
+// What is in the log (an earlier run was killed, or its last copy was cut short)
+// goes into the file, and the log back to nothing. Only once the whole file has
+// checked out: a damaged file is kept as it was found. Never waits: with a reader
+// or writer of its own in the way, another time.
+void SqliteUserDefaults::truncateLog()
+{
+    if (!m_db || m_groupDepth > 0)
+        return;
+    sqlite3_busy_timeout(m_db, 0);
+    if (!exec("PRAGMA wal_checkpoint(TRUNCATE)"))
+        qCWarning(lcDefaults) << "could not empty the log of" << m_path;
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+}
+
 SqliteUserDefaults::~SqliteUserDefaults()
 {
     delete m_fullCheck; // stops it before this connection closes
@@ -135,12 +151,16 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
                           .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db)));
         return OpenResult::Failed;
     }
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     // The launch reads the file through a mapping: its pages come from the system's
     // cache as they are, not copied into ours (`releaseCache` ends it).
+    // The log is copied into the file every 128 pages and cut back to 512 KiB when
+    // it starts over, so it stays in proportion to the file, however the app ends.
     const bool ok = exec("PRAGMA journal_mode=WAL")
         && exec("PRAGMA mmap_size=1073741824")
         && exec("PRAGMA synchronous=FULL")
+        && exec("PRAGMA wal_autocheckpoint=128")
+        && exec("PRAGMA journal_size_limit=524288")
         && createSchema()
         && sqlite3_prepare_v3(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_select, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "INSERT INTO defaults (key, kind, value) VALUES (?1, ?2, ?3) "

@@ -67,7 +67,8 @@ public:
     QString openError() const { return m_openError; }
 
     // Checks every page of the file on a thread of its own (once per object);
-    // fullCheckFinished comes back on this object's thread.
+    // fullCheckFinished comes back on this object's thread. A healthy file then
+    // takes in its log, which is emptied.
     void startFullCheck();
     static QString checkFailedMarker(const QString& filePath);
 
@@ -111,6 +112,7 @@ private:
     QString keepDamagedFiles();
     bool finishSalvage();
     void readSalvageReport();
+    void truncateLog();
     void markDamaged(const QString& why);
     // After a read that failed: true when the failure was damage and the file
     // has been salvaged, so the read can be made again.

@@ -382,6 +382,8 @@ void SqliteUserDefaults::fullCheckDone(const IntegrityReport& report)
             salvageNow();
     } else if (report.result == IntegrityReport::Unknown) {
         qCWarning(lcDefaults).noquote() << "the full check of" << m_path << "did not run:" << report.problem;
+    } else {
+        truncateLog();
     }
     Q_EMIT fullCheckFinished(damaged);
 }

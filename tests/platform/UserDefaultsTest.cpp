@@ -395,3 +395,32 @@ TEST_F(UserDefaultsTest, AHealthyFileStaysInPlaceAndUnmarked)
 }
 
 } // namespace
+
+namespace {
+
+// What an earlier run left in the log goes into the file once the whole file has
+// checked out, and the log is emptied: it does not grow from start to start.
+TEST_F(UserDefaultsTest, AHealthyFileTakesInItsLogAfterTheFullCheck)
+{
+    writeHistory(path());
+    {
+        // A run that ends without copying its log into the file, as a killed one does.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE defaults SET value = 'again' WHERE key = 'key 3'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QString log = path() + QStringLiteral("-wal");
+    ASSERT_GT(QFileInfo(log).size(), 0);
+    SqliteUserDefaults d(path());
+    EXPECT_GT(QFileInfo(log).size(), 0) << "kept as it is until the file has checked out";
+    QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
+    d.startFullCheck();
+    ASSERT_TRUE(finished.wait(30'000));
+    EXPECT_EQ(QFileInfo(log).size(), 0);
+    EXPECT_EQ(d.value(QStringLiteral("key 3"))->bytes, QByteArray("again"));
+}
+
+} // namespace

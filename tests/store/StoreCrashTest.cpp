@@ -13,11 +13,14 @@
 #include "support/StoredRecords.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -93,6 +96,36 @@ TEST(StoreCrash, EveryStoredChangeIsQueuedAndNothingAcknowledgedIsLost)
             EXPECT_TRUE(stored.contains(id) || deletions.contains(id)) << "acknowledged task " << id.toStdString() << " is lost";
     }
     Paths::setAppDataDirForTesting(QString());
+}
+
+// Started and killed again and again with nothing opening the store cleanly in
+// between: the log is copied into the file as the app goes, so it stays in
+// proportion to the file instead of growing with every start.
+TEST(StoreCrash, TheLogStaysInProportionAcrossKilledStarts)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
+    QRandomGenerator random(23);
+    qint64 largestLog = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QProcess helper;
+        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"work", dir.path(), QString::number(round)});
+        ASSERT_TRUE(helper.waitForStarted());
+        QByteArray pending;
+        Acknowledged acked;
+        readUntil(helper, pending, acked, 10 + random.bounded(40));
+        helper.kill();
+        ASSERT_TRUE(helper.waitForFinished());
+        largestLog = std::max(largestLog, QFileInfo(file + QStringLiteral("-wal")).size());
+    }
+    const qint64 log = QFileInfo(file + QStringLiteral("-wal")).size();
+    const qint64 data = QFileInfo(file).size();
+    RecordProperty("log_bytes", QString::number(log).toStdString());
+    RecordProperty("largest_log_bytes", QString::number(largestLog).toStdString());
+    RecordProperty("file_bytes", QString::number(data).toStdString());
+    std::fprintf(stderr, "after 30 killed starts: log %lld bytes (at most %lld), file %lld bytes\n", log, largestLog, data);
+    EXPECT_LE(largestLog, std::max<qint64>(data, 768 * 1024));
 }
 
 TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
