@@ -292,6 +292,10 @@ void AppStore::saveCommitted(bool ok)
         m_saveError.clear();
         Q_EMIT saveErrorChanged();
     }
+    if (!m_notYetSaved.isEmpty()) {
+        m_notYetSaved.clear();
+        Q_EMIT notYetSavedChanged();
+    }
     rows<TaskModel>().committed();
     rows<TimeEntry>().committed();
     rows<SwitchLog>().committed();

@@ -129,6 +129,9 @@ public:
     static inline const QString saveFailedMessage =
         QStringLiteral("Your latest changes could not be saved. They are kept, and saving is tried again.");
     QString saveError() const { return m_saveError; }
+    // A task started while saves fail: it is not yet on disk, so it is not shown as
+    // running, and starting the same title again saves it instead of starting it twice.
+    bool notYetSaved(const QString& taskId) const { return m_notYetSaved.contains(taskId); }
     // Writes whatever is still unsaved (the store's and its outbox's); true when
     // nothing is left unsaved. Runs by itself every few seconds after a failure.
     bool retrySave();
@@ -239,6 +242,7 @@ Q_SIGNALS:
     void earliestDateChanged();
     void projectFilterChanged();
     void saveErrorChanged();
+    void notYetSavedChanged();
     // Reading found records it could not read and kept them aside (`keptAsideNotice`).
     void recordsKeptAside();
     // A launch pull has ended (carries its id).
@@ -412,6 +416,7 @@ private:
 
     QString m_saveError;
     qsizetype m_keptAside = 0; // records found unreadable since the launch
+    QSet<QString> m_notYetSaved; // tasks started since the last save that committed
     Clock::TimerId m_saveRetryTimer = 0;
 
     // day rollover
