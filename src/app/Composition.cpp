@@ -76,6 +76,9 @@ private:
 Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
 {
     m_defaults = std::make_unique<SqliteUserDefaults>(Paths::defaultsFile());
+    // A store that cannot be opened must not start as new over the user's data.
+    if (!m_defaults->openError().isEmpty())
+        return;
     m_desktop = m_inputs.makeDesktop(*m_defaults);
     Desktop& desktop = *m_desktop;
     Clock& clock = *desktop.clock;
@@ -239,10 +242,19 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_dayStrip = std::make_unique<DayStripModel>(m_store.get());
     m_inputBar = std::make_unique<InputBarModel>(m_store.get(), m_defaults.get(), m_notifications.get());
     m_notices = std::make_unique<AppNotices>();
-    QObject::connect(m_defaults.get(), &SqliteUserDefaults::fullCheckFinished, m_notices.get(), [this](bool damaged) {
+    // Damage found while running is salvaged at once; the user hears how it went.
+    const auto tellDamage = [this] {
+        if (const QString notice = m_defaults->damageNotice(); !notice.isEmpty())
+            m_notices->post(noticeTitle, notice);
+    };
+    QObject::connect(m_defaults.get(), &SqliteUserDefaults::fullCheckFinished, m_notices.get(), [tellDamage](bool damaged) {
         if (damaged)
-            m_notices->post(noticeTitle, QStringLiteral("Pendro's data file is damaged. It will be kept aside the next "
-                                                        "time Pendro starts, and Pendro will begin with a fresh one."));
+            tellDamage();
+    });
+    QObject::connect(m_defaults.get(), &SqliteUserDefaults::damageFound, m_notices.get(), tellDamage);
+    QObject::connect(m_store.get(), &AppStore::recordsKeptAside, m_notices.get(), [this] {
+        if (const QString notice = m_store->keptAsideNotice(); !notice.isEmpty())
+            m_notices->post(noticeTitle, notice);
     });
 }
 
@@ -259,8 +271,15 @@ QQuickWindow* Composition::window() const
     return qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
 }
 
+QString Composition::openError() const
+{
+    return m_defaults->openError();
+}
+
 bool Composition::showWindow()
 {
+    if (!openError().isEmpty())
+        return false;
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // the module's own QML types are found through its qmldir in the resources
     m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -301,7 +320,9 @@ bool Composition::showWindow()
 
 void Composition::postStartNotices()
 {
-    if (const QString kept = m_defaults->damagedFileKeptAt(); !kept.isEmpty())
+    if (const QString notice = m_defaults->damageNotice(); !notice.isEmpty())
+        m_notices->post(noticeTitle, notice);
+    else if (const QString kept = m_defaults->damagedFileKeptAt(); !kept.isEmpty())
         m_notices->post(noticeTitle, QStringLiteral("Pendro's data file was damaged and could not be read. It was kept "
                                                     "as \"%1\" and Pendro started with a fresh one.")
                                          .arg(kept));
@@ -309,6 +330,8 @@ void Composition::postStartNotices()
 
 void Composition::aboutToQuit()
 {
+    if (!openError().isEmpty())
+        return;
     m_desktop->systemEvents->emitWillTerminate();
     m_analytics->flush();
     m_voiceAnalytics->flush();

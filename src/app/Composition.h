@@ -74,6 +74,9 @@ public:
     // read, the defaults file's full check, the services once onboarding is done.
     // False when the window could not be made.
     bool showWindow();
+    // Why the data file could not be opened (empty when it is open): the app must
+    // not start then, and nothing else was made.
+    QString openError() const;
     // The last save retry, as at every quit; the user hears when it fails.
     void aboutToQuit();
 

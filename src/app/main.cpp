@@ -95,6 +95,8 @@ int main(int argc, char* argv[])
     inputs.version = QStringLiteral(PENDRO_VERSION);
     inputs.build = QStringLiteral(PENDRO_BUILD);
     Composition pendro(std::move(inputs));
+    if (const QString error = pendro.openError(); !error.isEmpty())
+        return refuseToStart(error);
     if (!pendro.showWindow())
         return 1;
     bringWindowsForwardOnRequest(singleInstance, pendro.engine());

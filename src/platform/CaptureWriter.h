@@ -49,8 +49,10 @@ public:
     // Deletes the file; a missing or undeletable file is ignored.
     static void removeRecording(const QString& path);
     // Deletes the recordings left in `folder` that were last written before the sweep
-    // began and that no recording object holds; failures are ignored. Blocks: run it
-    // off the main thread (it needs no writer, so it may outlive one).
+    // began and that no recording object holds; failures are ignored. A folder that
+    // is a link, or not the user's, is left alone (logged); one that others could
+    // enter is made private first. Blocks: run it off the main thread (it needs no
+    // writer, so it may outlive one).
     static void removeStaleRecordings(const QString& folder);
     // The size of the file in bytes, none when it cannot be read.
     static std::optional<qint64> fileSize(const QString& path);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,46 @@ QString userDataFolder()
     return {};
 }
 
+QString userName(uid_t uid)
+{
+    if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QStringLiteral("user %1").arg(uid);
+}
+
+// The defaults file, its log and its index must be plain files of the user's
+// that the user can read and write: SQLite would otherwise fail to open them
+// (files left by a start as another user, say with sudo) and the app would start
+// as new over the user's data. A file of the user's that others could read is
+// made private again.
+QString dataFileError(const QString& folder)
+{
+    for (const char* name : {"defaults.sqlite", "defaults.sqlite-wal", "defaults.sqlite-shm"}) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return QStringLiteral("Pendro cannot open its data file %1: %2.").arg(QDir::toNativeSeparators(path), reason(errno));
+        }
+        const QString shown = QDir::toNativeSeparators(path);
+        if (S_ISLNK(st.st_mode))
+            return QStringLiteral("Pendro cannot open its data file %1: it is a link, not the file itself.").arg(shown);
+        if (!S_ISREG(st.st_mode))
+            return QStringLiteral("Pendro cannot open its data file %1: it is not a file.").arg(shown);
+        if (st.st_uid != ::geteuid())
+            return QStringLiteral("Pendro cannot open its data file %1: it belongs to another user (%2). Make it "
+                                  "yours again, then start Pendro.")
+                .arg(shown, userName(st.st_uid));
+        if (::access(native.constData(), R_OK | W_OK) != 0)
+            return QStringLiteral("Pendro cannot open its data file %1: %2.").arg(shown, reason(errno));
+        if ((st.st_mode & 077) != 0)
+            ::chmod(native.constData(), st.st_mode & 0700);
+    }
+    return {};
+}
+
 Folder appFolder()
 {
     if (!overrideDir().isEmpty())
@@ -134,7 +175,8 @@ QString appDataDir()
 
 QString appDataDirError()
 {
-    return appFolder().error;
+    const Folder folder = appFolder();
+    return folder.error.isEmpty() ? dataFileError(folder.path) : folder.error;
 }
 
 QString userDataHome()

@@ -14,8 +14,10 @@ QString appDataDir();
 void setAppDataDirForTesting(const QString& dir);
 
 // Why the app's folder cannot be used (it cannot be created, made private or
-// written), for the user; empty when it can. The app must not start then:
-// nothing is ever written anywhere else instead.
+// written, or its data file is not a plain file of the user's that the user can
+// read and write), for the user; empty when it can. The app must not start then:
+// nothing is ever written anywhere else instead, and never a new start over data
+// that is there but out of reach.
 QString appDataDirError();
 
 // The user's data folder ($XDG_DATA_HOME, else ~/.local/share), without the app's

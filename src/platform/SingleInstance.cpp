@@ -1,6 +1,9 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/InstanceLock.h"
+
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -8,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -20,12 +24,13 @@ namespace {
 
 constexpr qsizetype maxMessage = 64;    // "show" and its line end; more is refused
 constexpr int readTimeoutMs = 2000;      // a client that says nothing is dropped
+constexpr int startingCopyWaitMs = 10000; // a copy holding the lock has this long to answer
 const QByteArray answer = "ok\n";
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
-    : QObject(parent), m_socketPath(socketPathFor(dataFolder))
+    : QObject(parent), m_dataFolder(dataFolder), m_socketPath(socketPathFor(dataFolder))
 {
 }
 
@@ -53,7 +58,23 @@ QString SingleInstance::socketPathFor(const QString& dataFolder)
     return folder + QStringLiteral("/instance-") + QString::fromLatin1(id);
 }
 
+// A copy that holds the instance lock but does not answer yet is starting (two
+// launches at the same instant): it is waited for, so the second launch brings it
+// forward instead of saying it runs. When no copy holds the lock, this process
+// takes it then and there, so none started meanwhile can get in between.
 bool SingleInstance::askRunningCopyToShow(int timeoutMs) const
+{
+    QDeadlineTimer starting(startingCopyWaitMs);
+    for (;;) {
+        if (askOnce(timeoutMs))
+            return true;
+        if (!InstanceLock::heldElsewhere(m_dataFolder) || starting.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+bool SingleInstance::askOnce(int timeoutMs) const
 {
     if (m_socketPath.isEmpty())
         return false;

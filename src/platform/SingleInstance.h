@@ -19,7 +19,9 @@ public:
     explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Asks a running copy to show itself; true when one answered.
+    // Asks a running copy to show itself; true when one answered. A copy that holds
+    // the instance lock but is not listening yet (still starting) is waited for;
+    // when none holds it, this process takes it (for its `InstanceLock::tryLock`).
     bool askRunningCopyToShow(int timeoutMs = 2000) const;
     // Starts listening; call only while holding the instance lock, so a socket
     // left by a copy that died can be replaced. False (logged) when it cannot.
@@ -35,7 +37,9 @@ Q_SIGNALS:
 
 private:
     void onConnection();
+    bool askOnce(int timeoutMs) const;
 
+    QString m_dataFolder;
     QString m_socketPath;
     QLocalServer* m_server = nullptr;
 };

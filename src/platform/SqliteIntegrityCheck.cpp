@@ -5,14 +5,10 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-bool isDamage(int code)
+bool isDamageCode(int code)
 {
     return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
 }
-
-} // namespace
 
 IntegrityReport runIntegrityCheck(sqlite3* db, const char* pragma)
 {
@@ -25,10 +21,10 @@ IntegrityReport runIntegrityCheck(sqlite3* db, const char* pragma)
             report.result = text == QLatin1String("ok") ? IntegrityReport::Healthy : IntegrityReport::Damaged;
             if (report.result == IntegrityReport::Damaged)
                 report.problem = text;
-        } else if (isDamage(rc)) {
+        } else if (isDamageCode(rc)) {
             report.result = IntegrityReport::Damaged;
         }
-    } else if (isDamage(sqlite3_errcode(db))) {
+    } else if (isDamageCode(sqlite3_errcode(db))) {
         report.result = IntegrityReport::Damaged;
     }
     if (report.result != IntegrityReport::Healthy && report.problem.isEmpty())

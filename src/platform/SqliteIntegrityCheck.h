@@ -18,6 +18,9 @@ struct IntegrityReport
     QString problem; // SQLite's first complaint, for the log
 };
 
+// Whether an SQLite result code says the file is damaged (not merely busy or unreadable).
+bool isDamageCode(int code);
+
 // Runs one "PRAGMA quick_check…" statement on the connection.
 IntegrityReport runIntegrityCheck(sqlite3* db, const char* pragma);
 

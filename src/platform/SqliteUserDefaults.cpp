@@ -2,7 +2,9 @@
 
 #include "platform/SqliteIntegrityCheck.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <fcntl.h>
@@ -13,6 +15,8 @@
 Q_LOGGING_CATEGORY(lcDefaults, "pendro.defaults")
 
 namespace {
+
+constexpr int busyTimeoutMs = 2000;
 
 const char* kindName(UserDefaults::Kind kind)
 {
@@ -35,32 +39,81 @@ std::optional<UserDefaults::Kind> kindFromName(QByteArrayView name)
     return std::nullopt;
 }
 
-// SQLite gives its -wal and -shm files the mode of the database file, so creating
-// that file 0600 first keeps all three private.
-void createPrivateFile(const QString& path)
+} // namespace
+
+// The tables of a file of this version; a file of an earlier one gains what it
+// lacks as it is opened.
+const QList<const char*>& SqliteUserDefaults::tables()
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    ::chmod(native.constData(), 0600);
+    static const QList<const char*> list{
+        "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value BLOB NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS chunks (key TEXT NOT NULL, seq INTEGER NOT NULL, bytes BLOB NOT NULL, "
+        "PRIMARY KEY (key, seq))",
+        // `stamp` and `open` let a reader take the recent records first, `owner` find
+        // rows by the record they belong to (a file of an earlier version gains them
+        // empty: its rows read as recent and owned by none until rewritten).
+        "CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
+        "id TEXT NOT NULL, value BLOB NOT NULL, stamp INTEGER, open INTEGER NOT NULL DEFAULT 0, "
+        "owner TEXT, UNIQUE (collection, id))",
+    };
+    return list;
 }
 
-} // namespace
+const QList<const char*>& SqliteUserDefaults::indexes()
+{
+    static const QList<const char*> list{
+        "CREATE INDEX IF NOT EXISTS records_in_order ON records (collection, seq)",
+        "CREATE INDEX IF NOT EXISTS records_by_stamp ON records (collection, stamp)",
+        "CREATE INDEX IF NOT EXISTS records_open ON records (collection) WHERE open = 1",
+        "CREATE INDEX IF NOT EXISTS records_by_owner ON records (collection, owner) WHERE owner IS NOT NULL",
+    };
+    return list;
+}
 
 SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
     : UserDefaults(parent), m_path(filePath)
 {
-    OpenResult result = open();
-    // A file that is not a readable database would fail every write while the app
-    // looked fine: it is kept aside for recovery by hand and a fresh store begins.
-    if (result == OpenResult::Damaged) {
-        close();
-        if (moveDamagedAside())
-            result = open();
+    // A salvaged copy left by a run that stopped before it took the damaged file's place.
+    if (!finishSalvage()) {
+        m_openError = QStringLiteral("Pendro cannot put the repaired copy of its data file %1 in place.")
+                          .arg(QDir::toNativeSeparators(m_path));
+        return;
     }
-    if (result != OpenResult::Open)
+    // A new file is made whole under another name and then put in place, so an
+    // empty file at this path is never one of ours: it is damage, not a new start.
+    const bool fresh = !QFile::exists(m_path) && QFileInfo(m_path + QStringLiteral("-wal")).size() == 0;
+    if (fresh && !createFresh()) {
+        m_openError = QStringLiteral("Pendro cannot create its data file %1.").arg(QDir::toNativeSeparators(m_path));
+        logError("create", m_path);
+        return;
+    }
+    // A log without its file, or an empty file, is what is left of a damaged one.
+    const bool remains = !fresh && (!QFile::exists(m_path) || looksEmpty());
+    OpenResult result = remains ? OpenResult::Damaged : open();
+    if (result == OpenResult::Damaged)
+        result = salvage();
+    if (result != OpenResult::Open) {
         close();
+        if (m_openError.isEmpty())
+            m_openError = QStringLiteral("Pendro cannot open its data file %1.").arg(QDir::toNativeSeparators(m_path));
+        return;
+    }
+    m_ready = true;
+    readSalvageReport();
+}
+
+// What is in the log (an earlier run was killed, or its last copy was cut short)
+// goes into the file, and the log back to nothing. Only once the whole file has
+// checked out: a damaged file is kept as it was found. Never waits: with a reader
+// or writer of its own in the way, another time.
+void SqliteUserDefaults::truncateLog()
+{
+    if (!m_db || m_groupDepth > 0)
+        return;
+    sqlite3_busy_timeout(m_db, 0);
+    if (!exec("PRAGMA wal_checkpoint(TRUNCATE)"))
+        qCWarning(lcDefaults) << "could not empty the log of" << m_path;
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
 }
 
 SqliteUserDefaults::~SqliteUserDefaults()
@@ -71,21 +124,44 @@ SqliteUserDefaults::~SqliteUserDefaults()
     close();
 }
 
-SqliteUserDefaults::OpenResult SqliteUserDefaults::open()
+bool SqliteUserDefaults::createSchema()
 {
-    createPrivateFile(m_path);
-    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    bool ok = true;
+    for (const char* statement : tables())
+        ok = ok && exec(statement);
+    if (ok && !hasColumn("records", "stamp"))
+        ok = exec("ALTER TABLE records ADD COLUMN stamp INTEGER")
+            && exec("ALTER TABLE records ADD COLUMN open INTEGER NOT NULL DEFAULT 0");
+    if (ok && !hasColumn("records", "owner"))
+        ok = exec("ALTER TABLE records ADD COLUMN owner TEXT");
+    for (const char* statement : indexes())
+        ok = ok && exec(statement);
+    return ok;
+}
+
+SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
+{
+    // SQLite gives its -wal and -shm files the mode of the database file, so
+    // keeping that one 0600 keeps all three private.
+    ::chmod(QFile::encodeName(m_path).constData(), 0600);
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         logError("open", m_path);
+        m_openError = QStringLiteral("Pendro cannot open its data file %1: %2.")
+                          .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db)));
         return OpenResult::Failed;
     }
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     // The launch reads the file through a mapping: its pages come from the system's
     // cache as they are, not copied into ours (`releaseCache` ends it).
+    // The log is copied into the file every 128 pages and cut back to 512 KiB when
+    // it starts over, so it stays in proportion to the file, however the app ends.
     const bool ok = exec("PRAGMA journal_mode=WAL")
         && exec("PRAGMA mmap_size=1073741824")
         && exec("PRAGMA synchronous=FULL")
-        && exec("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value BLOB NOT NULL)")
+        && exec("PRAGMA wal_autocheckpoint=128")
+        && exec("PRAGMA journal_size_limit=524288")
+        && createSchema()
         && sqlite3_prepare_v3(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_select, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "INSERT INTO defaults (key, kind, value) VALUES (?1, ?2, ?3) "
                                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
@@ -96,9 +172,13 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open()
     if (!ok) {
         logError("prepare", m_path);
         const int code = sqlite3_errcode(m_db) & 0xff;
-        return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? OpenResult::Damaged : OpenResult::Failed;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            return OpenResult::Damaged;
+        m_openError = QStringLiteral("Pendro cannot open its data file %1: %2.")
+                          .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return OpenResult::Failed;
     }
-    return checkIntegrity();
+    return check ? checkIntegrity() : OpenResult::Open;
 }
 
 void SqliteUserDefaults::close()
@@ -115,34 +195,39 @@ void SqliteUserDefaults::close()
 
 std::optional<UserDefaults::Value> SqliteUserDefaults::value(const QString& key) const
 {
-    if (!m_db)
-        return std::nullopt;
     const QByteArray k = key.toUtf8();
-    sqlite3_reset(m_select);
-    sqlite3_bind_text(m_select, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-    std::optional<Value> result;
-    const int rc = sqlite3_step(m_select);
-    if (rc == SQLITE_ROW) {
-        const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(m_select, 0));
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(m_select, 1));
-        const int size = sqlite3_column_bytes(m_select, 1);
-        const QByteArrayView kindName = kind ? QByteArrayView(kind) : QByteArrayView();
-        if (kindName == QByteArrayView(chunkedKind)) {
-            const QByteArray generation(blob, size);
-            sqlite3_reset(m_select);
-            if (auto bytes = readChunks(key, generation))
-                result = Value{Kind::Data, *bytes};
-        } else if (auto parsed = kindFromName(kindName)) {
-            result = Value{*parsed, QByteArray(blob, size)};
-        } else {
-            qCWarning(lcDefaults) << "unknown value kind under" << key;
+    for (int attempt = 0; m_db && attempt < 2; ++attempt) {
+        sqlite3_reset(m_select);
+        sqlite3_bind_text(m_select, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+        std::optional<Value> result;
+        int rc = sqlite3_step(m_select);
+        if (rc == SQLITE_ROW) {
+            const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(m_select, 0));
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(m_select, 1));
+            const int size = sqlite3_column_bytes(m_select, 1);
+            const QByteArrayView kindName = kind ? QByteArrayView(kind) : QByteArrayView();
+            if (kindName == QByteArrayView(chunkedKind)) {
+                const QByteArray generation(blob, size);
+                sqlite3_reset(m_select);
+                int chunksRc = SQLITE_DONE;
+                if (auto bytes = readChunks(key, generation, chunksRc))
+                    result = Value{Kind::Data, *bytes};
+                else
+                    rc = chunksRc;
+            } else if (auto parsed = kindFromName(kindName)) {
+                result = Value{*parsed, QByteArray(blob, size)};
+            } else {
+                qCWarning(lcDefaults) << "unknown value kind under" << key;
+            }
+        } else if (rc != SQLITE_DONE) {
+            logError("read", key);
         }
-    } else if (rc != SQLITE_DONE) {
-        logError("read", key);
+        sqlite3_reset(m_select);
+        sqlite3_clear_bindings(m_select);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE || !salvagedAfterReadError(rc))
+            return result;
     }
-    sqlite3_reset(m_select);
-    sqlite3_clear_bindings(m_select);
-    return result;
+    return std::nullopt;
 }
 
 bool SqliteUserDefaults::setValue(const QString& key, const Value& value)
@@ -196,6 +281,9 @@ bool SqliteUserDefaults::endGroup()
         logError("commit", QStringLiteral("(group)"));
     }
     const QList<QString> changed = std::exchange(m_pendingChanges, {});
+    // Damage met inside the group: the file is salvaged before anyone tries again.
+    if (std::exchange(m_salvageDue, false))
+        salvageNow();
     if (ok)
         for (const QString& key : changed)
             Q_EMIT this->changed(key);
@@ -213,10 +301,12 @@ bool SqliteUserDefaults::writable(const QString& key, const char* what)
 bool SqliteUserDefaults::exec(const char* sql)
 {
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) == SQLITE_OK)
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err);
+    if (rc == SQLITE_OK)
         return true;
     qCWarning(lcDefaults) << "sqlite:" << sql << "failed:" << (err ? err : "?") << "in" << m_path;
     sqlite3_free(err);
+    noteDamage(rc, sql);
     return false;
 }
 
@@ -238,6 +328,7 @@ bool SqliteUserDefaults::step(sqlite3_stmt* stmt, const QString& key, const char
     logError(what, key);
     if (m_groupDepth > 0)
         m_groupFailed = true;
+    noteDamage(rc, what);
     return false;
 }
 

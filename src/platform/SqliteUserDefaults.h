@@ -17,8 +17,12 @@ struct IntegrityReport;
 // only the chunks that differ from the last one: saving a long collection whose
 // end changed writes kilobytes, not megabytes.
 // Opening checks only the small tables; reading every page is startFullCheck's
-// work, off the caller's thread. Damage it finds leaves "<file>.check-failed"
-// beside the file, and the next open checks the whole file before using it.
+// work, off the caller's thread. A file found damaged (by either check, or by a
+// read or write that SQLite reports as damage) is salvaged at once: a new file is
+// made of every row that can still be read and takes its place, and the damaged
+// file is kept beside it under another name, byte for byte. Until a salvage has
+// finished, "<file>.check-failed" stays beside the file, so the next open checks
+// it whole and salvages it then.
 class SqliteUserDefaults final : public UserDefaults
 {
     Q_OBJECT
@@ -51,21 +55,36 @@ public:
     void releaseCache();
     qint64 cacheBytes() const;
 
-    // Where a damaged database file found at start was moved (empty when none was):
-    // the user must be told, and the file is kept for recovery by hand.
+    // Where the last damaged database file was kept (empty when none was): the
+    // user must be told, and the file is kept for recovery by hand.
     QString damagedFileKeptAt() const { return m_damagedCopy; }
+    // What to tell the user about the last salvage (how much was recovered and
+    // where the damaged file is), or about damage that could not be salvaged yet;
+    // empty when there is nothing to tell.
+    QString damageNotice() const { return m_damageNotice; }
+    // Why the store could not be opened at all, for the user (empty when it is
+    // open). The app must not start then: it would start as new over the user's data.
+    QString openError() const { return m_openError; }
 
     // Checks every page of the file on a thread of its own (once per object);
-    // fullCheckFinished comes back on this object's thread.
+    // fullCheckFinished comes back on this object's thread. A healthy file then
+    // takes in its log, which is emptied.
     void startFullCheck();
     static QString checkFailedMarker(const QString& filePath);
 
     static constexpr qsizetype chunkSize = 64 * 1024;
     static constexpr qsizetype chunkedFrom = 4 * chunkSize; // smaller values stay whole
 
+    // The key under which a salvaged file carries its report until it is opened.
+    static constexpr char salvageReportKey[] = "pendro:salvaged";
+
 Q_SIGNALS:
-    // damaged: the file is marked, and set aside when it is next opened.
+    // damaged: the file was salvaged (`damageNotice` says how it went).
     void fullCheckFinished(bool damaged);
+    // Damage was found while the file was in use, and dealt with: the file was
+    // salvaged (or, when that failed, marked for the next start); `damageNotice`
+    // says which. What the app holds in memory is still its own.
+    void damageFound();
 
 private:
     // The kind of the defaults row of a value kept in chunks; its value column holds the generation.
@@ -76,17 +95,36 @@ private:
         QByteArray bytes;
     };
     enum class OpenResult { Open, Damaged, Failed };
-    OpenResult open();
+    OpenResult open(bool check = true);
     void close();
     OpenResult checkIntegrity();
-    bool moveDamagedAside();
     void fullCheckDone(const IntegrityReport& report);
+    static const QList<const char*>& tables();
+    static const QList<const char*>& indexes();
+    bool createSchema();
     bool prepareChunks();
     bool prepareRows();
+    bool createFresh();
+    bool looksEmpty() const;
+    OpenResult salvage();
+    bool salvageNow();
+    void salvageWhenIdle();
+    QString keepDamagedFiles();
+    bool finishSalvage();
+    void readSalvageReport();
+    void truncateLog();
+    void markDamaged(const QString& why);
+    // After a read that failed: true when the failure was damage and the file
+    // has been salvaged, so the read can be made again.
+    bool salvagedAfterReadError(int code) const;
+    void noteDamage(int code, const char* what);
     bool hasColumn(const char* table, const char* column) const;
-    bool visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const;
+    // Visits the rows after `after` (a seq), moving it along; SQLite's result code.
+    int visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit, qint64& after) const;
+    bool readRowsWith(sqlite3_stmt* const& select, const QString& collection, const RowVisitor& visit,
+                      const std::function<void()>& bind) const;
     bool writable(const QString& key, const char* what);
-    std::optional<QByteArray> readChunks(const QString& key, const QByteArray& generation) const;
+    std::optional<QByteArray> readChunks(const QString& key, const QByteArray& generation, int& rc) const;
     bool writeChunked(const QString& key, const QByteArray& bytes);
     bool removeChunks(const QString& key, qsizetype fromSeq);
 
@@ -113,7 +151,13 @@ private:
     sqlite3_stmt* m_rowCount = nullptr;
     sqlite3_stmt* m_ownedDelete = nullptr;
     QString m_damagedCopy;
+    QString m_damageNotice;
+    QString m_openError;
     SqliteFullCheck* m_fullCheck = nullptr;
+    bool m_salvageDue = false; // damage seen inside a group: salvaged once it ends
+    bool m_salvaging = false;
+    bool m_salvageFailed = false; // not tried again in this run
+    bool m_ready = false; // open and checked: damage seen from now on is salvaged
     mutable QHash<QString, Chunked> m_chunked; // as last read or written
     int m_groupDepth = 0;
     bool m_groupFailed = false;

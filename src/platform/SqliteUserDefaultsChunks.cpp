@@ -11,9 +11,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
 
 bool SqliteUserDefaults::prepareChunks()
 {
-    return exec("CREATE TABLE IF NOT EXISTS chunks (key TEXT NOT NULL, seq INTEGER NOT NULL, bytes BLOB NOT NULL, "
-                "PRIMARY KEY (key, seq))")
-        && sqlite3_prepare_v3(m_db, "SELECT seq, bytes FROM chunks WHERE key = ?1 ORDER BY seq", -1,
+    return sqlite3_prepare_v3(m_db, "SELECT seq, bytes FROM chunks WHERE key = ?1 ORDER BY seq", -1,
                               SQLITE_PREPARE_PERSISTENT, &m_chunkSelect, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "INSERT INTO chunks (key, seq, bytes) VALUES (?1, ?2, ?3) "
                                     "ON CONFLICT(key, seq) DO UPDATE SET bytes = excluded.bytes",
@@ -22,8 +20,9 @@ bool SqliteUserDefaults::prepareChunks()
                               &m_chunkTrim, nullptr) == SQLITE_OK;
 }
 
-std::optional<QByteArray> SqliteUserDefaults::readChunks(const QString& key, const QByteArray& generation) const
+std::optional<QByteArray> SqliteUserDefaults::readChunks(const QString& key, const QByteArray& generation, int& rc) const
 {
+    rc = SQLITE_DONE;
     const auto cached = m_chunked.constFind(key);
     if (cached != m_chunked.cend() && cached->generation == generation)
         return cached->bytes;
@@ -32,7 +31,6 @@ std::optional<QByteArray> SqliteUserDefaults::readChunks(const QString& key, con
     sqlite3_bind_text(m_chunkSelect, 1, k.constData(), int(k.size()), SQLITE_STATIC);
     QByteArray bytes;
     qint64 expected = 0;
-    int rc;
     while ((rc = sqlite3_step(m_chunkSelect)) == SQLITE_ROW) {
         if (sqlite3_column_int64(m_chunkSelect, 0) != expected++) {
             // A gap: what follows would be glued to the wrong place.

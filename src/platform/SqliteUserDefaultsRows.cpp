@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+#include <limits>
+
 #include <sqlite3.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
@@ -17,42 +19,26 @@ void bindText(sqlite3_stmt* stmt, int index, const QByteArray& text)
     sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
 }
 
-// Steps through every row of `stmt`, then resets it for its next use; false when
-// the rows could not all be read.
-template <typename Row> bool eachRow(sqlite3_stmt* stmt, Row row)
+// Steps through every row of `stmt`, then resets it for its next use; SQLITE_DONE
+// when the rows could all be read.
+template <typename Row> int eachRow(sqlite3_stmt* stmt, Row row)
 {
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         row();
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    return rc == SQLITE_DONE;
+    return rc;
 }
 
 } // namespace
 
 bool SqliteUserDefaults::prepareRows()
 {
-    // `stamp` and `open` let a reader take the recent records first, `owner` find
-    // rows by the record they belong to (a file of an earlier version gains them
-    // empty: its rows read as recent and owned by none until rewritten).
-    bool ok = exec("CREATE TABLE IF NOT EXISTS records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
-                   "id TEXT NOT NULL, value BLOB NOT NULL, stamp INTEGER, open INTEGER NOT NULL DEFAULT 0, "
-                   "owner TEXT, UNIQUE (collection, id))");
-    if (ok && !hasColumn("records", "stamp"))
-        ok = exec("ALTER TABLE records ADD COLUMN stamp INTEGER")
-            && exec("ALTER TABLE records ADD COLUMN open INTEGER NOT NULL DEFAULT 0");
-    if (ok && !hasColumn("records", "owner"))
-        ok = exec("ALTER TABLE records ADD COLUMN owner TEXT");
-    return ok
-        && exec("CREATE INDEX IF NOT EXISTS records_in_order ON records (collection, seq)")
-        && exec("CREATE INDEX IF NOT EXISTS records_by_stamp ON records (collection, stamp)")
-        && exec("CREATE INDEX IF NOT EXISTS records_open ON records (collection) WHERE open = 1")
-        && exec("CREATE INDEX IF NOT EXISTS records_by_owner ON records (collection, owner) WHERE owner IS NOT NULL")
-        && sqlite3_prepare_v3(m_db, "SELECT id, value FROM records WHERE collection = ?1 ORDER BY seq", -1,
+    return sqlite3_prepare_v3(m_db, "SELECT id, value, seq FROM records WHERE collection = ?1 ORDER BY seq", -1,
                               SQLITE_PREPARE_PERSISTENT, &m_rowSelect, nullptr) == SQLITE_OK
         // Three index searches: one condition with OR would walk the whole collection.
-        && sqlite3_prepare_v3(m_db, "SELECT id, value FROM records WHERE seq IN ("
+        && sqlite3_prepare_v3(m_db, "SELECT id, value, seq FROM records WHERE seq IN ("
                                     "SELECT seq FROM records WHERE collection = ?1 AND stamp >= ?2 UNION ALL "
                                     "SELECT seq FROM records WHERE collection = ?1 AND stamp IS NULL UNION ALL "
                                     "SELECT seq FROM records WHERE collection = ?1 AND open = 1) ORDER BY seq",
@@ -91,82 +77,105 @@ bool SqliteUserDefaults::hasColumn(const char* table, const char* column) const
 
 bool SqliteUserDefaults::readRows(const QString& collection, const RowVisitor& visit) const
 {
-    if (!m_db)
-        return false;
     const QByteArray c = collection.toUtf8();
-    bindText(m_rowSelect, 1, c);
-    return visitRows(m_rowSelect, collection, visit);
+    return readRowsWith(m_rowSelect, collection, visit, [&] { bindText(m_rowSelect, 1, c); });
 }
 
 bool SqliteUserDefaults::readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const
 {
-    if (!m_db)
-        return false;
     const QByteArray c = collection.toUtf8();
-    bindText(m_recentRowSelect, 1, c);
-    sqlite3_bind_int64(m_recentRowSelect, 2, since);
-    return visitRows(m_recentRowSelect, collection, visit);
+    return readRowsWith(m_recentRowSelect, collection, visit, [&] {
+        bindText(m_recentRowSelect, 1, c);
+        sqlite3_bind_int64(m_recentRowSelect, 2, since);
+    });
+}
+
+// A read that meets damage salvages the file and goes on in the salvaged one
+// after the last row it gave (rows keep their seq there), so a reader sees every
+// readable row once. `select` is the member: salvaging prepares it afresh.
+bool SqliteUserDefaults::readRowsWith(sqlite3_stmt* const& select, const QString& collection,
+                                      const RowVisitor& visit, const std::function<void()>& bind) const
+{
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (int attempt = 0; m_db && attempt < 2; ++attempt) {
+        bind();
+        const int rc = visitRows(select, collection, visit, after);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (!salvagedAfterReadError(rc))
+            return false;
+    }
+    return false;
 }
 
 bool SqliteUserDefaults::readRowStamps(const QString& collection, qint64 from, qint64 to,
                                        const StampVisitor& visit) const
 {
-    if (!m_db)
-        return false;
     const QByteArray c = collection.toUtf8();
-    bindText(m_stampSelect, 1, c);
-    sqlite3_bind_int64(m_stampSelect, 2, from);
-    sqlite3_bind_int64(m_stampSelect, 3, to);
-    if (!eachRow(m_stampSelect, [&] { visit(sqlite3_column_int64(m_stampSelect, 0)); })) {
+    for (int attempt = 0; m_db && attempt < 2; ++attempt) {
+        bindText(m_stampSelect, 1, c);
+        sqlite3_bind_int64(m_stampSelect, 2, from);
+        sqlite3_bind_int64(m_stampSelect, 3, to);
+        const int rc = eachRow(m_stampSelect, [&] { visit(sqlite3_column_int64(m_stampSelect, 0)); });
+        if (rc == SQLITE_DONE)
+            return true;
         logError("read stamps", collection);
-        return false;
+        if (!salvagedAfterReadError(rc))
+            return false;
     }
-    return true;
+    return false;
 }
 
 qsizetype SqliteUserDefaults::rowCount(const QString& collection) const
 {
-    if (!m_db)
-        return 0;
     const QByteArray c = collection.toUtf8();
-    bindText(m_rowCount, 1, c);
-    const qsizetype count = sqlite3_step(m_rowCount) == SQLITE_ROW ? sqlite3_column_int64(m_rowCount, 0) : 0;
-    sqlite3_reset(m_rowCount);
-    sqlite3_clear_bindings(m_rowCount);
-    return count;
+    for (int attempt = 0; m_db && attempt < 2; ++attempt) {
+        bindText(m_rowCount, 1, c);
+        const int rc = sqlite3_step(m_rowCount);
+        const qsizetype count = rc == SQLITE_ROW ? sqlite3_column_int64(m_rowCount, 0) : 0;
+        sqlite3_reset(m_rowCount);
+        sqlite3_clear_bindings(m_rowCount);
+        if (rc == SQLITE_ROW || !salvagedAfterReadError(rc))
+            return count;
+    }
+    return 0;
 }
 
 bool SqliteUserDefaults::readRowOwners(const QString& collection, const OwnerVisitor& visit) const
 {
-    if (!m_db)
-        return false;
     const QByteArray c = collection.toUtf8();
-    bindText(m_ownerSelect, 1, c);
-    const bool ok = eachRow(m_ownerSelect, [&] {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_ownerSelect, 0));
-        visit(QString::fromUtf8(text, sqlite3_column_bytes(m_ownerSelect, 0)));
-    });
-    if (!ok) {
+    for (int attempt = 0; m_db && attempt < 2; ++attempt) {
+        bindText(m_ownerSelect, 1, c);
+        const int rc = eachRow(m_ownerSelect, [&] {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_ownerSelect, 0));
+            visit(QString::fromUtf8(text, sqlite3_column_bytes(m_ownerSelect, 0)));
+        });
+        if (rc == SQLITE_DONE)
+            return true;
         logError("read owners", collection);
-        return false;
+        if (!salvagedAfterReadError(rc))
+            return false;
     }
-    return true;
+    return false;
 }
 
-bool SqliteUserDefaults::visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit) const
+int SqliteUserDefaults::visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit,
+                                  qint64& after) const
 {
     QString id;
-    const bool ok = eachRow(select, [&] {
+    const int rc = eachRow(select, [&] {
+        const qint64 seq = sqlite3_column_int64(select, 2);
+        if (seq <= after)
+            return;
+        after = seq;
         const auto* idText = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         id = QString::fromUtf8(idText, sqlite3_column_bytes(select, 0));
         const auto* blob = static_cast<const char*>(sqlite3_column_blob(select, 1));
         visit(id, QByteArrayView(blob, sqlite3_column_bytes(select, 1)));
     });
-    if (!ok) {
+    if (rc != SQLITE_DONE)
         logError("read rows", collection);
-        return false;
-    }
-    return true;
+    return rc;
 }
 
 bool SqliteUserDefaults::putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp)

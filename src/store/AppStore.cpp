@@ -8,6 +8,7 @@
 #include "store/TimeTick.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -88,6 +89,7 @@ void AppStore::load()
     m_derivedRebuild = true;
     m_openEntriesKnown = false;
     recomputeDerived();
+    noteKeptAside();
 }
 
 // Rows written before they carried their place in time and their task get them,
@@ -125,6 +127,29 @@ void AppStore::ensureHistory()
     m_derivedLogs.clear();
     m_derivedRebuild = true;
     m_openEntriesKnown = false;
+    noteKeptAside();
+}
+
+// A record that cannot be read is not shown (a task, say, with its entries left
+// without it): the user hears how many there were, once.
+void AppStore::noteKeptAside()
+{
+    qsizetype found = 0;
+    std::apply([&](auto&... collection) { ((found += collection.takeKeptAside()), ...); }, m_rows);
+    if (found == 0)
+        return;
+    m_keptAside += found;
+    Q_EMIT recordsKeptAside();
+}
+
+QString AppStore::keptAsideNotice() const
+{
+    if (m_keptAside == 0)
+        return {};
+    if (m_keptAside == 1)
+        return QStringLiteral("1 record could not be read and was kept aside.");
+    return QStringLiteral("%1 records could not be read and were kept aside.")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(m_keptAside)));
 }
 
 bool AppStore::historyCovers(const QString& firstDay) const
@@ -266,6 +291,10 @@ void AppStore::saveCommitted(bool ok)
     if (!m_saveError.isEmpty()) {
         m_saveError.clear();
         Q_EMIT saveErrorChanged();
+    }
+    if (!m_notYetSaved.isEmpty()) {
+        m_notYetSaved.clear();
+        Q_EMIT notYetSavedChanged();
     }
     rows<TaskModel>().committed();
     rows<TimeEntry>().committed();

@@ -119,10 +119,19 @@ public:
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
     template <typename Record> bool save(const QString& key, const QList<Record>& records);
 
+    // ---- unreadable records ----
+    // What to tell the user about the records that could not be read since the
+    // launch (each is kept aside unchanged, under "<collection>.unreadable"): empty
+    // when there were none. `recordsKeptAside` says when it changes.
+    QString keptAsideNotice() const;
+
     // ---- failed saves ----
     static inline const QString saveFailedMessage =
         QStringLiteral("Your latest changes could not be saved. They are kept, and saving is tried again.");
     QString saveError() const { return m_saveError; }
+    // A task started while saves fail: it is not yet on disk, so it is not shown as
+    // running, and starting the same title again saves it instead of starting it twice.
+    bool notYetSaved(const QString& taskId) const { return m_notYetSaved.contains(taskId); }
     // Writes whatever is still unsaved (the store's and its outbox's); true when
     // nothing is left unsaved. Runs by itself every few seconds after a failure.
     bool retrySave();
@@ -233,6 +242,9 @@ Q_SIGNALS:
     void earliestDateChanged();
     void projectFilterChanged();
     void saveErrorChanged();
+    void notYetSavedChanged();
+    // Reading found records it could not read and kept them aside (`keptAsideNotice`).
+    void recordsKeptAside();
     // A launch pull has ended (carries its id).
     void launchPullEnded(QUuid id);
 
@@ -254,6 +266,7 @@ protected:
 private:
     void startLiveTimer();
     void stampRows();
+    void noteKeptAside();
     // Records of the viewed span from `firstDay` on are all in memory.
     bool historyCovers(const QString& firstDay) const;
     // A replacing list is compared with the whole history, unless it empties it.
@@ -402,6 +415,8 @@ private:
     bool m_launchPullRunning = false;
 
     QString m_saveError;
+    qsizetype m_keptAside = 0; // records found unreadable since the launch
+    QSet<QString> m_notYetSaved; // tasks started since the last save that committed
     Clock::TimerId m_saveRetryTimer = 0;
 
     // day rollover

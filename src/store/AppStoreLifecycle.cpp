@@ -151,35 +151,50 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
     const QString title = cleanTaskTitle(rawTitle);
     if (title.isEmpty())
         return std::nullopt;
+    // The same title again while the task it started is not yet saved (a full
+    // disk): that task is saved again, not started a second time.
+    for (const TaskModel& t : std::as_const(m_tasks))
+        if (m_notYetSaved.contains(t.id) && t.title == title) {
+            const QString id = t.id;
+            retrySave();
+            return id;
+        }
 
     suppressStream();
     SaveScope operation(*this); // its records and its outbox operations commit together
     TaskModel task;
-    Handover h;
     {
-        SaveScope scope(*this);
-        h = stopRunningTasks(timestampNow());
+        Handover h;
+        {
+            SaveScope scope(*this);
+            h = stopRunningTasks(timestampNow());
 
-        task.id = newRecordId();
-        task.title = title;
-        task.status = QStringLiteral("open");
-        task.isActive = true;
-        task.createdAt = h.now;
-        task.updatedAt = h.now;
-        task.sortOrder = m_tasks.size();
-        task.colorIndex = task.sortOrder % 12;
-        task.tagId = activeProjectTagId();
-        markChanged(TasksCollection, m_tasks.size());
-        m_tasks.append(task);
+            task.id = newRecordId();
+            task.title = title;
+            task.status = QStringLiteral("open");
+            task.isActive = true;
+            task.createdAt = h.now;
+            task.updatedAt = h.now;
+            task.sortOrder = m_tasks.size();
+            task.colorIndex = task.sortOrder % 12;
+            task.tagId = activeProjectTagId();
+            markChanged(TasksCollection, m_tasks.size());
+            m_tasks.append(task);
 
-        openRun(h, task.id, std::nullopt); // a start never records where it came from
-    }
-    const auto batch = outboxBatch();
-    finishHandover(h);
-    if (m_deps.sync) {
-        m_deps.sync->createTask(task);
-        m_deps.sync->createTimeEntry(h.entry);
-        m_deps.sync->createSwitchLog(h.log);
+            openRun(h, task.id, std::nullopt); // a start never records where it came from
+        }
+        const auto batch = outboxBatch();
+        finishHandover(h);
+        if (m_deps.sync) {
+            m_deps.sync->createTask(task);
+            m_deps.sync->createTimeEntry(h.entry);
+            m_deps.sync->createSwitchLog(h.log);
+        }
+    } // the queued operations are written before the commit
+    operation.commit();
+    if (!m_saveError.isEmpty()) {
+        m_notYetSaved.insert(task.id);
+        Q_EMIT notYetSavedChanged();
     }
     return task.id;
 }

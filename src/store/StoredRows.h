@@ -137,6 +137,9 @@ public:
     // The former layout was moved into rows by the last `load`.
     bool migrated() const { return m_migrated; }
 
+    // How many rows the reads since the last call found unreadable (and kept aside).
+    qsizetype takeKeptAside() { return std::exchange(m_keptAside, 0); }
+
     void touch(qsizetype index) { m_touched.append(index); }
 
     template <typename Pred> qsizetype removeIf(QList<Record>& list, Pred pred)
@@ -347,6 +350,7 @@ private:
     // moves them first (a rewrite of the collection must not take them along).
     void keepAside(UserDefaults& defaults, const QList<std::pair<QString, QByteArray>>& rows)
     {
+        m_keptAside += rows.size();
         defaults.beginGroup();
         bool ok = moveAside(defaults, rows);
         ok = defaults.endGroup() && ok;
@@ -359,6 +363,7 @@ private:
 
     bool m_migrated = false;
     bool m_complete = true;
+    qsizetype m_keptAside = 0;
     QString m_collection;
     QList<qsizetype> m_touched;
     QHash<QString, qsizetype> m_written; // ids to write, with where they were last seen

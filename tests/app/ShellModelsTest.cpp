@@ -7,6 +7,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
+#include "support/DiskFull.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
 #include "store/TimeTick.h"
@@ -148,6 +149,20 @@ TEST_F(ShellModels, InputBarStartsTheTrimmedTitleAndShowsTheHotkey)
     defaults->setInteger(InputBarModel::hotkeyKey, -1);
     EXPECT_EQ(input.hotkeyKeys(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Shift"_s}));
     EXPECT_EQ(hotkey.count(), 2);
+}
+
+// On a full disk the title stays in the field and a second Return does not make a
+// second task.
+TEST_F(ShellModels, InputBarKeepsAnUnsavedTitleAndDoesNotStartItTwice)
+{
+    InputBarModel input(store.get(), defaults.get(), &notifications);
+    DiskFull full(defaults->filePath());
+    EXPECT_FALSE(input.submit(u"Write report"_s));
+    EXPECT_FALSE(input.submit(u"Write report"_s));
+    EXPECT_EQ(store->tasks().size(), 1);
+    full.free();
+    EXPECT_TRUE(input.submit(u"Write report"_s)); // saved now: the field may clear
+    EXPECT_EQ(store->tasks().size(), 1);
 }
 
 } // namespace

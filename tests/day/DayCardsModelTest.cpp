@@ -1,4 +1,5 @@
 #include "store/SyncedStoreFixture.h"
+#include "support/DiskFull.h"
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
 
@@ -72,6 +73,44 @@ TEST_F(DayCardsModelTest, StoreChangesMoveInsertAndRemoveCardsByIdWithoutAReset)
     QCoreApplication::processEvents();
     EXPECT_EQ(leads, 2);
     EXPECT_EQ(resets, 0);
+}
+
+// A task started on a full disk is not shown as running: it is not saved yet, and
+// the same title started again saves it rather than making a second task. Once
+// there is room, the retry saves it and it runs.
+TEST_F(DayCardsModelTest, AStartThatCouldNotBeSavedIsShownNotSavedAndNotStartedTwice)
+{
+    Store& s = openWith({task("B", "2024-05-02T09:00:00.000Z")});
+    DayView& d = view(s);
+    DayCardsModel& m = *d.cards();
+    const auto cardOf = [&](const QString& id) {
+        for (int i = 0; i < m.rowCount(); ++i)
+            if (m.index(i).data(DayCardsModel::IdRole).toString() == id)
+                return m.index(i);
+        return QModelIndex();
+    };
+    auto full = std::make_unique<DiskFull>(defaults->filePath());
+    const std::optional<QString> id = s.startTask(QStringLiteral("Write the report"));
+    ASSERT_TRUE(id);
+    EXPECT_FALSE(s.saveError().isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(cardOf(*id).isValid());
+    EXPECT_FALSE(cardOf(*id).data(DayCardsModel::RunningRole).toBool());
+    EXPECT_FALSE(cardOf(*id).data(DayCardsModel::SavedRole).toBool());
+
+    EXPECT_EQ(s.startTask(QStringLiteral("  Write the report ")), id);
+    EXPECT_EQ(s.tasks().size(), 2);
+    EXPECT_FALSE(s.saveError().isEmpty());
+
+    full.reset(); // room again: the retry on the clock saves it
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(s.saveError().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cardOf(*id).data(DayCardsModel::RunningRole).toBool());
+    EXPECT_TRUE(cardOf(*id).data(DayCardsModel::SavedRole).toBool());
+    EXPECT_EQ(::ids(stored<TaskModel>(AppStore::tasksKey)), QStringList({"B", *id}));
+    // Saved, the same title is a new start again.
+    EXPECT_NE(s.startTask(QStringLiteral("Write the report")), id);
 }
 
 TEST_F(DayCardsModelTest, ReasonsAreSavedTrimmedThroughTheStoreAndQueued)

@@ -184,3 +184,65 @@ TEST_F(PathsTest, AStandInThatIsNotAPrivateFolderOfTheUsersIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Data that is there but out of reach (a file of another user's, as after one
+// start with sudo; a link; a file the user cannot read) stops the start with the
+// file and the cause named: the app never starts as new over it.
+TEST_F(PathsTest, ADataFileOutOfReachIsAnErrorNamingItAndTheCause)
+{
+    const QString data = root.filePath(QStringLiteral("data"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    const QString folder = Paths::appDataDir();
+    ASSERT_EQ(Paths::appDataDirError(), QString());
+    const auto make = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("work") == 4;
+    };
+    struct Case
+    {
+        const char* file;
+        const char* how;
+        std::function<bool(const QString& path)> spoil;
+        QString cause;
+        bool asRoot; // whether the case can be made, and is refused, when the test runs as root
+    };
+    const uid_t other = ::geteuid() == 0 ? 4242 : ::geteuid();
+    const QList<Case> cases{
+        {"defaults.sqlite", "another user's", [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
+         QStringLiteral("it belongs to another user"), true},
+        {"defaults.sqlite-wal", "another user's", [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
+         QStringLiteral("it belongs to another user"), true},
+        {"defaults.sqlite-shm", "another user's", [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
+         QStringLiteral("it belongs to another user"), true},
+        {"defaults.sqlite", "a link", [&](const QString& p) { return make(p + QStringLiteral(".elsewhere")) && QFile::link(p + QStringLiteral(".elsewhere"), p); },
+         QStringLiteral("it is a link"), true},
+        {"defaults.sqlite", "a folder", [](const QString& p) { return QDir().mkdir(p); }, QStringLiteral("it is not a file"), true},
+        {"defaults.sqlite", "unreadable", [&](const QString& p) { return make(p) && QFile::setPermissions(p, {}); },
+         QStringLiteral("Permission denied"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.how);
+        if (::geteuid() == 0 ? !c.asRoot : c.asRoot && other == ::geteuid())
+            continue;
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.file);
+        ASSERT_TRUE(c.spoil(path));
+        const QString error = Paths::appDataDirError();
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.cause)) << error.toStdString();
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".elsewhere"));
+        EXPECT_EQ(Paths::appDataDirError(), QString());
+    }
+
+    // A file of the user's that others could read is made private again.
+    const QString store = folder + QStringLiteral("/defaults.sqlite");
+    ASSERT_TRUE(make(store));
+    ASSERT_TRUE(QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    EXPECT_EQ(Paths::appDataDirError(), QString());
+    EXPECT_EQ(modeOf(store), 0600u);
+}
+
+} // namespace

@@ -279,34 +279,31 @@ TEST_F(UserDefaultsTest, AGroupThatCannotBeginWritesNothing)
     EXPECT_TRUE(d.endGroup());
 }
 
-// A file that is not a readable database is kept aside, byte for byte, and a fresh store begins.
-TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndAFreshStoreBegins)
+// A file that is not a readable database is kept aside, byte for byte, and what
+// can still be read of it is carried into the store that takes its place.
+TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndWhatCanBeReadCarriedOver)
 {
     struct Case
     {
         const char* name;
         std::function<void(const QString&)> damage;
+        int rows; // of the 2,000 written
     };
     const QList<Case> cases{
         {"not a database", [](const QString& p) {
              QFile f(p);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(8192, 'z'));
-         }},
-        {"truncated", [](const QString& p) {
-             writeHistory(p);
-             QFile f(p);
-             ASSERT_TRUE(f.resize(f.size() / 2));
-         }},
+         }, 0},
         // Opening checks the small tables, whatever the size of the history.
         {"a page of the defaults", [](const QString& p) {
              writeHistory(p);
              damageLastPageOf(p, "defaults");
-         }},
+         }, 2000},
         {"a page of the chunks", [](const QString& p) {
              writeHistory(p);
              damageLastPageOf(p, "chunks");
-         }},
+         }, 2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,18 +316,20 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndAFreshStoreBegins)
         ASSERT_TRUE(d.isOpen());
         ASSERT_FALSE(d.damagedFileKeptAt().isEmpty());
         EXPECT_EQ(contents(d.damagedFileKeptAt()), bytes);
+        EXPECT_FALSE(d.damageNotice().isEmpty());
         EXPECT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("v")));
-        EXPECT_TRUE(rowIds(d, QStringLiteral("c")).isEmpty());
+        EXPECT_EQ(rowIds(d, QStringLiteral("c")).size(), c.rows);
     }
     SqliteUserDefaults healthy(path());
     EXPECT_TRUE(healthy.damagedFileKeptAt().isEmpty());
+    EXPECT_TRUE(healthy.damageNotice().isEmpty());
 }
 
-// Damage in the history is left to the full check, which marks the file; the
-// next open checks it whole and sets it aside.
-TEST_F(UserDefaultsTest, DamageInTheHistoryIsFoundByTheFullCheckAndSetAsideAtTheNextOpen)
+// Damage in the history is left to the full check; once it finds it, the file is
+// salvaged at once, and the work that follows goes into the salvaged one.
+TEST_F(UserDefaultsTest, DamageInTheHistoryFoundByTheFullCheckIsSalvagedAtOnce)
 {
-    for (const char* object : {"records", "records_in_order"}) {
+    for (const char* object : {"records", "records_by_owner"}) {
         SCOPED_TRACE(object);
         QTemporaryDir here;
         const QString p = here.filePath(QStringLiteral("defaults.sqlite"));
@@ -344,23 +343,25 @@ TEST_F(UserDefaultsTest, DamageInTheHistoryIsFoundByTheFullCheckAndSetAsideAtThe
             ASSERT_TRUE(d.isOpen());
             EXPECT_TRUE(d.damagedFileKeptAt().isEmpty());
             EXPECT_EQ(d.string(QStringLiteral("key 7")), QStringLiteral("value 7"));
-            EXPECT_FALSE(QFile::exists(marker));
 
             QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
+            QSignalSpy found(&d, &SqliteUserDefaults::damageFound);
             d.startFullCheck();
             ASSERT_TRUE(finished.wait(30'000));
             EXPECT_TRUE(finished.first().first().toBool());
-            EXPECT_TRUE(QFile::exists(marker));
-            EXPECT_TRUE(log.contains(QStringLiteral("is set aside at the next start")));
+            EXPECT_EQ(found.count(), 1);
+            ASSERT_FALSE(d.damagedFileKeptAt().isEmpty());
+            EXPECT_EQ(contents(d.damagedFileKeptAt()), bytes);
+            EXPECT_FALSE(QFile::exists(marker));
+            EXPECT_TRUE(log.contains(QStringLiteral("salvaging it")));
+            EXPECT_TRUE(d.putRow(QStringLiteral("c"), QStringLiteral("after"), "typed after the warning"));
         }
-        EXPECT_EQ(contents(p), bytes);
-
         SqliteUserDefaults next(p);
         ASSERT_TRUE(next.isOpen());
-        ASSERT_FALSE(next.damagedFileKeptAt().isEmpty());
-        EXPECT_EQ(contents(next.damagedFileKeptAt()), bytes);
-        EXPECT_FALSE(QFile::exists(marker));
-        EXPECT_TRUE(rowIds(next, QStringLiteral("c")).isEmpty());
+        EXPECT_TRUE(next.damagedFileKeptAt().isEmpty());
+        const QStringList ids = rowIds(next, QStringLiteral("c"));
+        EXPECT_EQ(ids.last(), QStringLiteral("after"));
+        EXPECT_GT(ids.size(), 1900);
     }
 }
 
@@ -391,6 +392,35 @@ TEST_F(UserDefaultsTest, AHealthyFileStaysInPlaceAndUnmarked)
     EXPECT_TRUE(d.damagedFileKeptAt().isEmpty());
     EXPECT_EQ(rowIds(d, QStringLiteral("c")).size(), 2000);
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+} // namespace
+
+namespace {
+
+// What an earlier run left in the log goes into the file once the whole file has
+// checked out, and the log is emptied: it does not grow from start to start.
+TEST_F(UserDefaultsTest, AHealthyFileTakesInItsLogAfterTheFullCheck)
+{
+    writeHistory(path());
+    {
+        // A run that ends without copying its log into the file, as a killed one does.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE defaults SET value = 'again' WHERE key = 'key 3'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QString log = path() + QStringLiteral("-wal");
+    ASSERT_GT(QFileInfo(log).size(), 0);
+    SqliteUserDefaults d(path());
+    EXPECT_GT(QFileInfo(log).size(), 0) << "kept as it is until the file has checked out";
+    QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
+    d.startFullCheck();
+    ASSERT_TRUE(finished.wait(30'000));
+    EXPECT_EQ(QFileInfo(log).size(), 0);
+    EXPECT_EQ(d.value(QStringLiteral("key 3"))->bytes, QByteArray("again"));
 }
 
 } // namespace

@@ -1,19 +1,26 @@
 // A process killed (SIGKILL) at any point of its store operations leaves a store
 // in which nothing it acknowledged is lost and every stored change is queued for
 // the backend; killed while it moves a former profile into rows (and stamps them),
-// it loses nothing.
+// it loses nothing; killed while it salvages a damaged file, it loses nothing that
+// could still be read.
 #include "store/SyncOutbox.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "support/PageDamage.h"
 #include "support/StoredRecords.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -91,6 +98,36 @@ TEST(StoreCrash, EveryStoredChangeIsQueuedAndNothingAcknowledgedIsLost)
     Paths::setAppDataDirForTesting(QString());
 }
 
+// Started and killed again and again with nothing opening the store cleanly in
+// between: the log is copied into the file as the app goes, so it stays in
+// proportion to the file instead of growing with every start.
+TEST(StoreCrash, TheLogStaysInProportionAcrossKilledStarts)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
+    QRandomGenerator random(23);
+    qint64 largestLog = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QProcess helper;
+        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"work", dir.path(), QString::number(round)});
+        ASSERT_TRUE(helper.waitForStarted());
+        QByteArray pending;
+        Acknowledged acked;
+        readUntil(helper, pending, acked, 10 + random.bounded(40));
+        helper.kill();
+        ASSERT_TRUE(helper.waitForFinished());
+        largestLog = std::max(largestLog, QFileInfo(file + QStringLiteral("-wal")).size());
+    }
+    const qint64 log = QFileInfo(file + QStringLiteral("-wal")).size();
+    const qint64 data = QFileInfo(file).size();
+    RecordProperty("log_bytes", QString::number(log).toStdString());
+    RecordProperty("largest_log_bytes", QString::number(largestLog).toStdString());
+    RecordProperty("file_bytes", QString::number(data).toStdString());
+    std::fprintf(stderr, "after 30 killed starts: log %lld bytes (at most %lld), file %lld bytes\n", log, largestLog, data);
+    EXPECT_LE(largestLog, std::max<qint64>(data, 768 * 1024));
+}
+
 TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
 {
     QTemporaryDir dir;
@@ -151,6 +188,71 @@ TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
     EXPECT_EQ(recent, entries.size());
     d.readRecentRows(AppStore::entriesKey, QDateTime::currentMSecsSinceEpoch(), [&](const QString&, QByteArrayView) { --recent; });
     EXPECT_EQ(recent, entries.size());
+    Paths::setAppDataDirForTesting(QString());
+}
+
+// Killed while it salvages a damaged file (keeping it, building the new one,
+// putting that in place): the next start finishes the work, and every readable
+// record is there; the damaged file is kept byte for byte, once.
+TEST(StoreCrash, KilledWhileSalvagingADamagedFileLosesNothingReadable)
+{
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
+    QList<TimeEntry> entries;
+    for (int i = 0; i < 30000; ++i)
+        entries << TimeEntry{QStringLiteral("E%1").arg(i), QStringLiteral("T%1").arg(i % 300),
+                             QStringLiteral("2024-05-01T08:00:00.000Z"), QStringLiteral("2024-05-01T08:05:00.000Z"),
+                             300000, QStringLiteral("2024-05-01T08:00:00.000Z")};
+    {
+        SqliteUserDefaults d(file);
+        ASSERT_TRUE(d.setData(AppStore::entriesKey, toJsonArray(entries)));
+    }
+    QProcess moved;
+    moved.start(QStringLiteral(STORE_CRASH_HELPER), {"open", dir.path()});
+    ASSERT_TRUE(moved.waitForFinished(60000));
+    ASSERT_EQ(moved.readAllStandardOutput().trimmed(), QByteArray::number(entries.size()));
+
+    // A page in the middle of the history goes bad, and a full check has said so.
+    QList<PageDamage::Page> leaves;
+    for (const PageDamage::Page& p : PageDamage::pagesOf(file, "records"))
+        if (p.type == "leaf")
+            leaves << p;
+    ASSERT_GT(leaves.size(), 10);
+    const PageDamage::Page page = leaves[leaves.size() / 2];
+    ASSERT_TRUE(PageDamage::damage(file, page.number, PageDamage::pageSize(file)));
+    ASSERT_TRUE(AtomicFile::write(SqliteUserDefaults::checkFailedMarker(file), "damaged\n"));
+    const QByteArray damaged = PageDamage::contents(file);
+
+    QRandomGenerator random(17);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QProcess helper;
+        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"open", dir.path()});
+        ASSERT_TRUE(helper.waitForStarted());
+        QThread::usleep(random.bounded(400'000));
+        helper.kill();
+        ASSERT_TRUE(helper.waitForFinished());
+        if (helper.exitStatus() == QProcess::NormalExit)
+            break; // finished before the kill
+    }
+    QProcess last;
+    last.start(QStringLiteral(STORE_CRASH_HELPER), {"open", dir.path()});
+    ASSERT_TRUE(last.waitForFinished(60000));
+    EXPECT_EQ(last.readAllStandardOutput().trimmed(), QByteArray::number(entries.size() - page.cells));
+
+    // One kept copy, however many starts were stopped midway.
+    QStringList kept = QDir(dir.path()).entryList({QStringLiteral("defaults.sqlite.damaged-*")}, QDir::Files);
+    kept.removeIf([](const QString& name) { return name.endsWith(QLatin1String("-wal")); });
+    ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+    EXPECT_EQ(PageDamage::contents(dir.filePath(kept.first())), damaged);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".salvaged")));
+    EXPECT_FALSE(QFile::exists(SqliteUserDefaults::checkFailedMarker(file)));
+    SqliteUserDefaults d(file);
+    const QList<TimeEntry> read = storedRecords<TimeEntry>(d, AppStore::entriesKey);
+    EXPECT_EQ(read.size(), entries.size() - page.cells);
+    for (const TimeEntry& e : read)
+        EXPECT_EQ(e, entries[e.id.sliced(1).toInt()]);
     Paths::setAppDataDirForTesting(QString());
 }
 

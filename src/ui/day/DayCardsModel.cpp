@@ -12,7 +12,8 @@ DayCardsModel::DayCardsModel(AppStore* store, TimeTick* tick, Clock* clock, QObj
 {
     m_cards = build();
     for (auto signal : {&AppStore::tasksToShowChanged, &AppStore::dateEntriesChanged, &AppStore::dateSwitchLogsChanged,
-                        &AppStore::tagsChanged, &AppStore::tasksByIdChanged, &AppStore::currentDateChanged})
+                        &AppStore::tagsChanged, &AppStore::tasksByIdChanged, &AppStore::currentDateChanged,
+                        &AppStore::notYetSavedChanged})
         connect(store, signal, this, &DayCardsModel::scheduleRefresh);
     connect(tick, &TimeTick::nowChanged, this, &DayCardsModel::redrawRunning);
 }
@@ -40,6 +41,7 @@ QList<DayCardsModel::Card> DayCardsModel::build() const
     out.reserve(tasks.size());
     for (const TaskModel& t : tasks) {
         Card c{t, entries.value(t.id), t.previousTaskId.has_value() || successors.contains(t.id)};
+        c.saved = !m_store->notYetSaved(t.id);
         if (t.tagId)
             if (const auto tag = tags.constFind(*t.tagId); tag != tags.cend()) {
                 c.tagName = tag->name;
@@ -153,7 +155,8 @@ QVariant DayCardsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case IdRole: return c.task.id;
     case TitleRole: return c.task.title;
-    case RunningRole: return c.task.isActive;
+    case RunningRole: return c.task.isActive && c.saved;
+    case SavedRole: return c.saved;
     case StatusRole: return c.task.status;
     case DurationRole:
         return formatDuration(
@@ -176,5 +179,5 @@ QHash<int, QByteArray> DayCardsModel::roleNames() const
             {StatusRole, "status"},     {DurationRole, "duration"},   {EntryCountRole, "entryCount"},
             {HasHistoryRole, "hasHistory"}, {TagIdRole, "tagId"},     {TagNameRole, "tagName"},
             {TagColorRole, "tagColor"}, {HasTagRole, "hasTag"},       {ActivityOpenRole, "activityOpen"},
-            {LogOpenRole, "logOpen"}};
+            {LogOpenRole, "logOpen"}, {SavedRole, "saved"}};
 }

@@ -40,6 +40,7 @@ public:
         HasTagRole,
         ActivityOpenRole,
         LogOpenRole,
+        SavedRole,
     };
 
     struct Card
@@ -50,6 +51,8 @@ public:
         QString tagName;
         qint64 tagColor = 0;
         bool knownTag = false;
+        // False for a task started while saves fail: not shown as running until it is on disk.
+        bool saved = true;
 
         friend bool operator==(const Card&, const Card&) = default;
     };

@@ -12,6 +12,8 @@ Item {
     required property string taskId
     required property string title
     required property bool running
+    // False while the task is not yet on disk (saves fail): it is not shown as running.
+    required property bool saved
     required property string duration
     required property int entryCount
     required property bool hasHistory
@@ -219,6 +221,14 @@ Item {
                         font.pixelSize: taskCard.running ? 20 : 12
                         font.weight: taskCard.running ? Font.DemiBold : Font.Normal
                         color: taskCard.running ? taskCard.tc.accent : taskCard.tc.inkDim
+                    }
+                    Text {
+                        objectName: "notSaved"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !taskCard.saved
+                        text: "NOT SAVED YET"
+                        font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.2
+                        color: taskCard.tc.inkDim
                     }
                     Loader {
                         anchors.verticalCenter: parent.verticalCenter
