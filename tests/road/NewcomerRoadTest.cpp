@@ -97,10 +97,12 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
     ASSERT_TRUE(waitUntilAllSent(QStringLiteral("the outbox empties")));
     shot(QStringLiteral("switched-back"));
 
+    ASSERT_TRUE(holdsItsFilesOpen());
     ASSERT_TRUE(press(QStringLiteral("ctrl+q")));
     ASSERT_TRUE(waitForExit(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(app().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app().exitCode(), 0);
+    EXPECT_TRUE(endedInOrder());
 
     // What the app keeps: two tasks, the first running again; an entry for each run;
     // a record of each start and of the switch back.

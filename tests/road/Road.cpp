@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -414,7 +415,7 @@ QJsonArray Road::stored(const QString& key) const
 
 // ---- the parts of the road ----
 
-AssertionResult Road::walkToSignIn()
+AssertionResult Road::walkToSignIn(bool pictures)
 {
     const struct
     {
@@ -429,7 +430,8 @@ AssertionResult Road::walkToSignIn()
         if (AssertionResult shown = waitForText(QStringLiteral("onboarding's page \"") + page.heading + u'"', page.heading);
             !shown)
             return shown;
-        shot(page.shot);
+        if (pictures)
+            shot(page.shot);
         if (AssertionResult pressed = press(QStringLiteral("Return")); !pressed)
             return pressed;
     }
@@ -462,7 +464,8 @@ AssertionResult Road::walkToSignIn()
                                                    });
             !chosen)
             return chosen;
-        shot(question.shot);
+        if (pictures)
+            shot(question.shot);
         if (AssertionResult pressed = press(QStringLiteral("Return")); !pressed)
             return pressed;
     }
@@ -476,7 +479,8 @@ AssertionResult Road::signIn(const QString& step, const QString& shotAfterEmail,
     // not report its focus to assistive technology, so that is not waited for.)
     if (AssertionResult typed = type(email); !typed)
         return typed;
-    shot(shotAfterEmail);
+    if (!shotAfterEmail.isEmpty())
+        shot(shotAfterEmail);
     if (AssertionResult pressed = press(QStringLiteral("Return")); !pressed)
         return pressed;
     QString code;
@@ -490,7 +494,8 @@ AssertionResult Road::signIn(const QString& step, const QString& shotAfterEmail,
         return asked;
     if (AssertionResult typed = type(code); !typed)
         return typed;
-    shot(shotAfterCode);
+    if (!shotAfterCode.isEmpty())
+        shot(shotAfterCode);
     return press(QStringLiteral("Return"));
 }
 
@@ -549,4 +554,31 @@ AssertionResult Road::waitUntilAllSent(const QString& step)
     const QString queue = SyncOutbox::collectionForUser(m_backend->userIdOf(email));
     const QString signedOutQueue = SyncOutbox::collectionForUser(QString());
     return waitFor(step, [&] { return queuedOperations(queue) == 0 && queuedOperations(signedOutQueue) == 0; });
+}
+
+// The data folder's lock file (a QLockFile, removed when it is released) and the
+// defaults database's write-ahead log (folded into the file and removed when the
+// last connection closes). A process ended by a signal leaves both behind.
+namespace {
+QString lockFileIn(const QString& dataFolder)
+{
+    return dataFolder + QStringLiteral("/instance.lock");
+}
+} // namespace
+
+AssertionResult Road::holdsItsFilesOpen() const
+{
+    for (const QString& file : {lockFileIn(dataFolder()), defaultsFile() + QStringLiteral("-wal")})
+        if (!QFileInfo::exists(file))
+            return AssertionFailure() << "the running app has no " << text(file);
+    return AssertionSuccess();
+}
+
+AssertionResult Road::endedInOrder() const
+{
+    if (QFileInfo::exists(lockFileIn(dataFolder())))
+        return AssertionFailure() << "the instance lock was never released: main() did not return";
+    if (QFileInfo::exists(defaultsFile() + QStringLiteral("-wal")))
+        return AssertionFailure() << "the defaults database was never closed: its write-ahead log is still there";
+    return AssertionSuccess();
 }

@@ -67,9 +67,11 @@ protected:
     QString shot(const QString& step);
 
     // ---- the parts of the road the cases share ----
-    // From the first page through the profile questions to the sign-in page.
-    ::testing::AssertionResult walkToSignIn();
-    // On a sign-in form that shows: the e-mail, Return, the code the backend sent, Return.
+    // From the first page through the profile questions to the sign-in page, with a
+    // screenshot of each page or none.
+    ::testing::AssertionResult walkToSignIn(bool pictures = true);
+    // On a sign-in form that shows: the e-mail, Return, the code the backend sent,
+    // Return; a screenshot after each unless its name is empty.
     ::testing::AssertionResult signIn(const QString& step, const QString& shotAfterEmail, const QString& shotAfterCode);
     // Ctrl+K, the title, Return; waits for the task to reach the backend.
     ::testing::AssertionResult startTypedTask(const QString& title, const QString& shotName);
@@ -83,6 +85,12 @@ protected:
     std::optional<qsizetype> queuedOperations(const QString& collection) const;
     // Until the signed-in user's queue and the signed-out one are empty in the file.
     ::testing::AssertionResult waitUntilAllSent(const QString& step);
+
+    // What the running app holds open, and what only an orderly end (main()
+    // returning, its objects destroyed) releases: the data folder's instance lock and
+    // the defaults database. Checked before the test opens the file itself.
+    ::testing::AssertionResult holdsItsFilesOpen() const;
+    ::testing::AssertionResult endedInOrder() const;
 
     static bool shows(const Screen& screen, const QString& text);
     static std::optional<Node> focused(const Screen& screen);
