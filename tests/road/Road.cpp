@@ -21,13 +21,13 @@
 #include <QTimer>
 
 #include <csignal>
-#include <sqlite3.h>
 #include <iostream>
 
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -121,8 +121,10 @@ void Road::SetUp()
     QDir root(m_root.path());
     const QString home = root.filePath(QStringLiteral("home"));
     const QString runtime = root.filePath(QStringLiteral("run"));
+    const QString temporary = root.filePath(QStringLiteral("tmp"));
     for (const QString& dir : {home + QStringLiteral("/.local/share"), home + QStringLiteral("/.config/pulse"),
-                               home + QStringLiteral("/.local/state"), home + QStringLiteral("/.cache"), runtime})
+                               home + QStringLiteral("/.local/state"), home + QStringLiteral("/.cache"), runtime,
+                               temporary})
         ASSERT_TRUE(QDir().mkpath(dir)) << text(dir);
     for (const QString& dir : {home, runtime})
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -146,6 +148,7 @@ void Road::SetUp()
     m_env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
     m_env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_env.insert(QStringLiteral("TMPDIR"), temporary); // what the app leaves there goes with the test
 
     m_keyring = std::make_unique<PrivateKeyring>(m_env);
     QString why;
@@ -161,14 +164,14 @@ void Road::SetUp()
     // As with a screen reader running: the app answers on the accessibility bus.
     m_env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
 
-    // The app was built for this port; a port already taken is said plainly here
-    // rather than by the backend's abort.
-    // The backend listens the way cpp-httplib does (SO_REUSEPORT), so a second one
-    // on the port would share its connections rather than fail: road tests of other
-    // build folders on this machine wait for the port's lock, and anything else
-    // listening there is said plainly.
+    // The app was built for this port. The backend listens the way cpp-httplib does
+    // (SO_REUSEPORT), so a second one there would share its connections rather than
+    // fail: road tests of other build folders on this machine wait for the port's
+    // lock, and anything else listening there is said plainly (not by the backend's
+    // abort).
     ASSERT_TRUE(m_portLock.acquire(PENDRO_ROAD_PORT, std::chrono::minutes(4)))
-        << "another run of the road tests held port " << PENDRO_ROAD_PORT << " for four minutes";
+        << "the lock of port " << PENDRO_ROAD_PORT << " in the temporary folder could not be opened, or another "
+        << "run of the road tests held it for four minutes";
     ASSERT_FALSE(someoneListens(PENDRO_ROAD_PORT))
         << "port " << PENDRO_ROAD_PORT << " is taken; configure another with -DPENDRO_ROAD_PORT=<port>";
     FakeBackend::Options options;
@@ -310,7 +313,6 @@ AssertionResult Road::waitFor(const QString& step, const std::function<bool()>& 
 {
     const bool appWasRunning = m_app.state() != QProcess::NotRunning;
     QDeadlineTimer deadline(stepLimit);
-
     while (!done()) {
         if (appWasRunning && m_app.state() == QProcess::NotRunning)
             return AssertionFailure() << "the app ended (status " << m_app.exitCode() << ") while waiting for: "

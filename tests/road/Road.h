@@ -55,13 +55,14 @@ protected:
     ::testing::AssertionResult tabTo(const QString& step, const std::function<bool(const Node&)>& wanted);
 
     // ---- waiting for conditions, each with a generous limit ----
+    // Until `done` holds, asked every tenth of a second; a failure names the step,
+    // says what was seen, and comes at once should the app end meanwhile.
     ::testing::AssertionResult waitFor(const QString& step, const std::function<bool()>& done,
                                        const std::function<QString()>& whatWasSeen = {});
     // Until what the app shows satisfies `shows`.
     ::testing::AssertionResult waitForScreen(const QString& step, const std::function<bool(const Screen&)>& shows);
     // Until an object named `text` shows.
     ::testing::AssertionResult waitForText(const QString& step, const QString& text);
-    const Screen& lastScreen() const { return m_screen; }
 
     // Saves a screenshot of the whole screen once the picture has settled.
     QString shot(const QString& step);
@@ -73,7 +74,8 @@ protected:
     // On a sign-in form that shows: the e-mail, Return, the code the backend sent,
     // Return; a screenshot after each unless its name is empty.
     ::testing::AssertionResult signIn(const QString& step, const QString& shotAfterEmail, const QString& shotAfterCode);
-    // Ctrl+K, the title, Return; waits for the task to reach the backend.
+    // Ctrl+K, the title, Return; waits for the task to reach the backend and for its
+    // card, then takes a screenshot.
     ::testing::AssertionResult startTypedTask(const QString& title, const QString& shotName);
 
     // ---- what the app and the backend hold ----
