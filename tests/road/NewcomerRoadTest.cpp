@@ -6,6 +6,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 
+#include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -93,9 +94,46 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
         };
         return running(firstTitle) && !running(secondTitle) && remote(QStringLiteral("switchLogs")).size() == 3;
     }));
+    shot(QStringLiteral("switched-back"));
+
+    // The day strip's calendar: Tab to the day's label, Return opens the calendar
+    // on today, the left arrow moves to yesterday (on the 1st, a day of another
+    // month, Tab goes to the "Yesterday" pick instead), Return picks it.
+    ASSERT_TRUE(tabTo(QStringLiteral("the day strip's day label"),
+                      [](const Node& n) { return n.name == QStringLiteral("Choose a day, Today"); }));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    QString todayKey;
+    ASSERT_TRUE(waitForScreen(QStringLiteral("the calendar opens with today's cell focused"), [&](const Screen& s) {
+        const auto f = focused(s);
+        if (!f || !QDate::fromString(f->name, Qt::ISODate).isValid())
+            return false;
+        todayKey = f->name;
+        return true;
+    }));
+    const QDate today = QDate::fromString(todayKey, Qt::ISODate);
+    const QString yesterdayKey = today.addDays(-1).toString(Qt::ISODate);
+    if (today.day() > 1) {
+        ASSERT_TRUE(press(QStringLiteral("Left")));
+        ASSERT_TRUE(waitForScreen(QStringLiteral("the left arrow moves to yesterday's cell"), [&](const Screen& s) {
+            const auto f = focused(s);
+            return f && f->name == yesterdayKey;
+        }));
+    } else {
+        ASSERT_TRUE(tabTo(QStringLiteral("the calendar's \"Yesterday\""),
+                          [](const Node& n) { return n.name == QStringLiteral("Yesterday"); }));
+    }
+    shot(QStringLiteral("calendar"));
+    ASSERT_TRUE(press(QStringLiteral("Return")));
+    // The calendar closes on yesterday. (Its empty list is seen in the picture only:
+    // the list keeps the cards it took away for reuse, and they still answer as
+    // shown to a screen reader and take the focus on Tab.)
+    ASSERT_TRUE(waitForScreen(QStringLiteral("the calendar closes on yesterday"), [&](const Screen& s) {
+        return shows(s, QStringLiteral("Choose a day, Yesterday")) && !shows(s, yesterdayKey);
+    }));
+    shot(QStringLiteral("yesterday"));
+
     // Everything sent and answered before the quit: the outbox has emptied.
     ASSERT_TRUE(waitUntilAllSent(QStringLiteral("the outbox empties")));
-    shot(QStringLiteral("switched-back"));
 
     ASSERT_TRUE(holdsItsFilesOpen());
     ASSERT_TRUE(press(QStringLiteral("ctrl+q")));
