@@ -4,109 +4,17 @@
 #include "platform/SecretServiceStore.h"
 
 #include "support/EventLoop.h"
+#include "support/PrivateKeyring.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDir>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString secretsBusName = QStringLiteral("org.freedesktop.secrets");
-
-// A session bus and a gnome-keyring daemon of the test's own, with a fresh login
-// keyring unlocked by a password on the daemon's standard input. Both stop when
-// the test ends. Being private, they never touch the user's real keyring, and
-// nothing else on a shared test bus (an app started by another test activating a
-// keyring of its own) can get in the way.
-class PrivateKeyring
-{
-public:
-    bool start(QString* why)
-    {
-        const QString busProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        const QString keyringProgram = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (busProgram.isEmpty()) {
-            *why = QStringLiteral("no D-Bus session bus can be made here: dbus-daemon is not installed");
-            return false;
-        }
-        if (keyringProgram.isEmpty()) {
-            *why = QStringLiteral("gnome-keyring-daemon is not installed (scripts/setup installs it)");
-            return false;
-        }
-
-        // No display for anything this bus starts: the keyring's unlock prompt
-        // (a window, when it can open one) fails at once instead of waiting for a
-        // person.
-        QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
-        headless.remove(QStringLiteral("DISPLAY"));
-        headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        m_bus.setProcessEnvironment(headless);
-        m_bus.start(busProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                 QStringLiteral("--print-address=1")});
-        if (!m_bus.waitForStarted() || !processEventsUntil([&] { return m_bus.canReadLine(); })) {
-            *why = QStringLiteral("no D-Bus session bus could be started: ") + m_bus.errorString();
-            return false;
-        }
-        m_address = QString::fromUtf8(m_bus.readLine().trimmed());
-
-        QDir(m_home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = headless;
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("run")));
-        m_keyring.setProcessEnvironment(env);
-        m_keyring.start(keyringProgram, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                         QStringLiteral("--components=secrets")});
-        if (!m_keyring.waitForStarted()) {
-            *why = QStringLiteral("gnome-keyring-daemon did not start: ") + m_keyring.errorString();
-            return false;
-        }
-        m_keyring.write("integration-test-password");
-        m_keyring.closeWriteChannel();
-
-        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("pendro-keyring-test"));
-        const bool up = processEventsUntil([&] {
-            return bus.isConnected() && bus.interface()->isServiceRegistered(secretsBusName).value();
-        });
-        QDBusConnection::disconnectFromBus(QStringLiteral("pendro-keyring-test"));
-        if (!up) {
-            *why = QStringLiteral("gnome-keyring-daemon never offered the Secret Service: ")
-                + QString::fromLocal8Bit(m_keyring.readAllStandardError());
-            return false;
-        }
-        return true;
-    }
-
-    QDBusConnection bus() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("pendro-keyring")); }
-
-    QProcessEnvironment environment() const { return m_keyring.processEnvironment(); }
-
-    ~PrivateKeyring()
-    {
-        for (QProcess* p : {&m_keyring, &m_bus}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-            }
-        }
-    }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_bus;
-    QProcess m_keyring;
-    QString m_address;
-};
 
 // What another Secret Service client sees under the attributes an earlier version
 // (through QtKeychain) used.
