@@ -578,8 +578,8 @@ AssertionResult Road::holdsItsFilesOpen() const
 
 AssertionResult Road::endedInOrder() const
 {
-    if (QFileInfo::exists(lockFileIn(dataFolder())))
-        return AssertionFailure() << "the instance lock was never released: main() did not return";
+    // (The instance lock's file stays: the lock is the file's flock, gone with the
+    // process whatever its end. The database's log is removed only by its close.)
     if (QFileInfo::exists(defaultsFile() + QStringLiteral("-wal")))
         return AssertionFailure() << "the defaults database was never closed: its write-ahead log is still there";
     return AssertionSuccess();
