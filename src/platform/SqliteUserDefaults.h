@@ -157,6 +157,7 @@ private:
     bool m_salvageDue = false; // damage seen inside a group: salvaged once it ends
     bool m_salvaging = false;
     bool m_salvageFailed = false; // not tried again in this run
+    int m_salvages = 0;           // while running
     bool m_ready = false; // open and checked: damage seen from now on is salvaged
     mutable QHash<QString, Chunked> m_chunked; // as last read or written
     int m_groupDepth = 0;

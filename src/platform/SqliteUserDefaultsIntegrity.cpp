@@ -332,8 +332,11 @@ bool SqliteUserDefaults::salvagedAfterReadError(int code) const
 // written there is salvaged with it at the next start, which the mark asks for).
 bool SqliteUserDefaults::salvageNow()
 {
-    if (m_salvaging || m_salvageFailed)
+    // A salvaged file is new and whole: damage again so soon is not the file's,
+    // and another salvage would not end it.
+    if (m_salvaging || m_salvageFailed || m_salvages >= 2)
         return false;
+    ++m_salvages;
     markDamaged(QStringLiteral("damage found while in use"));
     if (m_fullCheck) {
         // It read the damaged file: what it would say now is about that one.
