@@ -558,28 +558,21 @@ AssertionResult Road::waitUntilAllSent(const QString& step)
     return waitFor(step, [&] { return queuedOperations(queue) == 0 && queuedOperations(signedOutQueue) == 0; });
 }
 
-// The data folder's lock file (a QLockFile, removed when it is released) and the
-// defaults database's write-ahead log (folded into the file and removed when the
-// last connection closes). A process ended by a signal leaves both behind.
-namespace {
-QString lockFileIn(const QString& dataFolder)
-{
-    return dataFolder + QStringLiteral("/instance.lock");
-}
-} // namespace
-
+// The defaults database's write-ahead log: there while the app has the file open,
+// folded into the file and removed when the last connection closes. A process
+// ended by a signal leaves it behind. (The data folder's instance lock tells
+// nothing here: it is an flock, gone with the process however it ends, on a file
+// that stays.)
 AssertionResult Road::holdsItsFilesOpen() const
 {
-    for (const QString& file : {lockFileIn(dataFolder()), defaultsFile() + QStringLiteral("-wal")})
-        if (!QFileInfo::exists(file))
-            return AssertionFailure() << "the running app has no " << text(file);
+    const QString log = defaultsFile() + QStringLiteral("-wal");
+    if (!QFileInfo::exists(log))
+        return AssertionFailure() << "the running app has no " << text(log);
     return AssertionSuccess();
 }
 
 AssertionResult Road::endedInOrder() const
 {
-    // (The instance lock's file stays: the lock is the file's flock, gone with the
-    // process whatever its end. The database's log is removed only by its close.)
     if (QFileInfo::exists(defaultsFile() + QStringLiteral("-wal")))
         return AssertionFailure() << "the defaults database was never closed: its write-ahead log is still there";
     return AssertionSuccess();

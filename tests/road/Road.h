@@ -88,9 +88,9 @@ protected:
     // Until the signed-in user's queue and the signed-out one are empty in the file.
     ::testing::AssertionResult waitUntilAllSent(const QString& step);
 
-    // What the running app holds open, and what only an orderly end (main()
-    // returning, its objects destroyed) releases: the data folder's instance lock and
-    // the defaults database. Checked before the test opens the file itself.
+    // What the running app holds open and only an orderly end (main() returning,
+    // its objects destroyed) closes: the defaults database, whose write-ahead log
+    // goes with the last connection. Checked before the test opens the file itself.
     ::testing::AssertionResult holdsItsFilesOpen() const;
     ::testing::AssertionResult endedInOrder() const;
 
