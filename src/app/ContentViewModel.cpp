@@ -2,7 +2,7 @@
 
 #include "ShellServices.h"
 #include "ShortcutFilter.h"
-#include "TaskPicks.h"
+#include "store/TaskPicks.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"

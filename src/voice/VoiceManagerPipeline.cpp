@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/TaskPicks.h"
 #include "voice/TranscriptionPrompt.h"
 #include "voice/WhisperService.h"
 #include "voice/parse/LocalVoiceParser.h"
@@ -334,9 +335,11 @@ QList<LocalVoiceParser::TaskInfo> VoiceManager::taskInfos() const
     if (!m_deps.store)
         return out;
     const QList<TaskModel>& tasks = m_deps.store->tasksToShow();
+    const std::optional<TaskModel> ranLast = lastPausedOpenTask(m_deps.store->tasks(),
+        m_deps.clock ? m_deps.clock->timeZone() : QTimeZone::systemTimeZone());
     out.reserve(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i)
-        out.append({tasks[i].id, tasks[i].title, i + 1, tasks[i].isActive});
+        out.append({tasks[i].id, tasks[i].title, i + 1, tasks[i].isActive, ranLast && ranLast->id == tasks[i].id});
     return out;
 }
 

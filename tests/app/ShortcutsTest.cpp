@@ -2,7 +2,7 @@
 #include "RecordingShellServices.h"
 #include "app/ShortcutFilter.h"
 #include "app/ShortcutRules.h"
-#include "app/TaskPicks.h"
+#include "store/TaskPicks.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "platform/NotificationCenter.h"

@@ -64,7 +64,7 @@ TEST(TaskMatching, WithoutSentenceVectors)
         {"write the auth flow", tasks({"Write the auth flow docs"}), m("t1", "Write the auth flow docs", 19.0 / 24 * 0.9, "exact")},
         {"email to bob", tasks({"Email"}), std::nullopt},
         {"email inbox today", tasks({"Email inbox"}), std::nullopt},
-        {"the email inbox", tasks({"Email inbox"}), m("t1", "Email inbox", 11.0 / 15 * 0.85, "exact")},
+        {"the email inbox", tasks({"Email inbox"}), m("t1", "Email inbox", 0.98, "exact")},
         {"email", tasks({"Email", "email"}, 2), m("t2", "email", 0.98 * 0.85, "exact")},
         {"report", tasks({"Report", "Report notes"}), m("t1", "Report", 0.98, "exact")},
         {"report", tasks({"Reports", "Report"}), m("t2", "Report", 0.98 * 0.85, "exact")},

@@ -20,7 +20,7 @@ struct TextCase
 
 TEST(ParserTables, HoldEveryEntryInOrder)
 {
-    EXPECT_EQ(P::fillerWords().size(), 11);
+    EXPECT_EQ(P::fillerWords().size(), 12);
     EXPECT_EQ(P::numberWords().size(), 24);
     EXPECT_EQ(P::commandWords().size(), 47);
     EXPECT_EQ(P::referenceWords().size(), 12);

@@ -75,6 +75,12 @@ std::optional<Input> readInput(const QJsonObject& object, QString* error)
         }
         info.position = position.toInteger();
         info.isActive = active.toBool();
+        const QJsonValue ranLast = t.value(u"ranLast"_s);
+        if (!ranLast.isUndefined() && !ranLast.isBool()) {
+            fail(error, u"task %1: \"ranLast\" must be true or false"_s.arg(i));
+            return std::nullopt;
+        }
+        info.ranLast = ranLast.toBool();
         input.tasks.append(info);
     }
     return input;

@@ -34,6 +34,15 @@ const QRegularExpression& donePhrase()
     return re;
 }
 
+// "mark X as done", "mark X done": the task is X.
+const QRegularExpression& markDone()
+{
+    static const QRegularExpression re(uR"(^mark\s+(.+?)\s+(?:as\s+)?(?:done|finished|complete|completed)$)"_s,
+                                       QRegularExpression::CaseInsensitiveOption
+                                           | QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
 LocalVoiceParser::ParseResult result(const QString& action, std::optional<QString> taskId, const QString& title,
                                      double confidence, const QString& method)
 {
@@ -110,9 +119,14 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
     }
 
     QString a2 = stripCommandPhrase(a);
-    const QString b2 = stripCommandPhrase(b);
+    QString b2 = stripCommandPhrase(b);
 
     if (intent.intent == u"done"_s) {
+        if (const QRegularExpressionMatch mark = markDone().match(a2); mark.hasMatch()) {
+            a2 = trimmedWhitespace(mark.captured(1));
+            if (const QRegularExpressionMatch kept = markDone().match(b2); kept.hasMatch())
+                b2 = trimmedWhitespace(kept.captured(1));
+        }
         if (donePhrase().isValid())
             a2 = trimmedWhitespace(a2.replace(donePhrase(), QString()));
         if (isBareCommand(a2) && !taskNumber(a2) && !isPreviousReference(a2))

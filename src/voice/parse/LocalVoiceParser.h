@@ -32,6 +32,9 @@ public:
         QString title;
         qint64 position = 0; // 1-based place in the store's list
         bool isActive = false;
+        // The open task that ran last and does not run now: the one "resume" and
+        // "the previous task" mean (and the resume shortcut picks).
+        bool ranLast = false;
         friend bool operator==(const TaskInfo&, const TaskInfo&) = default;
     };
 

@@ -8,7 +8,7 @@ const QSet<QString>& LocalVoiceParser::fillerWords()
 {
     static const QSet<QString> words{
         u"um"_s, u"uh"_s, u"so"_s, u"actually"_s, u"basically"_s, u"literally"_s,
-        u"well"_s, u"okay"_s, u"alright"_s, u"yeah"_s, u"hmm"_s,
+        u"well"_s, u"okay"_s, u"alright"_s, u"yeah"_s, u"hmm"_s, u"like"_s,
     };
     return words;
 }

@@ -1,4 +1,4 @@
-#include "TaskPicks.h"
+#include "store/TaskPicks.h"
 
 #include "store/DateUtils.h"
 
