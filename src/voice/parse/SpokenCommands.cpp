@@ -26,7 +26,13 @@ QStringList spokenCommands()
     for (const QString& phrase : LocalVoiceParser::commandPhrases())
         commands << phrase.trimmed() + QStringLiteral(" {}");
     commands << QStringLiteral("stop working on {}") << QStringLiteral("mark {} as done")
-             << QStringLiteral("{} is done") << QStringLiteral("i'm done with {}");
+             << QStringLiteral("mark {} done") << QStringLiteral("{} is done") << QStringLiteral("i'm done with {}");
+    // References by place and by recency, which name no title.
+    for (const char* number : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+                               "eleven", "twelve"})
+        commands << QStringLiteral("task ") + QLatin1String(number) << QStringLiteral("switch to task ") + QLatin1String(number);
+    commands << QStringLiteral("resume") << QStringLiteral("resume the last task")
+             << QStringLiteral("back to the last one") << QStringLiteral("switch to the last one");
     for (const auto& [intent, samples] : LocalVoiceParser::samplePhrases())
         commands << samples;
     for (const QStringList* patterns : {&LocalVoiceParser::stopPatterns(), &LocalVoiceParser::donePatterns(),
