@@ -42,7 +42,7 @@ QStringList texts(const QList<TrayMenuItem>& items)
 TEST(MenuBarModel, TitleShowsWholeMinutesAndCutsLongTitlesAsSeen)
 {
     const QString t28 = u"abcdefghijklmnopqrstuvwxyz12"_s;          // 28 characters
-    const QString spaceAt27 = u"abcdefghijklmnopqrstuvwxy z12"_s;     // 29, the 27th a space
+    const QString spaceAt27 = u"abcdefghijklmnopqrstuvwxyz 12"_s;     // 29, the 27th a space
     const QString emoji = u"👩‍👩‍👧‍👦"_s.repeated(29);                   // 29 family emoji (7 code points each)
     const QString combining = u"e\u0301"_s.repeated(28);              // 28 é as a letter and a mark
     const TitleCase cases[] = {
@@ -53,7 +53,7 @@ TEST(MenuBarModel, TitleShowsWholeMinutesAndCutsLongTitlesAsSeen)
         {"125m", 125 * minute, u"Write"_s, u"2h 5m  Write"_s},
         {"28 whole", 42 * minute, t28, u"42m  "_s + t28},
         {"29 cut", 0, t28 + u"3"_s, u"0m  abcdefghijklmnopqrstuvwxyz1…"_s},
-        {"27th space dropped", 0, spaceAt27, u"0m  abcdefghijklmnopqrstuvwxy…"_s},
+        {"27th space dropped", 0, spaceAt27, u"0m  abcdefghijklmnopqrstuvwxyz…"_s},
         {"emoji as seen", 0, emoji, u"0m  "_s + u"👩‍👩‍👧‍👦"_s.repeated(27) + u"…"_s},
         {"combining marks as seen", 0, combining, u"0m  "_s + combining},
         {"combining marks cut", 0, combining + u"x"_s, u"0m  "_s + u"e\u0301"_s.repeated(27) + u"…"_s},

@@ -25,7 +25,7 @@ namespace {
 // The tray item of the app against a tray host on a bus of the test's own: the
 // controller over a real store, the item on the app's connection, the host on
 // another, as a panel would be.
-class TrayItem : public ::testing::Test
+class TrayItemTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -73,7 +73,7 @@ protected:
 
 } // namespace
 
-TEST_F(TrayItem, RegistersAndShowsTheRunningTaskWithItsMinutes)
+TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
 {
     controller->install();
     ASSERT_TRUE(host->waitForItems(1));
@@ -115,7 +115,7 @@ TEST_F(TrayItem, RegistersAndShowsTheRunningTaskWithItsMinutes)
     EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
 }
 
-TEST_F(TrayItem, MenuReadOverTheBusAndStopClickedThroughIt)
+TEST_F(TrayItemTest, MenuReadOverTheBusAndStopClickedThroughIt)
 {
     store->startTask(u"Older"_s);
     clock.advance(1s);
@@ -149,7 +149,7 @@ TEST_F(TrayItem, MenuReadOverTheBusAndStopClickedThroughIt)
     QTRY_COMPARE(quits, 1);
 }
 
-TEST_F(TrayItem, StaleChoicesDoNothing)
+TEST_F(TrayItemTest, StaleChoicesDoNothing)
 {
     const std::optional<QString> other = store->startTask(u"Other"_s);
     clock.advance(1s);
@@ -174,7 +174,7 @@ TEST_F(TrayItem, StaleChoicesDoNothing)
     EXPECT_NE(FakeTrayHost::find(shown, u"Other"_s).id, 0);
 }
 
-TEST_F(TrayItem, TheSettingAddsAndRemovesTheItemLive)
+TEST_F(TrayItemTest, TheSettingAddsAndRemovesTheItemLive)
 {
     defaults->setBool(MenuBarController::enabledKey, false);
     controller->install();
@@ -197,7 +197,7 @@ TEST_F(TrayItem, TheSettingAddsAndRemovesTheItemLive)
     EXPECT_EQ(host->registeredItems().size(), 1);
 }
 
-TEST_F(TrayItem, InstallsOnceAndWaitsQuietlyWithoutAHost)
+TEST_F(TrayItemTest, InstallsOnceAndWaitsQuietlyWithoutAHost)
 {
     host.reset(); // no panel on this bus
     LogCapture log(QtInfoMsg);

@@ -163,6 +163,6 @@ TEST(UpdateFeed, ReadsOnlyPlainVersionsAndHttpsPages)
     for (const char* bad : {"[]", "{}", R"({"latestVersion": "1.4", "downloadPage": "http://pendro.test/"})",
                             R"({"latestVersion": 1.4, "downloadPage": "https://pendro.test/"})",
                             R"({"latestVersion": "", "downloadPage": "https://pendro.test/"})",
-                            R"({"latestVersion": "1.4", "downloadPage": "javascript:alert(1)"})"})
+                            R"x({"latestVersion": "1.4", "downloadPage": "javascript:alert(1)"})x"})
         EXPECT_FALSE(UpdateFeed::parse(bad)) << bad;
 }

@@ -10,6 +10,7 @@
 #include "support/FakePermissionService.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeSpeechRecognizer.h"
+#include "support/FakeUrlOpener.h"
 #include "support/ManualClock.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ struct FakeDesktop final : Desktop
         capture = &recordings;
         media = &players;
         recognizer = &speech;
+        urls = &browser;
     }
 
     FakeSecretStore keyring;
@@ -44,4 +46,5 @@ struct FakeDesktop final : Desktop
     FakeCaptureWriter recordings;
     FakeMediaPlayers players;
     FakeSpeechRecognizer speech;
+    FakeUrlOpener browser;
 };

@@ -103,8 +103,9 @@ void StatusNotifierTray::registerWithHost()
         if (!finished->isError() || m_toldNoHost)
             return;
         m_toldNoHost = true;
-        qCInfo(lcTray) << "no tray host on the session bus (" << finished->error().message()
-                       << "): the tray item shows once one starts; launching Pendro again brings its window";
+        qCInfo(lcTray, "no tray host on the session bus (%s): the tray item shows once one starts; "
+                       "launching Pendro again brings its window",
+               qPrintable(finished->error().message()));
     });
 }
 
