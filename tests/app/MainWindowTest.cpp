@@ -216,6 +216,8 @@ TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
     EXPECT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
     EXPECT_FALSE(pendro.voice().isSetUp());
     EXPECT_FALSE(app.desktop->fakeHotkeys.running) << "no hotkey while the user is onboarded";
+    EXPECT_FALSE(pendro.updater().started());
+    EXPECT_FALSE(app.desktop->fakeTray.shown);
 
     pendro.onboarding().hotkey()->startRecording();
     EXPECT_TRUE(pendro.voice().hotkeySuspended());
@@ -227,6 +229,8 @@ TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
     EXPECT_EQ(pendro.root().root(), RootModel::Root::Content);
     EXPECT_TRUE(pendro.voice().isSetUp());
     EXPECT_TRUE(app.desktop->fakeHotkeys.running);
+    EXPECT_TRUE(pendro.updater().started());
+    EXPECT_TRUE(app.desktop->fakeTray.shown);
     app.window->requestActivate();
     QTest::keyClick(app.window, Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(loggedEvents(pendro.analytics()),
@@ -237,6 +241,7 @@ TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
     EXPECT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
     EXPECT_FALSE(pendro.voice().isSetUp());
     EXPECT_FALSE(app.desktop->fakeHotkeys.running);
+    EXPECT_TRUE(app.desktop->fakeTray.shown) << "the tray item stays";
 }
 
 // A keyring waiting for its unlock prompt never leaves an empty window: the gate's
@@ -795,11 +800,17 @@ TEST_F(MainWindowTest, TheUpdateCheckShowsItsOutcomeInTheWindow)
     Composition& pendro = *app.app;
     EXPECT_TRUE(pendro.updater().started());
     EXPECT_TRUE(pendro.updater().canCheckForUpdates());
+    // The bootstrap showed the tray item; its update entry follows the updater.
+    FakeTrayItem& tray = app.desktop->fakeTray;
+    EXPECT_TRUE(tray.shown);
+    ASSERT_TRUE(tray.entry(QStringLiteral("updates")));
+    EXPECT_TRUE(tray.entry(QStringLiteral("updates"))->enabled);
     app.window->show();
     app.window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
 
-    QMetaObject::invokeMethod(&pendro.updater(), "checkForUpdates");
+    Q_EMIT tray.triggered(QStringLiteral("updates")); // "Check for Updates…" in the tray's menu
+    EXPECT_FALSE(tray.entry(QStringLiteral("updates"))->enabled) << "off while the check runs";
     const auto dialog = [&] { return app.window->findChild<QObject*>(QStringLiteral("updateDialog")); };
     ASSERT_TRUE(processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
     auto* content = dialog()->property("contentItem").value<QQuickItem*>();
@@ -807,6 +818,7 @@ TEST_F(MainWindowTest, TheUpdateCheckShowsItsOutcomeInTheWindow)
               QStringLiteral("Pendro 10.0.0 is available; you have 9.8.7."));
     EXPECT_EQ(content->findChild<QQuickItem*>(QStringLiteral("confirmAccept"))->property("text").toString(),
               QStringLiteral("Open Download Page"));
+    EXPECT_TRUE(tray.entry(QStringLiteral("updates"))->enabled);
     QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
     for (const char* mode : {"light", "dark"}) {
         app.app->theme().setMode(QString::fromLatin1(mode));

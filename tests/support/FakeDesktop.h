@@ -10,6 +10,7 @@
 #include "support/FakePermissionService.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeSpeechRecognizer.h"
+#include "support/FakeTrayItem.h"
 #include "support/FakeUrlOpener.h"
 #include "support/ManualClock.h"
 
@@ -35,6 +36,7 @@ struct FakeDesktop final : Desktop
         media = &players;
         recognizer = &speech;
         urls = &browser;
+        tray = &fakeTray;
     }
 
     FakeSecretStore keyring;
@@ -47,4 +49,5 @@ struct FakeDesktop final : Desktop
     FakeMediaPlayers players;
     FakeSpeechRecognizer speech;
     FakeUrlOpener browser;
+    FakeTrayItem fakeTray;
 };
