@@ -2,9 +2,12 @@
 
 #include "AppNotices.h"
 #include "HomeModels.h"
+#include "MenuBarController.h"
 #include "RootModel.h"
 #include "ShellServices.h"
 #include "SidebarModel.h"
+#include "Updater.h"
+#include "WindowFront.h"
 #include "backend/AuthService.h"
 #include "net/BackendContext.h"
 #include "backend/ProfileUpload.h"
@@ -55,9 +58,8 @@ class Composition::Shell final : public ShellServices
 public:
     explicit Shell(Composition& app) : m_app(app) {}
 
-    // The tray item and the update check are not part of this build yet.
-    void installTray() override {}
-    void startUpdater() override {}
+    void installTray() override { m_app.m_menuBar->install(); }
+    void startUpdater() override { m_app.m_updater->start(); }
 
     void setUpVoice() override { m_app.m_voice->setUp(); }
     void tearDownVoice() override { m_app.m_voice->tearDown(); }
@@ -221,6 +223,29 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     QObject::connect(recorder, &HotkeyRecorder::changed, m_voice.get(),
                      [this, recorder] { m_voice->setHotkeySuspended(recorder->recording()); });
 
+    // The update check and the tray item, installed and started by the first bootstrap.
+    Updater::Dependencies updaterDeps;
+    updaterDeps.network = m_network.get();
+    updaterDeps.feedUrl = m_inputs.updateFeedUrl;
+    updaterDeps.tls = m_inputs.updateFeedTls;
+    updaterDeps.currentVersion = m_inputs.version;
+    updaterDeps.urls = desktop.urls;
+    updaterDeps.logEvent = [this](const QString& event) { m_analytics->log(event, {}); };
+    m_updater = std::make_unique<Updater>(updaterDeps);
+    MenuBarController::Dependencies menuBarDeps;
+    menuBarDeps.store = m_store.get();
+    menuBarDeps.tick = m_tick.get();
+    menuBarDeps.defaults = m_defaults.get();
+    menuBarDeps.clock = &clock;
+    menuBarDeps.updater = m_updater.get();
+    menuBarDeps.tray = desktop.tray;
+    menuBarDeps.openMainWindow = [this] {
+        if (m_engine)
+            bringWindowsForward(*m_engine);
+    };
+    menuBarDeps.quit = [] { QCoreApplication::quit(); };
+    m_menuBar = std::make_unique<MenuBarController>(menuBarDeps);
+
     m_shell = std::make_unique<Shell>(*this);
     RootModel::Dependencies rootDeps;
     rootDeps.defaults = m_defaults.get();
@@ -296,6 +321,7 @@ bool Composition::showWindow()
         {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
         {QStringLiteral("notices"), QVariant::fromValue(m_notices.get())},
         {QStringLiteral("signIn"), QVariant::fromValue(m_signIn.get())},
+        {QStringLiteral("updater"), QVariant::fromValue(m_updater.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     QQuickWindow* shown = window();
@@ -313,6 +339,11 @@ bool Composition::showWindow()
         });
     }, Qt::SingleShotConnection);
     QTimer::singleShot(500, store, [store] { store->start(); }); // should no frame come
+    // The outcome of a check asked for from the tray shows in the window.
+    QObject::connect(m_updater.get(), &Updater::resultChanged, m_engine.get(), [this] {
+        if (m_updater->resultPending())
+            bringWindowsForward(*m_engine);
+    });
     m_root->appear();
     postStartNotices();
     return true;

@@ -44,6 +44,8 @@ class VoiceManager;
 class VoiceParseService;
 class CrashReporter;
 class LocalVoiceParser;
+class MenuBarController;
+class Updater;
 struct BackendContext;
 
 // The app as it runs: every service, model and window made and wired once, in one
@@ -63,6 +65,9 @@ public:
         std::optional<QSslConfiguration> backendTls;
         QString version;
         QString build;
+        // The release feed (https); empty: this build does not check for updates.
+        QString updateFeedUrl;
+        std::optional<QSslConfiguration> updateFeedTls; // none: the system's trust
     };
 
     explicit Composition(Inputs inputs);
@@ -98,6 +103,8 @@ public:
     ThemeManager& theme() { return *m_theme; }
     DayView& day() { return *m_dayView; }
     SignInServices& signIn() { return *m_signIn; }
+    Updater& updater() { return *m_updater; }
+    MenuBarController& menuBar() { return *m_menuBar; }
 
 private:
     class Shell;
@@ -131,6 +138,8 @@ private:
     std::unique_ptr<ProfileUpload> m_profileUpload;
     std::unique_ptr<SignInServices> m_signIn;
     std::unique_ptr<OnboardingState> m_onboarding;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<RootModel> m_root;
     std::unique_ptr<ThemeManager> m_theme;

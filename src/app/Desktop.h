@@ -12,6 +12,8 @@ class PermissionService;
 class SecretStore;
 class SpeechRecognizer;
 class SystemEvents;
+class TrayItem;
+class UrlOpener;
 
 // The services the desktop gives the app, behind their interfaces: the Linux
 // ones in the app, fakes in its tests. Whoever makes one owns what it points to.
@@ -29,5 +31,7 @@ struct Desktop
     CaptureWriter* capture = nullptr;
     MediaPlayers* media = nullptr;
     SpeechRecognizer* recognizer = nullptr;
+    TrayItem* tray = nullptr; // none: no tray item
+    UrlOpener* urls = nullptr;
     SentenceEmbeddingProvider embedding;
 };

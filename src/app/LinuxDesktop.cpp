@@ -7,10 +7,12 @@
 #include "platform/PocketSphinxRecognizer.h"
 #include "platform/SecretServiceStore.h"
 #include "embedding/UseLiteEmbedding.h"
+#include "platform/desktop/DesktopUrlOpener.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/LinuxPermissionService.h"
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/QtAudioInput.h"
+#include "platform/desktop/StatusNotifierTray.h"
 #include "platform/desktop/X11HotkeySource.h"
 #include "voice/parse/SpokenCommands.h"
 
@@ -21,7 +23,7 @@ struct LinuxDesktop::Parts
 {
     explicit Parts(const UserDefaults& defaults)
         : hotkeys(clock), recordings(Paths::file(QStringLiteral("recordings"))),
-          mediaPlayers(QDBusConnection::sessionBus(), defaults),
+          mediaPlayers(QDBusConnection::sessionBus(), defaults), tray(QDBusConnection::sessionBus()),
           // starts loading its model on its own thread now, not at the first key press
           recognizer({QString(), spokenCommands()})
     {
@@ -37,6 +39,8 @@ struct LinuxDesktop::Parts
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
     PocketSphinxRecognizer recognizer;
+    StatusNotifierTray tray;
+    DesktopUrlOpener urls;
 };
 
 LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_unique<Parts>(defaults))
@@ -52,6 +56,8 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     capture = &p.recordings;
     media = &p.mediaPlayers;
     recognizer = &p.recognizer;
+    tray = &p.tray;
+    urls = &p.urls;
     embedding = UseLiteEmbedding::provider();
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &p.systemEvents,
                      [events = &p.systemEvents](Qt::ApplicationState state) {

@@ -22,6 +22,8 @@ Window {
     property OnboardingState onboarding: null
     // Messages to acknowledge, one dialog at a time.
     property AppNotices notices: null
+    // The update check (the settings page's button binds to it too).
+    property Updater updater: null
 
     width: 1200
     height: 780
@@ -109,6 +111,15 @@ Window {
         sourceComponent: NoticeDialog {
             theme: window.theme
             notices: window.notices
+        }
+    }
+
+    Loader {
+        objectName: "updateLoader"
+        active: window.updater !== null && window.updater.resultPending
+        sourceComponent: UpdateDialog {
+            theme: window.theme
+            updater: window.updater
         }
     }
 

@@ -7,14 +7,17 @@
 
 void bringWindowsForwardOnRequest(SingleInstance& instance, QQmlApplicationEngine& engine)
 {
-    QObject::connect(&instance, &SingleInstance::showRequested, &engine, [&engine] {
-        for (QObject* object : engine.rootObjects()) {
-            if (auto* window = qobject_cast<QWindow*>(object)) {
-                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-                window->show();
-                window->raise();
-                window->requestActivate();
-            }
+    QObject::connect(&instance, &SingleInstance::showRequested, &engine, [&engine] { bringWindowsForward(engine); });
+}
+
+void bringWindowsForward(QQmlApplicationEngine& engine)
+{
+    for (QObject* object : engine.rootObjects()) {
+        if (auto* window = qobject_cast<QWindow*>(object)) {
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+            window->show();
+            window->raise();
+            window->requestActivate();
         }
-    });
+    }
 }

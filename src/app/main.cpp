@@ -94,6 +94,7 @@ int main(int argc, char* argv[])
     inputs.backendTls = backendTlsFrom(QStringLiteral(PENDRO_BACKEND_CA));
     inputs.version = QStringLiteral(PENDRO_VERSION);
     inputs.build = QStringLiteral(PENDRO_BUILD);
+    inputs.updateFeedUrl = QStringLiteral(PENDRO_UPDATE_FEED_URL);
     Composition pendro(std::move(inputs));
     if (const QString error = pendro.openError(); !error.isEmpty())
         return refuseToStart(error);

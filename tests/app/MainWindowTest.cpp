@@ -4,6 +4,7 @@
 #include "app/HomeModels.h"
 #include "app/RootModel.h"
 #include "app/SidebarModel.h"
+#include "app/Updater.h"
 #include "app/WindowFront.h"
 #include "app/WindowPlacement.h"
 #include "backend/AuthService.h"
@@ -20,6 +21,7 @@
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "support/EventLoop.h"
+#include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
 #include "telemetry/Analytics.h"
 #include "ui/onboarding/OnboardingState.h"
@@ -73,6 +75,9 @@ struct AppStart
     bool onboardingDone = true;
     // The keyring answers nothing until the test releases it.
     bool keyringWaits = false;
+    // The release feed and its trust; empty: the build does not check for updates.
+    QString updateFeedUrl;
+    std::optional<QSslConfiguration> updateFeedTls;
 };
 
 struct RunningApp
@@ -95,6 +100,8 @@ struct RunningApp
         };
         inputs.keychainService = QStringLiteral("pendro-tests");
         inputs.version = QStringLiteral("9.8.7");
+        inputs.updateFeedUrl = start.updateFeedUrl;
+        inputs.updateFeedTls = start.updateFeedTls;
         app = std::make_unique<Composition>(std::move(inputs));
         if (!app->showWindow())
             return;
@@ -209,6 +216,8 @@ TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
     EXPECT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
     EXPECT_FALSE(pendro.voice().isSetUp());
     EXPECT_FALSE(app.desktop->fakeHotkeys.running) << "no hotkey while the user is onboarded";
+    EXPECT_FALSE(pendro.updater().started());
+    EXPECT_FALSE(app.desktop->fakeTray.shown);
 
     pendro.onboarding().hotkey()->startRecording();
     EXPECT_TRUE(pendro.voice().hotkeySuspended());
@@ -220,6 +229,8 @@ TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
     EXPECT_EQ(pendro.root().root(), RootModel::Root::Content);
     EXPECT_TRUE(pendro.voice().isSetUp());
     EXPECT_TRUE(app.desktop->fakeHotkeys.running);
+    EXPECT_TRUE(pendro.updater().started());
+    EXPECT_TRUE(app.desktop->fakeTray.shown);
     app.window->requestActivate();
     QTest::keyClick(app.window, Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(loggedEvents(pendro.analytics()),
@@ -230,6 +241,7 @@ TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
     EXPECT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
     EXPECT_FALSE(pendro.voice().isSetUp());
     EXPECT_FALSE(app.desktop->fakeHotkeys.running);
+    EXPECT_TRUE(app.desktop->fakeTray.shown) << "the tray item stays";
 }
 
 // A keyring waiting for its unlock prompt never leaves an empty window: the gate's
@@ -773,3 +785,65 @@ TEST_F(MainWindowTest, ASecondLaunchBringsTheWindowForward)
 }
 
 } // namespace
+
+// The update check as the app composes it: started by the bootstrap, one
+// "update_check" per check, the outcome in the window's dialog (light and dark),
+// and the download page handed to the browser only when the user asks.
+TEST_F(MainWindowTest, TheUpdateCheckShowsItsOutcomeInTheWindow)
+{
+    FakeBackend feed;
+    feed.setLatestRelease(QStringLiteral("10.0.0"), QStringLiteral("https://pendro.test/download"));
+    RunningApp app(dir.path(), clock,
+                   {.updateFeedUrl = feed.baseUrl() + QStringLiteral("/releases/latest.json"),
+                    .updateFeedTls = feed.clientTls()});
+    ASSERT_TRUE(app.window);
+    Composition& pendro = *app.app;
+    EXPECT_TRUE(pendro.updater().started());
+    EXPECT_TRUE(pendro.updater().canCheckForUpdates());
+    // The bootstrap showed the tray item; its update entry follows the updater.
+    FakeTrayItem& tray = app.desktop->fakeTray;
+    EXPECT_TRUE(tray.shown);
+    ASSERT_TRUE(tray.entry(QStringLiteral("updates")));
+    EXPECT_TRUE(tray.entry(QStringLiteral("updates"))->enabled);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+
+    Q_EMIT tray.triggered(QStringLiteral("updates")); // "Check for Updates…" in the tray's menu
+    EXPECT_FALSE(tray.entry(QStringLiteral("updates"))->enabled) << "off while the check runs";
+    const auto dialog = [&] { return app.window->findChild<QObject*>(QStringLiteral("updateDialog")); };
+    ASSERT_TRUE(processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
+    auto* content = dialog()->property("contentItem").value<QQuickItem*>();
+    EXPECT_EQ(content->findChild<QQuickItem*>(QStringLiteral("confirmMessage"))->property("text").toString(),
+              QStringLiteral("Pendro 10.0.0 is available; you have 9.8.7."));
+    EXPECT_EQ(content->findChild<QQuickItem*>(QStringLiteral("confirmAccept"))->property("text").toString(),
+              QStringLiteral("Open Download Page"));
+    EXPECT_TRUE(tray.entry(QStringLiteral("updates"))->enabled);
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/update-newer-%1.png").arg(QLatin1String(mode)));
+    }
+    // "Later" has the focus: Return dismisses and opens nothing.
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_FALSE(pendro.updater().resultPending());
+    EXPECT_TRUE(app.desktop->browser.opened.isEmpty());
+
+    QMetaObject::invokeMethod(&pendro.updater(), "checkForUpdates");
+    ASSERT_TRUE(processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
+    QTest::keyClick(app.window, Qt::Key_Tab);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_EQ(app.desktop->browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://pendro.test/download"))});
+    EXPECT_EQ(loggedEvents(pendro.analytics()).count(QStringLiteral("update_check")), 2);
+
+    feed.setLatestRelease(QStringLiteral("9.8.7"));
+    QMetaObject::invokeMethod(&pendro.updater(), "checkForUpdates");
+    ASSERT_TRUE(processEventsUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
+    content = dialog()->property("contentItem").value<QQuickItem*>();
+    EXPECT_EQ(content->findChild<QQuickItem*>(QStringLiteral("confirmTitle"))->property("text").toString(),
+              QStringLiteral("You're up to date."));
+    app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/update-current-dark.png"));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    EXPECT_FALSE(pendro.updater().resultPending());
+}

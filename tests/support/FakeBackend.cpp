@@ -163,6 +163,8 @@ struct FakeBackend::State
     int port = 0;
 
     mutable std::mutex mutex;
+    QString releaseVersion = QStringLiteral("0.1.0"); // the release feed's latest version
+    QString releasePage; // empty: the backend's own "/download"
     std::condition_variable changed;
     bool stopping = false;
     QList<Request> log;
@@ -463,6 +465,13 @@ std::optional<QJsonObject> FakeBackend::record(const QString& email, const QStri
     return std::nullopt;
 }
 
+void FakeBackend::setLatestRelease(const QString& version, const QString& downloadPage)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->releaseVersion = version;
+    m_state->releasePage = downloadPage;
+}
+
 void FakeBackend::setEarliestDate(const QString& email, const std::optional<QString>& day)
 {
     std::lock_guard lock(m_state->mutex);
@@ -646,6 +655,12 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
         return routeAuth(request, segments);
     if (segments[0] == "health" && segments.size() == 1)
         return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    if (segments.size() == 2 && segments[0] == "releases" && segments[1] == "latest.json" && request.method == "GET") {
+        std::lock_guard lock(mutex);
+        const QString page = releasePage.isEmpty() ? QStringLiteral("https://127.0.0.1:%1/download").arg(port) : releasePage;
+        return Reply::json(200, QJsonObject{{QStringLiteral("latestVersion"), releaseVersion},
+                                            {QStringLiteral("downloadPage"), page}});
+    }
     // Product events need no sign-in; voice-command records do (below).
     if (segments.size() == 2 && segments[0] == "analytics" && segments[1] == "ingest" && request.method == "POST")
         return routeAnalytics(request);

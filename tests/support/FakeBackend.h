@@ -142,6 +142,10 @@ public:
     std::optional<QJsonObject> record(const QString& email, const QString& collection, const QString& id) const;
     void setEarliestDate(const QString& email, const std::optional<QString>& day);
 
+    // ---- the release feed ("/releases/latest.json": {"latestVersion", "downloadPage"}) ----
+    // Empty page: the backend's own "/download". Starts as "0.1.0".
+    void setLatestRelease(const QString& version, const QString& downloadPage = QString());
+
     // ---- keeping the accounts across runs (the standalone program) ----
     // Users, their records and their valid tokens as one JSON object; restoring
     // replaces whatever the backend held. Codes, scripts and the log are not kept.

@@ -10,6 +10,8 @@
 #include "support/FakePermissionService.h"
 #include "support/FakeSecretStore.h"
 #include "support/FakeSpeechRecognizer.h"
+#include "support/FakeTrayItem.h"
+#include "support/FakeUrlOpener.h"
 #include "support/ManualClock.h"
 
 #include <QDir>
@@ -33,6 +35,8 @@ struct FakeDesktop final : Desktop
         capture = &recordings;
         media = &players;
         recognizer = &speech;
+        urls = &browser;
+        tray = &fakeTray;
     }
 
     FakeSecretStore keyring;
@@ -44,4 +48,6 @@ struct FakeDesktop final : Desktop
     FakeCaptureWriter recordings;
     FakeMediaPlayers players;
     FakeSpeechRecognizer speech;
+    FakeUrlOpener browser;
+    FakeTrayItem fakeTray;
 };

@@ -18,6 +18,8 @@ T.Popup {
     property string confirmText: "OK"
     property string cancelText: "Cancel"
     readonly property bool acknowledgeOnly: cancelText.length === 0
+    // The confirming button's look: destructive by default when there is a choice.
+    property int confirmKind: acknowledgeOnly ? Looks.Accent : Looks.Destructive
 
     signal confirmed()
     signal cancelled()
@@ -119,7 +121,7 @@ T.Popup {
                     id: confirmButton
                     objectName: "confirmAccept"
                     theme: dialog.theme
-                    kind: dialog.acknowledgeOnly ? Looks.Accent : Looks.Destructive
+                    kind: dialog.confirmKind
                     text: dialog.confirmText
                     Accessible.name: dialog.confirmText
                     KeyNavigation.tab: dialog.acknowledgeOnly ? null : cancelButton

@@ -1,0 +1,161 @@
+#include "MenuBarController.h"
+
+#include "MenuBarModel.h"
+#include "Updater.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/AppStore.h"
+#include "store/TimeTick.h"
+#include "ui/design/SymbolPath.h"
+#include "ui/design/SymbolTable.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+namespace {
+
+// Pictures of a symbol for hosts that do not know its name, in a grey that reads
+// on light and dark panels alike.
+QList<QImage> iconPictures(const QString& symbol)
+{
+    const SymbolPath shape = SymbolPath::fromFile(SymbolTable::fileFor(symbol));
+    QList<QImage> pictures;
+    if (shape.isNull())
+        return pictures;
+    for (int size : {16, 22, 32, 48}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.scale(size / shape.viewBox.width(), size / shape.viewBox.height());
+        painter.translate(-shape.viewBox.topLeft());
+        for (const SymbolPath::Part& part : shape.parts) {
+            painter.setOpacity(part.opacity);
+            painter.fillPath(part.path, QColor(0x9a, 0x9a, 0x9a));
+        }
+        painter.end();
+        pictures.append(image);
+    }
+    return pictures;
+}
+
+// The themed name of a symbol's icon ("media-record-symbolic").
+QString iconName(const QString& symbol)
+{
+    return QFileInfo(SymbolTable::fileFor(symbol)).completeBaseName();
+}
+
+} // namespace
+
+MenuBarController::MenuBarController(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {}
+
+void MenuBarController::install()
+{
+    if (m_installed || !m_deps.tray)
+        return;
+    m_installed = true;
+    AppStore* store = m_deps.store;
+    connect(store, &AppStore::activeTaskChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
+    connect(m_deps.tick, &TimeTick::nowChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
+    connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == enabledKey)
+            applyEnabled();
+    });
+    connect(store, &AppStore::tasksChanged, this, &MenuBarController::rebuildMenu, Qt::QueuedConnection);
+    connect(store, &AppStore::activeTaskChanged, this, &MenuBarController::rebuildMenu, Qt::QueuedConnection);
+    connect(m_deps.updater, &Updater::canCheckForUpdatesChanged, this, &MenuBarController::rebuildMenu);
+    connect(m_deps.tray, &TrayItem::menuAboutToShow, this, &MenuBarController::rebuildMenu);
+    connect(m_deps.tray, &TrayItem::triggered, this, &MenuBarController::trigger);
+    connect(m_deps.tray, &TrayItem::activated, this, [this] {
+        if (m_deps.openMainWindow)
+            m_deps.openMainWindow();
+    });
+    applyEnabled();
+}
+
+bool MenuBarController::isEnabled() const
+{
+    const auto stored = m_deps.defaults->value(enabledKey);
+    return !stored || stored->kind != UserDefaults::Kind::Bool || stored->bytes == "1";
+}
+
+void MenuBarController::applyEnabled()
+{
+    TrayItem* tray = m_deps.tray;
+    if (!m_installed || isEnabled() == tray->isShown())
+        return;
+    if (!isEnabled()) {
+        tray->hide();
+        return;
+    }
+    m_lastTitle.clear();
+    refreshTitle();
+    rebuildMenu();
+    tray->show();
+}
+
+void MenuBarController::refreshTitle()
+{
+    if (!m_installed)
+        return;
+    const std::optional<TaskModel>& running = m_deps.store->activeTask();
+    const QString text =
+        running ? MenuBarModel::menuBarTitle(m_deps.store->taskTotalMs(running->id), running->title) : QString();
+    const QString symbol = running ? runningSymbol : idleSymbol;
+    const QString key = symbol + u'|' + text;
+    if (key == m_lastTitle)
+        return;
+    m_lastTitle = key;
+
+    static const QList<QImage> runningIcons = iconPictures(runningSymbol);
+    static const QList<QImage> idleIcons = iconPictures(idleSymbol);
+    TrayLook look;
+    look.iconName = iconName(symbol);
+    look.icons = running ? runningIcons : idleIcons;
+    look.title = running ? text : QStringLiteral("Pendro");
+    look.toolTipTitle = QStringLiteral("Pendro");
+    look.toolTipText = running ? text : QStringLiteral("Nothing running");
+    look.label = text;
+    m_deps.tray->setLook(look);
+}
+
+void MenuBarController::rebuildMenu()
+{
+    if (!m_installed)
+        return;
+    m_deps.tray->setMenu(MenuBarModel::menu(m_deps.store->activeTask(), m_deps.store->tasks(),
+                                            m_deps.updater->canCheckForUpdates(), m_deps.clock->timeZone()));
+}
+
+void MenuBarController::trigger(const QString& action)
+{
+    using namespace MenuBarModel;
+    AppStore& store = *m_deps.store;
+    const auto runningIs = [&store](const QString& id) {
+        return store.activeTask() && store.activeTask()->id == id;
+    };
+    if (action.startsWith(stopAction)) {
+        if (const QString id = action.mid(stopAction.size()); runningIs(id))
+            store.stopActive(id);
+    } else if (action.startsWith(doneAction)) {
+        if (const QString id = action.mid(doneAction.size()); runningIs(id))
+            store.completeTask(id);
+    } else if (action.startsWith(switchAction)) {
+        const QString id = action.mid(switchAction.size());
+        const QList<TaskModel>& tasks = store.tasks();
+        const bool stillOther = std::any_of(tasks.cbegin(), tasks.cend(), [&id](const TaskModel& task) {
+            return task.id == id && task.status == u"open" && !task.isActive;
+        });
+        if (stillOther)
+            store.switchTo(id);
+    } else if (action == openAction) {
+        if (m_deps.openMainWindow)
+            m_deps.openMainWindow();
+    } else if (action == updatesAction) {
+        m_deps.updater->checkForUpdates();
+    } else if (action == quitAction) {
+        if (m_deps.quit)
+            m_deps.quit();
+    }
+}

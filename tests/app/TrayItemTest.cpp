@@ -1,0 +1,214 @@
+#include "app/MenuBarController.h"
+#include "app/Updater.h"
+#include "platform/SqliteUserDefaults.h"
+#include "platform/desktop/StatusNotifierTray.h"
+#include "store/AppStore.h"
+#include "store/TimeTick.h"
+#include "support/FakeTrayHost.h"
+#include "support/LogCapture.h"
+#include "support/ManualClock.h"
+#include "support/PrivateBus.h"
+
+#include <QDBusConnection>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The tray item of the app against a tray host on a bus of the test's own: the
+// controller over a real store, the item on the app's connection, the host on
+// another, as a panel would be.
+class TrayItemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (bus.address().isEmpty())
+            GTEST_SKIP() << "dbus-daemon could not start";
+        ASSERT_TRUE(dir.isValid());
+        host = std::make_unique<FakeTrayHost>(bus.address());
+        ASSERT_TRUE(host->isRunning());
+        appBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), u"tray-app"_s));
+        tray = std::make_unique<StatusNotifierTray>(*appBus);
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(u"defaults.sqlite"_s));
+        store = std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
+        store->start();
+        updater = std::make_unique<Updater>(Updater::Dependencies{});
+        MenuBarController::Dependencies deps{store.get(), &tick, defaults.get(), &clock, updater.get(), tray.get(),
+                                             [this] { ++windowOpenings; }, [this] { ++quits; }};
+        controller = std::make_unique<MenuBarController>(deps);
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        tray.reset();
+        appBus.reset();
+        QDBusConnection::disconnectFromBus(u"tray-app"_s);
+    }
+
+    QString label() { return host->property(u"XAyatanaLabel"_s).toString(); }
+
+    QTemporaryDir dir;
+    PrivateBus bus;
+    ManualClock clock{QDateTime::fromString(u"2024-05-02T11:30:00Z"_s, Qt::ISODate), QTimeZone::utc()};
+    TimeTick tick{clock.now()};
+    std::unique_ptr<FakeTrayHost> host;
+    std::unique_ptr<QDBusConnection> appBus;
+    std::unique_ptr<StatusNotifierTray> tray;
+    std::unique_ptr<SqliteUserDefaults> defaults;
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<Updater> updater;
+    std::unique_ptr<MenuBarController> controller;
+    int windowOpenings = 0;
+    int quits = 0;
+};
+
+} // namespace
+
+TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
+{
+    controller->install();
+    ASSERT_TRUE(host->waitForItems(1));
+    EXPECT_EQ(host->registeredItems().constFirst(), tray->serviceName() + u"/StatusNotifierItem"_s);
+    EXPECT_EQ(host->property(u"IconName"_s).toString(), u"preferences-system-time-symbolic"_s);
+    EXPECT_EQ(host->iconPixmapCount(), 4);
+    EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
+    EXPECT_EQ(host->toolTip().text, u"Nothing running"_s);
+    EXPECT_EQ(label(), QString());
+    EXPECT_TRUE(host->property(u"ItemIsMenu"_s).toBool());
+
+    const std::optional<QString> id = store->startTask(u"Write the quarterly report"_s);
+    ASSERT_TRUE(id);
+    QTRY_COMPARE(label(), u"0m  Write the quarterly report"_s);
+    EXPECT_EQ(host->property(u"IconName"_s).toString(), u"media-record-symbolic"_s);
+    EXPECT_EQ(host->property(u"Title"_s).toString(), u"0m  Write the quarterly report"_s);
+    const FakeTrayHost::ToolTip tip = host->toolTip();
+    EXPECT_EQ(tip.title, u"Pendro"_s);
+    EXPECT_EQ(tip.text, u"0m  Write the quarterly report"_s);
+    QTRY_VERIFY(host->lastLabelSignal() == u"0m  Write the quarterly report"_s);
+
+    // The clock ticks each second; the item changes once, at the turn of the minute.
+    const int labelsBefore = host->signalCount(u"XAyatanaNewLabel"_s);
+    const int titlesBefore = host->signalCount(u"NewTitle"_s);
+    for (int second = 0; second < 59; ++second)
+        clock.advance(1s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label(), u"0m  Write the quarterly report"_s);
+    clock.advance(1s);
+    QTRY_COMPARE(label(), u"1m  Write the quarterly report"_s);
+    QTRY_COMPARE(host->signalCount(u"XAyatanaNewLabel"_s), labelsBefore + 1);
+    QTest::qWait(0);
+    EXPECT_EQ(host->signalCount(u"XAyatanaNewLabel"_s), labelsBefore + 1);
+    EXPECT_EQ(host->signalCount(u"NewTitle"_s), titlesBefore + 1);
+
+    store->stopActive(*id);
+    QTRY_COMPARE(host->property(u"IconName"_s).toString(), u"preferences-system-time-symbolic"_s);
+    EXPECT_EQ(label(), QString());
+    EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
+}
+
+TEST_F(TrayItemTest, MenuReadOverTheBusAndStopClickedThroughIt)
+{
+    store->startTask(u"Older"_s);
+    clock.advance(1s);
+    const std::optional<QString> id = store->startTask(u"Plan_the week"_s);
+    ASSERT_TRUE(id);
+    controller->install();
+    ASSERT_TRUE(host->waitForItems(1));
+
+    const QList<FakeTrayHost::MenuEntry> menu = host->menu();
+    QStringList labels;
+    for (const FakeTrayHost::MenuEntry& entry : menu)
+        labels.append(entry.separator ? u"-"_s : entry.label);
+    EXPECT_EQ(labels, (QStringList{u"Plan_the week"_s, u"Stop"_s, u"Mark done"_s, u"-"_s, u"Switch to"_s, u"-"_s,
+                                   u"Open Pendro"_s, u"Check for Updates…"_s, u"Quit Pendro"_s}));
+    EXPECT_FALSE(menu[0].enabled);
+    EXPECT_EQ(menu[1].shortcut, (QStringList{u"Control"_s, u"Shift"_s, u"S"_s}));
+    ASSERT_EQ(menu[4].children.size(), 1);
+    EXPECT_EQ(menu[4].children[0].label, u"Older"_s);
+    EXPECT_FALSE(menu[7].enabled); // this build names no feed
+
+    host->click(FakeTrayHost::find(menu, u"Stop"_s).id);
+    QTRY_VERIFY(!store->activeTask().has_value());
+
+    // The menu follows the store without being asked.
+    const QList<FakeTrayHost::MenuEntry> idle = host->menu();
+    EXPECT_EQ(idle.constFirst().label, u"Nothing running"_s);
+
+    host->click(FakeTrayHost::find(idle, u"Open Pendro"_s).id);
+    QTRY_COMPARE(windowOpenings, 1);
+    host->click(FakeTrayHost::find(idle, u"Quit Pendro"_s).id);
+    QTRY_COMPARE(quits, 1);
+}
+
+TEST_F(TrayItemTest, StaleChoicesDoNothing)
+{
+    const std::optional<QString> other = store->startTask(u"Other"_s);
+    clock.advance(1s);
+    const std::optional<QString> running = store->startTask(u"Running"_s);
+    ASSERT_TRUE(other && running);
+    controller->install();
+    ASSERT_TRUE(host->waitForItems(1));
+    const QList<FakeTrayHost::MenuEntry> shown = host->menu();
+
+    // Stopped elsewhere, then another task started: the shown "Stop" stops nothing.
+    store->stopActive(*running);
+    store->startTask(u"Third"_s);
+    const QString third = store->activeTask()->id;
+    controller->trigger(u"stop:"_s + *running);
+    controller->trigger(u"done:"_s + *running);
+    EXPECT_EQ(store->activeTask()->id, third);
+
+    // "Switch to" a task deleted meanwhile does nothing.
+    store->deleteTask(*other);
+    controller->trigger(u"switch:"_s + *other);
+    EXPECT_EQ(store->activeTask()->id, third);
+    EXPECT_NE(FakeTrayHost::find(shown, u"Other"_s).id, 0);
+}
+
+TEST_F(TrayItemTest, TheSettingAddsAndRemovesTheItemLive)
+{
+    defaults->setBool(MenuBarController::enabledKey, false);
+    controller->install();
+    QTest::qWait(0);
+    EXPECT_TRUE(host->registeredItems().isEmpty());
+
+    defaults->setBool(MenuBarController::enabledKey, true);
+    ASSERT_TRUE(host->waitForItems(1));
+    defaults->setBool(MenuBarController::enabledKey, false);
+    ASSERT_TRUE(host->waitForItems(0));
+    defaults->setBool(MenuBarController::enabledKey, true);
+    ASSERT_TRUE(host->waitForItems(1));
+    EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
+    defaults->setBool(MenuBarController::enabledKey, false);
+    ASSERT_TRUE(host->waitForItems(0));
+    defaults->remove(MenuBarController::enabledKey); // absent reads as on
+    ASSERT_TRUE(host->waitForItems(1));
+    defaults->setString(MenuBarController::enabledKey, u"no"_s); // not a boolean: on
+    QTest::qWait(0);
+    EXPECT_EQ(host->registeredItems().size(), 1);
+}
+
+TEST_F(TrayItemTest, InstallsOnceAndWaitsQuietlyWithoutAHost)
+{
+    host.reset(); // no panel on this bus
+    LogCapture log(QtInfoMsg);
+    controller->install();
+    controller->install();
+    QTRY_VERIFY(log.contains(u"no tray host"_s));
+    defaults->setBool(MenuBarController::enabledKey, false);
+    defaults->setBool(MenuBarController::enabledKey, true); // asks again, and fails again
+
+    // A panel that starts later gets the item (after the second refusal came).
+    host = std::make_unique<FakeTrayHost>(bus.address());
+    ASSERT_TRUE(host->waitForItems(1));
+    EXPECT_EQ(log.lines().filter(u"no tray host"_s).size(), 1);
+}
