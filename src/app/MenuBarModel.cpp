@@ -1,6 +1,6 @@
 #include "MenuBarModel.h"
 
-#include "TaskPicks.h"
+#include "store/TaskPicks.h"
 #include "store/TextUnits.h"
 
 #include <algorithm>
