@@ -1,0 +1,166 @@
+#include "backend/AIService.h"
+#include "platform/AppearanceSource.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "store/TimeTick.h"
+#include "support/BackendTestEnv.h"
+#include "ui/design/ThemeManager.h"
+#include "ui/reports/AIViewServices.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(PendroPlugin)
+
+using namespace Qt::StringLiterals;
+using Reply = FakeBackend::Reply;
+
+namespace {
+
+QQuickItem* itemIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemIn(child, name))
+            return found;
+    return nullptr;
+}
+
+// What the server may send: markup and a link, which must be shown as the text they are.
+const QString markup = u"<b>Six hours</b> on <a href=\"https://evil.example\">Pendro</a> \u2014 \u05E9\u05DC\u05D5\u05DD, e\u0301 \U0001F680"_s;
+
+// The question bar and the narrative card in a small window, over the client
+// talking to the fake backend over TLS, signed in.
+class AIViewsWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env.signIn();
+        store = std::make_unique<AppStore>(AppStore::Dependencies{&defaults, &env.clock, &tick});
+        services = std::make_unique<AIViewServices>(ai, *store, env.clock);
+        theme.setMode(u"light"_s);
+        engine.addImportPath(u"qrc:/"_s);
+        engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)},
+                                     {u"services"_s, QVariant::fromValue(services.get())},
+                                     {u"narrative"_s, markup}});
+        engine.loadData("import QtQuick\nimport Pendro\n"
+                        "Window { id: w; visible: true; width: 720; height: 420; color: theme.colors.canvas\n"
+                        "  required property ThemeManager theme; required property AIViewServices services\n"
+                        "  required property string narrative\n"
+                        "  Column { x: 24; y: 24; width: 672; spacing: 16\n"
+                        "    NarrativeCard { width: parent.width; theme: w.theme; text: w.narrative }\n"
+                        "    QuestionBar { width: parent.width; theme: w.theme; services: w.services } } }");
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    QQuickItem* item(const char* name) { return itemIn(window->contentItem(), QString::fromLatin1(name)); }
+
+    void shoot(const char* name)
+    {
+        QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+        for (const char* mode : {"light", "dark"}) {
+            theme.setMode(QString::fromLatin1(mode));
+            QQuickTest::qWaitForPolish(window);
+            window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(QLatin1String(name), QLatin1String(mode)));
+        }
+        theme.setMode(u"light"_s);
+    }
+
+    BackendTestEnv env;
+    QTemporaryDir dir;
+    SqliteUserDefaults defaults{dir.filePath(u"defaults.sqlite"_s)};
+    TimeTick tick{env.clock.now()};
+    std::unique_ptr<AppStore> store;
+    AIService ai{AIService::Dependencies{&env.ctx, {}}};
+    std::unique_ptr<AIViewServices> services;
+    AppearanceSource appearance;
+    ThemeManager theme{&defaults, &appearance};
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+} // namespace
+
+// Typed, then Return held down and the button clicked: one question goes out;
+// its answer shows as plain text, and its citations do not show.
+TEST_F(AIViewsWindowTest, AskingByKeyboardAndButtonSendsOneQuestion)
+{
+    env.backend.script("POST", u"/ai/query"_s,
+                       {Reply::stall(200, QJsonObject{{u"answer"_s, markup},
+                                                      {u"citations"_s, QJsonArray{QJsonObject{{u"taskId"_s, u"T-42"_s},
+                                                                                              {u"timeMs"_s, 3600000}}}}})});
+    QQuickItem* field = item("questionField");
+    QQuickItem* button = item("askButton");
+    ASSERT_TRUE(field && button);
+    EXPECT_FALSE(button->isEnabled()) << "nothing to ask yet";
+    window->requestActivate();
+    QMetaObject::invokeMethod(field, "forceFieldFocus");
+    QTest::keyClicks(window, u"How much time on Pendro?"_s);
+    EXPECT_TRUE(button->isEnabled());
+    // Return held: the first press and its repeats
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s, i > 0);
+        QCoreApplication::sendEvent(window, &press);
+    }
+    QTest::keyRelease(window, Qt::Key_Return);
+    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    EXPECT_FALSE(button->isEnabled()) << "busy";
+    EXPECT_EQ(button->property("text").toString(), u"Asking…"_s);
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    env.backend.releaseStalls();
+    QQuickItem* answer = item("answerText");
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(processEventsUntil([&] { return answer->isVisible(); }));
+    EXPECT_EQ(env.backend.requests("POST", "/ai/query").size(), 1);
+    EXPECT_EQ(answer->property("text").toString(), markup);
+    EXPECT_EQ(answer->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(item("narrativeText")->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(item("narrativeText")->property("text").toString(), markup);
+    EXPECT_EQ(button->property("text").toString(), u"Ask"_s);
+    EXPECT_FALSE(item("questionError")->isVisible());
+    // the header captions, as drawn
+    QStringList captions;
+    for (const char* card : {"narrativeCard", "questionBar"})
+        captions << itemIn(item(card), u"aiCaption"_s)->property("text").toString();
+    EXPECT_EQ(captions, (QStringList{u"AI · SUMMARY"_s, u"ASK"_s}));
+    // nothing of the citations is on screen
+    std::function<bool(QQuickItem*)> showsCitation = [&](QQuickItem* i) {
+        if (i->property("text").toString().contains(u"T-42"_s))
+            return true;
+        for (QQuickItem* c : i->childItems())
+            if (showsCitation(c))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(showsCitation(window->contentItem()));
+    shoot("ai-question-answer");
+}
+
+// A failure shows the fixed text under the field, in the error colour, and the
+// question stays for another try.
+TEST_F(AIViewsWindowTest, AFailureShowsTheFixedText)
+{
+    env.backend.script("POST", u"/ai/query"_s, {Reply::error(400, u"<i>server words</i>"_s)});
+    QQuickItem* field = item("questionField");
+    field->setProperty("text", u"How long?"_s);
+    QMetaObject::invokeMethod(field, "submitted");
+    QQuickItem* error = item("questionError");
+    ASSERT_TRUE(processEventsUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->property("text").toString(), u"Couldn't reach the assistant. Try again."_s);
+    EXPECT_FALSE(item("answerText")->isVisible());
+    EXPECT_EQ(field->property("text").toString(), u"How long?"_s);
+    EXPECT_TRUE(item("askButton")->isEnabled());
+    shoot("ai-question-failure");
+}
