@@ -39,6 +39,7 @@ struct ViewsFixture
         token = env.signIn();
         env.clock.setNow(QDateTime::fromString(u"2024-05-02T12:00:00Z"_s, Qt::ISODate));
         store = std::make_unique<AppStore>(AppStore::Dependencies{&defaults, &env.clock, &tick});
+        services = std::make_unique<AIViewServices>(ai, *store, env.clock);
     }
 
     qsizetype sent(const QByteArray& method, const QByteArray& path) const
@@ -53,7 +54,7 @@ struct ViewsFixture
     TimeTick tick{env.clock.now()};
     std::unique_ptr<AppStore> store;
     AIService ai{AIService::Dependencies{&env.ctx, {}}};
-    AIViewServices services{ai, *store, env.clock};
+    std::unique_ptr<AIViewServices> services;
 };
 
 const QByteArray summaryBody = R"({"narrative":"A good day.","stats":{"totalMs":4980000,"taskCount":3,"focusBlocks":1,"topProject":"Pendro"}})";
@@ -68,7 +69,7 @@ TEST(QuestionBarModelTest, AQuestionAskedTwiceQuicklySendsOneRequest)
     ViewsFixture f;
     f.env.backend.script("POST", u"/ai/query"_s, {Reply::stall(200, QByteArray(R"({"answer":"Six hours."})"))});
     QuestionBarModel bar;
-    bar.setServices(&f.services);
+    bar.setServices(f.services.get());
     bar.setQuestion(u"  How long on Pendro?\t"_s);
     bar.ask();
     bar.ask();
@@ -94,7 +95,7 @@ TEST(QuestionBarModelTest, OnlySpacesAndTabsAreTrimmed)
     EXPECT_EQ(QuestionBarModel::trimmed(u"\nWhy?\n"_s), u"\nWhy?\n"_s);
     ViewsFixture f;
     QuestionBarModel bar;
-    bar.setServices(&f.services);
+    bar.setServices(f.services.get());
     bar.setQuestion(u" \t  "_s);
     EXPECT_FALSE(bar.canAsk());
     bar.ask();
@@ -128,7 +129,7 @@ TEST(QuestionBarModelTest, FailuresShowTheFixedText)
         ViewsFixture f;
         c.arrange(f);
         QuestionBarModel bar;
-        bar.setServices(&f.services);
+        bar.setServices(f.services.get());
         bar.setQuestion(u"How long?"_s);
         bar.ask();
         if (f.env.ctx.baseUrl.startsWith(u"http://"_s)) {
@@ -145,6 +146,7 @@ TEST(QuestionBarModelTest, FailuresShowTheFixedText)
         f.env.backend.script("POST", u"/ai/query"_s, {Reply::stall(200, QByteArray(R"({"answer":""})"))});
         bar.ask();
         EXPECT_TRUE(bar.error().isEmpty());
+        ASSERT_TRUE(f.env.backend.waitForStalls(1));
         f.env.backend.releaseStalls();
         ASSERT_TRUE(processEventsUntil([&] { return !bar.loading(); }));
     }
@@ -157,7 +159,7 @@ TEST(QuestionBarModelTest, AnAnswerAfterSignOutIsDropped)
     f.env.backend.script("POST", u"/ai/query"_s,
                          {Reply::stall(200, QByteArray(R"({"answer":"Your private figures","citations":[]})"))});
     QuestionBarModel bar;
-    bar.setServices(&f.services);
+    bar.setServices(f.services.get());
     bar.setQuestion(u"How long?"_s);
     bar.ask();
     ASSERT_TRUE(f.env.backend.waitForStalls(1));
@@ -178,7 +180,7 @@ TEST(QuestionBarModelTest, ABarGoneMeanwhileIsLeftAlone)
     auto bar = std::make_unique<QuestionBarModel>();
     QuestionBarModel witness; // asks alongside, and is answered at the same moment
     for (QuestionBarModel* b : {bar.get(), &witness}) {
-        b->setServices(&f.services);
+        b->setServices(f.services.get());
         b->setQuestion(u"How long?"_s);
         b->ask();
     }
@@ -209,7 +211,7 @@ TEST(SummaryCardModelTest, ShowsTodaysSummaryFetchedOnce)
     ViewsFixture f;
     f.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::stall(200, summaryBody)});
     SummaryCardModel card;
-    card.setServices(&f.services);
+    card.setServices(f.services.get());
     EXPECT_EQ(card.state(), State::Loading);
     ASSERT_TRUE(f.env.backend.waitForStalls(1));
     EXPECT_EQ(f.env.backend.requests().last().query, "date=2024-05-02");
@@ -235,7 +237,7 @@ TEST(SummaryCardModelTest, AnotherDaySendsNothing)
     ViewsFixture f;
     f.store->goToDay(u"2024-04-30"_s);
     SummaryCardModel card;
-    card.setServices(&f.services);
+    card.setServices(f.services.get());
     EXPECT_EQ(card.state(), State::Empty);
     f.store->goToDay(u"2024-05-01"_s);
     EXPECT_EQ(handedOver, 0);
@@ -263,7 +265,7 @@ TEST(SummaryCardModelTest, AFailureShowsNothingAndIsTriedAgain)
         ViewsFixture f;
         c.arrange(f);
         SummaryCardModel card;
-        card.setServices(&f.services);
+        card.setServices(f.services.get());
         ASSERT_TRUE(processEventsUntil([&] { return card.state() != State::Loading; }));
         EXPECT_EQ(card.state(), State::Empty);
         EXPECT_TRUE(card.narrative().isEmpty());
@@ -279,7 +281,7 @@ TEST(SummaryCardModelTest, AFailureShowsNothingAndIsTriedAgain)
         ViewsFixture f;
         f.env.tokens.keychainDelete(TokenStore::tokenAccount);
         SummaryCardModel card;
-        card.setServices(&f.services);
+        card.setServices(f.services.get());
         ASSERT_TRUE(processEventsUntil([&] { return card.state() != State::Loading; }));
         EXPECT_EQ(card.state(), State::Empty);
         EXPECT_EQ(handedOver, 0);
@@ -293,7 +295,7 @@ TEST(SummaryCardModelTest, AnAnswerForADayNoLongerShownIsDropped)
     f.env.backend.script("GET", u"/ai/summary/daily"_s,
                          {Reply::stall(200, QByteArray(R"({"narrative":"Yesterday's words.","stats":{"totalMs":1,"taskCount":1,"focusBlocks":0}})"))});
     SummaryCardModel card;
-    card.setServices(&f.services);
+    card.setServices(f.services.get());
     ASSERT_TRUE(f.env.backend.waitForStalls(1));
     // midnight passes: the store moves on to the new today
     f.env.clock.setNow(QDateTime::fromString(u"2024-05-03T00:00:05Z"_s, Qt::ISODate));
@@ -311,7 +313,7 @@ TEST(SummaryCardModelTest, AnAnswerForADayNoLongerShownIsDropped)
     ViewsFixture g;
     g.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::stall(200, summaryBody)});
     SummaryCardModel other;
-    other.setServices(&g.services);
+    other.setServices(g.services.get());
     ASSERT_TRUE(g.env.backend.waitForStalls(1));
     g.store->goToDay(u"2024-05-01"_s);
     QSignalSpy otherChanges(&other, &SummaryCardModel::changed);
@@ -330,9 +332,9 @@ TEST(SummaryCardModelTest, AnAnswerAfterSignOutOrForAGoneCardIsDropped)
     ViewsFixture f;
     f.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::stall(200, summaryBody), Reply::stall(200, summaryBody)});
     SummaryCardModel card;
-    card.setServices(&f.services);
+    card.setServices(f.services.get());
     auto gone = std::make_unique<SummaryCardModel>();
-    gone->setServices(&f.services);
+    gone->setServices(f.services.get());
     ASSERT_TRUE(f.env.backend.waitForStalls(2));
     gone.reset();
     f.env.tokens.keychainDelete(TokenStore::tokenAccount);
@@ -349,7 +351,7 @@ TEST(SummaryCardModelTest, AnAnswerAfterSignOutOrForAGoneCardIsDropped)
 TEST(NarrativeLoaderTest, TheLastLoadWinsAndAFailureClears)
 {
     ViewsFixture f;
-    NarrativeLoader loader(f.services.narrativeFetch(), f.env.clock);
+    NarrativeLoader loader(f.services->narrativeFetch(), f.env.clock);
     loader.load(QDate(2024, 3, 1), QDate(2024, 3, 31));
     f.env.clock.advance(100ms);
     loader.load(QDate(2024, 4, 1), QDate(2024, 4, 30));
@@ -395,7 +397,7 @@ TEST(NarrativeLoaderTest, ALoaderGoneMeanwhileIsLeftAlone)
     ViewsFixture f;
     const Reply late = Reply::stall(200, QByteArray(R"({"narrative":"late"})"));
     f.env.backend.script("GET", u"/ai/reports/narrative"_s, {late, late});
-    auto loader = std::make_unique<NarrativeLoader>(f.services.narrativeFetch(), f.env.clock);
+    auto loader = std::make_unique<NarrativeLoader>(f.services->narrativeFetch(), f.env.clock);
     // another page's loader, answered at the same moment
     AIViewServices otherServices{f.ai, *f.store, f.env.clock};
     NarrativeLoader witness(otherServices.narrativeFetch(), f.env.clock);
@@ -407,7 +409,7 @@ TEST(NarrativeLoaderTest, ALoaderGoneMeanwhileIsLeftAlone)
     f.env.backend.releaseStalls();
     ASSERT_TRUE(processEventsUntil([&] { return witness.shown(); }));
     // and one gone during its wait sends nothing
-    auto waiting = std::make_unique<NarrativeLoader>(f.services.narrativeFetch(), f.env.clock);
+    auto waiting = std::make_unique<NarrativeLoader>(f.services->narrativeFetch(), f.env.clock);
     waiting->load(QDate(2024, 3, 1), QDate(2024, 3, 31));
     waiting.reset();
     f.env.clock.advance(300ms);

@@ -8,6 +8,9 @@
 #include "ui/reports/AIViewServices.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -98,16 +101,20 @@ protected:
 TEST_F(AIViewsWindowTest, AskingByKeyboardAndButtonSendsOneQuestion)
 {
     env.backend.script("POST", u"/ai/query"_s,
-                       {Reply::stall(200, QJsonObject{{u"answer"_s, markup},
-                                                      {u"citations"_s, QJsonArray{QJsonObject{{u"taskId"_s, u"T-42"_s},
-                                                                                              {u"timeMs"_s, 3600000}}}}})});
+                       {Reply::stall(200, QJsonDocument(QJsonObject{
+                                              {u"answer"_s, markup},
+                                              {u"citations"_s, QJsonArray{QJsonObject{{u"taskId"_s, u"T-42"_s},
+                                                                                      {u"timeMs"_s, 3600000}}}}})
+                                              .toJson())});
     QQuickItem* field = item("questionField");
     QQuickItem* button = item("askButton");
     ASSERT_TRUE(field && button);
     EXPECT_FALSE(button->isEnabled()) << "nothing to ask yet";
     window->requestActivate();
     QMetaObject::invokeMethod(field, "forceFieldFocus");
-    QTest::keyClicks(window, u"How much time on Pendro?"_s);
+    for (const char c : QByteArrayLiteral("How much time on Pendro?"))
+        if (c)
+            QTest::keyClick(window, c);
     EXPECT_TRUE(button->isEnabled());
     // Return held: the first press and its repeats
     for (int i = 0; i < 4; ++i) {
