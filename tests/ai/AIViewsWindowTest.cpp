@@ -51,6 +51,7 @@ protected:
         store = std::make_unique<AppStore>(AppStore::Dependencies{&defaults, &env.clock, &tick});
         services = std::make_unique<AIViewServices>(ai, *store, env.clock);
         theme.setMode(u"light"_s);
+        appearance.setAnimationsEnabled(false); // still pictures: changes jump
         engine.addImportPath(u"qrc:/"_s);
         engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)},
                                      {u"services"_s, QVariant::fromValue(services.get())},
@@ -126,6 +127,7 @@ TEST_F(AIViewsWindowTest, AskingByKeyboardAndButtonSendsOneQuestion)
     EXPECT_FALSE(button->isEnabled()) << "busy";
     EXPECT_EQ(button->property("text").toString(), u"Asking…"_s);
     ASSERT_TRUE(env.backend.waitForStalls(1));
+    shoot("ai-question-asking");
     env.backend.releaseStalls();
     QQuickItem* answer = item("answerText");
     ASSERT_TRUE(answer);
