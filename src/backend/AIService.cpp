@@ -30,6 +30,19 @@ AIError errorOf(AIError::Kind kind, int status = 0, const QString& message = {})
     return e;
 }
 
+// A 200 answer's body read as T, or why the call failed.
+template <typename T>
+AIService::Result<T> decoded(const AIService::Result<QByteArray>& answer,
+                             Expected<T, AIService::DecodeError> (*decode)(const QByteArray&))
+{
+    if (!answer)
+        return answer.error();
+    Expected<T, AIService::DecodeError> value = decode(answer.value());
+    if (!value)
+        return errorOf(AIError::Kind::Decoding, 0, value.error().reason);
+    return std::move(value.value());
+}
+
 // What one attempt sends; everything else is read as the attempt is made.
 struct Attempt
 {
@@ -216,40 +229,23 @@ QCoro::Task<AIService::Result<QByteArray>> AIService::perform(QString path, Quer
 QCoro::Task<AIService::Result<AIService::QueryAnswer>> AIService::query(QString question, CancelToken cancel) const
 {
     const QByteArray body = QJsonDocument(QJsonObject{{u"question"_s, question}}).toJson(QJsonDocument::Compact);
-    const Result<QByteArray> answer =
-        co_await perform(u"/ai/query"_s, Query(), QByteArray("POST"), body, std::nullopt, std::move(cancel));
-    if (!answer)
-        co_return answer.error();
-    auto decoded = decodeQueryAnswer(answer.value());
-    if (!decoded)
-        co_return errorOf(AIError::Kind::Decoding, 0, decoded.error().reason);
-    co_return decoded.value();
+    co_return decoded(co_await perform(u"/ai/query"_s, Query(), QByteArray("POST"), body, std::nullopt, std::move(cancel)),
+                      &decodeQueryAnswer);
 }
 
 QCoro::Task<AIService::Result<AIService::DailySummary>> AIService::dailySummary(QString day, CancelToken cancel) const
 {
     const Query query{{u"date"_s, day}};
-    const Result<QByteArray> answer =
-        co_await perform(u"/ai/summary/daily"_s, query, QByteArray("GET"), std::nullopt, day, std::move(cancel));
-    if (!answer)
-        co_return answer.error();
-    auto decoded = decodeDailySummary(answer.value());
-    if (!decoded)
-        co_return errorOf(AIError::Kind::Decoding, 0, decoded.error().reason);
-    co_return decoded.value();
+    co_return decoded(co_await perform(u"/ai/summary/daily"_s, query, QByteArray("GET"), std::nullopt, day, std::move(cancel)),
+                      &decodeDailySummary);
 }
 
 QCoro::Task<AIService::Result<QString>> AIService::narrative(QString from, QString to, CancelToken cancel) const
 {
     const Query query{{u"from"_s, from}, {u"to"_s, to}};
-    const Result<QByteArray> answer = co_await perform(u"/ai/reports/narrative"_s, query, QByteArray("GET"),
-                                                       std::nullopt, from, std::move(cancel));
-    if (!answer)
-        co_return answer.error();
-    auto decoded = decodeNarrative(answer.value());
-    if (!decoded)
-        co_return errorOf(AIError::Kind::Decoding, 0, decoded.error().reason);
-    co_return decoded.value();
+    co_return decoded(co_await perform(u"/ai/reports/narrative"_s, query, QByteArray("GET"), std::nullopt, from,
+                                       std::move(cancel)),
+                      &decodeNarrative);
 }
 
 Expected<AIService::DailySummary, AIService::DecodeError> AIService::decodeDailySummary(const QByteArray& body)

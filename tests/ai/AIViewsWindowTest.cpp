@@ -1,11 +1,7 @@
-#include "backend/AIService.h"
+#include "AIViewsFixture.h"
+
 #include "platform/AppearanceSource.h"
-#include "platform/SqliteUserDefaults.h"
-#include "store/AppStore.h"
-#include "store/TimeTick.h"
-#include "support/BackendTestEnv.h"
 #include "ui/design/ThemeManager.h"
-#include "ui/reports/AIViewServices.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -14,7 +10,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
@@ -47,14 +42,11 @@ class AIViewsWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        env.signIn();
-        store = std::make_unique<AppStore>(AppStore::Dependencies{&defaults, &env.clock, &tick});
-        services = std::make_unique<AIViewServices>(ai, *store, env.clock);
         theme.setMode(u"light"_s);
         appearance.setAnimationsEnabled(false); // still pictures: changes jump
         engine.addImportPath(u"qrc:/"_s);
         engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)},
-                                     {u"services"_s, QVariant::fromValue(services.get())},
+                                     {u"services"_s, QVariant::fromValue(f.services.get())},
                                      {u"narrative"_s, markup}});
         engine.loadData("import QtQuick\nimport Pendro\n"
                         "Window { id: w; visible: true; width: 720; height: 420; color: theme.colors.canvas\n"
@@ -82,15 +74,10 @@ protected:
         theme.setMode(u"light"_s);
     }
 
-    BackendTestEnv env;
-    QTemporaryDir dir;
-    SqliteUserDefaults defaults{dir.filePath(u"defaults.sqlite"_s)};
-    TimeTick tick{env.clock.now()};
-    std::unique_ptr<AppStore> store;
-    AIService ai{AIService::Dependencies{&env.ctx, {}}};
-    std::unique_ptr<AIViewServices> services;
+    ViewsFixture f;
+    BackendTestEnv& env = f.env;
     AppearanceSource appearance;
-    ThemeManager theme{&defaults, &appearance};
+    ThemeManager theme{&f.defaults, &appearance};
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 };
