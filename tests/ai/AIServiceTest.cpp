@@ -3,6 +3,7 @@
 #include "support/BackendTestEnv.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -380,4 +381,32 @@ TEST(AIServiceTest, AnswersDecodeAsTheirTypes)
     EXPECT_FALSE(AIService::decodeQueryAnswer(R"({"citations":[]})"));
     EXPECT_EQ(AIService::decodeNarrative(R"({"narrative":""})").value(), QString());
     EXPECT_FALSE(AIService::decodeNarrative(R"({"text":"x"})"));
+}
+
+// The fake backend's own answers (what `make run` shows): the day's figures come
+// from the user's records in the client's zone.
+TEST(AIServiceTest, TheFakeBackendAnswersAllThreeRoutes)
+{
+    AIFixture f;
+    f.env.signIn();
+    const QString email = u"ada@example.com"_s;
+    f.env.backend.putRecord(email, u"tags"_s, QJsonObject{{u"id"_s, u"P1"_s}, {u"name"_s, u"Pendro"_s}});
+    f.env.backend.putRecord(email, u"tasks"_s, QJsonObject{{u"id"_s, u"T1"_s}, {u"title"_s, u"Write"_s}, {u"tagId"_s, u"P1"_s}});
+    // 23:30 UTC on the 4th is the 5th in Berlin
+    f.env.backend.putRecord(email, u"timeEntries"_s,
+                            QJsonObject{{u"id"_s, u"E1"_s}, {u"taskId"_s, u"T1"_s},
+                                        {u"startedAt"_s, u"2024-03-04T23:30:00.000Z"_s},
+                                        {u"endedAt"_s, u"2024-03-05T00:00:00.000Z"_s}, {u"durationMs"_s, 1800000}});
+    f.env.clock.setTimeZone(QTimeZone("Europe/Berlin"));
+    const auto summary = finish(f.ai.dailySummary(u"2024-03-05"_s));
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE(summary->narrative.isEmpty());
+    EXPECT_EQ(summary->stats, (AIService::DailySummary::Stats{1800000, 1, 1, u"Pendro"_s}));
+    const auto narrative = finish(f.ai.narrative(u"2024-03-01"_s, u"2024-03-31"_s));
+    ASSERT_TRUE(narrative);
+    EXPECT_FALSE(narrative->isEmpty());
+    const auto answer = finish(f.ai.query(u"How long?"_s));
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->answer.isEmpty());
+    EXPECT_EQ(answer->citations, (QList<AIService::QueryAnswer::Citation>{{u"T1"_s, 1800000}}));
 }

@@ -160,3 +160,42 @@ TEST_F(AIViewsWindowTest, AFailureShowsTheFixedText)
     EXPECT_TRUE(item("askButton")->isEnabled());
     shoot("ai-question-failure");
 }
+
+// The summary card's placeholder while the day's summary comes: three faint bars,
+// the card drawn at 60 %; then the summary.
+TEST(SummaryCardWindowTest, APlaceholderThenTheSummary)
+{
+    ViewsFixture f;
+    f.env.backend.script("GET", u"/ai/summary/daily"_s,
+                         {Reply::stall(200, QByteArray(R"({"narrative":"A steady day.","stats":{"totalMs":0,"taskCount":0,"focusBlocks":0}})"))});
+    AppearanceSource appearance;
+    appearance.setAnimationsEnabled(false);
+    ThemeManager theme{&f.defaults, &appearance};
+    QQmlApplicationEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)},
+                                 {u"services"_s, QVariant::fromValue(f.services.get())}});
+    engine.loadData("import QtQuick\nimport Pendro\n"
+                    "Window { id: w; visible: true; width: 720; height: 200; color: theme.colors.canvas\n"
+                    "  required property ThemeManager theme; required property AIViewServices services\n"
+                    "  SummaryCard { x: 24; y: 24; width: 672; theme: w.theme; services: w.services } }");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    QQuickItem* card = itemIn(window->contentItem(), u"summaryCard"_s);
+    ASSERT_TRUE(f.env.backend.waitForStalls(1));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_DOUBLE_EQ(card->opacity(), 0.6);
+    EXPECT_EQ(card->height(), 18 + 10 + 12 + 14 + 12 + 14 + 18);
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        theme.setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(window);
+        window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/ai-summary-placeholder-%1.png").arg(QLatin1String(mode)));
+    }
+    f.env.backend.releaseStalls();
+    QQuickItem* stats = itemIn(card, u"summaryStats"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return itemIn(card, u"summaryNarrative"_s)->isVisible(); }));
+    EXPECT_DOUBLE_EQ(card->opacity(), 1);
+    EXPECT_FALSE(stats->isVisible()) << "no figures, no digest";
+}
