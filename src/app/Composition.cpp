@@ -8,6 +8,7 @@
 #include "SidebarModel.h"
 #include "Updater.h"
 #include "WindowFront.h"
+#include "backend/AIService.h"
 #include "backend/AuthService.h"
 #include "net/BackendContext.h"
 #include "backend/ProfileUpload.h"
@@ -29,6 +30,7 @@
 #include "telemetry/VoiceAnalyticsLog.h"
 #include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
+#include "ui/reports/AIViewServices.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
@@ -198,6 +200,12 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_dayView = std::make_unique<DayView>(
         DayView::Dependencies{m_store.get(), m_tick.get(), &clock, m_calendar.get(), m_defaults.get()});
 
+    // The assistant: the home page's summary card, the reports page's narrative
+    // (`m_aiViews->narrativeFetch()`) and its question bar.
+    m_ai = std::make_unique<AIService>(AIService::Dependencies{
+        m_backend.get(), [this](const QString& sentToken) { m_sync->handleUnauthorized(sentToken); }});
+    m_aiViews = std::make_unique<AIViewServices>(*m_ai, *m_store, clock);
+
     // The profile answers not yet sent go up whenever a session is at hand.
     m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
 
@@ -318,6 +326,7 @@ bool Composition::showWindow()
         {QStringLiteral("inputBar"), QVariant::fromValue(m_inputBar.get())},
         {QStringLiteral("voice"), QVariant::fromValue(m_voice.get())},
         {QStringLiteral("day"), QVariant::fromValue(m_dayView.get())},
+        {QStringLiteral("ai"), QVariant::fromValue(m_aiViews.get())},
         {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
         {QStringLiteral("notices"), QVariant::fromValue(m_notices.get())},
         {QStringLiteral("signIn"), QVariant::fromValue(m_signIn.get())},

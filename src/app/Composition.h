@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class AIService;
+class AIViewServices;
 class AppNotices;
 class AppStore;
 class Analytics;
@@ -105,6 +107,7 @@ public:
     SignInServices& signIn() { return *m_signIn; }
     Updater& updater() { return *m_updater; }
     MenuBarController& menuBar() { return *m_menuBar; }
+    AIViewServices& aiViews() { return *m_aiViews; }
 
 private:
     class Shell;
@@ -135,6 +138,8 @@ private:
     std::unique_ptr<VoiceManager> m_voice;
     std::unique_ptr<LocalCalendar> m_calendar;
     std::unique_ptr<DayView> m_dayView;
+    std::unique_ptr<AIService> m_ai;
+    std::unique_ptr<AIViewServices> m_aiViews;
     std::unique_ptr<ProfileUpload> m_profileUpload;
     std::unique_ptr<SignInServices> m_signIn;
     std::unique_ptr<OnboardingState> m_onboarding;

@@ -16,6 +16,7 @@ Item {
     // What the sign-in page works with.
     required property SignInServices signIn
     property DayView day: null
+    property AIViewServices ai: null
 
     Sidebar {
         id: side
@@ -85,6 +86,7 @@ Item {
             inputBar: view.inputBar
             voice: view.voice
             day: view.day
+            ai: view.ai
         }
     }
     Component { id: projectsPage; ProjectsPage { theme: view.theme } }

@@ -12,6 +12,7 @@ Flickable {
     required property InputBarModel inputBar
     required property var voice
     property DayView day: null
+    property AIViewServices ai: null
 
     clip: true
     contentWidth: width
@@ -40,6 +41,7 @@ Flickable {
         SummaryCard {
             width: parent.width
             theme: home.theme
+            services: home.ai
         }
         Column {
             width: parent.width

@@ -18,6 +18,8 @@ Window {
     required property SignInServices signIn
     // The day view (DayPage) for the home page.
     property DayView day: null
+    // What the AI views work with; without it they show nothing.
+    property AIViewServices ai: null
     // The onboarding flow's state; without it the onboarding root stays empty.
     property OnboardingState onboarding: null
     // Messages to acknowledge, one dialog at a time.
@@ -95,6 +97,7 @@ Window {
             voice: window.voice
             signIn: window.signIn
             day: window.day
+            ai: window.ai
         }
     }
     Component {

@@ -73,6 +73,8 @@ public:
     // "X-TZ-Offset": minutes to add to local time to reach UTC (UTC+01:00 gives
     // "-60"), at the start of `dayKey` when it reads as a day, else now.
     QString timeZoneOffsetMinutes(const std::optional<QString>& dayKey = std::nullopt) const;
+    // The same on any clock: read at the moment of the call.
+    static QString timeZoneOffsetMinutes(const Clock& clock, const std::optional<QString>& dayKey);
     // The session-expiry step after a 401 for `sentToken`: when that token is
     // still the stored one (or none was named), the stored token is deleted and
     // "pendroSessionExpired" then "pendroAuthStateChanged" are posted. A 401 for a

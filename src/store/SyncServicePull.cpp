@@ -164,7 +164,11 @@ QCoro::Task<PullResult> SyncService::pullRange(QString from, QString to, CancelT
 
 QString SyncService::timeZoneOffsetMinutes(const std::optional<QString>& dayKey) const
 {
-    const Clock& clock = *m_deps.backend->clock;
+    return timeZoneOffsetMinutes(*m_deps.backend->clock, dayKey);
+}
+
+QString SyncService::timeZoneOffsetMinutes(const Clock& clock, const std::optional<QString>& dayKey)
+{
     const QTimeZone zone = clock.timeZone();
     QDateTime instant = clock.now();
     if (dayKey) {

@@ -1,9 +1,9 @@
 #include "voice/WhisperService.h"
 
 #include "net/BackendContext.h"
+#include "store/ErrorBody.h"
 #include "net/RetryingRequest.h"
 #include "net/TokenStore.h"
-#include "store/TextUnits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +17,6 @@ namespace WhisperService {
 
 namespace {
 
-constexpr qsizetype maxMessageLength = 200;
-
 Error errorOf(Error::Kind kind, int status = 0, const QString& message = {})
 {
     Error e;
@@ -26,14 +24,6 @@ Error errorOf(Error::Kind kind, int status = 0, const QString& message = {})
     e.status = status;
     e.message = message;
     return e;
-}
-
-QString failureMessage(const QByteArray& body)
-{
-    const QJsonValue error = QJsonDocument::fromJson(body).object().value(u"error"_s);
-    if (!error.isString())
-        return u"request failed"_s;
-    return TextUnits::firstCharacters(error.toString(), maxMessageLength);
 }
 
 } // namespace
@@ -133,7 +123,7 @@ QCoro::Task<Result> transcribe(const BackendContext& ctx, QString filePath, QStr
     }
     if (response.status == 401 && handleUnauthorized)
         handleUnauthorized(*token);
-    co_return errorOf(Error::Kind::BadResponse, response.status, failureMessage(response.body));
+    co_return errorOf(Error::Kind::BadResponse, response.status, errorBodyMessage(response.body));
 }
 
 void warmUp(const BackendContext& ctx)

@@ -78,6 +78,8 @@ struct AppStart
     // The release feed and its trust; empty: the build does not check for updates.
     QString updateFeedUrl;
     std::optional<QSslConfiguration> updateFeedTls;
+    // The backend to talk to, signed in as Ada; none: no backend, a made-up token.
+    FakeBackend* backend = nullptr;
 };
 
 struct RunningApp
@@ -92,7 +94,9 @@ struct RunningApp
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {
             auto made = std::make_unique<FakeDesktop>(clock, dir + QStringLiteral("/recordings"));
-            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
+            const QString token = start.backend ? start.backend->issueToken(QStringLiteral("ada.lovelace@example.com"))
+                                                : QStringLiteral("session-token");
+            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, token.toUtf8());
             if (start.keyringWaits)
                 made->keyring.holdReads();
             desktop = made.get();
@@ -102,6 +106,10 @@ struct RunningApp
         inputs.version = QStringLiteral("9.8.7");
         inputs.updateFeedUrl = start.updateFeedUrl;
         inputs.updateFeedTls = start.updateFeedTls;
+        if (start.backend) {
+            inputs.backendUrl = start.backend->baseUrl();
+            inputs.backendTls = start.backend->clientTls();
+        }
         app = std::make_unique<Composition>(std::move(inputs));
         if (!app->showWindow())
             return;
@@ -846,4 +854,49 @@ TEST_F(MainWindowTest, TheUpdateCheckShowsItsOutcomeInTheWindow)
     app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/update-current-dark.png"));
     QTest::keyClick(app.window, Qt::Key_Escape);
     EXPECT_FALSE(pendro.updater().resultPending());
+}
+
+// The home page asks the assistant for today's summary and shows it below the
+// greeting: header, the narrative as plain text and the digest of the day.
+TEST_F(MainWindowTest, HomeShowsTodaysSummary)
+{
+    FakeBackend backend;
+    backend.script("GET", QStringLiteral("/ai/summary/daily"),
+                   {FakeBackend::Reply::json(200, QByteArray(R"({"narrative":"A focused morning on <b>Pendro</b>: two long )"
+                                                             R"(blocks of writing, then a quieter afternoon of review and planning.",)"
+                                                             R"("stats":{"totalMs":18600000,"taskCount":4,"focusBlocks":2,"topProject":"Pendro"}})"))});
+    AppStart start;
+    start.backend = &backend;
+    RunningApp app(dir.path(), clock, start);
+    ASSERT_TRUE(app.window);
+    QQuickItem* card = itemIn(app.window->contentItem(), QStringLiteral("summaryCard"));
+    ASSERT_TRUE(card);
+    QQuickItem* narrative = itemIn(card, QStringLiteral("summaryNarrative"));
+    ASSERT_TRUE(processEventsUntil([&] { return narrative->isVisible(); }));
+    const QList<FakeBackend::Request> asked = backend.requests("GET", "/ai/summary/daily");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().query, "date=2024-05-02");
+    EXPECT_EQ(asked.first().header("X-TZ-Offset"), "0");
+    EXPECT_EQ(narrative->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_TRUE(narrative->property("text").toString().startsWith(QStringLiteral("A focused morning on <b>Pendro</b>")));
+    QQuickItem* stats = itemIn(card, QStringLiteral("summaryStats"));
+    EXPECT_EQ(stats->property("text").toString(),
+              QStringLiteral("5h 10m 00s  \u00B7  4 tasks  \u00B7  2 focus blocks  \u00B7  top: Pendro"));
+    EXPECT_EQ(itemIn(card, QStringLiteral("aiCaption"))->property("text").toString(), QStringLiteral("AI · TODAY"));
+
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-summary-%1.png").arg(QLatin1String(mode)));
+    }
+
+    // another day shows no card; today again shows the same summary, asked once
+    app.app->store().goToDay(QStringLiteral("2024-05-01"));
+    QQuickTest::qWaitForPolish(app.window);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(card->height(), 0);
+    app.app->store().goToDay(QStringLiteral("2024-05-02"));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(backend.requests("GET", "/ai/summary/daily").size(), 1);
 }

@@ -225,6 +225,7 @@ struct FakeBackend::State
     Reply routePull(const Request& request, User& user);
     Reply routeRecords(const Request& request, User& user, const QString& collection, const QList<QByteArray>& segments);
     Reply routeVoiceParse(const Request& request);
+    static Reply routeAI(const Request& request, const User& user, const QList<QByteArray>& segments);
     void openStream(User& user, const httplib::Request& req, httplib::Response& res);
 };
 
@@ -685,6 +686,8 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
         lock.unlock();
         return routeVoiceParse(request);
     }
+    if (segments.size() >= 2 && segments[0] == "ai")
+        return routeAI(request, *user, segments);
     // Hears nothing: tests script the transcript they need.
     if (segments.size() == 2 && segments[0] == "voice" && segments[1] == "transcribe" && request.method == "POST")
         return Reply::json(200, QJsonObject{{QStringLiteral("transcript"), QString()}});
@@ -895,6 +898,90 @@ FakeBackend::Reply FakeBackend::State::routeVoiceParse(const Request& request)
         break;
     }
     return Reply::json(200, intent);
+}
+
+// The assistant, scripted: the day's figures come from the user's records (read
+// in the client's zone), the words are fixed. Tests script other answers.
+FakeBackend::Reply FakeBackend::State::routeAI(const Request& request, const User& user, const QList<QByteArray>& segments)
+{
+    const QUrlQuery query(QString::fromLatin1(request.query));
+    const QByteArray route = segments.mid(1).join('/');
+    if (request.method == "GET" && route == "summary/daily") {
+        const QString day = query.queryItemValue(QStringLiteral("date"));
+        if (day.isEmpty())
+            return Reply::error(400, QStringLiteral("date is required"));
+        const int offset = request.header("X-TZ-Offset").value_or("0").toInt();
+        const auto all = [&](const char* key) {
+            const auto it = user.collections.find(QLatin1String(key));
+            return it == user.collections.end() ? QList<QJsonObject>() : it->second;
+        };
+        QHash<QString, QString> projectOfTask;
+        for (const QJsonObject& t : all("tasks"))
+            projectOfTask.insert(t.value(QStringLiteral("id")).toString(), t.value(QStringLiteral("tagId")).toString());
+        QHash<QString, QString> projectNames;
+        for (const QJsonObject& t : all("tags"))
+            projectNames.insert(t.value(QStringLiteral("id")).toString(), t.value(QStringLiteral("name")).toString());
+        qint64 totalMs = 0;
+        qint64 focusBlocks = 0;
+        QSet<QString> tasks;
+        QHash<QString, qint64> msByProject;
+        for (const QJsonObject& e : all("timeEntries")) {
+            const QString started = e.value(QStringLiteral("startedAt")).toString();
+            const QDateTime from = QDateTime::fromString(started, Qt::ISODateWithMs);
+            const QDateTime to = QDateTime::fromString(e.value(QStringLiteral("endedAt")).toString(), Qt::ISODateWithMs);
+            if (localDay(started, offset) != day || !from.isValid() || !to.isValid())
+                continue;
+            const qint64 ms = qMax<qint64>(0, from.msecsTo(to));
+            const QString taskId = e.value(QStringLiteral("taskId")).toString();
+            totalMs += ms;
+            focusBlocks += ms >= 25 * 60 * 1000 ? 1 : 0;
+            tasks.insert(taskId);
+            msByProject[projectNames.value(projectOfTask.value(taskId))] += ms;
+        }
+        QJsonObject stats{{QStringLiteral("totalMs"), totalMs},
+                          {QStringLiteral("taskCount"), qint64(tasks.size())},
+                          {QStringLiteral("focusBlocks"), focusBlocks},
+                          {QStringLiteral("topProject"), QJsonValue::Null}};
+        QString top;
+        for (auto it = msByProject.cbegin(); it != msByProject.cend(); ++it)
+            if (!it.key().isEmpty() && (top.isEmpty() || it.value() > msByProject.value(top)))
+                top = it.key();
+        if (!top.isEmpty())
+            stats.insert(QStringLiteral("topProject"), top);
+        const QString narrative = tasks.isEmpty()
+            ? QStringLiteral("Nothing tracked yet today. Start a task and this summary fills in as you go.")
+            : QStringLiteral("A steady day so far: most of your time went to a few tasks, with room left for "
+                             "a longer focus block this afternoon.");
+        return Reply::json(200, QJsonObject{{QStringLiteral("narrative"), narrative}, {QStringLiteral("stats"), stats}});
+    }
+    if (request.method == "GET" && route == "reports/narrative") {
+        const QString from = query.queryItemValue(QStringLiteral("from"));
+        const QString to = query.queryItemValue(QStringLiteral("to"));
+        if (from.isEmpty() || to.isEmpty())
+            return Reply::error(400, QStringLiteral("from and to are required"));
+        return Reply::json(200, QJsonObject{{QStringLiteral("narrative"),
+                                             QStringLiteral("From %1 to %2 your time went mostly to your top project, "
+                                                            "in long stretches early in the week.")
+                                                 .arg(from, to)}});
+    }
+    if (request.method == "POST" && route == "query") {
+        const QJsonValue question = request.json().value(QStringLiteral("question"));
+        if (!question.isString() || question.toString().trimmed().isEmpty())
+            return Reply::error(400, QStringLiteral("question is required"));
+        QJsonArray citations;
+        const auto it = user.collections.find(QStringLiteral("timeEntries"));
+        if (it != user.collections.end() && !it->second.isEmpty()) {
+            const QJsonObject e = it->second.last();
+            citations.append(QJsonObject{{QStringLiteral("taskId"), e.value(QStringLiteral("taskId")).toString()},
+                                         {QStringLiteral("timeMs"), e.value(QStringLiteral("durationMs")).toInteger()}});
+        }
+        return Reply::json(200, QJsonObject{{QStringLiteral("answer"),
+                                             QStringLiteral("You asked: \"%1\". Going by your tracked time, most of it "
+                                                            "went to the tasks you worked on longest this week.")
+                                                 .arg(question.toString())},
+                                            {QStringLiteral("citations"), citations}});
+    }
+    return Reply::error(404, QStringLiteral("Not found"));
 }
 
 void FakeBackend::State::openStream(User& user, const httplib::Request& req, httplib::Response& res)

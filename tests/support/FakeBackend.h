@@ -17,7 +17,7 @@
 
 // The backend's HTTP interface, served over TLS on 127.0.0.1 from memory, for
 // tests and for trying the app by hand. It answers the real routes (sign-in,
-// pull, pushes, change stream, voice parse), records every request, and lets a
+// pull, pushes, change stream, voice parse, the assistant), records every request, and lets a
 // test script answers per route: status sequences, bodies, stalls and dropped
 // connections. Requests are served on the server's own threads; every method
 // here is safe from the test's thread.

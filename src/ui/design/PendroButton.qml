@@ -11,6 +11,9 @@ T.AbstractButton {
     property int kind: Looks.Accent
     // A symbol before the label (accent buttons).
     property string iconName: ""
+    property real iconSize: 13
+    // A spinner takes the symbol's place while the action runs.
+    property bool busy: false
 
     readonly property bool iconAction: kind === Looks.IconAction
     // the looks at rest and under the pointer; hover eases between them, while
@@ -52,11 +55,16 @@ T.AbstractButton {
             spacing: 6
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: control.iconName.length > 0 && !control.iconAction
+                visible: control.iconName.length > 0 && !control.iconAction && !control.busy
                 name: control.iconName
                 color: control.foreground
-                width: 13
-                height: 13
+                width: control.iconSize
+                height: control.iconSize
+            }
+            Spinner {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.busy
+                color: control.foreground
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

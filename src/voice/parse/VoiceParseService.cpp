@@ -1,9 +1,9 @@
 #include "voice/parse/VoiceParseService.h"
 
 #include "net/BackendContext.h"
+#include "store/ErrorBody.h"
 #include "net/TokenStore.h"
 #include "store/DictionaryManager.h"
-#include "store/TextUnits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,17 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr qsizetype maxMessageLength = 200;
-
-// The server's own words from an error body, else a plain "request failed".
-QString failureMessage(const QByteArray& body)
-{
-    const QJsonValue error = QJsonDocument::fromJson(body).object().value(u"error"_s);
-    if (!error.isString())
-        return u"request failed"_s;
-    return TextUnits::firstCharacters(error.toString(), maxMessageLength);
-}
 
 std::optional<QString> optionalString(const QJsonObject& o, const QString& key)
 {
@@ -149,7 +138,7 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
         co_return intent;
     }
 
-    const QString message = failureMessage(response.body);
+    const QString message = errorBodyMessage(response.body);
     if (response.status == 401 && deps.handleUnauthorized)
         deps.handleUnauthorized(*token);
     co_return Error::apiError(response.status, message);

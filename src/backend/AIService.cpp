@@ -1,0 +1,316 @@
+#include "backend/AIService.h"
+
+#include "net/BackendContext.h"
+#include "net/TokenStore.h"
+#include "platform/Clock.h"
+#include "store/ErrorBody.h"
+#include "store/SyncService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QTimeZone>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using AIError = AIService::AIError;
+
+AIError errorOf(AIError::Kind kind, int status = 0, const QString& message = {})
+{
+    AIError e;
+    e.kind = kind;
+    e.status = status;
+    e.message = message;
+    return e;
+}
+
+// A 200 answer's body read as T, or why the call failed.
+template <typename T>
+AIService::Result<T> decoded(const AIService::Result<QByteArray>& answer,
+                             Expected<T, AIService::DecodeError> (*decode)(const QByteArray&))
+{
+    if (!answer)
+        return answer.error();
+    Expected<T, AIService::DecodeError> value = decode(answer.value());
+    if (!value)
+        return errorOf(AIError::Kind::Decoding, 0, value.error().reason);
+    return std::move(value.value());
+}
+
+// What one attempt sends; everything else is read as the attempt is made.
+struct Attempt
+{
+    QUrl url;
+    QByteArray method;
+    std::optional<QByteArray> body;
+    std::optional<QString> offsetDay;
+    QString token;
+};
+
+// Built afresh for every attempt: the zone and the base URL are read now. The
+// token goes only to an https base; the refusal counts as a failed attempt.
+QCoro::Task<HttpResult> sendAttempt(const BackendContext* ctx, Attempt attempt, std::shared_ptr<bool> refused,
+                                    CancelToken cancel)
+{
+    HttpRequest request;
+    request.method = attempt.method;
+    request.url = attempt.url;
+    request.timeout = AIService::timeout;
+    request.setHeader("content-type", "application/json");
+    request.setHeader("x-client", "macos");
+    request.setHeader("X-TZ-Offset", SyncService::timeZoneOffsetMinutes(*ctx->clock, attempt.offsetDay).toUtf8());
+    request.setHeader("X-TZ", ctx->clock->timeZone().id());
+    *refused = !ctx->isSecure();
+    if (*refused) {
+        RequestError e;
+        e.kind = RequestError::Kind::Transport;
+        e.description = u"Refusing to send token over plain HTTP"_s;
+        co_return e;
+    }
+    request.setHeader("authorization", "Bearer " + attempt.token.toUtf8());
+    request.body = std::move(attempt.body);
+    co_return co_await ctx->send(*ctx, std::move(request), std::move(cancel));
+}
+
+// The base URL followed by the path as it stands, then the query's items.
+std::optional<QUrl> makeUrl(const BackendContext& ctx, const QString& path, const QList<std::pair<QString, QString>>& query)
+{
+    std::optional<QUrl> url = ctx.url(path);
+    if (!url || query.isEmpty())
+        return url;
+    QStringList items;
+    for (const auto& [name, value] : query)
+        items << QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value));
+    url->setQuery(items.join(u'&'), QUrl::StrictMode);
+    if (!url->isValid())
+        return std::nullopt;
+    return url;
+}
+
+// ---- reading the answers ----
+
+std::optional<QJsonObject> objectOf(const QByteArray& body, QString* why)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *why = parseError.errorString();
+        return std::nullopt;
+    }
+    if (!doc.isObject()) {
+        *why = u"the answer is not a JSON object"_s;
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+QString missing(const QString& key)
+{
+    return u"\"%1\" is missing or null"_s.arg(key);
+}
+
+QString wrongType(const QString& key, const char* expected)
+{
+    return u"\"%1\" is not %2"_s.arg(key, QLatin1String(expected));
+}
+
+bool present(const QJsonValue& v)
+{
+    return !v.isUndefined() && !v.isNull();
+}
+
+bool readString(const QJsonObject& o, const QString& key, QString& out, QString* why)
+{
+    const QJsonValue v = o.value(key);
+    if (!present(v))
+        *why = missing(key);
+    else if (!v.isString())
+        *why = wrongType(key, "a string");
+    else
+        out = v.toString();
+    return why->isEmpty();
+}
+
+// A whole number that fits in 64 bits; 1.5 or "3" is not one.
+bool readInteger(const QJsonObject& o, const QString& key, qint64& out, QString* why)
+{
+    const QJsonValue v = o.value(key);
+    if (!present(v)) {
+        *why = missing(key);
+        return false;
+    }
+    const double d = v.toDouble();
+    if (!v.isDouble() || d != std::trunc(d) || d < -9.3e18 || d > 9.3e18) {
+        *why = wrongType(key, "an integer");
+        return false;
+    }
+    out = v.toInteger();
+    return true;
+}
+
+} // namespace
+
+QString AIService::AIError::description() const
+{
+    switch (kind) {
+    case Kind::BadResponse:
+        return u"AI request failed (%1): %2"_s.arg(status).arg(message);
+    case Kind::NoAuth:
+        return u"Sign in required"_s;
+    case Kind::InsecureTransport:
+        return u"Refusing to send token over plain HTTP"_s;
+    case Kind::BadUrl:
+        return u"Invalid backend URL"_s;
+    case Kind::Transport:
+        return transport.description;
+    case Kind::Decoding:
+    case Kind::Cancelled:
+    case Kind::SessionEnded:
+        return message;
+    }
+    return message;
+}
+
+AIService::AIService(Dependencies deps) : m_deps(std::move(deps)) {}
+
+QCoro::Task<AIService::Result<QByteArray>> AIService::perform(QString path, Query query, QByteArray method,
+                                                              std::optional<QByteArray> body,
+                                                              std::optional<QString> offsetDay,
+                                                              CancelToken cancel) const
+{
+    // Taken now: nothing of the caller is needed once the request is out.
+    const Dependencies deps = m_deps;
+    const BackendContext* ctx = deps.backend;
+
+    const std::optional<QUrl> url = makeUrl(*ctx, path, query);
+    if (!url)
+        co_return errorOf(AIError::Kind::BadUrl);
+    const std::optional<QString> token = ctx->tokens ? ctx->tokens->currentAuthToken() : std::nullopt;
+    if (!token)
+        co_return errorOf(AIError::Kind::NoAuth);
+
+    const Attempt attempt{*url, std::move(method), std::move(body), std::move(offsetDay), *token};
+    auto refused = std::make_shared<bool>(false);
+    RequestOperation operation = [ctx, attempt, refused, cancel](qint64) {
+        return sendAttempt(ctx, attempt, refused, cancel);
+    };
+    const HttpResult result = co_await retryingRequest(*ctx, retryPolicy, std::move(operation), cancel);
+
+    if (!result && result.error().isCancelled())
+        co_return errorOf(AIError::Kind::Cancelled);
+    if (!result && *refused)
+        co_return errorOf(AIError::Kind::InsecureTransport);
+    const int status = result ? result->status : 0;
+    if (status == 401) {
+        if (deps.handleUnauthorized)
+            deps.handleUnauthorized(*token);
+        co_return errorOf(AIError::Kind::BadResponse, 401, errorBodyMessage(result->body));
+    }
+    // An answer for a session that ended while it was out (a sign-out, another
+    // account) is not the present user's to see.
+    if (ctx->tokens->currentAuthToken() != token)
+        co_return errorOf(AIError::Kind::SessionEnded, 0, u"The session ended before the answer came."_s);
+    if (!result) {
+        AIError e = errorOf(AIError::Kind::Transport, result.error().status.value_or(0));
+        e.transport = result.error();
+        co_return e;
+    }
+    if (status != 200)
+        co_return errorOf(AIError::Kind::BadResponse, status, errorBodyMessage(result->body));
+    co_return result->body;
+}
+
+QCoro::Task<AIService::Result<AIService::QueryAnswer>> AIService::query(QString question, CancelToken cancel) const
+{
+    const QByteArray body = QJsonDocument(QJsonObject{{u"question"_s, question}}).toJson(QJsonDocument::Compact);
+    co_return decoded(co_await perform(u"/ai/query"_s, Query(), QByteArray("POST"), body, std::nullopt, std::move(cancel)),
+                      &decodeQueryAnswer);
+}
+
+QCoro::Task<AIService::Result<AIService::DailySummary>> AIService::dailySummary(QString day, CancelToken cancel) const
+{
+    const Query query{{u"date"_s, day}};
+    co_return decoded(co_await perform(u"/ai/summary/daily"_s, query, QByteArray("GET"), std::nullopt, day, std::move(cancel)),
+                      &decodeDailySummary);
+}
+
+QCoro::Task<AIService::Result<QString>> AIService::narrative(QString from, QString to, CancelToken cancel) const
+{
+    const Query query{{u"from"_s, from}, {u"to"_s, to}};
+    co_return decoded(co_await perform(u"/ai/reports/narrative"_s, query, QByteArray("GET"), std::nullopt, from,
+                                       std::move(cancel)),
+                      &decodeNarrative);
+}
+
+Expected<AIService::DailySummary, AIService::DecodeError> AIService::decodeDailySummary(const QByteArray& body)
+{
+    QString why;
+    const std::optional<QJsonObject> o = objectOf(body, &why);
+    if (!o)
+        return DecodeError{why};
+    DailySummary summary;
+    if (!readString(*o, u"narrative"_s, summary.narrative, &why))
+        return DecodeError{why};
+    const QJsonValue stats = o->value(u"stats"_s);
+    if (!present(stats))
+        return DecodeError{missing(u"stats"_s)};
+    if (!stats.isObject())
+        return DecodeError{wrongType(u"stats"_s, "an object")};
+    const QJsonObject s = stats.toObject();
+    if (!readInteger(s, u"totalMs"_s, summary.stats.totalMs, &why)
+        || !readInteger(s, u"taskCount"_s, summary.stats.taskCount, &why)
+        || !readInteger(s, u"focusBlocks"_s, summary.stats.focusBlocks, &why))
+        return DecodeError{why};
+    const QJsonValue top = s.value(u"topProject"_s);
+    if (present(top)) {
+        if (!top.isString())
+            return DecodeError{wrongType(u"topProject"_s, "a string")};
+        summary.stats.topProject = top.toString();
+    }
+    return summary;
+}
+
+Expected<AIService::QueryAnswer, AIService::DecodeError> AIService::decodeQueryAnswer(const QByteArray& body)
+{
+    QString why;
+    const std::optional<QJsonObject> o = objectOf(body, &why);
+    if (!o)
+        return DecodeError{why};
+    QueryAnswer answer;
+    if (!readString(*o, u"answer"_s, answer.answer, &why))
+        return DecodeError{why};
+    const QJsonValue citations = o->value(u"citations"_s);
+    if (!present(citations))
+        return answer;
+    if (!citations.isArray())
+        return DecodeError{wrongType(u"citations"_s, "an array")};
+    answer.citations.emplace();
+    for (const QJsonValue& item : citations.toArray()) {
+        if (!item.isObject())
+            return DecodeError{wrongType(u"citations[]"_s, "an object")};
+        QueryAnswer::Citation citation;
+        if (!readString(item.toObject(), u"taskId"_s, citation.taskId, &why)
+            || !readInteger(item.toObject(), u"timeMs"_s, citation.timeMs, &why))
+            return DecodeError{why};
+        answer.citations->append(citation);
+    }
+    return answer;
+}
+
+Expected<QString, AIService::DecodeError> AIService::decodeNarrative(const QByteArray& body)
+{
+    QString why;
+    const std::optional<QJsonObject> o = objectOf(body, &why);
+    if (!o)
+        return DecodeError{why};
+    QString text;
+    if (!readString(*o, u"narrative"_s, text, &why))
+        return DecodeError{why};
+    return text;
+}

@@ -1,0 +1,68 @@
+import QtQuick
+import Pendro
+
+// The reports page's AI narrative of its period: the caption ("AI · SUMMARY", or
+// "AI · SUMMARY · ALL PROJECTS" while the page is filtered) above the text, which
+// wraps to its full height. It fades in when it appears and with each new text.
+Item {
+    id: card
+    objectName: "narrativeCard"
+    required property ThemeManager theme
+    property string text
+    property string caption: "AI · SUMMARY"
+    readonly property var tc: theme.colors
+
+    implicitHeight: column.implicitHeight + 36
+    Accessible.role: Accessible.Grouping
+    Accessible.name: caption
+
+    function fade() {
+        if (visible && !theme.reduceMotion)
+            fadeIn.restart()
+    }
+    onVisibleChanged: fade()
+    onTextChanged: fade()
+    NumberAnimation {
+        id: fadeIn
+        target: card
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: 250
+        easing.type: Easing.InOutQuad
+    }
+
+    CardSurface {
+        anchors.fill: parent
+        theme: card.theme
+        stroke: card.tc.hairline
+    }
+
+    Column {
+        id: column
+        x: 18
+        y: 18
+        width: card.width - 36
+        spacing: 8
+
+        AICardHeader {
+            width: parent.width
+            theme: card.theme
+            caption: card.caption
+        }
+        Text {
+            id: body
+            objectName: "narrativeText"
+            width: parent.width
+            text: card.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: card.tc.ink
+            font.family: Typography.uiFamily
+            font.pixelSize: 14
+            lineHeightMode: Text.FixedHeight
+            lineHeight: metrics.lineSpacing + 3
+            FontMetrics { id: metrics; font: body.font }
+        }
+    }
+}

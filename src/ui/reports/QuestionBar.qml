@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Layouts
+import Pendro
+
+// The reports page's "ASK" card: a free question about the tracked time, the Ask
+// button, and below them the answer (its text only) or a short failure text.
+Item {
+    id: bar
+    objectName: "questionBar"
+    required property ThemeManager theme
+    required property AIViewServices services
+    readonly property var tc: theme.colors
+    readonly property QuestionBarModel model: question
+
+    implicitHeight: column.implicitHeight + 36
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Ask about your time"
+
+    QuestionBarModel {
+        id: question
+        services: bar.services
+    }
+
+    CardSurface {
+        anchors.fill: parent
+        theme: bar.theme
+        stroke: bar.tc.hairline
+    }
+
+    Column {
+        id: column
+        x: 18
+        y: 18
+        width: bar.width - 36
+        spacing: 12
+
+        AICardHeader {
+            width: parent.width
+            theme: bar.theme
+            caption: "ASK"
+        }
+        RowLayout {
+            width: parent.width
+            spacing: 8
+            InputField {
+                id: field
+                objectName: "questionField"
+                Layout.fillWidth: true
+                theme: bar.theme
+                placeholder: "How much time on Pendro last week?"
+                fontSize: 13
+                disabled: question.loading
+                text: question.question
+                onTextChanged: question.question = text
+                onSubmitted: question.ask()
+                Accessible.name: "Question"
+            }
+            PendroButton {
+                objectName: "askButton"
+                theme: bar.theme
+                kind: Looks.Accent
+                busy: question.loading
+                iconName: "arrow.up.circle.fill"
+                iconSize: 14
+                text: question.loading ? "Asking…" : "Ask"
+                enabled: question.canAsk
+                onClicked: question.ask()
+            }
+        }
+        Text {
+            id: answer
+            objectName: "answerText"
+            visible: question.answerShown
+            width: parent.width
+            topPadding: 4
+            text: question.answer
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: bar.tc.ink
+            font.family: Typography.uiFamily
+            font.pixelSize: 14
+            lineHeightMode: Text.FixedHeight
+            lineHeight: metrics.lineSpacing + 3
+            FontMetrics { id: metrics; font: answer.font }
+            onVisibleChanged: if (visible && !bar.theme.reduceMotion) fadeIn.restart()
+            NumberAnimation {
+                id: fadeIn
+                target: answer
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 250
+                easing.type: Easing.InOutQuad
+            }
+        }
+        ErrorText {
+            objectName: "questionError"
+            visible: message.length > 0
+            width: parent.width
+            topPadding: 2
+            theme: bar.theme
+            message: question.error
+        }
+    }
+}
