@@ -9,6 +9,7 @@
 #include "embedding/UseLiteEmbedding.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/LinuxPermissionService.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/QtAudioInput.h"
 #include "platform/desktop/X11HotkeySource.h"
@@ -33,6 +34,7 @@ struct LinuxDesktop::Parts
     PortalAppearanceSource appearance;
     LinuxPermissionService permissions;
     X11HotkeySource hotkeys;
+    ModifierKeyFilter heldKeys;
     QtAudioInput microphone;
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
@@ -48,6 +50,7 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     appearance = &p.appearance;
     permissions = &p.permissions;
     hotkeys = &p.hotkeys;
+    heldKeys = &p.heldKeys;
     audio = &p.microphone;
     capture = &p.recordings;
     media = &p.mediaPlayers;

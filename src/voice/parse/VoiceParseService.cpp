@@ -1,5 +1,6 @@
 #include "voice/parse/VoiceParseService.h"
 
+#include "net/BackendAnswer.h"
 #include "net/BackendContext.h"
 #include "net/TokenStore.h"
 #include "store/DictionaryManager.h"
@@ -19,16 +20,7 @@ constexpr qsizetype maxMessageLength = 200;
 // The server's own words from an error body, else a plain "request failed".
 QString failureMessage(const QByteArray& body)
 {
-    const QJsonValue error = QJsonDocument::fromJson(body).object().value(u"error"_s);
-    if (!error.isString())
-        return u"request failed"_s;
-    return TextUnits::firstCharacters(error.toString(), maxMessageLength);
-}
-
-std::optional<QString> optionalString(const QJsonObject& o, const QString& key)
-{
-    const QJsonValue v = o.value(key);
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+    return TextUnits::firstCharacters(BackendAnswer::errorText(body).value_or(u"request failed"_s), maxMessageLength);
 }
 
 bool isKnownAction(const QString& action)
@@ -129,23 +121,22 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
 
     const HttpResponse& response = answer.value();
     if (response.status == 200) {
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
+        const auto body = BackendAnswer::jsonObject(response.body);
+        if (!body) {
             Error e;
             e.kind = Error::Kind::Json;
-            e.message = parseError.errorString();
+            e.message = body.error();
             co_return e;
         }
-        const QJsonValue action = doc.object().value(u"action"_s);
-        if (!doc.isObject() || !action.isString())
+        const QJsonObject& o = body.value();
+        const auto action = BackendAnswer::stringMember(o, u"action"_s);
+        if (!action)
             co_return Error::parseError(u"Invalid response structure"_s);
-        const QJsonObject o = doc.object();
         VoiceIntent intent;
-        intent.action = isKnownAction(action.toString()) ? action.toString() : u"none"_s;
+        intent.action = isKnownAction(*action) ? *action : u"none"_s;
         intent.task = o.value(u"task"_s).toString();
-        intent.taskId = optionalString(o, u"taskId"_s);
-        intent.reason = optionalString(o, u"reason"_s);
+        intent.taskId = BackendAnswer::stringMember(o, u"taskId"_s);
+        intent.reason = BackendAnswer::stringMember(o, u"reason"_s);
         co_return intent;
     }
 
