@@ -123,7 +123,7 @@ QCoro::Task<Result> transcribe(const BackendContext& ctx, QString filePath, QStr
         const auto body = BackendAnswer::jsonObject(response.body);
         if (!body)
             co_return errorOf(Error::Kind::Json, 0, body.error());
-        const auto transcript = BackendAnswer::stringMember(*body, u"transcript"_s);
+        const auto transcript = BackendAnswer::stringMember(body.value(), u"transcript"_s);
         if (!transcript)
             co_return errorOf(Error::Kind::MalformedJson);
         co_return *transcript;
