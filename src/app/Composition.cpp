@@ -223,6 +223,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     onboardingDeps.permissions = desktop.permissions;
     onboardingDeps.clock = &clock;
     onboardingDeps.systemEvents = desktop.systemEvents;
+    onboardingDeps.heldKeys = desktop.heldKeys;
     onboardingDeps.firstPull = [this] { return m_store->refreshFromServer(); };
     onboardingDeps.uploadProfile = [this](QString token) { return m_profileUpload->upload(std::move(token)); };
     m_onboarding = std::make_unique<OnboardingState>(onboardingDeps);

@@ -5,6 +5,7 @@
 class AppearanceSource;
 class AudioInput;
 class CaptureWriter;
+class HeldModifierKeys;
 class Clock;
 class HotkeySource;
 class MediaPlayers;
@@ -27,6 +28,7 @@ struct Desktop
     AppearanceSource* appearance = nullptr;
     PermissionService* permissions = nullptr;
     HotkeySource* hotkeys = nullptr;
+    HeldModifierKeys* heldKeys = nullptr; // in the app's own windows, for recording a hotkey
     AudioInput* audio = nullptr;
     CaptureWriter* capture = nullptr;
     MediaPlayers* media = nullptr;

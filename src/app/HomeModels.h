@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -22,7 +23,7 @@ class GreetingModel : public QObject
     QML_UNCREATABLE("made by the app")
     Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
 public:
-    static inline const QString nameKey = QStringLiteral("pendro.auth.name");
+    static inline const QString& nameKey = SettingsKeys::authName;
 
     GreetingModel(Clock* clock, UserDefaults* defaults, NotificationCenter* notifications, SystemEvents* systemEvents,
                   QObject* parent = nullptr);

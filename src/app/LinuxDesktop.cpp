@@ -10,6 +10,7 @@
 #include "platform/desktop/DesktopUrlOpener.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/LinuxPermissionService.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/QtAudioInput.h"
 #include "platform/desktop/StatusNotifierTray.h"
@@ -35,6 +36,7 @@ struct LinuxDesktop::Parts
     PortalAppearanceSource appearance;
     LinuxPermissionService permissions;
     X11HotkeySource hotkeys;
+    ModifierKeyFilter heldKeys;
     QtAudioInput microphone;
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
@@ -52,6 +54,7 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     appearance = &p.appearance;
     permissions = &p.permissions;
     hotkeys = &p.hotkeys;
+    heldKeys = &p.heldKeys;
     audio = &p.microphone;
     capture = &p.recordings;
     media = &p.mediaPlayers;

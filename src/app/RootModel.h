@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include "ContentViewModel.h"
 #include "ShellServices.h"
 
@@ -33,7 +34,7 @@ public:
     };
     Q_ENUM(Root)
 
-    static inline const QString onboardingKey = QStringLiteral("pendro.onboarding.completed");
+    static inline const QString& onboardingKey = SettingsKeys::onboardingCompleted;
 
     struct Dependencies
     {

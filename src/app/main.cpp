@@ -1,6 +1,7 @@
 // The entry point: the process's settings, one running copy, then the app's
 // composition over the Linux desktop.
 #include "AppNotices.h"
+#include "platform/SettingsKeys.h"
 #include "BuildConfig.h"
 #include "Composition.h"
 #include "LinuxDesktop.h"
@@ -102,7 +103,7 @@ int main(int argc, char* argv[])
         return 1;
     bringWindowsForwardOnRequest(singleInstance, pendro.engine());
 
-    const QString waylandNoticeKey = QStringLiteral("pendro.voice.waylandHotkeyNoticeShown");
+    const QString& waylandNoticeKey = SettingsKeys::waylandHotkeyNoticeShown;
     if (X11HotkeySource::waylandSession() && !pendro.defaults().boolean(waylandNoticeKey).value_or(false)) {
         pendro.defaults().setBool(waylandNoticeKey, true);
         pendro.notices().post(noticeTitle, QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 "

@@ -1,5 +1,6 @@
 #include "backend/AuthService.h"
 
+#include "net/BackendAnswer.h"
 #include "net/BackendContext.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
@@ -38,21 +39,6 @@ AuthError networkError(const RequestError& error)
     e.kind = AuthError::Kind::Network;
     e.transport = error;
     return e;
-}
-
-QJsonObject bodyObject(const QByteArray& body)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    return doc.isObject() ? doc.object() : QJsonObject();
-}
-
-// A key whose value is not a string counts as absent.
-std::optional<QString> stringMember(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue v = object.value(key);
-    if (!v.isString())
-        return std::nullopt;
-    return v.toString();
 }
 
 // The sign-in requests: a POST of a JSON object, 60 s, sent once.
@@ -138,7 +124,7 @@ QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::sendCode(QStrin
     }
     if (answer.status == 200)
         co_return {};
-    const auto message = stringMember(bodyObject(answer.body), QStringLiteral("error"));
+    const auto message = BackendAnswer::errorText(answer.body);
     co_return serverError(message.value_or(QStringLiteral("Failed to send code (HTTP %1)").arg(answer.status)),
                           answer.status);
 }
@@ -159,10 +145,10 @@ AuthService::verifyCode(QString email, QString code)
     if (!result)
         co_return networkError(result.error());
     const HttpResponse& answer = result.value();
-    const QJsonObject body = bodyObject(answer.body);
-    const auto token = stringMember(body, QStringLiteral("token"));
+    const QJsonObject body = BackendAnswer::objectOrEmpty(answer.body);
+    const auto token = BackendAnswer::stringMember(body, QStringLiteral("token"));
     if (answer.status != 200 || !token) {
-        const auto message = stringMember(body, QStringLiteral("error"));
+        const auto message = BackendAnswer::stringMember(body, QStringLiteral("error"));
         co_return serverError(message.value_or(QStringLiteral("Invalid or expired code")), answer.status);
     }
 
@@ -171,9 +157,9 @@ AuthService::verifyCode(QString email, QString code)
     session.email = normalised;
     if (const QJsonValue user = body.value(QStringLiteral("user")); user.isObject()) {
         const QJsonObject u = user.toObject();
-        session.userId = stringMember(u, QStringLiteral("id")).value_or(QString());
-        session.email = stringMember(u, QStringLiteral("email")).value_or(normalised);
-        session.name = stringMember(u, QStringLiteral("name")).value_or(QString());
+        session.userId = BackendAnswer::stringMember(u, QStringLiteral("id")).value_or(QString());
+        session.email = BackendAnswer::stringMember(u, QStringLiteral("email")).value_or(normalised);
+        session.name = BackendAnswer::stringMember(u, QStringLiteral("name")).value_or(QString());
     }
 
     const bool saved = co_await ctx.tokens->keychainSave(TokenStore::tokenAccount, session.token);
@@ -238,7 +224,7 @@ QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::deleteAccount(Q
     const HttpResponse& answer = result.value();
     if (answer.status >= 200 && answer.status <= 299)
         co_return {};
-    const auto message = stringMember(bodyObject(answer.body), QStringLiteral("error"));
+    const auto message = BackendAnswer::errorText(answer.body);
     co_return serverError(
         message.value_or(QStringLiteral("Could not delete the account (HTTP %1).").arg(answer.status)), answer.status);
 }

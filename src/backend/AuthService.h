@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include "net/Expected.h"
 #include "net/HttpRequest.h"
 
@@ -20,9 +21,9 @@ class AuthService : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString userIdKey = QStringLiteral("pendro.auth.userId");
-    static inline const QString emailKey = QStringLiteral("pendro.auth.email");
-    static inline const QString nameKey = QStringLiteral("pendro.auth.name");
+    static inline const QString& userIdKey = SettingsKeys::authUserId;
+    static inline const QString& emailKey = SettingsKeys::authEmail;
+    static inline const QString& nameKey = SettingsKeys::authName;
 
     // What signing in and out must also do to parts built elsewhere; the
     // composition root wires them. An unset hook is skipped.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -18,10 +19,10 @@ class ProfileUpload : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString roleKey = QStringLiteral("pendro.profile.role");
-    static inline const QString useCaseKey = QStringLiteral("pendro.profile.useCase");
-    static inline const QString sourceKey = QStringLiteral("pendro.profile.source");
-    static inline const QString pendingKey = QStringLiteral("pendro.profile.pendingSync");
+    static inline const QString& roleKey = SettingsKeys::profileRole;
+    static inline const QString& useCaseKey = SettingsKeys::profileUseCase;
+    static inline const QString& sourceKey = SettingsKeys::profileSource;
+    static inline const QString& pendingKey = SettingsKeys::profilePendingSync;
 
     using Body = QMap<QString, QString>; // body key ("role", "useCase", "source") → answer
 

@@ -202,8 +202,6 @@ public:
     void setSwitchReason(QString switchLogId, QString reason);
 
     QList<TaskModel> activeTasks() const;
-    // Entries of these tasks closed at exactly this timestamp, in store order.
-    QList<TimeEntry> entriesClosedAt(const QList<TaskModel>& tasks, const QString& timestamp) const;
     // Entries of these tasks that the operation under way has closed, in store order.
     QList<TimeEntry> closedNow(const QList<TaskModel>& tasks) const;
     // Stops every running task; returns the last one stopped.
@@ -221,8 +219,6 @@ public:
     void resetForSignOut();
 
     // ---- totals ----
-    // Time on a task within the viewed day or range, running entries counted up to the shared clock.
-    qint64 taskTotalMs(const QString& taskId) const;
     QList<TaskLogEntry> activityLog(const QString& taskId) const;
     QHash<QString, QString> successorMap() const;
 
@@ -332,6 +328,16 @@ private:
     Handover stopRunningTasks(const QString& now);
     void openRun(Handover& h, const QString& taskId, const std::optional<QString>& from);
     void finishHandover(const Handover& h);
+
+    // One operation in the order every operation keeps: `change` edits and marks
+    // the records (and may move the view), then the derived lists are recomputed,
+    // then `queue` adds the outbox operations; records and operations commit in one
+    // transaction. Defined in AppStoreSaveScope.h.
+    template <typename Change, typename Queue> void saveRecomputeQueue(Change&& change, Queue&& queue);
+    // The task at `index` stops running at `endedAt` (its open entries close) and,
+    // with `complete`, is done then; the stop, the completion and the closings are
+    // queued. The shared step of stopping, completing and the day's end.
+    void endTask(qsizetype index, const QString& endedAt, const QString& updatedAt, bool complete);
 
     void suppressStream();
     std::optional<SyncOutbox::Batch> outboxBatch();

@@ -128,25 +128,5 @@ void AppStore::endRunningTaskAtDayEnd(QString taskId, QString day)
     const QString endStamp = isoTimestamp(end);
 
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
-    TaskModel completed;
-    {
-        SaveScope scope(*this);
-        TaskModel& task = *found;
-        task.isActive = false;
-        task.status = QStringLiteral("done");
-        task.completedAt = endStamp;
-        task.updatedAt = timestampNow();
-        completed = task;
-        closeOpenEntries(taskId, endStamp);
-        markChanged(TasksCollection, found - m_tasks.begin());
-    }
-    recomputeDerived();
-
-    const auto batch = outboxBatch();
-    if (m_deps.sync) {
-        m_deps.sync->updateTask(completed, SyncService::TaskField::IsActive | SyncService::TaskField::Status);
-        for (const TimeEntry& e : closedNow({completed}))
-            enqueueEntryClose(e);
-    }
+    endTask(found - m_tasks.begin(), endStamp, timestampNow(), true);
 }

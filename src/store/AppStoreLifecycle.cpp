@@ -130,12 +130,10 @@ void AppStore::openRun(Handover& h, const QString& taskId, const std::optional<Q
     m_switchLogs.append(h.log);
 }
 
-// After the saves: the view, the derived lists, the clock, then the stopped tasks'
-// PATCHes and their entries' closings, which the backend must see before the new run.
+// After the derived lists: the clock, then the stopped tasks' PATCHes and their
+// entries' closings, which the backend must see before the new run.
 void AppStore::finishHandover(const Handover& h)
 {
-    bringViewToToday();
-    recomputeDerived();
     startRunningClock(h.now);
     const QList<TimeEntry> closed = closedNow(h.stopped);
     if (m_deps.sync)
@@ -161,12 +159,10 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
         }
 
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
     TaskModel task;
-    {
-        Handover h;
-        {
-            SaveScope scope(*this);
+    Handover h;
+    saveRecomputeQueue(
+        [&] {
             h = stopRunningTasks(timestampNow());
 
             task.id = newRecordId();
@@ -182,16 +178,16 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
             m_tasks.append(task);
 
             openRun(h, task.id, std::nullopt); // a start never records where it came from
-        }
-        const auto batch = outboxBatch();
-        finishHandover(h);
-        if (m_deps.sync) {
-            m_deps.sync->createTask(task);
-            m_deps.sync->createTimeEntry(h.entry);
-            m_deps.sync->createSwitchLog(h.log);
-        }
-    } // the queued operations are written before the commit
-    operation.commit();
+            bringViewToToday();
+        },
+        [&] {
+            finishHandover(h);
+            if (m_deps.sync) {
+                m_deps.sync->createTask(task);
+                m_deps.sync->createTimeEntry(h.entry);
+                m_deps.sync->createSwitchLog(h.log);
+            }
+        });
     if (!m_saveError.isEmpty()) {
         m_notYetSaved.insert(task.id);
         Q_EMIT notYetSavedChanged();
@@ -208,32 +204,33 @@ void AppStore::switchTo(QString taskId)
     const qsizetype index = found - m_tasks.cbegin();
 
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
     TaskModel resumed;
     Handover h;
-    {
-        SaveScope scope(*this);
-        h = stopRunningTasks(timestampNow());
+    saveRecomputeQueue(
+        [&] {
+            h = stopRunningTasks(timestampNow());
 
-        TaskModel& task = m_tasks[index];
-        task.isActive = true;
-        task.updatedAt = h.now;
-        if (task.status == u"done") {
-            task.status = QStringLiteral("open");
-            task.completedAt.reset();
-        }
-        resumed = task;
-        markChanged(TasksCollection, index);
+            TaskModel& task = m_tasks[index];
+            task.isActive = true;
+            task.updatedAt = h.now;
+            if (task.status == u"done") {
+                task.status = QStringLiteral("open");
+                task.completedAt.reset();
+            }
+            resumed = task;
+            markChanged(TasksCollection, index);
 
-        openRun(h, taskId, h.from);
-    }
-    const auto batch = outboxBatch();
-    finishHandover(h);
-    if (m_deps.sync) {
-        m_deps.sync->updateTask(resumed, SyncService::TaskField::IsActive | SyncService::TaskField::Status);
-        m_deps.sync->createTimeEntry(h.entry);
-        m_deps.sync->createSwitchLog(h.log);
-    }
+            openRun(h, taskId, h.from);
+            bringViewToToday();
+        },
+        [&] {
+            finishHandover(h);
+            if (m_deps.sync) {
+                m_deps.sync->updateTask(resumed, SyncService::TaskField::IsActive | SyncService::TaskField::Status);
+                m_deps.sync->createTimeEntry(h.entry);
+                m_deps.sync->createSwitchLog(h.log);
+            }
+        });
 }
 
 void AppStore::stopActive(QString taskId)
@@ -243,29 +240,9 @@ void AppStore::stopActive(QString taskId)
                                     [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
     if (found == m_tasks.cend())
         return;
-    const qsizetype index = found - m_tasks.cbegin();
-
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
     const QString now = timestampNow();
-    TaskModel stopped;
-    {
-        SaveScope scope(*this);
-        TaskModel& task = m_tasks[index];
-        task.isActive = false;
-        task.updatedAt = now;
-        stopped = task;
-        closeOpenEntries(taskId, now);
-        markChanged(TasksCollection, index);
-    }
-    recomputeDerived();
-
-    const auto batch = outboxBatch();
-    if (m_deps.sync) {
-        m_deps.sync->updateTask(stopped, SyncService::TaskField::IsActive);
-        for (const TimeEntry& e : closedNow({stopped}))
-            enqueueEntryClose(e);
-    }
+    endTask(found - m_tasks.cbegin(), now, now, false);
 }
 
 void AppStore::completeTask(QString taskId)
@@ -274,33 +251,37 @@ void AppStore::completeTask(QString taskId)
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
         return;
-    const qsizetype index = found - m_tasks.cbegin();
-
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
     const QString now = timestampNow();
-    TaskModel completed;
-    {
-        SaveScope scope(*this);
-        TaskModel& task = m_tasks[index];
-        task.status = QStringLiteral("done");
-        task.completedAt = now;
-        task.updatedAt = now;
-        if (task.isActive) {
-            task.isActive = false;
-            closeOpenEntries(taskId, now);
-        }
-        completed = task;
-        markChanged(TasksCollection, index);
-    }
-    recomputeDerived();
+    endTask(found - m_tasks.cbegin(), now, now, true);
+}
 
-    const auto batch = outboxBatch();
-    if (m_deps.sync) {
-        m_deps.sync->updateTask(completed, SyncService::TaskField::Status | SyncService::TaskField::IsActive);
-        for (const TimeEntry& e : closedNow({completed}))
-            enqueueEntryClose(e);
-    }
+void AppStore::endTask(qsizetype index, const QString& endedAt, const QString& updatedAt, bool complete)
+{
+    TaskModel ended;
+    saveRecomputeQueue(
+        [&] {
+            TaskModel& task = m_tasks[index];
+            if (complete) {
+                task.status = QStringLiteral("done");
+                task.completedAt = endedAt;
+            }
+            task.updatedAt = updatedAt;
+            if (task.isActive) {
+                task.isActive = false;
+                closeOpenEntries(task.id, endedAt);
+            }
+            ended = task;
+            markChanged(TasksCollection, index);
+        },
+        [&] {
+            if (!m_deps.sync)
+                return;
+            using Field = SyncService::TaskField;
+            m_deps.sync->updateTask(ended, complete ? Field::Status | Field::IsActive : SyncService::TaskFields(Field::IsActive));
+            for (const TimeEntry& e : closedNow({ended}))
+                enqueueEntryClose(e);
+        });
 }
 
 void AppStore::deleteTask(QString taskId)
@@ -313,28 +294,26 @@ void AppStore::deleteTask(QString taskId)
     const bool running = task.isActive;
 
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
     QList<TimeEntry> closed;
-    {
-        SaveScope scope(*this);
-        if (running) {
-            const QString now = timestampNow();
-            closeOpenEntries(taskId, now);
-            closed = closedNow({task});
-        }
-        m_deletedTaskIds.insert(taskId);
-        removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });
-        removeRecordsOf(taskId);
-    }
-    recomputeDerived();
-
-    // The closed entries' patches go before the deletion, so the server sees the
-    // task's time end before the task goes.
-    const auto batch = outboxBatch();
-    for (const TimeEntry& e : std::as_const(closed))
-        enqueueEntryClose(e);
-    if (m_deps.sync)
-        m_deps.sync->deleteTask(taskId);
+    saveRecomputeQueue(
+        [&] {
+            if (running) {
+                const QString now = timestampNow();
+                closeOpenEntries(taskId, now);
+                closed = closedNow({task});
+            }
+            m_deletedTaskIds.insert(taskId);
+            removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });
+            removeRecordsOf(taskId);
+        },
+        [&] {
+            // The closed entries' patches go before the deletion, so the server sees
+            // the task's time end before the task goes.
+            for (const TimeEntry& e : std::as_const(closed))
+                enqueueEntryClose(e);
+            if (m_deps.sync)
+                m_deps.sync->deleteTask(taskId);
+        });
 }
 
 void AppStore::setSwitchReason(QString switchLogId, QString reason)
@@ -354,16 +333,15 @@ void AppStore::setSwitchReason(QString switchLogId, QString reason)
     const qsizetype index = found - m_switchLogs.cbegin();
 
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
-    {
-        SaveScope scope(*this);
-        m_switchLogs[index].reason = reason; // as given: an empty reason stays an empty text
-        markChanged(LogsCollection, index);
-    }
-    recomputeDerived();
-
-    if (m_deps.sync)
-        m_deps.sync->updateSwitchLogReason(switchLogId, reason);
+    saveRecomputeQueue(
+        [&] {
+            m_switchLogs[index].reason = reason; // as given: an empty reason stays an empty text
+            markChanged(LogsCollection, index);
+        },
+        [&] {
+            if (m_deps.sync)
+                m_deps.sync->updateSwitchLogReason(switchLogId, reason);
+        });
 }
 
 QList<TaskModel> AppStore::activeTasks() const
@@ -373,16 +351,6 @@ QList<TaskModel> AppStore::activeTasks() const
         if (t.isActive)
             running.append(t);
     return running;
-}
-
-QList<TimeEntry> AppStore::entriesClosedAt(const QList<TaskModel>& tasks, const QString& timestamp) const
-{
-    const QSet<QString> ids = idsOf(tasks);
-    QList<TimeEntry> closed;
-    for (const TimeEntry& e : timeEntries())
-        if (e.endedAt && *e.endedAt == timestamp && ids.contains(e.taskId))
-            closed.append(e);
-    return closed;
 }
 
 std::optional<QString> AppStore::deactivateAll(const QString& timestamp)

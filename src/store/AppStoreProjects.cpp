@@ -10,22 +10,21 @@ QString AppStore::createTag(const QString& name)
 {
     start();
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
     TagModel tag;
     tag.id = newRecordId();
     tag.name = name; // callers trim; empty and repeated names are the user's choice
     tag.colorIndex = m_tags.size() % 10;
     tag.createdAt = timestampNow();
     tag.updatedAt = tag.createdAt;
-    {
-        SaveScope scope(*this);
-        markChanged(TagsCollection, m_tags.size());
-        m_tags.append(tag);
-    }
-    recomputeDerived();
-
-    if (m_deps.sync)
-        m_deps.sync->createTag(tag);
+    saveRecomputeQueue(
+        [&] {
+            markChanged(TagsCollection, m_tags.size());
+            m_tags.append(tag);
+        },
+        [&] {
+            if (m_deps.sync)
+                m_deps.sync->createTag(tag);
+        });
     return tag.id;
 }
 
@@ -34,35 +33,34 @@ void AppStore::deleteTag(QString tagId)
     start();
     // No existence check: the deletion is queued also for an id no project has.
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
-    const auto batch = outboxBatch(); // the terms' deletions, the project's, the tasks' patches
+    // One batch: the terms' deletions, the project's, the tasks' patches.
     QList<TaskModel> untagged;
-    {
-        SaveScope scope(*this);
-        removeRecords(m_tags, [&](const TagModel& t) { return t.id == tagId; });
+    saveRecomputeQueue(
+        [&] {
+            removeRecords(m_tags, [&](const TagModel& t) { return t.id == tagId; });
 
-        markChanged(TasksCollection, m_tasks.size()); // saved also when no task had it
-        for (qsizetype i = 0; i < m_tasks.size(); ++i) {
-            if (m_tasks.at(i).tagId != tagId)
-                continue;
-            TaskModel& task = m_tasks[i];
-            task.tagId.reset();
-            task.updatedAt = timestampNow();
-            untagged.append(task);
-            markChanged(TasksCollection, i);
-        }
+            markChanged(TasksCollection, m_tasks.size()); // saved also when no task had it
+            for (qsizetype i = 0; i < m_tasks.size(); ++i) {
+                if (m_tasks.at(i).tagId != tagId)
+                    continue;
+                TaskModel& task = m_tasks[i];
+                task.tagId.reset();
+                task.updatedAt = timestampNow();
+                untagged.append(task);
+                markChanged(TasksCollection, i);
+            }
 
-        // Its terms go in the same transaction; their deletions reach the outbox first.
-        if (m_deps.dictionary)
-            m_deps.dictionary->removeEntriesForTag(tagId);
-    }
-    recomputeDerived();
-
-    if (m_deps.sync) {
-        m_deps.sync->deleteTag(tagId);
-        for (const TaskModel& task : std::as_const(untagged))
-            m_deps.sync->updateTask(task, SyncService::TaskField::TagId);
-    }
+            // Its terms go in the same transaction; their deletions reach the outbox first.
+            if (m_deps.dictionary)
+                m_deps.dictionary->removeEntriesForTag(tagId);
+        },
+        [&] {
+            if (!m_deps.sync)
+                return;
+            m_deps.sync->deleteTag(tagId);
+            for (const TaskModel& task : std::as_const(untagged))
+                m_deps.sync->updateTask(task, SyncService::TaskField::TagId);
+        });
 }
 
 void AppStore::assignTag(QString taskId, std::optional<QString> tagId)
@@ -74,20 +72,19 @@ void AppStore::assignTag(QString taskId, std::optional<QString> tagId)
     const qsizetype index = found - m_tasks.cbegin();
 
     suppressStream();
-    SaveScope operation(*this); // its records and its outbox operations commit together
     TaskModel assigned;
-    {
-        SaveScope scope(*this);
-        TaskModel& task = m_tasks[index];
-        task.tagId = tagId; // not checked against the projects: a pull may bring it later
-        task.updatedAt = timestampNow();
-        assigned = task;
-        markChanged(TasksCollection, index);
-    }
-    recomputeDerived();
-
-    if (m_deps.sync)
-        m_deps.sync->updateTask(assigned, SyncService::TaskField::TagId);
+    saveRecomputeQueue(
+        [&] {
+            TaskModel& task = m_tasks[index];
+            task.tagId = tagId; // not checked against the projects: a pull may bring it later
+            task.updatedAt = timestampNow();
+            assigned = task;
+            markChanged(TasksCollection, index);
+        },
+        [&] {
+            if (m_deps.sync)
+                m_deps.sync->updateTask(assigned, SyncService::TaskField::TagId);
+        });
 }
 
 std::optional<QString> AppStore::activeProjectTagId() const

@@ -236,12 +236,11 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
 
     if (!merged.stoppedTaskIds.isEmpty())
         suppressStream();
-    SaveScope operation(*this); // the merge and the closings it queues commit together
+    // The merge and the closings it queues commit together: all four collections
+    // reach the disk together or not at all; a rollback leaves unreadable stored
+    // values still to be kept aside.
     QList<TaskModel> stopped;
-    {
-        // All four collections reach the disk together or not at all; a rollback
-        // leaves unreadable stored values still to be kept aside.
-        SaveScope scope(*this);
+    saveRecomputeQueue([&] {
         setTasks(std::move(merged.merged.tasks));
         if (part) {
             replaceLoadedHistory(std::move(merged.merged.timeEntries), std::move(merged.merged.switchLogs),
@@ -267,19 +266,15 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
             m_deps.dictionary->pruneActiveTag(tagIds);
         }
 
-        // The scope writes what the merge changed, not the collections whole.
-    }
-    recomputeDerived();
-
-    if (stopped.isEmpty())
-        return;
-    const auto batch = outboxBatch();
-    if (m_deps.sync) {
+        // The save writes what the merge changed, not the collections whole.
+    }, [&] {
+        if (!m_deps.sync)
+            return;
         for (const TaskModel& task : std::as_const(stopped))
             m_deps.sync->updateTask(task, SyncService::TaskField::IsActive);
         for (const TimeEntry& e : closedNow(stopped))
             enqueueEntryClose(e);
-    }
+    });
 }
 
 void AppStore::replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds)

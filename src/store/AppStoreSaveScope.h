@@ -39,3 +39,12 @@ private:
     AppStore& m_store;
     bool m_done = false;
 };
+
+template <typename Change, typename Queue> void AppStore::saveRecomputeQueue(Change&& change, Queue&& queue)
+{
+    SaveScope operation(*this);
+    const auto batch = outboxBatch(); // after the scope: its rows are written before the commit
+    change();
+    recomputeDerived();
+    queue();
+}

@@ -1,23 +1,10 @@
-// Read-only totals: a task's time in the viewed span, its activity log along the
-// continuation chain, and the successor index that log walks forwards.
+// Read-only totals: a task's activity log along the continuation chain, and the
+// successor index that log walks forwards.
 
 #include "store/AppStore.h"
 
 #include "platform/Clock.h"
 #include "store/DateUtils.h"
-#include "store/TimeTick.h"
-
-qint64 AppStore::taskTotalMs(const QString& taskId) const
-{
-    // The shared clock, not the wall clock: every view redraws from the same tick.
-    const QDateTime now = m_deps.timeTick->now();
-    const QTimeZone zone = m_deps.clock->timeZone();
-    qint64 total = 0;
-    for (const TimeEntry& e : m_dateEntries)
-        if (e.taskId == taskId)
-            total += elapsedMs(e, now, zone);
-    return total;
-}
 
 QHash<QString, QString> AppStore::successorMap() const
 {

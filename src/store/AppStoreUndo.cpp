@@ -3,6 +3,7 @@
 
 #include "store/AppStore.h"
 
+#include "platform/SettingsKeys.h"
 #include "store/ChangeStream.h"
 #include "store/SyncService.h"
 #include "platform/UserDefaults.h"
@@ -12,10 +13,10 @@
 namespace {
 
 const QStringList profileKeys{
-    QStringLiteral("pendro.profile.role"),
-    QStringLiteral("pendro.profile.useCase"),
-    QStringLiteral("pendro.profile.source"),
-    QStringLiteral("pendro.profile.pendingSync"),
+    SettingsKeys::profileRole,
+    SettingsKeys::profileUseCase,
+    SettingsKeys::profileSource,
+    SettingsKeys::profilePendingSync,
 };
 
 } // namespace

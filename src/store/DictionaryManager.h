@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -44,7 +45,7 @@ public:
         SuppressionWindow* suppression = nullptr;
     };
 
-    static inline const QString storageKey = QStringLiteral("pendro.dictionaries");
+    static inline const QString& storageKey = SettingsKeys::dictionaries;
 
     explicit DictionaryManager(const Dependencies& deps, QObject* parent = nullptr);
 

@@ -1,16 +1,10 @@
 #include "store/ErrorBody.h"
 
+#include "net/BackendAnswer.h"
 #include "store/TextUnits.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 
 QString errorBodyMessage(const QByteArray& body)
 {
     constexpr qsizetype maxLength = 200;
-    const QJsonValue error = QJsonDocument::fromJson(body).object().value(QLatin1String("error"));
-    if (!error.isString())
-        return QStringLiteral("request failed");
-    return TextUnits::firstCharacters(error.toString(), maxLength);
+    return TextUnits::firstCharacters(BackendAnswer::errorText(body).value_or(QStringLiteral("request failed")), maxLength);
 }

@@ -215,15 +215,15 @@ ValueView viewOf(const JsonArrayReader::Object& o, const char* key)
     return out;
 }
 
-// Reads fields by the decoding rules: required keys present with their type,
-// optionals missing or null, any wrong type fails the object.
+// Reads fields by the decoding rules: required keys (plain members) present with
+// their type, optionals missing or null, any wrong type fails the object.
 template <typename Source> class ObjectReader
 {
 public:
     explicit ObjectReader(const Source& o) : m_o(o) {}
     bool ok() const { return m_ok; }
 
-    void required(const char* key, QString& out)
+    void field(const char* key, QString& out)
     {
         ValueView v = viewOf(m_o, key);
         if (v.type == ValueView::Type::String)
@@ -231,7 +231,7 @@ public:
         else
             m_ok = false;
     }
-    void required(const char* key, bool& out)
+    void field(const char* key, bool& out)
     {
         const ValueView v = viewOf(m_o, key);
         if (v.type == ValueView::Type::Bool)
@@ -239,12 +239,12 @@ public:
         else
             m_ok = false;
     }
-    void required(const char* key, qint64& out)
+    void field(const char* key, qint64& out)
     {
         if (!readInteger(viewOf(m_o, key), out))
             m_ok = false;
     }
-    void optional(const char* key, std::optional<QString>& out)
+    void field(const char* key, std::optional<QString>& out)
     {
         ValueView v = viewOf(m_o, key);
         if (v.type == ValueView::Type::Missing || v.type == ValueView::Type::Null)
@@ -254,7 +254,7 @@ public:
         else
             m_ok = false;
     }
-    void optional(const char* key, std::optional<qint64>& out)
+    void field(const char* key, std::optional<qint64>& out)
     {
         const ValueView v = viewOf(m_o, key);
         qint64 n = 0;
@@ -287,124 +287,29 @@ private:
     bool m_ok = true;
 };
 
-template <typename Source> std::optional<TaskModel> readTask(const Source& o)
+template <typename Record, typename Source> std::optional<Record> readRecord(const Source& o)
 {
-    TaskModel r;
+    Record r;
     ObjectReader rd(o);
-    rd.required("id", r.id);
-    rd.required("title", r.title);
-    rd.required("status", r.status);
-    rd.required("isActive", r.isActive);
-    rd.required("createdAt", r.createdAt);
-    rd.required("updatedAt", r.updatedAt);
-    rd.optional("completedAt", r.completedAt);
-    rd.required("sortOrder", r.sortOrder);
-    rd.required("colorIndex", r.colorIndex);
-    rd.optional("previousTaskId", r.previousTaskId);
-    rd.optional("tagId", r.tagId);
-    return rd.ok() ? std::optional(std::move(r)) : std::nullopt;
-}
-
-template <typename Source> std::optional<TagModel> readTag(const Source& o)
-{
-    TagModel r;
-    ObjectReader rd(o);
-    rd.required("id", r.id);
-    rd.required("name", r.name);
-    rd.required("colorIndex", r.colorIndex);
-    rd.required("createdAt", r.createdAt);
-    rd.required("updatedAt", r.updatedAt);
-    return rd.ok() ? std::optional(std::move(r)) : std::nullopt;
-}
-
-template <typename Source> std::optional<TimeEntry> readEntry(const Source& o)
-{
-    TimeEntry r;
-    ObjectReader rd(o);
-    rd.required("id", r.id);
-    rd.required("taskId", r.taskId);
-    rd.required("startedAt", r.startedAt);
-    rd.optional("endedAt", r.endedAt);
-    rd.optional("durationMs", r.durationMs);
-    rd.required("createdAt", r.createdAt);
-    return rd.ok() ? std::optional(std::move(r)) : std::nullopt;
-}
-
-template <typename Source> std::optional<SwitchLog> readLog(const Source& o)
-{
-    SwitchLog r;
-    ObjectReader rd(o);
-    rd.required("id", r.id);
-    rd.optional("fromTaskId", r.fromTaskId);
-    rd.required("toTaskId", r.toTaskId);
-    rd.required("switchedAt", r.switchedAt);
-    rd.optional("reason", r.reason);
-    rd.required("source", r.source);
+    Record::fields(r, [&rd](const char* key, auto& value) { rd.field(key, value); });
     return rd.ok() ? std::optional(std::move(r)) : std::nullopt;
 }
 
 } // namespace
 
-void RecordJson<TaskModel>::write(const TaskModel& r, QByteArray& out)
-{
-    ObjectWriter w(out);
-    w.field("id", r.id);
-    w.field("title", r.title);
-    w.field("status", r.status);
-    w.field("isActive", r.isActive);
-    w.field("createdAt", r.createdAt);
-    w.field("updatedAt", r.updatedAt);
-    w.field("completedAt", r.completedAt);
-    w.field("sortOrder", r.sortOrder);
-    w.field("colorIndex", r.colorIndex);
-    w.field("previousTaskId", r.previousTaskId);
-    w.field("tagId", r.tagId);
-}
-
-
-void RecordJson<TagModel>::write(const TagModel& r, QByteArray& out)
-{
-    ObjectWriter w(out);
-    w.field("id", r.id);
-    w.field("name", r.name);
-    w.field("colorIndex", r.colorIndex);
-    w.field("createdAt", r.createdAt);
-    w.field("updatedAt", r.updatedAt);
-}
-
-
-void RecordJson<TimeEntry>::write(const TimeEntry& r, QByteArray& out)
-{
-    ObjectWriter w(out);
-    w.field("id", r.id);
-    w.field("taskId", r.taskId);
-    w.field("startedAt", r.startedAt);
-    w.field("endedAt", r.endedAt);
-    w.field("durationMs", r.durationMs);
-    w.field("createdAt", r.createdAt);
-}
-
-
-void RecordJson<SwitchLog>::write(const SwitchLog& r, QByteArray& out)
-{
-    ObjectWriter w(out);
-    w.field("id", r.id);
-    w.field("fromTaskId", r.fromTaskId);
-    w.field("toTaskId", r.toTaskId);
-    w.field("switchedAt", r.switchedAt);
-    w.field("reason", r.reason);
-    w.field("source", r.source);
-}
-
-
-#define PENDRO_RECORD_READ(Record, fn)                                                       \
-    std::optional<Record> RecordJson<Record>::read(const QJsonObject& o) { return fn(o); } \
-    std::optional<Record> RecordJson<Record>::read(const JsonArrayReader::Object& o) { return fn(o); }
-PENDRO_RECORD_READ(TaskModel, readTask)
-PENDRO_RECORD_READ(TagModel, readTag)
-PENDRO_RECORD_READ(TimeEntry, readEntry)
-PENDRO_RECORD_READ(SwitchLog, readLog)
-#undef PENDRO_RECORD_READ
+#define PENDRO_RECORD_JSON(Record)                                                                \
+    void RecordJson<Record>::write(const Record& r, QByteArray& out)                              \
+    {                                                                                             \
+        ObjectWriter w(out);                                                                      \
+        Record::fields(r, [&w](const char* key, const auto& value) { w.field(key, value); });     \
+    }                                                                                             \
+    std::optional<Record> RecordJson<Record>::read(const QJsonObject& o) { return readRecord<Record>(o); } \
+    std::optional<Record> RecordJson<Record>::read(const JsonArrayReader::Object& o) { return readRecord<Record>(o); }
+PENDRO_RECORD_JSON(TaskModel)
+PENDRO_RECORD_JSON(TagModel)
+PENDRO_RECORD_JSON(TimeEntry)
+PENDRO_RECORD_JSON(SwitchLog)
+#undef PENDRO_RECORD_JSON
 
 template <typename Record> std::optional<QList<Record>> fromJsonArray(const QJsonArray& array)
 {

@@ -15,6 +15,11 @@
 // The synced records. Plain values; JSON keys are the field names; absent
 // optionals are left out when written and read as absent when missing or null.
 // Timestamps are kept as the exact text they arrived with.
+//
+// Each record's `fields` names every field under its JSON key, in the stored
+// order: the one list that the stored JSON is written and read by and the
+// outbox's creation bodies are made from. `visit(key, member)` runs once per
+// field; `Self` is the record, const or not.
 
 struct TaskModel
 {
@@ -29,6 +34,21 @@ struct TaskModel
     qint64 colorIndex = 0;
     std::optional<QString> previousTaskId;
     std::optional<QString> tagId;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("id", r.id);
+        visit("title", r.title);
+        visit("status", r.status);
+        visit("isActive", r.isActive);
+        visit("createdAt", r.createdAt);
+        visit("updatedAt", r.updatedAt);
+        visit("completedAt", r.completedAt);
+        visit("sortOrder", r.sortOrder);
+        visit("colorIndex", r.colorIndex);
+        visit("previousTaskId", r.previousTaskId);
+        visit("tagId", r.tagId);
+    }
 
     friend bool operator==(const TaskModel&, const TaskModel&) = default;
 };
@@ -47,6 +67,15 @@ struct TagModel
     QString createdAt;
     QString updatedAt;
 
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("id", r.id);
+        visit("name", r.name);
+        visit("colorIndex", r.colorIndex);
+        visit("createdAt", r.createdAt);
+        visit("updatedAt", r.updatedAt);
+    }
+
     friend bool operator==(const TagModel&, const TagModel&) = default;
 };
 
@@ -59,6 +88,16 @@ struct TimeEntry
     std::optional<qint64> durationMs;
     QString createdAt;
 
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("id", r.id);
+        visit("taskId", r.taskId);
+        visit("startedAt", r.startedAt);
+        visit("endedAt", r.endedAt);
+        visit("durationMs", r.durationMs);
+        visit("createdAt", r.createdAt);
+    }
+
     friend bool operator==(const TimeEntry&, const TimeEntry&) = default;
 };
 
@@ -70,6 +109,16 @@ struct SwitchLog
     QString switchedAt;
     std::optional<QString> reason;
     QString source;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("id", r.id);
+        visit("fromTaskId", r.fromTaskId);
+        visit("toTaskId", r.toTaskId);
+        visit("switchedAt", r.switchedAt);
+        visit("reason", r.reason);
+        visit("source", r.source);
+    }
 
     friend bool operator==(const SwitchLog&, const SwitchLog&) = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -75,7 +76,7 @@ public:
         std::function<std::optional<QString>()> readToken;
     };
 
-    static inline const QString userIdKey = QStringLiteral("pendro.auth.userId");
+    static inline const QString& userIdKey = SettingsKeys::authUserId;
     static inline const QString offlineReason = QStringLiteral("Offline, will retry");
     static inline const QString serverErrorReason = QStringLiteral("Server error, retrying");
     static inline const QString rejectedMessage = QStringLiteral("The server rejected a change; it was undone locally.");

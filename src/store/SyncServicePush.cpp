@@ -19,21 +19,28 @@ QJsonValue SyncService::anyOrNull(const std::optional<qint64>& value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+namespace {
+
+QJsonValue wireValue(const QString& value) { return value; }
+QJsonValue wireValue(qint64 value) { return value; }
+QJsonValue wireValue(bool value) { return value; }
+template <typename T> QJsonValue wireValue(const std::optional<T>& value) { return SyncService::anyOrNull(value); }
+
+// A creation's body: every field of the record, as the stored JSON names them.
+template <typename Record> QJsonObject creationBody(const Record& record)
+{
+    QJsonObject body;
+    Record::fields(record, [&body](const char* key, const auto& value) {
+        body.insert(QLatin1StringView(key), wireValue(value));
+    });
+    return body;
+}
+
+} // namespace
+
 void SyncService::createTask(const TaskModel& task)
 {
-    const QJsonObject body{
-        {QStringLiteral("id"), task.id},
-        {QStringLiteral("title"), task.title},
-        {QStringLiteral("status"), task.status},
-        {QStringLiteral("isActive"), task.isActive},
-        {QStringLiteral("createdAt"), task.createdAt},
-        {QStringLiteral("updatedAt"), task.updatedAt},
-        {QStringLiteral("completedAt"), anyOrNull(task.completedAt)},
-        {QStringLiteral("sortOrder"), task.sortOrder},
-        {QStringLiteral("colorIndex"), task.colorIndex},
-        {QStringLiteral("previousTaskId"), anyOrNull(task.previousTaskId)},
-        {QStringLiteral("tagId"), anyOrNull(task.tagId)},
-    };
+    const QJsonObject body = creationBody(task);
     m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/tasks"), body, task.id);
 }
 
@@ -62,27 +69,13 @@ void SyncService::updateTask(const TaskModel& task, TaskFields fields)
 
 void SyncService::createTimeEntry(const TimeEntry& entry)
 {
-    const QJsonObject body{
-        {QStringLiteral("id"), entry.id},
-        {QStringLiteral("taskId"), entry.taskId},
-        {QStringLiteral("startedAt"), entry.startedAt},
-        {QStringLiteral("endedAt"), anyOrNull(entry.endedAt)},
-        {QStringLiteral("durationMs"), anyOrNull(entry.durationMs)},
-        {QStringLiteral("createdAt"), entry.createdAt},
-    };
+    const QJsonObject body = creationBody(entry);
     m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/time-entries"), body, entry.id);
 }
 
 void SyncService::createSwitchLog(const SwitchLog& log)
 {
-    const QJsonObject body{
-        {QStringLiteral("id"), log.id},
-        {QStringLiteral("fromTaskId"), anyOrNull(log.fromTaskId)},
-        {QStringLiteral("toTaskId"), log.toTaskId},
-        {QStringLiteral("switchedAt"), log.switchedAt},
-        {QStringLiteral("reason"), anyOrNull(log.reason)},
-        {QStringLiteral("source"), log.source},
-    };
+    const QJsonObject body = creationBody(log);
     m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/switch-logs"), body, log.id);
 }
 
@@ -94,13 +87,7 @@ void SyncService::updateSwitchLogReason(const QString& switchLogId, const QStrin
 
 void SyncService::createTag(const TagModel& tag)
 {
-    const QJsonObject body{
-        {QStringLiteral("id"), tag.id},
-        {QStringLiteral("name"), tag.name},
-        {QStringLiteral("colorIndex"), tag.colorIndex},
-        {QStringLiteral("createdAt"), tag.createdAt},
-        {QStringLiteral("updatedAt"), tag.updatedAt},
-    };
+    const QJsonObject body = creationBody(tag);
     m_deps.outbox->enqueue(QStringLiteral("POST"), QStringLiteral("/tags"), body, tag.id);
 }
 

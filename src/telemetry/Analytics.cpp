@@ -127,7 +127,7 @@ Analytics::Analytics(const Dependencies& deps, QObject* parent)
     std::optional<AnalyticsWorker::Upload> upload;
     if (deps.backend)
         upload = AnalyticsWorker::Upload{deps.backend->baseUrl, deps.backend->tokens, deps.backend->tls};
-    m_worker = new AnalyticsWorker(deps.bufferPath, AnalyticsWorker::readBuffer(deps.bufferPath), std::move(upload));
+    m_worker = new AnalyticsWorker(deps.bufferPath, std::move(upload));
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("product-analytics"));
     m_worker->moveToThread(m_thread);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "telemetry/Analytics.h"
+#include "telemetry/TelemetryBuffer.h"
 
 #include <QList>
 #include <QObject>
@@ -29,7 +30,8 @@ public:
         std::optional<QSslConfiguration> tls;
     };
 
-    AnalyticsWorker(const QString& bufferPath, QList<Entry> buffer, std::optional<Upload> upload);
+    // Reads the buffer file now, on the thread that makes it.
+    AnalyticsWorker(const QString& bufferPath, std::optional<Upload> upload);
 
     void append(Entry entry);
     void uploadBatch();
@@ -43,12 +45,8 @@ public:
         if (m_writeQueued)
             writeBuffer();
     }
-    const QList<Entry>& buffer() const { return m_buffer; }
-    qsizetype inFlightCount() const { return m_inFlight.size(); }
-
-    // The buffer file's entries, or none when it is missing or cannot be read or
-    // decoded; bytes that do not decode are kept beside it.
-    static QList<Entry> readBuffer(const QString& path);
+    const QList<Entry>& buffer() const { return m_buffer.entries(); }
+    qsizetype inFlightCount() const { return m_buffer.inFlightCount(); }
 
 private:
     void applyUploadResult(const QStringList& ids, int status);
@@ -56,9 +54,7 @@ private:
     void writeBufferSoon();
     QNetworkAccessManager* network();
 
-    QString m_path;
-    QList<Entry> m_buffer;
-    QSet<QString> m_inFlight;
+    TelemetryBuffer<Entry> m_buffer;
     std::optional<Upload> m_upload;
     QNetworkAccessManager* m_network = nullptr; // made on this thread, at the first upload
     bool m_finishing = false;

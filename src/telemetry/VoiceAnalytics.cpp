@@ -3,19 +3,15 @@
 #include "net/BackendContext.h"
 #include "net/HttpRequest.h"
 #include "net/TokenStore.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "telemetry/QueueHandOff.h"
 #include "telemetry/TelemetryText.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 
-Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 
 namespace {
 
@@ -35,37 +31,6 @@ const QString audioBytesKey = QStringLiteral("audioBytes");
 bool isInteger(const QJsonValue& value)
 {
     return value.isDouble() && value.toDouble() == double(value.toInteger());
-}
-
-// Answers that say the batch itself is wrong: sending it again cannot help, and
-// kept, it would hold back every newer record.
-bool isRejection(int status)
-{
-    return status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
-}
-
-QList<VoiceAnalytics::Entry> readBuffer(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    QList<VoiceAnalytics::Entry> entries;
-    bool readable = doc.isArray();
-    for (const QJsonValue& value : doc.array()) {
-        const auto entry = VoiceAnalytics::Entry::fromJson(value.toObject());
-        if (!entry) {
-            readable = false;
-            break;
-        }
-        entries.append(*entry);
-    }
-    if (readable)
-        return entries;
-    qCWarning(lcAnalytics) << "the voice analytics buffer could not be read; starting empty";
-    AtomicFile::keepDamagedCopy(path, bytes);
-    return {};
 }
 
 } // namespace
@@ -127,7 +92,7 @@ VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, QObject* parent)
 }
 
 VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, const BackendContext* backend, QObject* parent)
-    : QObject(parent), m_bufferPath(bufferPath), m_backend(backend), m_buffer(readBuffer(bufferPath))
+    : QObject(parent), m_backend(backend), m_buffer(bufferPath, "voice analytics")
 {
 }
 
@@ -141,27 +106,16 @@ void VoiceAnalytics::record(Entry entry)
     m_totalCalls += 1;
     m_localResolved += entry.resolvedLocally ? 1 : 0;
     m_llmCalls += entry.llmFallback ? 1 : 0;
-    m_buffer.append(std::move(entry));
-    if (m_buffer.size() > bufferCap)
-        m_buffer.remove(0, m_buffer.size() - bufferCap);
-    writeBuffer();
-    if (m_buffer.size() >= flushThreshold)
+    m_buffer.append(std::move(entry), bufferCap);
+    m_buffer.write();
+    if (m_buffer.entries().size() >= flushThreshold)
         flush();
 }
 
 void VoiceAnalytics::flush()
 {
-    QJsonArray events;
-    QStringList ids;
-    for (const Entry& entry : std::as_const(m_buffer)) {
-        if (m_inFlight.contains(entry.id))
-            continue;
-        events.append(entry.uploadForm());
-        ids.append(entry.id);
-        if (ids.size() == batchSize)
-            break;
-    }
-    if (ids.isEmpty() || !m_backend)
+    const auto batch = m_buffer.nextBatch(batchSize);
+    if (batch.ids.isEmpty() || !m_backend)
         return;
     const auto url = m_backend->url(QStringLiteral("/analytics/voice"));
     if (!url)
@@ -175,31 +129,15 @@ void VoiceAnalytics::flush()
     request.url = *url;
     request.setHeader("content-type", "application/json");
     request.setHeader("authorization", "Bearer " + token->toUtf8());
-    request.body = QJsonDocument(QJsonObject{{QStringLiteral("events"), events}}).toJson(QJsonDocument::Compact);
-    for (const QString& id : std::as_const(ids))
-        m_inFlight.insert(id);
+    request.body = batch.body();
+    m_buffer.markInFlight(batch.ids);
 
     [](QPointer<VoiceAnalytics> self, const BackendContext& ctx, HttpRequest request, QStringList ids) -> QCoro::Task<> {
         const HttpResult result = co_await sendRequest(ctx, std::move(request));
         if (!self)
             co_return;
-        self->applyUploadResult(ids, result ? result.value().status : result.error().status.value_or(0));
-    }(this, *m_backend, std::move(request), ids);
-}
-
-void VoiceAnalytics::applyUploadResult(const QStringList& ids, int status)
-{
-    for (const QString& id : ids)
-        m_inFlight.remove(id);
-    const bool accepted = status >= 200 && status <= 299;
-    if (!accepted && !isRejection(status))
-        return; // kept for the next flush
-    if (!accepted)
-        qCWarning(lcAnalytics) << "the backend refused" << ids.size() << "voice records with status" << status
-                               << "; they are dropped";
-    const QSet<QString> sent(ids.cbegin(), ids.cend());
-    m_buffer.removeIf([&](const Entry& entry) { return sent.contains(entry.id); });
-    writeBuffer();
+        self->m_buffer.settle(ids, result ? result.value().status : result.error().status.value_or(0), "voice records");
+    }(this, *m_backend, std::move(request), batch.ids);
 }
 
 void VoiceAnalytics::reset()
@@ -209,17 +147,7 @@ void VoiceAnalytics::reset()
         return;
     }
     m_buffer.clear();
-    m_inFlight.clear();
-    AtomicFile::remove(m_bufferPath);
     m_totalCalls = 0;
     m_localResolved = 0;
     m_llmCalls = 0;
-}
-
-void VoiceAnalytics::writeBuffer()
-{
-    QJsonArray array;
-    for (const Entry& entry : std::as_const(m_buffer))
-        array.append(entry.toJson());
-    AtomicFile::write(m_bufferPath, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }

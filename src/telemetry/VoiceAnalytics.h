@@ -1,5 +1,7 @@
 #pragma once
 
+#include "telemetry/TelemetryBuffer.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -65,18 +67,13 @@ public:
     qint64 totalCalls() const { return m_totalCalls; }
     qint64 localResolved() const { return m_localResolved; }
     qint64 llmCalls() const { return m_llmCalls; }
-    qsizetype bufferedCount() const { return m_buffer.size(); }
-    qsizetype inFlightCount() const { return m_inFlight.size(); }
-    const QList<Entry>& buffered() const { return m_buffer; }
+    qsizetype bufferedCount() const { return m_buffer.entries().size(); }
+    qsizetype inFlightCount() const { return m_buffer.inFlightCount(); }
+    const QList<Entry>& buffered() const { return m_buffer.entries(); }
 
 private:
-    void applyUploadResult(const QStringList& ids, int status);
-    void writeBuffer();
-
-    QString m_bufferPath;
     const BackendContext* m_backend = nullptr;
-    QList<Entry> m_buffer;
-    QSet<QString> m_inFlight;
+    TelemetryBuffer<Entry> m_buffer;
     qint64 m_totalCalls = 0;
     qint64 m_localResolved = 0;
     qint64 m_llmCalls = 0;

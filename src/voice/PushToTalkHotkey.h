@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include "platform/HotkeySource.h"
 
 #include <QStringList>
@@ -11,7 +12,7 @@ class UserDefaults;
 // The modifier combination held while speaking, in the stored bit layout.
 struct PushToTalkHotkey
 {
-    static inline const QString settingsKey = QStringLiteral("pendro.hotkey.modifiers");
+    static inline const QString& settingsKey = SettingsKeys::hotkeyModifiers;
     static constexpr quint32 defaultBits = HotkeySource::Control | HotkeySource::Alt | HotkeySource::Shift;
 
     quint32 modifiers = defaultBits;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include "platform/AudioInput.h"
 #include "platform/CaptureWriter.h"
 #include "platform/Clock.h"
@@ -69,9 +70,8 @@ public:
         QThreadPool* workers = nullptr;
     };
 
-    static inline const QString enabledKey = QStringLiteral("voice.enabled");
-    static inline const QString pauseMediaKey = QStringLiteral("pendro.voice.pauseMedia");
-    static inline const QString roleKey = QStringLiteral("pendro.profile.role");
+    static inline const QString& enabledKey = SettingsKeys::voiceEnabled;
+    static inline const QString& pauseMediaKey = SettingsKeys::voicePauseMedia;
 
     static constexpr std::chrono::milliseconds errorVisibleFor{4000};
     static constexpr std::chrono::milliseconds listenCap{60000};

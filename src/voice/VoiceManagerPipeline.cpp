@@ -1,5 +1,6 @@
 #include "voice/VoiceManager.h"
 
+#include "platform/SettingsKeys.h"
 #include "net/BackendContext.h"
 #include "platform/MediaPlayers.h"
 #include "platform/UserDefaults.h"
@@ -359,7 +360,7 @@ QString VoiceManager::transcriptionPrompt() const
 {
     TranscriptionPromptSources sources;
     if (m_deps.defaults)
-        sources.role = m_deps.defaults->string(roleKey).value_or(QString());
+        sources.role = m_deps.defaults->string(SettingsKeys::profileRole).value_or(QString());
     const std::optional<QString> tagId = m_deps.dictionary ? m_deps.dictionary->activeTagId() : std::nullopt;
     if (tagId && m_deps.store) {
         const auto it = m_deps.store->tagsById().constFind(*tagId);

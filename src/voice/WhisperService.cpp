@@ -1,5 +1,6 @@
 #include "voice/WhisperService.h"
 
+#include "net/BackendAnswer.h"
 #include "net/BackendContext.h"
 #include "store/ErrorBody.h"
 #include "net/RetryingRequest.h"
@@ -112,14 +113,13 @@ QCoro::Task<Result> transcribe(const BackendContext& ctx, QString filePath, QStr
     }
     const HttpResponse& response = answer.value();
     if (response.status == 200) {
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            co_return errorOf(Error::Kind::Json, 0, parseError.errorString());
-        const QJsonValue transcript = doc.object().value(u"transcript"_s);
-        if (!doc.isObject() || !transcript.isString())
+        const auto body = BackendAnswer::jsonObject(response.body);
+        if (!body)
+            co_return errorOf(Error::Kind::Json, 0, body.error());
+        const auto transcript = BackendAnswer::stringMember(body.value(), u"transcript"_s);
+        if (!transcript)
             co_return errorOf(Error::Kind::MalformedJson);
-        co_return transcript.toString();
+        co_return *transcript;
     }
     if (response.status == 401 && handleUnauthorized)
         handleUnauthorized(*token);

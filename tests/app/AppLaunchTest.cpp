@@ -24,6 +24,25 @@ bool waitForFile(const QString& path, QProcess& app, int timeoutMs)
     return false;
 }
 
+// Waits until the app shows its main window (found by xdotool, which needs an X
+// display) or ends. Without a display there is nothing to look for: true at once.
+bool waitForMainWindow(QProcess& app, int timeoutMs)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || xdotool.isEmpty())
+        return app.state() == QProcess::Running;
+    for (QElapsedTimer waited; waited.elapsed() < timeoutMs && app.state() == QProcess::Running;) {
+        QProcess find;
+        find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(app.processId()), QStringLiteral("--name"), QStringLiteral("^Pendro$")});
+        find.waitForFinished(5'000);
+        if (!find.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+        app.waitForFinished(200);
+    }
+    return false;
+}
+
 TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
 {
     QTemporaryDir home;
@@ -41,7 +60,8 @@ TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
     const QString defaults = home.filePath(QStringLiteral("Pendro/defaults.sqlite"));
     ASSERT_TRUE(waitForFile(defaults, app, 20'000)) << "the app exited or wrote no defaults file";
     // The window loads after the store; a QML failure would end the process here.
-    EXPECT_FALSE(app.waitForFinished(3'000)) << "the app exited with " << app.exitCode();
+    ASSERT_TRUE(waitForMainWindow(app, 20'000)) << "no window; the app exited with " << app.exitCode();
+    EXPECT_EQ(app.state(), QProcess::Running);
     // FFmpeg's libraries wait for the first recording, PocketSphinx's and espeak-ng's
     // for the first recognition: a launch does not carry them. The session token is
     // read over D-Bus directly, without GIO or libsecret.

@@ -157,12 +157,19 @@ TEST_F(HotkeySourceTest, KeysHeldBeforeStartCount)
     EXPECT_EQ(seen, QList<M>({control}));
 }
 
+// A second source, left running, shows that the keys were pressed.
 TEST_F(HotkeySourceTest, NothingIsReportedAfterStop)
 {
+    ManualClock otherClock;
+    X11HotkeySource watcher(otherClock);
+    QList<M> watched;
+    QObject::connect(&watcher, &HotkeySource::modifiersChanged, [&](M held) { watched.append(held); });
+    ASSERT_TRUE(watcher.start());
     ASSERT_TRUE(source.start());
     source.stop();
     xdotool({"key", "Control_L"});
     hold({"Shift_L"});
+    ASSERT_TRUE(processEventsUntil([&] { return watched.contains(shift); }));
     clock.advance(X11HotkeySource::reconcileEvery * 3);
     QCoreApplication::processEvents();
     EXPECT_TRUE(seen.isEmpty());

@@ -104,7 +104,8 @@ TEST(ModifierKeysTest, TheKeysymTellsSuperFromAlt)
 TEST(HotkeyRecorderTest, CtrlWithSuperIsRecordedAsSuperAndRefused)
 {
     MemoryUserDefaults defaults;
-    HotkeyRecorder recorder(&defaults);
+    ModifierKeyFilter keys;
+    HotkeyRecorder recorder(&defaults, &keys);
     QWindow window;
     recorder.startRecording();
     key(window, QEvent::KeyPress, Qt::Key_Control, 37, 0xffe3);
@@ -118,7 +119,8 @@ TEST(HotkeyRecorderTest, CtrlWithSuperIsRecordedAsSuperAndRefused)
 TEST(HotkeyRecorderTest, SavesAValidChordInTheStoredLayoutAndCancelKeepsTheOld)
 {
     MemoryUserDefaults defaults;
-    HotkeyRecorder recorder(&defaults);
+    ModifierKeyFilter keys;
+    HotkeyRecorder recorder(&defaults, &keys);
     QWindow window;
     EXPECT_EQ(recorder.currentGlyphs(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Shift"_s}));
 
@@ -145,6 +147,7 @@ TEST(HotkeyRecorderTest, SavesAValidChordInTheStoredLayoutAndCancelKeepsTheOld)
     recorder.cancel();
     EXPECT_FALSE(recorder.recording());
     EXPECT_EQ(defaults.integer(u"pendro.hotkey.modifiers"_s), 786432);
+    EXPECT_FALSE(keys.isInstalled()); // the filter went with the recording
     key(window, QEvent::KeyPress, Qt::Key_Control, 37);
-    EXPECT_TRUE(recorder.capturedGlyphs().isEmpty()); // the filter went with the recording
+    EXPECT_TRUE(recorder.capturedGlyphs().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "backend/ProfileUpload.h"
 #include "platform/AppearanceSource.h"
 #include "platform/SystemEvents.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/onboarding/OnboardingState.h"
@@ -52,6 +53,7 @@ struct FlowFixture : ::testing::Test
     ThemeManager theme{&defaults, &desktop};
     FakePermissionService permissions;
     SystemEvents systemEvents;
+    ModifierKeyFilter heldKeys;
     AuthService auth{AuthService::Dependencies{&env.ctx, &defaults, nullptr, nullptr, {}}};
     ProfileUpload upload{{&env.ctx, &defaults}};
     int pulls = 0;
@@ -69,6 +71,7 @@ struct FlowFixture : ::testing::Test
         deps.permissions = &permissions;
         deps.clock = &env.clock;
         deps.systemEvents = &systemEvents;
+        deps.heldKeys = &heldKeys;
         deps.firstPull = [this]() -> QCoro::Task<> {
             ++pulls;
             co_return;

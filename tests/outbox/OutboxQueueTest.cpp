@@ -171,7 +171,12 @@ TEST_F(OutboxQueue, RecordReadingRules)
         bool readable;
     };
     const Case cases[] = {
-        {"complete", [](QJsonObject&) {}, true},
+        {"every optional key", [](QJsonObject& o) {
+             o["body"] = QString::fromLatin1(QByteArray("{\"id\":\"E\"}").toBase64());
+             o["serverFailures"] = 2;
+             o["serverFailingSince"] = 1000.5;
+             o["droppedTag"] = true;
+         }, true},
         {"without optional keys", [](QJsonObject&) {}, true},
         {"missing entityId", [](QJsonObject& o) { o.remove("entityId"); }, false},
         {"missing createdAt", [](QJsonObject& o) { o.remove("createdAt"); }, false},
@@ -192,11 +197,18 @@ TEST_F(OutboxQueue, RecordReadingRules)
         const auto decoded = SyncOutbox::decode(arrayOf({o}));
         EXPECT_EQ(decoded.ops.size(), c.readable ? 1 : 0) << c.name;
         EXPECT_EQ(decoded.damaged, !c.readable) << c.name;
-        if (c.readable) {
+        if (!c.readable)
+            continue;
+        EXPECT_EQ(decoded.ops[0], *row) << c.name;
+        if (o.contains("serverFailures")) {
+            EXPECT_EQ(row->body, QByteArray("{\"id\":\"E\"}")) << c.name;
+            EXPECT_EQ(row->serverFailures, 2) << c.name;
+            EXPECT_EQ(row->serverFailingSince, QDateTime::fromMSecsSinceEpoch(978307200000LL + 1000500, Qt::UTC)) << c.name;
+            EXPECT_TRUE(row->droppedTag) << c.name;
+        } else {
             EXPECT_EQ(row->serverFailures, 0) << c.name;
             EXPECT_FALSE(row->serverFailingSince) << c.name;
             EXPECT_FALSE(row->droppedTag) << c.name;
-            EXPECT_EQ(decoded.ops[0], *row) << c.name;
         }
     }
     EXPECT_FALSE(SyncOutbox::decodeOp("[]"));

@@ -1,5 +1,6 @@
 #include "ScopedTimeZone.h"
 #include "StoreFixture.h"
+#include "support/ViewedTotal.h"
 
 #include "store/Records.h"
 
@@ -47,7 +48,7 @@ TEST_F(ClockZoneTest, RecordsLandOnTheClockZonesDay)
     for (const TimeEntry& e : s.dateEntries())
         shown << e.id;
     EXPECT_EQ(shown, (QStringList{QStringLiteral("local"), QStringLiteral("early")}));
-    EXPECT_EQ(s.taskTotalMs(a.id), 90 * 60'000 + 60'000);
+    EXPECT_EQ(viewedTotalMs(s, a.id, tick, clock.timeZone()), 90 * 60'000 + 60'000);
 
     const QList<TaskLogEntry> log = s.activityLog(a.id);
     ASSERT_EQ(log.size(), 1);

@@ -1,4 +1,5 @@
 #include "SyncedStoreFixture.h"
+#include "support/ViewedTotal.h"
 
 #include <functional>
 
@@ -340,18 +341,18 @@ TEST_F(TaskLifecycleTest, TheSharedClockMovesToTheStartSoARunningTotalNeverStart
     Store& s = openWith({task("B")});
     const QString id = *s.startTask(QStringLiteral("new"));
     EXPECT_EQ(tick.now(), at("2024-05-02T12:00:00.000Z"));
-    EXPECT_EQ(s.taskTotalMs(id), 0);
+    EXPECT_EQ(viewedTotalMs(s, id, tick, clock.timeZone()), 0);
 
     clock.advance(std::chrono::seconds(90));
     tick.setNow(at("2024-05-02T06:00:00.000Z")); // stale again
     s.switchTo(QStringLiteral("B"));
     EXPECT_EQ(tick.now(), at("2024-05-02T12:01:30.000Z"));
-    EXPECT_EQ(s.taskTotalMs(QStringLiteral("B")), 0);
-    EXPECT_EQ(s.taskTotalMs(id), 90'000);
+    EXPECT_EQ(viewedTotalMs(s, QStringLiteral("B"), tick, clock.timeZone()), 0);
+    EXPECT_EQ(viewedTotalMs(s, id, tick, clock.timeZone()), 90'000);
 
     clock.advance(std::chrono::seconds(5));
     s.liveTick();
-    EXPECT_EQ(s.taskTotalMs(QStringLiteral("B")), 5'000);
+    EXPECT_EQ(viewedTotalMs(s, QStringLiteral("B"), tick, clock.timeZone()), 5'000);
 }
 
 TEST_F(TaskLifecycleTest, ClosingEntriesKeepsOddDurationsAsTheyCome)
@@ -382,9 +383,11 @@ TEST_F(TaskLifecycleTest, HelpersSaveOnTheirOwnWhenCalledAlone)
     EXPECT_EQ(s.deactivateAll(stamp()), QStringLiteral("C"));
     EXPECT_EQ(recorder->takeEvents(), oneTransaction({AppStore::tasksKey, AppStore::entriesKey}));
     EXPECT_TRUE(s.activeTasks().isEmpty());
-    const QList<TimeEntry> closed = s.entriesClosedAt({task("C"), task("B")}, stamp());
-    ASSERT_EQ(closed.size(), 1);
-    EXPECT_EQ(closed.first().id, QStringLiteral("EC"));
+    QStringList closed;
+    for (const TimeEntry& e : s.timeEntries())
+        if (e.endedAt == stamp())
+            closed << e.id;
+    EXPECT_EQ(closed, (QStringList{QStringLiteral("EA"), QStringLiteral("EC")}));
     EXPECT_FALSE(s.deactivateAll(stamp())) << "nothing ran";
     EXPECT_EQ(recorder->takeEvents(), oneTransaction({})) << "and nothing is written";
     EXPECT_TRUE(queued().isEmpty()) << "the helpers queue nothing themselves";

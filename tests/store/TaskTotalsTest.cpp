@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "support/ViewedTotal.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(TaskTotalsTest, EntryDurationsFollowOneRuleAndCountOnlyTheViewedSpan)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Store& s = storeWith({task("A"), task("B")}, {c.entry});
-        EXPECT_EQ(s.taskTotalMs(QStringLiteral("A")), c.ms);
+        EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, clock.timeZone()), c.ms);
     }
 }
 
@@ -68,10 +69,10 @@ TEST_F(TaskTotalsTest, TotalsAddUpAndFollowTheSharedClock)
     Store& s = storeWith({task("A", QStringLiteral("2024-05-02T08:00:00.000Z"), true)}, {finished("e1", "A", QStringLiteral("2024-05-02T08:00:00.000Z"), QStringLiteral("x"), 60'000),
                                           finished("e2", "A", QStringLiteral("2024-05-02T09:00:00.000Z"), std::nullopt, std::nullopt)});
     tick.setNow(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:30Z"), Qt::ISODate));
-    EXPECT_EQ(s.taskTotalMs(QStringLiteral("A")), 90'000);
+    EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, clock.timeZone()), 90'000);
     s.liveTick(); // the clock moves to "now", 12:00
-    EXPECT_EQ(s.taskTotalMs(QStringLiteral("A")), 60'000 + 3 * 3'600'000);
-    EXPECT_EQ(s.taskTotalMs(QStringLiteral("nobody")), 0);
+    EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, clock.timeZone()), 60'000 + 3 * 3'600'000);
+    EXPECT_EQ(viewedTotalMs(s, QStringLiteral("nobody"), tick, clock.timeZone()), 0);
 }
 
 TEST_F(TaskTotalsTest, ActivityLogWalksTheContinuationChainBothWays)

@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "support/ViewedTotal.h"
 
 using namespace std::chrono_literals;
 
@@ -300,7 +301,7 @@ TEST_F(Pulls, ATaskTheMergeStopsClosesItsEntryAndTellsTheServer)
         EXPECT_EQ(ea->durationMs, 3'600'000);
     }
     tick.setNow(env.clock.now().addSecs(3600));
-    EXPECT_EQ(s.taskTotalMs(QStringLiteral("A")), 3'600'000) << "a stopped task's total no longer grows";
+    EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, env.clock.timeZone()), 3'600'000) << "a stopped task's total no longer grows";
 
     QStringList queued;
     for (const SyncOutbox::Op& op : outbox->ops())

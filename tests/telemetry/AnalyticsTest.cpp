@@ -119,30 +119,6 @@ TEST(AnalyticsBuffer, KeepsTheNewestThousandAndSurvivesARestart)
     EXPECT_NE(entries.first().sessionId, again.sessionId());
 }
 
-TEST(AnalyticsBuffer, AnUnreadableFileCountsAsEmptyAndItsBytesAreKept)
-{
-    const QList<QByteArray> damaged = {
-        "not json",
-        R"({"events": []})",
-        R"([{"id": "A", "ts": "2025-01-01T00:00:00Z", "platform": "macos", "event": "x", "propsJSON": ""}])", // no ids
-    };
-    for (const QByteArray& bytes : damaged) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(Analytics::bufferFileName);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        Analytics analytics(path);
-        EXPECT_EQ(analytics.bufferedCount(), 0) << bytes.constData();
-        const QStringList kept = QDir(dir.path()).entryList({Analytics::bufferFileName + QStringLiteral(".damaged-*")});
-        ASSERT_EQ(kept.size(), 1) << bytes.constData();
-        QFile copy(dir.filePath(kept.first()));
-        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-        EXPECT_EQ(copy.readAll(), bytes);
-    }
-}
-
 TEST(AnalyticsBuffer, LoggingFromManyThreadsKeepsEveryEvent)
 {
     QTemporaryDir dir;
@@ -224,34 +200,6 @@ TEST_F(AnalyticsFixture, AFlushSendsTwentyThenTheRestAtOnce)
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "[]");
-}
-
-TEST_F(AnalyticsFixture, EachAnswerKeepsOrDropsTheBatch)
-{
-    struct Case
-    {
-        Reply reply;
-        bool kept;
-    };
-    const QList<Case> cases = {
-        {Reply::error(401, "who"), true},  {Reply::error(429, "slow"), true}, {Reply::error(500, "busy"), true},
-        {Reply::error(503, "busy"), true}, {Reply::drop(), true},             {Reply::error(400, "bad"), false},
-        {Reply::error(403, "no"), false},  {Reply::error(404, "gone"), false}, {Reply::error(422, "bad"), false},
-        {Reply::json(202), false},
-    };
-    const QString token = env.signIn();
-    auto analytics = make();
-    for (const Case& c : cases) {
-        analytics->reset();
-        env.backend.clearRequests();
-        analytics->log(QStringLiteral("update_check"));
-        env.backend.script("POST", "/analytics/ingest", {c.reply});
-        analytics->flush();
-        ASSERT_TRUE(env.backend.waitForRequests(1));
-        ASSERT_TRUE(settled(*analytics));
-        EXPECT_EQ(analytics->bufferedCount(), c.kept ? 1 : 0) << c.reply.status;
-        EXPECT_EQ(uploads().first().bearerToken(), token);
-    }
 }
 
 TEST_F(AnalyticsFixture, AResetClearsWhatCameBeforeItAndAnAnswerAfterItRemovesNothing)

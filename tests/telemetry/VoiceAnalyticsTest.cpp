@@ -101,24 +101,6 @@ TEST(VoiceAnalyticsRecord, FillsTheRecordCountsItAndWritesTheFile)
     EXPECT_EQ(again.totalCalls(), 0); // counters live in memory only
 }
 
-TEST(VoiceAnalyticsRecord, AnUnreadableFileCountsAsEmptyAndItsBytesAreKept)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(VoiceAnalytics::bufferFileName);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const QByteArray bytes = R"([{"id": "A", "transcript": "start"}])";
-    file.write(bytes);
-    file.close();
-    VoiceAnalytics voice(path);
-    EXPECT_EQ(voice.bufferedCount(), 0);
-    const QStringList kept = QDir(dir.path()).entryList({VoiceAnalytics::bufferFileName + QStringLiteral(".damaged-*")});
-    ASSERT_EQ(kept.size(), 1);
-    QFile copy(dir.filePath(kept.first()));
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), bytes);
-}
-
 TEST_F(VoiceFixture, SignedOutNothingIsSentAndTheNewestFiveHundredAreKept)
 {
     recordMany(VoiceAnalytics::bufferCap + 20);
@@ -190,34 +172,6 @@ TEST_F(HttpVoiceFixture, AnInsecureBaseUrlSendsNothingEvenWithAToken)
     EXPECT_EQ(env.backend.requestCount(), 0);
     EXPECT_EQ(uploads().size(), 0);
     EXPECT_EQ(voice.bufferedCount(), 12);
-}
-
-TEST_F(VoiceFixture, EachAnswerKeepsOrDropsTheBatch)
-{
-    struct Case
-    {
-        Reply reply;
-        bool kept;
-    };
-    // A malformed batch is dropped: kept, it would go out first for ever and
-    // hold back every newer record.
-    const QList<Case> cases = {
-        {Reply::error(401, "who"), true},     {Reply::error(408, "slow"), true}, {Reply::error(429, "slow"), true},
-        {Reply::error(500, "busy"), true},    {Reply::drop(), true},             {Reply::error(400, "bad"), false},
-        {Reply::error(413, "large"), false},  {Reply::error(422, "bad"), false}, {Reply::json(200), false},
-    };
-    env.signIn();
-    for (const Case& c : cases) {
-        voice.reset();
-        QCoreApplication::processEvents();
-        env.backend.clearRequests();
-        recordMany(2);
-        env.backend.script("POST", "/analytics/voice", {c.reply});
-        voice.flush();
-        ASSERT_TRUE(processEventsUntil([&] { return uploads().size() == 1; }));
-        ASSERT_TRUE(settled());
-        EXPECT_EQ(voice.bufferedCount(), c.kept ? 2 : 0) << c.reply.status;
-    }
 }
 
 TEST_F(VoiceFixture, ResetFromAnotherThreadRunsHereAndALaterAnswerRemovesNothing)

@@ -254,8 +254,8 @@ TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)
     }
 }
 
-// Cards move into a list from the top and fade in, and leave fading and shrinking.
-TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
+// Cards move into a list from the top and fade in.
+TEST_F(DesignWindowTest, CardInsertTransitionRunsToItsEnd)
 {
     ASSERT_TRUE(show(R"(
         ListView {
@@ -264,10 +264,8 @@ TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
             model: ListModel { id: cards }
             spacing: 8
             add: CardInsertTransition {}
-            remove: CardRemoveTransition {}
             delegate: Rectangle { width: list.width; height: 40; color: "white" }
             function addCard() { cards.insert(0, {}) }
-            function removeCard() { cards.remove(0) }
         })", {400, 300}));
     QMetaObject::invokeMethod(root.get(), "addCard");
     auto* list = root.get();
@@ -282,13 +280,6 @@ TEST_F(DesignWindowTest, CardTransitionsRunToTheirEnd)
     }));
     EXPECT_LT(highest, 0); // it came down from above
     EXPECT_EQ(card->y(), 0);
-
-    QPointer<QQuickItem> leaving = card;
-    QMetaObject::invokeMethod(root.get(), "removeCard");
-    ASSERT_TRUE(processEventsUntil([&] { return !leaving || leaving->scale() < 1; }));
-    if (leaving) {
-        EXPECT_EQ(leaving->transformOrigin(), QQuickItem::Top);
-    }
 }
 
 // How far the window's right half (from x = 300) is from its left half, pixel

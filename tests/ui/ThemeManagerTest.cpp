@@ -1,5 +1,6 @@
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
+#include "Contrast.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
 
 namespace {
 
@@ -28,40 +30,45 @@ void expectColor(const QColor& actual, Rgba expected, const char* field)
     EXPECT_NEAR(actual.alphaF(), expected.opacity, 1e-4);
 }
 
-TEST(PendroColorsTest, LightSetIsTheTable)
+TEST(PendroColorsTest, TheSetsAreTheTable)
 {
-    const PendroColors& c = PendroColors::light();
-    expectColor(c.canvas, {238, 232, 218}, "canvas");
-    expectColor(c.paper, {255, 255, 255}, "paper");
-    expectColor(c.chipBg, {210, 225, 222}, "chipBg");
-    expectColor(c.ink, {26, 24, 20}, "ink");
-    expectColor(c.inkSoft, {107, 99, 82}, "inkSoft");
-    expectColor(c.inkDim, {154, 144, 128}, "inkDim");
-    expectColor(c.hairline, {166, 138, 62, 0.22}, "hairline");
-    expectColor(c.divider, {166, 138, 62, 0.11}, "divider");
-    expectColor(c.inputBorder, {138, 116, 48, 0.55}, "inputBorder");
-    expectColor(c.accent, {31, 111, 115}, "accent");
-    expectColor(c.danger, {195, 75, 75}, "danger");
-    expectColor(c.success, {46, 139, 87}, "success");
-    EXPECT_FALSE(c.isDark);
+    const struct
+    {
+        const char* field;
+        QColor PendroColors::*member;
+        Rgba light, dark;
+    } rows[] = {
+        {"canvas", &PendroColors::canvas, {238, 232, 218}, {8, 11, 16}},
+        {"paper", &PendroColors::paper, {255, 255, 255}, {20, 27, 36}},
+        {"chipBg", &PendroColors::chipBg, {210, 225, 222}, {31, 40, 50}},
+        {"ink", &PendroColors::ink, {26, 24, 20}, {240, 237, 228}},
+        {"inkSoft", &PendroColors::inkSoft, {107, 99, 82}, {160, 152, 130}},
+        {"inkDim", &PendroColors::inkDim, {154, 144, 128}, {107, 99, 82}},
+        {"hairline", &PendroColors::hairline, {166, 138, 62, 0.22}, {201, 168, 76, 0.2}},
+        {"divider", &PendroColors::divider, {166, 138, 62, 0.11}, {201, 168, 76, 0.1}},
+        {"inputBorder", &PendroColors::inputBorder, {138, 116, 48, 0.55}, {201, 168, 76, 0.42}},
+        {"accent", &PendroColors::accent, {31, 111, 115}, {201, 168, 76}},
+        {"danger", &PendroColors::danger, {195, 75, 75}, {229, 115, 115}},
+        {"success", &PendroColors::success, {46, 139, 87}, {154, 209, 162}},
+    };
+    for (const auto& row : rows) {
+        expectColor(PendroColors::light().*row.member, row.light, row.field);
+        expectColor(PendroColors::dark().*row.member, row.dark, row.field);
+    }
+    EXPECT_FALSE(PendroColors::light().isDark);
+    EXPECT_TRUE(PendroColors::dark().isDark);
 }
 
-TEST(PendroColorsTest, DarkSetIsTheTable)
+// Body and secondary text stay readable on both surfaces in both sets.
+TEST(PendroColorsTest, TextInksReadOnTheirSurfaces)
 {
-    const PendroColors& c = PendroColors::dark();
-    expectColor(c.canvas, {8, 11, 16}, "canvas");
-    expectColor(c.paper, {20, 27, 36}, "paper");
-    expectColor(c.chipBg, {31, 40, 50}, "chipBg");
-    expectColor(c.ink, {240, 237, 228}, "ink");
-    expectColor(c.inkSoft, {160, 152, 130}, "inkSoft");
-    expectColor(c.inkDim, {107, 99, 82}, "inkDim");
-    expectColor(c.hairline, {201, 168, 76, 0.2}, "hairline");
-    expectColor(c.divider, {201, 168, 76, 0.1}, "divider");
-    expectColor(c.inputBorder, {201, 168, 76, 0.42}, "inputBorder");
-    expectColor(c.accent, {201, 168, 76}, "accent");
-    expectColor(c.danger, {229, 115, 115}, "danger");
-    expectColor(c.success, {154, 209, 162}, "success");
-    EXPECT_TRUE(c.isDark);
+    for (const PendroColors* colors : {&PendroColors::light(), &PendroColors::dark()}) {
+        SCOPED_TRACE(colors->isDark ? "dark" : "light");
+        for (const QColor& surface : {colors->paper, colors->canvas}) {
+            EXPECT_GE(contrast(colors->ink, surface), 4.5);
+            EXPECT_GE(contrast(colors->inkSoft, surface), 4.5);
+        }
+    }
 }
 
 TEST(PendroColorsTest, OnlyExactlyDarkMakesTheDarkSet)
@@ -215,13 +222,18 @@ TEST_F(ThemeFixture, DesktopChangeLeavesAChosenModeAlone)
     EXPECT_EQ(theme->colors(), PendroColors::light());
 }
 
+// A manager that stays shows the deferred steps ran.
 TEST_F(ThemeFixture, DesktopChangeAfterTheManagerIsGoneDoesNothing)
 {
+    desktop.setScheme(Scheme::Light);
     auto theme = makeManager();
+    auto staying = makeManager();
+    QSignalSpy changed(staying.get(), &ThemeManager::changed);
     desktop.setScheme(Scheme::Dark);
     theme.reset();
     QCoreApplication::processEvents(); // the deferred step must not touch the freed manager
-    SUCCEED();
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(staying->resolvedMode(), u"dark");
 }
 
 TEST_F(ThemeFixture, ReduceMotionFollowsTheDesktop)

@@ -1,3 +1,4 @@
+#include "Contrast.h"
 #include "ui/design/ToneColor.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ TEST(ToneColorTest, PaletteIsTheTableInOrder)
         EXPECT_EQ(palette[i].tone.bg.rgba(), rows[i].bg.rgba());
         EXPECT_EQ(palette[i].tone.dot.rgba(), rows[i].dot.rgba());
         EXPECT_EQ(palette[i].tone.text.rgba(), rows[i].text.rgba());
+        EXPECT_GE(contrast(palette[i].tone.text, palette[i].tone.bg), 4.5) << "the label reads on its chip";
     }
     EXPECT_EQ(palette[0].tone.dot, palette[0].tone.text);
 }

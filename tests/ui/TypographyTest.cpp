@@ -42,11 +42,4 @@ TEST(TypographyTest, StylesAreTheTable)
     }
 }
 
-TEST(TypographyTest, CaptionFollowsTheTheme)
-{
-    Typography typography;
-    EXPECT_EQ(typography.color(Typo::Caption, PendroColors::light()).toRgb(), QColor(107, 99, 82).toRgb());
-    EXPECT_EQ(typography.color(Typo::Caption, PendroColors::dark()).toRgb(), QColor(160, 152, 130).toRgb());
-}
-
 } // namespace

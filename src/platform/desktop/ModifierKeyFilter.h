@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HotkeySource.h"
+#include "platform/HeldModifierKeys.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,20 +10,17 @@
 // while the other is held keeps Shift). AltGr is a character key on most
 // layouts and never counts. When the application loses activation every key
 // counts as released: the releases would go to another window.
-class ModifierKeyFilter : public QObject
+class ModifierKeyFilter : public HeldModifierKeys
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using HeldModifierKeys::HeldModifierKeys;
     ~ModifierKeyFilter() override;
 
-    void install();
-    void remove();
+    void install() override;
+    void remove() override;
     bool isInstalled() const { return m_installed; }
     HotkeySource::Modifiers held() const;
-
-Q_SIGNALS:
-    void heldChanged(HotkeySource::Modifiers held);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "platform/desktop/MprisMediaPlayers.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 #include <QDBusConnectionInterface>
@@ -8,7 +9,6 @@
 #include <QDBusVariant>
 
 namespace {
-const QString pauseMediaKey = QStringLiteral("pendro.voice.pauseMedia");
 const QString namePrefix = QStringLiteral("org.mpris.MediaPlayer2.");
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
@@ -24,7 +24,7 @@ MprisMediaPlayers::MprisMediaPlayers(QDBusConnection bus, const UserDefaults& de
 bool MprisMediaPlayers::pausePlaying()
 {
     m_paused.clear();
-    if (!m_defaults.boolean(pauseMediaKey).value_or(false) || !m_bus.isConnected())
+    if (!m_defaults.boolean(SettingsKeys::voicePauseMedia).value_or(false) || !m_bus.isConnected())
         return false;
     const QDBusReply<QStringList> names = m_bus.interface()->registeredServiceNames();
     if (!names.isValid())

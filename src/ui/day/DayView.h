@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -57,7 +58,7 @@ public:
         LocalCalendar* calendar = nullptr;
         UserDefaults* defaults = nullptr;
     };
-    static inline const QString hotkeyKey = QStringLiteral("pendro.hotkey.modifiers");
+    static inline const QString& hotkeyKey = SettingsKeys::hotkeyModifiers;
 
     explicit DayView(const Dependencies& deps, QObject* parent = nullptr);
 

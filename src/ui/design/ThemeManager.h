@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include "ui/design/PendroColors.h"
 
 #include <QObject>
@@ -29,7 +30,7 @@ class ThemeManager : public QObject
     // Hover and press feedback: ease-out over this many milliseconds.
     Q_PROPERTY(int hoverAnimationDuration READ hoverAnimationDuration CONSTANT)
 public:
-    static inline const QString modeKey = QStringLiteral("pendro.theme.mode");
+    static inline const QString& modeKey = SettingsKeys::themeMode;
 
     ThemeManager(UserDefaults* defaults, AppearanceSource* appearance, QObject* parent = nullptr);
 

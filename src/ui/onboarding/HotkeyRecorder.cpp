@@ -1,16 +1,21 @@
 #include "HotkeyRecorder.h"
 
+#include "platform/HeldModifierKeys.h"
 #include "platform/UserDefaults.h"
 #include "voice/PushToTalkHotkey.h"
 
-HotkeyRecorder::HotkeyRecorder(UserDefaults* defaults, QObject* parent)
+HotkeyRecorder::HotkeyRecorder(UserDefaults* defaults, HeldModifierKeys* keys, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
+    , m_keys(keys)
 {
-    connect(&m_keys, &ModifierKeyFilter::heldChanged, this, [this](HotkeySource::Modifiers held) {
-        m_chord.heldChanged(held);
-        Q_EMIT changed();
-    });
+    if (m_keys)
+        connect(m_keys, &HeldModifierKeys::heldChanged, this, [this](HotkeySource::Modifiers held) {
+            if (!m_recording)
+                return;
+            m_chord.heldChanged(held);
+            Q_EMIT changed();
+        });
     if (m_defaults)
         connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
             if (key == PushToTalkHotkey::settingsKey)
@@ -39,7 +44,8 @@ void HotkeyRecorder::startRecording()
         return;
     m_chord.reset();
     m_recording = true;
-    m_keys.install();
+    if (m_keys)
+        m_keys->install();
     Q_EMIT changed();
 }
 
@@ -49,7 +55,8 @@ void HotkeyRecorder::save()
         return;
     if (m_defaults)
         m_defaults->setInteger(PushToTalkHotkey::settingsKey, qint64(quint32(m_chord.captured().toInt())));
-    m_keys.remove();
+    if (m_keys)
+        m_keys->remove();
     m_recording = false;
     Q_EMIT changed();
     Q_EMIT saved();
@@ -57,7 +64,8 @@ void HotkeyRecorder::save()
 
 void HotkeyRecorder::cancel()
 {
-    m_keys.remove();
+    if (m_keys)
+        m_keys->remove();
     m_chord.reset();
     m_recording = false;
     Q_EMIT changed();

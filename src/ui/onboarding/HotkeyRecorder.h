@@ -1,17 +1,18 @@
 #pragma once
 
 #include "ModifierChordRecorder.h"
-#include "platform/desktop/ModifierKeyFilter.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+class HeldModifierKeys;
 class UserDefaults;
 
 // The push-to-talk card's recorder: shows the stored hotkey and, while recording,
 // the chord held in this application's windows; saves a valid chord under
-// "pendro.hotkey.modifiers" in the stored bit layout.
+// "pendro.hotkey.modifiers" in the stored bit layout. Without `keys` (a page
+// shown without a desktop) nothing is ever held.
 class HotkeyRecorder : public QObject
 {
     Q_OBJECT
@@ -24,7 +25,7 @@ class HotkeyRecorder : public QObject
     Q_PROPERTY(QString validationMessage READ validationMessage NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
 public:
-    explicit HotkeyRecorder(UserDefaults* defaults, QObject* parent = nullptr);
+    HotkeyRecorder(UserDefaults* defaults, HeldModifierKeys* keys, QObject* parent = nullptr);
 
     bool recording() const { return m_recording; }
     QStringList currentGlyphs() const;
@@ -47,6 +48,6 @@ Q_SIGNALS:
 private:
     UserDefaults* m_defaults;
     ModifierChordRecorder m_chord;
-    ModifierKeyFilter m_keys;
+    HeldModifierKeys* m_keys;
     bool m_recording = false;
 };

@@ -36,7 +36,7 @@ QString trimSpacesAndTabs(const QString& text)
 OnboardingState::OnboardingState(Dependencies deps, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(deps))
-    , m_hotkey(m_deps.defaults)
+    , m_hotkey(m_deps.defaults, m_deps.heldKeys)
 {
     if (m_deps.defaults) {
         m_role = m_deps.defaults->string(ProfileUpload::roleKey).value_or(QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include "HotkeyRecorder.h"
 #include "platform/Clock.h"
 #include "platform/PermissionService.h"
@@ -62,7 +63,7 @@ public:
     enum class SignInPhase { Email, Code };
     Q_ENUM(SignInPhase)
 
-    static inline const QString completedKey = QStringLiteral("pendro.onboarding.completed");
+    static inline const QString& completedKey = SettingsKeys::onboardingCompleted;
     static constexpr std::chrono::milliseconds permissionPollInterval{2000};
 
     struct Dependencies
@@ -73,6 +74,7 @@ public:
         PermissionService* permissions = nullptr;
         Clock* clock = nullptr;
         SystemEvents* systemEvents = nullptr; // the app becoming active
+        HeldModifierKeys* heldKeys = nullptr;  // what the hotkey is recorded from
         // The first pull of a new session's data, awaited before onboarding ends.
         std::function<QCoro::Task<>()> firstPull;
         // Sends the pending profile answers with a token; runs after the state is gone.

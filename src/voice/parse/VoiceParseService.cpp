@@ -1,5 +1,6 @@
 #include "voice/parse/VoiceParseService.h"
 
+#include "net/BackendAnswer.h"
 #include "net/BackendContext.h"
 #include "store/ErrorBody.h"
 #include "net/TokenStore.h"
@@ -13,12 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::optional<QString> optionalString(const QJsonObject& o, const QString& key)
-{
-    const QJsonValue v = o.value(key);
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
-}
 
 bool isKnownAction(const QString& action)
 {
@@ -118,23 +113,22 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
 
     const HttpResponse& response = answer.value();
     if (response.status == 200) {
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
+        const auto body = BackendAnswer::jsonObject(response.body);
+        if (!body) {
             Error e;
             e.kind = Error::Kind::Json;
-            e.message = parseError.errorString();
+            e.message = body.error();
             co_return e;
         }
-        const QJsonValue action = doc.object().value(u"action"_s);
-        if (!doc.isObject() || !action.isString())
+        const QJsonObject& o = body.value();
+        const auto action = BackendAnswer::stringMember(o, u"action"_s);
+        if (!action)
             co_return Error::parseError(u"Invalid response structure"_s);
-        const QJsonObject o = doc.object();
         VoiceIntent intent;
-        intent.action = isKnownAction(action.toString()) ? action.toString() : u"none"_s;
+        intent.action = isKnownAction(*action) ? *action : u"none"_s;
         intent.task = o.value(u"task"_s).toString();
-        intent.taskId = optionalString(o, u"taskId"_s);
-        intent.reason = optionalString(o, u"reason"_s);
+        intent.taskId = BackendAnswer::stringMember(o, u"taskId"_s);
+        intent.reason = BackendAnswer::stringMember(o, u"reason"_s);
         co_return intent;
     }
 

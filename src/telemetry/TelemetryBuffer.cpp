@@ -1,0 +1,12 @@
+#include "telemetry/TelemetryBuffer.h"
+
+Q_LOGGING_CATEGORY(lcAnalytics, "pendro.analytics", QtInfoMsg)
+
+UploadVerdict uploadVerdict(int status)
+{
+    if (status >= 200 && status <= 299)
+        return UploadVerdict::Sent;
+    if (status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429)
+        return UploadVerdict::Refused;
+    return UploadVerdict::Kept;
+}

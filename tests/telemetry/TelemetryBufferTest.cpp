@@ -1,0 +1,138 @@
+// The rules both analytics recorders share (their buffer file and what each
+// upload answer does to a batch), checked on each of them.
+#include "telemetry/Analytics.h"
+#include "telemetry/VoiceAnalytics.h"
+
+#include "platform/SqliteUserDefaults.h"
+#include "support/BackendTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using Reply = FakeBackend::Reply;
+
+namespace {
+
+// The product-analytics recorder, on its own thread.
+struct ProductRecorder
+{
+    static inline const QString fileName = Analytics::bufferFileName;
+    static constexpr const char* uploadPath = "/analytics/ingest";
+    // an entry without its ids
+    static constexpr const char* entryMissingAField =
+        R"([{"id": "A", "ts": "2025-01-01T00:00:00Z", "platform": "macos", "event": "x", "propsJSON": ""}])";
+
+    ProductRecorder(const QString& path, BackendTestEnv& env, UserDefaults& defaults)
+        : recorder(Analytics::Dependencies{path, &defaults, &env.ctx})
+    {
+    }
+    void recordOne() { recorder.log(QStringLiteral("update_check")); }
+    void flush() { recorder.flush(); }
+    void reset() { recorder.reset(); }
+    qsizetype bufferedCount() const { return recorder.bufferedCount(); }
+    qsizetype inFlightCount() const { return recorder.inFlightCount(); }
+
+    Analytics recorder;
+};
+
+// The voice-command recorder, on the main thread.
+struct VoiceRecorder
+{
+    static inline const QString fileName = VoiceAnalytics::bufferFileName;
+    static constexpr const char* uploadPath = "/analytics/voice";
+    static constexpr const char* entryMissingAField = R"([{"id": "A", "transcript": "start"}])";
+
+    VoiceRecorder(const QString& path, BackendTestEnv& env, UserDefaults&) : recorder(path, &env.ctx) {}
+    void recordOne()
+    {
+        VoiceAnalytics::Entry e;
+        e.transcript = QStringLiteral("start writing");
+        e.action = QStringLiteral("start");
+        e.taskTitle = QStringLiteral("Write report");
+        e.method = QStringLiteral("keyword");
+        e.latencyMs = 12;
+        recorder.record(e);
+    }
+    void flush() { recorder.flush(); }
+    void reset()
+    {
+        recorder.reset();
+        QCoreApplication::processEvents();
+    }
+    qsizetype bufferedCount() const { return recorder.bufferedCount(); }
+    qsizetype inFlightCount() const { return recorder.inFlightCount(); }
+
+    VoiceAnalytics recorder;
+};
+
+template <typename Recorder> struct TelemetryBufferTest : ::testing::Test
+{
+    QString path() const { return dir.filePath(Recorder::fileName); }
+    std::unique_ptr<Recorder> make() { return std::make_unique<Recorder>(path(), env, defaults); }
+    QList<FakeBackend::Request> uploads() const { return env.backend.requests("POST", Recorder::uploadPath); }
+
+    BackendTestEnv env;
+    QTemporaryDir dir;
+    SqliteUserDefaults defaults{dir.filePath(QStringLiteral("defaults.sqlite"))};
+};
+
+using Recorders = ::testing::Types<ProductRecorder, VoiceRecorder>;
+TYPED_TEST_SUITE(TelemetryBufferTest, Recorders);
+
+} // namespace
+
+TYPED_TEST(TelemetryBufferTest, AnUnreadableFileCountsAsEmptyAndItsBytesAreKept)
+{
+    const QList<QByteArray> damaged = {"not json", R"({"events": []})", TypeParam::entryMissingAField};
+    for (const QByteArray& bytes : damaged) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(TypeParam::fileName);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        TypeParam recorder(path, this->env, this->defaults);
+        EXPECT_EQ(recorder.bufferedCount(), 0) << bytes.constData();
+        const QStringList kept = QDir(dir.path()).entryList({TypeParam::fileName + QStringLiteral(".damaged-*")});
+        ASSERT_EQ(kept.size(), 1) << bytes.constData();
+        QFile copy(dir.filePath(kept.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), bytes);
+    }
+}
+
+// A malformed batch is dropped: kept, it would go out first for ever and hold
+// back every newer entry. Anything that may pass is kept for another attempt.
+TYPED_TEST(TelemetryBufferTest, EachAnswerKeepsOrDropsTheBatch)
+{
+    struct Case
+    {
+        Reply reply;
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {Reply::error(401, "who"), true},     {Reply::error(408, "slow"), true},  {Reply::error(429, "slow"), true},
+        {Reply::error(500, "busy"), true},    {Reply::error(503, "busy"), true},  {Reply::drop(), true},
+        {Reply::error(400, "bad"), false},    {Reply::error(403, "no"), false},   {Reply::error(404, "gone"), false},
+        {Reply::error(413, "large"), false},  {Reply::error(422, "bad"), false},  {Reply::json(200), false},
+        {Reply::json(202), false},
+    };
+    const QString token = this->env.signIn();
+    auto recorder = this->make();
+    for (const Case& c : cases) {
+        recorder->reset();
+        this->env.backend.clearRequests();
+        recorder->recordOne();
+        recorder->recordOne();
+        this->env.backend.script("POST", TypeParam::uploadPath, {c.reply});
+        recorder->flush();
+        ASSERT_TRUE(processEventsUntil([&] { return this->uploads().size() == 1; })) << c.reply.status;
+        ASSERT_TRUE(processEventsUntil([&] { return recorder->inFlightCount() == 0; })) << c.reply.status;
+        EXPECT_EQ(recorder->bufferedCount(), c.kept ? 2 : 0) << c.reply.status;
+        EXPECT_EQ(this->uploads().first().bearerToken(), token);
+    }
+}
