@@ -786,12 +786,16 @@ QRectF sceneRect(QQuickItem* item)
 QStringList menuTexts(QObject* menu)
 {
     QStringList out;
-    auto* content = menu->property("contentItem").value<QQuickItem*>();
-    for (auto* text : content->findChildren<QQuickItem*>(QStringLiteral("menuText")))
-        if (text->isVisible()) {
-            EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
-            out << text->property("text").toString();
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (child->objectName() == u"menuText" && child->isVisible()) {
+                EXPECT_EQ(child->property("textFormat").toInt(), int(Qt::PlainText));
+                out << child->property("text").toString();
+            }
+            collect(child);
         }
+    };
+    collect(menu->property("contentItem").value<QQuickItem*>());
     return out;
 }
 
@@ -814,15 +818,24 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     const QString taskId = store.activeTask()->id;
     QQuickItem* scene = app.window->contentItem();
     const QRectF window(0, 0, app.window->width(), app.window->height());
+    // An item by name, scrolled into the middle of the smallest window.
+    auto* home = itemIn(scene, QStringLiteral("homePage"));
+    ASSERT_TRUE(home);
     const auto shown = [&](const QString& name) {
         QQuickItem* item = nullptr;
         processEventsUntil([&] { return (item = itemIn(scene, name)) && item->isVisible(); });
+        if (item) {
+            const qreal off = sceneRect(item).center().y() - window.height() / 2;
+            home->setProperty("contentY", std::max(0.0, home->property("contentY").toReal() + off));
+            QQuickTest::qWaitForPolish(app.window);
+        }
         return item;
     };
-    const auto menuNamed = [&](const char* name) -> QObject* {
+    // A menu by name under `owner` (a list's card is no child of the window).
+    const auto menuNamed = [&](QObject* owner, const char* name) -> QObject* {
         QObject* menu = nullptr;
         processEventsUntil([&] {
-            menu = app.window->findChild<QObject*>(QString::fromLatin1(name));
+            menu = owner->findChild<QObject*>(QString::fromLatin1(name));
             return menu && menu->property("opened").toBool();
         });
         return menu;
@@ -844,7 +857,7 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     QQuickItem* control = shown(QStringLiteral("projectControl"));
     ASSERT_TRUE(control);
     clickOn(app.window, control);
-    QObject* menu = menuNamed("projectMenu");
+    QObject* menu = menuNamed(control, "projectMenu");
     ASSERT_TRUE(menu && menu->property("opened").toBool());
     EXPECT_EQ(menuTexts(menu), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D")}));
     auto* surface = menu->property("background").value<QQuickItem*>();
@@ -858,9 +871,10 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     // By the keyboard: Return opens it on the first project, the arrows pass the
     // divider, Return chooses "Remove from project".
     control = shown(QStringLiteral("projectControl"));
+    QTest::mouseMove(app.window, QPoint(app.window->width() - 2, app.window->height() - 2)); // not over the menu
     control->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(app.window, Qt::Key_Return);
-    menu = menuNamed("projectMenu");
+    menu = menuNamed(control, "projectMenu");
     ASSERT_TRUE(menu && menu->property("opened").toBool());
     EXPECT_EQ(menuTexts(menu), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D"),
                                             QStringLiteral("Remove from project")}));
@@ -874,7 +888,7 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
 
     // The filter, at the strip's trailing edge: the current filter checked.
     clickOn(app.window, shown(QStringLiteral("projectFilter")));
-    QObject* filter = menuNamed("filterMenu");
+    QObject* filter = menuNamed(app.window, "filterMenu");
     ASSERT_TRUE(filter && filter->property("opened").toBool());
     EXPECT_EQ(menuTexts(filter), QStringList({QStringLiteral("All Projects"), QStringLiteral("Unassigned"),
                                               QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D")}));

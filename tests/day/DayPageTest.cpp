@@ -99,8 +99,33 @@ protected:
         QTest::mouseClick(view.get(), Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
+    // The cards stand where the list lays them out, whole: no transition moves,
+    // fades or shrinks one.
+    bool cardsSettled()
+    {
+        if (QQuickTest::qIsPolishScheduled(view.get()))
+            return false;
+        auto* list = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList"));
+        QList<QQuickItem*> cards = list->property("contentItem").value<QQuickItem*>()->childItems();
+        cards.removeIf([](QQuickItem* card) {
+            return !card->objectName().startsWith(u"card-") || card->property("pooled").toBool() || !card->isVisible();
+        });
+        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (cards[i]->opacity() != 1 || cards[i]->scale() != 1)
+                return false;
+            if (i > 0 && cards[i]->property("index").toInt() == cards[i - 1]->property("index").toInt() + 1 &&
+                std::abs(cards[i]->y() - (cards[i - 1]->y() + cards[i - 1]->height() + 12)) > 0.5)
+                return false;
+        }
+        return true;
+    }
+    // Pictures of the page as it rests, in both themes.
     void saveScreenshots(const QString& name)
     {
+        ASSERT_TRUE(processEventsUntil([&] { return cardsSettled(); })) << "the cards never settled";
         const QString dir = QStringLiteral(PENDRO_SCREENSHOT_DIR);
         QDir().mkpath(dir);
         for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
@@ -146,6 +171,24 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     EXPECT_TRUE(findIn(hovered, "hoverLift")->isVisible());
     EXPECT_FALSE(findIn(find("card-T4"), "hoverLift")->isVisible());
     saveScreenshots(QStringLiteral("day-busy"));
+    // The running card's pulse dot and the left edge of its glow, four times as large.
+    QQuickItem* running = find("card-T2");
+    QQuickItem* dot = findIn(running, "pulseDot");
+    ASSERT_TRUE(dot);
+    for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setMode(mode);
+        QCoreApplication::processEvents();
+        const QImage image = view->grabWindow();
+        const QRectF card = running->mapRectToScene(QRectF(0, 0, running->width(), running->height()));
+        const QRectF parts[] = {dot->mapRectToScene(QRectF(-8, -8, dot->width() + 16, dot->height() + 16)),
+                                QRectF(card.left() - 30, card.top() - 10, 70, card.height() + 40)};
+        for (int i = 0; i < 2; ++i) {
+            const QImage part = image.copy(parts[i].toRect());
+            part.scaled(part.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/day-running-%1-x4-%2.png").arg(i ? u"glow" : u"dot", mode));
+        }
+    }
+    theme->setMode(QStringLiteral("light"));
 
     // E9 opened by S9, which has no reason: add one.
     QQuickItem* editor = findIn(card, "reasonEditor-S9");

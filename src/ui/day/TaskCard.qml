@@ -147,6 +147,15 @@ Item {
         theme: taskCard.theme
         stroke: taskCard.mix(taskCard.mix(taskCard.tc.hairline, taskCard.alpha(taskCard.tc.accent, 0.22), taskCard.hoverAmount),
                              taskCard.alpha(taskCard.tc.accent, 0.6), taskCard.shownRunning)
+        // the sheen: white fading out from the top edge to the middle
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, taskCard.dark ? 0.04 : 0.55) }
+                GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
+            }
+        }
         Rectangle {
             anchors.fill: parent
             radius: 14
@@ -275,8 +284,9 @@ Item {
                 anchors.rightMargin: 22
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: PulseDot {
+                    objectName: "pulseDot"
                     theme: taskCard.theme
-                    scale: 1.6
+                    dotSize: 10
                 }
             }
         }
