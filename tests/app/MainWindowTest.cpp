@@ -681,6 +681,12 @@ TEST_F(MainWindowTest, TheSignInPageInTheWindowAndInTheGate)
         return shownPage() && shownPage()->property("layout").toString() == QStringLiteral("standalone");
     }));
     EXPECT_EQ(shownView(), SignInPageModel::View::EmailStep);
+    // the gate's window is the form alone: its field has the keyboard
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    QQuickItem* email = itemIn(shownPage(), QStringLiteral("emailField"));
+    ASSERT_TRUE(email);
+    EXPECT_TRUE(processEventsUntil([&] { return email->property("focused").toBool(); }));
 }
 
 } // namespace
