@@ -139,9 +139,8 @@ Item {
             padding: 4
             accessibleName: "Project filter, " + strip.strip.filterLabel
             onClicked: {
-                if (!filterMenu.item)
-                    filterMenu.setSource("ProjectFilterMenu.qml", { strip: strip.strip })
-                filterMenu.item.popup(filterButton, 0, filterButton.height)
+                filterMenu.active = true
+                filterMenu.item.openBelow(filterButton)
             }
             Row {
                 spacing: 5
@@ -170,7 +169,14 @@ Item {
                 }
             }
             // The menu is made the first time it opens.
-            Loader { id: filterMenu }
+            Loader {
+                id: filterMenu
+                active: false
+                sourceComponent: ProjectFilterMenu {
+                    theme: strip.theme
+                    dayStrip: strip.strip
+                }
+            }
         }
         IconHover {
             objectName: "clearFilter"

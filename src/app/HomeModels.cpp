@@ -6,6 +6,7 @@
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "ui/design/MenuItems.h"
 
 GreetingModel::GreetingModel(Clock* clock, UserDefaults* defaults, NotificationCenter* notifications,
                              SystemEvents* systemEvents, QObject* parent)
@@ -177,15 +178,18 @@ int DayStripModel::filterColorIndex() const
     return found == m_store->tagsById().cend() ? -1 : int(found->colorIndex);
 }
 
-QVariantList DayStripModel::projects() const
+QVariantList DayStripModel::filterMenu() const
 {
     QVariantList out;
     if (!m_store)
         return out;
     const ProjectFilter& filter = m_store->projectFilter();
+    out.append(MenuItems::entry(QStringLiteral("All Projects"), QStringLiteral("all"),
+                                filter.kind == ProjectFilter::Kind::All));
+    out.append(MenuItems::entry(QStringLiteral("Unassigned"), QStringLiteral("unassigned"),
+                                filter.kind == ProjectFilter::Kind::Unassigned));
+    out.append(MenuItems::divider());
     for (const TagModel& tag : m_store->tags())
-        out.append(QVariantMap{{QStringLiteral("id"), tag.id},
-                               {QStringLiteral("name"), tag.name},
-                               {QStringLiteral("current"), filter.kind == ProjectFilter::Kind::Tag && filter.tagId == tag.id}});
+        out.append(MenuItems::entry(tag.name, tag.id, filter.kind == ProjectFilter::Kind::Tag && filter.tagId == tag.id));
     return out;
 }

@@ -58,8 +58,10 @@ class DayStripModel : public QObject
     Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY changed)
     // The filtered project's tone index; -1 when no known project is filtered.
     Q_PROPERTY(int filterColorIndex READ filterColorIndex NOTIFY changed)
-    // The menu's projects in store order: {id, name, current}.
-    Q_PROPERTY(QVariantList projects READ projects NOTIFY changed)
+    // The filter menu's rows (MenuItems, valued as `setFilter` takes them): "All
+    // Projects", "Unassigned", a divider, the projects in store order; the current
+    // filter checked.
+    Q_PROPERTY(QVariantList filterMenu READ filterMenu NOTIFY changed)
 public:
     explicit DayStripModel(AppStore* store, QObject* parent = nullptr);
 
@@ -70,7 +72,7 @@ public:
     QString filterKind() const;
     QString filterLabel() const;
     int filterColorIndex() const;
-    QVariantList projects() const;
+    QVariantList filterMenu() const;
 
     Q_INVOKABLE void previousDay();
     Q_INVOKABLE void nextDay();

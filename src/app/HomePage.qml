@@ -19,8 +19,23 @@ Flickable {
     contentHeight: column.height + 72
     boundsBehavior: Flickable.StopAtBounds
 
-    // The list scrolls the page back here.
-    function scrollToTop() { contentY = 0 }
+    // A task started or resumed leads the list: the page glides back to the top
+    // (0.3 s, ease-out; at once with reduced motion).
+    function scrollToTop() {
+        if (theme.reduceMotion || contentY === 0) {
+            contentY = 0
+            return
+        }
+        toTop.restart()
+    }
+    NumberAnimation {
+        id: toTop
+        target: home
+        property: "contentY"
+        to: 0
+        duration: 300
+        easing.type: Easing.OutCubic
+    }
 
     Column {
         id: column

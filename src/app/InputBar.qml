@@ -165,9 +165,9 @@ Item {
             height: 32
             radius: 16
             color: hot ? Qt.rgba(bar.tc.accent.r, bar.tc.accent.g, bar.tc.accent.b, 0.14) : bar.tc.chipBg
-            border.width: mic.activeFocus ? 1 : 0.5
-            border.color: hot || mic.activeFocus ? Qt.rgba(bar.tc.accent.r, bar.tc.accent.g, bar.tc.accent.b, 0.45)
-                                                 : bar.tc.hairline
+            border.width: 0.5
+            border.color: hot ? Qt.rgba(bar.tc.accent.r, bar.tc.accent.g, bar.tc.accent.b, 0.45) : bar.tc.hairline
+            FocusRing { theme: bar.theme; cornerRadius: 16; gap: 2 }
             Behavior on color {
                 enabled: !bar.theme.reduceMotion
                 ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }

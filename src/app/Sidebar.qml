@@ -133,12 +133,16 @@ Item {
                             radius: 10
                             color: side.tc.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.28)
                             opacity: nav.isHovered ? 1 : 0
-                            border.width: nav.activeFocus ? 1 : 0
-                            border.color: side.tc.accent
                             Behavior on opacity {
                                 enabled: !side.theme.reduceMotion
                                 NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
                             }
+                        }
+                        Item {
+                            x: 12
+                            width: parent.width - 24
+                            height: 40
+                            FocusRing { theme: side.theme; target: nav; cornerRadius: 10 }
                         }
                         Row {
                             x: 24
@@ -211,15 +215,14 @@ Item {
                 radius: 12
                 color: side.tc.isDark ? Qt.rgba(1, 1, 1, cardHover.hovered ? 0.10 : 0.06)
                                       : Qt.rgba(1, 1, 1, cardHover.hovered ? 0.55 : 0.40)
-                border.width: card.activeFocus ? 1 : 0.5
-                border.color: card.activeFocus ? side.tc.accent
-                                               : Qt.rgba(side.ink.r, side.ink.g, side.ink.b,
-                                                         cardHover.hovered ? 0.24 : 0.14)
+                border.width: 0.5
+                border.color: Qt.rgba(side.ink.r, side.ink.g, side.ink.b, cardHover.hovered ? 0.24 : 0.14)
                 Behavior on color {
                     enabled: !side.theme.reduceMotion
                     ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
                 }
                 activeFocusOnTab: true
+                FocusRing { theme: side.theme; cornerRadius: 12 }
                 Accessible.role: Accessible.Button
                 Accessible.name: side.model.hasEmail ? "Account, " + side.model.email : "Account, session expired"
                 Accessible.onPressAction: side.content.selectSectionByName("account")

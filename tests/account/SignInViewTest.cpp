@@ -122,8 +122,8 @@ protected:
 TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
 {
     show();
-    // no field takes the focus by itself
-    EXPECT_FALSE(focused(u"emailField"_s));
+    // a field takes the focus by itself only where the form is the window's whole
+    EXPECT_EQ(focused(u"emailField"_s), standalone());
     EXPECT_FALSE(find(u"sendButton"_s)->isEnabled());
     if (standalone()) {
         EXPECT_EQ(find(u"signInCard"_s)->width(), 400);
@@ -136,8 +136,10 @@ TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
     }
     shoot(u"email"_s);
 
-    // Tab reaches the field; Return sends only once something is typed
-    QTest::keyClick(view.get(), Qt::Key_Tab);
+    // Tab reaches the field (the standalone one has it); Return sends only once
+    // something is typed
+    if (!standalone())
+        QTest::keyClick(view.get(), Qt::Key_Tab);
     ASSERT_TRUE(processEventsUntil([&] { return focused(u"emailField"_s); }));
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(env.backend.requestCount(), 0);

@@ -701,6 +701,12 @@ TEST_F(MainWindowTest, TheSignInPageInTheWindowAndInTheGate)
         return shownPage() && shownPage()->property("layout").toString() == QStringLiteral("standalone");
     }));
     EXPECT_EQ(shownView(), SignInPageModel::View::EmailStep);
+    // the gate's window is the form alone: its field has the keyboard
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    QQuickItem* email = itemIn(shownPage(), QStringLiteral("emailField"));
+    ASSERT_TRUE(email);
+    EXPECT_TRUE(processEventsUntil([&] { return email->property("focused").toBool(); }));
 }
 
 } // namespace
@@ -900,3 +906,201 @@ TEST_F(MainWindowTest, HomeShowsTodaysSummary)
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(backend.requests("GET", "/ai/summary/daily").size(), 1);
 }
+
+namespace {
+
+// Where an item lies in its window.
+QRectF sceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The texts of a menu's rows, as they are drawn: as typed, never as markup.
+QStringList menuTexts(QObject* menu)
+{
+    QStringList out;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (child->objectName() == u"menuText" && child->isVisible()) {
+                EXPECT_EQ(child->property("textFormat").toInt(), int(Qt::PlainText));
+                out << child->property("text").toString();
+            }
+            collect(child);
+        }
+    };
+    collect(menu->property("contentItem").value<QQuickItem*>());
+    return out;
+}
+
+// The card's project menu and the strip's filter are the app's own menu: rows of
+// plain text (a project named with markup or "&" shows as typed), whole inside the
+// window at its smallest, closed by a choice, run by the keyboard too.
+TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndCloseOnAChoice)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->resize(app.window->minimumSize());
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    AppStore& store = app.app->store();
+    const QString markup = store.createTag(QStringLiteral("<b>WWWW</b>"));
+    const QString ampersand = store.createTag(QStringLiteral("R&D"));
+    ASSERT_FALSE(markup.isEmpty() || ampersand.isEmpty());
+    app.type(QStringLiteral("Write the report"));
+    const QString taskId = store.activeTask()->id;
+    QQuickItem* scene = app.window->contentItem();
+    const QRectF window(0, 0, app.window->width(), app.window->height());
+    // An item by name, scrolled into the middle of the smallest window.
+    auto* home = itemIn(scene, QStringLiteral("homePage"));
+    ASSERT_TRUE(home);
+    const auto shown = [&](const QString& name) {
+        QQuickItem* item = nullptr;
+        processEventsUntil([&] { return (item = itemIn(scene, name)) && item->isVisible(); });
+        if (item) {
+            const qreal off = sceneRect(item).center().y() - window.height() / 2;
+            home->setProperty("contentY", std::max(0.0, home->property("contentY").toReal() + off));
+            QQuickTest::qWaitForPolish(app.window);
+        }
+        return item;
+    };
+    // A menu by name under `owner` (a list's card is no child of the window).
+    const auto menuNamed = [&](QObject* owner, const char* name) -> QObject* {
+        QObject* menu = nullptr;
+        processEventsUntil([&] {
+            menu = owner->findChild<QObject*>(QString::fromLatin1(name));
+            return menu && menu->property("opened").toBool();
+        });
+        return menu;
+    };
+    const auto row = [&](QObject* menu, int index) {
+        return itemIn(menu->property("contentItem").value<QQuickItem*>(), QStringLiteral("menuItem-%1").arg(index));
+    };
+    const auto screenshots = [&](const QString& name) {
+        QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+        for (const char* mode : {"light", "dark"}) {
+            app.app->theme().setMode(QString::fromLatin1(mode));
+            QQuickTest::qWaitForPolish(app.window);
+            app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
+        }
+        app.app->theme().setMode(QStringLiteral("light"));
+    };
+
+    // The card's menu, by a click: the projects as named, inside the window.
+    QQuickItem* control = shown(QStringLiteral("projectControl"));
+    ASSERT_TRUE(control);
+    clickOn(app.window, control);
+    QObject* menu = menuNamed(control, "projectMenu");
+    ASSERT_TRUE(menu && menu->property("opened").toBool());
+    EXPECT_EQ(menuTexts(menu), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D")}));
+    auto* surface = menu->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(processEventsUntil([&] { return window.contains(sceneRect(surface)); }))
+        << "the menu at " << sceneRect(surface).x() << ", " << sceneRect(surface).width() << " wide, in " << window.width();
+    screenshots(QStringLiteral("menu-project"));
+    clickOn(app.window, row(menu, 1));
+    EXPECT_TRUE(processEventsUntil([&] { return !menu->property("visible").toBool(); })) << "closed by the choice";
+    EXPECT_EQ(store.tasksById().value(taskId).tagId, std::optional(ampersand));
+
+    // By the keyboard: Return opens it on the first project, the arrows pass the
+    // divider, Return chooses "Remove from project".
+    control = shown(QStringLiteral("projectControl"));
+    QTest::mouseMove(app.window, QPoint(app.window->width() - 2, app.window->height() - 2)); // not over the menu
+    control->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    menu = menuNamed(control, "projectMenu");
+    ASSERT_TRUE(menu && menu->property("opened").toBool());
+    EXPECT_EQ(menuTexts(menu), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D"),
+                                            QStringLiteral("Remove from project")}));
+    EXPECT_EQ(menu->property("current").toInt(), 0);
+    QTest::keyClick(app.window, Qt::Key_Down);
+    QTest::keyClick(app.window, Qt::Key_Down);
+    EXPECT_EQ(menu->property("current").toInt(), 3);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(store.tasksById().value(taskId).tagId, std::nullopt);
+
+    // The filter, at the strip's trailing edge: the current filter checked.
+    clickOn(app.window, shown(QStringLiteral("projectFilter")));
+    QObject* filter = menuNamed(app.window, "filterMenu");
+    ASSERT_TRUE(filter && filter->property("opened").toBool());
+    EXPECT_EQ(menuTexts(filter), QStringList({QStringLiteral("All Projects"), QStringLiteral("Unassigned"),
+                                              QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D")}));
+    EXPECT_TRUE(itemIn(row(filter, 0), QStringLiteral("menuCheck"))->isVisible());
+    EXPECT_FALSE(itemIn(row(filter, 1), QStringLiteral("menuCheck"))->isVisible());
+    surface = filter->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(processEventsUntil([&] { return window.contains(sceneRect(surface)); }))
+        << "the menu at " << sceneRect(surface).x() << ", " << sceneRect(surface).width() << " wide, in " << window.width();
+    screenshots(QStringLiteral("menu-filter"));
+    clickOn(app.window, row(filter, 1));
+    EXPECT_TRUE(processEventsUntil([&] { return !filter->property("visible").toBool(); })) << "closed by the choice";
+    EXPECT_EQ(store.projectFilter().kind, ProjectFilter::Kind::Unassigned);
+}
+
+// Tab shows where the keyboard is: an accent ring around the sidebar entry or the
+// paused card's resume control that has the focus; a click hides it until the
+// next key.
+TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    app.type(QStringLiteral("Plan the sprint"));
+    app.type(QStringLiteral("Write the report")); // the sprint's card is paused
+    const QColor accent = app.app->theme().colors().accent;
+    // Pixels of the accent in and around an item, as the window shows it.
+    const auto accentAround = [&](QQuickItem* item) {
+        QQuickTest::qWaitForPolish(app.window);
+        const QImage image = app.window->grabWindow();
+        const qreal scale = image.width() / qreal(app.window->width());
+        const QRect area = QRectF(sceneRect(item).adjusted(-4, -4, 4, 4).topLeft() * scale,
+                                  sceneRect(item).adjusted(-4, -4, 4, 4).size() * scale)
+                               .toRect()
+                               .intersected(image.rect());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                        std::abs(c.blue() - accent.blue()) < 40)
+                    ++count;
+            }
+        return count;
+    };
+    // Presses Tab until an item of that name (or in a card) has the focus.
+    const auto tabTo = [&](const QString& prefix) -> QQuickItem* {
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(app.window, Qt::Key_Tab);
+            QQuickItem* focus = app.window->activeFocusItem();
+            if (focus && focus->objectName().startsWith(prefix))
+                return focus;
+        }
+        return nullptr;
+    };
+    QQuickItem* blank = itemIn(app.window->contentItem(), QStringLiteral("dayNavStrip"));
+    ASSERT_TRUE(blank);
+
+    for (const QString target : {QStringLiteral("nav-"), QStringLiteral("cardHeader")}) {
+        SCOPED_TRACE(target.toStdString());
+        QQuickItem* focused = tabTo(target);
+        ASSERT_TRUE(focused);
+        const int ring = accentAround(focused);
+        QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+        for (const char* mode : {"light", "dark"}) {
+            app.app->theme().setMode(QString::fromLatin1(mode));
+            QQuickTest::qWaitForPolish(app.window);
+            app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/focus-%1-%2.png")
+                                              .arg(target.startsWith(u"nav") ? u"sidebar" : u"card", QLatin1String(mode)));
+        }
+        app.app->theme().setMode(QStringLiteral("light"));
+        // a click beside the strip's controls: the focus stays, its ring goes
+        QTest::mouseClick(app.window, Qt::LeftButton, {},
+                          blank->mapToScene(QPointF(blank->width() / 2, blank->height() / 2)).toPoint());
+        ASSERT_TRUE(focused->hasActiveFocus());
+        const int clicked = accentAround(focused);
+        EXPECT_GT(ring, clicked + 60) << "ring " << ring << ", after a click " << clicked;
+    }
+}
+
+} // namespace

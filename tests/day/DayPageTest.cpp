@@ -9,6 +9,7 @@
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
@@ -19,6 +20,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -97,8 +99,33 @@ protected:
         QTest::mouseClick(view.get(), Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
+    // The cards stand where the list lays them out, whole: no transition moves,
+    // fades or shrinks one.
+    bool cardsSettled()
+    {
+        if (QQuickTest::qIsPolishScheduled(view.get()))
+            return false;
+        auto* list = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList"));
+        QList<QQuickItem*> cards = list->property("contentItem").value<QQuickItem*>()->childItems();
+        cards.removeIf([](QQuickItem* card) {
+            return !card->objectName().startsWith(u"card-") || card->property("pooled").toBool() || !card->isVisible();
+        });
+        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (cards[i]->opacity() != 1 || cards[i]->scale() != 1)
+                return false;
+            if (i > 0 && cards[i]->property("index").toInt() == cards[i - 1]->property("index").toInt() + 1 &&
+                std::abs(cards[i]->y() - (cards[i - 1]->y() + cards[i - 1]->height() + 12)) > 0.5)
+                return false;
+        }
+        return true;
+    }
+    // Pictures of the page as it rests, in both themes.
     void saveScreenshots(const QString& name)
     {
+        ASSERT_TRUE(processEventsUntil([&] { return cardsSettled(); })) << "the cards never settled";
         const QString dir = QStringLiteral(PENDRO_SCREENSHOT_DIR);
         QDir().mkpath(dir);
         for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
@@ -144,6 +171,24 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     EXPECT_TRUE(findIn(hovered, "hoverLift")->isVisible());
     EXPECT_FALSE(findIn(find("card-T4"), "hoverLift")->isVisible());
     saveScreenshots(QStringLiteral("day-busy"));
+    // The running card's pulse dot and the left edge of its glow, four times as large.
+    QQuickItem* running = find("card-T2");
+    QQuickItem* dot = findIn(running, "pulseDot");
+    ASSERT_TRUE(dot);
+    for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        theme->setMode(mode);
+        QCoreApplication::processEvents();
+        const QImage image = view->grabWindow();
+        const QRectF card = running->mapRectToScene(QRectF(0, 0, running->width(), running->height()));
+        const QRectF parts[] = {dot->mapRectToScene(QRectF(-8, -8, dot->width() + 16, dot->height() + 16)),
+                                QRectF(card.left() - 30, card.top() - 10, 70, card.height() + 40)};
+        for (int i = 0; i < 2; ++i) {
+            const QImage part = image.copy(parts[i].toRect());
+            part.scaled(part.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/day-running-%1-x4-%2.png").arg(i ? u"glow" : u"dot", mode));
+        }
+    }
+    theme->setMode(QStringLiteral("light"));
 
     // E9 opened by S9, which has no reason: add one.
     QQuickItem* editor = findIn(card, "reasonEditor-S9");
@@ -312,6 +357,103 @@ TEST_F(DayPageTest, OnlyCardsInSightAreMadeAndComeBackAsTheyWereLeft)
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->property("activityOpen").toBool());
     EXPECT_TRUE(processEventsUntil([&] { return findIn(card, "switchRow-E30"); })) << "its history open again";
+}
+
+// A card whose history was open and that leaves the list (another day, another
+// project filter) comes back closed and compact, and so does every card made from
+// it; an open one shows its rows.
+TEST_F(DayPageTest, AnOpenHistoryNeverComesBackAsABlankCard)
+{
+    QHash<QString, qreal> closedHeight;
+    for (int i = 1; i <= 8; ++i) {
+        const QString id = QStringLiteral("T%1").arg(i);
+        QQuickItem* card = waitFor(QStringLiteral("card-") + id);
+        ASSERT_TRUE(card) << i;
+        closedHeight[id] = card->height();
+    }
+    // Each card as it should be: open with its rows, or as tall as when closed.
+    const auto wrongCards = [&] {
+        QStringList wrong;
+        for (auto it = closedHeight.cbegin(); it != closedHeight.cend(); ++it) {
+            QQuickItem* card = find(QStringLiteral("card-") + it.key());
+            if (!card)
+                wrong << it.key() + QStringLiteral(" missing");
+            else if (card->property("activityOpen").toBool() ? !findIn(card, "history")
+                                                              : card->height() != it.value())
+                wrong << QStringLiteral("%1 %2 high, closed %3").arg(it.key()).arg(card->height()).arg(it.value());
+        }
+        return wrong;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> away, back;
+    } trips[] = {
+        {"another day", [&] { strip->previousDay(); }, [&] { strip->nextDay(); }},
+        {"one project", [&] { strip->setFilter("P2"); }, [&] { strip->setFilter("all"); }},
+        {"unassigned", [&] { strip->setFilter("unassigned"); }, [&] { strip->setFilter("all"); }},
+    };
+    for (const auto& trip : trips) {
+        for (const char* id : {"T1", "T2", "T4"})
+            day->cards()->setActivityOpen(id, true);
+        ASSERT_TRUE(processEventsUntil([&] { return find("card-T4") && findIn(find("card-T4"), "history"); }))
+            << trip.name;
+        trip.away(); // T1 leaves on every trip
+        ASSERT_TRUE(processEventsUntil([&] {
+            settle();
+            return !find("card-T1");
+        })) << trip.name;
+        trip.back();
+        QStringList wrong;
+        EXPECT_TRUE(processEventsUntil([&] {
+            settle();
+            return (wrong = wrongCards()).isEmpty();
+        })) << trip.name << ": " << wrong.join(", ").toStdString();
+    }
+}
+
+// On another day Tab reaches the cards shown there only, none the list keeps aside
+// for reuse. "Add reason" chosen by the user gives the editor's field the focus,
+// and the field tells assistive tools it has it.
+TEST_F(DayPageTest, TabReachesOnlyShownCardsAndAnOpenedReasonEditorTakesTheFocus)
+{
+    view->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(waitFor(QStringLiteral("card-T8")));
+    strip->previousDay();
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return find("card-Y1") && !find("card-T1");
+    }));
+    QSet<QString> reached;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QQuickItem* card = view->activeFocusItem();
+        while (card && !card->objectName().startsWith(u"card-"))
+            card = card->parentItem();
+        if (!card)
+            continue;
+        reached.insert(card->objectName());
+        EXPECT_FALSE(card->property("pooled").toBool()) << card->objectName().toStdString();
+    }
+    EXPECT_EQ(reached, QSet<QString>({QStringLiteral("card-Y1"), QStringLiteral("card-Y2")}));
+
+    strip->nextDay();
+    QQuickItem* card = waitFor(QStringLiteral("card-T1"));
+    ASSERT_TRUE(card);
+    day->cards()->setActivityOpen("T1", true);
+    QQuickItem* editor = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (editor = findIn(card, "reasonEditor-S9")); }));
+    click(findIn(editor, "addReason"));
+    QQuickItem* field = findIn(editor, "reasonField");
+    ASSERT_TRUE(processEventsUntil([&] { return field->isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return field->property("focused").toBool(); }));
+    for (const char key : {'c', 'i'})
+        QTest::keyClick(view.get(), key);
+    EXPECT_EQ(field->property("text").toString(), "ci") << "typed keys go into the field";
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(accessible);
+    EXPECT_TRUE(accessible->state().focused);
 }
 
 // A short window: Tab goes through every card in the list's order, and Shift+Tab

@@ -29,9 +29,8 @@ TEST_F(SkippedSignInRoad, SkipsOnboardingsSignInThenSignsInFromTheSignInPage)
     shot(QStringLiteral("sign-in-page"));
     EXPECT_TRUE(backend().requests("POST", "/auth/otp/send").isEmpty()) << "skipping sent a code";
 
-    // The page does not put the focus in its field: Tab does. Keys arrive in order,
-    // so what is typed after the Tab goes where the Tab put the focus.
-    ASSERT_TRUE(press(QStringLiteral("Tab")));
+    // The page, the window's one form, puts the focus in its field: what is typed
+    // goes there.
     ASSERT_TRUE(type(email));
     shot(QStringLiteral("email"));
     ASSERT_TRUE(press(QStringLiteral("Return")));
@@ -39,8 +38,7 @@ TEST_F(SkippedSignInRoad, SkipsOnboardingsSignInThenSignsInFromTheSignInPage)
     ASSERT_TRUE(waitFor(QStringLiteral("the backend sends a one-time code to ") + email,
                         [&] { return !(code = backend().lastCode(email)).isEmpty(); }));
     ASSERT_TRUE(waitForText(QStringLiteral("the sign-in page asks for the code"), QStringLiteral("One-time code")));
-    // the e-mail field went with its step: Tab again, to the code's field
-    ASSERT_TRUE(press(QStringLiteral("Tab")));
+    // the code's field takes the focus with its step
     ASSERT_TRUE(type(code));
     shot(QStringLiteral("code"));
     ASSERT_TRUE(press(QStringLiteral("Return")));

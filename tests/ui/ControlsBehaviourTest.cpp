@@ -232,6 +232,7 @@ TEST_F(ControlsBehaviourTest, KeyChipsKeepTheirMinimumSizesAndARowJoinsThemWithP
             KbdChip { objectName: "narrow"; theme: root.theme; label: "⌘" }
             KbdChip { objectName: "wide"; theme: root.theme; label: "Return"; wide: true }
             KbdChipRow { objectName: "row"; theme: root.theme; glyphs: ["⌃", "⌥", "⇧"] }
+            KbdChipRow { objectName: "words"; theme: root.theme; glyphs: ["Ctrl", "Alt", "Shift"] }
         })"));
     QQuickItem* narrow = item("narrow");
     EXPECT_GE(narrow->width(), 22);
@@ -255,6 +256,22 @@ TEST_F(ControlsBehaviourTest, KeyChipsKeepTheirMinimumSizesAndARowJoinsThemWithP
     for (QQuickItem* part : parts)
         shown << part->property("text").toString();
     EXPECT_EQ(shown, QStringList({QStringLiteral("⌃"), QStringLiteral("+"), QStringLiteral("⌥"), QStringLiteral("+"), QStringLiteral("⇧")}));
+    // keys named by words sit in wide caps, padded by 8 on each side
+    QList<QQuickItem*> words;
+    const std::function<void(QQuickItem*)> chips = [&](QQuickItem* at) {
+        for (QQuickItem* child : at->childItems()) {
+            if (child->property("wide").isValid())
+                words << child;
+            chips(child);
+        }
+    };
+    chips(item("words"));
+    ASSERT_EQ(words.size(), 3);
+    for (QQuickItem* chip : words) {
+        SCOPED_TRACE(chip->property("label").toString().toStdString());
+        EXPECT_TRUE(chip->property("wide").toBool());
+        EXPECT_DOUBLE_EQ(chip->width(), chip->childItems().first()->implicitWidth() + 16);
+    }
 }
 
 TEST_F(ControlsBehaviourTest, PulseDotPulsesOnlyWhenMotionIsWelcome)

@@ -1,5 +1,6 @@
 #include "Contrast.h"
 #include "ui/design/ToneColor.h"
+#include "ui/design/PendroColors.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,30 @@ TEST(ToneColorTest, UnknownNamesGiveForest)
     EXPECT_EQ(ToneColor::named(QStringLiteral("olive")), ToneColor::palette()[9].tone);
     for (const auto* name : {"Forest", "Plum", "", "PLUM", "plum ", "teal"})
         EXPECT_EQ(ToneColor::named(QString::fromLatin1(name)), forest) << name;
+}
+
+} // namespace
+
+namespace {
+
+// Every tone's chip on a card, in both themes: its text reads on its fill, and the
+// fill is the tone's dot thinly over the paper.
+TEST(ToneColorTest, EveryChipsTextReadsOnItsFillInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        const PendroColors& colors = dark ? PendroColors::dark() : PendroColors::light();
+        for (qsizetype i = 0; i < ToneColor::palette().size(); ++i) {
+            const ToneColor::Named& tone = ToneColor::palette().at(i);
+            SCOPED_TRACE(tone.name.toStdString() + (dark ? " dark" : " light"));
+            const ToneChip chip = ToneChip::make(tone.tone, colors);
+            EXPECT_GE(ToneChip::contrast(chip.text, chip.fill), 4.5);
+            const double a = dark ? 0.28 : 0.15;
+            EXPECT_NEAR(chip.fill.redF(), colors.paper.redF() + (tone.tone.dot.redF() - colors.paper.redF()) * a, 0.01);
+        }
+    }
+    // the ratio itself: black on white is 21:1, a colour on itself 1:1
+    EXPECT_NEAR(ToneChip::contrast(Qt::black, Qt::white), 21, 0.01);
+    EXPECT_NEAR(ToneChip::contrast(QColor(78, 102, 117), QColor(78, 102, 117)), 1, 0.001);
 }
 
 } // namespace

@@ -17,6 +17,18 @@ Column {
 
     spacing: 16
 
+    // The gate's window holds this form alone: each step's field takes the focus.
+    function focusStep() {
+        if (!standalone)
+            return
+        if (view === SignInPageModel.EmailStep)
+            emailField.forceFieldFocus()
+        else if (view === SignInPageModel.CodeStep)
+            codeField.forceFieldFocus()
+    }
+    onViewChanged: focusStep()
+    Component.onCompleted: focusStep()
+
     // ---- the e-mail step ----
     InputField {
         id: emailField

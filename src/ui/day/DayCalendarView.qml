@@ -49,7 +49,8 @@ FocusScope {
     component MonthButton: Item {
         id: button
         required property DayCalendar calendar
-        required property var tc
+        required property ThemeManager theme
+        readonly property var tc: theme.colors
         required property string iconName
         required property int step
         required property color iconColor
@@ -64,8 +65,7 @@ FocusScope {
             anchors.fill: parent
             radius: 6
             color: Looks.iconHighlight(Looks.Neutral, button.tc, area.containsMouse, button.enabled)
-            border.width: button.activeFocus ? 1 : 0
-            border.color: button.tc.accent
+            FocusRing { theme: button.theme; target: button; cornerRadius: 6; gap: 1 }
         }
         Icon { anchors.centerIn: parent; width: 11; height: 11; name: button.iconName; color: button.iconColor }
         MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: button.calendar.stepMonth(button.step) }
@@ -83,7 +83,7 @@ FocusScope {
             MonthButton {
                 objectName: "previousMonth"
                 calendar: view.calendar
-                tc: view.tc
+                theme: view.theme
                 x: 4
                 enabled: view.calendar.canStepBack
                 iconName: "chevron.left"
@@ -102,7 +102,7 @@ FocusScope {
             MonthButton {
                 objectName: "nextMonth"
                 calendar: view.calendar
-                tc: view.tc
+                theme: view.theme
                 x: parent.width - 32
                 enabled: !view.calendar.showingCurrentMonth
                 iconName: "chevron.right"
@@ -178,8 +178,7 @@ FocusScope {
                         anchors.centerIn: parent
                         width: 30; height: 30; radius: 15
                         color: Looks.surfaceHighlight(view.tc, 0.07, area.containsMouse, cell.enabled)
-                        border.width: cell.activeFocus ? 1 : 0
-                        border.color: view.tc.accent
+                        FocusRing { theme: view.theme; target: cell; cornerRadius: 15; gap: 1 }
                     }
                     Column {
                         visible: cell.c.key !== ""
@@ -249,8 +248,6 @@ FocusScope {
                     }
                     width: chipText.implicitWidth + 20; height: chipText.implicitHeight + 10; radius: 8
                     color: view.tc.chipBg
-                    border.width: chip.activeFocus ? 1 : 0
-                    border.color: view.tc.accent
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData
                     Accessible.onPressAction: chip.act()
@@ -262,6 +259,7 @@ FocusScope {
                     Text { id: chipText; anchors.centerIn: parent; text: chip.modelData; font.pixelSize: 11; font.weight: Font.Medium; color: view.tc.inkSoft }
                     MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; onClicked: chip.act() }
                     HoverCursor { hovered: chipArea.containsMouse }
+                    FocusRing { theme: view.theme; cornerRadius: 8; gap: 2 }
                 }
             }
         }

@@ -1,6 +1,7 @@
 #include "ui/day/DayView.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/design/MenuItems.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 #include "ui/day/DayRows.h"
@@ -47,6 +48,18 @@ QVariantList DayView::projects() const
         out.append(QVariantMap{{QStringLiteral("projectId"), t.id},
                                {QStringLiteral("name"), t.name},
                                {QStringLiteral("colorIndex"), t.colorIndex}});
+    return out;
+}
+
+QVariantList DayView::projectMenu(const QString& tagId) const
+{
+    QVariantList out;
+    for (const TagModel& t : m_deps.store->tags())
+        out.append(MenuItems::entry(t.name, t.id));
+    if (!tagId.isEmpty()) {
+        out.append(MenuItems::divider());
+        out.append(MenuItems::entry(QStringLiteral("Remove from project"), QString()));
+    }
     return out;
 }
 

@@ -87,6 +87,10 @@ public:
     Q_INVOKABLE QVariantList activityLog(const QString& taskId) const;
     Q_INVOKABLE QString deleteMessage(const QString& title) const;
     Q_INVOKABLE QString activityLabel(int entries, bool open) const;
+    // A card's project menu (MenuItems rows, valued by project id): every project,
+    // then, for a task in a project (even one that is gone), "Remove from project"
+    // valued "".
+    Q_INVOKABLE QVariantList projectMenu(const QString& tagId) const;
 
     Q_INVOKABLE void resume(const QString& taskId);
     Q_INVOKABLE void complete(const QString& taskId);

@@ -5,11 +5,13 @@ import Pendro
 // folder), and a menu to move the task to a project or out of its project.
 Item {
     id: control
+    objectName: "projectControl"
     required property ThemeManager theme
     required property Item card
     readonly property var tc: theme.colors
     readonly property var tone: card.hasTag ? Tones.forIndex(card.tagColor) : undefined
-    readonly property color foreground: tone ? (tc.isDark ? tone.dot : tone.text) : tc.inkSoft
+    readonly property var chip: card.hasTag ? Tones.chip(card.tagColor, tc) : undefined
+    readonly property color foreground: chip ? chip.text : tc.inkSoft
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 10
@@ -21,15 +23,15 @@ Item {
 
     // The menu is made the first time it opens: most cards never open it.
     function openMenu() {
-        if (!menu.item)
-            menu.setSource("ProjectMenuList.qml", { card: control.card })
-        menu.item.open()
+        menu.active = true
+        menu.item.items = control.card.day.projectMenu(control.card.tagId)
+        menu.item.openBelow(control)
     }
 
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: control.tone ? control.card.alpha(control.tone.dot, control.tc.isDark ? 0.28 : 0.15) : control.tc.chipBg
+        color: control.chip ? control.chip.fill : control.tc.chipBg
     }
     Row {
         id: label
@@ -59,14 +61,18 @@ Item {
             color: control.foreground
         }
     }
+    FocusRing { theme: control.theme; cornerRadius: 8; gap: 2 }
     HoverHandler { id: hover }
     HoverCursor { hovered: hover.hovered }
     TapHandler { onTapped: control.openMenu() }
 
-    // In a file of its own, so the style its items draw in loads with the first menu.
     Loader {
         id: menu
-        objectName: "projectMenu"
-        y: control.height
+        active: false
+        sourceComponent: PendroMenu {
+            objectName: "projectMenu"
+            theme: control.theme
+            onChosen: (projectId) => control.card.day.assignProject(control.card.taskId, projectId)
+        }
     }
 }

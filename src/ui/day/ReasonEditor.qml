@@ -14,7 +14,11 @@ Item {
     objectName: "reasonEditor-" + logId
     implicitHeight: editing ? editRow.implicitHeight : link.implicitHeight
 
-    function startEditing() { card.setEditing(logId, true) }
+    // Opened by the user: what they type next goes into the field.
+    function startEditing() {
+        card.setEditing(logId, true)
+        field.forceFieldFocus()
+    }
     function save() {
         card.day.saveReason(logId, field.text)
         close()
@@ -40,6 +44,7 @@ Item {
         Keys.onReturnPressed: editor.startEditing()
         Keys.onSpacePressed: editor.startEditing()
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: editor.startEditing() }
+        FocusRing { theme: editor.theme; cornerRadius: 4 }
     }
 
     Row {

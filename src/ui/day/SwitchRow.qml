@@ -118,6 +118,7 @@ Item {
                     Rectangle { anchors.fill: parent; radius: 6; color: Looks.iconHighlight(Looks.DangerTint, row.tc, removeArea.containsMouse, true) }
                     Icon { anchors.centerIn: parent; width: 8; height: 8; name: "xmark"; color: row.tc.inkDim }
                     MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: row.card.day.removeReason(row.r.logId) }
+                    FocusRing { theme: row.theme; cornerRadius: 6; gap: 2 }
                 }
             }
         }

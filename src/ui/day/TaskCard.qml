@@ -36,6 +36,8 @@ Item {
     // Set while the card waits to be reused for another task: taking up that
     // task's state is no change to animate.
     property bool pooled: false
+    // A culled card in the pool is still on the page: Tab must not reach it.
+    enabled: !pooled
     ListView.onPooled: pooled = true
     ListView.onReused: {
         opacity = 1
@@ -145,6 +147,15 @@ Item {
         theme: taskCard.theme
         stroke: taskCard.mix(taskCard.mix(taskCard.tc.hairline, taskCard.alpha(taskCard.tc.accent, 0.22), taskCard.hoverAmount),
                              taskCard.alpha(taskCard.tc.accent, 0.6), taskCard.shownRunning)
+        // the sheen: white fading out from the top edge to the middle
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, taskCard.dark ? 0.04 : 0.55) }
+                GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
+            }
+        }
         Rectangle {
             anchors.fill: parent
             radius: 14
@@ -189,6 +200,7 @@ Item {
         // Header: a tap resumes a task that does not run.
         Item {
             id: header
+            objectName: "cardHeader"
             width: parent.width
             implicitHeight: headerColumn.implicitHeight + 28
             Accessible.role: Accessible.Button
@@ -205,6 +217,8 @@ Item {
                 enabled: !taskCard.running
                 onTapped: taskCard.day.resume(taskCard.taskId)
             }
+            // inside the card's edge, round its top corners
+            FocusRing { theme: taskCard.theme; cornerRadius: 14; gap: -3 }
             Column {
                 id: headerColumn
                 x: 16; y: 14
@@ -233,6 +247,7 @@ Item {
                     Loader {
                         anchors.verticalCenter: parent.verticalCenter
                         active: taskCard.running
+                        visible: active // an emptied Loader keeps its size
                         opacity: taskCard.shownRunning
                         sourceComponent: Rectangle {
                             width: badge.implicitWidth + 16; height: badge.implicitHeight + 6; radius: height / 2
@@ -269,15 +284,20 @@ Item {
                 anchors.rightMargin: 22
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: PulseDot {
+                    objectName: "pulseDot"
                     theme: taskCard.theme
-                    scale: 1.6
+                    dotSize: 10
                 }
             }
         }
 
         // The switch history: one row per entry of the viewed day, made when opened.
+        // A Loader keeps the size of what it held after it lets go of it (a card
+        // reused for a closed task would keep the open history's room), so the
+        // sections' heights follow what they hold.
         Loader {
             width: parent.width
+            height: item ? item.implicitHeight : 0
             active: taskCard.activityOpen && taskCard.entryCount > 0
             sourceComponent: Rectangle {
                 objectName: "history"
@@ -303,6 +323,7 @@ Item {
         // The chain of linked tasks, made when opened.
         Loader {
             width: parent.width
+            height: item ? item.implicitHeight : 0
             active: taskCard.logOpen && taskCard.hasHistory
             sourceComponent: Rectangle {
                 objectName: "chain"

@@ -29,6 +29,7 @@ Item {
     Accessible.role: Accessible.EditableText
     Accessible.name: placeholder
     Accessible.focusable: !disabled
+    Accessible.focused: input.activeFocus
 
     Rectangle {
         id: box
@@ -43,6 +44,7 @@ Item {
             ColorAnimation { duration: 150; easing.type: Easing.OutQuad }
         }
 
+        FocusRing { theme: field.theme; target: input; cornerRadius: 10 }
         TapHandler {
             enabled: !field.disabled
             onTapped: input.forceActiveFocus()

@@ -33,10 +33,9 @@ Item {
         anchors.fill: parent
         radius: root.radius
         color: Looks.iconHighlight(root.tint, root.theme.colors, hover.hovered, root.enabled)
-        border.width: root.activeFocus ? 1 : 0
-        border.color: root.theme.colors.accent
         Behavior on color { ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
     }
+    FocusRing { theme: root.theme; cornerRadius: root.radius; gap: 2 }
     Item {
         id: inside
         x: root.padding

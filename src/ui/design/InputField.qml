@@ -32,6 +32,7 @@ Item {
     Accessible.role: Accessible.EditableText
     Accessible.name: placeholder
     Accessible.focusable: !disabled
+    Accessible.focused: input.activeFocus
 
     Rectangle {
         id: box
@@ -42,6 +43,7 @@ Item {
         border.width: 1
         border.color: input.activeFocus ? field.tc.accent : field.tc.inputBorder
 
+        FocusRing { theme: field.theme; target: input; cornerRadius: 8 }
         TapHandler {
             enabled: !field.disabled
             onTapped: input.forceActiveFocus()

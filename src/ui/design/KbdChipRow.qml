@@ -1,7 +1,7 @@
 import QtQuick
 import Pendro
 
-// A key combination: keycaps joined by "+".
+// A key combination: keycaps joined by "+"; glyphs in square caps, words in wide ones.
 Row {
     id: row
     required property ThemeManager theme
@@ -29,6 +29,8 @@ Row {
                 anchors.verticalCenter: parent.verticalCenter
                 theme: row.theme
                 label: parent.modelData
+                // a key named by a word ("Ctrl") gets the padded keycap
+                wide: parent.modelData.length > 1
             }
         }
     }

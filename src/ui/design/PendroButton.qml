@@ -105,16 +105,7 @@ T.AbstractButton {
             border.color: control.stroke
             antialiasing: true
         }
-        // keyboard focus
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: 11
-            color: "transparent"
-            visible: control.visualFocus
-            border.width: 2
-            border.color: control.theme.colors.accent
-        }
+        FocusRing { theme: control.theme; target: control; cornerRadius: 8 }
     }
 
     HoverHandler { id: hover }

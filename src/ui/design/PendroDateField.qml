@@ -44,6 +44,8 @@ Item {
         }
     }
 
+    FocusRing { theme: field.theme; cornerRadius: 8 }
+
     Row {
         x: 12
         width: field.width - 24

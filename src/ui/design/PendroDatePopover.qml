@@ -68,7 +68,8 @@ FocusScope {
     component MonthButton: Item {
         id: button
         required property DatePopoverModel grid
-        required property var tc
+        required property ThemeManager theme
+        readonly property var tc: theme.colors
         property string iconName
         property int direction
         width: 28
@@ -89,13 +90,13 @@ FocusScope {
         }
         Rectangle {
             anchors.fill: parent
+            z: -1
             radius: 6
-            color: "transparent"
-            border.color: button.tc.accent
-            border.width: button.activeFocus ? 1 : 0
+            color: Looks.iconHighlight(Looks.Neutral, button.tc, monthHover.hovered, button.enabled)
+            FocusRing { theme: button.theme; target: button; cornerRadius: 6; gap: 1 }
         }
         TapHandler { onTapped: button.grid.step(button.direction) }
-        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        HoverHandler { id: monthHover; cursorShape: Qt.PointingHandCursor }
     }
 
     Column {
@@ -110,7 +111,7 @@ FocusScope {
             MonthButton {
                 x: 4
                 grid: monthModel
-                tc: popover.tc
+                theme: popover.theme
                 iconName: "chevron.left"
                 direction: -1
             }
@@ -130,7 +131,7 @@ FocusScope {
             MonthButton {
                 x: parent.width - 4 - width
                 grid: monthModel
-                tc: popover.tc
+                theme: popover.theme
                 iconName: "chevron.right"
                 direction: 1
             }
@@ -179,6 +180,13 @@ FocusScope {
                         width: 30
                         height: 30
                         radius: 15
+                        color: Looks.surfaceHighlight(popover.tc, 0.07, cellHover.hovered, cell.inRange)
+                    }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 30
+                        height: 30
+                        radius: 15
                         visible: cell.selected || (popover.keyboardUsed && popover.activeFocus && !cell.blank && cell.modelData.focused)
                         color: cell.selected ? Qt.rgba(popover.tc.accent.r, popover.tc.accent.g, popover.tc.accent.b, popover.tc.isDark ? 0.28 : 0.18) : "transparent"
                         border.color: popover.tc.accent
@@ -210,6 +218,7 @@ FocusScope {
                         onTapped: monthModel.pickDay(cell.modelData.day)
                     }
                     HoverHandler {
+                        id: cellHover
                         enabled: cell.inRange
                         cursorShape: Qt.PointingHandCursor
                     }
@@ -228,9 +237,13 @@ FocusScope {
                 height: 28
                 radius: 8
                 color: popover.tc.chipBg
-                border.color: popover.tc.accent
-                border.width: activeFocus ? 1 : 0
                 activeFocusOnTab: true
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 8
+                    color: Looks.surfaceHighlight(popover.tc, 0.06, todayHover.hovered, true)
+                }
+                FocusRing { theme: popover.theme; cornerRadius: 8; gap: 2 }
                 Accessible.role: Accessible.Button
                 Accessible.name: "Today"
                 Accessible.onPressAction: monthModel.pickToday()
@@ -246,7 +259,7 @@ FocusScope {
                     color: popover.tc.inkSoft
                 }
                 TapHandler { onTapped: monthModel.pickToday() }
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                HoverHandler { id: todayHover; cursorShape: Qt.PointingHandCursor }
             }
         }
     }

@@ -41,8 +41,7 @@ Item {
         anchors.fill: parent
         radius: 8
         color: control.tc.isDark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.04)
-        border.width: control.activeFocus ? 1 : 0
-        border.color: control.tc.accent
+        FocusRing { theme: control.theme; target: control; cornerRadius: 8 }
     }
 
     Rectangle {

@@ -11,9 +11,11 @@ Item {
     // Set once, when the dot is first shown: a later change of the setting does
     // not stop a running pulse.
     property bool pulsing: false
+    // Drawn at its size rather than scaled: a scaled small disc turns jagged.
+    property real dotSize: 6
 
-    implicitWidth: 16
-    implicitHeight: 16
+    implicitWidth: Math.max(16, dotSize * 2 + 4)
+    implicitHeight: implicitWidth
     Accessible.role: Accessible.Indicator
     Accessible.name: "Live"
 
@@ -31,17 +33,18 @@ Item {
     PulseHalo {
         objectName: "halo"
         anchors.centerIn: parent
-        width: 6
-        height: 6
+        width: dot.dotSize
+        height: dot.dotSize
         color: Qt.rgba(dot.tc.accent.r, dot.tc.accent.g, dot.tc.accent.b, 0.35)
         // its node follows the pulse while drawing
         pulse: halo
     }
     Rectangle {
         anchors.centerIn: parent
-        width: 6
-        height: 6
-        radius: 3
+        width: dot.dotSize
+        height: dot.dotSize
+        radius: dot.dotSize / 2
+        antialiasing: true
         color: dot.tc.accent
     }
 }

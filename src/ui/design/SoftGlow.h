@@ -5,7 +5,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // A soft round glow: a radial gradient from `color` (and `outerColor` halfway)
-// to transparent at the item's edge. Painted once into a texture, so moving,
+// to transparent at the item's edge, drawn at 16 bits a channel and dithered
+// down, so a faint one shows no rings. Painted once into a texture, so moving,
 // scaling or fading it costs the scene graph a transform, never a repaint. It
 // stands in for a large blur, which the scene graph lacks. A gradient this smooth
 // looks the same drawn small and scaled up, so the texture is at most
@@ -33,6 +34,8 @@ public:
     void setCore(qreal core);
 
     void paint(QPainter* painter) override;
+    // A picture of 16 bits a channel brought down to 8 with an ordered dither.
+    static QImage dithered(const QImage& deep);
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -41,6 +44,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void paintGlow(QPainter* painter, const QRectF& area) const;
+
     QColor m_color = Qt::white;
     QColor m_middle;
     qreal m_core = 0;

@@ -1,5 +1,9 @@
 #include "ui/design/ToneColor.h"
 
+#include "ui/design/PendroColors.h"
+
+#include <cmath>
+
 #include <QHash>
 
 namespace {
@@ -58,4 +62,49 @@ ToneColor ToneColor::forIndex(qint64 index)
 ToneColor ToneColor::named(const QString& name)
 {
     return byName().value(name, palette().first().tone);
+}
+
+namespace {
+
+double linear(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c)
+{
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+} // namespace
+
+double ToneChip::contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+ToneChip ToneChip::make(const ToneColor& tone, const PendroColors& colors)
+{
+    constexpr double minimum = 4.5;
+    ToneChip chip;
+    chip.fill = mix(colors.paper, tone.dot, colors.isDark ? 0.28 : 0.15);
+    const QColor own = colors.isDark ? tone.dot : tone.text;
+    const QColor far = colors.isDark ? QColor(Qt::white) : QColor(Qt::black);
+    chip.text = own;
+    for (int step = 1; step <= 20 && contrast(chip.text, chip.fill) < minimum; ++step)
+        chip.text = mix(own, far, step / 20.0);
+    return chip;
+}
+
+ToneChip Tones::chip(qint64 index, const PendroColors& colors) const
+{
+    return ToneChip::make(ToneColor::forIndex(index), colors);
 }

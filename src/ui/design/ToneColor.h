@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+struct PendroColors;
+
 // The colours of a task's or project's chip. The same ten tones serve both themes.
 struct ToneColor
 {
@@ -31,6 +33,25 @@ public:
     friend bool operator==(const ToneColor&, const ToneColor&) = default;
 };
 
+// A tone's chip on a card: the dot's colour thinly over the paper, and a text that
+// reads on it (a contrast of 4.5:1 at least): the tone's own (its dot in the dark
+// theme, its text in the light one), moved toward white or black only as far as
+// that needs.
+struct ToneChip
+{
+    Q_GADGET
+    QML_VALUE_TYPE(toneChip)
+    Q_PROPERTY(QColor fill MEMBER fill CONSTANT)
+    Q_PROPERTY(QColor text MEMBER text CONSTANT)
+public:
+    QColor fill;
+    QColor text;
+
+    static ToneChip make(const ToneColor& tone, const PendroColors& colors);
+    // The WCAG contrast ratio of two opaque colours, 1 to 21.
+    static double contrast(const QColor& a, const QColor& b);
+};
+
 struct ToneColor::Named
 {
     QString name;
@@ -48,6 +69,7 @@ public:
 
     Q_INVOKABLE ToneColor forIndex(qint64 index) const { return ToneColor::forIndex(index); }
     Q_INVOKABLE ToneColor named(const QString& name) const { return ToneColor::named(name); }
+    Q_INVOKABLE ToneChip chip(qint64 index, const PendroColors& colors) const;
     Q_INVOKABLE QString nameForIndex(qint64 index) const
     {
         return ToneColor::palette().at(ToneColor::positionForIndex(index)).name;

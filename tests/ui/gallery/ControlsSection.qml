@@ -120,6 +120,7 @@ Rectangle {
             KbdChip { theme: section.theme; label: "esc"; wide: true }
             KbdChipRow { theme: section.theme; glyphs: ["⌃", "⌥", "⇧"] }
             KbdChipRow { theme: section.theme; glyphs: ["⌘", "→"] }
+            KbdChipRow { theme: section.theme; glyphs: ["Ctrl", "Alt", "Shift"] }
             AvatarCircle { initials: "AM"; size: 32; fontSize: 12 }
             AvatarCircle { initials: "JS"; size: 22; fontSize: 9 }
         }
