@@ -6,6 +6,7 @@ class AppearanceSource;
 class AudioInput;
 class CaptureWriter;
 class Clock;
+class FloatingWindows;
 class HotkeySource;
 class MediaPlayers;
 class PermissionService;
@@ -29,5 +30,7 @@ struct Desktop
     CaptureWriter* capture = nullptr;
     MediaPlayers* media = nullptr;
     SpeechRecognizer* recognizer = nullptr;
+    // Absent: the voice panel relies on Qt's window flags alone.
+    FloatingWindows* floating = nullptr;
     SentenceEmbeddingProvider embedding;
 };

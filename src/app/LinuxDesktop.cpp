@@ -11,6 +11,7 @@
 #include "platform/desktop/LinuxPermissionService.h"
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/QtAudioInput.h"
+#include "platform/desktop/X11FloatingWindows.h"
 #include "platform/desktop/X11HotkeySource.h"
 #include "voice/parse/SpokenCommands.h"
 
@@ -37,6 +38,7 @@ struct LinuxDesktop::Parts
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
     PocketSphinxRecognizer recognizer;
+    X11FloatingWindows floatingWindows;
 };
 
 LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_unique<Parts>(defaults))
@@ -52,6 +54,7 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     capture = &p.recordings;
     media = &p.mediaPlayers;
     recognizer = &p.recognizer;
+    floating = &p.floatingWindows;
     embedding = UseLiteEmbedding::provider();
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &p.systemEvents,
                      [events = &p.systemEvents](Qt::ApplicationState state) {

@@ -13,6 +13,8 @@
 #include "ui/design/PendroColors.h"
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
+#include "ui/design/Pacer.h"
+#include "ui/voice/GoldenThread.h"
 #include "voice/VoiceManager.h"
 
 #include <QDir>
@@ -140,6 +142,42 @@ TEST_F(InputBarTest, TheVoiceErrorShowsInTheFieldsPlaceWhileItIsSet)
     EXPECT_TRUE(processEventsUntil([&] { return !status->isVisible(); }));
     EXPECT_EQ(field->opacity(), 1);
     EXPECT_EQ(field->property("text").toString(), u"half typed");
+}
+
+} // namespace
+
+namespace {
+
+// While a command runs the leading mark is the voice pill's rippling thread, redrawn
+// on its own clock, lying calm once the command is done; its status line is the
+// live words, then the feedback.
+TEST_F(InputBarTest, WhileACommandRunsTheMarkIsTheRipplingThreadCalmWhenDone)
+{
+    recognizer.available = true;
+    EXPECT_FALSE(item("voiceThread")) << "no thread, and no clock, at rest";
+    voice->toggleListening();
+    ASSERT_EQ(voice->phase(), VoiceManager::Phase::Listening);
+    auto* thread = qobject_cast<GoldenThread*>(item("voiceThread"));
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(thread->size(), QSizeF(36, 18));
+    EXPECT_FALSE(thread->calm());
+    EXPECT_EQ(thread->color(), PendroColors::light().accent);
+    ASSERT_TRUE(thread->pacer());
+    EXPECT_TRUE(thread->pacer()->ticking());
+    EXPECT_EQ(thread->pacer()->maxFps(), 24);
+    EXPECT_EQ(item("voiceStatus")->property("text").toString(), u"Listening…");
+
+    audio.feed(4096);
+    ASSERT_TRUE(recognizer.live());
+    recognizer.live()->say(u"start email"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return item("voiceStatus")->property("text").toString() == u"start email"; }));
+    voice->toggleListening();
+    ASSERT_TRUE(processEventsUntil([&] { return voice->phase() == VoiceManager::Phase::Done; }));
+    thread = qobject_cast<GoldenThread*>(item("voiceThread"));
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread->calm());
+    EXPECT_EQ(thread->pacer()->maxFps(), 4);
+    EXPECT_EQ(item("voiceStatus")->property("text").toString(), voice->doneText());
 }
 
 } // namespace
