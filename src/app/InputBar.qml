@@ -128,6 +128,7 @@ Item {
             // The line it replaces, fading out while the new one fades in.
             Text {
                 id: formerStatus
+                objectName: "formerVoiceStatus"
                 anchors.fill: status
                 visible: status.visible
                 text: ""

@@ -171,6 +171,16 @@ TEST_F(InputBarTest, WhileACommandRunsTheMarkIsTheRipplingThreadCalmWhenDone)
     ASSERT_TRUE(recognizer.live());
     recognizer.live()->say(u"start email"_s);
     ASSERT_TRUE(processEventsUntil([&] { return item("voiceStatus")->property("text").toString() == u"start email"; }));
+    // the words cross-fade with the line before
+    EXPECT_EQ(item("formerVoiceStatus")->property("text").toString(), u"Listening…");
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        theme->setMode(QString::fromLatin1(mode));
+        ASSERT_TRUE(processEventsUntil([&] { return item("formerVoiceStatus")->opacity() == 0; }));
+        QQuickTest::qWaitForPolish(window);
+        window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/input-voice-listening-%1.png").arg(QLatin1String(mode)));
+    }
+    theme->setMode(u"light"_s);
     voice->toggleListening();
     ASSERT_TRUE(processEventsUntil([&] { return voice->phase() == VoiceManager::Phase::Done; }));
     thread = qobject_cast<GoldenThread*>(item("voiceThread"));

@@ -139,6 +139,20 @@ TEST_F(VoicePillView, EachFormAsTheStateSays)
     EXPECT_EQ(thread(1), nullptr);
 }
 
+// The lively line moves on from one frame to the next (its node draws the clock's
+// time); the resting tab's frames are all alike.
+TEST_F(VoicePillView, TheLivelyLineMovesFromFrameToFrame)
+{
+    const auto cell = [&](qsizetype i) {
+        const QImage picture = window->grabWindow();
+        const qreal ratio = picture.devicePixelRatio();
+        return picture.copy(QRect(QPoint(int(i % 3) * 420, int(i / 3) * 160) * ratio, QSize(420, 160) * ratio));
+    };
+    const QImage listening = cell(1);
+    EXPECT_TRUE(processEventsUntil([&] { return cell(1) != listening; }));
+    EXPECT_EQ(cell(0), cell(0));
+}
+
 // The pictures, light and dark, for a look against the design.
 TEST_F(VoicePillView, Screenshots)
 {

@@ -16,8 +16,10 @@ namespace {
 
 // 2001-01-01T00:00:00Z in milliseconds since the Unix epoch.
 constexpr qint64 referenceMsecs = 978307200000;
-// The glow's stroke reaches past the swing.
+// Room around the box for the glow's stroke, and above and below for the widest
+// swing (13.6 from the middle), which a short box does not hold.
 constexpr qreal margin = 3;
+constexpr qreal swingRoom = 16;
 
 // Draws the line into a picture whenever the time it shows moves on to the next
 // tick; frames the window makes for other reasons reuse the picture.
@@ -38,7 +40,7 @@ public:
         m_calm = calm;
         m_running = pacer.running;
         m_interval = std::max(1, interval);
-        m_image->setRect(QRectF(-margin, -margin, size.width() + 2 * margin, size.height() + 2 * margin));
+        m_image->setRect(QRectF(-margin, -swingRoom, size.width() + 2 * margin, size.height() + 2 * swingRoom));
         setFlag(UsePreprocess, m_running);
         if (look)
             m_shownTick = -1;
@@ -55,14 +57,14 @@ private:
             return;
         m_shownTick = tick;
         const qreal scale = m_window->effectiveDevicePixelRatio();
-        QImage image(qCeil((m_size.width() + 2 * margin) * scale), qCeil((m_size.height() + 2 * margin) * scale),
+        QImage image(qCeil((m_size.width() + 2 * margin) * scale), qCeil((m_size.height() + 2 * swingRoom) * scale),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
         {
             ImagePainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(margin, margin);
+            painter.translate(margin, swingRoom);
             const GoldenThread::Points points = goldenThreadPoints(
                 m_size.width(), m_size.height(), GoldenThread::secondsAt(tick * m_interval), m_calm);
             QPainterPath path(points.front());
