@@ -10,6 +10,7 @@
 #include "support/FakeMediaPlayers.h"
 #include "support/FakeSpeechRecognizer.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "ui/design/PendroColors.h"
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
@@ -32,16 +33,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QQuickItem* itemIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = itemIn(child, name))
-            return found;
-    return nullptr;
-}
 
 // The typed input in a window over the real voice engine, its desktop parts faked:
 // the recognizer is missing, so asking for voice input fails with an error.

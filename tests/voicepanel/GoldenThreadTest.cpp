@@ -34,8 +34,10 @@ TEST_P(GoldenThreadPoints, SpanTheWidthWithinTheSwing)
     EXPECT_GT(widest, swing.bound * 0.8) << "the swing is nearly reached";
 }
 
-INSTANTIATE_TEST_SUITE_P(CalmAndLively, GoldenThreadPoints,
-                         ::testing::Values(Swing{true, 1.7}, Swing{false, 13.6}));
+INSTANTIATE_TEST_SUITE_P(States, GoldenThreadPoints, ::testing::Values(Swing{true, 1.7}, Swing{false, 13.6}),
+                         [](const ::testing::TestParamInfo<Swing>& info) {
+                             return std::string(info.param.calm ? "Calm" : "Lively");
+                         });
 
 // The wave is the sum of its three terms at the given time, so it moves on
 // continuously; calm drifts slower than lively.

@@ -1,6 +1,7 @@
 #include "platform/AppearanceSource.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
+#include "support/QuickItems.h"
 #include "ui/design/Pacer.h"
 #include "ui/design/PendroColors.h"
 #include "ui/design/ThemeManager.h"
@@ -17,16 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QQuickItem* itemIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = itemIn(child, name))
-            return found;
-    return nullptr;
-}
 
 struct Shown
 {
