@@ -26,11 +26,11 @@ struct Desktop
     AppearanceSource* appearance = nullptr;
     PermissionService* permissions = nullptr;
     HotkeySource* hotkeys = nullptr;
+    // Absent: the voice panel relies on Qt's window flags alone.
+    FloatingWindows* floating = nullptr;
     AudioInput* audio = nullptr;
     CaptureWriter* capture = nullptr;
     MediaPlayers* media = nullptr;
     SpeechRecognizer* recognizer = nullptr;
-    // Absent: the voice panel relies on Qt's window flags alone.
-    FloatingWindows* floating = nullptr;
     SentenceEmbeddingProvider embedding;
 };

@@ -11,8 +11,8 @@
 #include "platform/desktop/LinuxPermissionService.h"
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/QtAudioInput.h"
-#include "platform/desktop/X11FloatingWindows.h"
 #include "platform/desktop/X11HotkeySource.h"
+#include "platform/desktop/X11FloatingWindows.h"
 #include "voice/parse/SpokenCommands.h"
 
 #include <QDBusConnection>
@@ -34,11 +34,11 @@ struct LinuxDesktop::Parts
     PortalAppearanceSource appearance;
     LinuxPermissionService permissions;
     X11HotkeySource hotkeys;
+    X11FloatingWindows floatingWindows;
     QtAudioInput microphone;
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
     PocketSphinxRecognizer recognizer;
-    X11FloatingWindows floatingWindows;
 };
 
 LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_unique<Parts>(defaults))
@@ -50,11 +50,11 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     appearance = &p.appearance;
     permissions = &p.permissions;
     hotkeys = &p.hotkeys;
+    floating = &p.floatingWindows;
     audio = &p.microphone;
     capture = &p.recordings;
     media = &p.mediaPlayers;
     recognizer = &p.recognizer;
-    floating = &p.floatingWindows;
     embedding = UseLiteEmbedding::provider();
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &p.systemEvents,
                      [events = &p.systemEvents](Qt::ApplicationState state) {
