@@ -35,6 +35,7 @@
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
 #include "ui/onboarding/OnboardingState.h"
+#include "ui/voice/VoicePanel.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
@@ -63,8 +64,18 @@ public:
     void installTray() override { m_app.m_menuBar->install(); }
     void startUpdater() override { m_app.m_updater->start(); }
 
-    void setUpVoice() override { m_app.m_voice->setUp(); }
-    void tearDownVoice() override { m_app.m_voice->tearDown(); }
+    void setUpVoice() override
+    {
+        const bool first = !m_app.m_voice->isSetUp();
+        m_app.m_voice->setUp();
+        if (first)
+            m_app.makeVoicePanel();
+    }
+    void tearDownVoice() override
+    {
+        m_app.m_voice->tearDown();
+        m_app.m_voicePanel.reset();
+    }
     void warmUpParser() override { m_app.m_voiceParser->warmUp(m_app.m_backgroundWork.get()); }
     void syncPendingProfile(const QString& token) override { m_app.m_profileUpload->upload(token); }
     void logEvent(const QString& name, const QJsonObject& properties) override
@@ -294,7 +305,8 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
 
 Composition::~Composition()
 {
-    // The window goes before the models it binds to.
+    // The windows go before the models they bind to.
+    m_voicePanel.reset();
     m_engine.reset();
 }
 
@@ -367,6 +379,22 @@ void Composition::postStartNotices()
         m_notices->post(noticeTitle, QStringLiteral("Pendro's data file was damaged and could not be read. It was kept "
                                                     "as \"%1\" and Pendro started with a fresh one.")
                                          .arg(kept));
+}
+
+// The floating voice panel, shown while voice is on.
+void Composition::makeVoicePanel()
+{
+    m_voicePanel = std::make_unique<VoicePanel>(
+        VoicePanel::Dependencies{m_engine.get(), m_voice.get(), m_theme.get(), m_desktop->floating});
+    VoicePanel* panel = m_voicePanel.get();
+    QObject::connect(m_voice.get(), &VoiceManager::enabledChanged, panel, [this, panel] {
+        if (m_voice->enabled())
+            panel->show();
+        else
+            panel->close();
+    });
+    if (m_voice->enabled())
+        panel->show();
 }
 
 void Composition::aboutToQuit()

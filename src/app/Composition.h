@@ -44,6 +44,7 @@ class VoiceAnalytics;
 class VoiceAnalyticsLog;
 class VoiceManager;
 class VoiceParseService;
+class VoicePanel;
 class CrashReporter;
 class LocalVoiceParser;
 class MenuBarController;
@@ -112,6 +113,7 @@ public:
 private:
     class Shell;
     void postStartNotices();
+    void makeVoicePanel();
 
     Inputs m_inputs;
     std::unique_ptr<SqliteUserDefaults> m_defaults;
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<VoiceParseService> m_voiceParse;
     std::unique_ptr<VoiceAnalyticsLog> m_voiceLog;
     std::unique_ptr<VoiceManager> m_voice;
+    std::unique_ptr<VoicePanel> m_voicePanel; // while voice is set up
     std::unique_ptr<LocalCalendar> m_calendar;
     std::unique_ptr<DayView> m_dayView;
     std::unique_ptr<AIService> m_ai;

@@ -7,6 +7,7 @@ class AudioInput;
 class CaptureWriter;
 class HeldModifierKeys;
 class Clock;
+class FloatingWindows;
 class HotkeySource;
 class MediaPlayers;
 class PermissionService;
@@ -29,6 +30,8 @@ struct Desktop
     PermissionService* permissions = nullptr;
     HotkeySource* hotkeys = nullptr;
     HeldModifierKeys* heldKeys = nullptr; // in the app's own windows, for recording a hotkey
+    // Absent: the voice panel relies on Qt's window flags alone.
+    FloatingWindows* floating = nullptr;
     AudioInput* audio = nullptr;
     CaptureWriter* capture = nullptr;
     MediaPlayers* media = nullptr;

@@ -158,16 +158,16 @@ QStringList InputBarModel::hotkeyKeys() const
 QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText,
                                    const QString& error) const
 {
-    if (phase < int(VoicePhase::Idle) || phase > int(VoicePhase::Done))
+    const std::optional<VoicePhase> shown = voicePhaseFrom(phase);
+    if (!shown)
         return {};
-    return showsVoiceError(phase, error) ? error : voiceStatusText(VoicePhase(phase), transcript, doneText);
+    return voiceErrorShown(*shown, error) ? error : voiceStatusText(*shown, transcript, doneText);
 }
 
 bool InputBarModel::showsVoiceError(int phase, const QString& error) const
 {
-    if (phase < int(VoicePhase::Idle) || phase > int(VoicePhase::Done))
-        return false;
-    return voiceErrorShown(VoicePhase(phase), error);
+    const std::optional<VoicePhase> shown = voicePhaseFrom(phase);
+    return shown && voiceErrorShown(*shown, error);
 }
 
 int DayStripModel::filterColorIndex() const

@@ -35,19 +35,3 @@ std::optional<QString> typedTaskTitle(const QString& text)
         return std::nullopt;
     return title;
 }
-
-QString voiceStatusText(VoicePhase phase, const QString& transcript, const QString& doneText)
-{
-    switch (phase) {
-    case VoicePhase::Idle: return QString();
-    case VoicePhase::Listening: return transcript.isEmpty() ? QStringLiteral("Listening…") : transcript;
-    case VoicePhase::Transcribing: return doneText.isEmpty() ? QStringLiteral("Transcribing…") : doneText;
-    case VoicePhase::Done: return doneText;
-    }
-    return QString();
-}
-
-bool voiceErrorShown(VoicePhase phase, const QString& error)
-{
-    return phase == VoicePhase::Idle && !error.isEmpty();
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/voice/VoiceStatus.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,11 +22,4 @@ QString taskCountText(qsizetype count);
 // ends, or none when nothing is left (the field then keeps what was typed).
 std::optional<QString> typedTaskTitle(const QString& text);
 
-// The voice phase as the input bar mirrors it.
-enum class VoicePhase { Idle, Listening, Transcribing, Done };
-// What the field area shows in place of the field while a voice command runs.
-QString voiceStatusText(VoicePhase phase, const QString& transcript, const QString& doneText);
-// The voice engine's error (it clears itself after a few seconds) takes the field
-// area, in the error colour, while it is set and no command runs.
-bool voiceErrorShown(VoicePhase phase, const QString& error);
 

@@ -73,16 +73,23 @@ Item {
                 name: "sparkles"
                 color: bar.tc.inkDim
             }
-            // Where the voice widget's thread goes: calm once a command is done.
-            Rectangle {
-                objectName: "voiceThread"
-                visible: bar.active
-                anchors.verticalCenter: parent.verticalCenter
-                width: 36
-                height: 2
-                radius: 1
-                color: bar.tc.accent
-                opacity: bar.phase === 3 ? 0.6 : 1
+            // The voice pill's rippling thread while a command runs: calm once it is done.
+            Loader {
+                active: bar.active
+                anchors.fill: parent
+                sourceComponent: Item {
+                    DecorMotion { id: motion; item: thread; theme: bar.theme }
+                    Pacer { id: ripple; running: motion.allowed; maxFps: thread.fps }
+                    GoldenThread {
+                        id: thread
+                        objectName: "voiceThread"
+                        width: 36
+                        height: 18
+                        color: bar.tc.accent
+                        calm: bar.phase === 3
+                        pacer: ripple
+                    }
+                }
             }
         }
 
@@ -118,13 +125,44 @@ Item {
                     elide: Text.ElideRight
                 }
             }
+            // The line it replaces, fading out while the new one fades in.
             Text {
+                id: formerStatus
+                objectName: "formerVoiceStatus"
+                anchors.fill: status
+                visible: status.visible
+                text: ""
+                opacity: 0
+                textFormat: Text.PlainText
+                elide: status.elide
+                maximumLineCount: 1
+                font: status.font
+                color: status.color
+                verticalAlignment: Text.AlignVCenter
+                NumberAnimation on opacity { id: fadeOut; running: false; from: 1; to: 0; duration: 160; easing.type: Easing.OutQuad }
+            }
+            Text {
+                id: status
                 objectName: "voiceStatus"
+                readonly property string shown: bar.voice ? bar.model.voiceStatus(bar.phase, bar.voice.transcript, bar.voice.doneText, bar.voiceError) : ""
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: bar.statusShown
-                text: bar.voice ? bar.model.voiceStatus(bar.phase, bar.voice.transcript, bar.voice.doneText, bar.voiceError) : ""
+                text: shown
+                // a new line cross-fades with the one before
+                onShownChanged: {
+                    if (bar.theme.reduceMotion || !visible || formerText.length === 0) {
+                        formerText = shown
+                        return
+                    }
+                    formerStatus.text = formerText
+                    formerText = shown
+                    fadeOut.restart()
+                    fadeIn.restart()
+                }
+                property string formerText: ""
+                NumberAnimation on opacity { id: fadeIn; running: false; from: 0; to: 1; duration: 160; easing.type: Easing.OutQuad }
                 textFormat: Text.PlainText
                 // the latest words stay in sight; an error reads from its start
                 elide: bar.showsError ? Text.ElideRight : Text.ElideLeft

@@ -15,6 +15,7 @@
 #include "platform/desktop/QtAudioInput.h"
 #include "platform/desktop/StatusNotifierTray.h"
 #include "platform/desktop/X11HotkeySource.h"
+#include "platform/desktop/X11FloatingWindows.h"
 #include "voice/parse/SpokenCommands.h"
 
 #include <QDBusConnection>
@@ -37,6 +38,7 @@ struct LinuxDesktop::Parts
     LinuxPermissionService permissions;
     X11HotkeySource hotkeys;
     ModifierKeyFilter heldKeys;
+    X11FloatingWindows floatingWindows;
     QtAudioInput microphone;
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
@@ -55,6 +57,7 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     permissions = &p.permissions;
     hotkeys = &p.hotkeys;
     heldKeys = &p.heldKeys;
+    floating = &p.floatingWindows;
     audio = &p.microphone;
     capture = &p.recordings;
     media = &p.mediaPlayers;

@@ -10,9 +10,12 @@
 #include "support/FakeMediaPlayers.h"
 #include "support/FakeSpeechRecognizer.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "ui/design/PendroColors.h"
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
+#include "ui/design/Pacer.h"
+#include "ui/voice/GoldenThread.h"
 #include "voice/VoiceManager.h"
 
 #include <QDir>
@@ -30,16 +33,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QQuickItem* itemIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = itemIn(child, name))
-            return found;
-    return nullptr;
-}
 
 // The typed input in a window over the real voice engine, its desktop parts faked:
 // the recognizer is missing, so asking for voice input fails with an error.
@@ -140,6 +133,52 @@ TEST_F(InputBarTest, TheVoiceErrorShowsInTheFieldsPlaceWhileItIsSet)
     EXPECT_TRUE(processEventsUntil([&] { return !status->isVisible(); }));
     EXPECT_EQ(field->opacity(), 1);
     EXPECT_EQ(field->property("text").toString(), u"half typed");
+}
+
+} // namespace
+
+namespace {
+
+// While a command runs the leading mark is the voice pill's rippling thread, redrawn
+// on its own clock, lying calm once the command is done; its status line is the
+// live words, then the feedback.
+TEST_F(InputBarTest, WhileACommandRunsTheMarkIsTheRipplingThreadCalmWhenDone)
+{
+    recognizer.available = true;
+    EXPECT_FALSE(item("voiceThread")) << "no thread, and no clock, at rest";
+    voice->toggleListening();
+    ASSERT_EQ(voice->phase(), VoiceManager::Phase::Listening);
+    auto* thread = qobject_cast<GoldenThread*>(item("voiceThread"));
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(thread->size(), QSizeF(36, 18));
+    EXPECT_FALSE(thread->calm());
+    EXPECT_EQ(thread->color(), PendroColors::light().accent);
+    ASSERT_TRUE(thread->pacer());
+    EXPECT_TRUE(thread->pacer()->ticking());
+    EXPECT_EQ(thread->pacer()->maxFps(), 24);
+    EXPECT_EQ(item("voiceStatus")->property("text").toString(), u"Listening…");
+
+    audio.feed(4096);
+    ASSERT_TRUE(recognizer.live());
+    recognizer.live()->say(u"start email"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return item("voiceStatus")->property("text").toString() == u"start email"; }));
+    // the words cross-fade with the line before
+    EXPECT_EQ(item("formerVoiceStatus")->property("text").toString(), u"Listening…");
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        theme->setMode(QString::fromLatin1(mode));
+        ASSERT_TRUE(processEventsUntil([&] { return item("formerVoiceStatus")->opacity() == 0; }));
+        QQuickTest::qWaitForPolish(window);
+        window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/input-voice-listening-%1.png").arg(QLatin1String(mode)));
+    }
+    theme->setMode(u"light"_s);
+    voice->toggleListening();
+    ASSERT_TRUE(processEventsUntil([&] { return voice->phase() == VoiceManager::Phase::Done; }));
+    thread = qobject_cast<GoldenThread*>(item("voiceThread"));
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread->calm());
+    EXPECT_EQ(thread->pacer()->maxFps(), 4);
+    EXPECT_EQ(item("voiceStatus")->property("text").toString(), voice->doneText());
 }
 
 } // namespace

@@ -252,6 +252,38 @@ TEST_F(MainWindowTest, TheComposedAppStartsItsServicesOnlyOnceOnboardingIsDone)
     EXPECT_TRUE(app.desktop->fakeTray.shown) << "the tray item stays";
 }
 
+// The floating voice panel comes with the voice engine's set-up, follows its switch
+// and goes with its tear-down.
+TEST_F(MainWindowTest, TheVoicePanelFollowsTheVoiceEngine)
+{
+    const auto panel = []() -> QWindow* {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        for (QWindow* window : windows)
+            if (window->title() == QStringLiteral("Pendro voice") && window->isVisible())
+                return window;
+        return nullptr;
+    };
+    RunningApp app(dir.path(), clock, {.onboardingDone = false});
+    ASSERT_TRUE(app.window);
+    Composition& pendro = *app.app;
+    EXPECT_FALSE(panel()) << "not while the user is onboarded";
+    pendro.notifications().post(QString::fromLatin1(NotificationCenter::OnboardingCompleted));
+    ASSERT_TRUE(panel());
+    EXPECT_EQ(panel()->size(), QSize(420, 160));
+    EXPECT_TRUE(panel()->flags().testFlags(Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput
+                                           | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
+
+    pendro.voice().setEnabled(false);
+    EXPECT_FALSE(panel());
+    pendro.voice().setEnabled(true);
+    EXPECT_TRUE(panel());
+
+    pendro.notifications().post(QString::fromLatin1(NotificationCenter::OnboardingReset));
+    EXPECT_FALSE(panel());
+    pendro.voice().setEnabled(true);
+    EXPECT_FALSE(panel()) << "nothing to show until voice is set up again";
+}
+
 // A keyring waiting for its unlock prompt never leaves an empty window: the gate's
 // backdrop shows meanwhile, and a keyring that cannot answer leads to sign-in.
 TEST_F(MainWindowTest, WhileTheKeyringIsReadTheGatesBackdropShowsAndAFailedReadLeadsToSignIn)

@@ -1,0 +1,18 @@
+#pragma once
+
+class QWindow;
+
+// What the desktop's window system does for a window that floats over everything
+// (the voice panel) beyond Qt's window flags.
+class FloatingWindows
+{
+public:
+    virtual ~FloatingWindows() = default;
+
+    // Before the window is first shown (its native window made): on every
+    // workspace, and in neither the taskbar nor the pager.
+    virtual void prepare(QWindow& window) = 0;
+    // Whether a compositor draws the screen: only then do see-through parts of a
+    // window show what lies beneath.
+    virtual bool hasCompositor() const = 0;
+};
