@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/TimeTick.h"
+#include "ui/day/DayRows.h"
 #include "ui/design/SymbolPath.h"
 #include "ui/design/SymbolTable.h"
 
@@ -101,7 +102,9 @@ void MenuBarController::refreshTitle()
         return;
     const std::optional<TaskModel>& running = m_deps.store->activeTask();
     const QString text =
-        running ? MenuBarModel::menuBarTitle(m_deps.store->taskTotalMs(running->id), running->title) : QString();
+        running ? MenuBarModel::menuBarTitle(DayRows::shownTotalMs(running->id, m_deps.store->dateEntries(), m_deps.tick->now(),
+                                                                    m_deps.clock->timeZone()),
+                                          running->title) : QString();
     const QString symbol = running ? runningSymbol : idleSymbol;
     const QString key = symbol + u'|' + text;
     if (key == m_lastTitle)
