@@ -30,6 +30,8 @@ class RootModel;
 class SSEStream;
 class SidebarModel;
 class SignInServices;
+class SettingsModel;
+class VoiceSettingsModel;
 class SqliteUserDefaults;
 class SuppressionWindow;
 class SyncOutbox;
@@ -98,6 +100,8 @@ public:
     ThemeManager& theme() { return *m_theme; }
     DayView& day() { return *m_dayView; }
     SignInServices& signIn() { return *m_signIn; }
+    SettingsModel& settings() { return *m_settings; }
+    VoiceSettingsModel& voiceSettings() { return *m_voiceSettings; }
 
 private:
     class Shell;
@@ -139,5 +143,7 @@ private:
     std::unique_ptr<DayStripModel> m_dayStrip;
     std::unique_ptr<InputBarModel> m_inputBar;
     std::unique_ptr<AppNotices> m_notices;
+    std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<VoiceSettingsModel> m_voiceSettings;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

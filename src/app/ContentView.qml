@@ -16,6 +16,8 @@ Item {
     // What the sign-in page works with.
     required property SignInServices signIn
     property DayView day: null
+    required property SettingsModel settings
+    required property QtObject updates
 
     Sidebar {
         id: side
@@ -90,7 +92,7 @@ Item {
     Component { id: projectsPage; ProjectsPage { theme: view.theme } }
     Component { id: reportsPage; ReportsPage { theme: view.theme } }
     Component { id: dictionaryPage; DictionaryPage { theme: view.theme } }
-    Component { id: settingsPage; SettingsPage { theme: view.theme } }
-    Component { id: accountPage; AccountPage { theme: view.theme } }
+    Component { id: settingsPage; SettingsPage { theme: view.theme; settings: view.settings; updates: view.updates } }
+    Component { id: accountPage; AccountPage { theme: view.theme; services: view.signIn } }
     Component { id: signInPage; SignInPage { theme: view.theme; services: view.signIn; layout: "page" } }
 }

@@ -22,6 +22,14 @@ Window {
     property OnboardingState onboarding: null
     // Messages to acknowledge, one dialog at a time.
     property AppNotices notices: null
+    // The settings page's and the settings window's models.
+    required property SettingsModel settings
+    required property VoiceSettingsModel voiceSettings
+    // The update check: a stand-in that cannot check until the updater is wired.
+    property QtObject updates: QtObject {
+        readonly property bool canCheckForUpdates: false
+        function checkForUpdates() {}
+    }
 
     width: 1200
     height: 780
@@ -93,6 +101,8 @@ Window {
             voice: window.voice
             signIn: window.signIn
             day: window.day
+            settings: window.settings
+            updates: window.updates
         }
     }
     Component {
@@ -132,6 +142,7 @@ Window {
         sourceComponent: SettingsWindow {
             theme: window.theme
             voice: window.voice
+            voiceSettings: window.voiceSettings
         }
     }
 }

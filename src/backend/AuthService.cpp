@@ -243,9 +243,45 @@ QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::deleteAccount(Q
         message.value_or(QStringLiteral("Could not delete the account (HTTP %1).").arg(answer.status)), answer.status);
 }
 
+QCoro::Task<Expected<void, QString>> AuthService::changeName(QString token, QString name)
+{
+    const QString failed = QStringLiteral("Couldn't save your name: ");
+    const BackendContext& ctx = *m_deps.backend;
+    const auto url = ctx.url(QStringLiteral("/auth/me"));
+    if (!url)
+        co_return failed + AuthError{AuthError::Kind::InvalidUrl}.errorDescription();
+    if (!ctx.isSecure())
+        co_return failed + QStringLiteral("Refusing to send credentials over an insecure connection.");
+
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = *url;
+    request.timeout = 60s;
+    request.setHeader("content-type", "application/json");
+    request.setHeader("authorization", "Bearer " + token.toUtf8());
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("name"), name}}).toJson(QJsonDocument::Compact);
+    const HttpResult result = co_await sendRequest(ctx, request);
+    if (!result)
+        co_return failed + result.error().description;
+    const int status = result.value().status;
+    if (status >= 200 && status <= 299)
+        co_return {};
+    co_return QStringLiteral("Couldn't save your name (HTTP %1). Please try again.").arg(status);
+}
+
+bool AuthService::hasSession() const
+{
+    if (m_deps.backend->tokens->currentAuthToken())
+        return true;
+    const UserDefaults& d = *m_deps.defaults;
+    return d.contains(userIdKey) || d.contains(emailKey) || d.contains(nameKey);
+}
+
 void AuthService::clearSession()
 {
     const BackendContext& ctx = *m_deps.backend;
+    if (!hasSession())
+        return; // already cleared: by the other end of the same session
     ctx.tokens->keychainDelete(TokenStore::tokenAccount);
     {
         UserDefaults::Group group(*m_deps.defaults);
