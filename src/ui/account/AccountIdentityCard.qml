@@ -51,7 +51,7 @@ SectionCard {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.family: Typography.uiFamily
-                    font.pixelSize: 12.5
+                    font.pixelSize: 12
                     color: card.theme.colors.inkSoft
                 }
             }

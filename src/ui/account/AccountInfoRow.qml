@@ -30,7 +30,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.family: Typography.uiFamily
-            font.pixelSize: 12.5
+            font.pixelSize: 12
             color: row.theme.colors.inkSoft
         }
         Text {
