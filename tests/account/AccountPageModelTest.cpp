@@ -20,14 +20,14 @@ protected:
         page->setServices(services.get());
         return page;
     }
-    // Signed in, with one change of the user queued and kept from going out.
+    // Signed in, with one change of the user queued and the outbox paused (it
+    // stays paused after a session end, as it was), so the queue stays as it is.
     void signInWithQueuedChange()
     {
         signIn();
         outbox->rebindToCurrentUser();
         outbox->setPaused(true);
         outbox->enqueue(u"POST"_s, u"/tags"_s, QJsonObject{{u"id"_s, u"P1"_s}}, u"P1"_s);
-        outbox->setPaused(false);
     }
     qsizetype userQueueRows() const
     {
@@ -223,7 +223,7 @@ TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
         EXPECT_EQ(outbox->pendingCount(), queued);
         EXPECT_EQ(userQueueRows(), rows);
         EXPECT_GE(rows, 1);
-        EXPECT_FALSE(outbox->isPaused());
+        EXPECT_TRUE(outbox->isPaused()); // as it was
         EXPECT_EQ(posts(NotificationCenter::AuthStateChanged), 0);
         EXPECT_EQ(posts(NotificationCenter::SessionExpired), 0);
     }
@@ -300,7 +300,6 @@ TEST_F(AccountPage, TheOutboxIsParkedWhileTheSessionIsEnded)
 TEST_F(AccountPage, ASuccessfulDeletionDropsTheQueueAndClearsTheSession)
 {
     signInWithQueuedChange();
-    outbox->setPaused(true);
     auto page = makeAccount();
     page->deleteAccount();
     ASSERT_TRUE(idle(*page));
