@@ -61,7 +61,7 @@ Item {
                 AccountIdentityCard {
                     width: parent.width
                     theme: page.theme
-                    account: account
+                    account: page.model
                 }
 
                 PageSection {
@@ -71,7 +71,7 @@ Item {
                     AccountProfileCard {
                         width: parent.width
                         theme: page.theme
-                        account: account
+                        account: page.model
                     }
                 }
 
