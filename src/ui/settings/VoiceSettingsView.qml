@@ -83,7 +83,7 @@ PageScaffold {
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: Math.min(implicitWidth, 230)
+                                    width: Math.min(implicitWidth, 140)
                                     text: permission.modelData.text
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
