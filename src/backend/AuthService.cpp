@@ -192,6 +192,7 @@ AuthService::verifyCode(QString email, QString code)
         m_deps.defaults->setString(emailKey, session.email);
         m_deps.defaults->setString(nameKey, session.name);
     }
+    m_cleared = false;
     if (m_deps.hooks.rebindOutbox)
         m_deps.hooks.rebindOutbox();
     if (ctx.notifications)
@@ -280,8 +281,9 @@ bool AuthService::hasSession() const
 void AuthService::clearSession()
 {
     const BackendContext& ctx = *m_deps.backend;
-    if (!hasSession())
+    if (m_cleared && !hasSession())
         return; // already cleared: by the other end of the same session
+    m_cleared = true;
     ctx.tokens->keychainDelete(TokenStore::tokenAccount);
     {
         UserDefaults::Group group(*m_deps.defaults);

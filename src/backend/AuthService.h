@@ -87,13 +87,14 @@ public:
     // page shows.
     QCoro::Task<Expected<void, QString>> changeName(QString token, QString name);
     // Removes every trace of the session on this machine, in a fixed order, and
-    // posts "pendroAuthStateChanged". Cannot fail. A second clear with nothing
-    // left of a session (no token, no account keys) does nothing: two ends of
-    // one session reset the store and tell the app once.
+    // posts "pendroAuthStateChanged". Cannot fail. Clearing again, with nothing
+    // stored since (no token, no account key), does nothing: two ends of one
+    // session reset the store and tell the app once.
     void clearSession();
     // A token or an account key is still stored.
     bool hasSession() const;
 
 private:
     Dependencies m_deps;
+    bool m_cleared = false; // the last session was cleared and nothing was stored since
 };
