@@ -36,6 +36,8 @@
 #include "store/TimeTick.h"
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/voice/VoicePanel.h"
+#include "ui/settings/SettingsModel.h"
+#include "ui/settings/VoiceSettingsModel.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
@@ -287,6 +289,10 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_dayStrip = std::make_unique<DayStripModel>(m_store.get());
     m_inputBar = std::make_unique<InputBarModel>(m_store.get(), m_defaults.get(), m_notifications.get());
     m_notices = std::make_unique<AppNotices>();
+    m_settings = std::make_unique<SettingsModel>(
+        SettingsModel::Dependencies{m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build});
+    m_voiceSettings = std::make_unique<VoiceSettingsModel>(VoiceSettingsModel::Dependencies{
+        m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
     // Damage found while running is salvaged at once; the user hears how it went.
     const auto tellDamage = [this] {
         if (const QString notice = m_defaults->damageNotice(); !notice.isEmpty())
@@ -344,6 +350,8 @@ bool Composition::showWindow()
         {QStringLiteral("notices"), QVariant::fromValue(m_notices.get())},
         {QStringLiteral("signIn"), QVariant::fromValue(m_signIn.get())},
         {QStringLiteral("updater"), QVariant::fromValue(m_updater.get())},
+        {QStringLiteral("settings"), QVariant::fromValue(m_settings.get())},
+        {QStringLiteral("voiceSettings"), QVariant::fromValue(m_voiceSettings.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     QQuickWindow* shown = window();

@@ -32,6 +32,8 @@ class RootModel;
 class SSEStream;
 class SidebarModel;
 class SignInServices;
+class SettingsModel;
+class VoiceSettingsModel;
 class SqliteUserDefaults;
 class SuppressionWindow;
 class SyncOutbox;
@@ -109,6 +111,8 @@ public:
     Updater& updater() { return *m_updater; }
     MenuBarController& menuBar() { return *m_menuBar; }
     AIViewServices& aiViews() { return *m_aiViews; }
+    SettingsModel& settings() { return *m_settings; }
+    VoiceSettingsModel& voiceSettings() { return *m_voiceSettings; }
 
 private:
     class Shell;
@@ -156,5 +160,7 @@ private:
     std::unique_ptr<DayStripModel> m_dayStrip;
     std::unique_ptr<InputBarModel> m_inputBar;
     std::unique_ptr<AppNotices> m_notices;
+    std::unique_ptr<SettingsModel> m_settings;
+    std::unique_ptr<VoiceSettingsModel> m_voiceSettings;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -17,6 +17,8 @@ Item {
     required property SignInServices signIn
     property DayView day: null
     property AIViewServices ai: null
+    required property SettingsModel settings
+    required property QtObject updates
 
     Sidebar {
         id: side
@@ -92,7 +94,7 @@ Item {
     Component { id: projectsPage; ProjectsPage { theme: view.theme } }
     Component { id: reportsPage; ReportsPage { theme: view.theme } }
     Component { id: dictionaryPage; DictionaryPage { theme: view.theme } }
-    Component { id: settingsPage; SettingsPage { theme: view.theme } }
-    Component { id: accountPage; AccountPage { theme: view.theme } }
+    Component { id: settingsPage; SettingsPage { theme: view.theme; settings: view.settings; updates: view.updates } }
+    Component { id: accountPage; AccountPage { theme: view.theme; services: view.signIn } }
     Component { id: signInPage; SignInPage { theme: view.theme; services: view.signIn; layout: "page" } }
 }

@@ -26,6 +26,9 @@ Window {
     property AppNotices notices: null
     // The update check (the settings page's button binds to it too).
     property Updater updater: null
+    // The settings page's and the settings window's models.
+    required property SettingsModel settings
+    required property VoiceSettingsModel voiceSettings
 
     width: 1200
     height: 780
@@ -98,6 +101,8 @@ Window {
             signIn: window.signIn
             day: window.day
             ai: window.ai
+            settings: window.settings
+            updates: window.updater
         }
     }
     Component {
@@ -146,6 +151,7 @@ Window {
         sourceComponent: SettingsWindow {
             theme: window.theme
             voice: window.voice
+            voiceSettings: window.voiceSettings
         }
     }
 }

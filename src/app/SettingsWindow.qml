@@ -1,11 +1,12 @@
 import QtQuick
 import Pendro
 
-// The settings window: the voice settings, with the voice engine only.
+// The settings window: the voice settings.
 Window {
     id: settings
     required property ThemeManager theme
     required property var voice
+    required property VoiceSettingsModel voiceSettings
 
     objectName: "settingsWindow"
     title: "Settings"
@@ -31,6 +32,6 @@ Window {
     VoiceSettingsView {
         anchors.fill: parent
         theme: settings.theme
-        voice: settings.voice
+        voiceSettings: settings.voiceSettings
     }
 }

@@ -178,6 +178,7 @@ AuthService::verifyCode(QString email, QString code)
         m_deps.defaults->setString(emailKey, session.email);
         m_deps.defaults->setString(nameKey, session.name);
     }
+    m_cleared = false;
     if (m_deps.hooks.rebindOutbox)
         m_deps.hooks.rebindOutbox();
     if (ctx.notifications)
@@ -229,9 +230,46 @@ QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::deleteAccount(Q
         message.value_or(QStringLiteral("Could not delete the account (HTTP %1).").arg(answer.status)), answer.status);
 }
 
+QCoro::Task<Expected<void, QString>> AuthService::changeName(QString token, QString name)
+{
+    const QString failed = QStringLiteral("Couldn't save your name: ");
+    const BackendContext& ctx = *m_deps.backend;
+    const auto url = ctx.url(QStringLiteral("/auth/me"));
+    if (!url)
+        co_return failed + AuthError{AuthError::Kind::InvalidUrl}.errorDescription();
+    if (!ctx.isSecure())
+        co_return failed + QStringLiteral("Refusing to send credentials over an insecure connection.");
+
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = *url;
+    request.timeout = 60s;
+    request.setHeader("content-type", "application/json");
+    request.setHeader("authorization", "Bearer " + token.toUtf8());
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("name"), name}}).toJson(QJsonDocument::Compact);
+    const HttpResult result = co_await sendRequest(ctx, request);
+    if (!result)
+        co_return failed + result.error().description;
+    const int status = result.value().status;
+    if (status >= 200 && status <= 299)
+        co_return {};
+    co_return QStringLiteral("Couldn't save your name (HTTP %1). Please try again.").arg(status);
+}
+
+bool AuthService::hasSession() const
+{
+    if (m_deps.backend->tokens->currentAuthToken())
+        return true;
+    const UserDefaults& d = *m_deps.defaults;
+    return d.contains(userIdKey) || d.contains(emailKey) || d.contains(nameKey);
+}
+
 void AuthService::clearSession()
 {
     const BackendContext& ctx = *m_deps.backend;
+    if (m_cleared && !hasSession())
+        return; // already cleared: by the other end of the same session
+    m_cleared = true;
     ctx.tokens->keychainDelete(TokenStore::tokenAccount);
     {
         UserDefaults::Group group(*m_deps.defaults);

@@ -83,10 +83,19 @@ public:
     // Tells the backend the token is done with; never fails. Sends nothing for "".
     QCoro::Task<> logout(QString token);
     QCoro::Task<Expected<void, AuthError>> deleteAccount(QString token);
+    // Replaces the display name the backend keeps for the account (PUT "/auth/me",
+    // sent once). Any 2xx answer is success; the error is the text the account
+    // page shows.
+    QCoro::Task<Expected<void, QString>> changeName(QString token, QString name);
     // Removes every trace of the session on this machine, in a fixed order, and
-    // posts "pendroAuthStateChanged". Cannot fail.
+    // posts "pendroAuthStateChanged". Cannot fail. Clearing again, with nothing
+    // stored since (no token, no account key), does nothing: two ends of one
+    // session reset the store and tell the app once.
     void clearSession();
+    // A token or an account key is still stored.
+    bool hasSession() const;
 
 private:
     Dependencies m_deps;
+    bool m_cleared = false; // the last session was cleared and nothing was stored since
 };

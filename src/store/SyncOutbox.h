@@ -148,7 +148,8 @@ public:
     void kick();
     // Returns when the running pass, or one it starts, has ended.
     QCoro::Task<> flushAndWait();
-    // While paused nothing is sent; the queue keeps filling. Resuming kicks.
+    // While paused nothing is sent; the queue keeps filling, and a 401 answer to a
+    // send already in flight is not passed on as a session expiry. Resuming kicks.
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
     bool isDraining() const { return m_draining; }

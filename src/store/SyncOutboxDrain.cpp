@@ -140,7 +140,10 @@ bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOu
     }
     case SendOutcome::Unauthorized:
         m_refusedToken = token;
-        if (m_onUnauthorized)
+        // Paused, the session is being ended on purpose (a sign-out, a deletion):
+        // a send that was in flight and is now refused must not end it a second
+        // time. Should the session stay, resuming sends the operation again.
+        if (m_onUnauthorized && !m_paused)
             m_onUnauthorized(token);
         return false;
     case SendOutcome::Offline:

@@ -41,6 +41,7 @@ protected:
         od.clock = &env.clock;
         od.suppression = &suppression;
         od.backend = &env.ctx;
+        od.onUnauthorized = [this](const QString& sentToken) { sync->handleUnauthorized(sentToken); };
         outbox = std::make_unique<SyncOutbox>(od);
         SyncService::Dependencies sd;
         sd.outbox = outbox.get();
@@ -55,6 +56,8 @@ protected:
         deps.outbox = outbox.get();
         deps.suppression = &suppression;
         deps.tokens = &env.tokens;
+        deps.notifications = &env.notifications; // a session expiry clears the session
+        deps.clearSession = [this] { auth->clearSession(); };
         store = std::make_unique<AppStore>(deps);
         AuthService::Dependencies ad{&env.ctx, &defaults, nullptr, nullptr, {}};
         ad.hooks.rebindOutbox = [this] { outbox->rebindToCurrentUser(); };

@@ -1,15 +1,192 @@
 import QtQuick
+import QtQuick.Layouts
 import Pendro
 
-// The account page: a new display name is stored and announced as a profile change. Its page is yet to be built.
-PageScaffold {
+// The account page: signed in, who the user is, the display name and the role,
+// what this computer holds, sign-out and account deletion (each confirmed, with
+// Cancel as the default answer); signed out, the sign-in page in its place.
+Item {
     id: page
     objectName: "accountPage"
+    required property ThemeManager theme
+    required property SignInServices services
+    readonly property AccountPageModel model: account
+    readonly property var tc: theme.colors
 
-    PageHeader {
-        width: parent.width
-        theme: page.theme
-        section: "account"
-        title: "Account"
+    AccountPageModel {
+        id: account
+        services: page.services
+    }
+
+    Loader {
+        anchors.fill: parent
+        focus: true
+        sourceComponent: account.signedIn ? signedInContent : signInContent
+    }
+
+    Component {
+        id: signInContent
+        SignInPage {
+            theme: page.theme
+            services: page.services
+            layout: "page"
+        }
+    }
+
+    Component {
+        id: signedInContent
+        PageScaffold {
+            theme: page.theme
+
+            PageHeader {
+                width: parent.width
+                theme: page.theme
+                section: "YOU"
+                title: "Account"
+                PendroButton {
+                    objectName: "signOutButton"
+                    theme: page.theme
+                    kind: Looks.Secondary
+                    iconName: "rectangle.portrait.and.arrow.right"
+                    text: account.signOutLabel
+                    enabled: !account.busy
+                    onClicked: signOutDialog.open()
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 40
+
+                AccountIdentityCard {
+                    width: parent.width
+                    theme: page.theme
+                    account: page.model
+                }
+
+                PageSection {
+                    width: parent.width
+                    theme: page.theme
+                    label: "Profile"
+                    AccountProfileCard {
+                        width: parent.width
+                        theme: page.theme
+                        account: page.model
+                    }
+                }
+
+                PageSection {
+                    width: parent.width
+                    theme: page.theme
+                    label: "Storage & sync"
+                    SectionCard {
+                        objectName: "storageCard"
+                        width: parent.width
+                        theme: page.theme
+                        RowLayout {
+                            x: 18
+                            width: parent.width - 36
+                            height: implicitHeight + 36
+                            spacing: 14
+                            Repeater {
+                                model: [
+                                    { label: "Cached tasks", value: account.taskCount },
+                                    { label: "Entries", value: account.entryCount },
+                                    { label: "Logs", value: account.logCount },
+                                ]
+                                Column {
+                                    required property var modelData
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    Layout.alignment: Qt.AlignVCenter
+                                    spacing: 4
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: modelData.label + ": " + modelData.value
+                                    Text {
+                                        text: parent.modelData.label
+                                        textFormat: Text.PlainText
+                                        font.family: Typography.uiFamily
+                                        font.pixelSize: 11
+                                        color: page.tc.inkSoft
+                                    }
+                                    Text {
+                                        objectName: "counter-" + parent.modelData.label
+                                        text: String(parent.modelData.value)
+                                        textFormat: Text.PlainText
+                                        font.family: Typography.monoFamily
+                                        font.pixelSize: 18
+                                        font.weight: Font.DemiBold
+                                        font.letterSpacing: -0.3
+                                        color: page.tc.ink
+                                    }
+                                }
+                            }
+                        }
+                        ThemeDivider { width: parent.width; theme: page.theme }
+                        AccountInfoRow {
+                            width: parent.width
+                            theme: page.theme
+                            label: "Sync status"
+                            value: account.syncStatusText
+                            valueName: "syncStatus"
+                        }
+                    }
+                }
+
+                PageSection {
+                    width: parent.width
+                    theme: page.theme
+                    label: "Data"
+                    SectionCard {
+                        width: parent.width
+                        theme: page.theme
+                        SettingsRow {
+                            width: parent.width
+                            theme: page.theme
+                            label: "Delete account"
+                            hint: "Permanent. This cannot be undone."
+                            PendroButton {
+                                objectName: "deleteButton"
+                                theme: page.theme
+                                kind: Looks.Destructive
+                                iconName: "trash"
+                                text: account.deleteLabel
+                                Accessible.name: "Delete account"
+                                enabled: !account.busy
+                                onClicked: deleteDialog.open()
+                            }
+                        }
+                        ErrorText {
+                            objectName: "deleteError"
+                            x: 18
+                            width: parent.width - 36
+                            height: visible ? implicitHeight + 14 : 0
+                            visible: account.deleteError.length > 0
+                            theme: page.theme
+                            message: account.deleteError
+                        }
+                    }
+                }
+            }
+
+            ConfirmDialog {
+                id: signOutDialog
+                objectName: "signOutDialog"
+                theme: page.theme
+                title: "Sign out?"
+                message: account.signOutAlertMessage
+                confirmText: "Sign out"
+                onConfirmed: account.signOut()
+            }
+            ConfirmDialog {
+                id: deleteDialog
+                objectName: "deleteDialog"
+                theme: page.theme
+                title: "Delete account?"
+                message: "This will permanently delete your account and all data."
+                confirmText: "Delete"
+                onConfirmed: account.deleteAccount()
+            }
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "SignedInEmail.h"
 #include "backend/AuthService.h"
 #include "platform/Clock.h"
+#include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "ui/onboarding/OneTimeCode.h"
 #include "store/TextUnits.h"
@@ -29,6 +30,10 @@ void SignInPageModel::setServices(SignInServices* services)
 void SignInPageModel::refreshStoredEmail()
 {
     m_storedEmail = m_services ? signedInEmail(m_services->defaults(), m_services->tokens()) : std::nullopt;
+    // The session verified here was ended elsewhere (the account page, an
+    // expiry): the page must not go on showing it as signed in.
+    if (m_services && !m_services->tokens().currentAuthToken())
+        m_verifiedEmail.reset();
     Q_EMIT changed();
 }
 
@@ -170,7 +175,7 @@ void SignInPageModel::back()
 
 void SignInPageModel::signOut()
 {
-    if (!m_services || m_busy)
+    if (!m_services || m_busy || m_services->ending() != SignInServices::Ending::None)
         return;
     m_busy = true;
     ++m_signOuts;

@@ -36,9 +36,39 @@ QCoro::Task<> SignInServices::pullAndUploadProfile(QString token)
     co_await upload(token);
 }
 
+void SignInServices::setEnding(Ending ending)
+{
+    if (m_ending == ending)
+        return;
+    m_ending = ending;
+    Q_EMIT endingChanged();
+}
+
+// While the session is ended on purpose the outbox sends nothing new, and a send
+// that was in flight cannot end the session a second time (its 401 is not a
+// session expiry then). Resumed in every case once the end is over.
+class ParkedOutbox
+{
+public:
+    explicit ParkedOutbox(SyncOutbox& outbox) : m_outbox(outbox), m_wasPaused(outbox.isPaused())
+    {
+        m_outbox.setPaused(true);
+    }
+    ~ParkedOutbox() { m_outbox.setPaused(m_wasPaused); }
+    ParkedOutbox(const ParkedOutbox&) = delete;
+    ParkedOutbox& operator=(const ParkedOutbox&) = delete;
+
+private:
+    SyncOutbox& m_outbox;
+    bool m_wasPaused;
+};
+
 QCoro::Task<> SignInServices::signOut()
 {
+    if (m_ending != Ending::None)
+        co_return;
     QPointer<SignInServices> self(this);
+    setEnding(Ending::SigningOut);
     m_outbox.kick();
     const QDateTime deadline = m_clock.now().addMSecs(outboxWaitLimit.count());
     while (!m_outbox.ops().isEmpty()) {
@@ -49,9 +79,37 @@ QCoro::Task<> SignInServices::signOut()
         if (!self)
             co_return;
     }
-    const QString token = m_tokens.currentAuthToken().value_or(QString());
-    co_await m_auth.logout(token);
-    if (!self)
-        co_return;
-    m_auth.clearSession();
+    {
+        const ParkedOutbox parked(m_outbox);
+        const QString token = m_tokens.currentAuthToken().value_or(QString());
+        co_await m_auth.logout(token);
+        if (!self)
+            co_return;
+        m_auth.clearSession();
+    }
+    setEnding(Ending::None);
+}
+
+QCoro::Task<Expected<void, QString>> SignInServices::deleteAccount()
+{
+    if (m_ending != Ending::None)
+        co_return QString();
+    QPointer<SignInServices> self(this);
+    setEnding(Ending::Deleting);
+    Expected<void, QString> outcome;
+    {
+        const ParkedOutbox parked(m_outbox);
+        const QString token = m_tokens.currentAuthToken().value_or(QString());
+        const auto deleted = co_await m_auth.deleteAccount(token);
+        if (!self)
+            co_return outcome;
+        if (deleted) {
+            m_outbox.clear(); // the queued changes have no account to go to
+            m_auth.clearSession();
+        } else {
+            outcome = deleted.error().errorDescription();
+        }
+    }
+    setEnding(Ending::None);
+    co_return outcome;
 }

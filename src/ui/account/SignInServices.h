@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/Expected.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -25,7 +27,12 @@ class SignInServices : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made once by the app")
+    // A sign-out or an account deletion runs; neither starts while the other does.
+    Q_PROPERTY(Ending ending READ ending NOTIFY endingChanged)
 public:
+    enum class Ending { None, SigningOut, Deleting };
+    Q_ENUM(Ending)
+
     // Sends the pending onboarding profile with a session token.
     using UploadProfile = std::function<QCoro::Task<>(QString token)>;
 
@@ -37,6 +44,10 @@ public:
                    UploadProfile uploadProfile, QObject* parent = nullptr);
 
     AuthService& auth() const { return m_auth; }
+    AppStore& store() const { return m_store; }
+    SyncOutbox& outbox() const { return m_outbox; }
+    const UploadProfile& uploadProfile() const { return m_uploadProfile; }
+    Ending ending() const { return m_ending; }
     TokenStore& tokens() const { return m_tokens; }
     NotificationCenter& notifications() const { return m_notifications; }
     UserDefaults& defaults() const { return m_defaults; }
@@ -47,10 +58,21 @@ public:
     QCoro::Task<> pullAndUploadProfile(QString token);
     // Gives the outbox up to 5 s to send what it holds, tells the backend the
     // stored token is done with (nothing is sent without one), then clears the
-    // session on this machine.
+    // session on this machine. What the outbox still holds stays in the user's
+    // queue for their next sign-in. Nothing happens while a session end runs.
     QCoro::Task<> signOut();
+    // Deletes the account on the backend; then the queue is dropped and the
+    // session cleared. On failure the session, the data and the queue stay, and
+    // the text to show is returned. Nothing happens while a session end runs (the
+    // answer is then an empty text).
+    QCoro::Task<Expected<void, QString>> deleteAccount();
+
+Q_SIGNALS:
+    void endingChanged();
 
 private:
+    void setEnding(Ending ending);
+
     AuthService& m_auth;
     AppStore& m_store;
     TokenStore& m_tokens;
@@ -59,4 +81,5 @@ private:
     UserDefaults& m_defaults;
     Clock& m_clock;
     UploadProfile m_uploadProfile;
+    Ending m_ending = Ending::None;
 };

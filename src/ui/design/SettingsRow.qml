@@ -3,12 +3,13 @@ import QtQuick.Layouts
 import Pendro
 
 // A row of a settings card: a label with an optional hint, and the control in a
-// 160-wide frame against the right edge.
+// 160-wide frame against the right edge (or at its natural width).
 Item {
     id: root
     required property ThemeManager theme
     property string label: ""
     property string hint: ""
+    property bool naturalControlWidth: false
     default property alias control: controlFrame.data
 
     implicitWidth: row.implicitWidth + 48
@@ -59,8 +60,8 @@ Item {
         Row {
             id: controlFrame
             objectName: "controlFrame"
-            Layout.preferredWidth: 160
-            Layout.maximumWidth: 160
+            Layout.preferredWidth: root.naturalControlWidth ? implicitWidth : 160
+            Layout.maximumWidth: root.naturalControlWidth ? implicitWidth : 160
             Layout.alignment: Qt.AlignVCenter
             layoutDirection: Qt.RightToLeft
         }

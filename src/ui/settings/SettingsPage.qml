@@ -1,16 +1,143 @@
 import QtQuick
 import Pendro
 
-// The settings page: its menu-bar switch follows "pendro.menuBar.enabled" (true
-// when absent) and it offers the update check. Its page is yet to be built.
+// The settings page: the theme, the tray item, the push-to-talk keys beside the
+// main window's shortcuts, and the version with the update check. Every control
+// binds straight to its setting; the services that use a setting read it
+// themselves, so a change applies at once everywhere.
 PageScaffold {
     id: page
     objectName: "settingsPage"
+    required property SettingsModel settings
+    // The updater: `canCheckForUpdates` and `checkForUpdates()`.
+    required property QtObject updates
 
     PageHeader {
         width: parent.width
         theme: page.theme
-        section: "settings"
+        section: "PREFERENCES"
         title: "Settings"
+    }
+
+    Column {
+        width: parent.width
+        spacing: 40
+
+        PageSection {
+            width: parent.width
+            theme: page.theme
+            label: "Appearance"
+            SectionCard {
+                width: parent.width
+                theme: page.theme
+                SettingsRow {
+                    width: parent.width
+                    theme: page.theme
+                    label: "Theme"
+                    hint: "Follow system or choose manually."
+                    naturalControlWidth: true
+                    PendroSegmented {
+                        objectName: "themeControl"
+                        width: implicitWidth
+                        theme: page.theme
+                        options: page.settings.themeOptions
+                        selection: page.theme.mode
+                        onChosen: value => page.theme.mode = value
+                        Accessible.name: "Theme"
+                    }
+                }
+            }
+        }
+
+        PageSection {
+            width: parent.width
+            theme: page.theme
+            label: "Menu bar"
+            SectionCard {
+                width: parent.width
+                theme: page.theme
+                SettingsRow {
+                    width: parent.width
+                    theme: page.theme
+                    label: "Show in menu bar"
+                    hint: "The running task and its time, with stop, done and switch, without opening the window."
+                    naturalControlWidth: true
+                    PendroSwitch {
+                        objectName: "menuBarSwitch"
+                        theme: page.theme
+                        checked: page.settings.menuBarEnabled
+                        onSwitched: on => page.settings.menuBarEnabled = on
+                        Accessible.name: "Show in menu bar"
+                    }
+                }
+            }
+        }
+
+        PageSection {
+            width: parent.width
+            theme: page.theme
+            label: "Shortcuts"
+            SectionCard {
+                id: shortcuts
+                width: parent.width
+                theme: page.theme
+                SettingsRow {
+                    width: parent.width
+                    theme: page.theme
+                    label: "Push-to-talk"
+                    hint: "Hold the keys anywhere to log what you're doing by voice."
+                    naturalControlWidth: true
+                    PushToTalkPickerView {
+                        theme: page.theme
+                        picker: page.settings.picker
+                    }
+                }
+                Repeater {
+                    model: page.settings.shortcutRows
+                    Column {
+                        id: shortcutRow
+                        required property var modelData
+                        width: shortcuts.width
+                        ThemeDivider { width: parent.width; theme: page.theme }
+                        SettingsRow {
+                            width: parent.width
+                            theme: page.theme
+                            label: shortcutRow.modelData.label
+                            hint: shortcutRow.modelData.hint
+                            KbdChipRow {
+                                theme: page.theme
+                                glyphs: shortcutRow.modelData.chips
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        PageSection {
+            width: parent.width
+            theme: page.theme
+            label: "About"
+            SectionCard {
+                width: parent.width
+                theme: page.theme
+                SettingsRow {
+                    objectName: "aboutRow"
+                    width: parent.width
+                    theme: page.theme
+                    label: "Version " + page.settings.versionString
+                    hint: "Pendro checks for updates once a day and installs them with your permission."
+                    PendroButton {
+                        objectName: "checkForUpdates"
+                        theme: page.theme
+                        kind: Looks.Secondary
+                        iconName: "arrow.down.circle"
+                        text: "Check for updates"
+                        enabled: page.updates.canCheckForUpdates
+                        onClicked: page.updates.checkForUpdates()
+                    }
+                }
+            }
+        }
     }
 }

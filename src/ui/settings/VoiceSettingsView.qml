@@ -1,17 +1,159 @@
 import QtQuick
+import QtQuick.Layouts
 import Pendro
 
-// The settings window's content: voice widget, push-to-talk keys, media pausing and
-// permissions, from the voice engine. Yet to be built.
+// The settings window's content: the voice widget's switch, the push-to-talk
+// keys as stored (changed on the settings page), what push-to-talk has of this
+// desktop with a way to fix what is missing, and the media switch. Read afresh
+// each time the window shows.
 PageScaffold {
     id: view
     objectName: "voiceSettings"
-    required property var voice
+    required property VoiceSettingsModel voiceSettings
+    readonly property var tc: theme.colors
 
-    PageHeader {
+    onVisibleChanged: if (visible) voiceSettings.refreshPermissions()
+    Component.onCompleted: voiceSettings.refreshPermissions()
+
+    Column {
         width: parent.width
-        theme: view.theme
-        section: "settings"
-        title: "Voice"
+        spacing: 28
+
+        PageSection {
+            width: parent.width
+            theme: view.theme
+            label: "Voice Widget"
+            SectionCard {
+                id: widgetCard
+                width: parent.width
+                theme: view.theme
+                SettingsRow {
+                    width: parent.width
+                    theme: view.theme
+                    label: "Enable voice widget"
+                    naturalControlWidth: true
+                    PendroSwitch {
+                        objectName: "voiceEnabledSwitch"
+                        theme: view.theme
+                        checked: view.voiceSettings.voiceEnabled
+                        onSwitched: on => view.voiceSettings.voiceEnabled = on
+                        Accessible.name: "Enable voice widget"
+                    }
+                }
+                ThemeDivider { width: parent.width; theme: view.theme }
+                SettingsRow {
+                    width: parent.width
+                    theme: view.theme
+                    label: "Shortcut"
+                    naturalControlWidth: true
+                    Text {
+                        objectName: "shortcutText"
+                        text: view.voiceSettings.shortcutText
+                        textFormat: Text.PlainText
+                        font.family: Typography.uiFamily
+                        font.pixelSize: 13
+                        color: view.tc.inkSoft
+                    }
+                }
+                Repeater {
+                    model: view.voiceSettings.permissions
+                    Column {
+                        id: permission
+                        required property var modelData
+                        required property int index
+                        width: widgetCard.width
+                        ThemeDivider { width: parent.width; theme: view.theme }
+                        SettingsRow {
+                            objectName: "permission-" + permission.index
+                            width: parent.width
+                            theme: view.theme
+                            label: permission.modelData.title
+                            hint: permission.modelData.steps
+                            naturalControlWidth: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: permission.modelData.title + ": " + permission.modelData.text
+                            Row {
+                                spacing: 8
+                                Rectangle {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 8
+                                    height: 8
+                                    radius: 4
+                                    color: permission.modelData.granted ? view.tc.success : view.tc.danger
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, 140)
+                                    text: permission.modelData.text
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    font.family: Typography.uiFamily
+                                    font.pixelSize: 13
+                                    color: view.tc.inkSoft
+                                }
+                                PendroButton {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    visible: permission.modelData.canOpen
+                                    theme: view.theme
+                                    kind: Looks.Secondary
+                                    text: "Open Settings"
+                                    Accessible.name: "Open Settings for " + permission.modelData.title
+                                    onClicked: view.voiceSettings.openSettings(permission.index)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "voiceFooter"
+                width: parent.width
+                topPadding: 8
+                text: view.voiceSettings.footerText
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.family: Typography.uiFamily
+                font.pixelSize: 11
+                color: view.tc.inkDim
+            }
+        }
+
+        PageSection {
+            width: parent.width
+            theme: view.theme
+            label: "Behavior"
+            SectionCard {
+                width: parent.width
+                theme: view.theme
+                SettingsRow {
+                    width: parent.width
+                    theme: view.theme
+                    label: "Media"
+                    hint: "Pause Spotify or Music while recording"
+                    naturalControlWidth: true
+                    PendroSwitch {
+                        objectName: "pauseMediaSwitch"
+                        theme: view.theme
+                        checked: view.voiceSettings.pauseMedia
+                        onSwitched: on => view.voiceSettings.pauseMedia = on
+                        Accessible.name: "Pause Spotify or Music while recording"
+                    }
+                }
+                ThemeDivider { width: parent.width; theme: view.theme }
+                SettingsRow {
+                    width: parent.width
+                    theme: view.theme
+                    label: "Position"
+                    hint: "Right edge, vertically centered"
+                }
+                ThemeDivider { width: parent.width; theme: view.theme }
+                SettingsRow {
+                    width: parent.width
+                    theme: view.theme
+                    label: "Close window"
+                    hint: "Voice widget stays active"
+                }
+            }
+        }
     }
 }

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Layouts
+import Pendro
+
+// A row of the account page's cards: a label 140 wide, then the value (or the
+// control the page puts here).
+Item {
+    id: row
+    required property ThemeManager theme
+    property string label: ""
+    property string value: ""
+    property string valueName: ""
+    default property alias control: controlSlot.data
+
+    implicitHeight: layout.implicitHeight + 28
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + ": " + value
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        anchors.topMargin: 14
+        anchors.bottomMargin: 14
+        Text {
+            Layout.preferredWidth: 140
+            Layout.alignment: Qt.AlignVCenter
+            text: row.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.family: Typography.uiFamily
+            font.pixelSize: 12
+            color: row.theme.colors.inkSoft
+        }
+        Text {
+            objectName: row.valueName
+            visible: row.value.length > 0
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignVCenter
+            text: row.value
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.family: Typography.uiFamily
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: row.theme.colors.ink
+        }
+        RowLayout {
+            id: controlSlot
+            visible: children.length > 0
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+}

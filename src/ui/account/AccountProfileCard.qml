@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Layouts
+import Pendro
+
+// The profile: the display name (saved to the account), the role (kept here and
+// uploaded with the profile), the e-mail and the time zone.
+SectionCard {
+    id: card
+    objectName: "profileCard"
+    required property AccountPageModel account
+    readonly property var tc: theme.colors
+
+    AccountInfoRow {
+        width: card.width
+        theme: card.theme
+        label: "Display name"
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Display name"
+
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            implicitHeight: 22
+            TextInput {
+                id: nameField
+                objectName: "nameField"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                clip: true
+                activeFocusOnTab: true
+                selectByMouse: true
+                text: card.account.displayName
+                onTextEdited: card.account.displayName = text
+                onAccepted: card.account.saveDisplayName()
+                font.family: Typography.uiFamily
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: card.tc.ink
+                selectionColor: Qt.rgba(card.tc.accent.r, card.tc.accent.g, card.tc.accent.b, 0.3)
+                selectedTextColor: card.tc.ink
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Display name"
+                Text {
+                    anchors.fill: parent
+                    verticalAlignment: Text.AlignVCenter
+                    visible: nameField.text.length === 0 && nameField.preeditText.length === 0
+                    text: "Your name"
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: nameField.font
+                    color: card.tc.inkDim
+                }
+            }
+            // the field has no box: its focus shows as a line under it
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: nameField.bottom
+                anchors.topMargin: 3
+                height: 1
+                visible: nameField.activeFocus
+                color: card.tc.accent
+            }
+        }
+        ActivityDots {
+            objectName: "nameSaving"
+            visible: card.account.nameSaving
+            theme: card.theme
+        }
+        PendroButton {
+            objectName: "saveName"
+            visible: !card.account.nameSaving && card.account.nameChanged
+            theme: card.theme
+            kind: Looks.Secondary
+            text: "Save"
+            Accessible.name: "Save name"
+            onClicked: card.account.saveDisplayName()
+        }
+    }
+    ErrorText {
+        objectName: "nameError"
+        x: 18
+        width: card.width - 36
+        height: visible ? implicitHeight + 12 : 0
+        visible: card.account.nameError.length > 0
+        theme: card.theme
+        message: card.account.nameError
+    }
+    ThemeDivider { width: card.width; theme: card.theme }
+
+    AccountInfoRow {
+        width: card.width
+        theme: card.theme
+        label: "Role"
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Role"
+        RoleButton {
+            theme: card.theme
+            account: card.account
+        }
+        Item { Layout.fillWidth: true }
+    }
+    ThemeDivider { width: card.width; theme: card.theme }
+
+    AccountInfoRow {
+        width: card.width
+        theme: card.theme
+        label: "Email"
+        value: card.account.email
+        valueName: "emailValue"
+    }
+    ThemeDivider { width: card.width; theme: card.theme }
+
+    AccountInfoRow {
+        width: card.width
+        theme: card.theme
+        label: "Timezone"
+        value: card.account.timeZoneText
+        valueName: "timeZoneValue"
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Pendro
+
+// The push-to-talk keys on the settings page: at rest the stored keys and
+// "Change"; while recording the keys held so far, why they cannot be saved,
+// "Save" and "Cancel". Leaving the page ends the recording without saving.
+Row {
+    id: view
+    objectName: "pushToTalkPicker"
+    required property ThemeManager theme
+    required property PushToTalkPicker picker
+    readonly property HotkeyRecorder recorder: picker.recorder
+
+    spacing: 6
+    Component.onDestruction: picker.stop()
+
+    KbdChipRow {
+        objectName: "pickerChips"
+        anchors.verticalCenter: parent.verticalCenter
+        visible: !view.recorder.recording || view.recorder.capturedGlyphs.length > 0
+        theme: view.theme
+        glyphs: view.recorder.recording ? view.recorder.capturedGlyphs : view.recorder.currentGlyphs
+    }
+    Text {
+        objectName: "pickerMessage"
+        anchors.verticalCenter: parent.verticalCenter
+        visible: view.recorder.recording && text.length > 0
+        text: view.recorder.capturedGlyphs.length === 0 ? "Hold keys…" : view.recorder.validationMessage
+        textFormat: Text.PlainText
+        font.family: Typography.uiFamily
+        font.pixelSize: 11
+        color: view.theme.colors.inkDim
+    }
+    PendroButton {
+        objectName: "pickerChange"
+        visible: !view.recorder.recording
+        anchors.verticalCenter: parent.verticalCenter
+        theme: view.theme
+        kind: Looks.Secondary
+        iconName: "pencil"
+        text: "Change"
+        Accessible.name: "Change push-to-talk keys"
+        onClicked: view.picker.startRecording()
+    }
+    PendroButton {
+        objectName: "pickerSave"
+        visible: view.recorder.recording
+        anchors.verticalCenter: parent.verticalCenter
+        theme: view.theme
+        kind: Looks.Secondary
+        text: "Save"
+        Accessible.name: "Save push-to-talk keys"
+        enabled: view.recorder.canSave
+        onClicked: view.picker.save()
+    }
+    PendroButton {
+        objectName: "pickerCancel"
+        visible: view.recorder.recording
+        anchors.verticalCenter: parent.verticalCenter
+        theme: view.theme
+        kind: Looks.Tertiary
+        text: "Cancel"
+        Accessible.name: "Cancel recording"
+        onClicked: view.picker.cancel()
+    }
+}

@@ -1,0 +1,230 @@
+#include "app/Composition.h"
+#include "app/ContentViewModel.h"
+#include "app/RootModel.h"
+#include "backend/AuthService.h"
+#include "net/TokenStore.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "store/SyncOutbox.h"
+#include "support/EventLoop.h"
+#include "support/FakeBackend.h"
+#include "support/FakeDesktop.h"
+#include "support/ManualClock.h"
+#include "ui/design/ThemeManager.h"
+#include "ui/settings/SettingsModel.h"
+#include "voice/PushToTalkHotkey.h"
+#include "voice/VoiceManager.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ada = u"ada.lovelace@example.com"_s;
+
+QQuickItem* findIn(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+// Popups live in the window's overlay, not under the page.
+QQuickItem* shown(QQuickWindow* window, const QString& name)
+{
+    if (QQuickItem* found = findIn(window->contentItem(), name))
+        return found;
+    for (QQuickItem* item : window->findChildren<QQuickItem*>(name))
+        if (item->isVisible())
+            return item;
+    return nullptr;
+}
+
+// A button below the part of the page in sight is pressed as the keyboard would.
+void press(QQuickItem* button)
+{
+    ASSERT_TRUE(button);
+    QMetaObject::invokeMethod(button, "clicked");
+}
+
+void click(QQuickWindow* window, QQuickItem* item)
+{
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(window); }));
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+void snap(QQuickWindow* window, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    QQuickTest::qWaitForPolish(window);
+    window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/") + name + u".png"_s);
+}
+
+class AccountWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Paths::setAppDataDirForTesting(dir.path()); }
+    void TearDown() override { Paths::setAppDataDirForTesting(QString()); }
+
+    QTemporaryDir dir;
+    FakeBackend backend;
+    ManualClock clock{QDateTime::fromString(u"2024-05-02T12:00:00Z"_s, Qt::ISODate), QTimeZone::utc()};
+};
+
+} // namespace
+
+// Signed in, the user changes the name, turns the theme dark, the tray item off
+// and on, records a new hotkey, looks at the voice settings, and signs out.
+TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
+{
+    const QString token = backend.issueToken(ada, u"Ada"_s);
+    const QString userId = backend.userIdOf(ada);
+    {
+        SqliteUserDefaults before(Paths::defaultsFile());
+        before.setBool(RootModel::onboardingKey, true);
+        before.setString(AuthService::emailKey, ada);
+        before.setString(AuthService::userIdKey, userId);
+        before.setString(AuthService::nameKey, u"Ada"_s);
+    }
+    Composition::Inputs inputs;
+    inputs.makeDesktop = [&](const UserDefaults&) {
+        auto made = std::make_unique<FakeDesktop>(clock, dir.path() + u"/recordings"_s);
+        made->keyring.putItem(u"pendro-tests"_s, TokenStore::tokenAccount, token.toUtf8());
+        return made;
+    };
+    inputs.keychainService = u"pendro-tests"_s;
+    inputs.backendUrl = backend.baseUrl();
+    inputs.backendTls = backend.clientTls();
+    inputs.version = u"9.8.7"_s;
+    inputs.build = u"42"_s;
+    Composition app(std::move(inputs));
+    ASSERT_TRUE(app.showWindow());
+    QQuickWindow* window = app.window();
+    ASSERT_TRUE(processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    app.theme().setMode(u"light"_s);
+
+    // a change of this user's that cannot go out yet
+    app.outbox().rebindToCurrentUser();
+    app.outbox().setPaused(true);
+    app.store().startTask(u"Write the report"_s);
+    ASSERT_GE(app.outbox().pendingCount(), 1);
+
+    // the account page: the name
+    app.root().content()->selectSectionByName(u"account"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"nameField"_s); }));
+    QQuickItem* field = shown(window, u"nameField"_s);
+    field->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string("Ada Lovelace"))
+        QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Return); // a second Return while it is sent
+    ASSERT_TRUE(processEventsUntil([&] {
+        return app.defaults().string(AuthService::nameKey) == u"Ada Lovelace"_s;
+    }));
+    EXPECT_EQ(backend.requests("PUT", "/auth/me").size(), 1);
+    EXPECT_EQ(shown(window, u"identityName"_s)->property("text").toString(), u"Ada Lovelace");
+    EXPECT_EQ(shown(window, u"avatar"_s)->property("initials").toString(), u"AL");
+
+    // the deletion's question: Escape and Return never delete
+    for (const char* mode : {"light", "dark"}) {
+        app.theme().setMode(QString::fromLatin1(mode));
+        snap(window, u"account-%1"_s.arg(QLatin1String(mode)));
+        press(shown(window, u"deleteButton"_s));
+        QObject* dialog = window->findChild<QObject*>(u"deleteDialog"_s);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(processEventsUntil([&] { return dialog->property("opened").toBool(); }));
+        snap(window, u"account-delete-%1"_s.arg(QLatin1String(mode)));
+        QTest::keyClick(window, mode == std::string("light") ? Qt::Key_Escape : Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
+    EXPECT_EQ(backend.requests("DELETE", "/auth/me").size(), 0);
+    app.theme().setMode(u"light"_s);
+
+    // the settings page: the theme, the tray item, the hotkey
+    app.root().content()->selectSectionByName(u"settings"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"themeControl"_s); }));
+    EXPECT_EQ(shown(window, u"aboutRow"_s)->property("label").toString(), u"Version 9.8.7 (42)");
+    EXPECT_FALSE(shown(window, u"checkForUpdates"_s)->isEnabled());
+    snap(window, u"settings-light"_s);
+    const QColor lightCanvas = window->color();
+    QMetaObject::invokeMethod(shown(window, u"themeControl"_s), "chosen", Q_ARG(QVariant, u"dark"_s));
+    EXPECT_EQ(app.defaults().string(ThemeManager::modeKey), u"dark"_s);
+    EXPECT_NE(window->color(), lightCanvas) << "the window turns dark at once";
+
+    click(window, shown(window, u"menuBarSwitch"_s));
+    EXPECT_EQ(app.defaults().boolean(SettingsModel::menuBarKey), false);
+    click(window, shown(window, u"menuBarSwitch"_s));
+    EXPECT_EQ(app.defaults().boolean(SettingsModel::menuBarKey), true);
+
+    click(window, shown(window, u"pickerChange"_s));
+    EXPECT_TRUE(app.voice().hotkeySuspended());
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 37, 0, 0);
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier, 64, 0, 0);
+    QCoreApplication::sendEvent(window, &control);
+    QCoreApplication::sendEvent(window, &alt);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"pickerSave"_s) && shown(window, u"pickerSave"_s)->isEnabled(); }));
+    click(window, shown(window, u"pickerSave"_s));
+    EXPECT_EQ(app.defaults().integer(PushToTalkHotkey::settingsKey), 0xC0000);
+    EXPECT_FALSE(app.voice().hotkeySuspended());
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier, 64, 0, 0);
+    QKeyEvent controlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, 37, 0, 0);
+    QCoreApplication::sendEvent(window, &altUp);
+    QCoreApplication::sendEvent(window, &controlUp);
+    snap(window, u"settings-dark"_s);
+
+    // the voice settings window (Ctrl+,)
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    QQuickWindow* settingsWindow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->objectName() == u"settingsWindow"_s && w->isVisible())
+                settingsWindow = qobject_cast<QQuickWindow*>(w);
+        return settingsWindow != nullptr;
+    }));
+    for (const char* mode : {"dark", "light"}) {
+        app.theme().setMode(QString::fromLatin1(mode));
+        snap(settingsWindow, u"voice-settings-%1"_s.arg(QLatin1String(mode)));
+    }
+    EXPECT_EQ(findIn(settingsWindow->contentItem(), u"shortcutText"_s)->property("text").toString(),
+              u"Hold  Ctrl Alt  Control + Alt");
+    settingsWindow->close();
+
+    // sign out: the store is reset, the user's queue stays, the sign-in gate shows
+    app.root().content()->selectSectionByName(u"account"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"signOutButton"_s); }));
+    press(shown(window, u"signOutButton"_s));
+    QObject* signOutDialog = window->findChild<QObject*>(u"signOutDialog"_s);
+    ASSERT_TRUE(signOutDialog);
+    ASSERT_TRUE(processEventsUntil([&] { return signOutDialog->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(signOutDialog, "confirm");
+    for (int i = 0; i < 40 && app.root().root() != RootModel::Root::SignInGate; ++i) {
+        clock.advance(std::chrono::milliseconds(150)); // the queue does not go out: 5 s of looks
+        processEventsUntil([&] { return app.root().root() == RootModel::Root::SignInGate; }, std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(app.root().root(), RootModel::Root::SignInGate);
+    EXPECT_TRUE(app.store().tasks().isEmpty());
+    EXPECT_FALSE(app.defaults().contains(AuthService::emailKey));
+    SqliteUserDefaults reader(Paths::defaultsFile());
+    qsizetype rows = 0;
+    reader.readRows(SyncOutbox::collectionForUser(userId), [&](const QString&, QByteArrayView) { ++rows; });
+    EXPECT_GE(rows, 1) << "the signed-out user's changes wait for their next sign-in";
+}
