@@ -19,6 +19,9 @@
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "reports/ReportExport.h"
+#include "reports/SavePanel.h"
+#include "reports/pdf/PdfExport.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
 #include "telemetry/SignOutReset.h"
@@ -30,6 +33,7 @@
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
 #include "ui/onboarding/OnboardingState.h"
+#include "ui/reports/ReportServices.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
@@ -45,6 +49,13 @@
 namespace {
 
 const QString noticeTitle = QStringLiteral("Pendro");
+
+// Where there is no save panel, nothing is saved.
+class NoSavePanel final : public SavePanel
+{
+public:
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
+};
 
 } // namespace
 
@@ -242,6 +253,21 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_dayStrip = std::make_unique<DayStripModel>(m_store.get());
     m_inputBar = std::make_unique<InputBarModel>(m_store.get(), m_defaults.get(), m_notifications.get());
     m_notices = std::make_unique<AppNotices>();
+    // The reports page: its computation on the background workers, its export
+    // through the desktop's save panel. The narrative is not asked for yet.
+    static NoSavePanel noSavePanel;
+    m_exporter = std::make_unique<ReportExporter>(
+        desktop.savePanel ? *desktop.savePanel : noSavePanel, [](const ExportRequest& r) {
+            return buildPDF(r.entries, r.tasks, r.tags, r.from, r.to, r.now, r.zone);
+        });
+    ReportServices::Dependencies reportDeps;
+    reportDeps.store = m_store.get();
+    reportDeps.clock = &clock;
+    reportDeps.calendar = m_calendar.get();
+    reportDeps.exporter = m_exporter.get();
+    reportDeps.workers = m_backgroundWork.get();
+    reportDeps.narrative = [](QDate, QDate) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    m_reports = std::make_unique<ReportServices>(std::move(reportDeps));
     // Damage found while running is salvaged at once; the user hears how it went.
     const auto tellDamage = [this] {
         if (const QString notice = m_defaults->damageNotice(); !notice.isEmpty())
@@ -296,6 +322,7 @@ bool Composition::showWindow()
         {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
         {QStringLiteral("notices"), QVariant::fromValue(m_notices.get())},
         {QStringLiteral("signIn"), QVariant::fromValue(m_signIn.get())},
+        {QStringLiteral("reports"), QVariant::fromValue(m_reports.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     QQuickWindow* shown = window();

@@ -26,6 +26,8 @@ class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class QThreadPool;
+class ReportExporter;
+class ReportServices;
 class RootModel;
 class SSEStream;
 class SidebarModel;
@@ -98,6 +100,7 @@ public:
     ThemeManager& theme() { return *m_theme; }
     DayView& day() { return *m_dayView; }
     SignInServices& signIn() { return *m_signIn; }
+    ReportServices& reports() { return *m_reports; }
 
 private:
     class Shell;
@@ -139,5 +142,7 @@ private:
     std::unique_ptr<DayStripModel> m_dayStrip;
     std::unique_ptr<InputBarModel> m_inputBar;
     std::unique_ptr<AppNotices> m_notices;
+    std::unique_ptr<ReportExporter> m_exporter;
+    std::unique_ptr<ReportServices> m_reports;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

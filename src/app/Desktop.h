@@ -9,6 +9,7 @@ class Clock;
 class HotkeySource;
 class MediaPlayers;
 class PermissionService;
+class SavePanel;
 class SecretStore;
 class SpeechRecognizer;
 class SystemEvents;
@@ -29,5 +30,7 @@ struct Desktop
     CaptureWriter* capture = nullptr;
     MediaPlayers* media = nullptr;
     SpeechRecognizer* recognizer = nullptr;
+    // Where an export is saved; none: every export is cancelled.
+    SavePanel* savePanel = nullptr;
     SentenceEmbeddingProvider embedding;
 };

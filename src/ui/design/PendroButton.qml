@@ -11,6 +11,10 @@ T.AbstractButton {
     property int kind: Looks.Accent
     // A symbol before the label (accent buttons).
     property string iconName: ""
+    property real iconSize: 13
+    property real iconSpacing: 6
+    // The symbol after the label ("Next ›").
+    property bool iconTrailing: false
 
     readonly property bool iconAction: kind === Looks.IconAction
     // the looks at rest and under the pointer; hover eases between them, while
@@ -49,14 +53,15 @@ T.AbstractButton {
         Row {
             id: label
             anchors.centerIn: parent
-            spacing: 6
+            spacing: control.iconSpacing
+            layoutDirection: control.iconTrailing ? Qt.RightToLeft : Qt.LeftToRight
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.iconName.length > 0 && !control.iconAction
                 name: control.iconName
                 color: control.foreground
-                width: 13
-                height: 13
+                width: control.iconSize
+                height: control.iconSize
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
