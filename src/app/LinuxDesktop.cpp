@@ -10,12 +10,25 @@
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/LinuxPermissionService.h"
 #include "platform/desktop/MprisMediaPlayers.h"
+#include "platform/desktop/PortalFileChooser.h"
 #include "platform/desktop/QtAudioInput.h"
 #include "platform/desktop/X11HotkeySource.h"
+#include "reports/SavePanel.h"
 #include "voice/parse/SpokenCommands.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+
+// Exports are saved where the desktop's file chooser says.
+class PortalSavePanel final : public SavePanel
+{
+public:
+    std::optional<QString> chooseSaveLocation(const QString& proposedName, const QString&) override
+    {
+        return chooser.saveFile(QStringLiteral("Export Report"), proposedName);
+    }
+    PortalFileChooser chooser{QDBusConnection::sessionBus()};
+};
 
 struct LinuxDesktop::Parts
 {
@@ -37,6 +50,7 @@ struct LinuxDesktop::Parts
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
     PocketSphinxRecognizer recognizer;
+    PortalSavePanel savePanel;
 };
 
 LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_unique<Parts>(defaults))
@@ -52,6 +66,7 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     capture = &p.recordings;
     media = &p.mediaPlayers;
     recognizer = &p.recognizer;
+    savePanel = &p.savePanel;
     embedding = UseLiteEmbedding::provider();
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &p.systemEvents,
                      [events = &p.systemEvents](Qt::ApplicationState state) {

@@ -7,6 +7,7 @@
 #include "store/DateUtils.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -152,8 +153,10 @@ void ReportPeriod::exportReport(ExportFormat format)
         return; // the report shown is not yet the period's
     const ExportRequest request{m_report.entries, m_store.tasks(), m_store.tags(), m_from, m_to,
                                 m_selectedProjectId, m_clock.now(), m_clock.timeZone()};
+    // The save panel may run an event loop of its own: the page can be gone after it.
+    const QPointer<ReportPeriod> self(this);
     const ExportOutcome outcome = m_exporter->exportReport(format, request);
-    if (outcome.kind == ExportOutcome::Kind::Cancelled)
+    if (!self || outcome.kind == ExportOutcome::Kind::Cancelled)
         return;
     std::optional<QString> error;
     if (outcome.kind == ExportOutcome::Kind::Failed)

@@ -13,14 +13,11 @@ Item {
 
     implicitHeight: custom ? customRow.implicitHeight : 40
 
+    // the period label, as both rows show it
     component PeriodLabel: Text {
-        objectName: "periodLabel"
-        text: row.period.periodLabel
         textFormat: Text.PlainText
         font.pixelSize: 13
         font.weight: Font.Medium
-        font.features: { "tnum": 1 }
-        color: row.tc.ink
     }
 
     Item {
@@ -39,7 +36,10 @@ Item {
             onClicked: row.period.stepRange(-1)
         }
         PeriodLabel {
+            objectName: "periodLabel"
             anchors.centerIn: parent
+            text: row.period.periodLabel
+            color: row.tc.ink
         }
         PendroButton {
             objectName: "nextButton"
@@ -110,6 +110,9 @@ Item {
             height: customRow.height
             PeriodLabel {
                 id: customLabel
+                objectName: "customPeriodLabel"
+                text: row.period.periodLabel
+                color: row.tc.ink
                 anchors.verticalCenter: parent.bottom
                 anchors.verticalCenterOffset: -20
             }
