@@ -66,7 +66,7 @@ protected:
         for (auto& r : narrative.requests)
             if (!r.answer->has_value())
                 *r.answer = std::optional<QString>();
-        processEventsUntil([&] { return false; }, 30); // lets the scripted requests end
+        processEventsUntil([&] { return false; }, std::chrono::milliseconds(30)); // lets the scripted requests end
     }
     std::unique_ptr<ReportsPageModel> open()
     {
@@ -107,7 +107,7 @@ TEST_F(ReportsPageModelTest, TheNarrativeOfThePeriodIsShownWhenItComes)
     EXPECT_EQ(model->narrativeCaption(), "AI · SUMMARY · ALL PROJECTS");
     model->filter()->select(std::nullopt);
     EXPECT_EQ(model->narrativeCaption(), "AI · SUMMARY");
-    processEventsUntil([&] { return false; }, 300);
+    processEventsUntil([&] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(narrative.requests.size(), 1);
 }
 
@@ -128,7 +128,7 @@ TEST_F(ReportsPageModelTest, ABurstOfPeriodChangesSendsOneRequestAndAStaleAnswer
     model->period()->stepRange(1);
     ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 3; }));
     narrative.answer(1, QStringLiteral("January."));
-    processEventsUntil([&] { return false; }, 50);
+    processEventsUntil([&] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(model->narrativeText(), "March.");
     narrative.answer(2, QStringLiteral("February."));
     ASSERT_TRUE(processEventsUntil([&] { return model->narrativeText() == "February."; }));
@@ -160,11 +160,11 @@ TEST_F(ReportsPageModelTest, APageClosedWhileItsNarrativeLoadsIsNotTouched)
     ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
     model.reset();
     narrative.answer(0, QStringLiteral("Too late."));
-    processEventsUntil([&] { return false; }, 50); // the answer comes to nothing
+    processEventsUntil([&] { return false; }, std::chrono::milliseconds(50)); // the answer comes to nothing
     // and a page closed before its wait ended sends nothing
     auto again = open();
     again.reset();
-    processEventsUntil([&] { return false; }, 300);
+    processEventsUntil([&] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(narrative.requests.size(), 1);
 }
 

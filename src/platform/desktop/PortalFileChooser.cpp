@@ -3,7 +3,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QUrl>
@@ -40,23 +41,27 @@ std::optional<QString> PortalFileChooser::saveFile(const QString& title, const Q
                               {QStringLiteral("current_name"), proposedName},
                               {QStringLiteral("modal"), true}};
     call << QString() << title << options;
-    const QDBusReply<QDBusObjectPath> reply = m_bus.call(call, QDBus::BlockWithGui);
     const auto stopListening = qScopeGuard([&] {
         m_bus.disconnect(portalService, request, requestInterface, QStringLiteral("Response"), this,
                          SLOT(onResponse(uint, QVariantMap)));
     });
-    if (!reply.isValid())
-        return std::nullopt;
-    if (reply.value().path() != request) { // an older portal names its own request
-        m_bus.disconnect(portalService, request, requestInterface, QStringLiteral("Response"), this,
-                         SLOT(onResponse(uint, QVariantMap)));
-        request = reply.value().path();
-        m_bus.connect(portalService, request, requestInterface, QStringLiteral("Response"), this,
-                      SLOT(onResponse(uint, QVariantMap)));
-    }
     m_answer.reset();
     QEventLoop loop;
     m_loop = &loop;
+    // Asked without blocking, the request and its answer both come to this loop.
+    QDBusPendingCallWatcher asked(m_bus.asyncCall(call));
+    connect(&asked, &QDBusPendingCallWatcher::finished, this, [&] {
+        const QDBusPendingReply<QDBusObjectPath> reply = asked;
+        if (reply.isError()) {
+            loop.quit();
+        } else if (reply.value().path() != request) { // an older portal names its own request
+            m_bus.disconnect(portalService, request, requestInterface, QStringLiteral("Response"), this,
+                             SLOT(onResponse(uint, QVariantMap)));
+            request = reply.value().path();
+            m_bus.connect(portalService, request, requestInterface, QStringLiteral("Response"), this,
+                          SLOT(onResponse(uint, QVariantMap)));
+        }
+    });
     loop.exec();
     m_loop = nullptr;
     return std::exchange(m_answer, std::nullopt);

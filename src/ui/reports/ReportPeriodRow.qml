@@ -67,7 +67,7 @@ Item {
             Text {
                 text: "From"
                 textFormat: Text.PlainText
-                font.pixelSize: 11.5
+                font.pixelSize: 11
                 color: row.tc.inkDim
             }
             PendroDateField {
@@ -86,7 +86,7 @@ Item {
             Text {
                 text: "To"
                 textFormat: Text.PlainText
-                font.pixelSize: 11.5
+                font.pixelSize: 11
                 color: row.tc.inkDim
             }
             PendroDateField {

@@ -128,7 +128,6 @@ PageScaffold {
             width: parent.width
             spacing: 16
             opacity: pageModel.pending ? 0.5 : 1
-            Accessible.busy: pageModel.pending
 
             ReportTotalCard {
                 width: parent.width
