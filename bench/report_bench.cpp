@@ -5,6 +5,7 @@
 #include "app/Composition.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
+#include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
@@ -146,14 +147,17 @@ struct RunningApp
     {
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {
-            return std::make_unique<FakeDesktop>(clock, dir.filePath(QStringLiteral("recordings")));
+            auto made = std::make_unique<FakeDesktop>(clock, dir.filePath(QStringLiteral("recordings")));
+            // signed in, with no backend to reach: the pulls end at once
+            made->keyring.putItem(QStringLiteral("pendro-bench"), TokenStore::tokenAccount, "session-token");
+            return made;
         };
         inputs.keychainService = QStringLiteral("pendro-bench");
         app = std::make_unique<Composition>(std::move(inputs));
         app->showWindow();
         window = app->window();
-        processEventsUntil([&] { return app->store().isStarted(); }, std::chrono::minutes(5));
-        app->store().start();
+        processEventsUntil([&] { return app->store().isStarted() && app->root().root() == RootModel::Root::Content; },
+                           std::chrono::minutes(5));
     }
 
     ReportsPageModel* page() const
