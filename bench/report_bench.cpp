@@ -162,16 +162,31 @@ struct RunningApp
 
     ReportsPageModel* page() const
     {
-        auto* item = window ? window->findChild<QQuickItem*>(QStringLiteral("reportsPage")) : nullptr;
-        return item ? item->property("model").value<ReportsPageModel*>() : nullptr;
+        // the page the loader shows now (the one left may not be gone yet)
+        auto* loader = window ? window->findChild<QQuickItem*>(QStringLiteral("pageLoader")) : nullptr;
+        auto* item = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+        return item && item->objectName() == QStringLiteral("reportsPage")
+            ? item->property("model").value<ReportsPageModel*>()
+            : nullptr;
     }
     void select(const char* section) { app->root().content()->selectSectionByName(QString::fromLatin1(section)); }
 };
 
+std::unique_ptr<RunningApp>& runningAppSlot()
+{
+    static std::unique_ptr<RunningApp> app;
+    return app;
+}
+
+// Made once, and gone before the application object is.
 RunningApp& runningApp()
 {
-    static RunningApp app;
-    return app;
+    auto& app = runningAppSlot();
+    if (!app) {
+        app = std::make_unique<RunningApp>();
+        qAddPostRoutine([] { runningAppSlot().reset(); });
+    }
+    return *app;
 }
 
 // The longest time the main thread went without turning its event loop, from a
@@ -227,6 +242,7 @@ void BM_PageFirstFigures(benchmark::State& state)
     }
     state.counters["longest_stall_ms"] = stall;
     state.counters["entries"] = double(a.page()->period()->report().entries.size());
+    state.counters["entries_in_memory"] = double(a.app->store().loadedTimeEntries().size());
     state.counters["history_loaded"] = a.app->store().isHistoryLoaded();
 }
 BENCHMARK(BM_PageFirstFigures)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -101,6 +101,7 @@ PageScaffold {
                     color: page.tc.accent
                 }
                 Text {
+                    id: narrativeText
                     objectName: "narrativeText"
                     width: parent.width
                     text: pageModel.narrative
@@ -110,7 +111,7 @@ PageScaffold {
                     lineHeightMode: Text.FixedHeight
                     lineHeight: narrativeMetrics.lineSpacing + 3
                     color: page.tc.ink
-                    FontMetrics { id: narrativeMetrics; font: parent.font }
+                    FontMetrics { id: narrativeMetrics; font: narrativeText.font }
                 }
             }
         }
