@@ -1,11 +1,33 @@
-// Reports over a heavy user's year: 5,000 tasks and 100,000 entries.
+// Reports over a heavy user's year: 5,000 tasks and 100,000 entries: the engine's
+// computation and exports, and the reports page in the app as it runs (its one
+// composition, its window offscreen, the history on disk as a relaunch finds it).
 #include "HistoryGenerator.h"
+#include "app/Composition.h"
+#include "app/ContentViewModel.h"
+#include "app/RootModel.h"
+#include "net/TokenStore.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
+#include "ui/reports/ReportsPageModel.h"
 #include "reports/ExportFormats.h"
 #include "reports/ReportComputation.h"
 #include "reports/pdf/PdfExport.h"
 #include "store/DateUtils.h"
 
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <benchmark/benchmark.h>
+
+Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
 namespace {
 
@@ -96,5 +118,156 @@ void BM_MonthPdf(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_MonthPdf)->Unit(benchmark::kMillisecond);
+
+// The app over the year's history, launched again after the history became rows:
+// the store holds the last days, the rest stays on disk until something reads it.
+struct RunningApp
+{
+    QTemporaryDir dir;
+    SystemClock clock;
+    std::unique_ptr<Composition> app;
+    QQuickWindow* window = nullptr;
+
+    RunningApp()
+    {
+        Paths::setAppDataDirForTesting(dir.path());
+        writePendroProfile(dir.path(), makeHistory(5000, 100000, 365));
+        SqliteUserDefaults(Paths::defaultsFile()).setBool(RootModel::onboardingKey, true);
+        launch(); // the records move into rows once
+        app.reset();
+        launch();
+    }
+    ~RunningApp()
+    {
+        app.reset();
+        Paths::setAppDataDirForTesting(QString());
+    }
+
+    void launch()
+    {
+        Composition::Inputs inputs;
+        inputs.makeDesktop = [&](const UserDefaults&) {
+            auto made = std::make_unique<FakeDesktop>(clock, dir.filePath(QStringLiteral("recordings")));
+            // signed in, with no backend to reach: the pulls end at once
+            made->keyring.putItem(QStringLiteral("pendro-bench"), TokenStore::tokenAccount, "session-token");
+            return made;
+        };
+        inputs.keychainService = QStringLiteral("pendro-bench");
+        app = std::make_unique<Composition>(std::move(inputs));
+        app->showWindow();
+        window = app->window();
+        processEventsUntil([&] { return app->store().isStarted() && app->root().root() == RootModel::Root::Content; },
+                           std::chrono::minutes(5));
+    }
+
+    ReportsPageModel* page() const
+    {
+        // the page the loader shows now (the one left may not be gone yet)
+        auto* loader = window ? window->findChild<QQuickItem*>(QStringLiteral("pageLoader")) : nullptr;
+        auto* item = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+        return item && item->objectName() == QStringLiteral("reportsPage")
+            ? item->property("model").value<ReportsPageModel*>()
+            : nullptr;
+    }
+    void select(const char* section) { app->root().content()->selectSectionByName(QString::fromLatin1(section)); }
+};
+
+std::unique_ptr<RunningApp>& runningAppSlot()
+{
+    static std::unique_ptr<RunningApp> app;
+    return app;
+}
+
+// Made once, and gone before the application object is.
+RunningApp& runningApp()
+{
+    auto& app = runningAppSlot();
+    if (!app) {
+        app = std::make_unique<RunningApp>();
+        qAddPostRoutine([] { runningAppSlot().reset(); });
+    }
+    return *app;
+}
+
+// The longest time the main thread went without turning its event loop, from a
+// timer that asks for a turn every millisecond, and the calls timed in between.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start();
+        m_last.start();
+    }
+    void tick()
+    {
+        m_longest = std::max(m_longest, m_last.nsecsElapsed());
+        m_last.restart();
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_last;
+    qint64 m_longest = 0;
+};
+
+// The figures are on the page (computed, handed to the view, laid out and drawn).
+void waitForFigures(RunningApp& a)
+{
+    processEventsUntil([&] { return a.page() && !a.page()->pending(); }, std::chrono::minutes(1));
+    QQuickTest::qWaitForPolish(a.window);
+}
+
+// From the sidebar's choice of Reports to the month's figures on the page.
+void BM_PageFirstFigures(benchmark::State& state)
+{
+    RunningApp& a = runningApp();
+    double stall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        a.select("home");
+        QCoreApplication::processEvents();
+        StallMeter meter;
+        state.ResumeTiming();
+        a.select("reports");
+        meter.tick(); // the page's making counts as one stall
+        waitForFigures(a);
+        state.PauseTiming();
+        stall = std::max(stall, meter.longestMs());
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["entries"] = double(a.page()->period()->report().entries.size());
+    state.counters["entries_in_memory"] = double(a.app->store().loadedTimeEntries().size());
+    state.counters["history_loaded"] = a.app->store().isHistoryLoaded();
+}
+BENCHMARK(BM_PageFirstFigures)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Previous or Next on the open page, to that month's figures.
+void BM_PagePeriodChange(benchmark::State& state)
+{
+    RunningApp& a = runningApp();
+    a.select("reports");
+    waitForFigures(a);
+    double stall = 0;
+    int step = -1;
+    for (auto _ : state) {
+        StallMeter meter;
+        a.page()->period()->stepRange(step);
+        meter.tick();
+        waitForFigures(a);
+        state.PauseTiming();
+        stall = std::max(stall, meter.longestMs());
+        step = -step;
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["history_loaded"] = a.app->store().isHistoryLoaded();
+}
+BENCHMARK(BM_PagePeriodChange)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -23,6 +23,9 @@
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "reports/ReportExport.h"
+#include "reports/SavePanel.h"
+#include "reports/pdf/PdfExport.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
 #include "telemetry/SignOutReset.h"
@@ -38,6 +41,7 @@
 #include "ui/voice/VoicePanel.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/settings/VoiceSettingsModel.h"
+#include "ui/reports/ReportServices.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
@@ -53,6 +57,13 @@
 namespace {
 
 const QString noticeTitle = QStringLiteral("Pendro");
+
+// Where there is no save panel, nothing is saved.
+class NoSavePanel final : public SavePanel
+{
+public:
+    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
+};
 
 } // namespace
 
@@ -293,6 +304,21 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
         SettingsModel::Dependencies{m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build});
     m_voiceSettings = std::make_unique<VoiceSettingsModel>(VoiceSettingsModel::Dependencies{
         m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
+    // The reports page: its computation on the background workers, its export
+    // through the desktop's save panel, its narrative from the assistant.
+    static NoSavePanel noSavePanel;
+    m_exporter = std::make_unique<ReportExporter>(
+        desktop.savePanel ? *desktop.savePanel : noSavePanel, [](const ExportRequest& r) {
+            return buildPDF(r.entries, r.tasks, r.tags, r.from, r.to, r.now, r.zone);
+        });
+    ReportServices::Dependencies reportDeps;
+    reportDeps.store = m_store.get();
+    reportDeps.clock = &clock;
+    reportDeps.calendar = m_calendar.get();
+    reportDeps.exporter = m_exporter.get();
+    reportDeps.workers = m_backgroundWork.get();
+    reportDeps.narrative = m_aiViews->narrativeFetch();
+    m_reports = std::make_unique<ReportServices>(std::move(reportDeps));
     // Damage found while running is salvaged at once; the user hears how it went.
     const auto tellDamage = [this] {
         if (const QString notice = m_defaults->damageNotice(); !notice.isEmpty())
@@ -352,6 +378,7 @@ bool Composition::showWindow()
         {QStringLiteral("updater"), QVariant::fromValue(m_updater.get())},
         {QStringLiteral("settings"), QVariant::fromValue(m_settings.get())},
         {QStringLiteral("voiceSettings"), QVariant::fromValue(m_voiceSettings.get())},
+        {QStringLiteral("reports"), QVariant::fromValue(m_reports.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     QQuickWindow* shown = window();

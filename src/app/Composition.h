@@ -28,6 +28,8 @@ class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class QThreadPool;
+class ReportExporter;
+class ReportServices;
 class RootModel;
 class SSEStream;
 class SidebarModel;
@@ -113,6 +115,7 @@ public:
     AIViewServices& aiViews() { return *m_aiViews; }
     SettingsModel& settings() { return *m_settings; }
     VoiceSettingsModel& voiceSettings() { return *m_voiceSettings; }
+    ReportServices& reports() { return *m_reports; }
 
 private:
     class Shell;
@@ -162,5 +165,7 @@ private:
     std::unique_ptr<AppNotices> m_notices;
     std::unique_ptr<SettingsModel> m_settings;
     std::unique_ptr<VoiceSettingsModel> m_voiceSettings;
+    std::unique_ptr<ReportExporter> m_exporter;
+    std::unique_ptr<ReportServices> m_reports;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

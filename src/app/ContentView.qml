@@ -15,6 +15,7 @@ Item {
     required property var voice
     // What the sign-in page works with.
     required property SignInServices signIn
+    required property ReportServices reports
     property DayView day: null
     property AIViewServices ai: null
     required property SettingsModel settings
@@ -92,7 +93,7 @@ Item {
         }
     }
     Component { id: projectsPage; ProjectsPage { theme: view.theme } }
-    Component { id: reportsPage; ReportsPage { theme: view.theme } }
+    Component { id: reportsPage; ReportsPage { theme: view.theme; services: view.reports; ai: view.ai } }
     Component { id: dictionaryPage; DictionaryPage { theme: view.theme } }
     Component { id: settingsPage; SettingsPage { theme: view.theme; settings: view.settings; updates: view.updates } }
     Component { id: accountPage; AccountPage { theme: view.theme; services: view.signIn } }

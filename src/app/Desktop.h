@@ -11,6 +11,7 @@ class FloatingWindows;
 class HotkeySource;
 class MediaPlayers;
 class PermissionService;
+class SavePanel;
 class SecretStore;
 class SpeechRecognizer;
 class SystemEvents;
@@ -38,5 +39,7 @@ struct Desktop
     SpeechRecognizer* recognizer = nullptr;
     TrayItem* tray = nullptr; // none: no tray item
     UrlOpener* urls = nullptr;
+    // Where an export is saved; none: every export is cancelled.
+    SavePanel* savePanel = nullptr;
     SentenceEmbeddingProvider embedding;
 };

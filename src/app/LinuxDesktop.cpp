@@ -12,14 +12,27 @@
 #include "platform/desktop/LinuxPermissionService.h"
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "platform/desktop/MprisMediaPlayers.h"
+#include "platform/desktop/PortalFileChooser.h"
 #include "platform/desktop/QtAudioInput.h"
 #include "platform/desktop/StatusNotifierTray.h"
 #include "platform/desktop/X11HotkeySource.h"
 #include "platform/desktop/X11FloatingWindows.h"
+#include "reports/SavePanel.h"
 #include "voice/parse/SpokenCommands.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+
+// Exports are saved where the desktop's file chooser says.
+class PortalSavePanel final : public SavePanel
+{
+public:
+    std::optional<QString> chooseSaveLocation(const QString& proposedName, const QString&) override
+    {
+        return chooser.saveFile(QStringLiteral("Export Report"), proposedName);
+    }
+    PortalFileChooser chooser{QDBusConnection::sessionBus()};
+};
 
 struct LinuxDesktop::Parts
 {
@@ -45,6 +58,7 @@ struct LinuxDesktop::Parts
     PocketSphinxRecognizer recognizer;
     StatusNotifierTray tray;
     DesktopUrlOpener urls;
+    PortalSavePanel savePanel;
 };
 
 LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_unique<Parts>(defaults))
@@ -64,6 +78,7 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     recognizer = &p.recognizer;
     tray = &p.tray;
     urls = &p.urls;
+    savePanel = &p.savePanel;
     embedding = UseLiteEmbedding::provider();
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &p.systemEvents,
                      [events = &p.systemEvents](Qt::ApplicationState state) {

@@ -16,6 +16,8 @@ Window {
     required property var voice
     // What every sign-in page works with (the gate's and the main window's).
     required property SignInServices signIn
+    // What every reports page is made with.
+    required property ReportServices reports
     // The day view (DayPage) for the home page.
     property DayView day: null
     // What the AI views work with; without it they show nothing.
@@ -99,6 +101,7 @@ Window {
             inputBar: window.inputBar
             voice: window.voice
             signIn: window.signIn
+            reports: window.reports
             day: window.day
             ai: window.ai
             settings: window.settings

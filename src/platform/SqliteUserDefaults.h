@@ -43,6 +43,7 @@ public:
     bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override;
     bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const override;
     qsizetype rowCount(const QString& collection) const override;
+    RowSpanReader spanReader() const override;
     bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override;
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override;
     bool removeRow(const QString& collection, const QString& id) override;

@@ -3,6 +3,7 @@
 // writes a few rows, whatever the size of the collection.
 #include "platform/SqliteUserDefaults.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <limits>
@@ -255,4 +256,44 @@ void SqliteUserDefaults::compact()
     // Best effort: a file that stays larger than it needs is no fault.
     if (!exec("VACUUM"))
         qCWarning(lcDefaults) << "could not compact" << m_path;
+}
+
+// A read-only connection per call (the write-ahead log lets it read while this one
+// writes): it may run on any thread, and never sees a group not yet committed.
+UserDefaults::RowSpanReader SqliteUserDefaults::spanReader() const
+{
+    if (!m_db)
+        return {};
+    return [path = m_path](const QString& collection, qint64 from, qint64 to, const RowVisitor& visit) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK) {
+            qCWarning(lcDefaults) << "could not open a reader of" << collection << ":" << sqlite3_errmsg(db);
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT id, value FROM records WHERE collection = ?1 AND stamp >= ?2 "
+                                        "AND stamp < ?3 ORDER BY seq",
+                                    -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray c = collection.toUtf8();
+            bindText(stmt, 1, c);
+            sqlite3_bind_int64(stmt, 2, from);
+            sqlite3_bind_int64(stmt, 3, to);
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                const auto* value = static_cast<const char*>(sqlite3_column_blob(stmt, 1));
+                visit(QString::fromUtf8(id, sqlite3_column_bytes(stmt, 0)),
+                      QByteArrayView(value, sqlite3_column_bytes(stmt, 1)));
+            }
+        }
+        if (rc != SQLITE_DONE)
+            qCWarning(lcDefaults) << "could not read the rows of" << collection << ":" << sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return rc == SQLITE_DONE;
+    };
 }

@@ -59,6 +59,13 @@ public:
     // The stamps of the rows stamped within [from, to), in no particular order.
     using StampVisitor = std::function<void(qint64 stamp)>;
     virtual bool readRowStamps(const QString& collection, qint64 from, qint64 to, const StampVisitor& visit) const = 0;
+    // Reads the rows of a collection stamped within [from, to), in the order of
+    // `readRows`, on any thread: each call reads through a connection of its own, so
+    // a large read keeps off the owner's thread. Empty where the store cannot read
+    // that way; the owner then reads itself.
+    using RowSpanReader =
+        std::function<bool(const QString& collection, qint64 from, qint64 to, const RowVisitor& visit)>;
+    virtual RowSpanReader spanReader() const { return {}; }
     // How many rows the collection has (0 when they cannot be counted): a reader
     // makes room for them at once.
     virtual qsizetype rowCount(const QString& collection) const = 0;

@@ -42,7 +42,7 @@ QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<Task
     return rows;
 }
 
-QString csvField(const QString& value, bool alwaysQuote)
+void appendCsvField(QString& out, QStringView value, bool alwaysQuote)
 {
     // The first code point decides: a combining mark or a line feed after it does
     // not stop a spreadsheet from reading a formula.
@@ -55,46 +55,49 @@ QString csvField(const QString& value, bool alwaysQuote)
             quote = true;
             break;
         }
-    if (!formula && !quote)
-        return value;
-    QString out;
-    out.reserve(value.size() + 4);
     if (quote)
         out += u'"';
     if (formula)
         out += u'\'';
+    if (!quote) {
+        out += value;
+        return;
+    }
     for (QChar c : value) {
         if (c == u'"')
             out += u'"';
         out += c;
     }
-    if (quote)
-        out += u'"';
+    out += u'"';
+}
+
+QString csvField(const QString& value, bool alwaysQuote)
+{
+    QString out;
+    out.reserve(value.size() + 4);
+    appendCsvField(out, value, alwaysQuote);
     return out;
 }
 
-QString csvRow(const Resolved& row, const QHash<QString, const TagModel*>& tagsById)
+void appendCsvRow(QString& out, const Resolved& row, const QHash<QString, const TagModel*>& tagsById)
 {
-    QString project;
+    QStringView project;
     if (row.task && row.task->tagId)
         if (const TagModel* tag = tagsById.value(*row.task->tagId, nullptr))
             project = tag->name;
-    QString line;
-    line.reserve(128);
-    line += csvField(row.day, false);
-    line += u',';
-    line += csvField(project, true);
-    line += u',';
-    line += csvField(row.task ? row.task->title : QStringLiteral("Unknown"), true);
-    line += u',';
-    line += csvField(row.task ? row.task->status : QString(), false);
-    line += u',';
-    line += csvField(row.entry->startedAt, false);
-    line += u',';
-    line += csvField(row.endedAtIso, false);
-    line += u',';
-    line += fixedDecimals(double(row.durationMs) / 60000.0, 1);
-    return line;
+    appendCsvField(out, row.day, false);
+    out += u',';
+    appendCsvField(out, project, true);
+    out += u',';
+    appendCsvField(out, row.task ? QStringView(row.task->title) : QStringView(u"Unknown"), true);
+    out += u',';
+    appendCsvField(out, row.task ? QStringView(row.task->status) : QStringView(), false);
+    out += u',';
+    appendCsvField(out, row.entry->startedAt, false);
+    out += u',';
+    appendCsvField(out, row.endedAtIso, false);
+    out += u',';
+    appendFixedDecimals(out, double(row.durationMs) / 60000.0, 1);
 }
 
 QJsonObject jsonEntry(const Resolved& row, const QHash<QString, const TagModel*>& tagsById)
@@ -129,7 +132,7 @@ QString buildCSV(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks,
     csv.reserve(csv.size() + rows.size() * 120);
     for (const auto& row : rows) {
         csv += u'\n';
-        csv += ExportFormats::csvRow(row, tagsById);
+        ExportFormats::appendCsvRow(csv, row, tagsById);
     }
     return csv;
 }

@@ -40,8 +40,10 @@ QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<Task
 // could start a formula gets a leading apostrophe, and a value is quoted when
 // `alwaysQuote` or when it holds a comma, a double quote or a line break.
 QString csvField(const QString& value, bool alwaysQuote);
+void appendCsvField(QString& out, QStringView value, bool alwaysQuote);
 
-QString csvRow(const Resolved& row, const QHash<QString, const TagModel*>& tagsById);
+// One row at the end of `out`, with no text of its own made on the way.
+void appendCsvRow(QString& out, const Resolved& row, const QHash<QString, const TagModel*>& tagsById);
 QJsonObject jsonEntry(const Resolved& row, const QHash<QString, const TagModel*>& tagsById);
 
 } // namespace ExportFormats

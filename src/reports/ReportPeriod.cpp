@@ -1,46 +1,16 @@
 #include "reports/ReportPeriod.h"
 
+#include "reports/ReportJob.h"
+
 #include "platform/Clock.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
-namespace {
-
-// 64-bit FNV-1a: fingerprints are compared within one run only, any stable hash does.
-class Hasher
-{
-public:
-    void add(QStringView text)
-    {
-        for (QChar c : text)
-            addByte(c.unicode() & 0xFF), addByte(c.unicode() >> 8);
-        addByte(0xFF); // ends the text, so "ab"+"c" differs from "a"+"bc"
-    }
-    void add(qint64 n)
-    {
-        for (int i = 0; i < 8; ++i)
-            addByte(quint8(quint64(n) >> (8 * i)));
-    }
-    template <typename T> void add(const std::optional<T>& value)
-    {
-        add(qint64(value.has_value()));
-        if (value)
-            add(*value);
-    }
-    quint64 value() const { return m_hash; }
-
-private:
-    void addByte(quint8 b)
-    {
-        m_hash ^= b;
-        m_hash *= 0x100000001b3ULL;
-    }
-    quint64 m_hash = 0xcbf29ce484222325ULL;
-};
-
-} // namespace
 
 ReportPeriod::ReportPeriod(AppStore& store, Clock& clock, ReportExporter* exporter, QObject* parent)
     : QObject(parent)
@@ -52,7 +22,7 @@ ReportPeriod::ReportPeriod(AppStore& store, Clock& clock, ReportExporter* export
     setBounds(periodBounds(QStringLiteral("month"), today(), m_clock.timeZone()));
     m_customFrom = now.toTimeZone(m_clock.timeZone()).addDays(-30);
     m_customTo = now;
-    m_lastInputs = inputs();
+    m_lastInputs = m_requestedInputs = inputs();
     for (auto signal : {&AppStore::tasksChanged, &AppStore::timeEntriesChanged, &AppStore::tagsChanged})
         connect(&m_store, signal, this, &ReportPeriod::scheduleFingerprint);
 }
@@ -93,8 +63,7 @@ void ReportPeriod::appear()
 {
     m_shown = true;
     requestRangePull();
-    m_fingerprint = computeFingerprint();
-    recompute();
+    recompute(); // the fingerprint comes with the report
 }
 
 void ReportPeriod::disappear()
@@ -180,12 +149,14 @@ void ReportPeriod::showAll()
 
 void ReportPeriod::exportReport(ExportFormat format)
 {
-    if (!m_exporter || exportDisabled())
-        return;
+    if (!m_exporter || exportDisabled() || m_pending)
+        return; // the report shown is not yet the period's
     const ExportRequest request{m_report.entries, m_store.tasks(), m_store.tags(), m_from, m_to,
                                 m_selectedProjectId, m_clock.now(), m_clock.timeZone()};
+    // The save panel may run an event loop of its own: the page can be gone after it.
+    const QPointer<ReportPeriod> self(this);
     const ExportOutcome outcome = m_exporter->exportReport(format, request);
-    if (outcome.kind == ExportOutcome::Kind::Cancelled)
+    if (!self || outcome.kind == ExportOutcome::Kind::Cancelled)
         return;
     std::optional<QString> error;
     if (outcome.kind == ExportOutcome::Kind::Failed)
@@ -198,28 +169,7 @@ void ReportPeriod::exportReport(ExportFormat format)
 
 quint64 ReportPeriod::computeFingerprint() const
 {
-    Hasher h;
-    for (const TaskModel& t : m_store.tasks()) {
-        h.add(t.id);
-        h.add(t.updatedAt);
-        h.add(t.title);
-        h.add(t.tagId);
-        h.add(t.colorIndex);
-    }
-    for (const TagModel& t : m_store.tags()) {
-        h.add(t.id);
-        h.add(t.updatedAt);
-        h.add(t.name);
-        h.add(t.colorIndex);
-    }
-    for (const TimeEntry& e : m_store.timeEntries()) {
-        h.add(e.id);
-        h.add(e.taskId);
-        h.add(e.startedAt);
-        h.add(e.endedAt);
-        h.add(e.durationMs);
-    }
-    return h.value();
+    return recordsFingerprint(m_store.tasks(), m_store.tags(), m_store.loadedTimeEntries());
 }
 
 ReportPeriod::Inputs ReportPeriod::inputs() const
@@ -242,18 +192,54 @@ void ReportPeriod::requestRangePull()
         m_store.ensureRangeLoaded(m_from, m_to);
 }
 
-void ReportPeriod::recompute()
+void ReportPeriod::recompute(std::optional<quint64> unlessFingerprint)
 {
-    m_report = computeReport(m_store.timeEntries(), m_store.tasksById(), m_store.tagsById(),
-                             {m_from, m_to, m_range, m_selectedProjectId}, m_clock.timeZone());
-    m_lastInputs = inputs();
+    ReportJob job{m_store.entrySpan(), m_store.tasks(), m_store.tags(), {m_from, m_to, m_range, m_selectedProjectId},
+                  m_clock.timeZone(), unlessFingerprint};
+    const quint64 id = ++m_lastJob;
+    m_requestedInputs = inputs();
+    if (!unlessFingerprint)
+        setPending(true);
+    if (!m_workers) {
+        finish(id, m_requestedInputs, runReportJob(job));
+        return;
+    }
+    // The watcher goes with the page: a job that ends after it is never heard.
+    auto* watcher = new QFutureWatcher<ReportOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, asked = m_requestedInputs] {
+        watcher->deleteLater();
+        finish(id, asked, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(m_workers, [job = std::move(job)] { return runReportJob(job); }));
+}
+
+void ReportPeriod::finish(quint64 job, Inputs asked, ReportOutcome outcome)
+{
+    if (job != m_lastJob)
+        return; // a later computation replaces it
+    m_fingerprint = outcome.fingerprint;
+    m_requestedInputs.fingerprint = outcome.fingerprint;
+    if (!outcome.report)
+        return; // unchanged records
+    asked.fingerprint = outcome.fingerprint;
+    m_report = std::move(*outcome.report);
+    m_lastInputs = asked;
     ++m_computations;
+    setPending(false);
     Q_EMIT reportChanged();
+}
+
+void ReportPeriod::setPending(bool pending)
+{
+    if (pending == m_pending)
+        return;
+    m_pending = pending;
+    Q_EMIT pendingChanged();
 }
 
 void ReportPeriod::inputsMaybeChanged()
 {
-    if (m_shown && inputs() != m_lastInputs)
+    if (m_shown && inputs() != m_requestedInputs)
         recompute();
 }
 
@@ -270,7 +256,7 @@ void ReportPeriod::scheduleFingerprint()
             return;
         m_fingerprintPending = false;
         ++m_fingerprintRefreshes;
-        m_fingerprint = computeFingerprint();
-        inputsMaybeChanged();
+        // While a report is on its way its job is redone, with the new records.
+        recompute(m_pending ? std::nullopt : std::optional(m_fingerprint));
     });
 }

@@ -7,11 +7,15 @@
 
 class AppStore;
 class Clock;
+class QThreadPool;
+struct ReportOutcome;
 
 // The reports page's state: the period shown, the project filter, the report of
 // both and the export's last failure. The report is computed when the page
 // appears and again only when the period, the filter or the fingerprint of the
-// store's records changed.
+// store's records changed. With workers, the reading of the history and the
+// computation run on them: the period changes at once, its report follows, and a
+// report of a period left meanwhile is dropped.
 class ReportPeriod : public QObject
 {
     Q_OBJECT
@@ -27,10 +31,14 @@ class ReportPeriod : public QObject
     Q_PROPERTY(QString exportError READ exportErrorText NOTIFY exportErrorChanged)
     Q_PROPERTY(bool exportCapped READ exportCapped NOTIFY reportChanged)
     Q_PROPERTY(bool exportDisabled READ exportDisabled NOTIFY reportChanged)
+    Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
 
 public:
     // `exporter` may be null where nothing is exported (tests of the period alone).
     ReportPeriod(AppStore& store, Clock& clock, ReportExporter* exporter = nullptr, QObject* parent = nullptr);
+
+    // Where reports are computed from now on; none (the default): on the spot.
+    void setWorkers(QThreadPool* workers) { m_workers = workers; }
 
     ReportRange range() const { return m_range; }
     QString rangeText() const { return rangeRawValue(m_range); }
@@ -47,6 +55,8 @@ public:
     const ReportData& report() const { return m_report; }
     quint64 dataFingerprint() const { return m_fingerprint; }
     int computations() const { return m_computations; }                 // reports computed so far
+    // The report shown is not yet the one of the period and filter shown.
+    bool pending() const { return m_pending; }
     int fingerprintRefreshes() const { return m_fingerprintRefreshes; } // fingerprints taken on store changes
 
     bool exportCapped() const;
@@ -80,6 +90,7 @@ Q_SIGNALS:
     void selectedProjectIdChanged();
     void exportErrorChanged();
     void reportChanged();
+    void pendingChanged();
 
 private:
     struct Inputs
@@ -95,7 +106,11 @@ private:
     Inputs inputs() const;
     void setBounds(const std::pair<QString, QString>& bounds);
     void requestRangePull();
-    void recompute();
+    // Computes the report of the current inputs, or only the fingerprint when it
+    // turns out to be `unlessFingerprint`.
+    void recompute(std::optional<quint64> unlessFingerprint = std::nullopt);
+    void finish(quint64 job, Inputs asked, ReportOutcome outcome);
+    void setPending(bool pending);
     void inputsMaybeChanged();
     void scheduleFingerprint();
     QString today() const;
@@ -103,6 +118,7 @@ private:
     AppStore& m_store;
     Clock& m_clock;
     ReportExporter* m_exporter;
+    QThreadPool* m_workers = nullptr;
 
     ReportRange m_range = ReportRange::Month;
     QString m_from;
@@ -116,7 +132,10 @@ private:
     quint64 m_fingerprint = 0;
 
     bool m_shown = false;
-    Inputs m_lastInputs;
+    Inputs m_lastInputs;      // of the report shown
+    Inputs m_requestedInputs; // of the last computation started
+    quint64 m_lastJob = 0;
+    bool m_pending = false;
     bool m_fingerprintPending = false; // a refresh waits for the end of the store's operation
     int m_computations = 0;
     int m_fingerprintRefreshes = 0;

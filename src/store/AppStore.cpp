@@ -190,6 +190,20 @@ const QList<TimeEntry>& AppStore::timeEntries() const
     return m_timeEntries;
 }
 
+EntrySpan AppStore::entrySpan()
+{
+    EntrySpan span;
+    span.readStored = m_deps.defaults->spanReader();
+    if (!span.readStored)
+        ensureHistory();
+    span.loaded = m_timeEntries;
+    span.complete = isHistoryLoaded();
+    span.collection = entriesKey;
+    span.removedIds = rows<TimeEntry>().removedIds();
+    span.removedOwners = rows<TimeEntry>().removedOwners();
+    return span;
+}
+
 const QList<SwitchLog>& AppStore::switchLogs() const
 {
     const_cast<AppStore*>(this)->ensureHistory();

@@ -4,6 +4,7 @@
 #include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "store/PullMerge.h"
+#include "store/EntrySpan.h"
 #include "store/ProjectFilter.h"
 #include "store/Records.h"
 #include "store/StoredRows.h"
@@ -90,6 +91,11 @@ public:
     // The whole history: read from the file the first time it is asked for.
     const QList<TimeEntry>& timeEntries() const;
     const QList<SwitchLog>& switchLogs() const;
+    // The entries in memory, without reading the rest of the history.
+    const QList<TimeEntry>& loadedTimeEntries() const { return m_timeEntries; }
+    // What another thread needs to take the entries of a span (see `EntrySpan`).
+    // Where the defaults cannot be read from another thread, the history is read here.
+    EntrySpan entrySpan();
     const QList<TagModel>& tags() const { return m_tags; }
     QString currentDate() const { return m_currentDate; }
     std::optional<QString> endDate() const { return m_endDate; }

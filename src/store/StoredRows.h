@@ -191,6 +191,9 @@ public:
 
     // Every record that the `owners` own goes, also those not read.
     void removeOwned(const QSet<QString>& owners) { m_removedOwners.unite(owners); }
+    // Removed records whose rows are not yet written away: a reader of the rows skips them.
+    const QSet<QString>& removedIds() const { return m_removed; }
+    const QSet<QString>& removedOwners() const { return m_removedOwners; }
 
     // Not known what changed: the next save writes the collection whole.
     void rewriteAll() { m_rewrite = true; }
@@ -236,8 +239,7 @@ public:
         m_rewrite = m_hintsStale = m_legacyKeyLeft = false;
     }
 
-private:
-    // `object` is scratch space, kept across rows.
+    // One row's record; `object` is scratch space, kept across rows.
     static std::optional<Record> parse(QByteArrayView bytes, JsonArrayReader::Object& object, SharedStrings& shared)
     {
         std::optional<Record> record = JsonArrayReader::readObject(bytes, object) ? fromJson<Record>(object) : std::nullopt;
@@ -245,6 +247,8 @@ private:
             shareStrings(*record, shared);
         return record;
     }
+
+private:
 
     template <typename Reader>
     QList<Record> read(UserDefaults& defaults, SharedStrings& shared, qsizetype expected, Reader reader)

@@ -7,7 +7,11 @@
 #include "support/ManualClock.h"
 #include "store/TimeTick.h"
 
+#include "support/EventLoop.h"
+
 #include <QCoreApplication>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -242,4 +246,29 @@ TEST_F(ReportPeriodTest, ProjectFilterField)
     field.select(QStringLiteral("B")); // the selected row again: same value, closed
     EXPECT_FALSE(field.isOpen());
     EXPECT_EQ(p.selectedProjectId(), "B");
+}
+
+// On workers the period changes at once and its report follows; the reports of
+// periods left meanwhile are dropped.
+TEST_F(ReportPeriodTest, OnWorkersAPeriodLeftMeanwhileDropsItsReport)
+{
+    QThreadPool workers;
+    workers.setMaxThreadCount(1);
+    QSemaphore gate;
+    workers.start([&] { gate.acquire(); }); // holds the one worker until the test lets go
+    ReportPeriod& p = page();
+    p.setWorkers(&workers);
+    p.appear();
+    EXPECT_TRUE(p.pending());
+    p.stepRange(-1);
+    p.stepRange(-1);
+    EXPECT_EQ(p.rangeFrom(), "2025-01-01"); // at once
+    EXPECT_EQ(p.computations(), 0);
+    gate.release();
+    ASSERT_TRUE(processEventsUntil([&] { return !p.pending(); }));
+    workers.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.computations(), 1); // January's; March's and February's came to nothing
+    ASSERT_FALSE(p.report().buckets.isEmpty());
+    EXPECT_EQ(p.report().buckets.first().from, "2025-01-01");
 }

@@ -3,6 +3,7 @@
 #include "app/Desktop.h"
 #include "platform/AppearanceSource.h"
 #include "platform/SystemEvents.h"
+#include "reports/SavePanel.h"
 #include "support/FakeAudioInput.h"
 #include "support/FakeCaptureWriter.h"
 #include "support/FakeHotkeySource.h"
@@ -15,6 +16,20 @@
 #include "support/ManualClock.h"
 
 #include <QDir>
+#include <QStringList>
+
+// The save panel as a test scripts it: the path it answers (none: cancelled) and
+// the names it was asked to propose.
+struct ScriptedSavePanel final : SavePanel
+{
+    std::optional<QString> answer;
+    QStringList proposedNames;
+    std::optional<QString> chooseSaveLocation(const QString& proposedName, const QString&) override
+    {
+        proposedNames << proposedName;
+        return answer;
+    }
+};
 
 // The desktop as the window tests and benchmarks give it to the app: the test's
 // clock, an in-memory keyring, still pictures, and the voice parts as fakes the
@@ -37,6 +52,7 @@ struct FakeDesktop final : Desktop
         recognizer = &speech;
         urls = &browser;
         tray = &fakeTray;
+        savePanel = &saves;
     }
 
     FakeSecretStore keyring;
@@ -50,4 +66,5 @@ struct FakeDesktop final : Desktop
     FakeSpeechRecognizer speech;
     FakeUrlOpener browser;
     FakeTrayItem fakeTray;
+    ScriptedSavePanel saves;
 };

@@ -78,7 +78,7 @@ protected:
         m_daemon.start();
         if (!m_daemon.waitForStarted(10000) || !m_daemon.waitForReadyRead(10000))
             GTEST_SKIP() << "no dbus-daemon";
-        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         portal = std::make_unique<FakePortal>(QDBusConnection::connectToBus(address, portalName));
         m_app = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, appName));
         ASSERT_TRUE(m_app->isConnected());
@@ -100,6 +100,7 @@ protected:
     QDBusConnection appBus() const { return *m_app; }
 
     std::unique_ptr<FakePortal> portal;
+    QString address; // of the test's bus
 
 private:
     static inline const QString portalName = QStringLiteral("fake-portal");

@@ -14,6 +14,9 @@ T.AbstractButton {
     property real iconSize: 13
     // A spinner takes the symbol's place while the action runs.
     property bool busy: false
+    property real iconSpacing: 6
+    // The symbol after the label ("Next ›").
+    property bool iconTrailing: false
 
     readonly property bool iconAction: kind === Looks.IconAction
     // the looks at rest and under the pointer; hover eases between them, while
@@ -52,7 +55,8 @@ T.AbstractButton {
         Row {
             id: label
             anchors.centerIn: parent
-            spacing: 6
+            spacing: control.iconSpacing
+            layoutDirection: control.iconTrailing ? Qt.RightToLeft : Qt.LeftToRight
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.iconName.length > 0 && !control.iconAction && !control.busy

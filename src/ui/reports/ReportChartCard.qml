@@ -1,0 +1,125 @@
+import QtQuick
+import Pendro
+
+// One bar per bucket of the report, stacked by project on the short daily
+// charts. No axis, grid or legend.
+CardSurface {
+    id: card
+    objectName: "chartCard"
+    required property ReportsPageModel model
+    readonly property var tc: theme.colors
+    readonly property real areaHeight: 120
+    readonly property int springDuration: theme.reduceMotion ? 0 : 550
+    stroke: tc.hairline
+    height: column.implicitHeight + 44
+
+    Column {
+        id: column
+        x: 22
+        y: 22
+        width: parent.width - 44
+
+        Text {
+            objectName: "chartTitle"
+            width: parent.width
+            text: card.model.chartTitle
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: card.tc.ink
+        }
+        Item { width: 1; height: 16 }
+
+        Row {
+            id: bars
+            objectName: "chartBars"
+            width: parent.width
+            spacing: card.model.barSpacing
+            readonly property real columnWidth: card.model.bars.count > 0
+                ? (width - spacing * (card.model.bars.count - 1)) / card.model.bars.count : 0
+
+            Repeater {
+                model: card.model.bars
+                Column {
+                    id: bar
+                    objectName: "bar-" + index
+                    required property int index
+                    required property string barId
+                    required property string label
+                    required property string valueText
+                    required property real fraction
+                    required property real minHeight
+                    required property real barOpacity
+                    required property var segments
+                    readonly property bool stacked: segments.length > 0
+                    readonly property real barHeight: Math.max(minHeight, fraction * card.areaHeight)
+                    width: bars.columnWidth
+                    spacing: 4
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: label.trim().length > 0 ? label + " " + valueText : valueText
+
+                    Text {
+                        width: parent.width
+                        height: 12
+                        visible: card.model.showsBarValues
+                        text: bar.valueText
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideRight
+                        font.family: Typography.monoFamily
+                        font.pixelSize: 10
+                        color: card.tc.inkDim
+                    }
+                    // the track, and the bar standing on its bottom edge
+                    Rectangle {
+                        width: parent.width
+                        height: card.areaHeight
+                        radius: 3
+                        clip: true
+                        color: card.tc.isDark ? Qt.rgba(1, 1, 1, 0.03) : Qt.rgba(0, 0, 0, 0.03)
+                        Rectangle {
+                            objectName: "plainBar"
+                            visible: !bar.stacked
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: bar.barHeight
+                            radius: 2
+                            opacity: bar.barOpacity
+                            color: card.tc.accent
+                            Behavior on height { NumberAnimation { duration: card.springDuration; easing.type: Easing.OutCubic } }
+                        }
+                        // the bucket's first segment at the bottom
+                        Column {
+                            visible: bar.stacked
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            Repeater {
+                                model: bar.segments
+                                Rectangle {
+                                    required property var modelData
+                                    width: parent.width
+                                    height: Math.max(modelData.minHeight, modelData.fraction * card.areaHeight)
+                                    color: modelData.color
+                                    Behavior on height { NumberAnimation { duration: card.springDuration; easing.type: Easing.OutCubic } }
+                                }
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "barLabel"
+                        width: parent.width
+                        text: bar.label
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        maximumLineCount: 1
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 7
+                        font.pixelSize: 10
+                        color: card.tc.inkSoft
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,199 @@
+import QtQuick
+import QtQuick.Controls
+import Pendro
+
+// The project filter: a field that shows the current choice and opens the list
+// of choices below it (all projects, untagged, each project).
+Item {
+    id: field
+    objectName: "filterField"
+    required property ThemeManager theme
+    required property ReportsPageModel model
+    readonly property var filter: model.filter
+    readonly property var tc: theme.colors
+    readonly property bool hovering: hover.hovered
+
+    width: 200
+    height: 40
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: "Project filter: " + model.filterLabel
+    Accessible.onPressAction: filter.toggle()
+    Keys.onSpacePressed: filter.toggle()
+    Keys.onReturnPressed: filter.toggle()
+    Keys.onDownPressed: if (!filter.isOpen) filter.toggle()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: field.tc.paper
+        border.width: field.filter.isOpen || field.hovering || field.activeFocus ? 1 : 0.5
+        border.color: field.filter.isOpen || field.activeFocus ? Qt.rgba(field.tc.accent.r, field.tc.accent.g, field.tc.accent.b, 0.5)
+                      : field.hovering ? Qt.rgba(field.tc.accent.r, field.tc.accent.g, field.tc.accent.b, 0.4)
+                      : field.tc.hairline
+        Behavior on border.color {
+            enabled: !field.theme.reduceMotion
+            ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
+        }
+    }
+
+    Row {
+        x: 12
+        width: parent.width - 24
+        height: parent.height
+        spacing: 8
+        Icon {
+            id: folder
+            anchors.verticalCenter: parent.verticalCenter
+            name: "folder"
+            color: field.tc.inkDim
+            width: 12
+            height: 12
+        }
+        Text {
+            objectName: "filterLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - folder.width - chevron.width - 2 * 8 - 4
+            text: field.model.filterLabel
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: field.tc.ink
+        }
+        Item { width: 4; height: 1 }
+        Icon {
+            id: chevron
+            anchors.verticalCenter: parent.verticalCenter
+            name: "chevron.down"
+            color: field.tc.inkDim
+            width: 9
+            height: 9
+        }
+    }
+
+    TapHandler {
+        onTapped: field.filter.toggle()
+    }
+    HoverHandler {
+        id: hover
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    Connections {
+        target: field.filter
+        function onIsOpenChanged() { field.filter.isOpen ? popup.open() : popup.close() }
+    }
+
+    Popup {
+        id: popup
+        objectName: "filterMenu"
+        y: field.height + 6
+        width: 220
+        padding: 0
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        onClosed: field.filter.dismiss()
+        onOpened: menuColumn.forceActiveFocus()
+        background: CardSurface {
+            theme: field.theme
+            radius: 10
+            stroke: field.tc.hairline
+        }
+        contentItem: FocusScope {
+            implicitHeight: menuColumn.implicitHeight + 16
+            Column {
+                id: menuColumn
+                x: 8
+                y: 8
+                width: parent.width - 16
+                spacing: 2
+                focus: true
+                Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus()
+                Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus()
+                Repeater {
+                    model: field.model.filterOptions
+                    Column {
+                        id: option
+                        required property var modelData
+                        required property int index
+                        width: menuColumn.width
+                        Item {
+                            visible: option.modelData.dividerBefore
+                            width: parent.width
+                            height: 9
+                            ThemeDivider {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width
+                                theme: field.theme
+                            }
+                        }
+                        Item {
+                            id: optionRow
+                            objectName: "filterOption-" + option.index
+                            width: parent.width
+                            height: 30
+                            activeFocusOnTab: true
+                            focus: option.modelData.selected
+                            Accessible.role: Accessible.MenuItem
+                            Accessible.name: option.modelData.title
+                            Accessible.checkable: true
+                            Accessible.checked: option.modelData.selected
+                            Accessible.onPressAction: field.filter.selectText(option.modelData.value)
+                            Keys.onReturnPressed: field.filter.selectText(option.modelData.value)
+                            Keys.onSpacePressed: field.filter.selectText(option.modelData.value)
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 6
+                                color: option.modelData.selected
+                                       ? Qt.rgba(field.tc.chipBg.r, field.tc.chipBg.g, field.tc.chipBg.b, 0.6 * field.tc.chipBg.a)
+                                       : "transparent"
+                                border.width: optionRow.activeFocus ? 1 : 0
+                                border.color: field.tc.accent
+                            }
+                            SurfaceHover {
+                                anchors.fill: parent
+                                theme: field.theme
+                                radius: 6
+                                strength: 0.06
+                            }
+                            Row {
+                                x: 8
+                                width: parent.width - 16
+                                height: parent.height
+                                spacing: 8
+                                Item {
+                                    width: 14
+                                    height: parent.height
+                                    Icon {
+                                        anchors.centerIn: parent
+                                        name: "checkmark"
+                                        color: field.tc.accent
+                                        width: 11
+                                        height: 11
+                                        opacity: option.modelData.selected ? 1 : 0
+                                    }
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width - 22
+                                    text: option.modelData.title
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.pixelSize: 13
+                                    font.weight: option.modelData.selected ? Font.Medium : Font.Normal
+                                    color: field.tc.ink
+                                }
+                            }
+                            TapHandler {
+                                onTapped: field.filter.selectText(option.modelData.value)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+import QtQuick
+import Pendro
+
+// Under the period picker: the custom dates while the period is custom, else
+// Previous, the period label and Next.
+Item {
+    id: row
+    required property ThemeManager theme
+    required property ReportsPageModel model
+    readonly property var period: model.period
+    readonly property var tc: theme.colors
+    readonly property bool custom: period.range === "custom"
+
+    implicitHeight: custom ? customRow.implicitHeight : 40
+
+    // the period label, as both rows show it
+    component PeriodLabel: Text {
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        font.weight: Font.Medium
+    }
+
+    Item {
+        objectName: "stepRow"
+        anchors.fill: parent
+        visible: !row.custom
+        PendroButton {
+            objectName: "previousButton"
+            anchors.left: parent.left
+            theme: row.theme
+            kind: Looks.Secondary
+            text: "Previous"
+            iconName: "chevron.left"
+            iconSize: 10
+            iconSpacing: 4
+            onClicked: row.period.stepRange(-1)
+        }
+        PeriodLabel {
+            objectName: "periodLabel"
+            anchors.centerIn: parent
+            text: row.period.periodLabel
+            color: row.tc.ink
+        }
+        PendroButton {
+            objectName: "nextButton"
+            anchors.right: parent.right
+            theme: row.theme
+            kind: Looks.Secondary
+            text: "Next"
+            iconName: "chevron.right"
+            iconSize: 10
+            iconSpacing: 4
+            iconTrailing: true
+            enabled: !row.model.nextDisabled
+            onClicked: row.period.stepRange(1)
+        }
+    }
+
+    Row {
+        id: customRow
+        objectName: "customRow"
+        visible: row.custom
+        width: parent.width
+        spacing: 12
+        Column {
+            spacing: 4
+            Text {
+                text: "From"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: row.tc.inkDim
+            }
+            PendroDateField {
+                objectName: "customFrom"
+                width: 160
+                theme: row.theme
+                calendar: row.model.services.calendar
+                date: row.period.customFrom
+                lower: row.model.customFromLower
+                upper: row.model.customFromUpper
+                onPicked: chosen => row.period.customFrom = chosen
+            }
+        }
+        Column {
+            spacing: 4
+            Text {
+                text: "To"
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: row.tc.inkDim
+            }
+            PendroDateField {
+                objectName: "customTo"
+                width: 160
+                theme: row.theme
+                calendar: row.model.services.calendar
+                date: row.period.customTo
+                lower: row.model.customToLower
+                upper: row.model.customToUpper
+                onPicked: chosen => row.period.customTo = chosen
+            }
+        }
+        Item {
+            width: Math.max(0, customRow.width - 2 * 160 - 3 * 12 - customLabel.implicitWidth)
+            height: 1
+        }
+        // level with the date fields
+        Item {
+            width: customLabel.implicitWidth
+            height: customRow.height
+            PeriodLabel {
+                id: customLabel
+                objectName: "customPeriodLabel"
+                text: row.period.periodLabel
+                color: row.tc.ink
+                anchors.verticalCenter: parent.bottom
+                anchors.verticalCenterOffset: -20
+            }
+        }
+    }
+}

@@ -1,0 +1,164 @@
+import QtQuick
+import Pendro
+
+// Time by task: the first six until the user asks for all, and the total.
+Column {
+    id: list
+    objectName: "taskList"
+    required property ThemeManager theme
+    required property ReportsPageModel model
+    readonly property var tc: theme.colors
+
+    Text {
+        text: "By task"
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        font.weight: Font.Medium
+        color: list.tc.ink
+        Accessible.role: Accessible.Heading
+    }
+    Item { width: 1; height: 12 }
+
+    CardSurface {
+        width: parent.width
+        height: rows.implicitHeight
+        theme: list.theme
+        stroke: list.tc.hairline
+        clip: true
+        Column {
+            id: rows
+            width: parent.width
+            Repeater {
+                model: list.model.tasks
+                Column {
+                    id: entry
+                    objectName: "taskRow-" + index
+                    required property int index
+                    required property string title
+                    required property color color
+                    required property string durationText
+                    width: rows.width
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: title + ", " + durationText
+
+                    Item {
+                        width: parent.width
+                        height: Math.max(titleText.implicitHeight, 16) + 28
+                        Rectangle {
+                            x: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 10
+                            height: 10
+                            radius: 5
+                            color: entry.color
+                        }
+                        Text {
+                            id: titleText
+                            objectName: "title"
+                            x: 44
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - x - 20 - 14 - duration.implicitWidth
+                            text: entry.title
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: list.tc.ink
+                        }
+                        Text {
+                            id: duration
+                            objectName: "duration"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: entry.durationText
+                            textFormat: Text.PlainText
+                            font.family: Typography.monoFamily
+                            font.pixelSize: 12
+                            color: list.tc.inkSoft
+                        }
+                    }
+                    ThemeDivider {
+                        width: parent.width
+                        theme: list.theme
+                        visible: entry.index < list.model.tasks.count - 1
+                    }
+                }
+            }
+
+            // the rows behind the button
+            Column {
+                width: parent.width
+                visible: list.model.hiddenTaskCount > 0
+                ThemeDivider {
+                    width: parent.width
+                    theme: list.theme
+                }
+                IconHover {
+                    objectName: "showMore"
+                    width: parent.width
+                    height: moreLabel.implicitHeight + 28
+                    theme: list.theme
+                    tint: Looks.Neutral
+                    padding: 0
+                    radius: 8
+                    accessibleName: list.model.showMoreText
+                    onClicked: list.model.period.showAll()
+                    Row {
+                        id: moreLabel
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron.down"
+                            color: list.tc.inkSoft
+                            width: 11
+                            height: 11
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: list.model.showMoreText
+                            textFormat: Text.PlainText
+                            font.pixelSize: 13
+                            color: list.tc.inkSoft
+                        }
+                    }
+                }
+            }
+
+            ThemeDivider {
+                width: parent.width
+                theme: list.theme
+            }
+            // TOTAL
+            Rectangle {
+                objectName: "tasksTotal"
+                width: parent.width
+                height: totalValue.implicitHeight + 28
+                color: Qt.rgba(list.tc.chipBg.r, list.tc.chipBg.g, list.tc.chipBg.b, 0.5 * list.tc.chipBg.a)
+                Text {
+                    x: 44
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "TOTAL"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    font.letterSpacing: 0.3
+                    color: list.tc.inkSoft
+                }
+                RollingText {
+                    id: totalValue
+                    objectName: "tasksTotalText"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    theme: list.theme
+                    text: list.model.tasksTotalText
+                    font.family: Typography.monoFamily
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+    }
+}

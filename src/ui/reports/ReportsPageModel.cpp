@@ -1,0 +1,242 @@
+#include "ui/reports/ReportsPageModel.h"
+
+#include "platform/Clock.h"
+#include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "ui/design/ToneColor.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
+namespace {
+
+constexpr auto narrativeDelay = std::chrono::milliseconds(200);
+
+QVariantMap barRow(const ChartBar& bar, qint64 maxMs)
+{
+    QVariantList segments;
+    for (const ChartSegment& s : bar.segments)
+        segments.append(QVariantMap{{QStringLiteral("color"), ToneColor::named(s.tone).dot},
+                                    {QStringLiteral("fraction"), double(s.ms) / double(maxMs)},
+                                    {QStringLiteral("minHeight"), s.minHeight}});
+    return {{QStringLiteral("barId"), bar.id},
+            {QStringLiteral("label"), bar.label},
+            {QStringLiteral("valueText"), bar.valueText},
+            {QStringLiteral("totalMs"), bar.totalMs},
+            {QStringLiteral("fraction"), double(bar.totalMs) / double(maxMs)},
+            {QStringLiteral("minHeight"), bar.minHeight},
+            {QStringLiteral("barOpacity"), bar.opacity},
+            {QStringLiteral("segments"), segments}};
+}
+
+} // namespace
+
+ReportsPageModel::ReportsPageModel(QObject* parent)
+    : QObject(parent)
+    , m_bars(new ReportRowsModel({"barId", "label", "valueText", "totalMs", "fraction", "minHeight", "barOpacity",
+                                  "segments"},
+                                 this))
+    , m_projects(new ReportRowsModel({"name", "color", "durationText", "shareText"}, this))
+    , m_tasks(new ReportRowsModel({"title", "color", "durationText"}, this))
+{
+}
+
+ReportsPageModel::~ReportsPageModel()
+{
+    disappear();
+}
+
+void ReportsPageModel::setServices(ReportServices* services)
+{
+    if (m_period || !services)
+        return; // made once: a page's state lives as long as the page
+    m_services = services;
+    const ReportServices::Dependencies& deps = services->deps();
+    m_period = std::make_unique<ReportPeriod>(*deps.store, *deps.clock, deps.exporter);
+    m_period->setWorkers(deps.workers);
+    m_filter = std::make_unique<ProjectFilterField>(*m_period);
+    ReportPeriod* p = m_period.get();
+    connect(p, &ReportPeriod::periodChanged, this, [this] {
+        Q_EMIT periodChanged();
+        if (m_shown)
+            loadNarrative();
+    });
+    connect(p, &ReportPeriod::customDatesChanged, this, &ReportsPageModel::customDatesChanged);
+    connect(p, &ReportPeriod::selectedProjectIdChanged, this, &ReportsPageModel::filterChanged);
+    connect(deps.store, &AppStore::tagsChanged, this, &ReportsPageModel::filterChanged);
+    connect(p, &ReportPeriod::reportChanged, this, &ReportsPageModel::rebuildRows);
+    connect(p, &ReportPeriod::pendingChanged, this, &ReportsPageModel::reportChanged);
+    connect(p, &ReportPeriod::showAllTasksChanged, this, &ReportsPageModel::rebuildTasks);
+    Q_EMIT servicesChanged();
+    if (m_complete)
+        appear();
+}
+
+void ReportsPageModel::componentComplete()
+{
+    m_complete = true;
+    if (m_period)
+        appear();
+}
+
+void ReportsPageModel::appear()
+{
+    if (!m_period || m_shown)
+        return;
+    m_shown = true;
+    m_period->appear();
+    loadNarrative();
+}
+
+void ReportsPageModel::disappear()
+{
+    if (!m_period || !m_shown)
+        return;
+    m_shown = false;
+    m_period->disappear();
+}
+
+void ReportsPageModel::rebuildRows()
+{
+    const ReportData& report = m_period->report();
+    m_chart = chartLayout(report);
+    QList<QVariantMap> bars;
+    bars.reserve(m_chart.bars.size());
+    for (const ChartBar& bar : std::as_const(m_chart.bars))
+        bars.append(barRow(bar, m_chart.maxMs));
+    m_bars->setRows(std::move(bars));
+
+    QList<QVariantMap> projects;
+    for (const TagTotal& tag : report.byTag)
+        projects.append({{QStringLiteral("name"), tag.tagName},
+                         {QStringLiteral("color"), ToneColor::forIndex(tag.colorIndex).dot},
+                         {QStringLiteral("durationText"), formatReportDuration(tag.totalMs)},
+                         {QStringLiteral("shareText"), shareText(tag.totalMs, report.totalMs)}});
+    m_projects->setRows(std::move(projects));
+    rebuildTasks();
+}
+
+void ReportsPageModel::rebuildTasks()
+{
+    m_taskView = taskListView(m_period->report().byTask, m_period->showAllTasks());
+    QList<QVariantMap> tasks;
+    tasks.reserve(m_taskView.visible.size());
+    for (const TaskTotal& task : std::as_const(m_taskView.visible))
+        tasks.append({{QStringLiteral("title"), task.title},
+                      {QStringLiteral("color"), ToneColor::forIndex(task.colorIndex).dot},
+                      {QStringLiteral("durationText"), formatReportDuration(task.totalMs)}});
+    m_tasks->setRows(std::move(tasks));
+    Q_EMIT reportChanged();
+}
+
+bool ReportsPageModel::nextDisabled() const
+{
+    return m_period && m_period->rangeTo() >= dayKeyOf(m_services->deps().clock->now(), m_services->deps().clock->timeZone());
+}
+
+QDateTime ReportsPageModel::customFromLower() const
+{
+    return m_period ? m_period->customFromBounds().first : QDateTime();
+}
+
+QDateTime ReportsPageModel::customFromUpper() const
+{
+    return m_period ? m_period->customFromBounds().second : QDateTime();
+}
+
+QDateTime ReportsPageModel::customToLower() const
+{
+    return m_period ? m_period->customToBounds().first : QDateTime();
+}
+
+QDateTime ReportsPageModel::customToUpper() const
+{
+    return m_period ? m_period->customToBounds().second : QDateTime();
+}
+
+QString ReportsPageModel::filterLabel() const
+{
+    if (!m_period)
+        return {};
+    return ::filterLabel(m_period->selectedProjectId(), m_services->deps().store->tagsById());
+}
+
+QVariantList ReportsPageModel::filterOptions() const
+{
+    QVariantList options;
+    if (!m_period)
+        return options;
+    for (const ProjectFilterOption& o : projectFilterOptions(m_services->deps().store->tags()))
+        options.append(QVariantMap{{QStringLiteral("title"), o.title},
+                                   {QStringLiteral("value"), o.value.value_or(QString())},
+                                   {QStringLiteral("dividerBefore"), o.dividerBefore},
+                                   {QStringLiteral("selected"),
+                                    isFilterOptionSelected(m_period->selectedProjectId(), o.value)}});
+    return options;
+}
+
+bool ReportsPageModel::exportDisabled() const
+{
+    return !m_period || m_period->exportDisabled() || m_period->pending();
+}
+
+bool ReportsPageModel::pending() const
+{
+    return m_period && m_period->pending();
+}
+
+QString ReportsPageModel::totalCaption() const
+{
+    return m_period ? ::totalCaption(m_period->range()) : QString();
+}
+
+QString ReportsPageModel::totalText() const
+{
+    return formatDuration(m_period ? m_period->report().totalMs : 0);
+}
+
+QString ReportsPageModel::tasksTotalText() const
+{
+    return formatReportDuration(m_period ? m_period->report().totalMs : 0);
+}
+
+QString ReportsPageModel::chartTitle() const
+{
+    return m_period ? breakdownTitle(m_period->range(), m_period->report().spanDays) : QString();
+}
+
+QString ReportsPageModel::narrativeCaption() const
+{
+    return m_period && m_period->selectedProjectId() ? QStringLiteral("AI · SUMMARY · ALL PROJECTS")
+                                                     : QStringLiteral("AI · SUMMARY");
+}
+
+void ReportsPageModel::loadNarrative()
+{
+    if (!m_period)
+        return;
+    // A new load replaces the one before: its answer, when it comes, is dropped.
+    const quint64 load = ++m_narrativeLoad;
+    const Clock& clock = *m_services->deps().clock;
+    const QDate today = clock.now().toTimeZone(clock.timeZone()).date();
+    const QDate from = parseDayKey(m_period->rangeFrom()).value_or(today);
+    const QDate to = parseDayKey(m_period->rangeTo()).value_or(today);
+    runNarrative(load, from, to);
+}
+
+QCoro::Task<> ReportsPageModel::runNarrative(quint64 load, QDate from, QDate to)
+{
+    QPointer<ReportsPageModel> self(this);
+    co_await QCoro::sleepFor(narrativeDelay); // a burst of period changes sends one request
+    if (!self || load != m_narrativeLoad || !m_services || !m_services->deps().narrative)
+        co_return;
+    ++m_narrativeRequests;
+    std::optional<QString> text = co_await m_services->deps().narrative(from, to);
+    if (!self || load != m_narrativeLoad)
+        co_return; // the page is gone, or a newer load runs: its answer is the one to show
+    if (text == m_narrative)
+        co_return;
+    m_narrative = std::move(text); // none: the card goes, and nothing is said
+    Q_EMIT narrativeChanged();
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "reports/ProjectFilterField.h"
+#include "reports/ReportPeriod.h"
+#include "reports/ReportPresentation.h"
+#include "ui/reports/ReportRowsModel.h"
+#include "ui/reports/ReportServices.h"
+
+#include <QPointer>
+#include <QQmlParserStatus>
+
+#include <memory>
+
+// The reports page's one object for QML, made with the page and dropped with it:
+// the period state and the project filter of the engine, the chart's bars and the
+// two lists drawn from the report, and the narrative of the period.
+class ReportsPageModel : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(ReportServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(QObject* period READ periodObject NOTIFY servicesChanged)
+    Q_PROPERTY(QObject* filter READ filterObject NOTIFY servicesChanged)
+    // period controls
+    Q_PROPERTY(bool nextDisabled READ nextDisabled NOTIFY periodChanged)
+    Q_PROPERTY(QDateTime customFromLower READ customFromLower NOTIFY customDatesChanged)
+    Q_PROPERTY(QDateTime customFromUpper READ customFromUpper NOTIFY customDatesChanged)
+    Q_PROPERTY(QDateTime customToLower READ customToLower NOTIFY customDatesChanged)
+    Q_PROPERTY(QDateTime customToUpper READ customToUpper NOTIFY customDatesChanged)
+    // filter field
+    Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY filterChanged)
+    Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY filterChanged)
+    // export row
+    Q_PROPERTY(bool exportDisabled READ exportDisabled NOTIFY reportChanged)
+    // the report's figures
+    Q_PROPERTY(bool pending READ pending NOTIFY reportChanged)
+    Q_PROPERTY(QString totalCaption READ totalCaption NOTIFY reportChanged)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY reportChanged)
+    Q_PROPERTY(QString tasksTotalText READ tasksTotalText NOTIFY reportChanged)
+    Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY reportChanged)
+    Q_PROPERTY(bool showsBarValues READ showsBarValues NOTIFY reportChanged)
+    Q_PROPERTY(int barSpacing READ barSpacing NOTIFY reportChanged)
+    Q_PROPERTY(ReportRowsModel* bars READ bars CONSTANT)
+    Q_PROPERTY(ReportRowsModel* projects READ projects CONSTANT)
+    Q_PROPERTY(ReportRowsModel* tasks READ tasks CONSTANT)
+    Q_PROPERTY(int hiddenTaskCount READ hiddenTaskCount NOTIFY reportChanged)
+    Q_PROPERTY(QString showMoreText READ showMoreText NOTIFY reportChanged)
+    // narrative
+    Q_PROPERTY(QString narrative READ narrativeText NOTIFY narrativeChanged)
+    Q_PROPERTY(bool narrativeVisible READ narrativeVisible NOTIFY narrativeChanged)
+    Q_PROPERTY(QString narrativeCaption READ narrativeCaption NOTIFY filterChanged)
+
+public:
+    explicit ReportsPageModel(QObject* parent = nullptr);
+    ~ReportsPageModel() override;
+
+    ReportServices* services() const { return m_services; }
+    void setServices(ReportServices* services);
+    ReportPeriod* period() const { return m_period.get(); }
+    ProjectFilterField* filter() const { return m_filter.get(); }
+    QObject* periodObject() const { return m_period.get(); }
+    QObject* filterObject() const { return m_filter.get(); }
+
+    // Shown and no longer shown (the page calls them; made in QML, it appears once complete).
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void disappear();
+    // Starts (or restarts) the narrative of the period shown.
+    void loadNarrative();
+
+    bool nextDisabled() const;
+    QDateTime customFromLower() const;
+    QDateTime customFromUpper() const;
+    QDateTime customToLower() const;
+    QDateTime customToUpper() const;
+    QString filterLabel() const;
+    QVariantList filterOptions() const;
+    bool exportDisabled() const;
+    bool pending() const;
+    QString totalCaption() const;
+    QString totalText() const;
+    QString tasksTotalText() const;
+    QString chartTitle() const;
+    bool showsBarValues() const { return m_chart.showsBarValues; }
+    int barSpacing() const { return m_chart.barSpacing; }
+    ReportRowsModel* bars() const { return m_bars; }
+    ReportRowsModel* projects() const { return m_projects; }
+    ReportRowsModel* tasks() const { return m_tasks; }
+    int hiddenTaskCount() const { return int(m_taskView.hiddenCount); }
+    QString showMoreText() const { return m_taskView.showMoreText; }
+    const std::optional<QString>& narrative() const { return m_narrative; }
+    QString narrativeText() const { return m_narrative.value_or(QString()); }
+    bool narrativeVisible() const { return m_narrative && !m_narrative->isEmpty(); }
+    QString narrativeCaption() const;
+    int narrativeRequests() const { return m_narrativeRequests; } // requests sent so far
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void servicesChanged();
+    void periodChanged();
+    void customDatesChanged();
+    void filterChanged();
+    void reportChanged();
+    void narrativeChanged();
+
+private:
+    void rebuildRows();
+    void rebuildTasks();
+    QCoro::Task<> runNarrative(quint64 load, QDate from, QDate to);
+
+    QPointer<ReportServices> m_services;
+    std::unique_ptr<ReportPeriod> m_period;
+    std::unique_ptr<ProjectFilterField> m_filter;
+    ReportRowsModel* m_bars;
+    ReportRowsModel* m_projects;
+    ReportRowsModel* m_tasks;
+    ChartLayout m_chart;
+    TaskListView m_taskView;
+    bool m_complete = false;
+    bool m_shown = false;
+    std::optional<QString> m_narrative;
+    quint64 m_narrativeLoad = 0;
+    int m_narrativeRequests = 0;
+};

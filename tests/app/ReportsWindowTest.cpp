@@ -1,0 +1,342 @@
+// The reports page in the composed app over three months of generated work: the
+// chart's bars and the lists' rows against the engine's report, and each export
+// read back by the readers the engine's tests use.
+#include "app/Composition.h"
+#include "app/ContentViewModel.h"
+#include "app/RootModel.h"
+#include "backend/AuthService.h"
+#include "net/TokenStore.h"
+#include "platform/Paths.h"
+#include "platform/SqliteUserDefaults.h"
+#include "reports/ReportPresentation.h"
+#include "reports/ReportComputation.h"
+#include "reports/ExternalTool.h"
+#include "store/AppStore.h"
+#include "store/DateUtils.h"
+#include "store/TimeTick.h"
+#include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
+#include "support/ManualClock.h"
+#include "ui/design/ThemeManager.h"
+#include "ui/reports/ReportsPageModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QTimeZone zone("Europe/Berlin");
+
+// Three months of work, February to the 2nd of May 2024: eight tasks, two
+// projects and two tasks without one, three entries a day.
+struct Profile
+{
+    QList<TagModel> tags;
+    QList<TaskModel> tasks;
+    QList<TimeEntry> entries;
+
+    Profile()
+    {
+        for (int i = 0; i < 2; ++i) {
+            TagModel tag;
+            tag.id = QStringLiteral("tag-%1").arg(i);
+            tag.name = i == 0 ? QStringLiteral("Client Work") : QStringLiteral("Research");
+            tag.colorIndex = i + 2;
+            tag.createdAt = tag.updatedAt = QStringLiteral("2024-01-01T00:00:00.000Z");
+            tags.append(tag);
+        }
+        for (int i = 0; i < 8; ++i) {
+            TaskModel task;
+            task.id = QStringLiteral("task-%1").arg(i);
+            task.title = QStringLiteral("Task %1 ✍ %2").arg(i).arg(QString(i * 3, QLatin1Char('x')));
+            task.status = QStringLiteral("open");
+            task.colorIndex = i;
+            if (i < 6)
+                task.tagId = tags[i % 2].id;
+            task.createdAt = task.updatedAt = QStringLiteral("2024-01-01T00:00:00.000Z");
+            tasks.append(task);
+        }
+        int n = 0;
+        for (QDate day(2024, 2, 1); day <= QDate(2024, 5, 2); day = day.addDays(1))
+            for (int k = 0; k < 3; ++k, ++n) {
+                const QDateTime start = QDateTime(day, QTime(8 + 3 * k, 7 * (n % 8)), zone);
+                const qint64 ms = (15 + (n * 37) % 120) * 60'000 + (n % 50) * 1000;
+                TimeEntry e;
+                e.id = QStringLiteral("entry-%1").arg(n);
+                e.taskId = tasks[(n * 5) % tasks.size()].id;
+                e.startedAt = isoTimestamp(start);
+                e.endedAt = isoTimestamp(start.addMSecs(ms));
+                e.durationMs = ms;
+                e.createdAt = e.startedAt;
+                entries.append(e);
+            }
+    }
+
+    // Written as the app keeps it, in rows stamped with their instants.
+    void write(ManualClock& clock) const
+    {
+        SqliteUserDefaults defaults(Paths::defaultsFile());
+        TimeTick tick(clock.now());
+        AppStore store(AppStore::Dependencies{&defaults, &clock, &tick});
+        store.start();
+        store.save(AppStore::tagsKey, tags);
+        store.save(AppStore::tasksKey, tasks);
+        store.save(AppStore::entriesKey, entries);
+        defaults.setBool(RootModel::onboardingKey, true);
+        defaults.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
+    }
+
+    ReportData report(const QString& from, const QString& to, ReportRange range,
+                      std::optional<QString> project = {}) const
+    {
+        QHash<QString, TagModel> tagsById;
+        for (const TagModel& t : tags)
+            tagsById.insert(t.id, t);
+        return computeReport(entries, TasksById(tasks), tagsById, {from, to, range, std::move(project)}, zone);
+    }
+};
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+class ReportsWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Paths::setAppDataDirForTesting(dir.path());
+        profile.write(clock);
+        Composition::Inputs inputs;
+        inputs.makeDesktop = [&](const UserDefaults&) {
+            auto made = std::make_unique<FakeDesktop>(clock, dir.path() + QStringLiteral("/recordings"));
+            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
+            desktop = made.get();
+            return made;
+        };
+        inputs.keychainService = QStringLiteral("pendro-tests");
+        app = std::make_unique<Composition>(std::move(inputs));
+        ASSERT_TRUE(app->showWindow());
+        window = app->window();
+        ASSERT_TRUE(processEventsUntil([&] {
+            return app->store().isStarted() && app->root().root() != RootModel::Root::Starting;
+        }));
+        app->root().content()->selectSectionByName(QStringLiteral("reports"));
+        ASSERT_TRUE(processEventsUntil([&] { return page() != nullptr; }));
+        model = page()->property("model").value<ReportsPageModel*>();
+        ASSERT_TRUE(model);
+        settle();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        Paths::setAppDataDirForTesting(QString());
+    }
+
+    QQuickItem* page() const { return window->findChild<QQuickItem*>(QStringLiteral("reportsPage")); }
+    ReportPeriod& period() const { return *model->period(); }
+
+    // The figures of the period and filter shown have arrived and are laid out.
+    void settle()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
+        QQuickTest::qWaitForPolish(window);
+    }
+
+    // What the page draws, against the engine's report of the same inputs.
+    void expectShows(const ReportData& expected)
+    {
+        EXPECT_EQ(period().report().entries.size(), expected.entries.size());
+        EXPECT_EQ(findItem(page(), QStringLiteral("totalText"))->property("text").toString(),
+                  formatDuration(expected.totalMs));
+
+        const ChartLayout chart = chartLayout(expected);
+        EXPECT_EQ(findItem(page(), QStringLiteral("chartCard"))->isVisible(), !chart.bars.isEmpty());
+        for (qsizetype i = 0; i <= chart.bars.size(); ++i) {
+            QQuickItem* bar = findItem(page(), QStringLiteral("bar-%1").arg(i));
+            if (i == chart.bars.size()) {
+                EXPECT_FALSE(bar) << "one bar per bucket";
+                break;
+            }
+            ASSERT_TRUE(bar) << i;
+            const ChartBar& want = chart.bars[i];
+            EXPECT_EQ(bar->property("barId").toString(), want.id);
+            EXPECT_EQ(bar->property("label").toString(), want.label);
+            EXPECT_EQ(bar->property("valueText").toString(), want.valueText);
+            EXPECT_DOUBLE_EQ(bar->property("barHeight").toDouble(), barHeight(want.totalMs, chart.maxMs, 120, want.minHeight));
+            EXPECT_EQ(bar->property("segments").toList().size(), want.segments.size());
+        }
+
+        for (qsizetype i = 0; i <= expected.byTag.size(); ++i) {
+            QQuickItem* row = findItem(page(), QStringLiteral("projectRow-%1").arg(i));
+            if (i == expected.byTag.size()) {
+                EXPECT_FALSE(row);
+                break;
+            }
+            ASSERT_TRUE(row) << i;
+            const TagTotal& want = expected.byTag[i];
+            EXPECT_EQ(row->property("name").toString(), want.tagName);
+            EXPECT_EQ(row->property("durationText").toString(), formatReportDuration(want.totalMs));
+            EXPECT_EQ(row->property("shareText").toString(), shareText(want.totalMs, expected.totalMs));
+            EXPECT_EQ(findItem(row, QStringLiteral("name"))->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+
+        const TaskListView tasks = taskListView(expected.byTask, period().showAllTasks());
+        for (qsizetype i = 0; i <= tasks.visible.size(); ++i) {
+            QQuickItem* row = findItem(page(), QStringLiteral("taskRow-%1").arg(i));
+            if (i == tasks.visible.size()) {
+                EXPECT_FALSE(row);
+                break;
+            }
+            ASSERT_TRUE(row) << i;
+            EXPECT_EQ(row->property("title").toString(), tasks.visible[i].title);
+            EXPECT_EQ(row->property("durationText").toString(), formatReportDuration(tasks.visible[i].totalMs));
+            EXPECT_EQ(findItem(row, QStringLiteral("title"))->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+        EXPECT_EQ(findItem(page(), QStringLiteral("showMore"))->isVisible(), tasks.hiddenCount > 0);
+        EXPECT_EQ(findItem(page(), QStringLiteral("tasksTotalText"))->property("text").toString(),
+                  formatReportDuration(expected.totalMs));
+    }
+
+    void screenshot(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+        for (const char* mode : {"light", "dark"}) {
+            app->theme().setMode(QString::fromLatin1(mode));
+            QQuickTest::qWaitForPolish(window);
+            window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
+        }
+        app->theme().setMode(QStringLiteral("light"));
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime(QDate(2024, 5, 2), QTime(15, 0), zone), zone};
+    Profile profile;
+    FakeDesktop* desktop = nullptr;
+    std::unique_ptr<Composition> app;
+    QQuickWindow* window = nullptr;
+    ReportsPageModel* model = nullptr;
+};
+
+} // namespace
+
+TEST_F(ReportsWindowTest, MonthQuarterAndCustomRangeFilteredByProjectAndUntagged)
+{
+    // the current month, most of it still to come
+    EXPECT_EQ(period().rangeFrom(), "2024-05-01");
+    EXPECT_EQ(findItem(page(), QStringLiteral("periodLabel"))->property("text").toString(), "May 1 to May 31");
+    EXPECT_TRUE(findItem(page(), QStringLiteral("nextButton"))->property("enabled").toBool() == false);
+    expectShows(profile.report("2024-05-01", "2024-05-31", ReportRange::Month));
+    screenshot(QStringLiteral("reports-month"));
+
+    // the previous month, read from the stored history
+    period().stepRange(-1);
+    settle();
+    expectShows(profile.report("2024-04-01", "2024-04-30", ReportRange::Month));
+    EXPECT_TRUE(findItem(page(), QStringLiteral("nextButton"))->property("enabled").toBool());
+
+    period().selectRange(QStringLiteral("quarter"));
+    settle();
+    expectShows(profile.report("2024-04-01", "2024-06-30", ReportRange::Quarter));
+    period().stepRange(-1);
+    settle();
+    const ReportData quarter = profile.report("2024-01-01", "2024-03-31", ReportRange::Quarter);
+    expectShows(quarter);
+    EXPECT_GT(quarter.byTask.size(), 6);
+    QMetaObject::invokeMethod(findItem(page(), QStringLiteral("showMore")), "clicked");
+    QQuickTest::qWaitForPolish(window);
+    expectShows(quarter);
+    screenshot(QStringLiteral("reports-quarter"));
+
+    period().selectRange(QStringLiteral("custom"));
+    period().setCustomFrom(QDateTime(QDate(2024, 2, 10), QTime(9, 0), zone));
+    period().setCustomTo(QDateTime(QDate(2024, 3, 20), QTime(9, 0), zone));
+    settle();
+    EXPECT_TRUE(findItem(page(), QStringLiteral("customRow"))->isVisible());
+    EXPECT_FALSE(findItem(page(), QStringLiteral("stepRow"))->isVisible());
+    expectShows(profile.report("2024-02-10", "2024-03-20", ReportRange::Custom));
+
+    // a project, then the tasks without one
+    model->filter()->select(QStringLiteral("tag-1"));
+    settle();
+    EXPECT_EQ(findItem(page(), QStringLiteral("filterLabel"))->property("text").toString(), "Research");
+    expectShows(profile.report("2024-02-10", "2024-03-20", ReportRange::Custom, QStringLiteral("tag-1")));
+    model->filter()->select(untaggedKey);
+    settle();
+    EXPECT_EQ(findItem(page(), QStringLiteral("filterLabel"))->property("text").toString(), "Untagged");
+    expectShows(profile.report("2024-02-10", "2024-03-20", ReportRange::Custom, untaggedKey));
+    screenshot(QStringLiteral("reports-custom-untagged"));
+
+    // a short custom range: stacked daily bars
+    model->filter()->select(std::nullopt);
+    period().setCustomFrom(QDateTime(QDate(2024, 3, 11), QTime(9, 0), zone));
+    period().setCustomTo(QDateTime(QDate(2024, 3, 17), QTime(9, 0), zone));
+    settle();
+    const ReportData week = profile.report("2024-03-11", "2024-03-17", ReportRange::Custom);
+    ASSERT_EQ(week.strategy, BucketStrategy::DailyWeekLabeled);
+    expectShows(week);
+    screenshot(QStringLiteral("reports-week"));
+}
+
+TEST_F(ReportsWindowTest, EachExportIsReadBackFromWhereTheSavePanelSaidToPutIt)
+{
+    SKIP_WITHOUT("python3");
+    SKIP_WITHOUT("jq");
+    SKIP_WITHOUT("pdftotext");
+    period().stepRange(-1);
+    model->filter()->select(QStringLiteral("tag-0"));
+    settle();
+    const ReportData april = profile.report("2024-04-01", "2024-04-30", ReportRange::Month, QStringLiteral("tag-0"));
+    ASSERT_FALSE(april.entries.isEmpty());
+
+    const QString out = dir.filePath(QStringLiteral("exports"));
+    QDir().mkpath(out);
+    for (const char* format : {"CSV", "JSON", "PDF"}) {
+        const QString path = out + QStringLiteral("/april.") + QString::fromLatin1(format).toLower();
+        desktop->saves.answer = path;
+        QQuickItem* button = findItem(page(), QStringLiteral("export") + QString::fromLatin1(format));
+        ASSERT_TRUE(button && button->isEnabled()) << format;
+        QMetaObject::invokeMethod(button, "clicked");
+        EXPECT_EQ(desktop->saves.proposedNames.last(),
+                  QStringLiteral("pendro-client-work-2024-04-01_2024-04-30.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(QFile::exists(path)) << format;
+    }
+    EXPECT_EQ(period().exportErrorText(), QString());
+
+    // CSV: a header and one row per entry, by Python's reader
+    const auto csv = runTool(QStringLiteral("python3"),
+                             {QStringLiteral("-c"), QStringLiteral("import csv, sys\n"
+                                                                   "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                                                                   "print(len(rows) - 1, rows[1][1])\n"),
+                              out + QStringLiteral("/april.csv")});
+    ASSERT_TRUE(csv.ok) << csv.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(csv.out.trimmed()), QStringLiteral("%1 Client Work").arg(april.entries.size()));
+
+    // JSON: the entries by jq
+    QFile json(out + QStringLiteral("/april.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const auto jq = runTool(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("[.entries_count, (.entries | length), .date_range.from, ([.entries[].project_name] | unique)]")}, json.readAll());
+    ASSERT_TRUE(jq.ok) << jq.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(jq.out.trimmed()),
+              QStringLiteral("[%1,%1,\"2024-04-01\",[\"Client Work\"]]").arg(april.entries.size()));
+
+    // PDF: its text by pdftotext
+    const auto pdf = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out + QStringLiteral("/april.pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(pdf.ok) << pdf.err.toStdString();
+    const QString text = QString::fromUtf8(pdf.out);
+    EXPECT_TRUE(text.contains(QStringLiteral("Client Work"))) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Task 0"))) << text.left(400).toStdString();
+}

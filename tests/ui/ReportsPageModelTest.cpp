@@ -1,0 +1,191 @@
+// The reports page's model over a real store: the narrative's loading (one
+// request for a burst of period changes, late and stale answers dropped, failures
+// shown as nothing) and the rows it hands the chart and the lists.
+#include "platform/SqliteUserDefaults.h"
+#include "reports/ReportPresentation.h"
+#include "store/AppStore.h"
+#include "store/TimeTick.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
+#include "ui/design/LocalCalendar.h"
+#include "ui/reports/ReportsPageModel.h"
+
+#include <QCoro/QCoroTimer>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+QDateTime at(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+// The narrative as a test answers it: each request waits until the test answers it.
+struct ScriptedNarrative
+{
+    struct Request
+    {
+        QDate from;
+        QDate to;
+        std::shared_ptr<std::optional<std::optional<QString>>> answer =
+            std::make_shared<std::optional<std::optional<QString>>>();
+    };
+    QList<Request> requests;
+
+    NarrativeSource source()
+    {
+        return [this](QDate from, QDate to) -> QCoro::Task<std::optional<QString>> {
+            requests.append({from, to});
+            const auto answer = requests.last().answer;
+            while (!answer->has_value())
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_return **answer;
+        };
+    }
+    void answer(qsizetype i, std::optional<QString> text) { *requests[i].answer = std::move(text); }
+};
+
+class ReportsPageModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
+        store = std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
+        store->start();
+        services = std::make_unique<ReportServices>(ReportServices::Dependencies{
+            store.get(), &clock, &calendar, nullptr, &workers, narrative.source()});
+    }
+    void TearDown() override
+    {
+        for (auto& r : narrative.requests)
+            if (!r.answer->has_value())
+                *r.answer = std::optional<QString>();
+        processEventsUntil([&] { return false; }, std::chrono::milliseconds(30)); // lets the scripted requests end
+    }
+    std::unique_ptr<ReportsPageModel> open()
+    {
+        auto model = std::make_unique<ReportsPageModel>();
+        model->setServices(services.get());
+        model->componentComplete();
+        return model;
+    }
+
+    QTemporaryDir dir;
+    ManualClock clock{at("2025-03-17T10:00:00Z"), QTimeZone("Europe/Berlin")};
+    TimeTick tick{at("2025-03-17T10:00:00Z")};
+    LocalCalendar calendar{&clock};
+    QThreadPool workers;
+    ScriptedNarrative narrative;
+    std::unique_ptr<SqliteUserDefaults> defaults;
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<ReportServices> services;
+};
+
+} // namespace
+
+TEST_F(ReportsPageModelTest, TheNarrativeOfThePeriodIsShownWhenItComes)
+{
+    auto model = open();
+    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
+    EXPECT_EQ(narrative.requests[0].from, QDate(2025, 3, 1));
+    EXPECT_EQ(narrative.requests[0].to, QDate(2025, 3, 31));
+    EXPECT_FALSE(model->narrativeVisible()); // nothing before the answer
+    EXPECT_EQ(model->narrativeCaption(), "AI · SUMMARY");
+
+    narrative.answer(0, QStringLiteral("A steady month."));
+    ASSERT_TRUE(processEventsUntil([&] { return model->narrativeVisible(); }));
+    EXPECT_EQ(model->narrativeText(), "A steady month.");
+
+    // a filter narrows the rest of the page, not the narrative
+    model->filter()->select(untaggedKey);
+    EXPECT_EQ(model->narrativeCaption(), "AI · SUMMARY · ALL PROJECTS");
+    model->filter()->select(std::nullopt);
+    EXPECT_EQ(model->narrativeCaption(), "AI · SUMMARY");
+    processEventsUntil([&] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(narrative.requests.size(), 1);
+}
+
+TEST_F(ReportsPageModelTest, ABurstOfPeriodChangesSendsOneRequestAndAStaleAnswerIsDropped)
+{
+    auto model = open();
+    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
+    narrative.answer(0, QStringLiteral("March."));
+    ASSERT_TRUE(processEventsUntil([&] { return model->narrativeText() == "March."; }));
+
+    model->period()->stepRange(-1);
+    model->period()->stepRange(-1);
+    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 2; }));
+    EXPECT_EQ(narrative.requests[1].from, QDate(2025, 1, 1));
+    EXPECT_EQ(model->narrativeText(), "March."); // kept while the next one loads
+
+    // the period moves again while January's request runs: its answer is dropped
+    model->period()->stepRange(1);
+    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 3; }));
+    narrative.answer(1, QStringLiteral("January."));
+    processEventsUntil([&] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(model->narrativeText(), "March.");
+    narrative.answer(2, QStringLiteral("February."));
+    ASSERT_TRUE(processEventsUntil([&] { return model->narrativeText() == "February."; }));
+    EXPECT_EQ(narrative.requests.size(), 3);
+}
+
+TEST_F(ReportsPageModelTest, AFailureOrAnEmptyTextShowsNoCard)
+{
+    struct Case
+    {
+        std::optional<QString> answer;
+    };
+    for (const Case& c : {Case{std::nullopt}, Case{QString()}}) {
+        narrative.requests.clear();
+        auto model = open();
+        ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
+        narrative.answer(0, QStringLiteral("Shown."));
+        ASSERT_TRUE(processEventsUntil([&] { return model->narrativeVisible(); }));
+        model->period()->stepRange(-1);
+        ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 2; }));
+        narrative.answer(1, c.answer);
+        ASSERT_TRUE(processEventsUntil([&] { return !model->narrativeVisible(); }));
+    }
+}
+
+TEST_F(ReportsPageModelTest, APageClosedWhileItsNarrativeLoadsIsNotTouched)
+{
+    auto model = open();
+    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
+    model.reset();
+    narrative.answer(0, QStringLiteral("Too late."));
+    processEventsUntil([&] { return false; }, std::chrono::milliseconds(50)); // the answer comes to nothing
+    // and a page closed before its wait ended sends nothing
+    auto again = open();
+    again.reset();
+    processEventsUntil([&] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(narrative.requests.size(), 1);
+}
+
+TEST_F(ReportsPageModelTest, TheRowsFollowTheReport)
+{
+    const QString task = *store->startTask(QStringLiteral("Write ‮evil‬ <b>report</b>"));
+    clock.advance(std::chrono::minutes(90));
+    store->stopActive(task);
+    auto model = open();
+    ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
+    const ReportData& report = model->period()->report();
+    const ChartLayout chart = chartLayout(report);
+    ASSERT_EQ(model->bars()->count(), chart.bars.size());
+    EXPECT_EQ(model->bars()->get(16).value("label").toString(), chart.bars[16].label);
+    EXPECT_DOUBLE_EQ(model->bars()->get(16).value("fraction").toDouble(), 1.0);
+    ASSERT_EQ(model->projects()->count(), 1);
+    EXPECT_EQ(model->projects()->get(0).value("name").toString(), "Untagged");
+    EXPECT_EQ(model->projects()->get(0).value("shareText").toString(), "100%");
+    ASSERT_EQ(model->tasks()->count(), 1);
+    EXPECT_EQ(model->tasks()->get(0).value("title").toString(), "Write ‮evil‬ <b>report</b>");
+    EXPECT_EQ(model->tasks()->get(0).value("durationText").toString(), "1h 30m");
+    EXPECT_EQ(model->totalText(), "1h 30m 00s");
+    EXPECT_TRUE(model->nextDisabled()); // the current month reaches past today
+}
