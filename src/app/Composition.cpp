@@ -30,6 +30,7 @@
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
 #include "ui/onboarding/OnboardingState.h"
+#include "ui/projects/ProjectPagesServices.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
@@ -205,6 +206,9 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
                                                     return m_profileUpload->upload(std::move(token));
                                                 });
 
+    // The projects page and the dictionary page work over these.
+    m_projectPages = std::make_unique<ProjectPagesServices>(*m_store, *m_dictionary, clock);
+
     // Onboarding, shown by the window's root until it is completed.
     OnboardingState::Dependencies onboardingDeps;
     onboardingDeps.defaults = m_defaults.get();
@@ -296,6 +300,7 @@ bool Composition::showWindow()
         {QStringLiteral("onboarding"), QVariant::fromValue(m_onboarding.get())},
         {QStringLiteral("notices"), QVariant::fromValue(m_notices.get())},
         {QStringLiteral("signIn"), QVariant::fromValue(m_signIn.get())},
+        {QStringLiteral("projectPages"), QVariant::fromValue(m_projectPages.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     QQuickWindow* shown = window();

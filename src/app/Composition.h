@@ -22,6 +22,7 @@ class LocalCalendar;
 class NotificationCenter;
 class OnboardingState;
 class ProfileUpload;
+class ProjectPagesServices;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -98,6 +99,7 @@ public:
     ThemeManager& theme() { return *m_theme; }
     DayView& day() { return *m_dayView; }
     SignInServices& signIn() { return *m_signIn; }
+    ProjectPagesServices& projectPages() { return *m_projectPages; }
 
 private:
     class Shell;
@@ -130,6 +132,7 @@ private:
     std::unique_ptr<DayView> m_dayView;
     std::unique_ptr<ProfileUpload> m_profileUpload;
     std::unique_ptr<SignInServices> m_signIn;
+    std::unique_ptr<ProjectPagesServices> m_projectPages;
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<RootModel> m_root;

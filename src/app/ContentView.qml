@@ -15,6 +15,7 @@ Item {
     required property var voice
     // What the sign-in page works with.
     required property SignInServices signIn
+    property ProjectPagesServices projectPages: null
     property DayView day: null
 
     Sidebar {
@@ -87,9 +88,9 @@ Item {
             day: view.day
         }
     }
-    Component { id: projectsPage; ProjectsPage { theme: view.theme } }
+    Component { id: projectsPage; ProjectsPage { theme: view.theme; services: view.projectPages } }
     Component { id: reportsPage; ReportsPage { theme: view.theme } }
-    Component { id: dictionaryPage; DictionaryPage { theme: view.theme } }
+    Component { id: dictionaryPage; DictionaryPage { theme: view.theme; services: view.projectPages } }
     Component { id: settingsPage; SettingsPage { theme: view.theme } }
     Component { id: accountPage; AccountPage { theme: view.theme } }
     Component { id: signInPage; SignInPage { theme: view.theme; services: view.signIn; layout: "page" } }

@@ -16,6 +16,8 @@ Window {
     required property var voice
     // What every sign-in page works with (the gate's and the main window's).
     required property SignInServices signIn
+    // What the projects and dictionary pages work with.
+    property ProjectPagesServices projectPages: null
     // The day view (DayPage) for the home page.
     property DayView day: null
     // The onboarding flow's state; without it the onboarding root stays empty.
@@ -92,6 +94,7 @@ Window {
             inputBar: window.inputBar
             voice: window.voice
             signIn: window.signIn
+            projectPages: window.projectPages
             day: window.day
         }
     }
