@@ -100,6 +100,7 @@ public:
     DayView& day() { return *m_dayView; }
     SignInServices& signIn() { return *m_signIn; }
     ProjectPagesServices& projectPages() { return *m_projectPages; }
+    DictionaryManager& dictionary() { return *m_dictionary; }
 
 private:
     class Shell;

@@ -17,6 +17,7 @@ T.Popup {
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: 500
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     padding: 24
     modal: true
     focus: true

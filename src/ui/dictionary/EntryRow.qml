@@ -49,7 +49,7 @@ Item {
             font.pixelSize: 13
             font.weight: Font.Medium
             onAccepted: entryRow.commit()
-            onLeft: entryRow.commit()
+            onFocusLeft: entryRow.commit()
         }
         PlainField {
             id: hintField
@@ -60,7 +60,7 @@ Item {
             font.pixelSize: 12
             textColor: entryRow.tc.inkSoft
             onAccepted: entryRow.commit()
-            onLeft: entryRow.commit()
+            onFocusLeft: entryRow.commit()
         }
         IconHover {
             objectName: "removeEntryButton"

@@ -14,7 +14,7 @@ Item {
     signal accepted()
     signal edited()
     // The focus went elsewhere.
-    signal left()
+    signal focusLeft()
 
     implicitWidth: 200
     implicitHeight: input.implicitHeight + 6
@@ -36,7 +36,7 @@ Item {
         font.family: Typography.uiFamily
         onAccepted: field.accepted()
         onTextEdited: field.edited()
-        onActiveFocusChanged: if (!activeFocus) field.left()
+        onActiveFocusChanged: if (!activeFocus) field.focusLeft()
         Accessible.name: field.placeholder
     }
     Text {

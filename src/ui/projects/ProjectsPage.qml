@@ -105,7 +105,8 @@ PageScaffold {
                     elide: Text.ElideRight
                 }
                 HeaderText { Layout.fillWidth: true; text: "Project" }
-                HeaderText { Layout.preferredWidth: 60; horizontalAlignment: Text.AlignRight; text: pageModel.windowTitle }
+                // wider than its column once in capitals: it runs out to the left
+                HeaderText { Layout.preferredWidth: 60; horizontalAlignment: Text.AlignRight; elide: Text.ElideNone; text: pageModel.windowTitle }
                 HeaderText { Layout.preferredWidth: 80; horizontalAlignment: Text.AlignRight; text: "This week" }
                 Item { Layout.preferredWidth: 24 }
             }
@@ -166,7 +167,7 @@ PageScaffold {
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     font.family: Typography.uiFamily
-                                    font.pixelSize: 13.5
+                                    font.pixelSize: 14
                                     font.weight: Font.Medium
                                     color: page.tc.ink
                                 }
@@ -178,7 +179,7 @@ PageScaffold {
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     font.family: Typography.uiFamily
-                                    font.pixelSize: 11.5
+                                    font.pixelSize: 12
                                     color: page.tc.inkSoft
                                 }
                             }
