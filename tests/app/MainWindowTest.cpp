@@ -888,7 +888,7 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     EXPECT_EQ(pageModel->importDoneTitle(), u"Imported 1000 entries");
     // Only the rows on screen are made.
     QQuickTest::qWaitForPolish(app.window);
-    auto* list = qobject_cast<QQuickItem*>(find(QStringLiteral("dictionaryList")));
+    auto* list = find(QStringLiteral("dictionaryList"))->property("list").value<QQuickItem*>();
     ASSERT_TRUE(list);
     int made = 0;
     for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())

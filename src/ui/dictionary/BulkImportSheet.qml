@@ -99,8 +99,13 @@ T.Popup {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.ComboBox
                 Accessible.name: "Import to: " + pickerLabel.text
-                Keys.onReturnPressed: targets.popup(picker, 0, picker.height)
-                Keys.onSpacePressed: targets.popup(picker, 0, picker.height)
+                Keys.onReturnPressed: openTargets()
+                Keys.onSpacePressed: openTargets()
+                // The menu is made the first time it opens.
+                function openTargets() {
+                    targets.active = true
+                    targets.item.popup(picker, 0, picker.height)
+                }
                 Rectangle {
                     anchors.fill: parent
                     radius: 6
@@ -128,16 +133,19 @@ T.Popup {
                     name: "chevron.down"
                     color: sheet.tc.inkSoft
                 }
-                TapHandler { onTapped: targets.popup(picker, 0, picker.height) }
-                Menu {
+                TapHandler { onTapped: picker.openTargets() }
+                Loader {
                     id: targets
-                    Repeater {
-                        model: sheet.model.targetNames
-                        MenuItem {
-                            required property string modelData
-                            required property int index
-                            text: modelData
-                            onTriggered: sheet.model.targetIndex = index
+                    active: false
+                    sourceComponent: Menu {
+                        Repeater {
+                            model: sheet.model.targetNames
+                            MenuItem {
+                                required property string modelData
+                                required property int index
+                                text: modelData
+                                onTriggered: sheet.model.targetIndex = index
+                            }
                         }
                     }
                 }

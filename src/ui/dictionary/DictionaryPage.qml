@@ -5,8 +5,7 @@ import Pendro
 // The voice dictionary page: the personal terms, one section per project with its
 // active toggle, and the row that adds a project dictionary. The page is one list,
 // so however many terms there are only the rows on screen are made; each row
-// draws its slice of its section's card. Its frame is the page scaffold's (the
-// canvas, a column at most 820 wide with 48 on the sides, 72 above, 48 below).
+// draws its slice of its section's card.
 FocusScope {
     id: page
     objectName: "dictionaryPage"
@@ -22,60 +21,27 @@ FocusScope {
         services: page.services
     }
 
-    CanvasBackground {
-        anchors.fill: parent
-        theme: page.theme
-    }
-
-    ListView {
+    PageList {
         id: list
         objectName: "dictionaryList"
         anchors.fill: parent
         focus: true
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        reuseItems: true
+        theme: page.theme
         model: pageModel
-        readonly property real columnWidth: Math.max(0, Math.min(820, width - 96))
-        readonly property real columnX: Math.round((width - columnWidth) / 2)
 
-        Keys.onPressed: (event) => {
-            const pageStep = Math.max(0, height - 40)
-            const last = Math.max(0, contentHeight - height) + originY
-            let y = contentY
-            switch (event.key) {
-            case Qt.Key_PageDown: y += pageStep; break
-            case Qt.Key_PageUp: y -= pageStep; break
-            case Qt.Key_Home: y = originY; break
-            case Qt.Key_End: y = last; break
-            default: return
-            }
-            contentY = Math.max(originY, Math.min(last, y))
-            event.accepted = true
-        }
-
-        header: Item {
-            width: list.width
-            height: 72 + pageHeader.height
-            PageHeader {
-                id: pageHeader
-                y: 72
-                x: list.columnX
-                width: list.columnWidth
+        header: PageHeader {
+            theme: page.theme
+            section: "VOICE RECOGNITION"
+            title: "Dictionary"
+            PendroButton {
+                objectName: "bulkImportButton"
                 theme: page.theme
-                section: "VOICE RECOGNITION"
-                title: "Dictionary"
-                PendroButton {
-                    objectName: "bulkImportButton"
-                    theme: page.theme
-                    kind: Looks.Secondary
-                    iconName: "square.and.arrow.down"
-                    text: "Bulk import"
-                    onClicked: pageModel.showBulkImport = true
-                }
+                kind: Looks.Secondary
+                iconName: "square.and.arrow.down"
+                text: "Bulk import"
+                onClicked: pageModel.showBulkImport = true
             }
         }
-        footer: Item { width: list.width; height: 48 }
 
         delegate: Item {
             id: row
@@ -262,10 +228,23 @@ FocusScope {
         }
     }
 
-    BulkImportSheet {
-        id: sheet
-        theme: page.theme
-        model: pageModel
+    // Made the first time it opens.
+    Loader {
+        id: sheetLoader
+        active: false
+        sourceComponent: BulkImportSheet {
+            theme: page.theme
+            model: pageModel
+        }
+        Connections {
+            target: pageModel
+            function onBulkChanged() {
+                if (pageModel.showBulkImport && !sheetLoader.active) {
+                    sheetLoader.active = true
+                    sheetLoader.item.open()
+                }
+            }
+        }
     }
 
     ConfirmDialog {

@@ -18,7 +18,11 @@ Item {
     Keys.onReturnPressed: openMenu()
     Keys.onSpacePressed: openMenu()
 
-    function openMenu() { menu.popup(control, 0, control.height) }
+    // The menu is made the first time it opens: most rows never open it.
+    function openMenu() {
+        menu.active = true
+        menu.item.popup(control, 0, control.height)
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -42,14 +46,17 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: control.openMenu()
     }
-    Menu {
+    Loader {
         id: menu
-        Repeater {
-            model: control.model.projects
-            MenuItem {
-                required property var modelData
-                text: modelData.name
-                onTriggered: control.model.assignProject(control.taskId, modelData.id)
+        active: false
+        sourceComponent: Menu {
+            Repeater {
+                model: control.model.projects
+                MenuItem {
+                    required property var modelData
+                    text: modelData.name
+                    onTriggered: control.model.assignProject(control.taskId, modelData.id)
+                }
             }
         }
     }
