@@ -88,8 +88,8 @@ TEST_F(DictionaryImportTest, EachFormOfPastedTextGivesItsTerms)
         EXPECT_EQ(outboxWrites(), added > 0 ? 1u : 0u);
         EXPECT_EQ(suppression->suppressUntil().isValid(), added > 0) << "nothing found: nothing suppressed";
         // saved once, in the one transaction that also writes the uploads
-        EXPECT_EQ(recorder->takeEvents(),
-                  added > 0 ? QStringList{"begin", "set pendro.dictionaries", "commit"} : QStringList{});
+        const QStringList oneTransaction{"begin", "set pendro.dictionaries", "commit"};
+        EXPECT_EQ(recorder->takeEvents(), added > 0 ? oneTransaction : QStringList());
     }
 }
 
