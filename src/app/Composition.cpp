@@ -42,6 +42,7 @@
 #include "ui/settings/SettingsModel.h"
 #include "ui/settings/VoiceSettingsModel.h"
 #include "ui/reports/ReportServices.h"
+#include "ui/projects/ProjectPagesServices.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
@@ -239,6 +240,9 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
                                                     return m_profileUpload->upload(std::move(token));
                                                 });
 
+    // The projects page and the dictionary page work over these.
+    m_projectPages = std::make_unique<ProjectPagesServices>(*m_store, *m_dictionary, clock);
+
     // Onboarding, shown by the window's root until it is completed.
     OnboardingState::Dependencies onboardingDeps;
     onboardingDeps.defaults = m_defaults.get();
@@ -379,6 +383,7 @@ bool Composition::showWindow()
         {QStringLiteral("settings"), QVariant::fromValue(m_settings.get())},
         {QStringLiteral("voiceSettings"), QVariant::fromValue(m_voiceSettings.get())},
         {QStringLiteral("reports"), QVariant::fromValue(m_reports.get())},
+        {QStringLiteral("projectPages"), QVariant::fromValue(m_projectPages.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
     QQuickWindow* shown = window();

@@ -24,6 +24,7 @@ class LocalCalendar;
 class NotificationCenter;
 class OnboardingState;
 class ProfileUpload;
+class ProjectPagesServices;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -116,6 +117,8 @@ public:
     SettingsModel& settings() { return *m_settings; }
     VoiceSettingsModel& voiceSettings() { return *m_voiceSettings; }
     ReportServices& reports() { return *m_reports; }
+    ProjectPagesServices& projectPages() { return *m_projectPages; }
+    DictionaryManager& dictionary() { return *m_dictionary; }
 
 private:
     class Shell;
@@ -152,6 +155,7 @@ private:
     std::unique_ptr<AIViewServices> m_aiViews;
     std::unique_ptr<ProfileUpload> m_profileUpload;
     std::unique_ptr<SignInServices> m_signIn;
+    std::unique_ptr<ProjectPagesServices> m_projectPages;
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<MenuBarController> m_menuBar;

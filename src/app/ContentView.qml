@@ -16,6 +16,7 @@ Item {
     // What the sign-in page works with.
     required property SignInServices signIn
     required property ReportServices reports
+    property ProjectPagesServices projectPages: null
     property DayView day: null
     property AIViewServices ai: null
     required property SettingsModel settings
@@ -92,9 +93,9 @@ Item {
             ai: view.ai
         }
     }
-    Component { id: projectsPage; ProjectsPage { theme: view.theme } }
+    Component { id: projectsPage; ProjectsPage { theme: view.theme; services: view.projectPages } }
     Component { id: reportsPage; ReportsPage { theme: view.theme; services: view.reports; ai: view.ai } }
-    Component { id: dictionaryPage; DictionaryPage { theme: view.theme } }
+    Component { id: dictionaryPage; DictionaryPage { theme: view.theme; services: view.projectPages } }
     Component { id: settingsPage; SettingsPage { theme: view.theme; settings: view.settings; updates: view.updates } }
     Component { id: accountPage; AccountPage { theme: view.theme; services: view.signIn } }
     Component { id: signInPage; SignInPage { theme: view.theme; services: view.signIn; layout: "page" } }

@@ -18,6 +18,8 @@ Window {
     required property SignInServices signIn
     // What every reports page is made with.
     required property ReportServices reports
+    // What the projects and dictionary pages work with.
+    property ProjectPagesServices projectPages: null
     // The day view (DayPage) for the home page.
     property DayView day: null
     // What the AI views work with; without it they show nothing.
@@ -102,6 +104,7 @@ Window {
             voice: window.voice
             signIn: window.signIn
             reports: window.reports
+            projectPages: window.projectPages
             day: window.day
             ai: window.ai
             settings: window.settings

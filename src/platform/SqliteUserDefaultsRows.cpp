@@ -50,6 +50,10 @@ bool SqliteUserDefaults::prepareRows()
                               SQLITE_PREPARE_PERSISTENT, &m_rowCount, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "SELECT DISTINCT owner FROM records WHERE collection = ?1 AND owner IS NOT NULL",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_ownerSelect, nullptr) == SQLITE_OK
+        // SQLite takes the bare columns from the row that holds the maximum.
+        && sqlite3_prepare_v3(m_db, "SELECT id, value, seq, max(stamp) FROM records WHERE collection = ?1 "
+                                    "AND owner IS NOT NULL AND stamp < ?2 GROUP BY owner ORDER BY seq",
+                              -1, SQLITE_PREPARE_PERSISTENT, &m_latestOwnedSelect, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "INSERT INTO records (collection, id, value, stamp, open, owner) "
                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
                                     "ON CONFLICT(collection, id) DO UPDATE SET value = excluded.value, "
@@ -88,6 +92,15 @@ bool SqliteUserDefaults::readRecentRows(const QString& collection, qint64 since,
     return readRowsWith(m_recentRowSelect, collection, visit, [&] {
         bindText(m_recentRowSelect, 1, c);
         sqlite3_bind_int64(m_recentRowSelect, 2, since);
+    });
+}
+
+bool SqliteUserDefaults::readLatestOwnedRows(const QString& collection, qint64 before, const RowVisitor& visit) const
+{
+    const QByteArray c = collection.toUtf8();
+    return readRowsWith(m_latestOwnedSelect, collection, visit, [&] {
+        bindText(m_latestOwnedSelect, 1, c);
+        sqlite3_bind_int64(m_latestOwnedSelect, 2, before);
     });
 }
 

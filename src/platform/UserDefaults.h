@@ -72,6 +72,13 @@ public:
     // The distinct owners of a collection's rows, in no particular order.
     using OwnerVisitor = std::function<void(const QString& owner)>;
     virtual bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const = 0;
+    // For each owner, its row of the latest stamp before `before` (rows without a
+    // stamp or an owner are left out), in the order of `readRows`. False when the
+    // store cannot tell (the caller reads every row instead).
+    virtual bool readLatestOwnedRows(const QString& /*collection*/, qint64 /*before*/, const RowVisitor& /*visit*/) const
+    {
+        return false;
+    }
     // A new id goes after every row of its collection; an existing one keeps its place.
     virtual bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) = 0;
     virtual bool removeRow(const QString& collection, const QString& id) = 0;

@@ -219,6 +219,11 @@ public:
     void deleteTag(QString tagId);
     void assignTag(QString taskId, std::optional<QString> tagId);
     std::optional<QString> activeProjectTagId() const;
+    // What the projects' figures need, without reading the whole history: the
+    // entries from `firstDay` on (and the open ones and those whose start cannot be
+    // read) and, for every task, its latest entry before them. The whole history
+    // when it is read already or the defaults cannot find the latest rows.
+    QList<TimeEntry> entriesForProjectStats(const QString& firstDay);
 
     // ---- undo for the sync layer ----
     void handleDroppedOp(const SyncOutbox::Op& op);

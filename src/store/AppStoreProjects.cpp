@@ -4,6 +4,7 @@
 
 #include "store/SyncService.h"
 #include "store/AppStoreSaveScope.h"
+#include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
 
 QString AppStore::createTag(const QString& name)
@@ -96,4 +97,42 @@ std::optional<QString> AppStore::activeProjectTagId() const
     if (active && m_tagsById.contains(*active))
         return active;
     return std::nullopt;
+}
+
+QList<TimeEntry> AppStore::entriesForProjectStats(const QString& firstDay)
+{
+    start();
+    if (isHistoryLoaded())
+        return m_timeEntries;
+    // In memory: the recent days, every change not yet saved; those win over their rows.
+    QList<TimeEntry> out = m_timeEntries;
+    QSet<QString> known;
+    known.reserve(out.size());
+    for (const TimeEntry& e : std::as_const(out))
+        known.insert(e.id);
+    const auto add = [&](QList<TimeEntry> read) {
+        for (TimeEntry& e : read)
+            if (!known.contains(e.id)) {
+                known.insert(e.id);
+                out.append(std::move(e));
+            }
+    };
+    UserDefaults& d = *m_deps.defaults;
+    // A stamp reads a text without offset as UTC: a day's margin covers any zone.
+    const auto day = parseDayKey(firstDay);
+    const qint64 since = std::min(day ? startOfDayMs(day->addDays(-1), m_deps.clock->timeZone()) : m_recentSince,
+                                  m_recentSince);
+    if (since < m_recentSince)
+        add(StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
+            d.readRecentRows(entriesKey, since, visit);
+        }));
+    bool found = true;
+    add(StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
+        found = d.readLatestOwnedRows(entriesKey, since, visit);
+    }));
+    if (!found) {
+        ensureHistory();
+        return m_timeEntries;
+    }
+    return out;
 }

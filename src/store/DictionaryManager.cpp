@@ -364,17 +364,37 @@ void DictionaryManager::clearAll()
     m_deps.defaults->remove(storageKey);
 }
 
+namespace {
+
+// The terms of a paste, trimmed, empty ones left out.
+QList<Candidate> importedTerms(const QString& text)
+{
+    QList<Candidate> out;
+    for (Candidate& c : candidatesOf(text)) {
+        c.term = TextUnits::trimmedWhitespaceAndNewlines(c.term);
+        if (!c.term.isEmpty())
+            out.append(std::move(c));
+    }
+    return out;
+}
+
+} // namespace
+
+int DictionaryManager::bulkTermCount(const QString& text)
+{
+    return int(importedTerms(text).size());
+}
+
 int DictionaryManager::importBulk(const QString& text, const std::optional<QString>& tagId)
 {
     QList<DictEntry> added;
-    for (const Candidate& c : candidatesOf(text)) {
-        const QString term = TextUnits::trimmedWhitespaceAndNewlines(c.term);
-        if (!term.isEmpty())
-            added.append({newRecordId(), term, c.hint, tagId});
-    }
+    for (const Candidate& c : importedTerms(text))
+        added.append({newRecordId(), c.term, c.hint, tagId});
     if (added.isEmpty())
         return 0;
 
+    // The terms and their uploads reach the disk together, in one transaction.
+    const UserDefaults::Group group(*m_deps.defaults);
     suppressStream();
     m_entries.append(added);
     Q_EMIT entriesChanged();

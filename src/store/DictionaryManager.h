@@ -80,6 +80,8 @@ public:
     // JSON object of word to hint, or lines "word (hint)") to the personal
     // dictionary or to one project. Returns how many were added.
     int importBulk(const QString& text, const std::optional<QString>& tagId);
+    // How many terms `importBulk` would add for this text.
+    static int bulkTermCount(const QString& text);
 
     // Applies a pull: the server's terms (as entries, their timestamps dropped) in
     // its order, then the local terms that still have queued changes.

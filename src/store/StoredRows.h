@@ -80,6 +80,20 @@ public:
         });
     }
 
+    // The records of the rows `reader` visits (it reads `defaults`), for a look that
+    // keeps nothing: a row that cannot be read is skipped here (a load keeps it aside).
+    template <typename Reader> static QList<Record> peek(Reader reader)
+    {
+        QList<Record> records;
+        SharedStrings shared;
+        JsonArrayReader::Object object;
+        reader([&](const QString&, QByteArrayView bytes) {
+            if (auto record = parse(bytes, object, shared))
+                records.append(std::move(*record));
+        });
+        return records;
+    }
+
     // Every stored record is in the list (not only the recent ones).
     bool complete() const { return m_complete; }
 

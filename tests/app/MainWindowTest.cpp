@@ -32,6 +32,7 @@
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
+#include "ui/dictionary/DictionaryPageModel.h"
 #include "store/TimeTick.h"
 
 #include <QCoro/QCoroTask>
@@ -45,6 +46,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -1133,6 +1135,127 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
         const int clicked = accentAround(focused);
         EXPECT_GT(ring, clicked + 60) << "ring " << ring << ", after a click " << clicked;
     }
+}
+
+namespace {
+
+// The projects page and the dictionary page in the composed app, over its SQLite
+// file: what they make is stored and queued for the backend, a term added on the
+// page reaches the recognizer, and a large paste is one transaction while the
+// page makes only the rows on screen.
+TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+    const auto ops = [&] {
+        QStringList out;
+        for (const SyncOutbox::Op& op : app.app->outbox().ops())
+            out << op.method + u' ' + op.path;
+        return out;
+    };
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    const auto shoot = [&](const char* name) {
+        for (const char* mode : {"light", "dark"}) {
+            app.app->theme().setMode(QString::fromLatin1(mode));
+            QQuickTest::qWaitForPolish(app.window);
+            app.window->grabWindow().save(
+                QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(QLatin1String(name), QLatin1String(mode)));
+        }
+        app.app->theme().setMode(QStringLiteral("light"));
+    };
+
+    // A project made on the projects page.
+    app.app->root().content()->selectSectionByName(QStringLiteral("projects"));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("newProjectField")) != nullptr; }));
+    QQuickItem* field = find(QStringLiteral("newProjectField"));
+    field->setProperty("text", QStringLiteral("  Design  "));
+    QMetaObject::invokeMethod(field, "submitted");
+    ASSERT_EQ(app.app->store().tags().size(), 1);
+    EXPECT_EQ(app.app->store().tags()[0].name, u"Design");
+    EXPECT_TRUE(field->property("text").toString().isEmpty());
+    const QJsonArray storedTags = storedArray(file(), AppStore::tagsKey);
+    ASSERT_EQ(storedTags.size(), 1);
+    EXPECT_EQ(storedTags[0].toObject().value(u"name").toString(), u"Design");
+    EXPECT_TRUE(ops().contains(u"POST /tags"));
+
+    // Some figures to look at: time on two projects, a task without one.
+    field->setProperty("text", QStringLiteral("Website relaunch with a name long enough to be cut off at the end"));
+    QMetaObject::invokeMethod(field, "submitted");
+    AppStore& store = app.app->store();
+    const QString report = *store.startTask(QStringLiteral("Write the report"));
+    store.assignTag(report, store.tags()[0].id);
+    clock.advance(std::chrono::minutes(95));
+    const QString review = *store.startTask(QStringLiteral("Review the pull request"));
+    store.assignTag(review, store.tags()[1].id);
+    clock.advance(std::chrono::minutes(12));
+    store.startTask(QStringLiteral("Plan the week"));
+    store.stopActive(store.activeTask()->id);
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("untaggedTask-") + store.tasks().last().id) != nullptr; }));
+    shoot("projects-page");
+
+    // A term added on the dictionary page.
+    app.app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("addRow-personal")) != nullptr; }));
+    auto* pageModel = find(QStringLiteral("dictionaryPage"))->property("model").value<DictionaryPageModel*>();
+    ASSERT_TRUE(pageModel);
+    QQuickItem* term = itemIn(find(QStringLiteral("addRow-personal")), QStringLiteral("addTerm"));
+    ASSERT_TRUE(term);
+    term->setProperty("text", QStringLiteral(" Marvet "));
+    QMetaObject::invokeMethod(term, "edited");
+    QMetaObject::invokeMethod(term, "accepted");
+    ASSERT_EQ(app.app->dictionary().count(), 1);
+    EXPECT_EQ(app.app->dictionary().entries()[0].term, u"Marvet");
+    {
+        SqliteUserDefaults reader(file());
+        const auto stored = QJsonDocument::fromJson(reader.data(DictionaryManager::storageKey).value_or(QByteArray()));
+        EXPECT_EQ(stored.object().value(u"entries").toArray().at(0).toObject().value(u"term").toString(), u"Marvet");
+    }
+    EXPECT_TRUE(ops().contains(u"POST /dictionaries"));
+    // The recognizer gets it among its contextual strings for the next command.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !app.desktop->speech.prepared.isEmpty() && app.desktop->speech.prepared.last().contains(u"Marvet");
+    }));
+
+    // A project dictionary with terms, and the active one.
+    pageModel->setNewProjectName(QStringLiteral("Design"));
+    pageModel->createProject();
+    pageModel->setDraftTerm(store.tags()[0].id, QStringLiteral("Tovane"));
+    pageModel->setDraftHint(store.tags()[0].id, QStringLiteral("design lead"));
+    pageModel->addTerm(store.tags()[0].id);
+    ASSERT_TRUE(processEventsUntil([&] { return app.desktop->speech.prepared.last().contains(u"Tovane"); }));
+    QQuickTest::qWaitForPolish(app.window);
+    shoot("dictionary-page");
+
+    // The import sheet, then a paste of 1,000 terms: one transaction.
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << QStringLiteral("term%1 (hint %1)").arg(i);
+    pageModel->setShowBulkImport(true);
+    pageModel->setBulkText(lines.first(3).join(u'\n'));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton")) && find(QStringLiteral("importButton"))->isVisible(); }));
+    EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"3 entries");
+    shoot("import-sheet");
+    pageModel->setBulkText(lines.join(u'\n'));
+    EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"1000 entries");
+    const qsizetype queued = app.app->outbox().ops().size();
+    QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
+    QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
+    ASSERT_EQ(transactions.size(), 1);
+    EXPECT_TRUE(transactions[0][0].toBool());
+    EXPECT_EQ(app.app->dictionary().count(), 1002);
+    EXPECT_EQ(app.app->outbox().ops().size(), queued + 1000);
+    ASSERT_TRUE(processEventsUntil([&] { return pageModel->showImportDone(); }));
+    EXPECT_EQ(pageModel->importDoneTitle(), u"Imported 1000 entries");
+    // Only the rows on screen are made.
+    QQuickTest::qWaitForPolish(app.window);
+    auto* list = find(QStringLiteral("dictionaryList"))->property("list").value<QQuickItem*>();
+    ASSERT_TRUE(list);
+    int made = 0;
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+        made += row->isVisible() ? 1 : 0;
+    EXPECT_LT(made, 60);
+    EXPECT_GT(pageModel->rowCount(), 1000);
 }
 
 } // namespace

@@ -87,7 +87,9 @@ TEST_F(DictionaryImportTest, EachFormOfPastedTextGivesItsTerms)
         EXPECT_EQ(outbox->pendingCount(), added);
         EXPECT_EQ(outboxWrites(), added > 0 ? 1u : 0u);
         EXPECT_EQ(suppression->suppressUntil().isValid(), added > 0) << "nothing found: nothing suppressed";
-        EXPECT_EQ(recorder->takeEvents().size(), added > 0 ? 1 : 0) << "saved once";
+        // saved once, in the one transaction that also writes the uploads
+        const QStringList oneTransaction{"begin", "set pendro.dictionaries", "commit"};
+        EXPECT_EQ(recorder->takeEvents(), added > 0 ? oneTransaction : QStringList());
     }
 }
 

@@ -1,15 +1,284 @@
 import QtQuick
+import QtQuick.Layouts
 import Pendro
 
-// The voice dictionary page (made with nothing but the theme; reads the store). Its page is yet to be built.
-PageScaffold {
+// The voice dictionary page: the personal terms, one section per project with its
+// active toggle, and the row that adds a project dictionary. The page is one list,
+// so however many terms there are only the rows on screen are made; each row
+// draws its slice of its section's card.
+FocusScope {
     id: page
     objectName: "dictionaryPage"
+    required property ThemeManager theme
+    property ProjectPagesServices services: null
+    readonly property var tc: theme.colors
+    readonly property DictionaryPageModel model: pageModel
+    // The entry whose deletion waits for confirmation: {section, entryId, term}.
+    property var pendingRemoval: null
 
-    PageHeader {
-        width: parent.width
+    DictionaryPageModel {
+        id: pageModel
+        services: page.services
+    }
+
+    PageList {
+        id: list
+        objectName: "dictionaryList"
+        anchors.fill: parent
+        focus: true
         theme: page.theme
-        section: "dictionary"
-        title: "Dictionary"
+        model: pageModel
+
+        header: PageHeader {
+            theme: page.theme
+            section: "VOICE RECOGNITION"
+            title: "Dictionary"
+            PendroButton {
+                objectName: "bulkImportButton"
+                theme: page.theme
+                kind: Looks.Secondary
+                iconName: "square.and.arrow.down"
+                text: "Bulk import"
+                onClicked: pageModel.showBulkImport = true
+            }
+        }
+
+        delegate: Item {
+            id: row
+            required property int index
+            required property int kind
+            required property string section
+            required property string sectionName
+            required property bool active
+            required property string entryId
+            required property string term
+            required property string hint
+            required property bool firstInCard
+            required property bool lastInCard
+            required property string draftTerm
+            required property string draftHint
+            required property bool canAdd
+
+            width: list.width
+            height: loader.height
+            Loader {
+                id: loader
+                x: list.columnX
+                width: list.columnWidth
+                sourceComponent: {
+                    switch (row.kind) {
+                    case DictionaryPageModel.Label: return labelRow
+                    case DictionaryPageModel.Entry: return entryRow
+                    case DictionaryPageModel.Add: return addRow
+                    default: return newProjectRow
+                    }
+                }
+            }
+
+            Component {
+                id: labelRow
+                Item {
+                    objectName: "sectionLabel-" + (row.section || "personal")
+                    height: (row.index === 0 ? 0 : 40) + labelLine.height + 10
+                    RowLayout {
+                        id: labelLine
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 10
+                        width: parent.width
+                        spacing: 12
+                        TypoText {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.alignment: Qt.AlignVCenter
+                            theme: page.theme
+                            typo: Typo.SectionLabel
+                            text: row.sectionName
+                            Accessible.role: Accessible.Heading
+                        }
+                        TypoText {
+                            visible: row.section === ""
+                            theme: page.theme
+                            typo: Typo.Caption
+                            color: page.tc.inkDim
+                            text: "Always active"
+                        }
+                        ProjectActiveToggle {
+                            objectName: "activeToggle"
+                            visible: row.section !== ""
+                            theme: page.theme
+                            isActive: row.active
+                            onClicked: pageModel.toggleActiveProject(row.section, isActive)
+                        }
+                    }
+                }
+            }
+
+            Component {
+                id: entryRow
+                SectionCard {
+                    objectName: "entry-" + row.entryId
+                    theme: page.theme
+                    openTop: !row.firstInCard
+                    openBottom: true
+                    stroke: row.active ? Qt.alpha(page.tc.accent, 0.3) : page.tc.hairline
+                    lineWidth: row.section === "" || row.active ? 1 : 0.5
+                    EntryRow {
+                        width: parent.width
+                        theme: page.theme
+                        model: pageModel
+                        section: row.section
+                        entryId: row.entryId
+                        term: row.term
+                        hint: row.hint
+                        onRemoveAsked: page.pendingRemoval = { section: row.section, entryId: row.entryId, term: row.term }
+                    }
+                    ThemeDivider { width: parent.width; theme: page.theme }
+                }
+            }
+
+            Component {
+                id: addRow
+                SectionCard {
+                    objectName: "addRow-" + (row.section || "personal")
+                    theme: page.theme
+                    openTop: !row.firstInCard
+                    stroke: row.active ? Qt.alpha(page.tc.accent, 0.3) : page.tc.hairline
+                    lineWidth: row.section === "" || row.active ? 1 : 0.5
+                    Item {
+                        width: parent.width
+                        height: addLine.implicitHeight + 24
+                        RowLayout {
+                            id: addLine
+                            x: 16
+                            width: parent.width - 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            PlainField {
+                                objectName: "addTerm"
+                                Layout.preferredWidth: 200
+                                theme: page.theme
+                                placeholder: "Term"
+                                font.pixelSize: 13
+                                text: row.draftTerm
+                                onEdited: pageModel.setDraftTerm(row.section, text)
+                                onAccepted: pageModel.addTerm(row.section)
+                            }
+                            PlainField {
+                                objectName: "addHint"
+                                Layout.fillWidth: true
+                                theme: page.theme
+                                placeholder: "Hint (optional)"
+                                font.pixelSize: 12
+                                textColor: page.tc.inkSoft
+                                text: row.draftHint
+                                onEdited: pageModel.setDraftHint(row.section, text)
+                                onAccepted: pageModel.addTerm(row.section)
+                            }
+                            IconHover {
+                                objectName: "addButton"
+                                theme: page.theme
+                                tint: Looks.AccentTint
+                                padding: 3
+                                radius: 6
+                                enabled: row.canAdd
+                                opacity: enabled ? 1 : 0.4
+                                accessibleName: row.section === "" ? "Add personal term" : "Add term to " + row.sectionName
+                                onClicked: pageModel.addTerm(row.section)
+                                Icon {
+                                    width: 16; height: 16
+                                    name: "plus.circle.fill"
+                                    color: page.tc.accent
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Component {
+                id: newProjectRow
+                Item {
+                    height: 40 + newLine.implicitHeight
+                    RowLayout {
+                        id: newLine
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        spacing: 8
+                        InputField {
+                            objectName: "newProjectDictionary"
+                            theme: page.theme
+                            placeholder: "New project dictionary\u2026"
+                            fontSize: 13
+                            text: pageModel.newProjectName
+                            onTextChanged: pageModel.newProjectName = text
+                            onSubmitted: pageModel.createProject()
+                        }
+                        PendroButton {
+                            objectName: "addProjectButton"
+                            theme: page.theme
+                            kind: Looks.Accent
+                            iconName: "plus"
+                            text: "Add project"
+                            enabled: pageModel.canCreateProject
+                            onClicked: pageModel.createProject()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Made the first time it opens.
+    Loader {
+        id: sheetLoader
+        active: false
+        sourceComponent: BulkImportSheet {
+            theme: page.theme
+            model: pageModel
+        }
+        Connections {
+            target: pageModel
+            function onBulkChanged() {
+                if (pageModel.showBulkImport && !sheetLoader.active) {
+                    sheetLoader.active = true
+                    sheetLoader.item.open()
+                }
+            }
+        }
+    }
+
+    ConfirmDialog {
+        id: removeDialog
+        objectName: "deleteEntryDialog"
+        theme: page.theme
+        title: "Delete entry?"
+        message: page.pendingRemoval ? "Delete \"" + page.pendingRemoval.term + "\" from the dictionary? This cannot be undone." : ""
+        confirmText: "Delete"
+        cancelText: "Cancel"
+        onConfirmed: {
+            const removal = page.pendingRemoval
+            page.pendingRemoval = null
+            if (removal)
+                pageModel.removeEntry(removal.section, removal.entryId)
+        }
+        onCancelled: page.pendingRemoval = null
+    }
+    onPendingRemovalChanged: if (pendingRemoval) removeDialog.open()
+
+    ConfirmDialog {
+        id: importDone
+        objectName: "importDoneDialog"
+        theme: page.theme
+        title: pageModel.importDoneTitle
+        confirmText: "OK"
+        cancelText: ""
+        onConfirmed: pageModel.dismissImportDone()
+    }
+    Connections {
+        target: pageModel
+        function onImportDoneChanged() {
+            if (pageModel.showImportDone)
+                importDone.open()
+        }
     }
 }

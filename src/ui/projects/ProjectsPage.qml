@@ -1,15 +1,335 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Pendro
 
-// The projects page (made with nothing but the theme; reads the store). Its page is yet to be built.
-PageScaffold {
+// The projects page: every project with its figures, the creation row, the open
+// tasks without a project, and the confirmation before a project is deleted.
+FocusScope {
     id: page
     objectName: "projectsPage"
+    required property ThemeManager theme
+    property ProjectPagesServices services: null
+    readonly property var tc: theme.colors
+    readonly property ProjectsPageModel model: pageModel
 
-    PageHeader {
-        width: parent.width
+    ProjectsPageModel {
+        id: pageModel
+        services: page.services
+    }
+    Component.onCompleted: pageModel.loadRecentRange()
+    Connections {
+        target: pageModel
+        function onPendingDeleteChanged() {
+            if (pageModel.confirmingDelete)
+                deleteDialog.open()
+            else
+                deleteDialog.close()
+        }
+    }
+
+    PageList {
+        id: list
+        objectName: "projectsList"
+        anchors.fill: parent
+        focus: true
         theme: page.theme
-        section: "projects"
-        title: "Projects"
+        model: pageModel.rows
+
+        header: Column {
+            PageHeader {
+                width: parent.width
+                theme: page.theme
+                section: pageModel.summary
+                title: "Projects"
+            }
+
+            // The creation row.
+            Item {
+                width: parent.width
+                height: createRow.implicitHeight + 24
+                RowLayout {
+                    id: createRow
+                    width: parent.width
+                    spacing: 10
+                    InputField {
+                        objectName: "newProjectField"
+                        theme: page.theme
+                        placeholder: "New project name..."
+                        fontSize: 13
+                        text: pageModel.newName
+                        onTextChanged: pageModel.newName = text
+                        onSubmitted: pageModel.createProject()
+                    }
+                    PendroButton {
+                        objectName: "createProjectButton"
+                        theme: page.theme
+                        kind: Looks.Accent
+                        iconName: "plus"
+                        text: "Create"
+                        enabled: pageModel.canCreate
+                        onClicked: pageModel.createProject()
+                    }
+                }
+            }
+
+            Text {
+                objectName: "noProjectsText"
+                visible: !pageModel.hasProjects
+                width: parent.width
+                topPadding: 48
+                bottomPadding: 48
+                horizontalAlignment: Text.AlignHCenter
+                text: "No projects yet. Create one above to start organizing your tasks."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: Typography.uiFamily
+                font.pixelSize: 13
+                color: page.tc.inkSoft
+            }
+
+            // the top of the project list's card: its column header
+            SectionCard {
+                objectName: "projectList"
+                visible: pageModel.hasProjects
+                width: parent.width
+                theme: page.theme
+                openBottom: true
+
+                // the column header
+                Item {
+                    width: parent.width
+                    height: header.implicitHeight + 24
+                    RowLayout {
+                        id: header
+                        x: 24
+                        width: parent.width - 48
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 16
+                        component HeaderText: Text {
+                            textFormat: Text.PlainText
+                            font.family: Typography.uiFamily
+                            font.pixelSize: 11
+                            font.weight: Font.Medium
+                            font.capitalization: Font.AllUppercase
+                            font.letterSpacing: 0.3
+                            color: page.tc.inkDim
+                            elide: Text.ElideRight
+                        }
+                        HeaderText { Layout.fillWidth: true; text: "Project" }
+                        // wider than its column once in capitals: it runs out to the left
+                        HeaderText { Layout.preferredWidth: 60; horizontalAlignment: Text.AlignRight; elide: Text.ElideNone; text: pageModel.windowTitle }
+                        HeaderText { Layout.preferredWidth: 80; horizontalAlignment: Text.AlignRight; text: "This week" }
+                        Item { Layout.preferredWidth: 24 }
+                    }
+                }
+                ThemeDivider { width: parent.width; theme: page.theme }
+
+            }
+        }
+
+        delegate: Item {
+            id: projectRow
+            required property var modelData
+            required property int index
+            objectName: "projectRow-" + modelData.id
+            width: ListView.view.width
+            height: slice.height
+            readonly property var tone: Tones.forIndex(modelData.colorIndex)
+            readonly property bool last: index === pageModel.rows.length - 1
+
+            SectionCard {
+                id: slice
+                x: list.columnX
+                width: list.columnWidth
+                theme: page.theme
+                openTop: true
+                openBottom: !projectRow.last
+                Item {
+                    width: parent.width
+                    height: rowLayout.implicitHeight + 36
+                    RowLayout {
+                        id: rowLayout
+                        x: 24
+                        width: parent.width - 48
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 16
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            spacing: 12
+                            Rectangle {
+                                Layout.preferredWidth: 28
+                                Layout.preferredHeight: 28
+                                radius: 14
+                                color: projectRow.tone.dot
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: projectRow.modelData.initials
+                                    textFormat: Text.PlainText
+                                    font.family: Typography.uiFamily
+                                    font.pixelSize: 11
+                                    font.weight: Font.DemiBold
+                                    color: "white"
+                                    width: 26
+                                    horizontalAlignment: Text.AlignHCenter
+                                    elide: Text.ElideRight
+                                }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 0
+                                spacing: 2
+                                Text {
+                                    objectName: "projectName"
+                                    Layout.fillWidth: true
+                                    text: projectRow.modelData.name
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.family: Typography.uiFamily
+                                    font.pixelSize: 14
+                                    font.weight: Font.Medium
+                                    color: page.tc.ink
+                                }
+                                Text {
+                                    objectName: "projectLastEntry"
+                                    Layout.fillWidth: true
+                                    text: projectRow.modelData.lastEntry
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.family: Typography.uiFamily
+                                    font.pixelSize: 12
+                                    color: page.tc.inkSoft
+                                }
+                            }
+                        }
+                        TypoText {
+                            objectName: "projectTaskCount"
+                            Layout.preferredWidth: 60
+                            horizontalAlignment: Text.AlignRight
+                            theme: page.theme
+                            typo: Typo.Caption
+                            text: String(projectRow.modelData.taskCount)
+                        }
+                        Text {
+                            objectName: "projectWeek"
+                            Layout.preferredWidth: 80
+                            horizontalAlignment: Text.AlignRight
+                            text: projectRow.modelData.week
+                            textFormat: Text.PlainText
+                            elide: Text.ElideLeft
+                            font.family: Typography.monoFamily
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: page.tc.ink
+                        }
+                        Item {
+                            Layout.preferredWidth: 24
+                            Layout.preferredHeight: 24
+                            IconHover {
+                                objectName: "deleteProjectButton"
+                                anchors.centerIn: parent
+                                theme: page.theme
+                                tint: Looks.DangerTint
+                                padding: 4
+                                radius: 6
+                                accessibleName: "Delete project"
+                                onClicked: pageModel.requestDelete(projectRow.modelData.id)
+                                Icon {
+                                    width: 12; height: 12
+                                    name: "trash"
+                                    color: page.tc.inkDim
+                                }
+                            }
+                        }
+                    }
+                }
+                ThemeDivider {
+                    width: parent.width
+                    theme: page.theme
+                    visible: !projectRow.last
+                }
+            }
+        }
+
+        footer: Column {
+            // Open tasks without a project.
+            Item {
+                width: parent.width
+                height: 32
+                visible: untaggedSection.visible
+            }
+            PageSection {
+                id: untaggedSection
+                objectName: "untaggedSection"
+                visible: pageModel.hasProjects && pageModel.untagged.length > 0
+                width: parent.width
+                theme: page.theme
+                label: "Untagged tasks"
+
+                SectionCard {
+                    width: parent.width
+                    theme: page.theme
+                    Repeater {
+                        model: pageModel.untagged
+                        delegate: Column {
+                            id: taskRow
+                            required property var modelData
+                            required property int index
+                            objectName: "untaggedTask-" + modelData.id
+                            width: parent.width
+                            Item {
+                                width: parent.width
+                                height: taskLayout.implicitHeight + 24
+                                RowLayout {
+                                    id: taskLayout
+                                    x: 16
+                                    width: parent.width - 32
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 12
+                                    Text {
+                                        objectName: "taskTitle"
+                                        Layout.fillWidth: true
+                                        text: taskRow.modelData.title
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        font.family: Typography.uiFamily
+                                        font.pixelSize: 13
+                                        color: page.tc.ink
+                                    }
+                                    AssignMenuButton {
+                                        theme: page.theme
+                                        model: pageModel
+                                        taskId: taskRow.modelData.id
+                                    }
+                                }
+                            }
+                            ThemeDivider {
+                                width: parent.width
+                                theme: page.theme
+                                visible: taskRow.index < pageModel.untagged.length - 1
+                            }
+                        }
+                    }
+                }
+            }
+
+        }
+    }
+
+    ConfirmDialog {
+        id: deleteDialog
+        objectName: "deleteProjectDialog"
+        theme: page.theme
+        title: "Delete project?"
+        message: pageModel.deleteMessage
+        confirmText: "Delete"
+        cancelText: "Cancel"
+        onConfirmed: pageModel.confirmDelete()
+        onCancelled: pageModel.cancelDelete()
     }
 }

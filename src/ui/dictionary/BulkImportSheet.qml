@@ -1,0 +1,220 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Pendro
+
+// The bulk import sheet: pasted JSON or plain text, the dictionary it goes to,
+// and the number of terms it holds. Cancel (or Escape) keeps the text and the
+// target; an import clears the text and keeps the target.
+T.Popup {
+    id: sheet
+    objectName: "bulkImportSheet"
+    required property ThemeManager theme
+    required property DictionaryPageModel model
+    readonly property var tc: theme.colors
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: 500
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    padding: 24
+    modal: true
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape
+    onClosed: model.showBulkImport = false
+    Connections {
+        target: sheet.model
+        function onBulkChanged() {
+            if (sheet.model.showBulkImport)
+                sheet.open()
+            else
+                sheet.close()
+        }
+    }
+    onOpened: editor.forceActiveFocus()
+
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, sheet.tc.isDark ? 0.45 : 0.2) }
+    background: CardSurface {
+        theme: sheet.theme
+        stroke: sheet.tc.hairline
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+        ModalMark {}
+
+        Text {
+            text: "Bulk import"
+            textFormat: Text.PlainText
+            font.family: Typography.uiFamily
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            color: sheet.tc.ink
+            Accessible.role: Accessible.Heading
+        }
+        Text {
+            Layout.fillWidth: true
+            text: "Paste JSON or plain text. Supported formats:"
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: Typography.uiFamily
+            font.pixelSize: 13
+            color: sheet.tc.inkSoft
+        }
+        Column {
+            spacing: 4
+            Repeater {
+                model: [
+                    "\u2022 [\"Marvet\", \"indexer\", \"Tovane\"]",
+                    "\u2022 {\"Marvet\": \"team member\", \"indexer\": \"service\"}",
+                    "\u2022 [{\"term\": \"Marvet\", \"hint\": \"team member\"}]",
+                    "\u2022 Plain text, one per line: Marvet (team member)",
+                ]
+                Text {
+                    required property string modelData
+                    text: modelData
+                    textFormat: Text.PlainText
+                    font.family: Typography.monoFamily
+                    font.pixelSize: 11
+                    color: sheet.tc.inkDim
+                }
+            }
+        }
+        RowLayout {
+            spacing: 8
+            Text {
+                text: "Import to:"
+                textFormat: Text.PlainText
+                font.family: Typography.uiFamily
+                font.pixelSize: 13
+                color: sheet.tc.inkSoft
+            }
+            // The target: "Personal" or a project, kept by the model as the project's id.
+            Item {
+                id: picker
+                objectName: "importTarget"
+                Layout.preferredWidth: Math.min(200, pickerLabel.implicitWidth + 36)
+                Layout.preferredHeight: 28
+                activeFocusOnTab: true
+                Accessible.role: Accessible.ComboBox
+                Accessible.name: "Import to: " + pickerLabel.text
+                Keys.onReturnPressed: openTargets()
+                Keys.onSpacePressed: openTargets()
+                // The menu is made the first time it opens.
+                function openTargets() {
+                    targets.active = true
+                    targets.item.popup(picker, 0, picker.height)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    color: sheet.tc.chipBg
+                    border.width: picker.activeFocus ? 1 : 0.5
+                    border.color: picker.activeFocus ? sheet.tc.accent : sheet.tc.hairline
+                }
+                Text {
+                    id: pickerLabel
+                    x: 10
+                    width: parent.width - 32
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: sheet.model.targetNames[sheet.model.targetIndex] ?? ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.family: Typography.uiFamily
+                    font.pixelSize: 13
+                    color: sheet.tc.ink
+                }
+                Icon {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 10; height: 10
+                    name: "chevron.down"
+                    color: sheet.tc.inkSoft
+                }
+                TapHandler { onTapped: picker.openTargets() }
+                Loader {
+                    id: targets
+                    active: false
+                    sourceComponent: Menu {
+                        Repeater {
+                            model: sheet.model.targetNames
+                            MenuItem {
+                                required property string modelData
+                                required property int index
+                                text: modelData
+                                onTriggered: sheet.model.targetIndex = index
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 150
+            Layout.minimumHeight: 150
+            radius: 8
+            color: sheet.tc.canvas
+            border.width: editor.activeFocus ? 1 : 0.5
+            border.color: editor.activeFocus ? sheet.tc.accent : sheet.tc.hairline
+            clip: true
+            Flickable {
+                id: editorScroll
+                anchors.fill: parent
+                anchors.margins: 8
+                contentWidth: width
+                contentHeight: editor.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                TextEdit {
+                    id: editor
+                    objectName: "bulkEditor"
+                    width: editorScroll.width
+                    text: sheet.model.bulkText
+                    onTextChanged: if (text !== sheet.model.bulkText) sheet.model.bulkText = text
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.WrapAnywhere
+                    selectByMouse: true
+                    font.family: Typography.monoFamily
+                    font.pixelSize: 12
+                    color: sheet.tc.ink
+                    selectionColor: sheet.tc.accent
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "Terms to import"
+                    KeyNavigation.tab: cancelButton
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text {
+                objectName: "importPreview"
+                Layout.fillWidth: true
+                text: sheet.model.bulkPreviewCount === 1 ? "1 entry" : sheet.model.bulkPreviewCount + " entries"
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.family: Typography.uiFamily
+                font.pixelSize: 11
+                color: sheet.tc.inkDim
+            }
+            PendroButton {
+                id: cancelButton
+                objectName: "importCancel"
+                theme: sheet.theme
+                kind: Looks.Secondary
+                text: "Cancel"
+                onClicked: sheet.model.showBulkImport = false
+            }
+            PendroButton {
+                objectName: "importButton"
+                theme: sheet.theme
+                kind: Looks.Accent
+                text: "Import"
+                enabled: sheet.model.canImport
+                onClicked: sheet.model.importPasted()
+            }
+        }
+    }
+}

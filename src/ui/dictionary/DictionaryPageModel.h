@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include "ui/projects/ProjectPagesServices.h"
+
+// The dictionary page as one list of rows, so that only the rows on screen are
+// made however many terms there are: per section its label row, its entries and
+// its add row, then the new-project row. It holds the page's drafts, the import
+// sheet's text and target, and runs the page's actions through the dictionary's
+// and the store's operations. The personal section's key is the empty text, a
+// project's its id.
+class DictionaryPageModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ProjectPagesServices* services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
+    Q_PROPERTY(QString newProjectName READ newProjectName WRITE setNewProjectName NOTIFY newProjectNameChanged)
+    Q_PROPERTY(bool canCreateProject READ canCreateProject NOTIFY newProjectNameChanged)
+    // The import sheet.
+    Q_PROPERTY(bool showBulkImport READ showBulkImport WRITE setShowBulkImport NOTIFY bulkChanged)
+    Q_PROPERTY(QString bulkText READ bulkText WRITE setBulkText NOTIFY bulkChanged)
+    Q_PROPERTY(int bulkPreviewCount READ bulkPreviewCount NOTIFY bulkChanged)
+    Q_PROPERTY(bool canImport READ canImport NOTIFY bulkChanged)
+    // The choices of "Import to:" ("Personal", then the projects) and the one chosen.
+    Q_PROPERTY(QStringList targetNames READ targetNames NOTIFY targetsChanged)
+    Q_PROPERTY(int targetIndex READ targetIndex WRITE setTargetIndex NOTIFY targetsChanged)
+    Q_PROPERTY(bool showImportDone READ showImportDone NOTIFY importDoneChanged)
+    Q_PROPERTY(QString importDoneTitle READ importDoneTitle NOTIFY importDoneChanged)
+public:
+    enum class Kind { Label, Entry, Add, NewProject };
+    Q_ENUM(Kind)
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        SectionRole,     // "" for personal, else the project's id
+        SectionNameRole, // "Personal" or the project's name
+        ActiveRole,      // the project's terms are the ones in use
+        EntryIdRole,
+        TermRole,
+        HintRole,
+        FirstInCardRole,
+        LastInCardRole,
+        DraftTermRole,
+        DraftHintRole,
+        CanAddRole,
+    };
+
+    static constexpr int importDoneDelayMs = 400;
+
+    explicit DictionaryPageModel(QObject* parent = nullptr);
+
+    ProjectPagesServices* services() const { return m_services; }
+    void setServices(ProjectPagesServices* services);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString newProjectName() const { return m_newProjectName; }
+    void setNewProjectName(const QString& name);
+    bool canCreateProject() const;
+
+    bool showBulkImport() const { return m_showBulkImport; }
+    void setShowBulkImport(bool shown);
+    QString bulkText() const { return m_bulkText; }
+    void setBulkText(const QString& text);
+    int bulkPreviewCount() const { return m_bulkPreviewCount; }
+    bool canImport() const;
+    QStringList targetNames() const;
+    int targetIndex() const;
+    void setTargetIndex(int index);
+    std::optional<QString> bulkTarget() const { return m_bulkTarget; }
+    bool showImportDone() const { return m_showImportDone; }
+    QString importDoneTitle() const;
+    int importCount() const { return m_importCount; }
+
+    // The add rows' drafts, by section.
+    Q_INVOKABLE void setDraftTerm(const QString& section, const QString& text);
+    Q_INVOKABLE void setDraftHint(const QString& section, const QString& text);
+    QString draftTerm(const QString& section) const { return m_draftTerms.value(section); }
+    QString draftHint(const QString& section) const { return m_draftHints.value(section); }
+    // Return in an add row, or its button: a trimmed, non-empty term is added.
+    Q_INVOKABLE void addTerm(const QString& section);
+    // An entry row's edit ended: the dictionary is changed when the edit says so.
+    // Returns the outcome (EntryEdit::Outcome) and the texts the fields show.
+    Q_INVOKABLE QVariantMap commitEdit(const QString& section, const QString& entryId, const QString& draftTerm,
+                                       const QString& draftHint);
+    Q_INVOKABLE void removeEntry(const QString& section, const QString& entryId);
+    // A project's toggle, with the state it showed: a toggle that showed a state
+    // no longer true changes nothing (the row shows the state anew).
+    Q_INVOKABLE void toggleActiveProject(const QString& projectId, bool shownActive);
+    // Return in the new-project field, or "Add project".
+    Q_INVOKABLE void createProject();
+    // The sheet's "Import": into the target chosen in the sheet.
+    Q_INVOKABLE void importPasted();
+    Q_INVOKABLE void dismissImportDone();
+
+Q_SIGNALS:
+    void servicesChanged();
+    void newProjectNameChanged();
+    void bulkChanged();
+    void targetsChanged();
+    void importDoneChanged();
+
+private:
+    struct Row
+    {
+        Kind kind;
+        QString section;
+        qsizetype entry = -1; // index into the dictionary's entries
+        QString entryId;
+        bool firstInCard = false;
+        bool sameAs(const Row& o) const { return kind == o.kind && section == o.section && entryId == o.entryId; }
+    };
+    void scheduleRebuild();
+    void rebuild();
+    void draftChanged(const QString& section);
+    bool isActive(const QString& section) const;
+    QString sectionName(const QString& section) const;
+
+    QPointer<ProjectPagesServices> m_services;
+    QList<Row> m_rows;
+    QHash<QString, QString> m_draftTerms;
+    QHash<QString, QString> m_draftHints;
+    QString m_newProjectName;
+    bool m_showBulkImport = false;
+    QString m_bulkText;
+    int m_bulkPreviewCount = 0;
+    std::optional<QString> m_bulkTarget;
+    int m_importCount = 0;
+    bool m_showImportDone = false;
+    bool m_rebuildPosted = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What an entry row does with its drafts when an edit ends (Return, or the focus
+// leaving a field): both are trimmed of spaces and tabs; an empty term is
+// refused (the field gets the stored term back), an unchanged pair is ignored,
+// anything else is committed trimmed.
+struct EntryEdit
+{
+    enum class Outcome { Refused, Unchanged, Commit };
+
+    Outcome outcome = Outcome::Unchanged;
+    QString term;
+    QString hint;
+
+    static EntryEdit of(const QString& draftTerm, const QString& draftHint, const QString& storedTerm,
+                        const QString& storedHint);
+};

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Layouts
+import Pendro
+
+// One term of the dictionary, edited in place: the term and its hint as fields
+// and a remove button. An edit ends with Return or when the focus leaves a field;
+// the page's model decides what it changes and what the fields then show. While
+// a field has the focus, a change of the entry from elsewhere leaves the typing be.
+Item {
+    id: entryRow
+    required property ThemeManager theme
+    required property DictionaryPageModel model
+    required property string section
+    required property string entryId
+    required property string term
+    required property string hint
+    readonly property var tc: theme.colors
+    readonly property bool editing: termField.editing || hintField.editing
+    signal removeAsked()
+
+    implicitHeight: line.implicitHeight + 20
+    height: implicitHeight
+
+    onTermChanged: if (!editing) termField.text = term
+    onHintChanged: if (!editing) hintField.text = hint
+    Component.onCompleted: { termField.text = term; hintField.text = hint }
+
+    function commit() {
+        const shown = entryRow.model.commitEdit(entryRow.section, entryRow.entryId, termField.text, hintField.text)
+        if (termField.text !== shown.term)
+            termField.text = shown.term
+        if (hintField.text !== shown.hint)
+            hintField.text = shown.hint
+    }
+
+    RowLayout {
+        id: line
+        x: 16
+        width: parent.width - 32
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+        PlainField {
+            id: termField
+            objectName: "termField"
+            Layout.preferredWidth: 200
+            Layout.maximumWidth: 200
+            theme: entryRow.theme
+            placeholder: "Term"
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            onAccepted: entryRow.commit()
+            onFocusLeft: entryRow.commit()
+        }
+        PlainField {
+            id: hintField
+            objectName: "hintField"
+            Layout.fillWidth: true
+            theme: entryRow.theme
+            placeholder: "Hint (optional)"
+            font.pixelSize: 12
+            textColor: entryRow.tc.inkSoft
+            onAccepted: entryRow.commit()
+            onFocusLeft: entryRow.commit()
+        }
+        IconHover {
+            objectName: "removeEntryButton"
+            theme: entryRow.theme
+            tint: Looks.DangerTint
+            padding: 3
+            radius: 6
+            accessibleName: "Remove " + entryRow.term
+            onClicked: entryRow.removeAsked()
+            Icon {
+                width: 10; height: 10
+                name: "xmark"
+                color: entryRow.tc.inkDim
+            }
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import Pendro
+
+// A borderless one-line text field (the dictionary's rows): its placeholder while
+// empty, the I-beam over it (the text input's own), and a thin accent line under it while it has the focus.
+Item {
+    id: field
+    required property ThemeManager theme
+    property string placeholder
+    property alias text: input.text
+    property alias font: input.font
+    property color textColor: theme.colors.ink
+    readonly property bool editing: input.activeFocus
+    signal accepted()
+    signal edited()
+    // The focus went elsewhere.
+    signal focusLeft()
+
+    implicitWidth: 200
+    implicitHeight: input.implicitHeight + 6
+    Accessible.role: Accessible.EditableText
+    Accessible.name: placeholder
+
+    function focusField() { input.forceActiveFocus() }
+
+    TextInput {
+        id: input
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        clip: true
+        color: field.textColor
+        selectionColor: field.theme.colors.accent
+        selectByMouse: true
+        activeFocusOnTab: true
+        font.family: Typography.uiFamily
+        onAccepted: field.accepted()
+        onTextEdited: field.edited()
+        onActiveFocusChanged: if (!activeFocus) field.focusLeft()
+        Accessible.name: field.placeholder
+    }
+    Text {
+        anchors.fill: input
+        visible: input.text.length === 0
+        text: field.placeholder
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font: input.font
+        color: field.theme.colors.inkDim
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        visible: input.activeFocus
+        color: field.theme.colors.accent
+    }
+}

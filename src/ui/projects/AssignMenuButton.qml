@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import Pendro
+
+// A task's "Assign to..." menu: one item per project, in the store's order.
+Item {
+    id: control
+    required property ThemeManager theme
+    required property ProjectsPageModel model
+    required property string taskId
+    readonly property var tc: theme.colors
+
+    implicitWidth: label.implicitWidth + 16
+    implicitHeight: label.implicitHeight + 8
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: "Assign to..."
+    Keys.onReturnPressed: openMenu()
+    Keys.onSpacePressed: openMenu()
+
+    // The menu is made the first time it opens: most rows never open it.
+    function openMenu() {
+        menu.active = true
+        menu.item.popup(control, 0, control.height)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 4
+        color: control.tc.paper
+        border.width: control.activeFocus ? 1 : 0.5
+        border.color: control.activeFocus ? control.tc.accent : control.tc.hairline
+    }
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: "Assign to..."
+        textFormat: Text.PlainText
+        font.family: Typography.uiFamily
+        font.pixelSize: 11
+        font.weight: Font.Medium
+        color: control.tc.inkSoft
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: control.openMenu()
+    }
+    Loader {
+        id: menu
+        active: false
+        sourceComponent: Menu {
+            Repeater {
+                model: control.model.projects
+                MenuItem {
+                    required property var modelData
+                    text: modelData.name
+                    onTriggered: control.model.assignProject(control.taskId, modelData.id)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ProjectStats.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include "ui/projects/ProjectPagesServices.h"
+
+// The projects page: its rows, summary and untagged tasks, recomputed whenever
+// the store publishes, and its actions, which go through the store's operations.
+class ProjectsPageModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ProjectPagesServices* services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
+    Q_PROPERTY(QString newName READ newName WRITE setNewName NOTIFY newNameChanged)
+    Q_PROPERTY(bool canCreate READ canCreate NOTIFY newNameChanged)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    Q_PROPERTY(bool hasProjects READ hasProjects NOTIFY changed)
+    // {id, name, colorIndex, initials, taskCount, week, lastEntry}, most time this week first.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // {id, title}: open tasks without a project.
+    Q_PROPERTY(QVariantList untagged READ untagged NOTIFY changed)
+    // {id, name}: the projects in store order, for the assign menus.
+    Q_PROPERTY(QVariantList projects READ projects NOTIFY changed)
+    Q_PROPERTY(QString windowTitle READ windowTitle CONSTANT)
+    Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY pendingDeleteChanged)
+public:
+    explicit ProjectsPageModel(QObject* parent = nullptr);
+
+    ProjectPagesServices* services() const { return m_services; }
+    void setServices(ProjectPagesServices* services);
+
+    QString newName() const { return m_newName; }
+    void setNewName(const QString& name);
+    bool canCreate() const;
+    QString summary() const { return m_summary; }
+    bool hasProjects() const { return m_hasProjects; }
+    QVariantList rows() const { return m_rows; }
+    QVariantList untagged() const { return m_untagged; }
+    QVariantList projects() const { return m_projects; }
+    QString windowTitle() const;
+    bool confirmingDelete() const { return m_pendingDelete.has_value(); }
+    QString deleteMessage() const;
+
+    // Return in the field, or "Create": a trimmed, non-empty name becomes a project.
+    Q_INVOKABLE void createProject();
+    // The trash button: the row as shown is what the confirmation deletes.
+    Q_INVOKABLE void requestDelete(const QString& projectId);
+    Q_INVOKABLE void cancelDelete();
+    Q_INVOKABLE void confirmDelete();
+    Q_INVOKABLE void assignProject(const QString& taskId, const QString& projectId);
+    // Each time the page is shown: the store loads the last 30 days.
+    Q_INVOKABLE void loadRecentRange();
+    // Recomputes now (the store's changes do it once per turn of the event loop).
+    Q_INVOKABLE void refresh();
+
+Q_SIGNALS:
+    void servicesChanged();
+    void newNameChanged();
+    void changed();
+    void pendingDeleteChanged();
+
+private:
+    void scheduleRefresh();
+
+    QPointer<ProjectPagesServices> m_services;
+    QString m_newName;
+    QString m_summary;
+    bool m_hasProjects = false;
+    QVariantList m_rows;
+    QVariantList m_untagged;
+    QVariantList m_projects;
+    QList<ProjectStats::Row> m_shownRows;
+    std::optional<ProjectStats::Row> m_pendingDelete;
+    bool m_refreshPosted = false;
+};

@@ -1,0 +1,342 @@
+// The projects page's and the dictionary page's models over the real store, its
+// SQLite file, the outbox and the dictionary: trimming, silent refusals, the
+// deletion, the import sheet and the project toggle.
+#include "store/SyncedStoreFixture.h"
+
+#include "ui/dictionary/DictionaryPageModel.h"
+#include "ui/dictionary/EntryEdit.h"
+#include "ui/projects/ProjectPagesServices.h"
+#include "ui/projects/ProjectsPageModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Entry = DictionaryManager::DictEntry;
+
+class PageModelsTest : public SyncedStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncedStoreFixture::SetUp();
+        open();
+        services = std::make_unique<ProjectPagesServices>(*synced, *dictionary, clock);
+        projects.setServices(services.get());
+        dictionaryPage.setServices(services.get());
+    }
+    void TearDown() override
+    {
+        projects.setServices(nullptr);
+        dictionaryPage.setServices(nullptr);
+        services.reset();
+        SyncedStoreFixture::TearDown();
+    }
+
+    QStringList projectNames() const
+    {
+        QStringList out;
+        for (const TagModel& t : synced->tags())
+            out << t.name;
+        return out;
+    }
+    QStringList outboxPaths() const
+    {
+        QStringList out;
+        for (const SyncOutbox::Op& op : outbox->ops())
+            out << op.method + u' ' + op.path;
+        return out;
+    }
+    // The rows' kinds and sections, as the page lists them.
+    QStringList dictionaryRows() const
+    {
+        QStringList out;
+        for (int i = 0; i < dictionaryPage.rowCount(); ++i) {
+            const QModelIndex at = dictionaryPage.index(i);
+            const auto kind = at.data(DictionaryPageModel::KindRole).value<DictionaryPageModel::Kind>();
+            const QString name = at.data(DictionaryPageModel::SectionNameRole).toString();
+            switch (kind) {
+            case DictionaryPageModel::Kind::Label: out << QStringLiteral("label ") + name; break;
+            case DictionaryPageModel::Kind::Entry: out << QStringLiteral("entry ") + at.data(DictionaryPageModel::TermRole).toString(); break;
+            case DictionaryPageModel::Kind::Add: out << QStringLiteral("add ") + name; break;
+            case DictionaryPageModel::Kind::NewProject: out << QStringLiteral("new project"); break;
+            }
+        }
+        return out;
+    }
+
+    std::unique_ptr<ProjectPagesServices> services;
+    ProjectsPageModel projects;
+    DictionaryPageModel dictionaryPage;
+};
+
+// Spaces and tabs (every Unicode space separator) go from both ends; line breaks
+// stay; what is empty then is refused without a word.
+TEST_F(PageModelsTest, ProjectNamesAreTrimmedOfSpacesAndTabsAndBlankOnesRefused)
+{
+    const std::pair<QString, QString> kept[] = {
+        {"  Design  ", "Design"},
+        {"\tDesign\t", "Design"},
+        {QStringLiteral("\u00A0Design\u2003\u3000"), "Design"},
+        {" Two  words ", "Two  words"},
+        {" \nDesign ", "\nDesign"},
+    };
+    for (const auto& [typed, stored] : kept) {
+        projects.setNewName(typed);
+        EXPECT_TRUE(projects.canCreate()) << typed.toStdString();
+        projects.createProject();
+        EXPECT_EQ(synced->tags().last().name, stored);
+        EXPECT_TRUE(projects.newName().isEmpty());
+    }
+    const qsizetype before = synced->tags().size();
+    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("\t \t"), QStringLiteral("\u2002\u00A0")}) {
+        projects.setNewName(blank);
+        EXPECT_FALSE(projects.canCreate());
+        projects.createProject();
+        EXPECT_EQ(projects.newName(), blank); // the field keeps what was typed
+    }
+    EXPECT_EQ(synced->tags().size(), before);
+}
+
+// The rows follow the store; a second project of the same name is made on this page.
+TEST_F(PageModelsTest, ProjectsPageFollowsTheStore)
+{
+    EXPECT_EQ(projects.summary(), QStringLiteral("0 PROJECTS \u00B7 0 ACTIVE"));
+    EXPECT_FALSE(projects.hasProjects());
+    projects.setNewName(QStringLiteral("Design"));
+    projects.createProject();
+    projects.setNewName(QStringLiteral("Design"));
+    projects.createProject();
+    QTRY_COMPARE(projects.rows().size(), 2);
+    EXPECT_EQ(projectNames(), (QStringList{"Design", "Design"}));
+    EXPECT_EQ(synced->tags()[1].colorIndex, 1);
+    const QVariantMap first = projects.rows().first().toMap();
+    EXPECT_EQ(first.value("week").toString(), u"0s");
+    EXPECT_EQ(first.value("lastEntry").toString(), u"No entries in the last 30 days");
+    EXPECT_EQ(first.value("initials").toString(), u"DE");
+    EXPECT_EQ(projects.summary(), QStringLiteral("2 PROJECTS \u00B7 0 ACTIVE"));
+
+    // An open task without a project can be given one.
+    const QString task = *synced->startTask(QStringLiteral("Write the report"));
+    QTRY_COMPARE(projects.untagged().size(), 1);
+    projects.assignProject(task, synced->tags()[0].id);
+    QTRY_COMPARE(projects.untagged().size(), 0);
+    EXPECT_EQ(projects.rows().first().toMap().value("lastEntry").toString(), u"Active now");
+    EXPECT_EQ(projects.summary(), QStringLiteral("2 PROJECTS \u00B7 1 ACTIVE"));
+}
+
+// A project whose task holds tracked time: the confirmation names it and says the
+// time stays; "Delete" removes the project, the task keeps its entries untagged.
+TEST_F(PageModelsTest, DeletingAProjectKeepsItsTasksAndTheirTime)
+{
+    const QString tagId = synced->createTag(QStringLiteral("Client \"A\""));
+    const QString task = *synced->startTask(QStringLiteral("Call"));
+    synced->assignTag(task, tagId);
+    clock.advance(std::chrono::minutes(30));
+    synced->stopActive(task);
+    projects.refresh();
+
+    projects.requestDelete(tagId);
+    ASSERT_TRUE(projects.confirmingDelete());
+    EXPECT_EQ(projects.deleteMessage(),
+              QStringLiteral("Delete the \"Client \"A\"\" project? Its tasks will be left untagged, keeping their tracked "
+                             "time, and its voice dictionary terms will be removed. This cannot be undone."));
+    projects.cancelDelete();
+    EXPECT_EQ(synced->tags().size(), 1);
+
+    projects.requestDelete(tagId);
+    synced->createTag(QStringLiteral("Other")); // the rows change meanwhile: the captured row is deleted
+    projects.confirmDelete();
+    EXPECT_FALSE(projects.confirmingDelete());
+    EXPECT_EQ(projectNames(), QStringList{"Other"});
+    ASSERT_EQ(synced->tasks().size(), 1);
+    EXPECT_FALSE(synced->tasks()[0].tagId);
+    qint64 tracked = 0;
+    for (const TimeEntry& e : synced->timeEntries())
+        tracked += e.taskId == task ? e.durationMs.value_or(0) : 0;
+    EXPECT_EQ(tracked, 30 * 60 * 1000);
+    EXPECT_TRUE(outboxPaths().contains(QStringLiteral("DELETE /tags/") + tagId));
+}
+
+// Personal and project add rows: terms and hints trimmed of spaces and tabs, a
+// blank term refused (its hint stays), drafts kept per project.
+TEST_F(PageModelsTest, DictionaryAddRowsTrimAndRefuseBlankTerms)
+{
+    const QString a = synced->createTag(QStringLiteral("Alpha"));
+    const QString b = synced->createTag(QStringLiteral("Beta"));
+    dictionaryPage.setDraftTerm(QString(), QStringLiteral("\t Marvet\u00A0 "));
+    dictionaryPage.addTerm(QString());
+    dictionaryPage.setDraftTerm(QString(), QStringLiteral("   "));
+    dictionaryPage.setDraftHint(QString(), QStringLiteral("kept"));
+    dictionaryPage.addTerm(QString());
+    EXPECT_EQ(dictionaryPage.draftHint(QString()), u"kept");
+    dictionaryPage.setDraftTerm(a, QStringLiteral(" indexer "));
+    dictionaryPage.setDraftHint(a, QStringLiteral(" service\t"));
+    dictionaryPage.setDraftTerm(b, QStringLiteral("Tovane"));
+    dictionaryPage.addTerm(a);
+    EXPECT_EQ(dictionaryPage.draftTerm(a), u"");
+    EXPECT_EQ(dictionaryPage.draftTerm(b), u"Tovane");
+    dictionaryPage.setDraftTerm(QString(), QStringLiteral("Marvet"));
+    dictionaryPage.addTerm(QString()); // a term already there is added again
+
+    const QList<Entry> entries = dictionary->entries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].term, u"Marvet");
+    EXPECT_EQ(entries[0].hint, u"");
+    EXPECT_EQ(entries[1].term, u"indexer");
+    EXPECT_EQ(entries[1].hint, u"service");
+    EXPECT_EQ(entries[1].tagId, a);
+    EXPECT_NE(entries[2].id, entries[0].id);
+    EXPECT_EQ(dictionaryRows(), (QStringList{"label Personal", "entry Marvet", "entry Marvet", "add Personal",
+                                             "label Alpha", "entry indexer", "add Alpha", "label Beta", "add Beta",
+                                             "new project"}));
+    EXPECT_TRUE(dictionaryPage.index(8).data(DictionaryPageModel::CanAddRole).toBool()); // Beta's draft
+    EXPECT_FALSE(dictionaryPage.index(3).data(DictionaryPageModel::CanAddRole).toBool());
+}
+
+// A new project dictionary reuses a project of the same name in any letter case and
+// always leaves that project active.
+TEST_F(PageModelsTest, NewProjectDictionaryReusesANameAndBecomesActive)
+{
+    const QString design = synced->createTag(QStringLiteral("Design"));
+    dictionaryPage.setNewProjectName(QStringLiteral("  dESIGN "));
+    dictionaryPage.createProject();
+    EXPECT_EQ(synced->tags().size(), 1);
+    EXPECT_EQ(dictionary->activeTagId(), design);
+    dictionaryPage.setNewProjectName(QStringLiteral(" \t"));
+    EXPECT_FALSE(dictionaryPage.canCreateProject());
+    dictionaryPage.createProject();
+    EXPECT_EQ(dictionaryPage.newProjectName(), u" \t");
+    dictionaryPage.setNewProjectName(QStringLiteral("Research"));
+    dictionaryPage.createProject();
+    ASSERT_EQ(synced->tags().size(), 2);
+    EXPECT_EQ(dictionary->activeTagId(), synced->tags()[1].id);
+    EXPECT_TRUE(dictionaryPage.newProjectName().isEmpty());
+}
+
+// The toggle acts on the state it showed; a toggle drawn before the state changed
+// elsewhere changes nothing.
+TEST_F(PageModelsTest, TheProjectToggleActsOnTheStateItShows)
+{
+    const QString a = synced->createTag(QStringLiteral("Alpha"));
+    const QString b = synced->createTag(QStringLiteral("Beta"));
+    dictionaryPage.toggleActiveProject(a, false);
+    EXPECT_EQ(dictionary->activeTagId(), a);
+    dictionaryPage.toggleActiveProject(b, false);
+    EXPECT_EQ(dictionary->activeTagId(), b);
+    // Alpha's toggle still showed "Active": clicking it must not clear Beta.
+    dictionaryPage.toggleActiveProject(a, true);
+    EXPECT_EQ(dictionary->activeTagId(), b);
+    dictionaryPage.toggleActiveProject(b, true);
+    EXPECT_FALSE(dictionary->activeTagId());
+    const auto stored = QJsonDocument::fromJson(*defaults->data(DictionaryManager::storageKey)).object();
+    EXPECT_FALSE(stored.contains(u"activeTagId"));
+}
+
+// Every form the sheet reads: the preview counts what "Import" adds.
+TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
+{
+    const std::pair<QString, int> cases[] = {
+        {R"(["Marvet", "indexer", "Tovane"])", 3},
+        {R"({"Marvet": "team member", "indexer": "service"})", 2},
+        {R"([{"term": "Marvet", "hint": "team member"}])", 1},
+        {"[\n{\"term\": \"Marvet\"},\n\n{\"hint\": \"no term\"}\n]", 4}, // not JSON entries: its non-blank lines
+        {"Marvet (team member)\n\n   \nindexer\n(whole line)", 3},
+        {"  \n\t\n", 0},
+        {R"(["  ", "ok"])", 1},
+    };
+    for (const auto& [text, count] : cases) {
+        dictionaryPage.setBulkText(text);
+        EXPECT_EQ(dictionaryPage.bulkPreviewCount(), count) << text.toStdString();
+        const int before = dictionary->count();
+        dictionaryPage.setShowBulkImport(true);
+        const bool blank = !dictionaryPage.canImport();
+        dictionaryPage.importPasted();
+        if (blank) { // "Import" is disabled and does nothing
+            EXPECT_EQ(dictionary->count(), before);
+            continue;
+        }
+        EXPECT_EQ(dictionary->count() - before, count) << text.toStdString();
+        EXPECT_EQ(dictionaryPage.importCount(), count);
+        EXPECT_TRUE(dictionaryPage.bulkText().isEmpty());
+        EXPECT_FALSE(dictionaryPage.showBulkImport());
+    }
+    // The same text twice adds every term twice.
+    dictionaryPage.setBulkText(QStringLiteral("again"));
+    dictionaryPage.importPasted();
+    dictionaryPage.setBulkText(QStringLiteral("again"));
+    dictionaryPage.importPasted();
+    const auto all = dictionary->entries();
+    EXPECT_EQ(std::count_if(all.cbegin(), all.cend(), [](const Entry& e) { return e.term == u"again"; }), 2);
+    EXPECT_EQ(dictionaryPage.importDoneTitle(), u"Imported 1 entry");
+    QTRY_VERIFY(dictionaryPage.showImportDone());
+}
+
+// The sheet's target is the project chosen, whatever happens to the list of
+// projects meanwhile; a project that is gone gives way to the personal dictionary.
+TEST_F(PageModelsTest, TheImportGoesToTheProjectChosen)
+{
+    synced->createTag(QStringLiteral("Alpha"));
+    const QString beta = synced->createTag(QStringLiteral("Beta"));
+    dictionaryPage.setTargetIndex(2);
+    ASSERT_EQ(dictionaryPage.bulkTarget(), beta);
+    // Alpha goes: Beta moves up the list, and stays the target.
+    synced->deleteTag(synced->tags()[0].id);
+    EXPECT_EQ(dictionaryPage.targetIndex(), 1);
+    dictionaryPage.setBulkText(QStringLiteral("Marvet\nindexer"));
+    dictionaryPage.setShowBulkImport(false); // "Cancel" keeps text and target
+    EXPECT_EQ(dictionaryPage.bulkText(), u"Marvet\nindexer");
+    dictionaryPage.importPasted();
+    EXPECT_EQ(dictionary->entriesForTag(beta).size(), 2);
+    EXPECT_EQ(dictionaryPage.bulkTarget(), beta);
+    synced->deleteTag(beta);
+    EXPECT_FALSE(dictionaryPage.bulkTarget());
+    EXPECT_EQ(dictionaryPage.targetIndex(), 0);
+}
+
+// An entry row's edit: trimmed of spaces and tabs; an empty term refused (the
+// stored one comes back, the hint stays as typed); an unchanged pair ignored.
+TEST(EntryEdit, Outcomes)
+{
+    using O = EntryEdit::Outcome;
+    struct Case
+    {
+        const char* name;
+        QString term, hint;
+        O outcome;
+        QString shownTerm, shownHint;
+    };
+    const Case cases[] = {
+        {"cleared term", "", "new hint", O::Refused, "Marvet", "new hint"},
+        {"term of spaces", QStringLiteral(" \u2003"), "", O::Refused, "Marvet", ""},
+        {"spaces around the same pair", "  Marvet\t", " team ", O::Unchanged, "  Marvet\t", " team "},
+        {"hint changed", "Marvet", "colleague", O::Commit, "Marvet", "colleague"},
+        {"trimmed on commit", QStringLiteral("\u00A0Marvin "), "\tteam", O::Commit, "Marvin", "team"},
+        {"a line break is kept", "Mar\nvet", "team", O::Commit, "Mar\nvet", "team"},
+    };
+    for (const Case& c : cases) {
+        const EntryEdit edit = EntryEdit::of(c.term, c.hint, QStringLiteral("Marvet"), QStringLiteral("team"));
+        EXPECT_EQ(edit.outcome, c.outcome) << c.name;
+        EXPECT_EQ(edit.term, c.shownTerm) << c.name;
+        EXPECT_EQ(edit.hint, c.shownHint) << c.name;
+    }
+}
+
+// Through the page: a committed edit reaches the dictionary and its upload.
+TEST_F(PageModelsTest, RowEditsReachTheDictionary)
+{
+    const QString id = dictionary->addEntry(QStringLiteral("Marvet"), QStringLiteral("team"));
+    forgetSideEffects();
+    QVariantMap shown = dictionaryPage.commitEdit(QString(), id, QStringLiteral(" Marvet "), QStringLiteral("team"));
+    EXPECT_EQ(shown.value("term").toString(), u" Marvet ");
+    EXPECT_TRUE(outbox->ops().isEmpty());
+    shown = dictionaryPage.commitEdit(QString(), id, QStringLiteral(" Marvin "), QStringLiteral("team"));
+    EXPECT_EQ(shown.value("term").toString(), u"Marvin");
+    EXPECT_EQ(dictionary->entries()[0].term, u"Marvin");
+    EXPECT_EQ(outboxPaths(), QStringList{"POST /dictionaries"});
+    dictionaryPage.removeEntry(QString(), id);
+    EXPECT_EQ(dictionary->count(), 0);
+}
+
+} // namespace
