@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
+
 #include "platform/desktop/TrayItem.h"
 
 #include <QObject>
@@ -36,7 +38,7 @@ public:
         std::function<void()> quit;
     };
 
-    static inline const QString enabledKey = QStringLiteral("pendro.menuBar.enabled");
+    static inline const QString& enabledKey = SettingsKeys::menuBarEnabled;
     // The two icons, by their names in the app's symbol set.
     static inline const QString runningSymbol = QStringLiteral("record.circle.fill");
     static inline const QString idleSymbol = QStringLiteral("hourglass");

@@ -26,6 +26,9 @@ inline const QString voiceEnabled = QStringLiteral("voice.enabled");
 inline const QString voicePauseMedia = QStringLiteral("pendro.voice.pauseMedia");
 inline const QString waylandHotkeyNoticeShown = QStringLiteral("pendro.voice.waylandHotkeyNoticeShown");
 
+// the tray item, shown while true or absent (`MenuBarController`)
+inline const QString menuBarEnabled = QStringLiteral("pendro.menuBar.enabled");
+
 // the rest
 inline const QString dictionaries = QStringLiteral("pendro.dictionaries");
 inline const QString themeMode = QStringLiteral("pendro.theme.mode");

@@ -2,6 +2,7 @@
 
 #include "platform/SystemEvents.h"
 #include "support/FakePermissionService.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 #include "ui/settings/PushToTalkPicker.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/settings/VoiceSettingsModel.h"
@@ -23,6 +24,7 @@ protected:
         QCoreApplication::sendEvent(&window, &event);
     }
     QWindow window;
+    ModifierKeyFilter heldKeys; // the keys held in the app's windows, as the app reads them
 };
 
 } // namespace
@@ -32,7 +34,7 @@ protected:
 TEST_F(SettingsModels, ThePickerSuspendsTheHotkeyWhileItRecords)
 {
     VoiceManager& voice = makeManager();
-    auto picker = std::make_unique<PushToTalkPicker>(defaults.get(), &voice);
+    auto picker = std::make_unique<PushToTalkPicker>(defaults.get(), &heldKeys, &voice);
     press();
     ASSERT_EQ(voice.phase(), VoiceManager::Phase::Listening);
     picker->startRecording();

@@ -1,4 +1,5 @@
 #include "app/Composition.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
 #include "backend/AuthService.h"
@@ -101,10 +102,12 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
         before.setString(AuthService::userIdKey, userId);
         before.setString(AuthService::nameKey, u"Ada"_s);
     }
+    ModifierKeyFilter heldKeys;
     Composition::Inputs inputs;
     inputs.makeDesktop = [&](const UserDefaults&) {
         auto made = std::make_unique<FakeDesktop>(clock, dir.path() + u"/recordings"_s);
         made->keyring.putItem(u"pendro-tests"_s, TokenStore::tokenAccount, token.toUtf8());
+        made->heldKeys = &heldKeys; // the picker records from the window's own key events
         return made;
     };
     inputs.keychainService = u"pendro-tests"_s;

@@ -1137,6 +1137,8 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
     }
 }
 
+} // namespace
+
 namespace {
 
 // The projects page and the dictionary page in the composed app, over its SQLite

@@ -2,9 +2,10 @@
 
 #include "voice/VoiceManager.h"
 
-PushToTalkPicker::PushToTalkPicker(UserDefaults* defaults, VoiceManager* voice, QObject* parent)
+PushToTalkPicker::PushToTalkPicker(UserDefaults* defaults, HeldModifierKeys* keys, VoiceManager* voice,
+                                   QObject* parent)
     : QObject(parent)
-    , m_recorder(defaults)
+    , m_recorder(defaults, keys)
     , m_voice(voice)
 {
     connect(&m_recorder, &HotkeyRecorder::changed, this, [this] {

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class UserDefaults;
+class HeldModifierKeys;
 class VoiceManager;
 
 // The settings page's push-to-talk control: the onboarding card's recorder, plus
@@ -20,7 +21,7 @@ class PushToTalkPicker : public QObject
     QML_UNCREATABLE("made once by the app")
     Q_PROPERTY(HotkeyRecorder* recorder READ recorder CONSTANT)
 public:
-    PushToTalkPicker(UserDefaults* defaults, VoiceManager* voice, QObject* parent = nullptr);
+    PushToTalkPicker(UserDefaults* defaults, HeldModifierKeys* keys, VoiceManager* voice, QObject* parent = nullptr);
     ~PushToTalkPicker() override;
 
     HotkeyRecorder* recorder() { return &m_recorder; }

@@ -5,7 +5,7 @@
 SettingsModel::SettingsModel(const Dependencies& deps, QObject* parent)
     : QObject(parent)
     , m_deps(deps)
-    , m_picker(deps.defaults, deps.voice)
+    , m_picker(deps.defaults, deps.heldKeys, deps.voice)
 {
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == menuBarKey)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
+
 #include "PushToTalkPicker.h"
 
 #include <QObject>
@@ -25,7 +27,7 @@ class SettingsModel : public QObject
     Q_PROPERTY(QVariantList shortcutRows READ shortcutRows CONSTANT)
     Q_PROPERTY(QString versionString READ versionString CONSTANT)
 public:
-    static inline const QString menuBarKey = QStringLiteral("pendro.menuBar.enabled");
+    static inline const QString& menuBarKey = SettingsKeys::menuBarEnabled;
 
     struct Dependencies
     {
@@ -33,6 +35,7 @@ public:
         VoiceManager* voice = nullptr;
         QString version; // empty when unknown
         QString build;
+        HeldModifierKeys* heldKeys = nullptr; // what the picker records from; none: nothing is ever held
     };
 
     explicit SettingsModel(const Dependencies& deps, QObject* parent = nullptr);
