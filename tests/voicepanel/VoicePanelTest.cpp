@@ -203,7 +203,8 @@ TEST_F(VoicePanelWindow, WithoutCompositorTheCardsAreOpaque)
     EXPECT_EQ(card.right() + 1, 420 - 24);
     const QImage picture = window->grabWindow();
     const QColor paper = PendroColors::light().paper;
-    for (const QPoint inside : {card.center(), card.topLeft() + QPoint(20, 3), card.bottomLeft() + QPoint(20, -3)})
+    // along the edges: the middle holds the moving line and the transcript
+    for (const QPoint inside : {card.topLeft() + QPoint(20, 3), card.topRight() + QPoint(-20, 3), card.bottomLeft() + QPoint(20, -3)})
         EXPECT_EQ(picture.pixelColor(inside * picture.devicePixelRatio()).rgba(), paper.rgba()) << inside.x() << "," << inside.y();
     // the window's own corners are outside its shape
     EXPECT_FALSE(window->mask().contains(card.topLeft()));
