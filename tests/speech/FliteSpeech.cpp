@@ -1,9 +1,15 @@
 #include "FliteSpeech.h"
 
+#include "platform/SpeechAudio.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -20,6 +26,71 @@ bool FliteSpeech::toolsPresent()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty()
         && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
+}
+
+bool FliteSpeech::espeakPresent()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
+}
+
+QString FliteSpeech::synthesizeEspeak(const QString& folder, const QString& name, const QString& voice,
+                                      int wordsPerMinute, const QString& text)
+{
+    const QString raw = QDir(folder).filePath(name + QStringLiteral("-espeak.wav"));
+    const QString padded = QDir(folder).filePath(name + QStringLiteral(".wav"));
+    if (!run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-s"), QString::number(wordsPerMinute),
+                                           QStringLiteral("-w"), raw, text})
+        || !run(QStringLiteral("sox"), {raw, QStringLiteral("-r"), QStringLiteral("16000"), padded, QStringLiteral("pad"),
+                                        QStringLiteral("0.3"), QStringLiteral("0.3")}))
+        return {};
+    QFile::remove(raw);
+    return padded;
+}
+
+QString FliteSpeech::withFanNoise(const QString& wav, double decibels)
+{
+    std::optional<SpeechAudio::Samples> samples = SpeechAudio::decodeFile(wav);
+    if (!samples || samples->empty())
+        return {};
+    double energy = 0;
+    for (int16_t sample : *samples)
+        energy += double(sample) * sample;
+    const double level = std::sqrt(energy / double(samples->size())) * std::pow(10.0, -decibels / 20);
+
+    // White noise through three one-pole filters: a -3 dB/octave slope, like the
+    // broadband rush of a fan.
+    std::mt19937 random(7);
+    std::normal_distribution<double> white;
+    std::vector<double> noise(samples->size());
+    double b0 = 0, b1 = 0, b2 = 0, noiseEnergy = 0;
+    for (double& value : noise) {
+        const double w = white(random);
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        value = b0 + b1 + b2 + w * 0.1848;
+        noiseEnergy += value * value;
+    }
+    const double scale = level / std::sqrt(noiseEnergy / double(noise.size()));
+    QByteArray pcm(qsizetype(samples->size() * sizeof(int16_t)), Qt::Uninitialized);
+    auto* out = reinterpret_cast<int16_t*>(pcm.data());
+    for (size_t i = 0; i < samples->size(); ++i)
+        out[i] = int16_t(std::clamp((*samples)[i] + noise[i] * scale, -32768.0, 32767.0));
+
+    const QString raw = wav + QStringLiteral(".noisy.raw");
+    const QString noisy = wav.chopped(4) + QStringLiteral("-fan.wav");
+    QFile file(raw);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pcm) != pcm.size())
+        return {};
+    file.close();
+    if (!run(QStringLiteral("sox"), {QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+                                     QString::number(SpeechAudio::sampleRate), QStringLiteral("-e"),
+                                     QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("16"),
+                                     QStringLiteral("-c"), QStringLiteral("1"), raw, noisy}))
+        return {};
+    QFile::remove(raw);
+    return noisy;
 }
 
 QString FliteSpeech::synthesize(const QString& folder, const QString& name, const QString& voice, const QString& text)

@@ -12,13 +12,20 @@
 #include <optional>
 #include <vector>
 
-// Speech made at test time by flite (deterministic voices), converted with sox.
+// Speech made at test time by flite or espeak-ng (deterministic voices), converted with sox.
 namespace FliteSpeech {
 
 bool toolsPresent();
+bool espeakPresent();
 // A WAV of `text` spoken by `voice` ("slt", "rms", "awb"), with 0.3 s of silence
 // either side, at flite's own rate (16 kHz mono). Empty on failure.
 QString synthesize(const QString& folder, const QString& name, const QString& voice, const QString& text);
+// The same by espeak-ng: `voice` ("en-us", "en-gb") at `wordsPerMinute`, 16 kHz mono.
+QString synthesizeEspeak(const QString& folder, const QString& name, const QString& voice, int wordsPerMinute,
+                         const QString& text);
+// The WAV at `wav` with a steady fan-like hiss (pink noise, the same every time)
+// mixed in `decibels` below the speech's average level. Empty on failure.
+QString withFanNoise(const QString& wav, double decibels);
 // The file converted by sox to raw PCM in `format`.
 QByteArray convert(const QString& wav, const AudioFormat& format);
 // The PCM cut into microphone-sized chunks.

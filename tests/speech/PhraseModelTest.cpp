@@ -113,22 +113,59 @@ TEST(PronouncerTest, IpaMapsOntoArpabet)
         {QStringLiteral("θˈɪŋ ðɛɹ"), QStringLiteral("TH IH NG DH EH R")},
         {QStringLiteral("mˈɛʒɚ"), QStringLiteral("M EH ZH ER")},
         {QStringLiteral("kwˈɔːɹɾɚli"), QStringLiteral("K W AO R T ER L IY")},
+        {QStringLiteral("pˈəʊstɡəz"), QStringLiteral("P OW S T G AH Z")},
+        {QStringLiteral("tˈɛɹafˌɔəm"), QStringLiteral("T EH R AA F AO M")},
         {QStringLiteral("ˈˌː"), QString()},
     };
     for (const auto& [ipa, phones] : cases)
         EXPECT_EQ(Pronouncer::ipaToArpabet(ipa), phones) << ipa.toStdString();
 }
 
-TEST(PronouncerTest, NewWordsGetPronunciationsInTheModelsPhoneSet)
+TEST(PronouncerTest, NamesAreReadAsWritten)
+{
+    const QList<QPair<QString, QString>> cases{
+        {QStringLiteral("Grafana"), QStringLiteral("G R AA F AA N AA")},
+        {QStringLiteral("kubernetes"), QStringLiteral("K UW B EH R N EH T EH S")},
+        {QStringLiteral("zephyrine"), QStringLiteral("Z EH F IY R IY N")},   // ph, y as a vowel, silent final e
+        {QStringLiteral("cicero"), QStringLiteral("S IY S EH R OW")},        // c before i
+        {QStringLiteral("jenkins"), QStringLiteral("JH EH N K IY N S")},
+        {QStringLiteral("xcode"), QStringLiteral("Z K OW D")},
+        {QStringLiteral("yaml"), QStringLiteral("Y AA M L")},
+        {QStringLiteral("trello"), QStringLiteral("T R EH L OW")},           // a doubled consonant once
+        {QStringLiteral("quay"), QStringLiteral("K W EY")},
+        {QStringLiteral("checkbox"), QStringLiteral("CH EH K B OW K S")},    // groups before their letters
+        {QStringLiteral("e"), QStringLiteral("EH")},
+        {QStringLiteral("q3"), QString()},
+        {QStringLiteral("café"), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& [word, phones] : cases)
+        EXPECT_EQ(Pronouncer::asWritten(word), phones) << word.toStdString();
+}
+
+TEST(PronouncerTest, NewWordsGetEveryDistinctPronunciationInTheModelsPhoneSet)
 {
     static const QSet<QString> phoneSet{"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH", "EH", "ER", "EY",
                                         "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N",  "NG", "OW", "OY",
                                         "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
-    EXPECT_EQ(Pronouncer::pronounce(QStringLiteral("figma")), QStringLiteral("F IH G M AH"));
-    for (const QString word : {"zephyrine", "kubectl", "grafana", "42"}) {
-        const auto phones = Pronouncer::pronounce(word);
-        ASSERT_TRUE(phones) << word.toStdString();
-        for (const QString& phone : phones->split(u' '))
-            EXPECT_TRUE(phoneSet.contains(phone)) << word.toStdString() << ": " << phone.toStdString();
+    const QStringList words{"figma", "zephyrine", "kubectl", "grafana", "postgres", "42", "figma"};
+    const auto found = Pronouncer::pronunciations(words);
+    for (const QString& word : words) {
+        const QStringList phones = found.value(word);
+        ASSERT_FALSE(phones.isEmpty()) << word.toStdString();
+        EXPECT_EQ(QSet<QString>(phones.begin(), phones.end()).size(), phones.size()) << word.toStdString();
+        for (const QString& pronunciation : phones) {
+            for (const QString& phone : pronunciation.split(u' '))
+                EXPECT_TRUE(phoneSet.contains(phone)) << word.toStdString() << ": " << phone.toStdString();
+        }
     }
+    // The US accent first, the others and the written form after it.
+    EXPECT_EQ(found.value("figma").first(), QStringLiteral("F IH G M AH"));
+    const QStringList grafana = found.value("grafana");
+    EXPECT_GE(grafana.size(), 3) << grafana.join(u',').toStdString();
+    EXPECT_EQ(grafana.first(), QStringLiteral("G R AE F AA N AH"));
+    EXPECT_TRUE(grafana.contains(QStringLiteral("G R AA F AA N AA")));
+    EXPECT_TRUE(found.value("postgres").contains(QStringLiteral("P OW S T G AH Z"))); // British
+    // The same answer the second time, from the cache.
+    EXPECT_EQ(Pronouncer::pronunciations({"grafana"}).value("grafana"), grafana);
 }

@@ -78,27 +78,43 @@ bool PocketSphinxDecoder::useContextualStrings(const QStringList& contextualStri
 }
 
 // The phrase model must know its words' pronunciations before the search is built
-// from it, or the search drops them.
+// from it, or the search drops them. A new word gets every pronunciation it may be
+// said with, the others as the dictionary's alternates "word(2)", "word(3)".
 void PocketSphinxDecoder::addMissingWords(const QList<QStringList>& sentences)
 {
-    QSet<QString> words;
+    QStringList missing;
+    QSet<QString> seen;
     for (const QStringList& sentence : sentences) {
-        for (const QString& word : sentence)
-            words.insert(word);
-    }
-    for (const QString& word : std::as_const(words)) {
-        const QByteArray utf8 = word.toUtf8();
-        if (char* known = ps_lookup_word(m_decoder, utf8.constData())) {
-            ckd_free(known);
-            continue;
+        for (const QString& word : sentence) {
+            if (seen.contains(word))
+                continue;
+            seen.insert(word);
+            if (!isKnown(word))
+                missing << word;
         }
-        const std::optional<QString> phones = Pronouncer::pronounce(word);
-        if (!phones)
-            continue;
-        // Adding to the dictionary is what counts; the set of models refuses the
-        // word (it is read-only), which leaves the generic model as it was.
-        ps_add_word(m_decoder, utf8.constData(), phones->toLatin1().constData(), FALSE);
     }
+    if (missing.isEmpty())
+        return;
+    const QHash<QString, QStringList> found = Pronouncer::pronunciations(missing);
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        for (qsizetype i = 0; i < it.value().size(); ++i) {
+            const QString entry = i == 0 ? it.key() : QStringLiteral("%1(%2)").arg(it.key()).arg(i + 1);
+            // Adding to the dictionary is what counts; the set of models refuses the
+            // word (it is read-only), which leaves the generic model as it was.
+            ps_add_word(m_decoder, entry.toUtf8().constData(), it.value()[i].toLatin1().constData(), FALSE);
+            // The library aborts on an alternate whose base word is missing.
+            if (i == 0 && !isKnown(it.key()))
+                break;
+        }
+    }
+}
+
+bool PocketSphinxDecoder::isKnown(const QString& word) const
+{
+    char* phones = ps_lookup_word(m_decoder, word.toUtf8().constData());
+    const bool known = phones != nullptr;
+    ckd_free(phones);
+    return known;
 }
 
 bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)

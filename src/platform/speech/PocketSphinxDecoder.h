@@ -31,6 +31,7 @@ private:
     PocketSphinxDecoder() = default;
     bool buildSearch(const QStringList& contextualStrings);
     void addMissingWords(const QList<QStringList>& sentences);
+    bool isKnown(const QString& word) const;
 
     QString m_modelFolder;
     QStringList m_commands;
