@@ -100,6 +100,7 @@ Item {
             TextInput {
                 id: field
                 objectName: "taskInput"
+                cursorDelegate: Caret {}
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter

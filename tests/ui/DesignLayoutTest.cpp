@@ -212,6 +212,36 @@ TEST_F(DesignWindowTest, RunningRingAndPulseDotTickTogether)
     EXPECT_EQ(ring->tickInterval(), dot->tickInterval());
 }
 
+// A focused field's caret blinks in the frames the running card's ring and dot
+// draw anyway: counted at the window, it adds none of its own.
+TEST_F(DesignWindowTest, TheCaretBlinksInTheDecorationsFrames)
+{
+    ASSERT_TRUE(show(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60; theme: box.theme }
+            PulseDot { x: 300; y: 40; theme: box.theme }
+            InputField { objectName: "field"; x: 20; y: 120; width: 300; theme: box.theme }
+        })", {400, 200}));
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMetaObject::invokeMethod(item("field"), "forceFieldFocus");
+    QQuickItem* caret = item("caret");
+    ASSERT_TRUE(caret);
+    ASSERT_TRUE(processEventsUntil([&] { return caret->isVisible(); }));
+    auto* ring = item("ring")->findChild<Pacer*>();
+    int ticks = 0, frames = 0, turns = 0;
+    QObject::connect(ring, &Pacer::valueChanged, [&] { ++ticks; });
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    QObject::connect(caret, &QQuickItem::visibleChanged, [&] { ++turns; });
+    ASSERT_TRUE(processEventsUntil([&] { return ticks > 0; }));
+    ticks = frames = turns = 0;
+    // a caret that blinks on a clock of its own adds a frame at each of its turns
+    ASSERT_TRUE(processEventsUntil([&] { return turns >= 4; }, std::chrono::seconds(10)));
+    EXPECT_LE(frames, ticks + 1) << turns << " turns";
+}
+
 // The ring breathes and the halo pulses in their nodes, as each frame is drawn:
 // frames apart differ while their items say nothing changed.
 TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)

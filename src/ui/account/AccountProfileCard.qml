@@ -24,6 +24,7 @@ SectionCard {
             TextInput {
                 id: nameField
                 objectName: "nameField"
+                cursorDelegate: Caret {}
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter

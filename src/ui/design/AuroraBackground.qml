@@ -17,12 +17,15 @@ Rectangle {
         theme: root.theme
     }
     // the blobs go in a straight line from where phase 0 puts them to where
-    // phase 4π does, at constant speed, then start over
+    // phase 4π does, at constant speed, then start over. They move a point or two
+    // a second and fade out over 130 or more: a step a second looks as smooth as
+    // more, and each step repaints nearly the whole window. On whole seconds, in
+    // the frame the window's other once-a-second changes draw.
     Pacer {
         id: drift
         running: motion.allowed
         period: 60000
-        maxFps: 8
+        maxFps: 1
     }
 
     Repeater {

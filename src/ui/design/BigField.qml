@@ -56,6 +56,7 @@ Item {
 
         TextInput {
             id: input
+            cursorDelegate: Caret {}
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 16

@@ -16,13 +16,17 @@ Item {
         item: root
         theme: root.theme
     }
+    // Over half a second it grows about 2 points at its faint edge and its
+    // colours change by about one step of 8 bits: two ticks a second look as
+    // smooth as more, and each repaints the glow and all it lies under. They fall on the half seconds, with the aurora's and the
+    // caret's.
     Pacer {
         id: pulse
         running: motion.allowed
         period: 9000
         reverses: true
         easeInOut: true
-        maxFps: 15
+        maxFps: 2
     }
 
     SoftGlow {

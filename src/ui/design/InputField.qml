@@ -55,6 +55,7 @@ Item {
 
         TextInput {
             id: input
+            cursorDelegate: Caret {}
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 12

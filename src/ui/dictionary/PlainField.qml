@@ -25,6 +25,7 @@ Item {
 
     TextInput {
         id: input
+        cursorDelegate: Caret {}
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
