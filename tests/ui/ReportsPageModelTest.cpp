@@ -11,6 +11,7 @@
 #include "ui/reports/ReportsPageModel.h"
 
 #include <QCoro/QCoroTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -211,4 +212,57 @@ TEST_F(ReportsPageModelTest, TheRowsFollowTheReport)
     EXPECT_EQ(model->tasks()->get(0).value("durationText").toString(), "1h 30m");
     EXPECT_EQ(model->totalText(), "1h 30m 00s");
     EXPECT_TRUE(model->nextDisabled()); // the current month reaches past today
+}
+
+// New rows change the rows in place and add or remove only the difference at the
+// end: a view keeps the items it has.
+TEST(ReportRowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
+{
+    const auto rows = [](std::initializer_list<int> values) {
+        QList<QVariantMap> out;
+        for (int v : values)
+            out.append({{QStringLiteral("value"), v}});
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        QList<QVariantMap> before;
+        QList<QVariantMap> after;
+        int changed;  // rows told changed in place
+        int inserted; // rows added at the end
+        int removed;  // rows dropped from the end
+    };
+    const Case cases[] = {
+        {"same number", rows({1, 2, 3}), rows({4, 5, 6}), 3, 0, 0},
+        {"more", rows({1, 2}), rows({4, 5, 6, 7}), 2, 2, 0},
+        {"fewer", rows({1, 2, 3, 4}), rows({5}), 1, 0, 3},
+        {"from none", {}, rows({1, 2}), 0, 2, 0},
+        {"to none", rows({1, 2}), {}, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportRowsModel model({"value"});
+        model.setRows(c.before);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy count(&model, &ReportRowsModel::countChanged);
+        model.setRows(c.after);
+        EXPECT_EQ(reset.size(), 0);
+        int changedRows = 0;
+        for (const auto& args : changed)
+            changedRows += args[1].toModelIndex().row() - args[0].toModelIndex().row() + 1;
+        EXPECT_EQ(changedRows, c.changed);
+        const auto span = [](const QSignalSpy& spy) {
+            return spy.isEmpty() ? 0 : spy[0][2].toInt() - spy[0][1].toInt() + 1;
+        };
+        EXPECT_EQ(span(inserted), c.inserted);
+        EXPECT_EQ(span(removed), c.removed);
+        EXPECT_EQ(count.size(), c.before.size() == c.after.size() ? 0 : 1);
+        ASSERT_EQ(model.count(), c.after.size());
+        for (int i = 0; i < model.count(); ++i)
+            EXPECT_EQ(model.data(model.index(i), Qt::UserRole), c.after[i].value(QStringLiteral("value")));
+    }
 }
