@@ -99,7 +99,7 @@ void BM_YearCsv(benchmark::State& state)
     const Year& y = year();
     const ReportData report = y.report(ReportRange::Custom, y.yearAgo);
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildCSV(report.entries, y.history.tasks, y.tags, y.now, y.zone).toUtf8());
+        benchmark::DoNotOptimize(buildCSV(report.entries, y.history.tasks, y.tags, y.now, y.zone));
 }
 BENCHMARK(BM_YearCsv)->Unit(benchmark::kMillisecond);
 

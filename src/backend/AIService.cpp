@@ -1,5 +1,6 @@
 #include "backend/AIService.h"
 
+#include "net/BackendAnswer.h"
 #include "net/BackendContext.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QTimeZone>
 
 #include <cmath>
@@ -94,21 +94,6 @@ std::optional<QUrl> makeUrl(const BackendContext& ctx, const QString& path, cons
 }
 
 // ---- reading the answers ----
-
-std::optional<QJsonObject> objectOf(const QByteArray& body, QString* why)
-{
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *why = parseError.errorString();
-        return std::nullopt;
-    }
-    if (!doc.isObject()) {
-        *why = u"the answer is not a JSON object"_s;
-        return std::nullopt;
-    }
-    return doc.object();
-}
 
 QString missing(const QString& key)
 {
@@ -251,11 +236,11 @@ QCoro::Task<AIService::Result<QString>> AIService::narrative(QString from, QStri
 Expected<AIService::DailySummary, AIService::DecodeError> AIService::decodeDailySummary(const QByteArray& body)
 {
     QString why;
-    const std::optional<QJsonObject> o = objectOf(body, &why);
+    const auto o = BackendAnswer::jsonObject(body);
     if (!o)
-        return DecodeError{why};
+        return DecodeError{o.error().why};
     DailySummary summary;
-    if (!readString(*o, u"narrative"_s, summary.narrative, &why))
+    if (!readString(o.value(), u"narrative"_s, summary.narrative, &why))
         return DecodeError{why};
     const QJsonValue stats = o->value(u"stats"_s);
     if (!present(stats))
@@ -279,11 +264,11 @@ Expected<AIService::DailySummary, AIService::DecodeError> AIService::decodeDaily
 Expected<AIService::QueryAnswer, AIService::DecodeError> AIService::decodeQueryAnswer(const QByteArray& body)
 {
     QString why;
-    const std::optional<QJsonObject> o = objectOf(body, &why);
+    const auto o = BackendAnswer::jsonObject(body);
     if (!o)
-        return DecodeError{why};
+        return DecodeError{o.error().why};
     QueryAnswer answer;
-    if (!readString(*o, u"answer"_s, answer.answer, &why))
+    if (!readString(o.value(), u"answer"_s, answer.answer, &why))
         return DecodeError{why};
     const QJsonValue citations = o->value(u"citations"_s);
     if (!present(citations))
@@ -306,11 +291,11 @@ Expected<AIService::QueryAnswer, AIService::DecodeError> AIService::decodeQueryA
 Expected<QString, AIService::DecodeError> AIService::decodeNarrative(const QByteArray& body)
 {
     QString why;
-    const std::optional<QJsonObject> o = objectOf(body, &why);
+    const auto o = BackendAnswer::jsonObject(body);
     if (!o)
-        return DecodeError{why};
+        return DecodeError{o.error().why};
     QString text;
-    if (!readString(*o, u"narrative"_s, text, &why))
+    if (!readString(o.value(), u"narrative"_s, text, &why))
         return DecodeError{why};
     return text;
 }

@@ -5,18 +5,21 @@
 
 namespace BackendAnswer {
 
-Expected<QJsonObject, QString> jsonObject(const QByteArray& body)
+Expected<QJsonObject, NotAnObject> jsonObject(const QByteArray& body)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return parseError.errorString();
+        return NotAnObject{false, parseError.errorString()};
+    if (!doc.isObject())
+        return NotAnObject{true, QStringLiteral("the answer is not a JSON object")};
     return doc.object();
 }
 
 QJsonObject objectOrEmpty(const QByteArray& body)
 {
-    return QJsonDocument::fromJson(body).object();
+    const auto object = jsonObject(body);
+    return object ? object.value() : QJsonObject();
 }
 
 std::optional<QString> stringMember(const QJsonObject& object, const QString& key)

@@ -11,9 +11,16 @@
 // Reading what the backend answers, the same way in every client.
 namespace BackendAnswer {
 
-// The body as a JSON object: an empty one when it is JSON of another shape, the
-// parser's complaint when it is not JSON at all.
-Expected<QJsonObject, QString> jsonObject(const QByteArray& body);
+// Why a body is not a JSON object.
+struct NotAnObject
+{
+    bool isJson = false; // JSON of another shape (an array, a text, a number)
+    QString why;         // the parser's complaint, or that the shape is another
+};
+
+// The body as a JSON object, or why it is not one. Clients that read members one
+// by one may take JSON of another shape as an object without members.
+Expected<QJsonObject, NotAnObject> jsonObject(const QByteArray& body);
 // The body as a JSON object, or an empty one whatever else it is.
 QJsonObject objectOrEmpty(const QByteArray& body);
 // The member's text; a member that is not text counts as absent.

@@ -42,7 +42,28 @@ QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<Task
     return rows;
 }
 
-void appendCsvField(QString& out, QStringView value, bool alwaysQuote)
+namespace {
+
+// The UTF-8 bytes of `text` at the end of `out`; most texts are ASCII, copied as they are.
+void appendUtf8(QByteArray& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* bytes = out.data() + at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            out.resize(at + i);
+            out += text.mid(i).toUtf8();
+            return;
+        }
+        bytes[i] = char(c);
+    }
+}
+
+} // namespace
+
+void appendCsvField(QByteArray& out, QStringView value, bool alwaysQuote)
 {
     // The first code point decides: a combining mark or a line feed after it does
     // not stop a spreadsheet from reading a formula.
@@ -56,47 +77,42 @@ void appendCsvField(QString& out, QStringView value, bool alwaysQuote)
             break;
         }
     if (quote)
-        out += u'"';
+        out += '"';
     if (formula)
-        out += u'\'';
+        out += '\'';
     if (!quote) {
-        out += value;
+        appendUtf8(out, value);
         return;
     }
-    for (QChar c : value) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
+    // each double quote doubled
+    qsizetype from = 0;
+    for (qsizetype i = value.indexOf(u'"'); i >= 0; i = value.indexOf(u'"', from)) {
+        appendUtf8(out, value.sliced(from, i + 1 - from));
+        out += '"';
+        from = i + 1;
     }
-    out += u'"';
+    appendUtf8(out, value.sliced(from));
+    out += '"';
 }
 
-QString csvField(const QString& value, bool alwaysQuote)
-{
-    QString out;
-    out.reserve(value.size() + 4);
-    appendCsvField(out, value, alwaysQuote);
-    return out;
-}
-
-void appendCsvRow(QString& out, const Resolved& row, const QHash<QString, const TagModel*>& tagsById)
+void appendCsvRow(QByteArray& out, const Resolved& row, const QHash<QString, const TagModel*>& tagsById)
 {
     QStringView project;
     if (row.task && row.task->tagId)
         if (const TagModel* tag = tagsById.value(*row.task->tagId, nullptr))
             project = tag->name;
     appendCsvField(out, row.day, false);
-    out += u',';
+    out += ',';
     appendCsvField(out, project, true);
-    out += u',';
+    out += ',';
     appendCsvField(out, row.task ? QStringView(row.task->title) : QStringView(u"Unknown"), true);
-    out += u',';
+    out += ',';
     appendCsvField(out, row.task ? QStringView(row.task->status) : QStringView(), false);
-    out += u',';
+    out += ',';
     appendCsvField(out, row.entry->startedAt, false);
-    out += u',';
+    out += ',';
     appendCsvField(out, row.endedAtIso, false);
-    out += u',';
+    out += ',';
     appendFixedDecimals(out, double(row.durationMs) / 60000.0, 1);
 }
 
@@ -123,15 +139,15 @@ QJsonObject jsonEntry(const Resolved& row, const QHash<QString, const TagModel*>
 
 } // namespace ExportFormats
 
-QString buildCSV(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QList<TagModel>& tags,
-                 const QDateTime& now, const QTimeZone& zone)
+QByteArray buildCSV(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QList<TagModel>& tags,
+                    const QDateTime& now, const QTimeZone& zone)
 {
     const auto rows = ExportFormats::resolveEntries(entries, tasks, now, zone);
     const auto tagsById = ExportFormats::byId(tags);
-    QString csv = QStringLiteral("date,project,task_title,task_status,start_time,end_time,duration_minutes");
+    QByteArray csv("date,project,task_title,task_status,start_time,end_time,duration_minutes");
     csv.reserve(csv.size() + rows.size() * 120);
     for (const auto& row : rows) {
-        csv += u'\n';
+        csv += '\n';
         ExportFormats::appendCsvRow(csv, row, tagsById);
     }
     return csv;

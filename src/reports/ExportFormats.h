@@ -36,19 +36,20 @@ template <typename Record> QHash<QString, const Record*> byId(const QList<Record
 QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks,
                                const QDateTime& now, const QTimeZone& zone);
 
-// A text field as spreadsheets may read it safely: a value whose first code point
-// could start a formula gets a leading apostrophe, and a value is quoted when
-// `alwaysQuote` or when it holds a comma, a double quote or a line break.
-QString csvField(const QString& value, bool alwaysQuote);
-void appendCsvField(QString& out, QStringView value, bool alwaysQuote);
+// A text field, in UTF-8 at the end of `out`, as spreadsheets may read it safely: a
+// value whose first code point could start a formula gets a leading apostrophe,
+// and a value is quoted when `alwaysQuote` or when it holds a comma, a double quote
+// or a line break.
+void appendCsvField(QByteArray& out, QStringView value, bool alwaysQuote);
 
 // One row at the end of `out`, with no text of its own made on the way.
-void appendCsvRow(QString& out, const Resolved& row, const QHash<QString, const TagModel*>& tagsById);
+void appendCsvRow(QByteArray& out, const Resolved& row, const QHash<QString, const TagModel*>& tagsById);
 QJsonObject jsonEntry(const Resolved& row, const QHash<QString, const TagModel*>& tagsById);
 
 } // namespace ExportFormats
 
-QString buildCSV(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QList<TagModel>& tags,
+// The file's bytes, UTF-8.
+QByteArray buildCSV(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QList<TagModel>& tags,
                  const QDateTime& now, const QTimeZone& zone);
 
 // Pretty-printed UTF-8 with the keys of every object in ascending order.

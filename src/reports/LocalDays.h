@@ -30,6 +30,16 @@ public:
         return m_key;
     }
 
+    // The wall-clock time of an instant. Within a day of 24 hours the offset does
+    // not change, so the time is the span since midnight.
+    QTime timeOf(qint64 ms)
+    {
+        dayOf(ms);
+        if (m_end - m_start == 24 * 3600 * 1000)
+            return QTime::fromMSecsSinceStartOfDay(int(ms - m_start));
+        return QDateTime::fromMSecsSinceEpoch(ms, m_zone).time();
+    }
+
     const QTimeZone& zone() const { return m_zone; }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // `value` with `decimals` digits after a full stop, as "%.*f" writes it in the C
@@ -8,3 +9,4 @@ QString fixedDecimals(double value, int decimals);
 
 // The same at the end of `out`.
 void appendFixedDecimals(QString& out, double value, int decimals);
+void appendFixedDecimals(QByteArray& out, double value, int decimals);

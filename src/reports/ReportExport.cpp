@@ -86,7 +86,7 @@ ReportExporter::ReportExporter(SavePanel& panel, ExportBuilder pdfBuilder)
     : m_panel(panel)
 {
     m_builders[int(ExportFormat::Csv)] = [](const ExportRequest& r) {
-        return buildCSV(r.entries, r.tasks, r.tags, r.now, r.zone).toUtf8();
+        return buildCSV(r.entries, r.tasks, r.tags, r.now, r.zone);
     };
     m_builders[int(ExportFormat::Json)] = [](const ExportRequest& r) {
         return buildJSON(r.entries, r.tasks, r.tags, r.from, r.to, r.now, r.zone);

@@ -114,9 +114,10 @@ QCoro::Task<Result> transcribe(const BackendContext& ctx, QString filePath, QStr
     const HttpResponse& response = answer.value();
     if (response.status == 200) {
         const auto body = BackendAnswer::jsonObject(response.body);
-        if (!body)
-            co_return errorOf(Error::Kind::Json, 0, body.error());
-        const auto transcript = BackendAnswer::stringMember(body.value(), u"transcript"_s);
+        if (!body && !body.error().isJson)
+            co_return errorOf(Error::Kind::Json, 0, body.error().why);
+        // JSON of another shape holds no transcript either
+        const auto transcript = body ? BackendAnswer::stringMember(body.value(), u"transcript"_s) : std::nullopt;
         if (!transcript)
             co_return errorOf(Error::Kind::MalformedJson);
         co_return *transcript;

@@ -381,6 +381,29 @@ TEST(AIServiceTest, AnswersDecodeAsTheirTypes)
     EXPECT_FALSE(AIService::decodeQueryAnswer(R"({"citations":[]})"));
     EXPECT_EQ(AIService::decodeNarrative(R"({"narrative":""})").value(), QString());
     EXPECT_FALSE(AIService::decodeNarrative(R"({"text":"x"})"));
+
+    // A body that is JSON of another shape says so; one that is not JSON gives the parser's words.
+    struct ShapeCase
+    {
+        QByteArray body;
+        const char* reason; // empty: the parser's complaint
+    };
+    const ShapeCase shapes[] = {
+        {R"(["narrative"])", "the answer is not a JSON object"},
+        {"[]", "the answer is not a JSON object"},
+        {R"("narrative")", ""}, // a bare value is no JSON document to the parser
+        {"OK", ""},
+        {"", ""},
+    };
+    for (const ShapeCase& c : shapes) {
+        SCOPED_TRACE(c.body.toStdString());
+        const auto decoded = AIService::decodeNarrative(c.body);
+        ASSERT_FALSE(decoded);
+        if (*c.reason)
+            EXPECT_EQ(decoded.error().reason, QString::fromLatin1(c.reason));
+        else
+            EXPECT_FALSE(decoded.error().reason.isEmpty());
+    }
 }
 
 // The fake backend's own answers (what `make run` shows): the day's figures come

@@ -93,7 +93,7 @@ TEST_F(ExportCsv, ReadBackByPythonWithServerTextNeutralised)
         entries.append(finishedEntry(QStringLiteral("E%1").arg(i), QString::number(i), cases[i].start,
                                      "2025-03-09T10:15:00Z", 15'000));
     }
-    const QString csv = buildCSV(entries, tasks, {}, now, berlin);
+    const QString csv = QString::fromUtf8(buildCSV(entries, tasks, {}, now, berlin));
     const QJsonArray rows = readCsvWithPython(csv);
     ASSERT_EQ(rows.size(), cases.size() + 1);
     for (int i = 0; i < cases.size(); ++i) {

@@ -195,3 +195,30 @@ TEST(PdfExport, TruncationAtCharacterBoundaries)
     const QString flagCut = PdfExport::truncateToWidth(flags, metrics.horizontalAdvance(flags) - 1, mono, &writer);
     EXPECT_EQ((flagCut.size() - 1) % 4, 0) << flagCut.size();
 }
+
+// Start and end print as the wall clock shows them, on either side of a change of offset.
+TEST(PdfExport, TimesAreTheWallClockAcrossAChangeOfOffset)
+{
+    SKIP_WITHOUT("pdftotext");
+    const QList<TaskModel> tasks = {task("T0", "Night shift", std::nullopt)};
+    struct Case
+    {
+        const char* start;
+        const char* end;
+        const char* shown; // start and end as printed
+    };
+    const Case cases[] = {
+        {"2025-03-29T23:05:00Z", "2025-03-30T00:30:00Z", "12:05 AM +1:30 AM"}, // winter time
+        {"2025-03-30T00:30:00Z", "2025-03-30T01:30:00Z", "1:30 AM +3:30 AM"},  // over the change
+        {"2025-03-30T10:00:00Z", "2025-03-30T11:59:00Z", "12:00 PM +1:59 PM"}, // summer time, same day
+        {"2025-03-31T11:00:00Z", "2025-03-31T12:00:00Z", "1:00 PM +2:00 PM"},
+    };
+    QList<TimeEntry> entries;
+    for (const Case& c : cases)
+        entries.append(finishedEntry(QString::fromLatin1(c.start), "T0", QString::fromLatin1(c.start),
+                                     QString::fromLatin1(c.end)));
+    const QString text = PdfFile(buildPDF(entries, tasks, {}, "2025-03-29", "2025-03-31", now, berlin)).text();
+    for (const Case& c : cases)
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(c.shown)))) << c.shown << "\n"
+                                                                                      << text.toStdString();
+}

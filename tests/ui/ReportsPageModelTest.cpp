@@ -11,6 +11,7 @@
 #include "ui/reports/ReportsPageModel.h"
 
 #include <QCoro/QCoroTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -36,18 +37,27 @@ struct ScriptedNarrative
             std::make_shared<std::optional<std::optional<QString>>>();
     };
     QList<Request> requests;
+    std::shared_ptr<int> answered = std::make_shared<int>(0); // requests whose answer went back
 
     NarrativeSource source()
     {
         return [this](QDate from, QDate to) -> QCoro::Task<std::optional<QString>> {
             requests.append({from, to});
             const auto answer = requests.last().answer;
+            const auto count = answered;
             while (!answer->has_value())
                 co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            ++*count;
             co_return **answer;
         };
     }
     void answer(qsizetype i, std::optional<QString> text) { *requests[i].answer = std::move(text); }
+    bool allAnswered() const { return *answered == requests.size(); }
+    void clear() // after every request was answered
+    {
+        requests.clear();
+        *answered = 0;
+    }
 };
 
 class ReportsPageModelTest : public ::testing::Test
@@ -66,7 +76,7 @@ protected:
         for (auto& r : narrative.requests)
             if (!r.answer->has_value())
                 *r.answer = std::optional<QString>();
-        processEventsUntil([&] { return false; }, std::chrono::milliseconds(30)); // lets the scripted requests end
+        processEventsUntil([&] { return narrative.allAnswered(); }); // lets the scripted requests end
     }
     std::unique_ptr<ReportsPageModel> open()
     {
@@ -75,6 +85,8 @@ protected:
         model->componentComplete();
         return model;
     }
+    // The narrative's settling wait passes: a load waiting for it sends its request.
+    void settle() { clock.advance(NarrativeLoader::settleDelay); }
 
     QTemporaryDir dir;
     ManualClock clock{at("2025-03-17T10:00:00Z"), QTimeZone("Europe/Berlin")};
@@ -92,7 +104,10 @@ protected:
 TEST_F(ReportsPageModelTest, TheNarrativeOfThePeriodIsShownWhenItComes)
 {
     auto model = open();
-    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
+    clock.advance(NarrativeLoader::settleDelay - std::chrono::milliseconds(1));
+    EXPECT_TRUE(narrative.requests.isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(narrative.requests.size(), 1);
     EXPECT_EQ(narrative.requests[0].from, QDate(2025, 3, 1));
     EXPECT_EQ(narrative.requests[0].to, QDate(2025, 3, 31));
     EXPECT_FALSE(model->narrativeVisible()); // nothing before the answer
@@ -107,28 +122,34 @@ TEST_F(ReportsPageModelTest, TheNarrativeOfThePeriodIsShownWhenItComes)
     EXPECT_EQ(model->narrativeCaption(), "AI · SUMMARY · ALL PROJECTS");
     model->filter()->select(std::nullopt);
     EXPECT_EQ(model->narrativeCaption(), "AI · SUMMARY");
-    processEventsUntil([&] { return false; }, std::chrono::milliseconds(300));
+    settle();
     EXPECT_EQ(narrative.requests.size(), 1);
 }
 
 TEST_F(ReportsPageModelTest, ABurstOfPeriodChangesSendsOneRequestAndAStaleAnswerIsDropped)
 {
     auto model = open();
-    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
+    settle();
+    ASSERT_EQ(narrative.requests.size(), 1);
     narrative.answer(0, QStringLiteral("March."));
     ASSERT_TRUE(processEventsUntil([&] { return model->narrativeText() == "March."; }));
 
     model->period()->stepRange(-1);
+    clock.advance(std::chrono::milliseconds(100));
     model->period()->stepRange(-1);
-    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 2; }));
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(narrative.requests.size(), 1); // the second change started the wait again
+    settle();
+    ASSERT_EQ(narrative.requests.size(), 2);
     EXPECT_EQ(narrative.requests[1].from, QDate(2025, 1, 1));
     EXPECT_EQ(model->narrativeText(), "March."); // kept while the next one loads
 
     // the period moves again while January's request runs: its answer is dropped
     model->period()->stepRange(1);
-    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 3; }));
+    settle();
+    ASSERT_EQ(narrative.requests.size(), 3);
     narrative.answer(1, QStringLiteral("January."));
-    processEventsUntil([&] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(processEventsUntil([&] { return *narrative.answered == 2; }));
     EXPECT_EQ(model->narrativeText(), "March.");
     narrative.answer(2, QStringLiteral("February."));
     ASSERT_TRUE(processEventsUntil([&] { return model->narrativeText() == "February."; }));
@@ -142,13 +163,15 @@ TEST_F(ReportsPageModelTest, AFailureOrAnEmptyTextShowsNoCard)
         std::optional<QString> answer;
     };
     for (const Case& c : {Case{std::nullopt}, Case{QString()}}) {
-        narrative.requests.clear();
+        narrative.clear();
         auto model = open();
-        ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
+        settle();
+        ASSERT_EQ(narrative.requests.size(), 1);
         narrative.answer(0, QStringLiteral("Shown."));
         ASSERT_TRUE(processEventsUntil([&] { return model->narrativeVisible(); }));
         model->period()->stepRange(-1);
-        ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 2; }));
+        settle();
+        ASSERT_EQ(narrative.requests.size(), 2);
         narrative.answer(1, c.answer);
         ASSERT_TRUE(processEventsUntil([&] { return !model->narrativeVisible(); }));
     }
@@ -157,14 +180,15 @@ TEST_F(ReportsPageModelTest, AFailureOrAnEmptyTextShowsNoCard)
 TEST_F(ReportsPageModelTest, APageClosedWhileItsNarrativeLoadsIsNotTouched)
 {
     auto model = open();
-    ASSERT_TRUE(processEventsUntil([&] { return narrative.requests.size() == 1; }));
+    settle();
+    ASSERT_EQ(narrative.requests.size(), 1);
     model.reset();
     narrative.answer(0, QStringLiteral("Too late."));
-    processEventsUntil([&] { return false; }, std::chrono::milliseconds(50)); // the answer comes to nothing
+    ASSERT_TRUE(processEventsUntil([&] { return narrative.allAnswered(); })); // and comes to nothing
     // and a page closed before its wait ended sends nothing
     auto again = open();
     again.reset();
-    processEventsUntil([&] { return false; }, std::chrono::milliseconds(300));
+    settle();
     EXPECT_EQ(narrative.requests.size(), 1);
 }
 
@@ -188,4 +212,57 @@ TEST_F(ReportsPageModelTest, TheRowsFollowTheReport)
     EXPECT_EQ(model->tasks()->get(0).value("durationText").toString(), "1h 30m");
     EXPECT_EQ(model->totalText(), "1h 30m 00s");
     EXPECT_TRUE(model->nextDisabled()); // the current month reaches past today
+}
+
+// New rows change the rows in place and add or remove only the difference at the
+// end: a view keeps the items it has.
+TEST(ReportRowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
+{
+    const auto rows = [](std::initializer_list<int> values) {
+        QList<QVariantMap> out;
+        for (int v : values)
+            out.append({{QStringLiteral("value"), v}});
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        QList<QVariantMap> before;
+        QList<QVariantMap> after;
+        int changed;  // rows told changed in place
+        int inserted; // rows added at the end
+        int removed;  // rows dropped from the end
+    };
+    const Case cases[] = {
+        {"same number", rows({1, 2, 3}), rows({4, 5, 6}), 3, 0, 0},
+        {"more", rows({1, 2}), rows({4, 5, 6, 7}), 2, 2, 0},
+        {"fewer", rows({1, 2, 3, 4}), rows({5}), 1, 0, 3},
+        {"from none", {}, rows({1, 2}), 0, 2, 0},
+        {"to none", rows({1, 2}), {}, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportRowsModel model({"value"});
+        model.setRows(c.before);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy count(&model, &ReportRowsModel::countChanged);
+        model.setRows(c.after);
+        EXPECT_EQ(reset.size(), 0);
+        int changedRows = 0;
+        for (const auto& args : changed)
+            changedRows += args[1].toModelIndex().row() - args[0].toModelIndex().row() + 1;
+        EXPECT_EQ(changedRows, c.changed);
+        const auto span = [](const QSignalSpy& spy) {
+            return spy.isEmpty() ? 0 : spy[0][2].toInt() - spy[0][1].toInt() + 1;
+        };
+        EXPECT_EQ(span(inserted), c.inserted);
+        EXPECT_EQ(span(removed), c.removed);
+        EXPECT_EQ(count.size(), c.before.size() == c.after.size() ? 0 : 1);
+        ASSERT_EQ(model.count(), c.after.size());
+        for (int i = 0; i < model.count(); ++i)
+            EXPECT_EQ(model.data(model.index(i), Qt::UserRole), c.after[i].value(QStringLiteral("value")));
+    }
 }

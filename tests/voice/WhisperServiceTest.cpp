@@ -83,6 +83,7 @@ TEST_F(WhisperServiceTest, FailuresAndTheirTexts)
          u"Transcribe failed (400): request failed"_s},
         {FakeBackend::Reply::error(400, QString(300, u'x')), u"Transcribe failed (400): "_s + QString(200, u'x')},
         {FakeBackend::Reply::json(200, QJsonObject{{u"text"_s, u"hi"_s}}), u"Transcribe response was not valid JSON"_s},
+        {FakeBackend::Reply::json(200, QByteArray(R"(["hi"])")), u"Transcribe response was not valid JSON"_s},
     };
     for (const Case& c : cases) {
         env.backend.script("POST", u"/voice/transcribe"_s, {c.reply});

@@ -1,20 +1,16 @@
 #include "reports/pdf/PdfExport.h"
 
+#include "reports/LocalDays.h"
 #include "reports/ReportData.h"
 #include "reports/pdf/PdfFonts.h"
 #include "store/DateUtils.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextBlock>
 #include <QTextBoundaryFinder>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -26,90 +22,26 @@ constexpr qreal pageHeight = 792;
 constexpr qreal left = 56;
 constexpr qreal right = pageWidth - 56;
 constexpr qreal frameTop = pageHeight - 672; // the body frame spans 84 to 672 from the bottom
-constexpr qreal frameWidth = pageWidth - 112;
 constexpr qreal frameHeight = pageHeight - 112 - 64 - 28;
 
 const QColor gray = QColor::fromRgbF(0.5, 0.5, 0.5);
 const QColor rule = QColor::fromRgbF(0, 0, 0, 0.15);
 
-QTextCharFormat charFormat(const QFont& font, const QColor& color = Qt::black, qreal letterSpacing = 0)
+// "9:05 AM": the wall-clock time of a timestamp, or the text itself when it does not parse.
+QString timeText(const QString& timestamp, LocalDays& days)
 {
-    QTextCharFormat f;
-    QFont withSpacing = font;
-    if (letterSpacing != 0)
-        withSpacing.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    f.setFont(withSpacing);
-    f.setForeground(color);
-    return f;
-}
-
-// Qt's text layout scales a block's vertical margins, line distance and tab stops
-// from the screen's resolution to the device's (not its left margin nor fonts,
-// which are in points). The factor depends on the screen, so it is measured once
-// per document: a margin of 100 set must come out as 100 points.
-qreal blockLengthScale(QPaintDevice* device)
-{
-    QTextDocument probe;
-    probe.setDocumentMargin(0);
-    probe.documentLayout()->setPaintDevice(device);
-    QTextCursor cursor(&probe);
-    QTextBlockFormat spaced;
-    spaced.setBottomMargin(100);
-    cursor.setBlockFormat(spaced);
-    cursor.insertText(QStringLiteral("x"));
-    cursor.insertBlock(QTextBlockFormat());
-    cursor.insertText(QStringLiteral("x"));
-    probe.documentLayout()->documentSize();
-    const QTextLayout* first = probe.begin().layout();
-    const qreal gap = probe.lastBlock().layout()->position().y() - first->lineAt(0).height();
-    return gap > 0 ? 100 / gap : 1;
-}
-
-struct BlockStyle
-{
-    qreal scale = 1;
-
-    // Lengths in points; tab stops measured from the frame's left edge, as in the
-    // document's design, so an indented paragraph's stops still line up.
-    QTextBlockFormat operator()(qreal before, qreal after, const QList<QTextOption::Tab>& tabs = {},
-                                qreal lineSpacing = 0, qreal indent = 0) const
-    {
-        QTextBlockFormat f;
-        f.setTopMargin(before * scale);
-        f.setBottomMargin(after * scale);
-        QList<QTextOption::Tab> scaled;
-        for (const auto& tab : tabs)
-            scaled.append(QTextOption::Tab((tab.position - indent) * scale, tab.type));
-        f.setTabPositions(scaled);
-        if (lineSpacing > 0)
-            f.setLineHeight(lineSpacing * scale, QTextBlockFormat::LineDistanceHeight);
-        f.setLeftMargin(indent);
-        return f;
-    }
-};
-
-// Appends one paragraph; the document's first paragraph already exists.
-void paragraph(QTextCursor& cursor, const QTextBlockFormat& block, const QTextCharFormat& chars, const QString& text)
-{
-    if (cursor.document()->characterCount() <= 1 && cursor.block().text().isEmpty())
-        cursor.setBlockFormat(block);
-    else
-        cursor.insertBlock(block);
-    cursor.insertText(text, chars);
-}
-
-void heading(QTextCursor& cursor, const BlockStyle& blockFormat, const QString& title, qreal baseSize)
-{
-    paragraph(cursor, blockFormat(18, 6), charFormat(PdfFonts::sans(baseSize - 1, QFont::DemiBold), Qt::black, 1.0),
-              title.toUpper());
-}
-
-QString timeText(const QString& timestamp, const QTimeZone& zone)
-{
-    const auto ms = parseTimestampMs(timestamp, zone);
+    const auto ms = parseTimestampMs(timestamp, days.zone());
     if (!ms)
         return timestamp;
-    return QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(*ms, zone).time(), QStringLiteral("h:mm AP"));
+    const QTime time = days.timeOf(*ms);
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    QString text = QString::number(hour);
+    text += u':';
+    if (time.minute() < 10)
+        text += u'0';
+    text += QString::number(time.minute());
+    text += time.hour() < 12 ? QLatin1String(" AM") : QLatin1String(" PM");
+    return text;
 }
 
 void drawRule(QPainter& painter, qreal y)
@@ -147,26 +79,45 @@ void drawFooter(QPainter& painter, int page)
              true);
 }
 
-struct PlacedLine
+// Builds the body's lines; styles are made once and named by their index.
+class BodyWriter
 {
-    QTextBlock block;
-    PdfExport::LineBox box;
+public:
+    explicit BodyWriter(QPaintDevice* device) : m_device(device) {}
+
+    int style(const QFont& font, const QColor& color = Qt::black, qreal letterSpacing = 0, qreal lineGap = 0)
+    {
+        PdfExport::LineStyle s;
+        s.font = font;
+        if (letterSpacing != 0)
+            s.font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+        s.color = color;
+        const QFontMetricsF metrics(s.font, m_device);
+        s.ascent = metrics.ascent();
+        s.height = metrics.ascent() + metrics.descent() + lineGap;
+        m_body.styles.append(s);
+        return int(m_body.styles.size() - 1);
+    }
+    void line(int style, qreal before, qreal after, QList<PdfExport::Cell> cells)
+    {
+        m_body.lines.append({style, before, after, std::move(cells)});
+    }
+    const QFont& font(int style) const { return m_body.styles[style].font; }
+    PdfExport::Body take() { return std::move(m_body); }
+
+private:
+    QPaintDevice* m_device;
+    PdfExport::Body m_body;
 };
 
-QList<PlacedLine> placedLines(QTextDocument& document)
-{
-    QList<PlacedLine> lines;
-    document.documentLayout()->documentSize(); // lays the whole body out
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* text = block.layout();
-        for (int i = 0; i < text->lineCount(); ++i) {
-            const QTextLine line = text->lineAt(i);
-            const qreal y = text->position().y() + line.y();
-            lines.append({block, {y, y + line.height()}});
-        }
-    }
-    return lines;
-}
+// Column stops of the tables, in points from the frame's left edge.
+constexpr qreal taskColumn = 70;
+constexpr qreal startColumn = 280;
+constexpr qreal endColumn = 340;
+constexpr qreal durationEnd = 500;
+constexpr qreal countEnd = 410;
+constexpr qreal taskIndent = 14;
+constexpr qreal rowGap = 3;
 
 } // namespace
 
@@ -248,71 +199,92 @@ QString truncateToWidth(const QString& text, qreal maxWidth, const QFont& font, 
     return head.mid(first, last - first) + ellipsis;
 }
 
-void buildBody(QTextDocument& document, const QList<ExportFormats::Resolved>& rows, const QList<TagModel>& tags,
-               const QTimeZone& zone, QPaintDevice* device)
+Body buildBody(const QList<ExportFormats::Resolved>& rows, const QList<TagModel>& tags, const QTimeZone& zone,
+               QPaintDevice* device)
 {
-    document.setDocumentMargin(0);
-    document.documentLayout()->setPaintDevice(device);
-    document.setTextWidth(frameWidth);
-    document.setUndoRedoEnabled(false);
-    const BlockStyle blockFormat{blockLengthScale(device)};
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
+    BodyWriter body(device);
+    const auto heading = [&body](const QString& title) {
+        static constexpr qreal size = 11;
+        const int style = body.style(PdfFonts::sans(size, QFont::DemiBold), Qt::black, 1.0);
+        body.line(style, 18, 6, {{title.toUpper()}});
+    };
 
     qint64 total = 0;
     for (const auto& row : rows)
         total += row.durationMs;
     const qsizetype count = rows.size();
-    paragraph(cursor, blockFormat(0, 14), charFormat(PdfFonts::sans(14, QFont::DemiBold)),
-              formatDuration(total) + QStringLiteral(" total  \u00b7  ") + QString::number(count)
-                  + (count == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries")));
+    body.line(body.style(PdfFonts::sans(14, QFont::DemiBold)), 0, 14,
+              {{formatDuration(total) + QStringLiteral(" total  \u00b7  ") + QString::number(count)
+                + (count == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"))}});
 
-    heading(cursor, blockFormat, QStringLiteral("Entries"), 12);
+    heading(QStringLiteral("Entries"));
     const QFont mono = PdfFonts::mono(10);
     if (rows.isEmpty()) {
-        paragraph(cursor, QTextBlockFormat(), charFormat(mono, gray), QStringLiteral("No entries in this range."));
+        body.line(body.style(mono, gray), 0, 0, {{QStringLiteral("No entries in this range.")}});
     } else {
-        const QList<QTextOption::Tab> tabs = {{70, QTextOption::LeftTab},
-                                              {280, QTextOption::LeftTab},
-                                              {340, QTextOption::LeftTab},
-                                              {500, QTextOption::RightTab}};
-        paragraph(cursor, blockFormat(0, 4, tabs, 3), charFormat(PdfFonts::sans(8, QFont::DemiBold), gray, 0.6),
-                  QStringLiteral("DATE\tTASK\tSTART\tEND\tDURATION"));
-        const QTextBlockFormat line = blockFormat(0, 0, tabs, 3);
-        const QTextCharFormat lineChars = charFormat(mono);
-        const QChar tab = u'\t';
+        body.line(body.style(PdfFonts::sans(8, QFont::DemiBold), gray, 0.6, rowGap), 0, 4,
+                  {{QStringLiteral("DATE")},
+                   {QStringLiteral("TASK"), taskColumn},
+                   {QStringLiteral("START"), startColumn},
+                   {QStringLiteral("END"), endColumn},
+                   {QStringLiteral("DURATION"), durationEnd, true}});
+        const int rowStyle = body.style(mono, Qt::black, 0, rowGap);
+        // Titles repeat from row to row: each is measured and cut once.
+        QHash<QString, QString> cutTitles;
+        LocalDays days(zone);
         for (const auto& row : rows) {
             const QString title = row.task ? row.task->title : QStringLiteral("Unknown");
-            paragraph(cursor, line, lineChars,
-                      row.day + tab + truncateToWidth(title, 204, mono, device) + tab
-                          + timeText(row.entry->startedAt, zone) + tab + timeText(row.endedAtIso, zone) + tab
-                          + formatDuration(row.durationMs));
+            auto cut = cutTitles.constFind(title);
+            if (cut == cutTitles.cend())
+                cut = cutTitles.insert(title, truncateToWidth(title, startColumn - taskColumn - 6, mono, device));
+            body.line(rowStyle, 0, 0,
+                      {{row.day},
+                       {*cut, taskColumn},
+                       {timeText(row.entry->startedAt, days), startColumn},
+                       {timeText(row.endedAtIso, days), endColumn},
+                       {formatDuration(row.durationMs), durationEnd, true}});
         }
-        paragraph(cursor, blockFormat(6, 0, tabs, 3), charFormat(PdfFonts::mono(10, QFont::DemiBold)),
-                  QStringLiteral("\t\t\tTotal\t") + formatDuration(total));
+        body.line(body.style(PdfFonts::mono(10, QFont::DemiBold), Qt::black, 0, rowGap), 6, 0,
+                  {{QStringLiteral("Total"), endColumn}, {formatDuration(total), durationEnd, true}});
     }
 
     const auto groups = projectSummaries(rows, tags);
     if (!groups.isEmpty()) {
-        heading(cursor, blockFormat, QStringLiteral("Projects"), 12);
-        const QFont groupFont = PdfFonts::sans(11, QFont::DemiBold);
-        const QList<QTextOption::Tab> taskTabs = {{410, QTextOption::RightTab}, {500, QTextOption::RightTab}};
+        heading(QStringLiteral("Projects"));
+        const int groupStyle = body.style(PdfFonts::sans(11, QFont::DemiBold));
+        const int countStyle = body.style(PdfFonts::sans(9), gray);
+        const int taskStyle = body.style(mono, Qt::black, 0, rowGap);
         for (qsizetype i = 0; i < groups.size(); ++i) {
             const auto& group = groups[i];
             const QString name = group.project ? group.project->name : QStringLiteral("Untagged");
-            paragraph(cursor, blockFormat(i == 0 ? 0 : 10, 4, {{500, QTextOption::RightTab}}),
-                      charFormat(groupFont),
-                      truncateToWidth(name, 400, groupFont, device) + u'\t' + formatDuration(group.totalMs));
+            body.line(groupStyle, i == 0 ? 0 : 10, 4,
+                      {{truncateToWidth(name, 400, body.font(groupStyle), device)},
+                       {formatDuration(group.totalMs), durationEnd, true}});
             const qsizetype n = group.tasks.size();
-            paragraph(cursor, blockFormat(0, 4), charFormat(PdfFonts::sans(9), gray),
-                      QString::number(n) + (n == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks")));
+            body.line(countStyle, 0, 4,
+                      {{QString::number(n) + (n == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"))}});
             for (const auto& summary : group.tasks)
-                paragraph(cursor, blockFormat(0, 0, taskTabs, 3, 14), charFormat(mono),
-                          truncateToWidth(summary.task->title, 386, mono, device) + u'\t'
-                              + QString::number(summary.entryCount) + u'\t' + formatDuration(summary.totalMs));
+                body.line(taskStyle, 0, 0,
+                          {{truncateToWidth(summary.task->title, countEnd - taskIndent - 10, mono, device), taskIndent},
+                           {QString::number(summary.entryCount), countEnd, true},
+                           {formatDuration(summary.totalMs), durationEnd, true}});
         }
     }
-    cursor.endEditBlock();
+    return body.take();
+}
+
+QList<LineBox> lineBoxes(const Body& body)
+{
+    QList<LineBox> boxes;
+    boxes.reserve(body.lines.size());
+    qreal y = 0;
+    for (const BodyLine& line : body.lines) {
+        y += line.before;
+        const qreal height = body.styles[line.style].height;
+        boxes.append({y, y + height});
+        y += height + line.after;
+    }
+    return boxes;
 }
 
 QList<qsizetype> pageStarts(const QList<LineBox>& lines, qreal height)
@@ -353,17 +325,14 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
     writer.setCreator(QStringLiteral("Pendro"));
     writer.setTitle(QStringLiteral("Pendro Export, ") + rangeLabel);
 
-    QTextDocument body;
-    PdfExport::buildBody(body, rows, tags, zone, &writer);
+    const PdfExport::Body body = PdfExport::buildBody(rows, tags, zone, &writer);
     const QString exported = QStringLiteral("Exported ")
         + QLocale().toString(now.toTimeZone(zone), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
-
-    const QList<PlacedLine> lines = placedLines(body);
-    QList<PdfExport::LineBox> boxes;
-    boxes.reserve(lines.size());
-    for (const auto& line : lines)
-        boxes.append(line.box);
+    const QList<PdfExport::LineBox> boxes = PdfExport::lineBoxes(body);
     const QList<qsizetype> starts = PdfExport::pageStarts(boxes, frameHeight);
+    QList<QFontMetricsF> metrics;
+    for (const PdfExport::LineStyle& style : body.styles)
+        metrics.append(QFontMetricsF(style.font, &writer));
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -373,23 +342,21 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
         if (page > 0 && !writer.newPage())
             return {};
         drawHeader(painter, rangeLabel, exported);
-        const qsizetype end = page + 1 < starts.size() ? starts[page + 1] : lines.size();
-        if (lineIndex < end) {
-            const qreal y0 = lines[lineIndex].box.top;
-            const qreal y1 = std::min(lines[end - 1].box.bottom, y0 + frameHeight);
-            painter.save();
-            painter.translate(left, frameTop - y0);
-            const QRectF clip(0, y0, frameWidth, y1 - y0);
-            painter.setClipRect(clip);
-            QTextBlock drawn;
-            for (; lineIndex < end; ++lineIndex) {
-                const QTextBlock& block = lines[lineIndex].block;
-                if (block == drawn)
-                    continue;
-                drawn = block;
-                block.layout()->draw(&painter, QPointF(0, 0), {}, clip);
+        const qsizetype end = page + 1 < starts.size() ? starts[page + 1] : body.lines.size();
+        const qreal pageTop = lineIndex < end ? boxes[lineIndex].top : 0;
+        int style = -1;
+        for (; lineIndex < end; ++lineIndex) {
+            const PdfExport::BodyLine& line = body.lines[lineIndex];
+            if (line.style != style) {
+                style = line.style;
+                painter.setFont(body.styles[style].font);
+                painter.setPen(body.styles[style].color);
             }
-            painter.restore();
+            const qreal baseline = frameTop + boxes[lineIndex].top - pageTop + body.styles[style].ascent;
+            for (const PdfExport::Cell& cell : line.cells) {
+                const qreal x = left + cell.x - (cell.alignRight ? metrics[style].horizontalAdvance(cell.text) : 0);
+                painter.drawText(QPointF(x, baseline), cell.text);
+            }
         }
         drawFooter(painter, int(page + 1));
     }

@@ -7,16 +7,28 @@ ReportRowsModel::ReportRowsModel(QList<QByteArray> roles, QObject* parent)
 
 void ReportRowsModel::setRows(QList<QVariantMap> rows)
 {
-    if (rows.size() == m_rows.size()) {
-        m_rows = std::move(rows);
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(count() - 1));
-        return;
+    // The rows both lists have change in place; the rest come or go at the end, so
+    // the view keeps the items it has and makes or drops only the difference.
+    const int before = count();
+    const int after = int(rows.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_rows.resize(after);
+        endRemoveRows();
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    Q_EMIT countChanged();
+    const int kept = std::min(before, after);
+    for (int i = 0; i < kept; ++i)
+        m_rows[i] = std::move(rows[i]);
+    if (kept > 0)
+        Q_EMIT dataChanged(index(0), index(kept - 1));
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        for (int i = before; i < after; ++i)
+            m_rows.append(std::move(rows[i]));
+        endInsertRows();
+    }
+    if (after != before)
+        Q_EMIT countChanged();
 }
 
 QVariant ReportRowsModel::data(const QModelIndex& index, int role) const

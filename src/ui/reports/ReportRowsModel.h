@@ -5,8 +5,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // Rows of the reports page (chart bars, project rows, task rows) for a view: each
-// row a map of its role values. Rows set again in the same number change in
-// place, so the view keeps its items and animates their new values.
+// row a map of its role values. Rows set again change in place, and only the
+// difference in number comes or goes at the end, so the view keeps its items and
+// animates their new values.
 class ReportRowsModel : public QAbstractListModel
 {
     Q_OBJECT

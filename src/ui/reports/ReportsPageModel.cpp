@@ -5,13 +5,7 @@
 #include "store/DateUtils.h"
 #include "ui/design/ToneColor.h"
 
-#include <QCoro/QCoroTimer>
-
-#include <chrono>
-
 namespace {
-
-constexpr auto narrativeDelay = std::chrono::milliseconds(200);
 
 QVariantMap barRow(const ChartBar& bar, qint64 maxMs)
 {
@@ -56,6 +50,10 @@ void ReportsPageModel::setServices(ReportServices* services)
     m_period = std::make_unique<ReportPeriod>(*deps.store, *deps.clock, deps.exporter);
     m_period->setWorkers(deps.workers);
     m_filter = std::make_unique<ProjectFilterField>(*m_period);
+    if (deps.narrative) {
+        m_narrative = new NarrativeLoader(deps.narrative, *deps.clock, this);
+        connect(m_narrative, &NarrativeLoader::narrativeChanged, this, &ReportsPageModel::narrativeChanged);
+    }
     ReportPeriod* p = m_period.get();
     connect(p, &ReportPeriod::periodChanged, this, [this] {
         Q_EMIT periodChanged();
@@ -212,31 +210,22 @@ QString ReportsPageModel::narrativeCaption() const
                                                      : QStringLiteral("AI · SUMMARY");
 }
 
-void ReportsPageModel::loadNarrative()
+QString ReportsPageModel::narrativeText() const
 {
-    if (!m_period)
-        return;
-    // A new load replaces the one before: its answer, when it comes, is dropped.
-    const quint64 load = ++m_narrativeLoad;
-    const Clock& clock = *m_services->deps().clock;
-    const QDate today = clock.now().toTimeZone(clock.timeZone()).date();
-    const QDate from = parseDayKey(m_period->rangeFrom()).value_or(today);
-    const QDate to = parseDayKey(m_period->rangeTo()).value_or(today);
-    runNarrative(load, from, to);
+    return m_narrative ? m_narrative->narrative() : QString();
 }
 
-QCoro::Task<> ReportsPageModel::runNarrative(quint64 load, QDate from, QDate to)
+bool ReportsPageModel::narrativeVisible() const
 {
-    QPointer<ReportsPageModel> self(this);
-    co_await QCoro::sleepFor(narrativeDelay); // a burst of period changes sends one request
-    if (!self || load != m_narrativeLoad || !m_services || !m_services->deps().narrative)
-        co_return;
-    ++m_narrativeRequests;
-    std::optional<QString> text = co_await m_services->deps().narrative(from, to);
-    if (!self || load != m_narrativeLoad)
-        co_return; // the page is gone, or a newer load runs: its answer is the one to show
-    if (text == m_narrative)
-        co_return;
-    m_narrative = std::move(text); // none: the card goes, and nothing is said
-    Q_EMIT narrativeChanged();
+    return m_narrative && m_narrative->shown();
+}
+
+void ReportsPageModel::loadNarrative()
+{
+    if (!m_period || !m_narrative)
+        return;
+    const Clock& clock = *m_services->deps().clock;
+    const QDate today = clock.now().toTimeZone(clock.timeZone()).date();
+    m_narrative->load(parseDayKey(m_period->rangeFrom()).value_or(today),
+                      parseDayKey(m_period->rangeTo()).value_or(today));
 }

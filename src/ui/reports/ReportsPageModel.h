@@ -3,6 +3,7 @@
 #include "reports/ProjectFilterField.h"
 #include "reports/ReportPeriod.h"
 #include "reports/ReportPresentation.h"
+#include "ui/reports/NarrativeLoader.h"
 #include "ui/reports/ReportRowsModel.h"
 #include "ui/reports/ReportServices.h"
 
@@ -65,8 +66,6 @@ public:
     // Shown and no longer shown (the page calls them; made in QML, it appears once complete).
     Q_INVOKABLE void appear();
     Q_INVOKABLE void disappear();
-    // Starts (or restarts) the narrative of the period shown.
-    void loadNarrative();
 
     bool nextDisabled() const;
     QDateTime customFromLower() const;
@@ -88,11 +87,9 @@ public:
     ReportRowsModel* tasks() const { return m_tasks; }
     int hiddenTaskCount() const { return int(m_taskView.hiddenCount); }
     QString showMoreText() const { return m_taskView.showMoreText; }
-    const std::optional<QString>& narrative() const { return m_narrative; }
-    QString narrativeText() const { return m_narrative.value_or(QString()); }
-    bool narrativeVisible() const { return m_narrative && !m_narrative->isEmpty(); }
+    QString narrativeText() const;
+    bool narrativeVisible() const;
     QString narrativeCaption() const;
-    int narrativeRequests() const { return m_narrativeRequests; } // requests sent so far
 
     void classBegin() override {}
     void componentComplete() override;
@@ -108,7 +105,7 @@ Q_SIGNALS:
 private:
     void rebuildRows();
     void rebuildTasks();
-    QCoro::Task<> runNarrative(quint64 load, QDate from, QDate to);
+    void loadNarrative();
 
     QPointer<ReportServices> m_services;
     std::unique_ptr<ReportPeriod> m_period;
@@ -120,7 +117,5 @@ private:
     TaskListView m_taskView;
     bool m_complete = false;
     bool m_shown = false;
-    std::optional<QString> m_narrative;
-    quint64 m_narrativeLoad = 0;
-    int m_narrativeRequests = 0;
+    NarrativeLoader* m_narrative = nullptr; // none without an assistant
 };

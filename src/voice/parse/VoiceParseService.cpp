@@ -114,13 +114,14 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
     const HttpResponse& response = answer.value();
     if (response.status == 200) {
         const auto body = BackendAnswer::jsonObject(response.body);
-        if (!body) {
+        if (!body && !body.error().isJson) {
             Error e;
             e.kind = Error::Kind::Json;
-            e.message = body.error();
+            e.message = body.error().why;
             co_return e;
         }
-        const QJsonObject& o = body.value();
+        // JSON of another shape has no action: the structure is wrong, not the JSON
+        const QJsonObject o = body ? body.value() : QJsonObject();
         const auto action = BackendAnswer::stringMember(o, u"action"_s);
         if (!action)
             co_return Error::parseError(u"Invalid response structure"_s);
