@@ -27,6 +27,7 @@
 #include "ui/onboarding/OnboardingState.h"
 #include "voice/VoiceManager.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "ui/account/SignInPageModel.h"
 #include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
@@ -50,9 +51,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtNumeric>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -160,17 +163,6 @@ struct RunningApp
     std::unique_ptr<Composition> app;
     QQuickWindow* window = nullptr;
 };
-
-// An item of the scene by name; a list's cards are its items, not its children.
-QQuickItem* itemIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = itemIn(child, name))
-            return found;
-    return nullptr;
-}
 
 // A click in the middle of an item, once the window has laid it out (positioners and
 // lists place their items when the window polishes them).
@@ -1135,6 +1127,85 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
         const int clicked = accentAround(focused);
         EXPECT_GT(ring, clicked + 60) << "ring " << ring << ", after a click " << clicked;
     }
+}
+
+
+// Resuming a task far down the page: the page glides back to its top (an ease-out
+// of 0.3 s) while the card glides to the head of the list,
+// and both glides end where the layout puts things: the page at its top, the
+// resumed card first, every other card below the one before.
+TEST_F(MainWindowTest, AResumedTaskGlidesToTheTopAndLandsThere)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    AppStore& store = app.app->store();
+    for (int i = 1; i <= 8; ++i)
+        app.type(QStringLiteral("Task %1").arg(i));
+    QString resumed;
+    for (const TaskModel& task : store.tasks())
+        if (task.title == u"Task 1")
+            resumed = task.id;
+    QQuickItem* list = app.list();
+    QQuickItem* slot = itemIn(app.window->contentItem(), QStringLiteral("dayListSlot"));
+    auto* home = itemIn(app.window->contentItem(), QStringLiteral("homePage"));
+    ASSERT_TRUE(list && slot && home && !resumed.isEmpty());
+    const auto settled = [&] { return !QQuickTest::qIsPolishScheduled(app.window) && cardsStacked(list); };
+    ASSERT_TRUE(processEventsUntil(settled));
+
+    const qreal bottom = home->property("contentHeight").toReal() - home->height();
+    ASSERT_GT(bottom, 200) << "the list is longer than the window";
+    home->setProperty("contentY", bottom);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* card = itemIn(list, QStringLiteral("card-") + resumed);
+        return card && card->isVisible();
+    }));
+    // what a tap on its header does (the input bar may float over the foot of the page)
+    const qreal start = home->property("contentY").toReal();
+    ASSERT_GT(start, 200);
+    auto* day = home->property("day").value<DayView*>();
+    ASSERT_TRUE(day);
+    day->resume(resumed);
+    ASSERT_TRUE(store.activeTask() && store.activeTask()->id == resumed);
+
+    // The page's top and the card's place in the list, frame by frame.
+    QList<qreal> page;
+    QList<qreal> card;
+    const auto sample = [&] {
+        page << home->property("contentY").toReal();
+        QQuickItem* item = itemIn(list, QStringLiteral("card-") + resumed);
+        card << (item ? item->mapToItem(slot, QPointF()).y() : qQNaN());
+    };
+    sample();
+    processEventsUntil([&] {
+        sample();
+        return page.last() == 0 && card.size() > 2 && card.last() == card[card.size() - 2] && settled();
+    });
+    const auto trace = [](const QList<qreal>& values) {
+        QString out;
+        for (qreal v : values)
+            out += QString::number(v, 'f', 1) + u' ';
+        return out.toStdString();
+    };
+    SCOPED_TRACE("page " + trace(page));
+    SCOPED_TRACE("card " + trace(card));
+    // the page glides: it starts where it was, passes through the way (frames are
+    // drawn well within its 0.3 s), never turns back and ends at the top
+    EXPECT_EQ(page.first(), start);
+    for (qsizetype i = 1; i < page.size(); ++i)
+        EXPECT_LE(page[i], page[i - 1]);
+    EXPECT_TRUE(std::any_of(page.begin(), page.end(), [&](qreal y) { return y > 1 && y < start - 1; }))
+        << "seen on its way";
+    EXPECT_EQ(page.last(), 0);
+    // the card glides to the head of the list and stays there
+    EXPECT_TRUE(std::any_of(card.begin(), card.end(), [&](qreal y) { return y > card.last() + 1 && y < card.first() - 1; }))
+        << "seen on its way";
+    EXPECT_EQ(card.last(), card[card.size() - 2]);
+    ASSERT_TRUE(processEventsUntil(settled)) << "the cards stand where the list lays them out";
+    EXPECT_EQ(itemIn(list, QStringLiteral("card-") + resumed)->property("index").toInt(), 0);
+    EXPECT_EQ(app.shownTexts().first(), u"Task 1");
 }
 
 } // namespace
