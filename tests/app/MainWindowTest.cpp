@@ -37,6 +37,7 @@
 #include "store/TimeTick.h"
 
 #include <QCoro/QCoroTask>
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -1130,17 +1131,34 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
 }
 
 
+// Animation time that moves only when the test moves it.
+class SteppedAnimations : public QAnimationDriver
+{
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    void step(int ms)
+    {
+        m_elapsed += ms;
+        advance();
+    }
+    qint64 elapsed() const override { return m_elapsed; }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
 // Resuming a task far down the page: the page glides back to its top (an ease-out
-// of 0.3 s) while the card glides to the head of the list,
-// and both glides end where the layout puts things: the page at its top, the
-// resumed card first, every other card below the one before.
+// of 0.3 s) as the card takes the head of the list, and both end where the layout
+// puts things: the page at its top, the resumed card first, every other card
+// below the one before.
 TEST_F(MainWindowTest, AResumedTaskGlidesToTheTopAndLandsThere)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
+    app.desktop->fakeAppearance.setAnimationsEnabled(true); // the fake desktop's pictures are still
     app.window->show();
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     AppStore& store = app.app->store();
     for (int i = 1; i <= 8; ++i)
         app.type(QStringLiteral("Task %1").arg(i));
@@ -1155,6 +1173,7 @@ TEST_F(MainWindowTest, AResumedTaskGlidesToTheTopAndLandsThere)
     const auto settled = [&] { return !QQuickTest::qIsPolishScheduled(app.window) && cardsStacked(list); };
     ASSERT_TRUE(processEventsUntil(settled));
 
+    SteppedAnimations time;
     const qreal bottom = home->property("contentHeight").toReal() - home->height();
     ASSERT_GT(bottom, 200) << "the list is longer than the window";
     home->setProperty("contentY", bottom);
@@ -1163,26 +1182,22 @@ TEST_F(MainWindowTest, AResumedTaskGlidesToTheTopAndLandsThere)
         return card && card->isVisible();
     }));
     // what a tap on its header does (the input bar may float over the foot of the page)
-    const qreal start = home->property("contentY").toReal();
-    ASSERT_GT(start, 200);
     auto* day = home->property("day").value<DayView*>();
     ASSERT_TRUE(day);
     day->resume(resumed);
     ASSERT_TRUE(store.activeTask() && store.activeTask()->id == resumed);
 
-    // The page's top and the card's place in the list, frame by frame.
+    // The page's top and the card's place in the list, every 25 ms of animation time.
     QList<qreal> page;
     QList<qreal> card;
-    const auto sample = [&] {
+    for (int t = 0; t <= 700; t += 25) {
+        QCoreApplication::processEvents();
+        QQuickTest::qWaitForPolish(app.window);
         page << home->property("contentY").toReal();
         QQuickItem* item = itemIn(list, QStringLiteral("card-") + resumed);
         card << (item ? item->mapToItem(slot, QPointF()).y() : qQNaN());
-    };
-    sample();
-    processEventsUntil([&] {
-        sample();
-        return page.last() == 0 && card.size() > 2 && card.last() == card[card.size() - 2] && settled();
-    });
+        time.step(25);
+    }
     const auto trace = [](const QList<qreal>& values) {
         QString out;
         for (qreal v : values)
@@ -1191,17 +1206,19 @@ TEST_F(MainWindowTest, AResumedTaskGlidesToTheTopAndLandsThere)
     };
     SCOPED_TRACE("page " + trace(page));
     SCOPED_TRACE("card " + trace(card));
-    // the page glides: it starts where it was, passes through the way (frames are
-    // drawn well within its 0.3 s), never turns back and ends at the top
-    EXPECT_EQ(page.first(), start);
+    // the page glides: from where it was (once the list has the card first) it
+    // eases out, never turns back and is at the top when its 0.3 s are over
+    const qreal start = page.first();
+    ASSERT_GT(start, 200);
+    const qsizetype begun = page.lastIndexOf(start);
+    ASSERT_LT(begun + 14, page.size());
     for (qsizetype i = 1; i < page.size(); ++i)
         EXPECT_LE(page[i], page[i - 1]);
-    EXPECT_TRUE(std::any_of(page.begin(), page.end(), [&](qreal y) { return y > 1 && y < start - 1; }))
-        << "seen on its way";
+    EXPECT_LT(page[begun + 6], start / 2) << "more than half the way after half the time";
+    EXPECT_GT(page[begun + 6], 0);
+    EXPECT_EQ(page[begun + 14], 0);
     EXPECT_EQ(page.last(), 0);
-    // the card glides to the head of the list and stays there
-    EXPECT_TRUE(std::any_of(card.begin(), card.end(), [&](qreal y) { return y > card.last() + 1 && y < card.first() - 1; }))
-        << "seen on its way";
+    // the card (made where it lands, since it was out of sight) stays at the head
     EXPECT_EQ(card.last(), card[card.size() - 2]);
     ASSERT_TRUE(processEventsUntil(settled)) << "the cards stand where the list lays them out";
     EXPECT_EQ(itemIn(list, QStringLiteral("card-") + resumed)->property("index").toInt(), 0);
