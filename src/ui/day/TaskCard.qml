@@ -226,14 +226,21 @@ Item {
                 Row {
                     spacing: 8
                     // The running time rolls its digits; a resting total is plain text.
-                    Loader {
+                    // One item holds either, so the time is read in one place.
+                    Item {
+                        objectName: "duration"
+                        readonly property string text: taskCard.duration
                         anchors.verticalCenter: parent.verticalCenter
-                        sourceComponent: taskCard.running ? liveDuration : restingDuration
+                        implicitWidth: durationView.implicitWidth
+                        implicitHeight: durationView.implicitHeight
+                        Loader {
+                            id: durationView
+                            sourceComponent: taskCard.running ? liveDuration : restingDuration
+                        }
                     }
                     Component {
                         id: liveDuration
                         RollingText {
-                            objectName: "duration"
                             theme: taskCard.theme
                             text: taskCard.duration
                             font.family: Typography.monoFamily
@@ -245,7 +252,6 @@ Item {
                     Component {
                         id: restingDuration
                         Text {
-                            objectName: "duration"
                             text: taskCard.duration
                             textFormat: Text.PlainText
                             font.family: Typography.monoFamily
