@@ -27,6 +27,7 @@
 #include "ui/onboarding/OnboardingState.h"
 #include "voice/VoiceManager.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "ui/account/SignInPageModel.h"
 #include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
@@ -36,6 +37,7 @@
 #include "store/TimeTick.h"
 
 #include <QCoro/QCoroTask>
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -50,9 +52,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtNumeric>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -160,17 +164,6 @@ struct RunningApp
     std::unique_ptr<Composition> app;
     QQuickWindow* window = nullptr;
 };
-
-// An item of the scene by name; a list's cards are its items, not its children.
-QQuickItem* itemIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = itemIn(child, name))
-            return found;
-    return nullptr;
-}
 
 // A click in the middle of an item, once the window has laid it out (positioners and
 // lists place their items when the window polishes them).
@@ -1135,6 +1128,101 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
         const int clicked = accentAround(focused);
         EXPECT_GT(ring, clicked + 60) << "ring " << ring << ", after a click " << clicked;
     }
+}
+
+
+// Animation time that moves only when the test moves it.
+class SteppedAnimations : public QAnimationDriver
+{
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    void step(int ms)
+    {
+        m_elapsed += ms;
+        advance();
+    }
+    qint64 elapsed() const override { return m_elapsed; }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
+// Resuming a task far down the page: the page glides back to its top (an ease-out
+// of 0.3 s) as the card takes the head of the list, and both end where the layout
+// puts things: the page at its top, the resumed card first, every other card
+// below the one before.
+TEST_F(MainWindowTest, AResumedTaskGlidesToTheTopAndLandsThere)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.desktop->fakeAppearance.setAnimationsEnabled(true); // the fake desktop's pictures are still
+    app.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    AppStore& store = app.app->store();
+    for (int i = 1; i <= 8; ++i)
+        app.type(QStringLiteral("Task %1").arg(i));
+    QString resumed;
+    for (const TaskModel& task : store.tasks())
+        if (task.title == u"Task 1")
+            resumed = task.id;
+    QQuickItem* list = app.list();
+    QQuickItem* slot = itemIn(app.window->contentItem(), QStringLiteral("dayListSlot"));
+    auto* home = itemIn(app.window->contentItem(), QStringLiteral("homePage"));
+    ASSERT_TRUE(list && slot && home && !resumed.isEmpty());
+    const auto settled = [&] { return !QQuickTest::qIsPolishScheduled(app.window) && cardsStacked(list); };
+    ASSERT_TRUE(processEventsUntil(settled));
+
+    SteppedAnimations time;
+    const qreal bottom = home->property("contentHeight").toReal() - home->height();
+    ASSERT_GT(bottom, 200) << "the list is longer than the window";
+    home->setProperty("contentY", bottom);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* card = itemIn(list, QStringLiteral("card-") + resumed);
+        return card && card->isVisible();
+    }));
+    // what a tap on its header does (the input bar may float over the foot of the page)
+    auto* day = home->property("day").value<DayView*>();
+    ASSERT_TRUE(day);
+    day->resume(resumed);
+    ASSERT_TRUE(store.activeTask() && store.activeTask()->id == resumed);
+
+    // The page's top and the card's place in the list, every 25 ms of animation time.
+    QList<qreal> page;
+    QList<qreal> card;
+    for (int t = 0; t <= 700; t += 25) {
+        QCoreApplication::processEvents();
+        QQuickTest::qWaitForPolish(app.window);
+        page << home->property("contentY").toReal();
+        QQuickItem* item = itemIn(list, QStringLiteral("card-") + resumed);
+        card << (item ? item->mapToItem(slot, QPointF()).y() : qQNaN());
+        time.step(25);
+    }
+    const auto trace = [](const QList<qreal>& values) {
+        QString out;
+        for (qreal v : values)
+            out += QString::number(v, 'f', 1) + u' ';
+        return out.toStdString();
+    };
+    SCOPED_TRACE("page " + trace(page));
+    SCOPED_TRACE("card " + trace(card));
+    // the page glides: from where it was (once the list has the card first) it
+    // eases out, never turns back and is at the top when its 0.3 s are over
+    const qreal start = page.first();
+    ASSERT_GT(start, 200);
+    const qsizetype begun = page.lastIndexOf(start);
+    ASSERT_LT(begun + 14, page.size());
+    for (qsizetype i = 1; i < page.size(); ++i)
+        EXPECT_LE(page[i], page[i - 1]);
+    EXPECT_LT(page[begun + 6], start / 2) << "more than half the way after half the time";
+    EXPECT_GT(page[begun + 6], 0);
+    EXPECT_EQ(page[begun + 14], 0);
+    EXPECT_EQ(page.last(), 0);
+    // the card (made where it lands, since it was out of sight) stays at the head
+    EXPECT_EQ(card.last(), card[card.size() - 2]);
+    ASSERT_TRUE(processEventsUntil(settled)) << "the cards stand where the list lays them out";
+    EXPECT_EQ(itemIn(list, QStringLiteral("card-") + resumed)->property("index").toInt(), 0);
+    EXPECT_EQ(app.shownTexts().first(), u"Task 1");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "store/SyncedStoreFixture.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
+#include "support/QuickItems.h"
 #include "platform/AppearanceSource.h"
 #include "ui/day/DayView.h"
 #include "ui/design/DesignFonts.h"
@@ -99,28 +100,11 @@ protected:
         QTest::mouseClick(view.get(), Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
-    // The cards stand where the list lays them out, whole: no transition moves,
-    // fades or shrinks one.
+    // No transition moves, fades or shrinks a card.
     bool cardsSettled()
     {
-        if (QQuickTest::qIsPolishScheduled(view.get()))
-            return false;
-        auto* list = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList"));
-        QList<QQuickItem*> cards = list->property("contentItem").value<QQuickItem*>()->childItems();
-        cards.removeIf([](QQuickItem* card) {
-            return !card->objectName().startsWith(u"card-") || card->property("pooled").toBool() || !card->isVisible();
-        });
-        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
-            return a->property("index").toInt() < b->property("index").toInt();
-        });
-        for (qsizetype i = 0; i < cards.size(); ++i) {
-            if (cards[i]->opacity() != 1 || cards[i]->scale() != 1)
-                return false;
-            if (i > 0 && cards[i]->property("index").toInt() == cards[i - 1]->property("index").toInt() + 1 &&
-                std::abs(cards[i]->y() - (cards[i - 1]->y() + cards[i - 1]->height() + 12)) > 0.5)
-                return false;
-        }
-        return true;
+        return !QQuickTest::qIsPolishScheduled(view.get()) &&
+               cardsStacked(view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList")));
     }
     // Pictures of the page as it rests, in both themes.
     void saveScreenshots(const QString& name)

@@ -3,6 +3,7 @@
 #include "platform/AppearanceSource.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/Pacer.h"
+#include "ui/design/SoftShadow.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QPointer>
@@ -341,8 +342,8 @@ HalvesDifference compareHalves(const QImage& shot)
 }
 
 // A shadow is drawn once as a small picture stretched along the shape's edges; it
-// looks as its layers laid down one by one as rounded rectangles would.
-TEST_F(DesignWindowTest, ShadowsLookLikeTheirLayers)
+// looks as the same shadow worked out at every pixel of the whole shape would.
+TEST_F(DesignWindowTest, ShadowsLookLikeTheShadowDrawnWhole)
 {
     struct Case
     {
@@ -366,23 +367,6 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheirLayers)
                     x: 40; y: 40; width: 200; height: 90
                     radius: %1; blur: %2; offsetY: %3; strength: %4; color: "%5"
                 }
-                Item {
-                    id: layered
-                    x: 340; y: 40; width: 200; height: 90
-                    readonly property int layers: Math.max(1, Math.ceil(%2 / 2))
-                    Repeater {
-                        model: layered.layers
-                        Rectangle {
-                            required property int index
-                            readonly property real grow: %2 * (index + 1) / layered.layers - %2 / 2
-                            readonly property color tint: "%5"
-                            x: -grow; y: %3 - grow
-                            width: layered.width + 2 * grow; height: layered.height + 2 * grow
-                            radius: Math.max(0, %1 + grow)
-                            color: Qt.rgba(tint.r, tint.g, tint.b, %4 / layered.layers)
-                        }
-                    }
-                }
             })").arg(c.radius).arg(c.blur).arg(c.offsetY).arg(c.strength).arg(QLatin1String(c.color)).toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
         QImage shot;
@@ -390,7 +374,22 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheirLayers)
             shot = window.grabWindow();
             return !shot.isNull() && shot.pixel(140, 85 + int(c.offsetY)) != qRgb(255, 255, 255);
         }));
-        const HalvesDifference d = compareHalves(shot.convertToFormat(QImage::Format_RGB32));
+        // the right half: the same shadow worked out pixel by pixel over the whole shape
+        shot = shot.convertToFormat(QImage::Format_RGB32);
+        const QColor tint(QLatin1String(c.color));
+        // placed as the shadow's picture is, on whole pixels
+        const qreal reach = c.blur / 2;
+        const auto pixel = [](qreal v) { return std::floor(v + 0.5); };
+        const QRectF shape(QPointF(pixel(340 - reach) + reach, pixel(40 + c.offsetY - reach) + reach),
+                           QPointF(pixel(540 + reach) - reach, pixel(130 + c.offsetY + reach) - reach));
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 300; x < 600; ++x) {
+                const qreal a = SoftShadow::opacityAt(c.blur, c.strength, 1,
+                                                      SoftShadow::outside(shape, c.radius, QPointF(x + 0.5, y + 0.5)));
+                const auto mix = [a](int v) { return int(std::lround(255 * (1 - a) + v * a)); };
+                shot.setPixel(x, y, qRgb(mix(tint.red()), mix(tint.green()), mix(tint.blue())));
+            }
+        const HalvesDifference d = compareHalves(shot);
         // antialiased corners and half-pixel edges may round differently by a little
         EXPECT_LE(d.worst, 32) << "radius " << c.radius << " blur " << c.blur << " at " << d.at.x() << "," << d.at.y();
         EXPECT_LT(d.visible, 200) << "radius " << c.radius << " blur " << c.blur;

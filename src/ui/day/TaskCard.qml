@@ -156,16 +156,15 @@ Item {
                 GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
             }
         }
-        Rectangle {
+        // the running card's accent, from the top-left corner to the bottom-right
+        DiagonalGradient {
+            objectName: "runningGradient"
             anchors.fill: parent
             radius: 14
             visible: taskCard.shownRunning > 0
             opacity: taskCard.shownRunning
-            gradient: Gradient {
-                orientation: Gradient.Vertical
-                GradientStop { position: 0; color: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.22 : 0.14) }
-                GradientStop { position: 1; color: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.05 : 0.03) }
-            }
+            from: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.22 : 0.14)
+            to: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.05 : 0.03)
         }
         Rectangle {
             anchors.fill: parent
@@ -226,15 +225,39 @@ Item {
                 spacing: taskCard.running ? 6 : 3
                 Row {
                     spacing: 8
-                    Text {
+                    // The running time rolls its digits; a resting total is plain text.
+                    // One item holds either, so the time is read in one place.
+                    Item {
                         objectName: "duration"
+                        readonly property string text: taskCard.duration
                         anchors.verticalCenter: parent.verticalCenter
-                        text: taskCard.duration
-                        textFormat: Text.PlainText
-                        font.family: Typography.monoFamily
-                        font.pixelSize: taskCard.running ? 20 : 12
-                        font.weight: taskCard.running ? Font.DemiBold : Font.Normal
-                        color: taskCard.running ? taskCard.tc.accent : taskCard.tc.inkDim
+                        implicitWidth: durationView.implicitWidth
+                        implicitHeight: durationView.implicitHeight
+                        Loader {
+                            id: durationView
+                            sourceComponent: taskCard.running ? liveDuration : restingDuration
+                        }
+                    }
+                    Component {
+                        id: liveDuration
+                        RollingText {
+                            theme: taskCard.theme
+                            text: taskCard.duration
+                            font.family: Typography.monoFamily
+                            font.pixelSize: 20
+                            font.weight: Font.DemiBold
+                            color: taskCard.tc.accent
+                        }
+                    }
+                    Component {
+                        id: restingDuration
+                        Text {
+                            text: taskCard.duration
+                            textFormat: Text.PlainText
+                            font.family: Typography.monoFamily
+                            font.pixelSize: 12
+                            color: taskCard.tc.inkDim
+                        }
                     }
                     Text {
                         objectName: "notSaved"

@@ -51,11 +51,12 @@ Item {
         width: field.width - 24
         height: parent.height
         spacing: 8
-        IconSlot {
+        Icon {
             id: calendarIcon
             anchors.verticalCenter: parent.verticalCenter
-            iconName: "calendar"
-            size: 12
+            name: "calendar"
+            width: 12
+            height: 12
             color: field.tc.inkDim
         }
         Text {
@@ -70,12 +71,12 @@ Item {
             color: field.tc.ink
         }
         Item { width: 4; height: 1 }
-        IconSlot {
+        Icon {
             id: chevron
             anchors.verticalCenter: parent.verticalCenter
-            iconName: "chevron.down"
-            size: 9
-            weight: Font.DemiBold
+            name: "chevron.down"
+            width: 9
+            height: 9
             color: field.tc.inkDim
         }
     }

@@ -81,11 +81,11 @@ FocusScope {
         Accessible.onPressAction: button.grid.step(direction)
         Keys.onSpacePressed: button.grid.step(direction)
         Keys.onReturnPressed: button.grid.step(direction)
-        IconSlot {
+        Icon {
             anchors.centerIn: parent
-            iconName: button.iconName
-            size: 11
-            weight: Font.Medium
+            name: button.iconName
+            width: 11
+            height: 11
             color: button.enabled ? button.tc.inkDim : button.tc.hairline
         }
         Rectangle {

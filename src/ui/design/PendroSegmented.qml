@@ -102,12 +102,12 @@ Item {
                     anchors.centerIn: parent
                     spacing: 6
                     readonly property color ink: segment.selected || segment.hovered ? control.tc.ink : control.tc.inkSoft
-                    IconSlot {
+                    Icon {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: segment.hasIcon
-                        iconName: segment.modelData.icon ?? ""
-                        size: 12
-                        weight: Font.Medium
+                        name: segment.modelData.icon ?? ""
+                        width: 12
+                        height: 12
                         color: content.ink
                     }
                     Text {

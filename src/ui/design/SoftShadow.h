@@ -6,8 +6,9 @@
 #include <QtQml/qqmlregistration.h>
 
 // A shadow (black unless told) under a rounded shape the size of the item, `offsetY`
-// below it. Its blur is laid down as a few widening rounded layers of falling
-// strength (the scene graph has no blur of its own), drawn once into a small
+// below it. Its blur is a fall-off through a few widening rounded layers, each
+// edge spread to the next so no stripes show (the scene graph has no blur of its
+// own), drawn once into a small
 // picture of a corner's worth on every side and stretched along the edges: a few
 // textured pieces in the scene, whatever the layers, and a size change moves them
 // without drawing again.
@@ -36,6 +37,10 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
 
+    // How far a point lies outside a rounded rectangle (inside: below 0).
+    static qreal outside(const QRectF& shape, qreal radius, QPointF point);
+    // The shadow's opacity that far outside its shape.
+    static qreal opacityAt(qreal blur, qreal strength, qreal scale, qreal outside);
     // The shadow of a square shape one device pixel long between its corners.
     static NinePatchPicture picture(qreal radius, qreal blur, const QColor& color, qreal strength, qreal scale);
 

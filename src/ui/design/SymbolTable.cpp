@@ -8,7 +8,7 @@ namespace {
 struct Entry
 {
     const char* symbol;
-    const char* icon; // an Adwaita symbolic icon, without "-symbolic.svg"
+    const char* icon; // a symbolic icon of icons/, without "-symbolic.svg"
 };
 
 // Sorted by symbol. A filled and an outlined symbol share one icon where the set
@@ -49,7 +49,7 @@ constexpr Entry entries[] = {
     {"plus.circle.fill", "value-increase"},
     {"record.circle.fill", "media-record"},
     {"rectangle.portrait.and.arrow.right", "system-log-out"},
-    {"sparkles", "starred"},
+    {"sparkles", "pendro-sparkles"},
     {"square.and.arrow.down", "document-save"},
     {"stop.fill", "media-playback-stop"},
     {"sun.max", "weather-clear"},

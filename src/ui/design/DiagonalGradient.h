@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+// A rounded rectangle filled from `from` at its top-left corner to `to` at its
+// bottom-right one. The gradient runs across the item's own square, stretched
+// with it: the other two corners sit halfway whatever the shape, so a wide card
+// still shows a diagonal, not a nearly vertical fade.
+class DiagonalGradient : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor from READ from WRITE setFrom NOTIFY changed)
+    Q_PROPERTY(QColor to READ to WRITE setTo NOTIFY changed)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
+public:
+    explicit DiagonalGradient(QQuickItem* parent = nullptr);
+
+    QColor from() const { return m_from; }
+    void setFrom(const QColor& color);
+    QColor to() const { return m_to; }
+    void setTo(const QColor& color);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QColor m_from;
+    QColor m_to;
+    qreal m_radius = 0;
+};

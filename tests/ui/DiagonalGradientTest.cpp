@@ -1,0 +1,52 @@
+#include "ui/design/DiagonalGradient.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PointCase
+{
+    QSizeF size;
+    QPointF at;      // as a share of the width and the height
+    qreal expected;  // how far from `from` to `to`
+};
+
+// The fill runs from the top-left corner to the bottom-right one across the item's
+// own proportions: on a wide card the top-right corner is halfway, as on a square.
+TEST(DiagonalGradientTest, RunsCornerToCornerWhateverTheShape)
+{
+    const PointCase cases[] = {
+        {{760, 100}, {0.75, 0.25}, 0.5},
+        {{760, 100}, {0.25, 0.75}, 0.5},
+        {{760, 100}, {0.1, 0.1}, 0.1},
+        {{760, 100}, {0.9, 0.9}, 0.9},
+        {{120, 400}, {0.8, 0.2}, 0.5},
+        {{120, 400}, {0.5, 0.9}, 0.7},
+    };
+    const QColor from(200, 0, 0);
+    const QColor to(0, 0, 200);
+    for (const PointCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << "," << c.at.y());
+        DiagonalGradient gradient;
+        gradient.setFrom(from);
+        gradient.setTo(to);
+        gradient.setRadius(14);
+        gradient.setSize(c.size);
+        QImage image(c.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        gradient.paint(&painter);
+        painter.end();
+        const QColor seen = image.pixelColor(QPoint(int(c.at.x() * c.size.width()), int(c.at.y() * c.size.height())));
+        EXPECT_NEAR(seen.red(), 200 * (1 - c.expected), 4);
+        EXPECT_NEAR(seen.blue(), 200 * c.expected, 4);
+        EXPECT_EQ(seen.alpha(), 255);
+        // the rounded corners stay clear
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
+    }
+}
+
+} // namespace
