@@ -234,6 +234,7 @@ private:
 
     void queued();
     void endBatch();
+    void informSaved();
     QString storedUserId() const;
     Loaded readCollection(const QString& collection) const;
     void open(const QString& userId);
@@ -280,6 +281,7 @@ private:
     double m_parkedDelay = 5.0;
     int m_batchDepth = 0;
     bool m_batchQueued = false;
+    bool m_informAfterGroup = false; // the count and a drain wait for the open group's end
 
     QString m_collection;
     QList<Op> m_saved;        // the queue as the last committed save left it (shared with m_ops until they differ)
