@@ -88,7 +88,8 @@ public:
 
     // ---- the queue ----
     const QList<Op>& ops() const { return m_ops; }
-    int pendingCount() const { return m_pendingCount; }
+    // Always the queue's; `pendingCountChanged` follows once what was queued is saved.
+    int pendingCount() const { return int(m_ops.size()); }
     QSet<QString> pendingEntityIds() const;
     // The defaults collection that holds the current queue, one row per operation.
     QString collection() const { return m_collection; }
@@ -268,7 +269,7 @@ private:
 
     Dependencies m_deps;
     QList<Op> m_ops;
-    int m_pendingCount = 0;
+    int m_pendingCount = 0; // as last told by pendingCountChanged
     std::optional<QString> m_parkedReason;
     std::optional<QString> m_lastRejection;
     quint64 m_rejectionClearTimer = 0;
