@@ -82,10 +82,10 @@ void AppStore::load()
     // The former layout's large values are gone: their space goes back, once.
     if (rows<TaskModel>().migrated() || rows<TimeEntry>().migrated() || rows<SwitchLog>().migrated())
         m_deps.defaults->compact();
-    Q_EMIT tasksChanged();
-    Q_EMIT timeEntriesChanged();
-    Q_EMIT switchLogsChanged();
-    Q_EMIT tagsChanged();
+    inform(&AppStore::tasksChanged);
+    inform(&AppStore::timeEntriesChanged);
+    inform(&AppStore::switchLogsChanged);
+    inform(&AppStore::tagsChanged);
     m_derivedRebuild = true;
     m_openEntriesKnown = false;
     recomputeDerived();
@@ -269,13 +269,13 @@ bool AppStore::saveChanged()
 {
     const quint8 changed = std::exchange(m_changed, 0);
     if (changed & TasksCollection)
-        Q_EMIT tasksChanged();
+        inform(&AppStore::tasksChanged);
     if (changed & EntriesCollection)
-        Q_EMIT timeEntriesChanged();
+        inform(&AppStore::timeEntriesChanged);
     if (changed & LogsCollection)
-        Q_EMIT switchLogsChanged();
+        inform(&AppStore::switchLogsChanged);
     if (changed & TagsCollection)
-        Q_EMIT tagsChanged();
+        inform(&AppStore::tagsChanged);
     UserDefaults& d = *m_deps.defaults;
     bool ok = true;
     ok = (!rows<TaskModel>().pending() || rows<TaskModel>().write(d, m_tasks)) && ok;
@@ -316,6 +316,26 @@ void AppStore::saveCommitted(bool ok)
     rows<TagModel>().committed();
 }
 
+void AppStore::inform(Notifier signal)
+{
+    if (m_saveDepth == 0) {
+        Q_EMIT(this->*signal)();
+        return;
+    }
+    if (!m_informing.contains(signal))
+        m_informing.append(signal);
+}
+
+void AppStore::informCommitted()
+{
+    // An observer may start another operation: it informs on its own.
+    const QList<Notifier> waiting = std::exchange(m_informing, {});
+    if (const auto now = std::exchange(m_tickAfterCommit, std::nullopt))
+        m_deps.timeTick->setNow(*now);
+    for (const Notifier signal : waiting)
+        Q_EMIT(this->*signal)();
+}
+
 bool AppStore::retrySave()
 {
     SaveScope scope(*this);
@@ -351,5 +371,5 @@ void AppStore::setProjectFilter(const ProjectFilter& filter)
 {
     m_projectFilter = filter;
     m_derivedRebuild = true;
-    Q_EMIT projectFilterChanged();
+    inform(&AppStore::projectFilterChanged);
 }

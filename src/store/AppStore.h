@@ -36,7 +36,8 @@ class UserDefaults;
 
 // The central store: every task, time entry, switch record and project, the
 // viewed day or range and the lists derived from it. Lives on the main thread.
-// Every assignment of a published property emits its signal, changed or not.
+// Every assignment of a published property emits its signal, changed or not;
+// inside an operation the signals wait for its commit and then fire once each.
 class AppStore : public QObject
 {
     Q_OBJECT
@@ -257,20 +258,27 @@ Q_SIGNALS:
 
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
-    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasksById.invalidate(); m_tasks = std::move(v); Q_EMIT tasksChanged(); }
-    void setTimeEntries(QList<TimeEntry> v) { historyReplaced(v.isEmpty()); rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); Q_EMIT timeEntriesChanged(); }
-    void setSwitchLogs(QList<SwitchLog> v) { historyReplaced(v.isEmpty()); rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); Q_EMIT switchLogsChanged(); }
+    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasksById.invalidate(); m_tasks = std::move(v); inform(&AppStore::tasksChanged); }
+    void setTimeEntries(QList<TimeEntry> v) { historyReplaced(v.isEmpty()); rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); inform(&AppStore::timeEntriesChanged); }
+    void setSwitchLogs(QList<SwitchLog> v) { historyReplaced(v.isEmpty()); rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); inform(&AppStore::switchLogsChanged); }
     // The entries and switch records in memory replaced by a merge's, the history
     // not read staying as stored but for the records of removed tasks.
     void replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds);
-    void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_derivedRebuild = true; m_tags = std::move(v); Q_EMIT tagsChanged(); }
-    void setCurrentDate(const QString& v) { m_currentDate = v; Q_EMIT currentDateChanged(); }
-    void setEndDate(const std::optional<QString>& v) { m_endDate = v; Q_EMIT endDateChanged(); }
-    void setEarliestDate(const std::optional<QString>& v) { m_earliestDate = v; Q_EMIT earliestDateChanged(); }
+    void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_derivedRebuild = true; m_tags = std::move(v); inform(&AppStore::tagsChanged); }
+    void setCurrentDate(const QString& v) { m_currentDate = v; inform(&AppStore::currentDateChanged); }
+    void setEndDate(const std::optional<QString>& v) { m_endDate = v; inform(&AppStore::endDateChanged); }
+    void setEarliestDate(const std::optional<QString>& v) { m_earliestDate = v; inform(&AppStore::earliestDateChanged); }
 
     Dependencies m_deps;
 
 private:
+    // A published property's signal: now, or, inside an operation, once after its
+    // commit. What only informs observers (views, counts, bindings) must never hold
+    // the transaction open.
+    using Notifier = void (AppStore::*)();
+    void inform(Notifier signal);
+    // The outermost operation has ended: what waited for it is told, each once.
+    void informCommitted();
     void startLiveTimer();
     void stampRows();
     void noteKeptAside();
@@ -419,6 +427,9 @@ private:
     QList<qsizetype> m_openEntries;
     bool m_openEntriesKnown = false;
     QList<TimeEntry> m_closedNow;
+    // The signals and the shared clock's move that wait for the operation's commit.
+    QList<Notifier> m_informing;
+    std::optional<QDateTime> m_tickAfterCommit;
     std::tuple<StoredRows<TaskModel>, StoredRows<TimeEntry>, StoredRows<SwitchLog>, StoredRows<TagModel>> m_rows{
         StoredRows<TaskModel>(tasksKey), StoredRows<TimeEntry>(entriesKey), StoredRows<SwitchLog>(logsKey),
         StoredRows<TagModel>(tagsKey)};

@@ -120,8 +120,8 @@ void AppStore::recomputeDerived()
     m_derivedRebuild = false;
     m_derivedEntries.clear();
     m_derivedLogs.clear();
-    Q_EMIT dateEntriesChanged();
-    Q_EMIT dateSwitchLogsChanged();
+    inform(&AppStore::dateEntriesChanged);
+    inform(&AppStore::dateSwitchLogsChanged);
 
     // Tasks: an operation changes a few; a rebuild reads them all.
     QList<qsizetype> touchedTasks = std::exchange(m_derivedTasks, {});
@@ -133,14 +133,14 @@ void AppStore::recomputeDerived()
         m_tasksById.rebuild();
     else
         m_tasksById.update(touchedTasks);
-    Q_EMIT tasksByIdChanged();
+    inform(&AppStore::tasksByIdChanged);
 
     QHash<QString, TagModel> tagsById;
     tagsById.reserve(m_tags.size());
     for (const TagModel& t : std::as_const(m_tags))
         tagsById.insert(t.id, t);
     m_tagsById = std::move(tagsById);
-    Q_EMIT tagsByIdChanged();
+    inform(&AppStore::tagsByIdChanged);
 
     // The first running task in store order.
     qsizetype active = -1;
@@ -161,7 +161,7 @@ void AppStore::recomputeDerived()
     }
     m_activeIndex = active;
     m_activeTask = active >= 0 ? std::optional(m_tasks[active]) : std::nullopt;
-    Q_EMIT activeTaskChanged();
+    inform(&AppStore::activeTaskChanged);
 
     QSet<QString> withTime;
     for (const TimeEntry& e : std::as_const(m_dateEntries))
@@ -217,5 +217,5 @@ void AppStore::recomputeDerived()
     for (const Shown& s : std::as_const(shown))
         toShow.append(*s.task);
     m_tasksToShow = std::move(toShow);
-    Q_EMIT tasksToShowChanged();
+    inform(&AppStore::tasksToShowChanged);
 }

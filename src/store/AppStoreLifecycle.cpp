@@ -72,11 +72,16 @@ void AppStore::bringViewToToday()
 
 // A running total must not count from a clock value older than the start (it
 // would show negative until the next tick), so the shared clock moves to the
-// start at once.
+// start as soon as the start is committed (every running total redraws then).
 void AppStore::startRunningClock(const QString& startedAt)
 {
-    if (const auto ms = parseTimestampMs(startedAt, m_deps.clock->timeZone()))
-        m_deps.timeTick->setNow(QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc()));
+    if (const auto ms = parseTimestampMs(startedAt, m_deps.clock->timeZone())) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc());
+        if (m_saveDepth > 0)
+            m_tickAfterCommit = at;
+        else
+            m_deps.timeTick->setNow(at);
+    }
 }
 
 TimeEntry AppStore::newTimeEntry(const QString& taskId, const QString& startedAt) const

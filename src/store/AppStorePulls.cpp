@@ -287,8 +287,8 @@ void AppStore::replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> l
     m_switchLogs = std::move(logs);
     m_derivedRebuild = true;
     m_openEntriesKnown = false;
-    Q_EMIT timeEntriesChanged();
-    Q_EMIT switchLogsChanged();
+    inform(&AppStore::timeEntriesChanged);
+    inform(&AppStore::switchLogsChanged);
 }
 
 // A task the merge stopped stops as the stop button would: its open entries end

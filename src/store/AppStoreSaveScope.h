@@ -6,9 +6,9 @@
 #include "store/AppStore.h"
 
 // One defaults transaction for one operation: its records and its outbox
-// operations. `commit`, or the end of the outermost scope, tells observers which
-// collections changed, writes their pending rows and commits; what did not commit
-// stays pending for the next save.
+// operations. `commit`, or the end of the outermost scope, writes the pending rows
+// of the collections that changed and commits, and only then tells observers what
+// changed; what did not commit stays pending for the next save.
 class AppStore::SaveScope
 {
 public:
@@ -28,11 +28,16 @@ public:
         if (m_done)
             return;
         m_done = true;
-        if (--m_store.m_saveDepth > 0)
+        if (m_store.m_saveDepth > 1) {
+            --m_store.m_saveDepth;
             return;
-        bool ok = m_store.saveChanged();
+        }
+        bool ok = m_store.saveChanged(); // still inside: what it tells waits too
+        // An observer of the group's end may start an operation of its own.
+        m_store.m_saveDepth = 0;
         ok = m_store.m_deps.defaults->endGroup() && ok;
         m_store.saveCommitted(ok);
+        m_store.informCommitted();
     }
 
 private:

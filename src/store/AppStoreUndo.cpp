@@ -125,7 +125,7 @@ void AppStore::resetForSignOut()
     }
 
     m_projectFilter = ProjectFilter::all();
-    Q_EMIT projectFilterChanged();
+    inform(&AppStore::projectFilterChanged);
     setCurrentDate(todayKey());
     setEndDate(std::nullopt);
 

@@ -90,13 +90,12 @@ void SyncOutbox::append(const Op& op)
 
 void SyncOutbox::queued()
 {
-    updatePendingCount();
     if (m_batchDepth > 0) {
         m_batchQueued = true;
         return;
     }
     save();
-    kick();
+    informSaved();
 }
 
 void SyncOutbox::endBatch()
@@ -104,6 +103,18 @@ void SyncOutbox::endBatch()
     if (--m_batchDepth > 0 || !std::exchange(m_batchQueued, false))
         return;
     save();
+    informSaved();
+}
+
+// The count and the drain only follow what was queued: inside a group still open
+// (a store operation's) they wait for its end, so they never hold its commit back.
+void SyncOutbox::informSaved()
+{
+    if (!m_pending.isEmpty()) {
+        m_informAfterGroup = true;
+        return;
+    }
+    updatePendingCount();
     kick();
 }
 

@@ -88,7 +88,8 @@ public:
 
     // ---- the queue ----
     const QList<Op>& ops() const { return m_ops; }
-    int pendingCount() const { return m_pendingCount; }
+    // Always the queue's; `pendingCountChanged` follows once what was queued is saved.
+    int pendingCount() const { return int(m_ops.size()); }
     QSet<QString> pendingEntityIds() const;
     // The defaults collection that holds the current queue, one row per operation.
     QString collection() const { return m_collection; }
@@ -234,6 +235,7 @@ private:
 
     void queued();
     void endBatch();
+    void informSaved();
     QString storedUserId() const;
     Loaded readCollection(const QString& collection) const;
     void open(const QString& userId);
@@ -267,7 +269,7 @@ private:
 
     Dependencies m_deps;
     QList<Op> m_ops;
-    int m_pendingCount = 0;
+    int m_pendingCount = 0; // as last told by pendingCountChanged
     std::optional<QString> m_parkedReason;
     std::optional<QString> m_lastRejection;
     quint64 m_rejectionClearTimer = 0;
@@ -280,6 +282,7 @@ private:
     double m_parkedDelay = 5.0;
     int m_batchDepth = 0;
     bool m_batchQueued = false;
+    bool m_informAfterGroup = false; // the count and a drain wait for the open group's end
 
     QString m_collection;
     QList<Op> m_saved;        // the queue as the last committed save left it (shared with m_ops until they differ)

@@ -199,6 +199,10 @@ void SyncOutbox::settle(bool committed)
         qCWarning(lcOutbox) << "the outbox save did not reach the disk; the queue stays in memory for the next save";
         Q_EMIT saveFailed();
     }
+    if (std::exchange(m_informAfterGroup, false)) {
+        updatePendingCount();
+        kick();
+    }
 }
 
 qsizetype SyncOutbox::pendingIndex(const QString& collection) const
