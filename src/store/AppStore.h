@@ -328,7 +328,7 @@ private:
     // One entry or switch record by its id, also when it is not read yet.
     template <typename Record> void removeRecordById(QList<Record>& list, const QString& id)
     {
-        if (removeLoadedRecords(list, [&](const Record& r) { return r.id == id; }) == 0)
+        if (removeLoadedRecords(list, [&](const Record& r) { return r.id == id; }) == 0 && !rows<Record>().complete())
             rows<Record>().removeStored(id);
     }
     // A task's entries and the switch records to it, also those not read yet (a
@@ -394,9 +394,8 @@ private:
     QCoro::Task<> launchPullBody(CancelToken cancel);
     QCoro::Task<> runSSEPull(CancelToken cancel);
     // The stored days that an answer's records (and `range`) fall on join the records
-    // in memory before the merge, read on another thread when they are many: the
-    // merge then compares with them and writes only what changed.
-    QCoro::Task<> readHistoryFor(const SyncPullResponse& response, std::optional<DayRange> range);
+    // in memory before the merge: it then compares with them and writes only what changed.
+    void readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range);
     void observeSystemEvents();
     void stopStream();
     void onStreamConnected();

@@ -8,10 +8,9 @@
 #include "store/DateUtils.h"
 #include "store/SyncPull.h"
 
-#include <QCoro/QCoroSignal>
-#include <QPointer>
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -131,11 +130,14 @@ void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
         promise->finish();
     });
     // Taken, not copied: the records move into the store's lists without a copy.
-    future.then(this, [this, from, to, removals](QFuture<SpanRead> done) {
+    auto* watcher = new QFutureWatcher<SpanRead>(this);
+    connect(watcher, &QFutureWatcher<SpanRead>::finished, this, [this, watcher, from, to, removals] {
+        watcher->deleteLater();
         m_spansReading.removeOne(std::pair{from, to});
-        addHistorySpan(done.takeResult(), from, to, removals, true);
+        addHistorySpan(watcher->future().takeResult(), from, to, removals, true);
         Q_EMIT historySpanRead();
     });
+    watcher->setFuture(future);
 }
 
 void AppStore::addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
@@ -162,10 +164,11 @@ void AppStore::addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 rem
         recomputeDerived();
 }
 
-QCoro::Task<> AppStore::readHistoryFor(const SyncPullResponse& response, std::optional<DayRange> range)
+void AppStore::readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range)
 {
-    if (isHistoryLoaded())
-        co_return;
+    // Without a reader by stamps the merge works on what is in memory, as it can.
+    if (isHistoryLoaded() || !m_deps.defaults->spanReader())
+        return;
     std::optional<qint64> first;
     const auto take = [&](const QString& timestamp) {
         if (const auto ms = parseTimestampMs(timestamp, QTimeZone::utc()); ms && (!first || *ms < *first))
@@ -179,10 +182,6 @@ QCoro::Task<> AppStore::readHistoryFor(const SyncPullResponse& response, std::op
     if (range)
         if (const auto span = stampsOf(range->from, range->to, m_deps.clock->timeZone()))
             from = std::min(from, span->first);
-    if (from >= m_recentSince)
-        co_return;
-    readHistorySpan(from, m_recentSince, true);
-    QPointer<AppStore> self(this);
-    while (self && isReadingHistory() && !stampsInMemory(from, m_recentSince))
-        co_await qCoro(this, &AppStore::historySpanRead);
+    if (!stampsInMemory(from, m_recentSince))
+        readHistorySpan(from, m_recentSince, false);
 }

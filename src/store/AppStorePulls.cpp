@@ -114,9 +114,6 @@ QCoro::Task<> AppStore::launchPullBody(CancelToken cancel)
     }
     if (cancel->isCancelled() || storedUserId() != userId || !sessionToken())
         co_return; // stale: signed out, or someone else signed in, while it was in flight
-    co_await readHistoryFor(result.value(), std::nullopt);
-    if (!self || cancel->isCancelled() || storedUserId() != userId || !sessionToken())
-        co_return;
     applyPull(result.value(), std::nullopt, snapshot);
     const bool first = !std::exchange(m_hasPulledSinceLaunch, true);
     if (first || m_staleCheckPending)
@@ -148,9 +145,6 @@ QCoro::Task<bool> AppStore::pullRange(QString from, QString to, CancelToken canc
     if (!self || !result)
         co_return false;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
-        co_return false;
-    co_await readHistoryFor(result.value(), DayRange{from, last});
-    if (!self || (cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return false;
     applyPull(result.value(), DayRange{from, last}, snapshot);
     co_return true;
@@ -230,8 +224,7 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     // takes along without being read.
     const QString first = range ? range->from : todayKey();
     const QString last = range ? range->to : QString();
-    if (!isHistoryLoaded() && !historyCovers(first, last))
-        readHistoryDays(first, last, false);
+    readHistoryFor(response, range);
     bool part = !isHistoryLoaded() && historyCovers(first, last);
     const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;
     QSet<QString> tasksWithStoredEntries;

@@ -149,9 +149,6 @@ QCoro::Task<> AppStore::pullAfterSSE(CancelToken cancel)
         co_return;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return;
-    co_await readHistoryFor(result.value(), std::nullopt);
-    if (!self || (cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
-        co_return;
     applyPull(result.value(), std::nullopt, snapshot);
     const bool first = !std::exchange(m_hasPulledSinceLaunch, true);
     if (first || m_staleCheckPending)

@@ -10,11 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
-#include <QCoro/QCoroSignal>
 
 using namespace std::chrono_literals;
 
@@ -154,29 +150,11 @@ QCoro::Task<PullResult> SyncService::pull(std::optional<QString> query, std::opt
     }
     if (answer.status != 200)
         co_return PullError(SyncError::httpError(answer.status));
-    // Decoded on another thread: a whole answer holds thousands of records.
-    struct Decoded
-    {
-        std::optional<SyncPullResponse> response;
-        QString error;
-    };
-    auto promise = std::make_shared<QPromise<Decoded>>();
-    QFuture<Decoded> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, body = answer.body] {
-        Decoded d;
-        d.response = SyncPullResponse::fromJson(body, &d.error);
-        promise->addResult(std::move(d));
-        promise->finish();
-    });
-    QFutureWatcher<Decoded> watcher;
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        co_await qCoro(&watcher, &QFutureWatcher<Decoded>::finished);
-    Decoded decoded = future.takeResult();
-    if (!decoded.response)
-        co_return PullError(DecodingError{decoded.error});
-    co_return std::move(*decoded.response);
+    QString error;
+    auto decoded = SyncPullResponse::fromJson(answer.body, &error);
+    if (!decoded)
+        co_return PullError(DecodingError{error});
+    co_return std::move(*decoded);
 }
 
 QCoro::Task<PullResult> SyncService::pullRange(QString from, QString to, CancelToken cancel)
