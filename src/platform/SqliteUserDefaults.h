@@ -45,6 +45,7 @@ public:
     qsizetype rowCount(const QString& collection) const override;
     RowSpanReader spanReader() const override;
     bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override;
+    bool readOwnersAmong(const QString& collection, const QStringList& owners, const OwnerVisitor& visit) const override;
     bool readLatestOwnedRows(const QString& collection, qint64 before, const RowVisitor& visit) const override;
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override;
     bool removeRow(const QString& collection, const QString& id) override;
@@ -150,6 +151,7 @@ private:
     sqlite3_stmt* m_rowDelete = nullptr;
     sqlite3_stmt* m_rowsDelete = nullptr;
     sqlite3_stmt* m_ownerSelect = nullptr;
+    sqlite3_stmt* m_ownerExists = nullptr;
     sqlite3_stmt* m_latestOwnedSelect = nullptr;
     sqlite3_stmt* m_rowCount = nullptr;
     sqlite3_stmt* m_ownedDelete = nullptr;

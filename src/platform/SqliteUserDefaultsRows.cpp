@@ -4,6 +4,7 @@
 #include "platform/SqliteUserDefaults.h"
 
 #include <QFile>
+#include <QSet>
 #include <QLoggingCategory>
 
 #include <limits>
@@ -50,6 +51,8 @@ bool SqliteUserDefaults::prepareRows()
                               SQLITE_PREPARE_PERSISTENT, &m_rowCount, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "SELECT DISTINCT owner FROM records WHERE collection = ?1 AND owner IS NOT NULL",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_ownerSelect, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "SELECT 1 FROM records WHERE collection = ?1 AND owner = ?2 LIMIT 1", -1,
+                              SQLITE_PREPARE_PERSISTENT, &m_ownerExists, nullptr) == SQLITE_OK
         // SQLite takes the bare columns from the row that holds the maximum.
         && sqlite3_prepare_v3(m_db, "SELECT id, value, seq, max(stamp) FROM records WHERE collection = ?1 "
                                     "AND owner IS NOT NULL AND stamp < ?2 GROUP BY owner ORDER BY seq",
@@ -171,6 +174,37 @@ bool SqliteUserDefaults::readRowOwners(const QString& collection, const OwnerVis
             return false;
     }
     return false;
+}
+
+// One index search per owner asked about, not a walk over every owner.
+bool SqliteUserDefaults::readOwnersAmong(const QString& collection, const QStringList& owners,
+                                         const OwnerVisitor& visit) const
+{
+    const QByteArray c = collection.toUtf8();
+    QSet<QString> seen;
+    for (const QString& owner : owners) {
+        if (seen.contains(owner))
+            continue;
+        const QByteArray o = owner.toUtf8();
+        bool found = false;
+        int rc = SQLITE_ERROR;
+        for (int attempt = 0; m_db && attempt < 2; ++attempt) {
+            bindText(m_ownerExists, 1, c);
+            bindText(m_ownerExists, 2, o);
+            rc = eachRow(m_ownerExists, [&] { found = true; });
+            if (rc == SQLITE_DONE)
+                break;
+            logError("read owners", collection);
+            if (!salvagedAfterReadError(rc))
+                return false;
+        }
+        if (rc != SQLITE_DONE)
+            return false;
+        seen.insert(owner);
+        if (found)
+            visit(owner);
+    }
+    return true;
 }
 
 int SqliteUserDefaults::visitRows(sqlite3_stmt* select, const QString& collection, const RowVisitor& visit,

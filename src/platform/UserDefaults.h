@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -72,6 +73,14 @@ public:
     // The distinct owners of a collection's rows, in no particular order.
     using OwnerVisitor = std::function<void(const QString& owner)>;
     virtual bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const = 0;
+    // Which of `owners` own a row of the collection, each once, in no particular order.
+    virtual bool readOwnersAmong(const QString& collection, const QStringList& owners, const OwnerVisitor& visit) const
+    {
+        return readRowOwners(collection, [&](const QString& owner) {
+            if (owners.contains(owner))
+                visit(owner);
+        });
+    }
     // For each owner, its row of the latest stamp before `before` (rows without a
     // stamp or an owner are left out), in the order of `readRows`. False when the
     // store cannot tell (the caller reads every row instead).

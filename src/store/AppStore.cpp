@@ -72,6 +72,7 @@ void AppStore::load()
         const QTimeZone zone = m_deps.clock->timeZone();
         const QDate today = m_deps.clock->now().toTimeZone(zone).date();
         m_recentSince = startOfDayMs(today.addDays(-historyMarginDays), zone);
+        m_loadedSpans.clear();
         m_timeEntries = rows<TimeEntry>().loadRecent(d, m_recentSince, shared);
         m_switchLogs = rows<SwitchLog>().loadRecent(d, m_recentSince, shared);
     } else {
@@ -150,15 +151,6 @@ QString AppStore::keptAsideNotice() const
         return QStringLiteral("1 record could not be read and was kept aside.");
     return QStringLiteral("%1 records could not be read and were kept aside.")
         .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(m_keptAside)));
-}
-
-bool AppStore::historyCovers(const QString& firstDay) const
-{
-    if (isHistoryLoaded())
-        return true;
-    const auto day = parseDayKey(firstDay);
-    // A record's stamp reads a text without offset as UTC: a day's margin covers any zone.
-    return day && startOfDayMs(day->addDays(-1), m_deps.clock->timeZone()) >= m_recentSince;
 }
 
 QSet<QString> AppStore::entryDays(const QDate& first, const QDate& last) const

@@ -121,6 +121,13 @@ public:
     void load();
     void ensureHistory();
     bool isHistoryLoaded() const { return std::get<1>(m_rows).complete() && std::get<2>(m_rows).complete(); }
+    // The records of a long viewed span are being read on another thread;
+    // `historySpanRead` says when a read has joined the records in memory.
+    bool isReadingHistory() const { return !m_spansReading.isEmpty(); }
+    // Every record is in memory (read whole, or by spans that leave nothing out).
+    bool wholeHistoryInMemory() const;
+    // Reads what of the history is not in memory on another thread.
+    void readWholeHistoryLater();
     // The days from `first` to `last` on which an entry starts, without reading the history.
     QSet<QString> entryDays(const QDate& first, const QDate& last) const;
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
@@ -231,7 +238,9 @@ public:
     void resetForSignOut();
 
     // ---- totals ----
-    QList<TaskLogEntry> activityLog(const QString& taskId) const;
+    // A task's chain with its totals. Empty while the history is being read (on
+    // another thread; `historySpanRead` says when to ask again).
+    QList<TaskLogEntry> activityLog(const QString& taskId);
     QHash<QString, QString> successorMap() const;
 
 Q_SIGNALS:
@@ -253,6 +262,7 @@ Q_SIGNALS:
     void notYetSavedChanged();
     // Reading found records it could not read and kept them aside (`keptAsideNotice`).
     void recordsKeptAside();
+    void historySpanRead();
     // A launch pull has ended (carries its id).
     void launchPullEnded(QUuid id);
 
@@ -282,8 +292,16 @@ private:
     void startLiveTimer();
     void stampRows();
     void noteKeptAside();
-    // Records of the viewed span from `firstDay` on are all in memory.
-    bool historyCovers(const QString& firstDay) const;
+    // Records of the days from `firstDay` to `lastDay` (none: to now) are all in memory.
+    bool historyCovers(const QString& firstDay, const QString& lastDay = {}) const;
+    // The records of those days not in memory join them: read here, or with
+    // `later` on another thread (the view then shows them once they are read).
+    void readHistoryDays(const QString& firstDay, const QString& lastDay, bool later);
+    void readHistorySpan(qint64 from, qint64 to, bool later);
+    bool stampsInMemory(qint64 from, qint64 to) const;
+    struct SpanRead;
+    void addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later);
+    quint64 historyRemovals() { return rows<TimeEntry>().removals() + rows<SwitchLog>().removals(); }
     // A replacing list is compared with the whole history, unless it empties it.
     void historyReplaced(bool emptied)
     {
@@ -314,6 +332,12 @@ private:
         if constexpr (std::is_same_v<Record, TaskModel>)
             m_tasksById.invalidate();
         return rows<Record>().removeIf(list, pred);
+    }
+    // One entry or switch record by its id, also when it is not read yet.
+    template <typename Record> void removeRecordById(QList<Record>& list, const QString& id)
+    {
+        if (removeLoadedRecords(list, [&](const Record& r) { return r.id == id; }) == 0 && !rows<Record>().complete())
+            rows<Record>().removeStored(id);
     }
     // A task's entries and the switch records to it, also those not read yet (a
     // record that names the task only as where a switch came from stays).
@@ -371,11 +395,15 @@ private:
     std::optional<QString> sessionToken() const;
     std::optional<QString> storedUserId() const;
     QSet<QString> pendingEntityIds() const;
+    QStringList unansweredTasks(const SyncPullResponse& response, const QSet<QString>& pending) const;
     // Cancels the pull held in `slot` and gives the slot a fresh token for the next one.
     CancelToken restartPull(CancelToken& slot);
     QCoro::Task<> runRangedPull(QString from, QString to, CancelToken cancel);
     QCoro::Task<> launchPullBody(CancelToken cancel);
     QCoro::Task<> runSSEPull(CancelToken cancel);
+    // The stored days that an answer's records (and `range`) fall on join the records
+    // in memory before the merge: it then compares with them and writes only what changed.
+    void readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range);
     void observeSystemEvents();
     void stopStream();
     void onStreamConnected();
@@ -408,6 +436,9 @@ private:
     // once the history is loaded. The margin lets the viewed day move back a little.
     static constexpr int historyMarginDays = 2;
     qint64 m_recentSince = 0;
+    // Spans of stamps [from, to) read besides, and those being read on another thread.
+    QList<std::pair<qint64, qint64>> m_loadedSpans;
+    QList<std::pair<qint64, qint64>> m_spansReading;
     QTimer m_liveTimer;
     bool m_hasPulledSinceLaunch = false;
     bool m_staleCheckPending = false;

@@ -90,8 +90,10 @@ void AppStore::recomputeDerived()
 {
     const QTimeZone zone = m_deps.clock->timeZone();
     const ViewedSpan span(m_currentDate, m_endDate.value_or(m_currentDate), zone);
-    if (!historyCovers(m_currentDate))
-        ensureHistory();
+    // Older days are read by their dates; a long span joins the view once it is read.
+    const QString lastDay = m_endDate.value_or(m_currentDate);
+    if (!historyCovers(m_currentDate, lastDay))
+        readHistoryDays(m_currentDate, lastDay, true);
 
     // An operation touches a few records: only those are looked at again. A new
     // view, a zone change, or records removed or replaced rebuild the lists.

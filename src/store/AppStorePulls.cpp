@@ -200,6 +200,21 @@ template <typename Record> void keepStoredOrder(const QList<Record>& before, QLi
 
 } // namespace
 
+// The local tasks a whole answer lacks, with nothing queued: only they can go for
+// want of an entry.
+QStringList AppStore::unansweredTasks(const SyncPullResponse& response, const QSet<QString>& pending) const
+{
+    QSet<QString> answered;
+    answered.reserve(response.tasks.size());
+    for (const TaskModel& t : response.tasks)
+        answered.insert(t.id);
+    QStringList ids;
+    for (const TaskModel& t : m_tasks)
+        if (!answered.contains(t.id) && !pending.contains(t.id))
+            ids.append(t.id);
+    return ids;
+}
+
 void AppStore::applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
                          const QSet<QString>& pendingSnapshot)
 {
@@ -207,15 +222,19 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     // The merge needs the days the pull covers and the tasks the entries refer to;
     // an older history not read yet stays as stored, and loses what a removed task
     // takes along without being read.
-    bool part = !isHistoryLoaded() && historyCovers(range ? range->from : todayKey());
+    const QString first = range ? range->from : todayKey();
+    const QString last = range ? range->to : QString();
+    readHistoryFor(response, range);
+    bool part = !isHistoryLoaded() && historyCovers(first, last);
+    const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;
     QSet<QString> tasksWithStoredEntries;
-    if (part) // a task only unread time refers to must not look unused
-        part = m_deps.defaults->readRowOwners(entriesKey, [&](const QString& taskId) { tasksWithStoredEntries.insert(taskId); });
+    if (part && !range) // a task only unread time refers to must not look unused
+        part = m_deps.defaults->readOwnersAmong(entriesKey, unansweredTasks(response, pending),
+                                                [&](const QString& taskId) { tasksWithStoredEntries.insert(taskId); });
     if (!part)
         ensureHistory();
     if (response.earliestDate)
         setEarliestDate(response.earliestDate);
-    const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;
 
     PullMerge::Input in;
     in.local = {m_tasks, m_timeEntries, m_switchLogs, m_tags};

@@ -16,8 +16,14 @@ QHash<QString, QString> AppStore::successorMap() const
     return next;
 }
 
-QList<TaskLogEntry> AppStore::activityLog(const QString& taskId) const
+QList<TaskLogEntry> AppStore::activityLog(const QString& taskId)
 {
+    // A chain's records lie anywhere in the history.
+    if (!wholeHistoryInMemory()) {
+        readWholeHistoryLater();
+        if (!wholeHistoryInMemory())
+            return {};
+    }
     const QHash<QString, QString> next = successorMap();
     QSet<QString> visited; // a cycle of previousTaskId links ends the walk
     QList<TaskModel> chain;
@@ -45,10 +51,10 @@ QList<TaskLogEntry> AppStore::activityLog(const QString& taskId) const
         TaskLogEntry row;
         row.task = task;
         row.date = dayKeyOfTimestamp(task.createdAt, zone);
-        for (const TimeEntry& e : timeEntries())
+        for (const TimeEntry& e : std::as_const(m_timeEntries))
             if (e.taskId == task.id)
                 row.totalMs += elapsedMs(e, m_deps.clock->now(), zone);
-        for (const SwitchLog& l : switchLogs())
+        for (const SwitchLog& l : std::as_const(m_switchLogs))
             if (l.toTaskId == task.id || (l.fromTaskId && *l.fromTaskId == task.id))
                 ++row.switchCount;
         rows.append(row);

@@ -31,15 +31,15 @@ void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
     if (op.path == u"/tasks") {
         SaveScope scope(*this);
         removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == id; });
-        removeRecords(m_timeEntries, [&](const TimeEntry& e) { return e.taskId == id; });
-        // A record that names the task only as where a switch came from stays.
-        removeRecords(m_switchLogs, [&](const SwitchLog& l) { return l.toTaskId == id; });
+        // Its rows go by their owner, without reading the history; a record that
+        // names the task only as where a switch came from stays.
+        removeRecordsOf(id);
     } else if (op.path == u"/time-entries") {
         SaveScope scope(*this);
-        removeRecords(m_timeEntries, [&](const TimeEntry& e) { return e.id == id; });
+        removeRecordById(m_timeEntries, id);
     } else if (op.path == u"/switch-logs") {
         SaveScope scope(*this);
-        removeRecords(m_switchLogs, [&](const SwitchLog& l) { return l.id == id; });
+        removeRecordById(m_switchLogs, id);
     } else if (op.path == u"/tags") {
         dropRefusedTag(id);
     } else if (op.path == u"/dictionaries") {

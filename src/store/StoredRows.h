@@ -138,6 +138,31 @@ public:
             keepAside(defaults, unreadable);
     }
 
+    // Adds the records of a read of some rows (`peek`) that `list` lacks, leaving out
+    // those removed and not yet written away; those removed since the read began are
+    // the caller's to look for (`removals`). Rows read are older than the ones in
+    // memory, so they go first: indices into `list` change.
+    void addRead(QList<Record>& list, QList<Record> read)
+    {
+        resolve(list);
+        m_hintsStale = true;
+        QSet<QString> known;
+        known.reserve(list.size());
+        for (const Record& r : std::as_const(list))
+            known.insert(r.id);
+        read.removeIf([&](const Record& r) {
+            return known.contains(r.id) || m_removed.contains(r.id)
+                || (!m_removedOwners.isEmpty() && m_removedOwners.contains(rowOwnerOf(r)));
+        });
+        read.reserve(read.size() + list.size());
+        for (Record& r : list)
+            read.append(std::move(r));
+        list = std::move(read);
+    }
+
+    // Counts every removal, written or not: a read made meanwhile may still hold the records.
+    quint64 removals() const { return m_removals; }
+
     // Writes every record again with its stamp (rows of a version that had none),
     // inside the caller's group.
     bool stampAll(UserDefaults& defaults, const QList<Record>& list)
@@ -167,7 +192,7 @@ public:
             return true;
         });
         if (removed)
-            m_hintsStale = true;
+            m_hintsStale = true, ++m_removals;
         return removed;
     }
 
@@ -183,6 +208,7 @@ public:
             m_written.clear();
             m_removed.clear();
             m_rewrite = true;
+            ++m_removals;
             return;
         }
         const RowDiff diff = RowDiff::between(before, after);
@@ -203,8 +229,19 @@ public:
         pendDiff(RowDiff::between(before, after), after);
     }
 
+    // The row of a record not in memory goes (a later read skips it until then).
+    void removeStored(const QString& id)
+    {
+        m_removed.insert(id);
+        m_written.remove(id);
+        ++m_removals;
+    }
     // Every record that the `owners` own goes, also those not read.
-    void removeOwned(const QSet<QString>& owners) { m_removedOwners.unite(owners); }
+    void removeOwned(const QSet<QString>& owners)
+    {
+        m_removedOwners.unite(owners);
+        m_removals += !owners.isEmpty();
+    }
     // Removed records whose rows are not yet written away: a reader of the rows skips them.
     const QSet<QString>& removedIds() const { return m_removed; }
     const QSet<QString>& removedOwners() const { return m_removedOwners; }
@@ -294,6 +331,7 @@ private:
             m_removed.insert(id);
             m_written.remove(id);
         }
+        m_removals += !diff.removed.isEmpty();
         for (qsizetype i : diff.written)
             m_written.insert(after[i].id, i);
         m_hintsStale = true;
@@ -387,6 +425,7 @@ private:
     QHash<QString, qsizetype> m_written; // ids to write, with where they were last seen
     QSet<QString> m_removed;
     QSet<QString> m_removedOwners; // not yet written: their rows are gone also from a later read
+    quint64 m_removals = 0;
     bool m_rewrite = false;
     bool m_hintsStale = false;
     bool m_legacyKeyLeft = false;

@@ -242,6 +242,28 @@ TEST_F(UserDefaultsTest, RowsAreFoundAndRemovedByTheirOwner)
     };
     EXPECT_EQ(owners(e), (QStringList{"A", "B"}));
 
+    // Asked about a few owners, the store answers those that own a row, each once.
+    struct Ask
+    {
+        QString collection;
+        QStringList owners;
+        QStringList found;
+    };
+    const Ask asks[] = {
+        {e, {"A", "Z", "B", "A"}, {"A", "B"}},
+        {e, {"C"}, {}}, // its row went to B
+        {e, {}, {}},
+        {other, {"A", "B"}, {"A"}},
+        {QStringLiteral("none"), {"A"}, {}},
+    };
+    for (const Ask& ask : asks) {
+        SCOPED_TRACE(ask.collection.toStdString() + ": " + ask.owners.join(u',').toStdString());
+        QStringList found;
+        EXPECT_TRUE(d.readOwnersAmong(ask.collection, ask.owners, [&found](const QString& o) { found << o; }));
+        found.sort();
+        EXPECT_EQ(found, ask.found);
+    }
+
     ASSERT_TRUE(d.removeOwnedRows(e, QStringLiteral("A")));
     EXPECT_EQ(rowIds(d, e), (QStringList{"2", "4", "5"}));
     EXPECT_EQ(d.rowCount(e), 3);

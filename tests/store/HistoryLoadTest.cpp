@@ -1,6 +1,8 @@
 // A launch reads the tasks, the open entries and the last days; the older history
 // is read when something needs it, and is then exactly what a full read gives.
 #include "StoreFixture.h"
+#include "store/SyncOutbox.h"
+#include "support/EventLoop.h"
 
 namespace {
 
@@ -73,24 +75,34 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
     EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey), s.switchLogs());
 }
 
-// Whatever looks past the last days reads the history first, and then works on all of it.
-TEST_F(HistoryLoadTest, WhatNeedsTheHistoryReadsItFirst)
+// An old day or range reads its own days by their stamps (a long range on another
+// thread, joining the view once read); what needs every record reads the history.
+// Either way a later full read gives each record once, in stored order.
+TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
 {
     struct Case
     {
         const char* name;
         std::function<void(Store&)> act;
         std::function<void(Store&)> check;
+        bool wholeRead;
     };
     const QList<Case> cases{
         {"an old day is viewed", [](Store& s) { s.goToDay(QStringLiteral("2024-03-01")); },
-         [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), QStringList{"E1"}); }},
+         [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), QStringList{"E1"}); }, false},
         {"a range reaching back", [](Store& s) { s.setRange(QStringLiteral("2024-04-20"), QStringLiteral("2024-05-02")); },
-         [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), (QStringList{"E3", "E4"})); }},
+         [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), (QStringList{"E3", "E4"})); }, false},
+        {"a long range", [](Store& s) { s.setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-03-31")); },
+         [](Store& s) {
+             EXPECT_EQ(ids(s.dateEntries()), (QStringList{"E1", "E2"}));
+             EXPECT_EQ(ids(s.dateSwitchLogs()), QStringList{"L1"});
+         },
+         false},
         {"an old switch gets a reason", [](Store& s) { s.setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
          [this](Store&) {
              EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey).first().reason, QStringLiteral("call"));
-         }},
+         },
+         true},
     };
     const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
     const QString copy = dir.filePath(QStringLiteral("start.sqlite"));
@@ -105,8 +117,90 @@ TEST_F(HistoryLoadTest, WhatNeedsTheHistoryReadsItFirst)
         Store& s = makeStore();
         ASSERT_FALSE(s.isHistoryLoaded());
         c.act(s);
-        EXPECT_TRUE(s.isHistoryLoaded());
+        ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
+        EXPECT_EQ(s.isHistoryLoaded(), c.wholeRead);
         c.check(s);
+        EXPECT_EQ(ids(s.timeEntries()), ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)));
+        EXPECT_EQ(ids(s.switchLogs()), ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)));
+        store.reset();
+        defaults.reset();
+    }
+}
+
+// A task deleted while its days are being read stays deleted when the read joins.
+TEST_F(HistoryLoadTest, ARangeReadMeanwhileDoesNotBringBackADeletedTask)
+{
+    Store& s = makeStore();
+    s.setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
+    ASSERT_TRUE(s.isReadingHistory());
+    s.deleteTask(QStringLiteral("B"));
+    ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
+    EXPECT_FALSE(s.isHistoryLoaded());
+    QStringList viewed = ids(s.dateEntries());
+    viewed.sort();
+    EXPECT_EQ(viewed, (QStringList{"E2", "E3"}));
+    EXPECT_EQ(ids(s.dateSwitchLogs()), QStringList{"L1"});
+    EXPECT_EQ(ids(s.timeEntries()), (QStringList{"E2", "E3"}));
+}
+
+// A card's activity log needs every record of its tasks: it is empty while the
+// history is read on another thread, then what a full read gives.
+TEST_F(HistoryLoadTest, ACardsActivityLogWaitsForTheHistoryReadElsewhere)
+{
+    const auto rows = [](const QList<TaskLogEntry>& log) {
+        QStringList out;
+        for (const TaskLogEntry& e : log)
+            out << QStringLiteral("%1 %2 %3 %4").arg(e.task.id, e.date).arg(e.totalMs).arg(e.switchCount);
+        return out;
+    };
+    Store& whole = makeStore();
+    whole.ensureHistory();
+    const QStringList expected = rows(whole.activityLog(QStringLiteral("B")));
+    ASSERT_FALSE(expected.isEmpty());
+
+    Store& s = makeStore();
+    EXPECT_TRUE(s.activityLog(QStringLiteral("B")).isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
+    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_EQ(rows(s.activityLog(QStringLiteral("B"))), expected);
+}
+
+// A creation the server refused is taken back without reading the history, also
+// when its record is older than the days in memory.
+TEST_F(HistoryLoadTest, ARefusedCreationIsTakenBackWithoutReadingTheHistory)
+{
+    struct Case
+    {
+        const char* path;
+        const char* id;
+        QStringList entries;
+        QStringList logs;
+    };
+    const Case cases[] = {
+        {"/tasks", "B", {"E2", "E3"}, {"L1"}},
+        {"/time-entries", "E1", {"E2", "E3", "E4"}, {"L1", "L2"}},
+        {"/switch-logs", "L1", {"E1", "E2", "E3", "E4"}, {"L2"}},
+    };
+    const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString copy = dir.filePath(QStringLiteral("start.sqlite"));
+    store.reset();
+    defaults.reset();
+    ASSERT_TRUE(QFile::copy(file, copy));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(copy, file));
+        defaults = std::make_unique<SqliteUserDefaults>(file);
+        Store& s = makeStore();
+        SyncOutbox::Op op;
+        op.method = QStringLiteral("POST");
+        op.path = QString::fromLatin1(c.path);
+        op.entityId = QString::fromLatin1(c.id);
+        s.handleDroppedOp(op);
+        EXPECT_FALSE(s.isHistoryLoaded());
+        EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), c.entries);
+        EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)), c.logs);
+        EXPECT_EQ(ids(s.timeEntries()), c.entries);
         store.reset();
         defaults.reset();
     }

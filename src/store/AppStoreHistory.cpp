@@ -1,0 +1,187 @@
+// The history older than the last days, read by the days asked for: a viewed day
+// or range, or the days a pull covers. Rows are found by their stamps' index; a
+// long span is read on another thread, so the event loop never waits for it.
+#include "store/AppStore.h"
+
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/DateUtils.h"
+#include "store/SyncPull.h"
+
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Days read on the spot; a longer span is read on another thread.
+constexpr qint64 spanDaysReadHere = 4;
+
+// A record's stamp reads a text without offset as UTC: a day's margin on each side covers any zone.
+std::optional<std::pair<qint64, qint64>> stampsOf(const QString& firstDay, const QString& lastDay, const QTimeZone& zone)
+{
+    const auto first = parseDayKey(firstDay);
+    if (!first)
+        return std::nullopt;
+    if (lastDay.isEmpty())
+        return std::pair{startOfDayMs(first->addDays(-1), zone), std::numeric_limits<qint64>::max()};
+    const auto last = parseDayKey(lastDay);
+    if (!last)
+        return std::nullopt;
+    return std::pair{startOfDayMs(first->addDays(-1), zone), startOfDayMs(last->addDays(2), zone)};
+}
+
+} // namespace
+
+struct AppStore::SpanRead
+{
+    QList<TimeEntry> entries;
+    QList<SwitchLog> logs;
+    bool ok = true;
+};
+
+bool AppStore::historyCovers(const QString& firstDay, const QString& lastDay) const
+{
+    if (isHistoryLoaded())
+        return true;
+    const auto span = stampsOf(firstDay, lastDay, m_deps.clock->timeZone());
+    return span && stampsInMemory(span->first, span->second);
+}
+
+bool AppStore::stampsInMemory(qint64 from, qint64 to) const
+{
+    if (isHistoryLoaded())
+        return true;
+    // Walks from the first stamp through the spans in memory (the recent one has no end).
+    qint64 at = from;
+    for (bool moved = true; moved && at < to;) {
+        if (at >= m_recentSince)
+            return true;
+        moved = false;
+        for (const auto& [a, b] : m_loadedSpans)
+            if (a <= at && at < b) {
+                at = b;
+                moved = true;
+            }
+    }
+    return at >= to;
+}
+
+bool AppStore::wholeHistoryInMemory() const
+{
+    return stampsInMemory(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+}
+
+void AppStore::readHistoryDays(const QString& firstDay, const QString& lastDay, bool later)
+{
+    const auto span = stampsOf(firstDay, lastDay, m_deps.clock->timeZone());
+    if (!span) {
+        ensureHistory();
+        return;
+    }
+    readHistorySpan(span->first, span->second, later);
+}
+
+void AppStore::readWholeHistoryLater()
+{
+    if (!wholeHistoryInMemory())
+        readHistorySpan(std::numeric_limits<qint64>::min(), m_recentSince, true);
+}
+
+void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
+{
+    const UserDefaults::RowSpanReader reader = m_deps.defaults->spanReader();
+    if (!reader) {
+        ensureHistory();
+        return;
+    }
+    to = std::min(to, m_recentSince); // the recent records are in memory
+    if (from >= to)
+        return;
+    const auto read = [reader, from, to] {
+        SpanRead r;
+        r.entries = StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
+            r.ok = reader(entriesKey, from, to, visit) && r.ok;
+        });
+        r.logs = StoredRows<SwitchLog>::peek([&](const UserDefaults::RowVisitor& visit) {
+            r.ok = reader(logsKey, from, to, visit) && r.ok;
+        });
+        return r;
+    };
+    const quint64 removals = historyRemovals();
+    if (!later || from > to - spanDaysReadHere * 24 * 3600 * 1000) {
+        addHistorySpan(read(), from, to, removals, false);
+        return;
+    }
+    for (const auto& [a, b] : std::as_const(m_spansReading))
+        if (a <= from && to <= b)
+            return; // already on its way
+    m_spansReading.append({from, to});
+    auto promise = std::make_shared<QPromise<SpanRead>>();
+    QFuture<SpanRead> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, read] {
+        promise->addResult(read());
+        promise->finish();
+    });
+    // Taken, not copied: the records move into the store's lists without a copy.
+    auto* watcher = new QFutureWatcher<SpanRead>(this);
+    connect(watcher, &QFutureWatcher<SpanRead>::finished, this, [this, watcher, from, to, removals] {
+        watcher->deleteLater();
+        m_spansReading.removeOne(std::pair{from, to});
+        addHistorySpan(watcher->future().takeResult(), from, to, removals, true);
+        Q_EMIT historySpanRead();
+    });
+    watcher->setFuture(future);
+}
+
+void AppStore::addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
+{
+    if (isHistoryLoaded())
+        return; // read whole meanwhile, or emptied by a sign-out
+    if (!read.ok) {
+        ensureHistory();
+    } else if (historyRemovals() != removals) {
+        // Records went meanwhile that the read may still hold: read again.
+        readHistorySpan(from, to, later);
+        return;
+    } else {
+        rows<TimeEntry>().addRead(m_timeEntries, std::move(read.entries));
+        rows<SwitchLog>().addRead(m_switchLogs, std::move(read.logs));
+        m_loadedSpans.append({from, to});
+        // The records joined before those in memory: indices into the lists moved.
+        m_derivedEntries.clear();
+        m_derivedLogs.clear();
+        m_derivedRebuild = true;
+        m_openEntriesKnown = false;
+    }
+    if (later)
+        recomputeDerived();
+}
+
+void AppStore::readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range)
+{
+    // Without a reader by stamps the merge works on what is in memory, as it can.
+    if (isHistoryLoaded() || !m_deps.defaults->spanReader())
+        return;
+    std::optional<qint64> first;
+    const auto take = [&](const QString& timestamp) {
+        if (const auto ms = parseTimestampMs(timestamp, QTimeZone::utc()); ms && (!first || *ms < *first))
+            first = ms;
+    };
+    for (const TimeEntry& e : response.timeEntries)
+        take(e.startedAt);
+    for (const SwitchLog& l : response.switchLogs)
+        take(l.switchedAt);
+    qint64 from = first ? *first - 24 * 3600 * 1000 : std::numeric_limits<qint64>::max();
+    if (range)
+        if (const auto span = stampsOf(range->from, range->to, m_deps.clock->timeZone()))
+            from = std::min(from, span->first);
+    if (!stampsInMemory(from, m_recentSince))
+        readHistorySpan(from, m_recentSince, false);
+}
