@@ -4,6 +4,7 @@
 // it iconic (WM_STATE), as a window manager minimising it would.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>

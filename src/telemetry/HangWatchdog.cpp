@@ -39,9 +39,12 @@ void HangWatchdog::start()
     // activity is the beat, and its going to wait says there is nothing to watch.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread()))
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
         m_aboutToBlock = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                                  [this] { rest(steadyNow()); }, Qt::DirectConnection);
+        m_awake = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { beat(steadyNow()); },
+                          Qt::DirectConnection);
+    }
     m_watcher = std::thread([this] { watch(); });
 }
 
@@ -50,6 +53,7 @@ void HangWatchdog::stop()
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     disconnect(m_aboutToBlock);
+    disconnect(m_awake);
     if (!m_watcher.joinable())
         return;
     {
@@ -79,7 +83,9 @@ void HangWatchdog::beat(Millis now)
             AtomicFile::remove(m_deps.recordPath);
         }
         m_lastBeat = now;
-        wake = m_idle && m_resting;
+        // The resting watcher is told once; it then looks at the loop itself.
+        wake = m_resting && !m_workSeen;
+        m_workSeen = m_workSeen || m_resting;
         m_idle = false;
     }
     if (wake)
@@ -137,8 +143,9 @@ void HangWatchdog::watch()
                 m_deps.onRest();
                 lock.lock();
             }
-            m_wake.wait(lock, [this] { return m_stopping || !m_idle; });
+            m_wake.wait(lock, [this] { return m_stopping || m_workSeen; });
             m_resting = false;
+            m_workSeen = false;
             continue;
         }
         const auto due = std::chrono::steady_clock::time_point(

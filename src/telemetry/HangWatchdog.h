@@ -12,7 +12,8 @@
 #include <thread>
 
 // Notices when the main thread stops answering. Every event the main thread
-// delivers is a beat, and its event loop going to wait says it is idle; a thread
+// delivers, and each turn of its event loop, is a beat, and the loop going to
+// wait says it is idle; a thread
 // of its own checks the beats only while the loop is at work, so an idle app
 // wakes for nothing. While no beat has come for the threshold during work, the
 // hang so far is kept in a record file, so a process that never recovers is
@@ -64,8 +65,10 @@ private:
     bool m_idle = false;
     bool m_hanging = false;
     bool m_resting = false; // the watcher waits for work, with no deadline
+    bool m_workSeen = false; // a beat came while it rested
     std::thread m_watcher;
     std::condition_variable m_wake;
     bool m_stopping = false;
     QMetaObject::Connection m_aboutToBlock;
+    QMetaObject::Connection m_awake;
 };

@@ -67,7 +67,7 @@ TEST(HangWatchdog, AHungEventIsFoundWhileTheLoopIsWatched)
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("hang.json"));
     QList<std::chrono::milliseconds> ended;
-    HangWatchdog watchdog({record, {}, 100ms, 20ms, [&](std::chrono::milliseconds length) { ended.append(length); }, {}});
+    HangWatchdog watchdog({record, {}, 100ms, 50ms, [&](std::chrono::milliseconds length) { ended.append(length); }, {}});
     watchdog.start();
     bool recorded = false;
     QTimer::singleShot(0, [&] {
