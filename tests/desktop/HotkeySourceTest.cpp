@@ -14,6 +14,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+// Xlib's event names would shadow Qt's.
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
 
 namespace {
 

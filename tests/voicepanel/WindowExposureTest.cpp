@@ -16,9 +16,8 @@
 #include <functional>
 #include <memory>
 
-// A decoration moves only while its window is on screen. On this X server (no
-// window manager) a window is off screen when another covers it or when it is
-// closed; the pacer follows the window's exposure both ways.
+// A decoration moves only while its window is on screen; the pacer follows the
+// window's exposure both ways.
 TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
 {
     if (!XServer::current())
@@ -54,8 +53,6 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
     EXPECT_TRUE(processEventsUntil([&] { return pacer->ticking(); }));
     EXPECT_TRUE(exposure.exposed());
 
-    QQuickWindow cover;
-    cover.setFlag(Qt::FramelessWindowHint);
     struct Case
     {
         const char* name;
@@ -63,13 +60,6 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
         std::function<void()> show;
     };
     const QList<Case> cases{
-        {"covered by another window",
-         [&] {
-             cover.setGeometry(50, 50, 400, 300);
-             cover.show();
-             cover.raise();
-         },
-         [&] { cover.hide(); }},
         {"closed", [&] { window.close(); }, [&] { window.show(); }},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@ void WindowExposure::setWindow(QWindow* window)
     if (m_window) {
         m_window->installEventFilter(this);
         connect(m_window, &QObject::destroyed, this, &WindowExposure::update, Qt::UniqueConnection);
+        connect(m_window, &QWindow::visibilityChanged, this, &WindowExposure::update, Qt::UniqueConnection);
     }
     Q_EMIT windowChanged();
     update();
@@ -28,7 +29,10 @@ bool WindowExposure::eventFilter(QObject* watched, QEvent* event)
 
 void WindowExposure::update()
 {
-    const bool exposed = m_window && m_window->isExposed();
+    // Hidden or minimised, a window may keep its last exposure until the window
+    // system says otherwise.
+    const bool exposed = m_window && m_window->isVisible() && m_window->visibility() != QWindow::Minimized
+        && m_window->isExposed();
     if (exposed == m_exposed)
         return;
     m_exposed = exposed;
