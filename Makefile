@@ -74,6 +74,7 @@ bench: build
 	@echo "== bench/startup"; BUILD=$(BUILD) bench/startup
 	@echo "== bench/app_footprint"; BUILD=$(BUILD) bench/app_footprint
 	@echo "== bench/shown_cpu"; BUILD=$(BUILD) bench/shown_cpu
+	@echo "== bench/unseen"; BUILD=$(BUILD) bench/unseen
 
 # The telemetry tests under ThreadSanitizer, in a build folder of their own (not
 # part of `make test`). Qt itself is not instrumented; tests/telemetry/tsan.supp

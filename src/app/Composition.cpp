@@ -37,6 +37,7 @@
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
+#include "ui/design/WindowExposure.h"
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/voice/VoicePanel.h"
 #include "ui/settings/SettingsModel.h"
@@ -401,6 +402,13 @@ bool Composition::showWindow()
         });
     }, Qt::SingleShotConnection);
     QTimer::singleShot(500, store, [store] { store->start(); }); // should no frame come
+    // Running times move by the second only while the window is on screen; the tray
+    // keeps its own once-a-minute beat.
+    auto* exposure = new WindowExposure(shown);
+    exposure->setWindow(shown);
+    store->setLiveTicking(exposure->exposed());
+    QObject::connect(exposure, &WindowExposure::exposedChanged, store,
+                     [store, exposure] { store->setLiveTicking(exposure->exposed()); });
     // The outcome of a check asked for from the tray shows in the window.
     QObject::connect(m_updater.get(), &Updater::resultChanged, m_engine.get(), [this] {
         if (m_updater->resultPending())

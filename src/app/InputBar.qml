@@ -7,6 +7,7 @@ import Pendro
 // microphone toggles listening.
 Item {
     id: bar
+    WindowExposure { id: exposure; window: bar.Window.window }
     objectName: "inputBar"
     required property ThemeManager theme
     required property InputBarModel model
@@ -229,7 +230,7 @@ Item {
                 name: bar.listening ? "waveform" : "mic"
                 color: mic.hot ? bar.tc.accent : bar.tc.inkSoft
                 SequentialAnimation on opacity {
-                    running: bar.listening && !bar.theme.reduceMotion
+                    running: bar.listening && !bar.theme.reduceMotion && exposure.exposed
                     loops: Animation.Infinite
                     alwaysRunToEnd: true
                     NumberAnimation { to: 0.45; duration: 500 }

@@ -37,7 +37,7 @@ public:
 struct LinuxDesktop::Parts
 {
     explicit Parts(const UserDefaults& defaults)
-        : hotkeys(clock), recordings(Paths::file(QStringLiteral("recordings"))),
+        : recordings(Paths::file(QStringLiteral("recordings"))),
           mediaPlayers(QDBusConnection::sessionBus(), defaults), tray(QDBusConnection::sessionBus()),
           // starts loading its model on its own thread now, not at the first key press
           recognizer({QString(), spokenCommands()})

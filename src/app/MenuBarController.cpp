@@ -101,10 +101,23 @@ void MenuBarController::refreshTitle()
     if (!m_installed)
         return;
     const std::optional<TaskModel>& running = m_deps.store->activeTask();
-    const QString text =
-        running ? MenuBarModel::menuBarTitle(DayRows::shownTotalMs(running->id, m_deps.store->dateEntries(), m_deps.tick->now(),
-                                                                    m_deps.clock->timeZone()),
-                                          running->title) : QString();
+    const qint64 totalMs = running ? DayRows::shownTotalMs(running->id, m_deps.store->dateEntries(),
+                                                           m_deps.clock->now(), m_deps.clock->timeZone())
+                                   : 0;
+    const QString text = running ? MenuBarModel::menuBarTitle(totalMs, running->title) : QString();
+    // The shared clock stops while no window shows seconds: the title keeps its own
+    // beat, once a minute, only while it shows a running total.
+    if (m_minuteTimer) {
+        m_deps.clock->cancel(m_minuteTimer);
+        m_minuteTimer = 0;
+    }
+    if (running && isEnabled()) {
+        const qint64 untilNextMinute = 60'000 - std::max<qint64>(totalMs, 0) % 60'000;
+        m_minuteTimer = m_deps.clock->schedule(std::chrono::milliseconds(untilNextMinute), this, [this] {
+            m_minuteTimer = 0;
+            refreshTitle();
+        });
+    }
     const QString symbol = running ? runningSymbol : idleSymbol;
     const QString key = symbol + u'|' + text;
     if (key == m_lastTitle)

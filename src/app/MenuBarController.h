@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
 
 #include "platform/desktop/TrayItem.h"
@@ -19,8 +20,9 @@ class UserDefaults;
 // stop it, mark it done, switch to another open task, open the window, check for
 // updates and quit. Shown while "pendro.menuBar.enabled" reads true (absent, or
 // anything but a boolean, reads true), following every change at once. The title
-// is drawn again only when its text changes (whole minutes), though the shared
-// clock ticks each second; the menu is rebuilt when the host is about to open it
+// is drawn again only when its text changes (whole minutes); it is worked out again
+// at the turn of the running total's minute and, while the shared clock ticks
+// (the window shows seconds), each second; the menu is rebuilt when the host is about to open it
 // and whenever the tasks or the running task change, since some hosts never ask.
 class MenuBarController : public QObject
 {
@@ -59,4 +61,5 @@ private:
     Dependencies m_deps;
     bool m_installed = false;
     QString m_lastTitle; // the key of the last drawn state
+    Clock::TimerId m_minuteTimer = 0;
 };

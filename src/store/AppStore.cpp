@@ -342,6 +342,22 @@ void AppStore::startLiveTimer()
     m_liveTimer.setTimerType(Qt::PreciseTimer);
     m_liveTimer.setInterval(1000);
     connect(&m_liveTimer, &QTimer::timeout, this, &AppStore::liveTick);
+    if (m_liveTicking)
+        m_liveTimer.start();
+}
+
+void AppStore::setLiveTicking(bool ticking)
+{
+    if (ticking == m_liveTicking)
+        return;
+    m_liveTicking = ticking;
+    if (!ticking) {
+        m_liveTimer.stop();
+        return;
+    }
+    if (!m_started)
+        return;
+    liveTick();
     m_liveTimer.start();
 }
 

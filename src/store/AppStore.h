@@ -202,6 +202,10 @@ public:
     // One beat of the live timer; public so tests need not wait for a second to pass.
     void liveTick();
     const QTimer& liveTimer() const { return m_liveTimer; }
+    // Whether anything on screen shows the running time by the second (on at
+    // start). Off, the live timer stops; on again, the clock catches up at once.
+    void setLiveTicking(bool ticking);
+    bool liveTicking() const { return m_liveTicking; }
 
     // ---- task lifecycle ----
     // Ids are taken by value: a caller may pass a text that lives in the store's own
@@ -440,6 +444,7 @@ private:
     QList<std::pair<qint64, qint64>> m_loadedSpans;
     QList<std::pair<qint64, qint64>> m_spansReading;
     QTimer m_liveTimer;
+    bool m_liveTicking = true;
     bool m_hasPulledSinceLaunch = false;
     bool m_staleCheckPending = false;
     QSet<QString> m_deletedTaskIds;

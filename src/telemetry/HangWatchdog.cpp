@@ -2,6 +2,8 @@
 
 #include "platform/AtomicFile.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -16,11 +18,7 @@ const QString hangMsKey = QStringLiteral("hangMs");
 
 } // namespace
 
-HangWatchdog::HangWatchdog(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps))
-{
-    m_timer.setInterval(m_deps.interval);
-    connect(&m_timer, &QTimer::timeout, this, [this] { beat(steadyNow()); });
-}
+HangWatchdog::HangWatchdog(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {}
 
 HangWatchdog::~HangWatchdog()
 {
@@ -31,22 +29,31 @@ void HangWatchdog::start()
 {
     if (m_watcher.joinable())
         return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+        m_idle = false;
+    }
     beat(steadyNow());
-    m_timer.start();
-    m_stopping = false;
-    m_watcher = std::thread([this] {
-        std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, m_deps.interval, [this] { return m_stopping; })) {
-            lock.unlock();
-            check(steadyNow());
-            lock.lock();
-        }
-    });
+    // Every event of this thread passes the application's filters: the loop's own
+    // activity is the beat, and its going to wait says there is nothing to watch.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        m_aboutToBlock = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                                 [this] { rest(steadyNow()); }, Qt::DirectConnection);
+        m_awake = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { beat(steadyNow()); },
+                          Qt::DirectConnection);
+    }
+    m_watcher = std::thread([this] { watch(); });
 }
 
 void HangWatchdog::stop()
 {
-    m_timer.stop();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    disconnect(m_aboutToBlock);
+    disconnect(m_awake);
     if (!m_watcher.joinable())
         return;
     {
@@ -57,17 +64,48 @@ void HangWatchdog::stop()
     m_watcher.join();
 }
 
+bool HangWatchdog::eventFilter(QObject*, QEvent*)
+{
+    beat(steadyNow());
+    return false;
+}
+
 void HangWatchdog::beat(Millis now)
 {
     std::optional<Millis> ended;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_lastBeat && (m_hanging || now - *m_lastBeat >= m_deps.threshold)) {
+        // After an idle wait the gap since the last beat is no hang.
+        if (m_lastBeat && (m_hanging || (!m_idle && now - *m_lastBeat >= m_deps.threshold))) {
             ended = now - *m_lastBeat;
             m_hanging = false;
             AtomicFile::remove(m_deps.recordPath);
         }
         m_lastBeat = now;
+        // The resting watcher is told once; it then looks at the loop itself.
+        wake = m_resting && !m_workSeen;
+        m_workSeen = m_workSeen || m_resting;
+        m_idle = false;
+    }
+    if (wake)
+        m_wake.notify_one();
+    if (ended && m_deps.onHangEnded)
+        m_deps.onHangEnded(*ended);
+}
+
+void HangWatchdog::rest(Millis now)
+{
+    std::optional<Millis> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_hanging && m_lastBeat) {
+            ended = now - *m_lastBeat;
+            m_hanging = false;
+            AtomicFile::remove(m_deps.recordPath);
+        }
+        m_lastBeat = now;
+        m_idle = true;
     }
     if (ended && m_deps.onHangEnded)
         m_deps.onHangEnded(*ended);
@@ -76,12 +114,48 @@ void HangWatchdog::beat(Millis now)
 void HangWatchdog::check(Millis now)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_lastBeat || now - *m_lastBeat < m_deps.threshold)
+    if (m_idle || !m_lastBeat || now - *m_lastBeat < m_deps.threshold)
         return;
     m_hanging = true;
     QJsonObject record = m_deps.runInfo;
     record.insert(hangMsKey, qint64((now - *m_lastBeat).count()));
     AtomicFile::write(m_deps.recordPath, QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+std::optional<HangWatchdog::Millis> HangWatchdog::nextLook() const
+{
+    if (m_idle || !m_lastBeat)
+        return std::nullopt;
+    if (m_hanging)
+        return steadyNow() + m_deps.interval;
+    return *m_lastBeat + m_deps.threshold;
+}
+
+void HangWatchdog::watch()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        const std::optional<Millis> next = nextLook();
+        if (!next) {
+            m_resting = true;
+            if (m_deps.onRest) {
+                lock.unlock();
+                m_deps.onRest();
+                lock.lock();
+            }
+            m_wake.wait(lock, [this] { return m_stopping || m_workSeen; });
+            m_resting = false;
+            m_workSeen = false;
+            continue;
+        }
+        const auto due = std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(*next));
+        if (m_wake.wait_until(lock, due, [this] { return m_stopping; }))
+            break;
+        lock.unlock();
+        check(steadyNow());
+        lock.lock();
+    }
 }
 
 std::optional<std::pair<HangWatchdog::Millis, QJsonObject>> HangWatchdog::readRecord(const QString& path)

@@ -3,7 +3,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,9 +11,12 @@
 #include <optional>
 #include <thread>
 
-// Notices when the main thread stops answering. The main thread beats on a timer;
-// a thread of its own checks the beats. While no beat has come for the threshold,
-// the hang so far is kept in a record file, so a process that never recovers is
+// Notices when the main thread stops answering. Every event the main thread
+// delivers, and each turn of its event loop, is a beat, and the loop going to
+// wait says it is idle; a thread
+// of its own checks the beats only while the loop is at work, so an idle app
+// wakes for nothing. While no beat has come for the threshold during work, the
+// hang so far is kept in a record file, so a process that never recovers is
 // still reported at the next launch; a hang that ends is handed to `onHangEnded`
 // and its record removed.
 class HangWatchdog : public QObject
@@ -28,32 +30,45 @@ public:
         QString recordPath;
         QJsonObject runInfo;            // stored with the record
         Millis threshold{2000};
-        Millis interval{250};           // of the beats and of the checks
+        Millis interval{250};           // of the record's updates while a hang lasts
         std::function<void(Millis)> onHangEnded; // on the main thread
+        std::function<void()> onRest;   // on the watching thread, when it waits for work to watch
     };
 
     explicit HangWatchdog(Dependencies deps, QObject* parent = nullptr);
     ~HangWatchdog() override;
 
-    // Beats on this object's thread and checks from a thread of its own.
+    // Follows this object's thread (the main thread) and checks from a thread of its own.
     void start();
     void stop();
 
-    // The two halves, with times on the steady clock: the beat of the watched
-    // thread, and the watchdog's look at it.
+    // The two halves, with times on the steady clock: the watched thread at work
+    // (a beat) or gone idle (a rest), and the watchdog's look at it.
     void beat(Millis now);
+    void rest(Millis now);
     void check(Millis now);
 
     // The hang a record holds: its length so far and the run's information.
     static std::optional<std::pair<Millis, QJsonObject>> readRecord(const QString& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void watch();
+    // When the watcher next looks, or nothing while the loop is idle. Under the mutex.
+    std::optional<Millis> nextLook() const;
+
     Dependencies m_deps;
-    QTimer m_timer;
     std::mutex m_mutex; // orders the record's writes and its removal
     std::optional<Millis> m_lastBeat;
+    bool m_idle = false;
     bool m_hanging = false;
+    bool m_resting = false; // the watcher waits for work, with no deadline
+    bool m_workSeen = false; // a beat came while it rested
     std::thread m_watcher;
     std::condition_variable m_wake;
     bool m_stopping = false;
+    QMetaObject::Connection m_aboutToBlock;
+    QMetaObject::Connection m_awake;
 };

@@ -115,6 +115,28 @@ TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
     EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
 }
 
+// With the window off screen the shared clock rests; the title keeps its minutes
+// on a beat of its own, one callback at a time, and none once nothing runs.
+TEST_F(TrayItemTest, TheTitleTurnsItsMinutesWhileTheSharedClockRests)
+{
+    store->setLiveTicking(false);
+    controller->install();
+    ASSERT_TRUE(host->waitForItems(1));
+    const int idleTimers = clock.pendingTimers();
+    const std::optional<QString> id = store->startTask(u"Review"_s);
+    ASSERT_TRUE(id);
+    QTRY_COMPARE(label(), u"0m  Review"_s);
+    EXPECT_EQ(clock.pendingTimers(), idleTimers + 1);
+    for (int minute = 1; minute <= 3; ++minute) {
+        clock.advance(60s);
+        QTRY_COMPARE(label(), QString::number(minute) + u"m  Review"_s);
+        EXPECT_EQ(clock.pendingTimers(), idleTimers + 1);
+    }
+    store->stopActive(*id);
+    QTRY_COMPARE(label(), QString());
+    EXPECT_EQ(clock.pendingTimers(), idleTimers);
+}
+
 TEST_F(TrayItemTest, MenuReadOverTheBusAndStopClickedThroughIt)
 {
     store->startTask(u"Older"_s);

@@ -226,4 +226,28 @@ TEST_F(DayCardsModelTest, TheLiveEndedLabelTurnsOverOnTheClocksWholeSeconds)
     EXPECT_EQ(changes, 2);
 }
 
+// Off screen the label schedules nothing; back on screen it shows the time at once
+// and ticks again on the whole seconds.
+TEST_F(DayCardsModelTest, TheLiveEndedLabelRestsOffScreenAndCatchesUpWhenBack)
+{
+    Store& s = openWith({running("A")}, {entry("e1", "A", "2024-05-02T11:59:00.000Z")});
+    DayBoundary& boundary = *view(s).boundary();
+    ASSERT_TRUE(boundary.ticking());
+    int changes = 0;
+    QObject::connect(&boundary, &DayBoundary::changed, [&] { ++changes; });
+    boundary.setOnScreen(false);
+    EXPECT_FALSE(boundary.ticking());
+    const int pending = clock.pendingTimers();
+    clock.advance(std::chrono::minutes(5));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(clock.pendingTimers(), pending);
+    boundary.setOnScreen(true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(boundary.endedTime(), DayBoundaryRules::boundaryTime(clock.now(), DayBoundaryRules::Edge::Ended,
+                                                                   s.dateEntries(), clock.timeZone()));
+    EXPECT_TRUE(boundary.ticking());
+    clock.advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(changes, 2);
+}
+
 } // namespace

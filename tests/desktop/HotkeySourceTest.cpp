@@ -2,7 +2,6 @@
 
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
-#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -10,7 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// Xlib's event names would shadow Qt's.
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
 
 namespace {
 
@@ -82,8 +90,7 @@ protected:
 
     QProcess server;
     QByteArray outerDisplay;
-    ManualClock clock;
-    X11HotkeySource source{clock};
+    X11HotkeySource source;
     QList<M> seen;
     std::vector<std::unique_ptr<QProcess>> holders;
 };
@@ -128,26 +135,45 @@ TEST_F(HotkeySourceTest, OtherKeysAreNeverReported)
     EXPECT_TRUE(logs.lines().isEmpty()) << logs.lines().join('\n').toStdString();
 }
 
-// A release the source never got (its events unread here) is found by the slow
-// timer, and the late event changes nothing afterwards.
-TEST_F(HotkeySourceTest, AMissedReleaseIsFoundByTheTimer)
+// A release the source never got (a console switch, a screen locker's grab) is
+// mended by reading the server's key map again; that happens when the focus
+// moves, never on a clock.
+TEST_F(HotkeySourceTest, TheKeyMapIsReadAgainWhenTheFocusMoves)
 {
     ASSERT_TRUE(source.start());
-    hold({"Control_L"});
-    ASSERT_TRUE(waitFor(control));
-    xdotool({"keyup", "Control_L"});
-    EXPECT_EQ(seen.last(), control);
-    clock.advance(X11HotkeySource::reconcileEvery);
-    EXPECT_EQ(seen.last(), none);
-    hold({"Shift_L"});
-    ASSERT_TRUE(waitFor(shift));
-    EXPECT_EQ(seen, QList<M>({control, none, shift}));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const Window root = DefaultRootWindow(display);
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> moveFocus;
+    };
+    const QList<Case> cases{
+        {"without a window manager, the input focus", [&] {
+             XSetInputFocus(display, None, RevertToNone, CurrentTime);
+             XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+         }},
+        {"a window manager's active window", [&] {
+             const unsigned long none = 0;
+             XChangeProperty(display, root, active, XA_WINDOW, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(&none), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = source.keymapReads();
+        c.moveFocus();
+        XFlush(display);
+        EXPECT_TRUE(processEventsUntil([&] { return source.keymapReads() > before; }, std::chrono::seconds(10)));
+    }
+    XCloseDisplay(display);
 }
 
 TEST_F(HotkeySourceTest, KeysHeldBeforeStartCount)
 {
-    ManualClock otherClock;
-    X11HotkeySource watcher(otherClock);
+    X11HotkeySource watcher;
     QList<M> watched;
     QObject::connect(&watcher, &HotkeySource::modifiersChanged, [&](M held) { watched.append(held); });
     ASSERT_TRUE(watcher.start());
@@ -160,8 +186,7 @@ TEST_F(HotkeySourceTest, KeysHeldBeforeStartCount)
 // A second source, left running, shows that the keys were pressed.
 TEST_F(HotkeySourceTest, NothingIsReportedAfterStop)
 {
-    ManualClock otherClock;
-    X11HotkeySource watcher(otherClock);
+    X11HotkeySource watcher;
     QList<M> watched;
     QObject::connect(&watcher, &HotkeySource::modifiersChanged, [&](M held) { watched.append(held); });
     ASSERT_TRUE(watcher.start());
@@ -170,7 +195,6 @@ TEST_F(HotkeySourceTest, NothingIsReportedAfterStop)
     xdotool({"key", "Control_L"});
     hold({"Shift_L"});
     ASSERT_TRUE(processEventsUntil([&] { return watched.contains(shift); }));
-    clock.advance(X11HotkeySource::reconcileEvery * 3);
     QCoreApplication::processEvents();
     EXPECT_TRUE(seen.isEmpty());
 }
@@ -180,8 +204,7 @@ TEST(LocalHotkeyTest, WithoutAnXServerTheAppsOwnKeysCount)
 {
     const QByteArray display = qgetenv("DISPLAY");
     qunsetenv("DISPLAY");
-    ManualClock clock;
-    X11HotkeySource source(clock);
+    X11HotkeySource source;
     QList<HotkeySource::Modifiers> seen;
     QObject::connect(&source, &HotkeySource::modifiersChanged, [&](HotkeySource::Modifiers held) { seen.append(held); });
     EXPECT_FALSE(source.start());

@@ -193,6 +193,17 @@ TEST_F(AppStoreTest, LiveTickMovesTheClockOnlyWhileATaskRuns)
     running.liveTick();
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(tick.now(), clock.now());
+
+    // With nothing on screen showing seconds the timer stops; back, the clock
+    // catches up at once.
+    running.setLiveTicking(false);
+    EXPECT_FALSE(running.liveTimer().isActive());
+    clock.advance(std::chrono::minutes(3));
+    EXPECT_EQ(spy.count(), 2);
+    running.setLiveTicking(true);
+    EXPECT_TRUE(running.liveTimer().isActive());
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(tick.now(), clock.now());
 }
 
 } // namespace

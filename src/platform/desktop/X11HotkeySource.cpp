@@ -9,7 +9,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
-X11HotkeySource::X11HotkeySource(Clock& clock, QObject* parent) : HotkeySource(parent), m_clock(clock)
+X11HotkeySource::X11HotkeySource(QObject* parent) : HotkeySource(parent)
 {
     connect(&m_local, &ModifierKeyFilter::heldChanged, this, &X11HotkeySource::publish);
 }
@@ -33,10 +33,8 @@ bool X11HotkeySource::start()
     m_global = openDisplay() && !waylandSession();
     if (!m_global)
         m_local.install();
-    if (m_display) {
+    if (m_display)
         reconcile(); // keys already held count from the start
-        scheduleReconcile();
-    }
     return m_global;
 }
 
@@ -45,8 +43,6 @@ void X11HotkeySource::stop()
     if (!m_running)
         return;
     m_running = false;
-    m_clock.cancel(m_timer);
-    m_timer = 0;
     closeDisplay();
     m_local.remove();
     m_heldKeys.clear();
@@ -72,6 +68,10 @@ bool X11HotkeySource::openDisplay()
     XISetMask(bits, XI_RawKeyRelease);
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    // The focus moving (a window manager names the window in the root's
+    // _NET_ACTIVE_WINDOW; without one the root window hears of it) is when a
+    // release may have gone unseen.
+    XSelectInput(m_display, DefaultRootWindow(m_display), FocusChangeMask | PropertyChangeMask);
     readKeyboardMapping();
     XFlush(m_display);
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
@@ -112,7 +112,8 @@ void X11HotkeySource::readKeyboardMapping()
     XFree(syms);
 }
 
-// Takes what Xlib has read or can read without waiting.
+// Takes what Xlib has read or can read without waiting. Focus changes carry
+// nothing to take: they only bring a reconcile after the batch.
 void X11HotkeySource::readEvents()
 {
     while (m_display && XEventsQueued(m_display, QueuedAfterReading) > 0) {
@@ -150,6 +151,7 @@ void X11HotkeySource::reconcile()
     m_snapshotSerial = NextRequest(m_display);
     char keys[32] = {};
     XQueryKeymap(m_display, keys);
+    ++m_keymapReads;
     m_heldKeys.clear();
     for (auto it = m_modifierKeys.cbegin(); it != m_modifierKeys.cend(); ++it) {
         const int code = it.key();
@@ -158,14 +160,6 @@ void X11HotkeySource::reconcile()
     }
     publish();
     readEvents(); // the answer may have brought newer events, which the notifier will not announce
-}
-
-void X11HotkeySource::scheduleReconcile()
-{
-    m_timer = m_clock.schedule(reconcileEvery, this, [this] {
-        reconcile();
-        scheduleReconcile();
-    });
 }
 
 void X11HotkeySource::publish()

@@ -84,11 +84,25 @@ void DayBoundary::refresh()
     armTick();
 }
 
+void DayBoundary::setOnScreen(bool onScreen)
+{
+    if (onScreen == m_onScreen)
+        return;
+    m_onScreen = onScreen;
+    Q_EMIT onScreenChanged();
+    if (onScreen) {
+        refresh();
+    } else if (m_tick) {
+        m_clock->cancel(m_tick);
+        m_tick = 0;
+    }
+}
+
 void DayBoundary::armTick()
 {
     // The live label has its own beat, on the clock's whole seconds: it shows them,
     // and the window's other once-a-second changes fall in the same frame.
-    if (!live() || m_tick)
+    if (!live() || m_tick || !m_onScreen)
         return;
     const auto untilNextSecond = std::chrono::milliseconds(1000 - m_clock->now().time().msec());
     m_tick = m_clock->schedule(untilNextSecond, this, [this] {

@@ -30,8 +30,9 @@ bool hasOpenEntry(const QList<TimeEntry>& entries);
 } // namespace DayBoundaryRules
 
 // The two labels framing the day list: when the viewed day's work started and
-// ended. While an entry of the day is open the "ended" time follows the clock,
-// redrawn every second on the injected clock.
+// ended. While an entry of the day is open and the labels are on screen, the
+// "ended" time follows the clock, redrawn every second on the injected clock; off
+// screen nothing ticks, and coming back redraws at once.
 class DayBoundary : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ class DayBoundary : public QObject
     Q_PROPERTY(QString startedTime READ startedTime NOTIFY changed)
     Q_PROPERTY(QString endedTime READ endedTime NOTIFY changed)
     Q_PROPERTY(bool live READ live NOTIFY changed)
+    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
 public:
     DayBoundary(AppStore* store, Clock* clock, QObject* parent = nullptr);
     ~DayBoundary() override;
@@ -49,11 +51,15 @@ public:
     QString startedTime() const;
     QString endedTime() const;
     bool live() const;
+    bool onScreen() const { return m_onScreen; }
+    void setOnScreen(bool onScreen);
+    bool ticking() const { return m_tick != 0; }
 
     void refresh();
 
 Q_SIGNALS:
     void changed();
+    void onScreenChanged();
 
 private:
     void armTick();
@@ -61,4 +67,5 @@ private:
     QPointer<AppStore> m_store;
     Clock* m_clock;
     Clock::TimerId m_tick = 0;
+    bool m_onScreen = true;
 };

@@ -22,6 +22,10 @@ Item {
         function onRunningTaskLeads() { page.scrollToTopRequested() }
     }
 
+    // The live "Day ended" time ticks only while someone can see it.
+    WindowExposure { id: exposure; window: page.Window.window }
+    Binding { target: page.day.boundary; property: "onScreen"; value: exposure.exposed && page.visible }
+
     // Focus moved into the page, as by Tab, brings what has it into sight; the list
     // then makes the card after it, so the keyboard reaches every card.
     Connections {

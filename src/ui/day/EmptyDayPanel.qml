@@ -5,6 +5,8 @@ import Pendro
 // push-to-talk gesture, elsewhere that nothing was tracked.
 Item {
     id: panel
+    // The breath is drawn only while the window is on screen.
+    WindowExposure { id: exposure; window: panel.Window.window }
     required property ThemeManager theme
     required property DayView day
     readonly property var tc: theme.colors
@@ -53,7 +55,7 @@ Item {
                 theme: panel.theme
                 glyphs: panel.day.hintKeys
                 SequentialAnimation on scale {
-                    running: panel.breathing && panel.visible
+                    running: panel.breathing && panel.visible && exposure.exposed
                     loops: Animation.Infinite
                     NumberAnimation { from: 1; to: 1.04; duration: 1600; easing.type: Easing.InOutQuad }
                     NumberAnimation { from: 1.04; to: 1; duration: 1600; easing.type: Easing.InOutQuad }

@@ -1,8 +1,8 @@
 import QtQuick
 import Pendro
 
-// A small busy sign: three dots that fade in turn while visible (still with
-// reduced motion).
+// A small busy sign: three dots that fade in turn while visible and their window
+// exposed (still with reduced motion).
 Row {
     id: dots
     required property ThemeManager theme
@@ -14,10 +14,11 @@ Row {
     Accessible.role: Accessible.Animation
     Accessible.name: "Working"
 
+    WindowExposure { id: exposure; window: dots.Window.window }
     Timer {
         interval: 300
         repeat: true
-        running: dots.visible && !dots.theme.reduceMotion
+        running: dots.visible && exposure.exposed && !dots.theme.reduceMotion
         onTriggered: dots.phase = (dots.phase + 1) % 3
     }
     Repeater {

@@ -1,12 +1,13 @@
 import QtQuick
 import Pendro
 
-// When a decorative animation may run: its item is shown, its window is on
-// screen (not minimised or hidden) and the desktop allows motion.
+// When a decorative animation may run: its item is shown, its window is exposed
+// (on screen: not covered, minimised, closed or on another workspace) and the
+// desktop allows motion.
 QtObject {
+    id: motion
     required property Item item
     required property ThemeManager theme
-    readonly property bool allowed: item.visible && item.Window.window !== null
-        && item.Window.visibility !== Window.Minimized && item.Window.visibility !== Window.Hidden
-        && !theme.reduceMotion
+    readonly property WindowExposure exposure: WindowExposure { window: motion.item.Window.window }
+    readonly property bool allowed: item.visible && exposure.exposed && !theme.reduceMotion
 }

@@ -5,6 +5,7 @@ import Pendro
 // 14 × 14 frame. It turns only while it is visible.
 Item {
     id: spinner
+    WindowExposure { id: exposure; window: spinner.Window.window }
     property color color: "black"
     property real diameter: 8
 
@@ -37,7 +38,7 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: spinner.visible
+            running: spinner.visible && exposure.exposed
         }
     }
 }
