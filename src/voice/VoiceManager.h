@@ -168,6 +168,7 @@ private:
     // "ticket - 42" as recognizers write it becomes "ticket-42".
     static QString joinSpacedDashes(const QString& text);
     void finishLive(std::shared_ptr<LiveFinish> finish);
+    void armLiveFinish(std::shared_ptr<LiveFinish> finish, std::chrono::milliseconds limit);
     // A released command's recognition, saying its last words.
     void takeLastWords(const std::optional<SpeechRecognizer::Result>& result,
                        const std::optional<SpeechRecognizer::Error>& error, qint64 generation);

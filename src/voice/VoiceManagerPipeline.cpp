@@ -62,6 +62,8 @@ struct VoiceManager::LiveFinish
     QPromise<QString> promise;
     Clock::TimerId timer = 0;
     bool finished = false;
+    // What it had still to decode when its time last started.
+    std::chrono::microseconds undecoded{};
 };
 
 // The backend parse of the live preview, asked while the recording uploads.
@@ -241,16 +243,31 @@ void VoiceManager::takeReleasedAudio(Command command)
         // a burst: it gets that much longer to work through it.
         const qint64 lateMs =
             command.heardUs ? std::max<qint64>(0, *command.heardUs - command.heardUsAtRelease) / 1000 : 0;
-        command.live->timer = m_deps.clock->schedule(
-            liveFinishLimit + std::chrono::milliseconds(lateMs), this, [this, weak = std::weak_ptr(command.live)] {
-                if (const auto finish = weak.lock()) {
-                    finish->timer = 0;
-                    finishLive(finish);
-                }
-            });
+        armLiveFinish(command.live, liveFinishLimit + std::chrono::milliseconds(lateMs));
         command.live->recognition->endAudio();
     }
     processCommand(std::move(command)); // runs on by itself; nothing waits for it
+}
+
+// When its time is up while it has got on with the audio since (a slow recognizer,
+// a busy machine), it gets another while, also for its last pass once the audio is
+// all decoded: what it has heard is the command. One that makes no progress is not
+// waited for.
+void VoiceManager::armLiveFinish(std::shared_ptr<LiveFinish> finish, std::chrono::milliseconds limit)
+{
+    finish->undecoded = finish->recognition->undecoded();
+    finish->timer = m_deps.clock->schedule(limit, this, [this, weak = std::weak_ptr(finish)] {
+        const auto finish = weak.lock();
+        if (!finish)
+            return;
+        finish->timer = 0;
+        const std::chrono::microseconds left = finish->recognition ? finish->recognition->undecoded()
+                                                                   : std::chrono::microseconds{};
+        if (left < finish->undecoded)
+            armLiveFinish(finish, liveFinishLimit);
+        else
+            finishLive(finish);
+    });
 }
 
 void VoiceManager::takeLastWords(const std::optional<SpeechRecognizer::Result>& result,

@@ -141,3 +141,33 @@ TEST_F(ReleasedAudioTest, CancelWhileTheLastAudioComesInOnlyCleansUp)
     ASSERT_EQ(log.records.size(), 1);
     EXPECT_EQ(log.records[0].transcript, u"start review"_s);
 }
+
+// A recognizer still working through the audio when its time is up gets another
+// while as long as it gets on; one that is stuck is not waited for.
+TEST_F(ReleasedAudioTest, ASlowRecognizerIsWaitedForWhileItGetsOn)
+{
+    audio.holdFinish = false;
+    makeManager();
+    press();
+    audio.feed(longEnough);
+    hear(u"start wri"_s);
+    const auto live = recognizer.live();
+    live->answersWhenEnded = false;
+    live->undecodedUs = 3000000;
+    release();
+
+    const auto expire = [&](std::chrono::milliseconds limit) {
+        env.clock.advance(limit);
+        QCoreApplication::processEvents();
+    };
+    live->undecodedUs = 1000000; // on its way
+    expire(VoiceManager::liveFinishLimit);
+    EXPECT_EQ(manager->phase(), Phase::Transcribing);
+    EXPECT_FALSE(live->cancelled);
+    live->say(u"start writing"_s);
+    QCoreApplication::processEvents();
+    expire(VoiceManager::liveFinishLimit); // stuck at one second
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_TRUE(live->cancelled);
+    EXPECT_EQ(manager->transcript(), u"start writing"_s);
+}

@@ -48,8 +48,8 @@ public:
         m_format = toAudioFormat(format);
         m_chunkBytes = qsizetype(AudioInput::chunkFrames) * m_format.bytesPerFrame();
         m_source = new QAudioSource(device, format, this);
-        // Without a size of its own, PulseAudio hands a record stream over in
-        // fragments of about two seconds: the pill's words would lag that far.
+        // Asked for a small buffer: a sound server's default for a record stream
+        // may hold seconds of audio back, and the pill's words would lag that far.
         m_source->setBufferSize(m_chunkBytes * QtAudioInput::bufferChunks);
         m_bytesRead = 0;
         m_since.start();
