@@ -335,8 +335,6 @@ void VoiceManager::startListening()
         fail(u"No microphone available."_s);
         return;
     }
-    m_listenStart = m_deps.clock->now();
-    m_heardUs = std::make_shared<std::atomic<qint64>>(0);
     if (m_deps.capture) {
         auto started = m_deps.capture->start(format);
         if (auto* recording = std::get_if<std::shared_ptr<CaptureRecording>>(&started))
@@ -350,7 +348,14 @@ void VoiceManager::startListening()
         m_didPauseMedia = false;
 
     const qint64 generation = m_audioGeneration;
-    if (const auto error = m_deps.audio->start(tapSink())) {
+    auto capture = m_capture;
+    auto recognition = m_recognition;
+    if (const auto error = m_deps.audio->start([recognition, capture](const AudioChunk& chunk) {
+            if (recognition)
+                recognition->append(chunk);
+            if (capture)
+                capture->append(chunk); // a chunk that cannot be written is lost from the file only
+        })) {
         fail(u"Mic error: "_s + *error);
         return;
     }
@@ -423,7 +428,7 @@ void VoiceManager::restartRecognition()
         if (!m_holdingHotkey || m_phase != Phase::Listening || m_audioGeneration != generation)
             return;
         if (!m_deps.audio || !m_deps.audio->isRunning()) {
-            fail(microphoneStoppedText);
+            fail(u"Microphone stopped. Try again."_s);
             return;
         }
         if (!m_deps.recognizer || !m_deps.recognizer->isAvailable()) {
@@ -431,20 +436,15 @@ void VoiceManager::restartRecognition()
             return;
         }
         installTap();
-        m_deps.audio->replaceSink(tapSink());
+        auto recognition = m_recognition;
+        auto capture = m_capture;
+        m_deps.audio->replaceSink([recognition, capture](const AudioChunk& chunk) {
+            if (recognition)
+                recognition->append(chunk);
+            if (capture)
+                capture->append(chunk);
+        });
     });
-}
-
-AudioInput::ChunkSink VoiceManager::tapSink() const
-{
-    return [recognition = m_recognition, capture = m_capture, heard = m_heardUs](const AudioChunk& chunk) {
-        if (recognition)
-            recognition->append(chunk);
-        if (capture)
-            capture->append(chunk); // a chunk that cannot be written is lost from the file only
-        if (heard && chunk.format.sampleRate > 0)
-            *heard += chunk.frames() * 1000000 / chunk.format.sampleRate;
-    };
 }
 
 void VoiceManager::fail(const QString& message)
@@ -471,10 +471,9 @@ void VoiceManager::stopAudio()
         m_deps.clock->cancel(m_restartTimer);
     m_restartTimer = 0;
     m_isRestartingRecognition = false;
-    if ((m_audioRunning || m_audioFinishing) && m_deps.audio)
+    if (m_audioRunning && m_deps.audio)
         m_deps.audio->stop();
     m_audioRunning = false;
-    m_audioFinishing = false;
     if (m_recognition) {
         m_recognition->endAudio();
         m_recognition->cancel();

@@ -41,7 +41,6 @@ public:
             });
         }
         void cancel() override { cancelled = true; }
-        std::chrono::microseconds undecoded() const override { return std::chrono::microseconds(undecodedUs.load()); }
 
         void say(const QString& text, bool isFinal = false)
         {
@@ -58,7 +57,6 @@ public:
         bool ended = false;
         bool cancelled = false;
         bool answersWhenEnded = true;
-        std::atomic<qint64> undecodedUs = 0; // what it says it has still to decode
 
     private:
         ResultHandler m_handler;

@@ -1,4 +1,4 @@
-#include "support/AccessibleApp.h"
+#include "AccessibleApp.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
