@@ -38,6 +38,24 @@ protected:
         EXPECT_TRUE(store->isHistoryLoaded());
         EXPECT_EQ(defaults->boolean(AppStore::rowStampsKey), true);
     }
+
+    // A table's cases each start again from the file as SetUp left it.
+    QString keepStartingFile()
+    {
+        const QString copy = dir.filePath(QStringLiteral("start.sqlite"));
+        store.reset();
+        defaults.reset();
+        EXPECT_TRUE(QFile::copy(storeFile(), copy));
+        return copy;
+    }
+    Store& startFrom(const QString& copy)
+    {
+        QFile::remove(storeFile());
+        EXPECT_TRUE(QFile::copy(copy, storeFile()));
+        defaults = std::make_unique<SqliteUserDefaults>(storeFile());
+        return makeStore();
+    }
+    QString storeFile() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
 };
 
 TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
@@ -104,17 +122,10 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
          },
          true},
     };
-    const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
-    const QString copy = dir.filePath(QStringLiteral("start.sqlite"));
-    store.reset();
-    defaults.reset();
-    ASSERT_TRUE(QFile::copy(file, copy));
+    const QString copy = keepStartingFile();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(copy, file));
-        defaults = std::make_unique<SqliteUserDefaults>(file);
-        Store& s = makeStore();
+        Store& s = startFrom(copy);
         ASSERT_FALSE(s.isHistoryLoaded());
         c.act(s);
         ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
@@ -181,17 +192,10 @@ TEST_F(HistoryLoadTest, ARefusedCreationIsTakenBackWithoutReadingTheHistory)
         {"/time-entries", "E1", {"E2", "E3", "E4"}, {"L1", "L2"}},
         {"/switch-logs", "L1", {"E1", "E2", "E3", "E4"}, {"L2"}},
     };
-    const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
-    const QString copy = dir.filePath(QStringLiteral("start.sqlite"));
-    store.reset();
-    defaults.reset();
-    ASSERT_TRUE(QFile::copy(file, copy));
+    const QString copy = keepStartingFile();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(copy, file));
-        defaults = std::make_unique<SqliteUserDefaults>(file);
-        Store& s = makeStore();
+        Store& s = startFrom(copy);
         SyncOutbox::Op op;
         op.method = QStringLiteral("POST");
         op.path = QString::fromLatin1(c.path);
