@@ -31,7 +31,9 @@ bool waitForMainWindow(QProcess& app, int timeoutMs)
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (qEnvironmentVariableIsEmpty("DISPLAY") || xdotool.isEmpty())
         return app.state() == QProcess::Running;
-    for (QElapsedTimer waited; waited.elapsed() < timeoutMs && app.state() == QProcess::Running;) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs && app.state() == QProcess::Running) {
         QProcess find;
         find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                              QString::number(app.processId()), QStringLiteral("--name"), QStringLiteral("^Pendro$")});
@@ -48,8 +50,10 @@ TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-    if (!env.contains(QStringLiteral("DISPLAY")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // With a display the window must be a real one xdotool can find; the test
+    // program's own offscreen platform is not passed on.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
 
     QProcess app;
     app.setProcessEnvironment(env);
@@ -143,7 +147,9 @@ TEST(AppLaunch, ARefusalToStartWaitsForTheUsersAcknowledgement)
     ASSERT_TRUE(app.waitForStarted(10'000));
     // Looked for again until it shows: a busy display may fail a search outright.
     QString window, searchErrors;
-    for (QElapsedTimer waited; window.isEmpty() && waited.elapsed() < 20'000 && app.state() == QProcess::Running;) {
+    QElapsedTimer waited;
+    waited.start();
+    while (window.isEmpty() && waited.elapsed() < 20'000 && app.state() == QProcess::Running) {
         QProcess find;
         find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(app.processId()),
                              QStringLiteral("--name"), QStringLiteral("^Pendro$")});
