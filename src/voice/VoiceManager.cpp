@@ -335,6 +335,8 @@ void VoiceManager::startListening()
         fail(u"No microphone available."_s);
         return;
     }
+    m_listenStart = m_deps.clock->now();
+    m_heardUs = std::make_shared<std::atomic<qint64>>(0);
     if (m_deps.capture) {
         auto started = m_deps.capture->start(format);
         if (auto* recording = std::get_if<std::shared_ptr<CaptureRecording>>(&started))
@@ -348,14 +350,7 @@ void VoiceManager::startListening()
         m_didPauseMedia = false;
 
     const qint64 generation = m_audioGeneration;
-    auto capture = m_capture;
-    auto recognition = m_recognition;
-    if (const auto error = m_deps.audio->start([recognition, capture](const AudioChunk& chunk) {
-            if (recognition)
-                recognition->append(chunk);
-            if (capture)
-                capture->append(chunk); // a chunk that cannot be written is lost from the file only
-        })) {
+    if (const auto error = m_deps.audio->start(tapSink())) {
         fail(u"Mic error: "_s + *error);
         return;
     }
@@ -428,7 +423,7 @@ void VoiceManager::restartRecognition()
         if (!m_holdingHotkey || m_phase != Phase::Listening || m_audioGeneration != generation)
             return;
         if (!m_deps.audio || !m_deps.audio->isRunning()) {
-            fail(u"Microphone stopped. Try again."_s);
+            fail(microphoneStoppedText);
             return;
         }
         if (!m_deps.recognizer || !m_deps.recognizer->isAvailable()) {
@@ -436,15 +431,20 @@ void VoiceManager::restartRecognition()
             return;
         }
         installTap();
-        auto recognition = m_recognition;
-        auto capture = m_capture;
-        m_deps.audio->replaceSink([recognition, capture](const AudioChunk& chunk) {
-            if (recognition)
-                recognition->append(chunk);
-            if (capture)
-                capture->append(chunk);
-        });
+        m_deps.audio->replaceSink(tapSink());
     });
+}
+
+AudioInput::ChunkSink VoiceManager::tapSink() const
+{
+    return [recognition = m_recognition, capture = m_capture, heard = m_heardUs](const AudioChunk& chunk) {
+        if (recognition)
+            recognition->append(chunk);
+        if (capture)
+            capture->append(chunk); // a chunk that cannot be written is lost from the file only
+        if (heard && chunk.format.sampleRate > 0)
+            *heard += chunk.frames() * 1000000 / chunk.format.sampleRate;
+    };
 }
 
 void VoiceManager::fail(const QString& message)
@@ -471,9 +471,10 @@ void VoiceManager::stopAudio()
         m_deps.clock->cancel(m_restartTimer);
     m_restartTimer = 0;
     m_isRestartingRecognition = false;
-    if (m_audioRunning && m_deps.audio)
+    if ((m_audioRunning || m_audioFinishing) && m_deps.audio)
         m_deps.audio->stop();
     m_audioRunning = false;
+    m_audioFinishing = false;
     if (m_recognition) {
         m_recognition->endAudio();
         m_recognition->cancel();

@@ -3,6 +3,7 @@
 #include "support/EventLoop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -139,6 +141,62 @@ TEST_F(AudioInputTest, PlayedSoundArrivesInChunksOnTheAudioThread)
     lock.unlock();
     QCoreApplication::processEvents();
     EXPECT_EQ(next.frameCount(), afterStop);
+}
+
+// The stream's audio lags the microphone; a finish reads on until the audio covers
+// the time up to its call, then stops.
+TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallBeforeStopping)
+{
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", wav, "synth", "1.5", "sine", "440", "vol", "0.5"}));
+
+    QtAudioInput input;
+    const AudioFormat format = input.format();
+    Received received;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), wav}));
+    const qint64 spanMs = sinceStart.elapsed();
+    const qint64 heardByThen = received.frameCount();
+    std::atomic<bool> drained = false;
+    std::atomic<qint64> framesWhenDrained = -1;
+    input.finish(std::chrono::seconds(3), [&] {
+        framesWhenDrained = received.frameCount();
+        drained = true;
+    });
+    EXPECT_FALSE(input.isRunning());
+    ASSERT_TRUE(processEventsUntil([&] { return drained.load(); }));
+    RecordProperty("behind_at_finish_ms", int(spanMs - heardByThen * 1000 / format.sampleRate));
+    RecordProperty("latency_ms", int(input.latency().count()));
+    EXPECT_GE(framesWhenDrained * 1000 / format.sampleRate, spanMs);
+
+    // Nothing reaches the sink once drained.
+    const qint64 afterDrain = received.frameCount();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.frameCount(), afterDrain);
+    EXPECT_EQ(afterDrain, framesWhenDrained);
+}
+
+// A stop ends a finish at once, and the finish is still told.
+TEST_F(AudioInputTest, AStopEndsAFinishAtOnce)
+{
+    QtAudioInput input;
+    Received received;
+    ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
+    // A suspended source gives no audio, so the finish would wait for its limit.
+    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), QStringLiteral("mic_test_input"), QStringLiteral("1")}));
+    std::atomic<int> drained = 0;
+    input.finish(std::chrono::minutes(10), [&] { ++drained; });
+    input.stop();
+    EXPECT_EQ(drained, 1);
+    const qint64 afterStop = received.frameCount();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.frameCount(), afterStop);
+
+    // Not running: told at once.
+    input.finish(std::chrono::minutes(10), [&] { ++drained; });
+    EXPECT_EQ(drained, 2);
 }
 
 TEST(NoAudioInputTest, WithoutAnInputTheMicrophoneIsMissing)
