@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,6 +23,19 @@ bool waitForFile(const QString& path, QProcess& app, int timeoutMs)
     return false;
 }
 
+// The app's visible window called "Pendro", as xdotool finds it now; empty while it
+// has none. Looked up afresh each time: the platform may replace a window it has
+// just made (a renderer that falls back recreates its surface), which leaves an
+// id found earlier pointing at nothing.
+QString visibleWindowOf(const QProcess& app, const QString& xdotool)
+{
+    QProcess find;
+    find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(app.processId()), QStringLiteral("--name"), QStringLiteral("^Pendro$")});
+    find.waitForFinished(5'000);
+    return QString::fromLatin1(find.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
 // Waits until the app shows its main window (found by xdotool, which needs an X
 // display) or ends. Without a display there is nothing to look for: true at once.
 bool waitForMainWindow(QProcess& app, int timeoutMs)
@@ -34,11 +46,7 @@ bool waitForMainWindow(QProcess& app, int timeoutMs)
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < timeoutMs && app.state() == QProcess::Running) {
-        QProcess find;
-        find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                             QString::number(app.processId()), QStringLiteral("--name"), QStringLiteral("^Pendro$")});
-        find.waitForFinished(5'000);
-        if (!find.readAllStandardOutput().trimmed().isEmpty())
+        if (!visibleWindowOf(app, xdotool).isEmpty())
             return true;
         app.waitForFinished(200);
     }
@@ -145,28 +153,15 @@ TEST(AppLaunch, ARefusalToStartWaitsForTheUsersAcknowledgement)
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(PENDRO_APP_PATH), {});
     ASSERT_TRUE(app.waitForStarted(10'000));
-    // Looked for again until it shows: a busy display may fail a search outright.
-    QString window, searchErrors;
-    QElapsedTimer waited;
-    waited.start();
-    while (window.isEmpty() && waited.elapsed() < 20'000 && app.state() == QProcess::Running) {
-        QProcess find;
-        find.start(xdotool, {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(app.processId()),
-                             QStringLiteral("--name"), QStringLiteral("^Pendro$")});
-        find.waitForFinished(5'000);
-        window = QString::fromLatin1(find.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-        searchErrors = QString::fromLocal8Bit(find.readAllStandardError());
-        if (window.isEmpty())
-            QThread::msleep(200);
-    }
-    ASSERT_FALSE(window.isEmpty()) << "no window says why " << searchErrors.toStdString();
+    ASSERT_TRUE(waitForMainWindow(app, 20'000)) << "no window says why";
     EXPECT_EQ(app.state(), QProcess::Running) << "the app left before the user read why";
 
     // Sent to the window itself (other tests' windows on the same display may take the
     // focus), and again until the window is ready for keys: a loaded machine may map it
     // before its contents have loaded.
     for (int tries = 0; tries < 10 && app.state() == QProcess::Running; ++tries) {
-        QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
+        if (const QString window = visibleWindowOf(app, xdotool); !window.isEmpty())
+            QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
         app.waitForFinished(2'000);
     }
     ASSERT_EQ(app.state(), QProcess::NotRunning) << "Return did not acknowledge";
