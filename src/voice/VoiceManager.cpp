@@ -11,6 +11,7 @@
 #include "voice/WhisperService.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -26,6 +27,36 @@ void post(std::function<void()> fn)
 }
 
 } // namespace
+
+// Until the capture file is settled, the microphone's chunks wait for it.
+struct VoiceManager::CaptureTap
+{
+    QMutex mutex;
+    bool settled = false;
+    QList<AudioChunk> early;
+    std::shared_ptr<CaptureRecording> capture;
+
+    void append(const AudioChunk& chunk)
+    {
+        QMutexLocker lock(&mutex);
+        if (!settled)
+            early.append(chunk);
+        else if (capture)
+            capture->append(chunk); // a chunk that cannot be written is lost from the file only
+    }
+
+    void settle(std::shared_ptr<CaptureRecording> recording)
+    {
+        QMutexLocker lock(&mutex);
+        settled = true;
+        capture = std::move(recording);
+        for (const AudioChunk& chunk : std::as_const(early)) {
+            if (capture)
+                capture->append(chunk);
+        }
+        early.clear();
+    }
+};
 
 VoiceManager::VoiceManager(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps))
@@ -337,11 +368,7 @@ void VoiceManager::startListening()
     }
     m_listenStart = m_deps.clock->now();
     m_heardUs = std::make_shared<std::atomic<qint64>>(0);
-    if (m_deps.capture) {
-        auto started = m_deps.capture->start(format);
-        if (auto* recording = std::get_if<std::shared_ptr<CaptureRecording>>(&started))
-            m_capture = *recording; // without a file, listening goes on all the same
-    }
+    m_captureTap = std::make_shared<CaptureTap>();
     installTap();
 
     if (m_deps.defaults && m_deps.defaults->boolean(pauseMediaKey).value_or(false) && m_deps.media)
@@ -349,12 +376,20 @@ void VoiceManager::startListening()
     else
         m_didPauseMedia = false;
 
+    // The microphone opens before the capture file, which may take a while the first
+    // time (its codecs load): words said right after the press are not lost.
     const qint64 generation = m_audioGeneration;
     if (const auto error = m_deps.audio->start(tapSink())) {
         fail(u"Mic error: "_s + *error);
         return;
     }
     m_audioRunning = true;
+    if (m_deps.capture) {
+        auto started = m_deps.capture->start(format);
+        if (auto* recording = std::get_if<std::shared_ptr<CaptureRecording>>(&started))
+            m_capture = *recording; // without a file, listening goes on all the same
+    }
+    m_captureTap->settle(m_capture);
     setPhase(Phase::Listening);
     setTranscript({});
     setError(std::nullopt);
@@ -437,11 +472,11 @@ void VoiceManager::restartRecognition()
 
 AudioInput::ChunkSink VoiceManager::tapSink() const
 {
-    return [recognition = m_recognition, capture = m_capture, heard = m_heardUs](const AudioChunk& chunk) {
+    return [recognition = m_recognition, capture = m_captureTap, heard = m_heardUs](const AudioChunk& chunk) {
         if (recognition)
             recognition->append(chunk);
         if (capture)
-            capture->append(chunk); // a chunk that cannot be written is lost from the file only
+            capture->append(chunk);
         if (heard && chunk.format.sampleRate > 0)
             *heard += chunk.frames() * 1000000 / chunk.format.sampleRate;
     };
@@ -485,4 +520,5 @@ void VoiceManager::stopAudio()
         CaptureWriter::removeRecording(m_capture->path());
         m_capture.reset();
     }
+    m_captureTap.reset();
 }

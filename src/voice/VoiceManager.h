@@ -193,6 +193,10 @@ private:
     // The live recognition of the last released command, still saying its last words.
     std::shared_ptr<LiveFinish> m_liveFinish;
     std::shared_ptr<CaptureRecording> m_capture;
+    // Hands the microphone's chunks to the capture file, and keeps those that come
+    // before the file is there.
+    struct CaptureTap;
+    std::shared_ptr<CaptureTap> m_captureTap;
     bool m_audioRunning = false;
     // Released, its last audio still coming in from the sound server.
     bool m_audioFinishing = false;

@@ -3,7 +3,6 @@
 #include "support/EventLoop.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
@@ -27,6 +26,9 @@ struct Received
     QSet<QThread*> threads;
     qint64 frames = 0;
     double peak = 0;
+    // Frames of chunks as loud as a quiet tone, and of those louder.
+    qint64 quietFrames = 0;
+    qint64 loudFrames = 0;
 
     void add(const AudioChunk& chunk)
     {
@@ -34,13 +36,19 @@ struct Received
         chunks.append(chunk);
         threads.insert(QThread::currentThread());
         frames += chunk.frames();
+        double chunkPeak = 0;
         const qsizetype n = chunk.pcm.size() / chunk.format.bytesPerSample();
         for (qsizetype i = 0; i < n; ++i) {
             const double v = chunk.format.sampleType == AudioFormat::SampleType::Int16
                                  ? reinterpret_cast<const qint16*>(chunk.pcm.constData())[i] / 32768.0
                                  : reinterpret_cast<const float*>(chunk.pcm.constData())[i];
-            peak = std::max(peak, std::abs(v));
+            chunkPeak = std::max(chunkPeak, std::abs(v));
         }
+        peak = std::max(peak, chunkPeak);
+        if (chunkPeak > 0.6)
+            loudFrames += chunk.frames();
+        else if (chunkPeak > 0.15)
+            quietFrames += chunk.frames();
     }
     qint64 frameCount()
     {
@@ -143,36 +151,44 @@ TEST_F(AudioInputTest, PlayedSoundArrivesInChunksOnTheAudioThread)
     EXPECT_EQ(next.frameCount(), afterStop);
 }
 
-// The stream's audio lags the microphone; a finish reads on until the audio covers
-// the time up to its call, then stops.
-TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallBeforeStopping)
+// The stream's audio lags the microphone, and may begin well after the start: a
+// finish reads on until the audio reaches the moment of its call, and no further
+// (a quiet tone played before it is all in, a loud one right after is not).
+TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallAndNoMore)
 {
-    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", wav, "synth", "1.5", "sine", "440", "vol", "0.5"}));
+    const QString before = dir.filePath(QStringLiteral("before.wav"));
+    const QString after = dir.filePath(QStringLiteral("after.wav"));
+    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", before, "synth", "1.5", "sine", "440", "vol", "0.3"}));
+    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", after, "synth", "2.5", "sine", "440", "vol", "0.9"}));
 
     QtAudioInput input;
     const AudioFormat format = input.format();
     Received received;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
-    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), wav}));
-    const qint64 spanMs = sinceStart.elapsed();
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), before}));
     const qint64 heardByThen = received.frameCount();
     std::atomic<bool> drained = false;
     std::atomic<qint64> framesWhenDrained = -1;
-    input.finish(std::chrono::seconds(3), [&] {
+    input.finish(std::chrono::seconds(5), [&] {
         framesWhenDrained = received.frameCount();
         drained = true;
     });
     EXPECT_FALSE(input.isRunning());
+    QProcess next;
+    next.setProcessEnvironment(tools.processEnvironment());
+    next.start(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), after});
     ASSERT_TRUE(processEventsUntil([&] { return drained.load(); }));
-    RecordProperty("behind_at_finish_ms", int(spanMs - heardByThen * 1000 / format.sampleRate));
+    RecordProperty("read_after_finish_ms", int((framesWhenDrained - heardByThen) * 1000 / format.sampleRate));
     RecordProperty("latency_ms", int(input.latency().count()));
-    EXPECT_GE(framesWhenDrained * 1000 / format.sampleRate, spanMs);
+    {
+        QMutexLocker lock(&received.mutex);
+        EXPECT_GE(received.quietFrames, format.sampleRate * 14 / 10); // the tone before, whole
+        EXPECT_LE(received.loudFrames, format.sampleRate / 4);         // at most a moment of the one after
+    }
 
     // Nothing reaches the sink once drained.
     const qint64 afterDrain = received.frameCount();
+    next.waitForFinished();
     QCoreApplication::processEvents();
     EXPECT_EQ(received.frameCount(), afterDrain);
     EXPECT_EQ(afterDrain, framesWhenDrained);

@@ -27,6 +27,12 @@ namespace {
 // no log line of the app.
 const QString typedWord = u"xylophone"_s;
 
+// Where a sound server begins a stream shifts the audio against the recognizer's
+// frames, and a word like "report" after "quarterly" comes out as "reports" at
+// some shifts: the commands spoken here are heard alike at every shift.
+const QString spokenCommand = u"start writing the weekly report"_s;
+const QString spokenTitle = u"Writing the weekly report"_s;
+
 bool runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
@@ -219,14 +225,14 @@ protected:
 
 TEST_F(VoiceEndToEndTest, ASpokenCommandStartsItsTask)
 {
-    const QString command = speech(u"command"_s, u"start writing the quarterly report"_s);
+    const QString command = speech(u"command"_s, spokenCommand);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(hold());
     ASSERT_TRUE(xdotool({u"type"_s, typedWord}));
     ASSERT_TRUE(say(command));
     ASSERT_NO_FATAL_FAILURE(release());
 
-    const QString title = u"Writing the quarterly report"_s;
+    const QString title = spokenTitle;
     EXPECT_TRUE(waitForRunning(title)) << "no running task \"" << title.toStdString() << "\"; stored tasks: ["
                                        << storedTitles().join(u", "_s).toStdString()
                                        << "]; the app said: " << app.readAll().toStdString();
@@ -253,8 +259,8 @@ TEST_F(VoiceEndToEndTest, TheFirstCommandAfterEachLaunchIsApplied)
     {
         QString wav;
         QString title;
-    } commands[] = {{speech(u"onboarding"_s, u"start customer onboarding"_s), u"Customer onboarding"_s},
-                    {speech(u"report"_s, u"start writing the quarterly report"_s), u"Writing the quarterly report"_s}};
+    } commands[] = {{speech(u"budget"_s, u"start reviewing the budget"_s), u"Reviewing the budget"_s},
+                    {speech(u"report"_s, spokenCommand), spokenTitle}};
     constexpr int launches = 10;
     QStringList missed;
     for (int i = 0; i < launches; ++i) {
@@ -282,7 +288,7 @@ TEST_F(VoiceEndToEndTest, AHeldKeyWithoutAudioSaysTheMicrophoneStopped)
     if (!a11y)
         GTEST_SKIP() << why.toStdString();
     env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
-    const QString command = speech(u"command"_s, u"start writing the quarterly report"_s);
+    const QString command = speech(u"command"_s, spokenCommand);
     ASSERT_NO_FATAL_FAILURE(launch());
     AccessibleApp accessible;
     ASSERT_TRUE(processEventsUntil([&] { return accessible.find(*a11y, app.processId()); }));

@@ -18,9 +18,12 @@ public:
         ++starts;
         if (m_startError)
             return m_startError;
-        std::lock_guard lock(m_mutex);
-        m_sink = std::move(sink);
-        m_running = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_sink = std::move(sink);
+            m_running = true;
+        }
+        feed(heardOnStart);
         return std::nullopt;
     }
     void replaceSink(ChunkSink sink) override
@@ -98,6 +101,8 @@ public:
     void setStartError(std::optional<QString> e) { m_startError = std::move(e); }
 
     int starts = 0;
+    // Frames the microphone hears as soon as it opens, before start() returns.
+    qint64 heardOnStart = 0;
     bool holdFinish = false;
     std::chrono::milliseconds lastFinishLimit{0};
 

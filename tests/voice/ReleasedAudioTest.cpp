@@ -171,3 +171,20 @@ TEST_F(ReleasedAudioTest, ASlowRecognizerIsWaitedForWhileItGetsOn)
     EXPECT_TRUE(live->cancelled);
     EXPECT_EQ(manager->transcript(), u"start writing"_s);
 }
+
+// The microphone opens before the capture file is set up: what it hears in between
+// is in the recording and reaches the recognizer all the same.
+TEST_F(ReleasedAudioTest, AudioHeardBeforeTheFileIsReadyIsRecorded)
+{
+    audio.holdFinish = false;
+    audio.heardOnStart = 300;
+    makeManager();
+    press();
+    audio.feed(longEnough);
+    hear(u"start email"_s);
+    release();
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_EQ(recognizer.live()->frames, 300 + longEnough);
+    ASSERT_EQ(log.records.size(), 1);
+    EXPECT_EQ(log.records[0].audioBytes, (300 + longEnough) * 2);
+}

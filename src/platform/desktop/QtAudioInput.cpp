@@ -52,6 +52,7 @@ public:
         // may hold seconds of audio back, and the pill's words would lag that far.
         m_source->setBufferSize(m_chunkBytes * QtAudioInput::bufferChunks);
         m_bytesRead = 0;
+        m_startLag = -1;
         m_since.start();
         m_device = m_source->start();
         if (!m_device || m_source->error() != QAudio::NoError) {
@@ -64,11 +65,11 @@ public:
         return std::nullopt;
     }
 
-    // Reads on until the audio covers the time since the start, then stops.
+    // Reads on until the audio reaches the moment of the call, then stops.
     void finish(std::chrono::milliseconds limit, std::function<void()> drained)
     {
         m_drained = std::move(drained);
-        m_drainTarget = bytesFor(m_since.elapsed());
+        m_finishAt = m_since.elapsed();
         read();
         if (m_drained)
             m_drainLimit->start(limit);
@@ -94,12 +95,21 @@ public:
     }
 
 private:
-    qint64 bytesFor(qint64 ms) const { return ms * m_format.sampleRate / 1000 * m_format.bytesPerFrame(); }
+    qint64 coveredMs() const { return m_bytesRead / m_format.bytesPerFrame() * 1000 / m_format.sampleRate; }
+
+    // The audio read reaches the moment of the finish: its span, counted from where
+    // the stream's audio begins, covers the time up to the finish (give or take the
+    // buffer the server hands over at a time). Before the first audio it cannot tell.
+    bool reachedFinish() const
+    {
+        const qint64 bufferMs = qint64(AudioInput::chunkFrames) * QtAudioInput::bufferChunks * 1000 / m_format.sampleRate;
+        return m_startLag >= 0 && m_startLag + coveredMs() >= m_finishAt + bufferMs;
+    }
 
     void read()
     {
         pull();
-        if (m_drained && m_bytesRead >= m_drainTarget)
+        if (m_drained && reachedFinish())
             stop();
     }
 
@@ -112,9 +122,12 @@ private:
             return;
         m_bytesRead += data.size();
         // How far the stream is behind the microphone: the time since the start not
-        // yet covered by the audio read.
-        const qint64 covered = m_bytesRead / m_format.bytesPerFrame() * 1000 / m_format.sampleRate;
-        m_input.setLatency(std::chrono::milliseconds(std::max<qint64>(0, m_since.elapsed() - covered)));
+        // yet covered by the audio read. A sound server may begin a stream's audio
+        // well after the start (PulseAudio's null sink up to 2 s), and it hands it
+        // over a little late: the least lag seen is where the audio begins.
+        const qint64 lag = std::max<qint64>(0, m_since.elapsed() - coveredMs());
+        m_startLag = m_startLag < 0 ? lag : std::min(m_startLag, lag);
+        m_input.setLatency(std::chrono::milliseconds(lag));
         m_pending += data;
         qsizetype at = 0;
         for (; m_pending.size() - at >= m_chunkBytes; at += m_chunkBytes)
@@ -131,7 +144,9 @@ private:
     QByteArray m_pending;
     QElapsedTimer m_since;
     qint64 m_bytesRead = 0;
-    qint64 m_drainTarget = 0;
+    // Where the stream's audio begins, in ms after the start (-1: no audio yet).
+    qint64 m_startLag = -1;
+    qint64 m_finishAt = 0;
     std::function<void()> m_drained;
 };
 
