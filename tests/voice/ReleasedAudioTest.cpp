@@ -172,14 +172,18 @@ TEST_F(ReleasedAudioTest, ASlowRecognizerIsWaitedForWhileItGetsOn)
     EXPECT_EQ(manager->transcript(), u"start writing"_s);
 }
 
-// The microphone opens before the capture file is set up: what it hears in between
-// is in the recording and reaches the recognizer all the same.
-TEST_F(ReleasedAudioTest, AudioHeardBeforeTheFileIsReadyIsRecorded)
+// The microphone opens before the capture file is set up (its codecs may take a
+// while to load): what it hears in between is in the recording and reaches the
+// recognizer all the same.
+TEST_F(ReleasedAudioTest, TheMicrophoneOpensBeforeTheFileAndLosesNothing)
 {
     audio.holdFinish = false;
     audio.heardOnStart = 300;
+    bool micOpenForTheFile = false;
+    capture->onStart = [&] { micOpenForTheFile = audio.isRunning(); };
     makeManager();
     press();
+    EXPECT_TRUE(micOpenForTheFile);
     audio.feed(longEnough);
     hear(u"start email"_s);
     release();
