@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -58,5 +59,12 @@ public:
     virtual void replaceSink(ChunkSink sink) = 0;
     // Stops capturing. No chunk reaches the sink after it returns.
     virtual void stop() = 0;
+    // Stops capturing once the audio up to this moment has come in: a sound server
+    // may hand a new stream's audio over seconds late, and stopping at once would
+    // lose what it still holds. Chunks go on reaching the sink until `drained` is
+    // called, on the audio thread, at most `limit` later; a stop() meanwhile ends
+    // it at once and calls `drained` before it returns. `drained` is called exactly
+    // once, also when the input was not running. Not running from the call on.
+    virtual void finish(std::chrono::milliseconds limit, std::function<void()> drained) = 0;
     virtual bool isRunning() const = 0;
 };

@@ -221,9 +221,16 @@ public:
         }
         if (samples.empty())
             return;
+        m_appended += samples.size();
         post([self = shared_from_this(), samples = std::move(samples)](PocketSphinxRecognizer::Worker& worker) {
             self->feed(worker, samples);
         });
+    }
+
+    std::chrono::microseconds undecoded() const override
+    {
+        const int64_t left = m_cancelled ? 0 : int64_t(m_appended) - int64_t(m_decoded);
+        return std::chrono::microseconds(std::max<int64_t>(0, left) * 1000000 / SpeechAudio::sampleRate);
     }
 
     void endAudio() override
@@ -236,6 +243,7 @@ public:
             m_audioEnded = true;
             m_resampler.flush(rest);
         }
+        m_appended += rest.size();
         post([self = shared_from_this(), rest = std::move(rest)](PocketSphinxRecognizer::Worker& worker) {
             self->feed(worker, rest);
             self->finish(worker);
@@ -293,6 +301,7 @@ private:
             report(worker, std::nullopt, error(Error::Kind::Failed, "The recognizer failed."));
             return;
         }
+        m_decoded += samples.size();
         m_sinceHypothesis += samples.size();
         if (m_sinceHypothesis < partialStep)
             return;
@@ -343,6 +352,9 @@ private:
     SpeechAudio::Resampler m_resampler;
     bool m_audioEnded = false;
     std::atomic<bool> m_cancelled{false};
+    // Samples handed to the worker, and those it has decoded.
+    std::atomic<size_t> m_appended{0};
+    std::atomic<size_t> m_decoded{0};
 
     bool m_done = false; // the worker's side
     size_t m_sinceHypothesis = 0;

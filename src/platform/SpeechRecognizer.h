@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ public:
         virtual void append(const AudioChunk& chunk) = 0;
         // No more audio follows: a last (final) result may still come.
         virtual void endAudio() = 0;
+        // Thread-safe: how much of the audio appended so far it has still to work
+        // through (none for a recognizer that cannot tell).
+        virtual std::chrono::microseconds undecoded() const { return {}; }
     };
 
     virtual ~SpeechRecognizer() = default;

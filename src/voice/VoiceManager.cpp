@@ -11,6 +11,7 @@
 #include "voice/WhisperService.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -26,6 +27,36 @@ void post(std::function<void()> fn)
 }
 
 } // namespace
+
+// Until the capture file is settled, the microphone's chunks wait for it.
+struct VoiceManager::CaptureTap
+{
+    QMutex mutex;
+    bool settled = false;
+    QList<AudioChunk> early;
+    std::shared_ptr<CaptureRecording> capture;
+
+    void append(const AudioChunk& chunk)
+    {
+        QMutexLocker lock(&mutex);
+        if (!settled)
+            early.append(chunk);
+        else if (capture)
+            capture->append(chunk); // a chunk that cannot be written is lost from the file only
+    }
+
+    void settle(std::shared_ptr<CaptureRecording> recording)
+    {
+        QMutexLocker lock(&mutex);
+        settled = true;
+        capture = std::move(recording);
+        for (const AudioChunk& chunk : std::as_const(early)) {
+            if (capture)
+                capture->append(chunk);
+        }
+        early.clear();
+    }
+};
 
 VoiceManager::VoiceManager(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps))
@@ -335,11 +366,9 @@ void VoiceManager::startListening()
         fail(u"No microphone available."_s);
         return;
     }
-    if (m_deps.capture) {
-        auto started = m_deps.capture->start(format);
-        if (auto* recording = std::get_if<std::shared_ptr<CaptureRecording>>(&started))
-            m_capture = *recording; // without a file, listening goes on all the same
-    }
+    m_listenStart = m_deps.clock->now();
+    m_heardUs = std::make_shared<std::atomic<qint64>>(0);
+    m_captureTap = std::make_shared<CaptureTap>();
     installTap();
 
     if (m_deps.defaults && m_deps.defaults->boolean(pauseMediaKey).value_or(false) && m_deps.media)
@@ -347,19 +376,20 @@ void VoiceManager::startListening()
     else
         m_didPauseMedia = false;
 
+    // The microphone opens before the capture file, which may take a while the first
+    // time (its codecs load): words said right after the press are not lost.
     const qint64 generation = m_audioGeneration;
-    auto capture = m_capture;
-    auto recognition = m_recognition;
-    if (const auto error = m_deps.audio->start([recognition, capture](const AudioChunk& chunk) {
-            if (recognition)
-                recognition->append(chunk);
-            if (capture)
-                capture->append(chunk); // a chunk that cannot be written is lost from the file only
-        })) {
+    if (const auto error = m_deps.audio->start(tapSink())) {
         fail(u"Mic error: "_s + *error);
         return;
     }
     m_audioRunning = true;
+    if (m_deps.capture) {
+        auto started = m_deps.capture->start(format);
+        if (auto* recording = std::get_if<std::shared_ptr<CaptureRecording>>(&started))
+            m_capture = *recording; // without a file, listening goes on all the same
+    }
+    m_captureTap->settle(m_capture);
     setPhase(Phase::Listening);
     setTranscript({});
     setError(std::nullopt);
@@ -428,7 +458,7 @@ void VoiceManager::restartRecognition()
         if (!m_holdingHotkey || m_phase != Phase::Listening || m_audioGeneration != generation)
             return;
         if (!m_deps.audio || !m_deps.audio->isRunning()) {
-            fail(u"Microphone stopped. Try again."_s);
+            fail(microphoneStoppedText);
             return;
         }
         if (!m_deps.recognizer || !m_deps.recognizer->isAvailable()) {
@@ -436,15 +466,20 @@ void VoiceManager::restartRecognition()
             return;
         }
         installTap();
-        auto recognition = m_recognition;
-        auto capture = m_capture;
-        m_deps.audio->replaceSink([recognition, capture](const AudioChunk& chunk) {
-            if (recognition)
-                recognition->append(chunk);
-            if (capture)
-                capture->append(chunk);
-        });
+        m_deps.audio->replaceSink(tapSink());
     });
+}
+
+AudioInput::ChunkSink VoiceManager::tapSink() const
+{
+    return [recognition = m_recognition, capture = m_captureTap, heard = m_heardUs](const AudioChunk& chunk) {
+        if (recognition)
+            recognition->append(chunk);
+        if (capture)
+            capture->append(chunk);
+        if (heard && chunk.format.sampleRate > 0)
+            *heard += chunk.frames() * 1000000 / chunk.format.sampleRate;
+    };
 }
 
 void VoiceManager::fail(const QString& message)
@@ -471,9 +506,10 @@ void VoiceManager::stopAudio()
         m_deps.clock->cancel(m_restartTimer);
     m_restartTimer = 0;
     m_isRestartingRecognition = false;
-    if (m_audioRunning && m_deps.audio)
+    if ((m_audioRunning || m_audioFinishing) && m_deps.audio)
         m_deps.audio->stop();
     m_audioRunning = false;
+    m_audioFinishing = false;
     if (m_recognition) {
         m_recognition->endAudio();
         m_recognition->cancel();
@@ -484,4 +520,5 @@ void VoiceManager::stopAudio()
         CaptureWriter::removeRecording(m_capture->path());
         m_capture.reset();
     }
+    m_captureTap.reset();
 }

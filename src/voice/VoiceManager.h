@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +82,11 @@ public:
     static constexpr std::chrono::milliseconds liveFinishLimit{2000};
     static constexpr std::chrono::milliseconds doneVisibleFor{2000};
     static constexpr qint64 smallestRecording = 4096;
+    // How long a released command waits for the microphone's audio up to the release.
+    static constexpr std::chrono::milliseconds releaseAudioLimit{3000};
+    // A press held this long brings a recording; one without is a microphone fault.
+    static constexpr std::chrono::milliseconds recordingExpectedAfter{1000};
+    static inline const QString microphoneStoppedText = QStringLiteral("Microphone stopped. Try again.");
 
     explicit VoiceManager(Dependencies deps, QObject* parent = nullptr);
     ~VoiceManager() override;
@@ -144,6 +150,9 @@ private:
     void cancelPendingReset();
 
     void installTap();
+    // What the microphone's chunks feed: the live recognition, the capture file, and
+    // the count of audio heard.
+    AudioInput::ChunkSink tapSink() const;
     void schedulePrepare();
     void prepareRecognizer();
     void handleRecognitionResult(std::optional<SpeechRecognizer::Result> result,
@@ -151,10 +160,15 @@ private:
     void restartRecognition();
     void fail(const QString& message);
     void stopAudio();
+    // A released listening once its audio is all in: the recording is sized and the
+    // command goes on to the pipeline, or ends.
+    void takeReleasedAudio(Command command);
+    void dropReleasedAudio(Command& command);
 
     // "ticket - 42" as recognizers write it becomes "ticket-42".
     static QString joinSpacedDashes(const QString& text);
     void finishLive(std::shared_ptr<LiveFinish> finish);
+    void armLiveFinish(std::shared_ptr<LiveFinish> finish, std::chrono::milliseconds limit);
     // A released command's recognition, saying its last words.
     void takeLastWords(const std::optional<SpeechRecognizer::Result>& result,
                        const std::optional<SpeechRecognizer::Error>& error, qint64 generation);
@@ -179,7 +193,16 @@ private:
     // The live recognition of the last released command, still saying its last words.
     std::shared_ptr<LiveFinish> m_liveFinish;
     std::shared_ptr<CaptureRecording> m_capture;
+    // Hands the microphone's chunks to the capture file, and keeps those that come
+    // before the file is there.
+    struct CaptureTap;
+    std::shared_ptr<CaptureTap> m_captureTap;
     bool m_audioRunning = false;
+    // Released, its last audio still coming in from the sound server.
+    bool m_audioFinishing = false;
+    QDateTime m_listenStart;
+    // Microseconds of audio the current listening has heard.
+    std::shared_ptr<std::atomic<qint64>> m_heardUs;
     Clock::TimerId m_listenCapTimer = 0;
     Clock::TimerId m_restartTimer = 0;
     bool m_isRestartingRecognition = false;

@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <QCoro/QCoroFuture>
 
+#include <atomic>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +40,13 @@ struct VoiceManager::Command
     qint64 generation = 0;
     bool didPause = false;
     QDateTime start;
+    // The live recognition still listening, saying its last words.
+    std::shared_ptr<LiveFinish> live;
+    // How long the key was held, and the audio heard by the release (microseconds)
+    // out of all the listening hears.
+    qint64 heldMs = 0;
+    std::shared_ptr<std::atomic<qint64>> heardUs;
+    qint64 heardUsAtRelease = 0;
 };
 
 // The live recognition of a released command. Ours can be behind the microphone
@@ -54,6 +62,8 @@ struct VoiceManager::LiveFinish
     QPromise<QString> promise;
     Clock::TimerId timer = 0;
     bool finished = false;
+    // What it had still to decode when its time last started.
+    std::chrono::microseconds undecoded{};
 };
 
 // The backend parse of the live preview, asked while the recording uploads.
@@ -111,15 +121,89 @@ void VoiceManager::stopListening()
 
     Command command;
     command.preview = m_transcript.trimmed();
-    command.didPause = m_didPauseMedia;
-    m_didPauseMedia = false;
-    std::shared_ptr<CaptureRecording> capture = std::move(m_capture);
-    m_capture.reset();
-    // Kept from stopAudio, which would cancel it: it is to finish what it heard.
+    command.didPause = std::exchange(m_didPauseMedia, false);
+    // Kept from stopAudio, which would delete the file and cancel the recognition:
+    // both go on taking the audio still on its way, and the recognition is to
+    // finish what it heard.
+    command.capture = std::exchange(m_capture, nullptr);
     std::shared_ptr<SpeechRecognizer::LiveRecognition> live = std::exchange(m_recognition, nullptr);
     const qint64 liveGeneration = m_audioGeneration;
+    command.heldMs = m_listenStart.msecsTo(m_deps.clock->now());
+    command.heardUs = m_heardUs;
+    command.heardUsAtRelease = m_heardUs ? m_heardUs->load() : 0;
+    const bool audioRan = std::exchange(m_audioRunning, false);
     stopAudio();
+    command.generation = m_audioGeneration;
+    if (live) {
+        auto finish = std::make_shared<LiveFinish>();
+        finish->generation = liveGeneration;
+        finish->text = command.preview;
+        finish->recognition = live;
+        finish->promise.start();
+        command.livePreview = finish->promise.future();
+        command.live = finish;
+        m_liveFinish = finish;
+    }
+    if (!audioRan || !m_deps.audio) {
+        takeReleasedAudio(std::move(command));
+        return;
+    }
 
+    // The sound server may still hold audio of the press (a first stream gets its
+    // audio seconds late): the input stops once all of it is in.
+    auto pending = std::make_shared<std::optional<Command>>(std::move(command));
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    QPointer<VoiceManager> self(this);
+    m_audioFinishing = true;
+    m_deps.audio->finish(releaseAudioLimit, [self, pending, drained] {
+        *drained = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, pending] {
+            if (!*pending)
+                return; // taken at once
+            Command command = std::move(**pending);
+            pending->reset();
+            if (!self) {
+                if (command.capture) {
+                    command.capture->finalise();
+                    CaptureWriter::removeRecording(command.capture->path());
+                }
+                return;
+            }
+            if (self->isStale(command.generation))
+                self->dropReleasedAudio(command);
+            else
+                self->takeReleasedAudio(std::move(command));
+        }, Qt::QueuedConnection);
+    });
+    if (*drained) {
+        Command command = std::move(**pending);
+        pending->reset();
+        takeReleasedAudio(std::move(command));
+        return;
+    }
+    setDoneText(pending->value().preview.isEmpty() ? transcribingText : pending->value().preview);
+    setPhase(Phase::Transcribing);
+}
+
+// A released command abandoned before its audio was in.
+void VoiceManager::dropReleasedAudio(Command& command)
+{
+    if (command.capture) {
+        command.capture->finalise();
+        CaptureWriter::removeRecording(command.capture->path());
+        command.capture.reset();
+    }
+    if (command.live)
+        finishLive(command.live);
+    if (command.didPause)
+        resumeMedia();
+}
+
+void VoiceManager::takeReleasedAudio(Command command)
+{
+    m_audioFinishing = false;
+    std::shared_ptr<CaptureRecording> capture = std::move(command.capture);
+    const bool captured = bool(capture);
     if (capture) {
         capture->finalise();
         const QString path = capture->path();
@@ -132,38 +216,58 @@ void VoiceManager::stopListening()
         }
     }
 
-    if (command.preview.isEmpty() && !command.recording) {
-        if (live)
-            live->cancel();
+    // Words the recognizer said while the last audio came in count as the preview.
+    const QString heard = command.live ? command.live->text : command.preview;
+    if (heard.isEmpty() && !command.recording) {
+        if (command.live)
+            finishLive(command.live);
         setPhase(Phase::Idle);
         setTranscript({});
+        if (!m_doneText.isEmpty())
+            setDoneText({});
         if (command.didPause)
             resumeMedia();
+        // Held long enough to speak, yet the microphone gave next to nothing.
+        if (captured && command.heldMs >= recordingExpectedAfter.count())
+            setError(microphoneStoppedText);
         return;
     }
-    setDoneText(command.preview.isEmpty() ? transcribingText : command.preview);
-    setPhase(Phase::Transcribing);
+    setDoneText(heard.isEmpty() ? transcribingText : heard);
+    if (m_phase != Phase::Transcribing)
+        setPhase(Phase::Transcribing);
 
     command.start = m_deps.clock->now();
     command.prompt = transcriptionPrompt();
-    command.generation = m_audioGeneration;
-    if (live) {
-        auto finish = std::make_shared<LiveFinish>();
-        finish->generation = liveGeneration;
-        finish->text = command.preview;
-        finish->recognition = live;
-        finish->promise.start();
-        command.livePreview = finish->promise.future();
-        finish->timer = m_deps.clock->schedule(liveFinishLimit, this, [this, weak = std::weak_ptr(finish)] {
-            if (const auto finish = weak.lock()) {
-                finish->timer = 0;
-                finishLive(finish);
-            }
-        });
-        m_liveFinish = finish;
-        live->endAudio();
+    if (command.live && !command.live->finished) {
+        // The audio that came in after the release reaches the recognizer at once, in
+        // a burst: it gets that much longer to work through it.
+        const qint64 lateMs =
+            command.heardUs ? std::max<qint64>(0, *command.heardUs - command.heardUsAtRelease) / 1000 : 0;
+        armLiveFinish(command.live, liveFinishLimit + std::chrono::milliseconds(lateMs));
+        command.live->recognition->endAudio();
     }
     processCommand(std::move(command)); // runs on by itself; nothing waits for it
+}
+
+// When its time is up while it has got on with the audio since (a slow recognizer,
+// a busy machine), it gets another while, also for its last pass once the audio is
+// all decoded: what it has heard is the command. One that makes no progress is not
+// waited for.
+void VoiceManager::armLiveFinish(std::shared_ptr<LiveFinish> finish, std::chrono::milliseconds limit)
+{
+    finish->undecoded = finish->recognition->undecoded();
+    finish->timer = m_deps.clock->schedule(limit, this, [this, weak = std::weak_ptr(finish)] {
+        const auto finish = weak.lock();
+        if (!finish)
+            return;
+        finish->timer = 0;
+        const std::chrono::microseconds left = finish->recognition ? finish->recognition->undecoded()
+                                                                   : std::chrono::microseconds{};
+        if (left < finish->undecoded)
+            armLiveFinish(finish, liveFinishLimit);
+        else
+            finishLive(finish);
+    });
 }
 
 void VoiceManager::takeLastWords(const std::optional<SpeechRecognizer::Result>& result,

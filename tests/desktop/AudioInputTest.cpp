@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -25,6 +26,9 @@ struct Received
     QSet<QThread*> threads;
     qint64 frames = 0;
     double peak = 0;
+    // Frames of chunks as loud as a quiet tone, and of those louder.
+    qint64 quietFrames = 0;
+    qint64 loudFrames = 0;
 
     void add(const AudioChunk& chunk)
     {
@@ -32,13 +36,19 @@ struct Received
         chunks.append(chunk);
         threads.insert(QThread::currentThread());
         frames += chunk.frames();
+        double chunkPeak = 0;
         const qsizetype n = chunk.pcm.size() / chunk.format.bytesPerSample();
         for (qsizetype i = 0; i < n; ++i) {
             const double v = chunk.format.sampleType == AudioFormat::SampleType::Int16
                                  ? reinterpret_cast<const qint16*>(chunk.pcm.constData())[i] / 32768.0
                                  : reinterpret_cast<const float*>(chunk.pcm.constData())[i];
-            peak = std::max(peak, std::abs(v));
+            chunkPeak = std::max(chunkPeak, std::abs(v));
         }
+        peak = std::max(peak, chunkPeak);
+        if (chunkPeak > 0.6)
+            loudFrames += chunk.frames();
+        else if (chunkPeak > 0.15)
+            quietFrames += chunk.frames();
     }
     qint64 frameCount()
     {
@@ -139,6 +149,70 @@ TEST_F(AudioInputTest, PlayedSoundArrivesInChunksOnTheAudioThread)
     lock.unlock();
     QCoreApplication::processEvents();
     EXPECT_EQ(next.frameCount(), afterStop);
+}
+
+// The stream's audio lags the microphone, and may begin well after the start: a
+// finish reads on until the audio reaches the moment of its call, and no further
+// (a quiet tone played before it is all in, a loud one right after is not).
+TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallAndNoMore)
+{
+    const QString before = dir.filePath(QStringLiteral("before.wav"));
+    const QString after = dir.filePath(QStringLiteral("after.wav"));
+    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", before, "synth", "1.5", "sine", "440", "vol", "0.3"}));
+    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", after, "synth", "2.5", "sine", "440", "vol", "0.9"}));
+
+    QtAudioInput input;
+    const AudioFormat format = input.format();
+    Received received;
+    ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
+    ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), before}));
+    const qint64 heardByThen = received.frameCount();
+    std::atomic<bool> drained = false;
+    std::atomic<qint64> framesWhenDrained = -1;
+    input.finish(std::chrono::seconds(5), [&] {
+        framesWhenDrained = received.frameCount();
+        drained = true;
+    });
+    EXPECT_FALSE(input.isRunning());
+    QProcess next;
+    next.setProcessEnvironment(tools.processEnvironment());
+    next.start(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), after});
+    ASSERT_TRUE(processEventsUntil([&] { return drained.load(); }));
+    RecordProperty("read_after_finish_ms", int((framesWhenDrained - heardByThen) * 1000 / format.sampleRate));
+    RecordProperty("latency_ms", int(input.latency().count()));
+    {
+        QMutexLocker lock(&received.mutex);
+        EXPECT_GE(received.quietFrames, format.sampleRate * 14 / 10); // the tone before, whole
+        EXPECT_LE(received.loudFrames, format.sampleRate / 4);         // at most a moment of the one after
+    }
+
+    // Nothing reaches the sink once drained.
+    const qint64 afterDrain = received.frameCount();
+    next.waitForFinished();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.frameCount(), afterDrain);
+    EXPECT_EQ(afterDrain, framesWhenDrained);
+}
+
+// A stop ends a finish at once, and the finish is still told.
+TEST_F(AudioInputTest, AStopEndsAFinishAtOnce)
+{
+    QtAudioInput input;
+    Received received;
+    ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
+    // A suspended source gives no audio, so the finish would wait for its limit.
+    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), QStringLiteral("mic_test_input"), QStringLiteral("1")}));
+    std::atomic<int> drained = 0;
+    input.finish(std::chrono::minutes(10), [&] { ++drained; });
+    input.stop();
+    EXPECT_EQ(drained, 1);
+    const qint64 afterStop = received.frameCount();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.frameCount(), afterStop);
+
+    // Not running: told at once.
+    input.finish(std::chrono::minutes(10), [&] { ++drained; });
+    EXPECT_EQ(drained, 2);
 }
 
 TEST(NoAudioInputTest, WithoutAnInputTheMicrophoneIsMissing)

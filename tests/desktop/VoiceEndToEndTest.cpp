@@ -1,8 +1,10 @@
 #include "platform/SpeechDecoder.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "support/AccessibleApp.h"
 #include "support/EventLoop.h"
 #include "support/StoredRecords.h"
+#include "voice/VoiceManager.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +26,12 @@ namespace {
 // A word typed on the keyboard while the hotkey is held: it must reach no file and
 // no log line of the app.
 const QString typedWord = u"xylophone"_s;
+
+// Where a sound server begins a stream shifts the audio against the recognizer's
+// frames, and a word like "report" after "quarterly" comes out as "reports" at
+// some shifts: the commands spoken here are heard alike at every shift.
+const QString spokenCommand = u"start writing the weekly report"_s;
+const QString spokenTitle = u"Writing the weekly report"_s;
 
 bool runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
@@ -62,7 +71,7 @@ protected:
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString socket = dir.filePath(u"pulse.sock"_s);
-        QProcessEnvironment pulseEnv = env;
+        pulseEnv = env;
         pulseEnv.insert(u"HOME"_s, dir.path());
         pulseEnv.insert(u"XDG_RUNTIME_DIR"_s, runtime);
         pulseEnv.insert(u"PULSE_SERVER"_s, u"unix:"_s + socket);
@@ -113,7 +122,86 @@ protected:
     }
 
     QString profile(const QString& name) const { return dir.filePath(u"data/Pendro/"_s + name); }
+    QString recordings() const { return profile(u"recordings"_s); }
     bool xdotool(const QStringList& args) { return runTool(u"xdotool"_s, args, env); }
+
+    // `text` said by flite's slt voice, with a little silence either side, as a WAV file.
+    QString speech(const QString& name, const QString& text)
+    {
+        const QString spoken = dir.filePath(name + u"-spoken.wav"_s);
+        const QString padded = dir.filePath(name + u".wav"_s);
+        EXPECT_TRUE(runTool(u"flite"_s, {u"-voice"_s, u"slt"_s, u"-t"_s, text, u"-o"_s, spoken}));
+        EXPECT_TRUE(runTool(u"sox"_s, {spoken, padded, u"pad"_s, u"0.3"_s, u"0.6"_s}));
+        return padded;
+    }
+
+    // Starts the app and waits for its window: the voice engine is set up at its first appearance.
+    void launch()
+    {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(PENDRO_APP_PATH), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        QProcess search;
+        search.setProcessEnvironment(env);
+        search.start(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"Pendro"_s});
+        ASSERT_TRUE(search.waitForFinished(30000)) << "no Pendro window: " << app.readAll().toStdString();
+    }
+
+    void quit()
+    {
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+    }
+
+    // Holds the default hotkey; listening has begun when its recording appears.
+    void hold()
+    {
+        holder.setProcessEnvironment(env);
+        holder.start(u"xdotool"_s, {u"keydown"_s, u"Control_L"_s, u"Alt_L"_s, u"Shift_L"_s, u"sleep"_s, u"600"_s});
+        ASSERT_TRUE(holder.waitForStarted());
+        ASSERT_TRUE(processEventsUntil([&] { return !QDir(recordings()).entryList(QDir::Files).isEmpty(); },
+                                       std::chrono::seconds(20)))
+            << "listening did not start: " << app.readAll().toStdString();
+    }
+
+    void release()
+    {
+        ASSERT_TRUE(xdotool({u"keyup"_s, u"Control_L"_s, u"Alt_L"_s, u"Shift_L"_s}));
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    // Plays `wav` into the microphone, in real time.
+    bool say(const QString& wav) { return runTool(u"paplay"_s, {u"--device=mic_test"_s, wav}, env); }
+
+    // The stored tasks as they are on disk now, the running one marked with "*".
+    QStringList storedTitles() const
+    {
+        QStringList out;
+        const SqliteUserDefaults file(profile(u"defaults.sqlite"_s));
+        for (const TaskModel& t : storedRecords<TaskModel>(file, AppStore::tasksKey))
+            out << (t.isActive ? u"*"_s : QString()) + t.title;
+        return out;
+    }
+
+    // Until the running task has this title (in any case), read from the data file a
+    // few times a second.
+    bool waitForRunning(const QString& title)
+    {
+        QElapsedTimer sinceRead;
+        return processEventsUntil([&] {
+            if (sinceRead.isValid() && sinceRead.elapsed() < 200)
+                return false;
+            sinceRead.start();
+            const SqliteUserDefaults file(profile(u"defaults.sqlite"_s));
+            for (const TaskModel& task : storedRecords<TaskModel>(file, AppStore::tasksKey)) {
+                if (task.isActive && task.title.compare(title, Qt::CaseInsensitive) == 0)
+                    return true;
+            }
+            return false;
+        }, std::chrono::seconds(30));
+    }
 
     // The task with this title, from the app's data file as it is on disk now.
     std::optional<TaskModel> storedTask(const QString& title) const
@@ -127,6 +215,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QProcessEnvironment pulseEnv;
     QProcess server;
     QProcess pulse;
     QProcess app;
@@ -136,61 +225,21 @@ protected:
 
 TEST_F(VoiceEndToEndTest, ASpokenCommandStartsItsTask)
 {
-    const QString spoken = dir.filePath(u"spoken.wav"_s);
-    const QString padded = dir.filePath(u"command.wav"_s);
-    ASSERT_TRUE(runTool(u"flite"_s, {u"-voice"_s, u"slt"_s, u"-t"_s, u"start writing the quarterly report"_s,
-                                     u"-o"_s, spoken}));
-    ASSERT_TRUE(runTool(u"sox"_s, {spoken, padded, u"pad"_s, u"0.3"_s, u"0.6"_s}));
-
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(QStringLiteral(PENDRO_APP_PATH), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    // The window is up, and the voice engine set up at its first appearance.
-    QProcess search;
-    search.setProcessEnvironment(env);
-    search.start(u"xdotool"_s, {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"Pendro"_s});
-    ASSERT_TRUE(search.waitForFinished(30000)) << "no Pendro window: " << app.readAll().toStdString();
-
-    // Hold the default hotkey; listening has begun when its recording appears.
-    holder.setProcessEnvironment(env);
-    holder.start(u"xdotool"_s, {u"keydown"_s, u"Control_L"_s, u"Alt_L"_s, u"Shift_L"_s, u"sleep"_s, u"600"_s});
-    ASSERT_TRUE(holder.waitForStarted());
-    const QString recordings = profile(u"recordings"_s);
-    ASSERT_TRUE(processEventsUntil([&] { return !QDir(recordings).entryList(QDir::Files).isEmpty(); },
-                                   std::chrono::seconds(20)))
-        << "listening did not start: " << app.readAll().toStdString();
-
+    const QString command = speech(u"command"_s, spokenCommand);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(hold());
     ASSERT_TRUE(xdotool({u"type"_s, typedWord}));
-    ASSERT_TRUE(runTool(u"paplay"_s, {u"--device=mic_test"_s, padded}, env));
-    ASSERT_TRUE(xdotool({u"keyup"_s, u"Control_L"_s, u"Alt_L"_s, u"Shift_L"_s}));
-    holder.kill();
-    holder.waitForFinished();
+    ASSERT_TRUE(say(command));
+    ASSERT_NO_FATAL_FAILURE(release());
 
-    const QString title = u"Writing the quarterly report"_s;
-    std::optional<TaskModel> task;
-    QElapsedTimer sinceRead; // the file is read a few times a second, not in a tight loop
-    const bool started = processEventsUntil([&] {
-        if (sinceRead.isValid() && sinceRead.elapsed() < 200)
-            return false;
-        sinceRead.start();
-        task = storedTask(title);
-        return task && task->isActive;
-    }, std::chrono::seconds(30));
-    if (!started) {
-        // What the app did instead: the tasks it stored, the running one marked.
-        QStringList stored;
-        const SqliteUserDefaults file(profile(u"defaults.sqlite"_s));
-        for (const TaskModel& t : storedRecords<TaskModel>(file, AppStore::tasksKey))
-            stored << (t.isActive ? u"*"_s : QString()) + t.title;
-        ADD_FAILURE() << "no running task \"" << title.toStdString() << "\"; stored tasks: ["
-                      << stored.join(u", "_s).toStdString() << "]; the app said: " << app.readAll().toStdString();
-    }
+    const QString title = spokenTitle;
+    EXPECT_TRUE(waitForRunning(title)) << "no running task \"" << title.toStdString() << "\"; stored tasks: ["
+                                       << storedTitles().join(u", "_s).toStdString()
+                                       << "]; the app said: " << app.readAll().toStdString();
     // Every recording is gone once the command is done.
-    EXPECT_TRUE(processEventsUntil([&] { return QDir(recordings).entryList(QDir::Files).isEmpty(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return QDir(recordings()).entryList(QDir::Files).isEmpty(); }));
 
-    app.terminate();
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_NO_FATAL_FAILURE(quit());
     const QByteArray output = app.readAll();
     EXPECT_FALSE(output.contains(typedWord.toUtf8())) << output.toStdString();
     QDirIterator files(dir.filePath(u"data"_s), QDir::Files, QDirIterator::Subdirectories);
@@ -199,4 +248,65 @@ TEST_F(VoiceEndToEndTest, ASpokenCommandStartsItsTask)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_FALSE(file.readAll().contains(typedWord.toUtf8())) << "the typed word is in " << file.fileName().toStdString();
     }
+}
+
+// A sound server hands a new record stream's audio over late, the first one of a
+// process most of all: the command spoken right after a launch is still whole.
+// Two commands take turns, so each launch's command changes the running task.
+TEST_F(VoiceEndToEndTest, TheFirstCommandAfterEachLaunchIsApplied)
+{
+    const struct
+    {
+        QString wav;
+        QString title;
+    } commands[] = {{speech(u"budget"_s, u"start reviewing the budget"_s), u"Reviewing the budget"_s},
+                    {speech(u"report"_s, spokenCommand), spokenTitle}};
+    constexpr int launches = 10;
+    QStringList missed;
+    for (int i = 0; i < launches; ++i) {
+        const auto& command = commands[i % 2];
+        ASSERT_NO_FATAL_FAILURE(launch());
+        ASSERT_NO_FATAL_FAILURE(hold());
+        ASSERT_TRUE(say(command.wav));
+        ASSERT_NO_FATAL_FAILURE(release());
+        if (!waitForRunning(command.title)) {
+            missed << u"launch %1: no running \"%2\" among [%3]; the app said: %4"_s.arg(i + 1).arg(
+                command.title, storedTitles().join(u", "_s), QString::fromLocal8Bit(app.readAll()));
+        }
+        ASSERT_NO_FATAL_FAILURE(quit());
+    }
+    EXPECT_TRUE(missed.isEmpty()) << missed.size() << " of " << launches << " first commands were not applied:\n"
+                                  << missed.join(u"\n"_s).toStdString();
+}
+
+// The microphone gives nothing while the key is held and a command spoken: the
+// input bar and the pill say so instead of nothing happening.
+TEST_F(VoiceEndToEndTest, AHeldKeyWithoutAudioSaysTheMicrophoneStopped)
+{
+    QString why;
+    const auto a11y = AccessibleApp::busAddress(env.value(u"DBUS_SESSION_BUS_ADDRESS"_s), &why);
+    if (!a11y)
+        GTEST_SKIP() << why.toStdString();
+    env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+    const QString command = speech(u"command"_s, spokenCommand);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    AccessibleApp accessible;
+    ASSERT_TRUE(processEventsUntil([&] { return accessible.find(*a11y, app.processId()); }));
+
+    ASSERT_NO_FATAL_FAILURE(hold());
+    // A suspended source hands its streams nothing.
+    ASSERT_TRUE(runTool(u"pactl"_s, {u"suspend-source"_s, u"mic_test_input"_s, u"1"_s}, pulseEnv));
+    ASSERT_TRUE(say(command)); // longer than a press that must bring a recording
+    ASSERT_NO_FATAL_FAILURE(release());
+
+    const QString message = VoiceManager::microphoneStoppedText;
+    QList<AccessibleApp::Node> screen;
+    const bool shown = processEventsUntil([&] {
+        screen = accessible.snapshot();
+        return std::any_of(screen.cbegin(), screen.cend(), [&](const AccessibleApp::Node& node) {
+            return node.name == message && node.showing();
+        });
+    });
+    EXPECT_TRUE(shown) << describe(screen).toStdString() << "\nthe app said: " << app.readAll().toStdString();
+    EXPECT_TRUE(QDir(recordings()).entryList(QDir::Files).isEmpty());
 }

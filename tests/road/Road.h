@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccessibleApp.h"
+#include "support/AccessibleApp.h"
 
 #include "support/FakeBackend.h"
 #include "support/PrivateKeyring.h"

@@ -3,6 +3,7 @@
 #include "platform/AudioInput.h"
 
 #include <mutex>
+#include <utility>
 
 // A microphone the test speaks into: feed() hands chunks to the sink on the
 // calling thread, as the audio thread would.
@@ -17,9 +18,12 @@ public:
         ++starts;
         if (m_startError)
             return m_startError;
-        std::lock_guard lock(m_mutex);
-        m_sink = std::move(sink);
-        m_running = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_sink = std::move(sink);
+            m_running = true;
+        }
+        feed(heardOnStart);
         return std::nullopt;
     }
     void replaceSink(ChunkSink sink) override
@@ -29,9 +33,47 @@ public:
     }
     void stop() override
     {
+        std::function<void()> drained;
+        {
+            std::lock_guard lock(m_mutex);
+            m_sink = {};
+            m_running = false;
+            drained = std::exchange(m_drained, nullptr);
+        }
+        if (drained)
+            drained();
+    }
+    // Drained at once, unless `holdFinish`: then feed() goes on reaching the sink
+    // until drain() (the sound server's late audio).
+    void finish(std::chrono::milliseconds limit, std::function<void()> drained) override
+    {
+        lastFinishLimit = limit;
+        {
+            std::lock_guard lock(m_mutex);
+            const bool wasRunning = std::exchange(m_running, false);
+            if (holdFinish && wasRunning) {
+                m_drained = std::move(drained);
+                return;
+            }
+            m_sink = {};
+        }
+        drained();
+    }
+    void drain()
+    {
+        std::function<void()> drained;
+        {
+            std::lock_guard lock(m_mutex);
+            m_sink = {};
+            drained = std::exchange(m_drained, nullptr);
+        }
+        if (drained)
+            drained();
+    }
+    bool finishing() const
+    {
         std::lock_guard lock(m_mutex);
-        m_sink = {};
-        m_running = false;
+        return bool(m_drained);
     }
     bool isRunning() const override { return m_running; }
 
@@ -59,12 +101,17 @@ public:
     void setStartError(std::optional<QString> e) { m_startError = std::move(e); }
 
     int starts = 0;
+    // Frames the microphone hears as soon as it opens, before start() returns.
+    qint64 heardOnStart = 0;
+    bool holdFinish = false;
+    std::chrono::milliseconds lastFinishLimit{0};
 
 private:
     Permission m_permission = Permission::Authorized;
     AudioFormat m_format{16000, 1, AudioFormat::SampleType::Int16};
     std::optional<QString> m_startError;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     ChunkSink m_sink;
+    std::function<void()> m_drained;
     bool m_running = false;
 };

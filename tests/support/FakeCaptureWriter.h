@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <mutex>
 
 // Writes the PCM of each chunk as it comes into a real file in the folder, so the
@@ -43,6 +44,8 @@ public:
 
     std::variant<std::shared_ptr<CaptureRecording>, QString> start(const AudioFormat& format) override
     {
+        if (onStart)
+            onStart();
         if (failStart)
             return QStringLiteral("cannot create the file");
         lastFormat = format;
@@ -54,6 +57,7 @@ public:
     }
 
     bool failStart = false;
+    std::function<void()> onStart;
     AudioFormat lastFormat;
     std::weak_ptr<FakeCaptureRecording> last;
 };

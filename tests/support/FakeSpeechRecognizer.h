@@ -41,6 +41,7 @@ public:
             });
         }
         void cancel() override { cancelled = true; }
+        std::chrono::microseconds undecoded() const override { return std::chrono::microseconds(undecodedUs.load()); }
 
         void say(const QString& text, bool isFinal = false)
         {
@@ -57,6 +58,7 @@ public:
         bool ended = false;
         bool cancelled = false;
         bool answersWhenEnded = true;
+        std::atomic<qint64> undecodedUs = 0; // what it says it has still to decode
 
     private:
         ResultHandler m_handler;

@@ -24,9 +24,17 @@ public:
     std::optional<QString> start(ChunkSink sink) override;
     void replaceSink(ChunkSink sink) override;
     void stop() override;
+    void finish(std::chrono::milliseconds limit, std::function<void()> drained) override;
     bool isRunning() const override { return m_running; }
 
+    // How far the running stream's audio was behind the microphone at its last read.
+    std::chrono::milliseconds latency() const { return m_latency; }
+
+    // The sound server is asked to hand audio over in pieces this many chunks long.
+    static constexpr int bufferChunks = 2;
+
     void deliver(const AudioChunk& chunk); // on the audio thread
+    void setLatency(std::chrono::milliseconds latency) { m_latency = latency; }
 
 private:
     QThread m_thread;
@@ -34,4 +42,6 @@ private:
     QMutex m_sinkMutex;
     std::shared_ptr<ChunkSink> m_sink;
     std::atomic<bool> m_running = false;
+    std::atomic<bool> m_finishing = false; // stopped, its last audio still coming in
+    std::atomic<std::chrono::milliseconds> m_latency{};
 };

@@ -1,4 +1,4 @@
-#include "AccessibleApp.h"
+#include "support/AccessibleApp.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -1,0 +1,194 @@
+#include "VoiceFixture.h"
+
+using namespace Qt::StringLiterals;
+
+// The sound server still holds audio of the press when the key comes up (the
+// input's finish is held open): that audio reaches the recording and the live
+// recognizer before the command goes on.
+class ReleasedAudioTest : public VoiceFixture
+{
+public:
+    void TestBody() override {}
+    void SetUp() override { audio.holdFinish = true; }
+    void TearDown() override { EXPECT_TRUE(recordingsLeft().isEmpty()) << recordingsLeft().join(u' ').toStdString(); }
+
+    void pauseMediaWhileSpeaking()
+    {
+        defaults->setBool(VoiceManager::pauseMediaKey, true);
+        media.playing = true;
+    }
+    void hold(std::chrono::milliseconds held)
+    {
+        press();
+        env.clock.advance(held);
+    }
+};
+
+TEST_F(ReleasedAudioTest, AudioArrivingAfterTheReleaseMakesTheCommand)
+{
+    makeManager();
+    press();
+    audio.feed(100); // all the sound server has handed over by the release
+    release();
+    EXPECT_TRUE(audio.finishing());
+    EXPECT_EQ(audio.lastFinishLimit, VoiceManager::releaseAudioLimit);
+    EXPECT_EQ(manager->phase(), Phase::Transcribing);
+    EXPECT_EQ(manager->doneText(), u"Transcribing…"_s);
+
+    const auto live = recognizer.live();
+    ASSERT_TRUE(live);
+    live->answersWhenEnded = false;
+    audio.feed(longEnough);
+    live->say(u"start email"_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(live->ended); // its audio is not over yet
+    audio.drain();
+    ASSERT_TRUE(processEventsUntil([&] { return live->ended; }));
+    EXPECT_EQ(live->frames, 100 + longEnough);
+    live->say(u"start email"_s, true);
+
+    ASSERT_TRUE(waitForFeedback());
+    ASSERT_TRUE(store->activeTask());
+    EXPECT_EQ(store->activeTask()->title, u"Email"_s);
+    ASSERT_EQ(log.records.size(), 1);
+    EXPECT_EQ(log.records[0].audioBytes, (100 + longEnough) * 2);
+}
+
+// The audio held back reaches the recognizer in one burst: its time for the last
+// words grows by as much audio as came late.
+TEST_F(ReleasedAudioTest, TheRecognizerGetsAsMuchMoreTimeAsTheAudioCameLate)
+{
+    makeManager();
+    press();
+    audio.feed(longEnough);
+    release();
+    const auto live = recognizer.live();
+    live->answersWhenEnded = false;
+    audio.feed(2 * 16000); // two seconds at 16 kHz
+    audio.drain();
+    ASSERT_TRUE(processEventsUntil([&] { return live->ended; }));
+    live->say(u"start writing"_s);
+
+    env.clock.advance(VoiceManager::liveFinishLimit + std::chrono::seconds(2) - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manager->phase(), Phase::Transcribing);
+    EXPECT_FALSE(live->cancelled);
+    env.clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_TRUE(live->cancelled);
+    EXPECT_EQ(manager->transcript(), u"start writing"_s);
+}
+
+// Too little audio once it is all in: a tap stays quiet, a press held long
+// enough to speak says the microphone failed. Either way nothing runs and
+// paused media plays again.
+TEST_F(ReleasedAudioTest, TooLittleAudioEndsTheCommand)
+{
+    const struct
+    {
+        const char* name;
+        std::chrono::milliseconds held;
+        bool withFile;
+        std::optional<QString> error;
+    } cases[] = {
+        {"a tap", std::chrono::milliseconds(300), true, std::nullopt},
+        {"just short of a second", std::chrono::milliseconds(999), true, std::nullopt},
+        {"a second", std::chrono::milliseconds(1000), true, VoiceManager::microphoneStoppedText},
+        {"five seconds", std::chrono::milliseconds(5000), true, VoiceManager::microphoneStoppedText},
+        {"no file to measure", std::chrono::milliseconds(5000), false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture->failStart = !c.withFile;
+        media.calls.clear();
+        pauseMediaWhileSpeaking();
+        makeManager();
+        hold(c.held);
+        audio.feed(100);
+        release();
+        audio.feed(100);
+        audio.drain();
+        ASSERT_TRUE(waitForPhase(Phase::Idle));
+        EXPECT_EQ(manager->error(), c.error);
+        EXPECT_EQ(manager->doneText(), QString());
+        EXPECT_EQ(media.calls, (QStringList{u"pause"_s, u"resume"_s}));
+        EXPECT_TRUE(recognizer.live()->cancelled);
+        EXPECT_TRUE(log.records.isEmpty());
+        EXPECT_TRUE(recordingsLeft().isEmpty());
+    }
+}
+
+TEST_F(ReleasedAudioTest, CancelWhileTheLastAudioComesInOnlyCleansUp)
+{
+    pauseMediaWhileSpeaking();
+    makeManager();
+    press();
+    audio.feed(longEnough);
+    hear(u"start email"_s);
+    release();
+    const auto live = recognizer.live();
+    manager->cancelListening();
+    EXPECT_FALSE(audio.finishing()); // stopped at once
+    EXPECT_EQ(manager->phase(), Phase::Idle);
+    ASSERT_TRUE(processEventsUntil([&] { return recordingsLeft().isEmpty(); }));
+    EXPECT_TRUE(live->cancelled);
+    EXPECT_EQ(media.calls, (QStringList{u"pause"_s, u"resume"_s}));
+
+    // A new command is not disturbed by the one abandoned.
+    audio.holdFinish = false;
+    speak(u"start review"_s);
+    ASSERT_TRUE(waitForFeedback());
+    ASSERT_EQ(log.records.size(), 1);
+    EXPECT_EQ(log.records[0].transcript, u"start review"_s);
+}
+
+// A recognizer still working through the audio when its time is up gets another
+// while as long as it gets on; one that is stuck is not waited for.
+TEST_F(ReleasedAudioTest, ASlowRecognizerIsWaitedForWhileItGetsOn)
+{
+    audio.holdFinish = false;
+    makeManager();
+    press();
+    audio.feed(longEnough);
+    hear(u"start wri"_s);
+    const auto live = recognizer.live();
+    live->answersWhenEnded = false;
+    live->undecodedUs = 3000000;
+    release();
+
+    const auto expire = [&](std::chrono::milliseconds limit) {
+        env.clock.advance(limit);
+        QCoreApplication::processEvents();
+    };
+    live->undecodedUs = 1000000; // on its way
+    expire(VoiceManager::liveFinishLimit);
+    EXPECT_EQ(manager->phase(), Phase::Transcribing);
+    EXPECT_FALSE(live->cancelled);
+    live->say(u"start writing"_s);
+    QCoreApplication::processEvents();
+    expire(VoiceManager::liveFinishLimit); // stuck at one second
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_TRUE(live->cancelled);
+    EXPECT_EQ(manager->transcript(), u"start writing"_s);
+}
+
+// The microphone opens before the capture file is set up (its codecs may take a
+// while to load): what it hears in between is in the recording and reaches the
+// recognizer all the same.
+TEST_F(ReleasedAudioTest, TheMicrophoneOpensBeforeTheFileAndLosesNothing)
+{
+    audio.holdFinish = false;
+    audio.heardOnStart = 300;
+    bool micOpenForTheFile = false;
+    capture->onStart = [&] { micOpenForTheFile = audio.isRunning(); };
+    makeManager();
+    press();
+    EXPECT_TRUE(micOpenForTheFile);
+    audio.feed(longEnough);
+    hear(u"start email"_s);
+    release();
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_EQ(recognizer.live()->frames, 300 + longEnough);
+    ASSERT_EQ(log.records.size(), 1);
+    EXPECT_EQ(log.records[0].audioBytes, (300 + longEnough) * 2);
+}
