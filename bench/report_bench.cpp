@@ -4,6 +4,7 @@
 #include "HistoryGenerator.h"
 #include "app/Composition.h"
 #include "app/ContentViewModel.h"
+#include "app/QuickRenderer.h"
 #include "app/RootModel.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
@@ -130,6 +131,7 @@ struct RunningApp
 
     RunningApp()
     {
+        QuickRenderer::applyForThisMachine(); // the renderer (and painting threads) the app would pick
         Paths::setAppDataDirForTesting(dir.path());
         writePendroProfile(dir.path(), makeHistory(5000, 100000, 365));
         SqliteUserDefaults(Paths::defaultsFile()).setBool(RootModel::onboardingKey, true);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QFontMetricsF>
 #include <QPdfWriter>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -194,6 +195,48 @@ TEST(PdfExport, TruncationAtCharacterBoundaries)
     const QString flags = QString::fromUtf8("\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA");
     const QString flagCut = PdfExport::truncateToWidth(flags, metrics.horizontalAdvance(flags) - 1, mono, &writer);
     EXPECT_EQ((flagCut.size() - 1) % 4, 0) << flagCut.size();
+}
+
+// The cut keeps as many characters as fit beside the ellipsis, wherever the
+// widths of the characters put the cut (narrow and wide letters, kerned pairs,
+// marks that combine, characters from other faces).
+TEST(PdfExport, TruncationKeepsTheLongestHeadThatFits)
+{
+    QPdfWriter writer(QStringLiteral("/dev/null"));
+    writer.setResolution(72);
+    struct Case
+    {
+        const char* name;
+        QFont font;
+        const char* text;
+        qreal maxWidth;
+    };
+    const QFont mono = PdfFonts::mono(10);
+    const QFont sans = PdfFonts::sans(11, QFont::DemiBold);
+    const Case cases[] = {
+        {"table column", mono, "Task number 1234 with a realistic title", 204},
+        {"one character over", mono, "abcdefghij", 59},
+        {"narrow head, wide tail", sans, "iiiiiiiiiiiiiiiiiiiiWWWWWWWWWWWWWWWWWWWW", 120},
+        {"wide head, narrow tail", sans, "WWWWWWWWWWWWWWWWWWWWiiiiiiiiiiiiiiiiiiii", 120},
+        {"kerned pairs", sans, "AVAVAVAVAVAVAVAVAVAVAVAVAVAV To Ta Ty Yo", 90},
+        {"combining marks", mono, "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", 40},
+        {"another face's characters", mono, "\u65e5\u672c\u8a9e\u306e\u30bf\u30b9\u30af and Latin", 70},
+        {"room for the ellipsis only", mono, "abcdefghij", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromUtf8(c.text);
+        const QFontMetricsF metrics(c.font, &writer);
+        ASSERT_GT(metrics.horizontalAdvance(text), c.maxWidth);
+        const qreal available = c.maxWidth - metrics.horizontalAdvance(QStringLiteral("\u2026"));
+        // The longest head, character by character.
+        QString expected;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        while (finder.toNextBoundary() > 0 && metrics.horizontalAdvance(text.left(finder.position())) <= available)
+            expected = text.left(finder.position());
+        expected = expected.trimmed() + QStringLiteral("\u2026");
+        EXPECT_EQ(PdfExport::truncateToWidth(text, c.maxWidth, c.font, &writer), expected);
+    }
 }
 
 // Start and end print as the wall clock shows them, on either side of a change of offset.

@@ -13,6 +13,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -119,6 +120,18 @@ constexpr qreal countEnd = 410;
 constexpr qreal taskIndent = 14;
 constexpr qreal rowGap = 3;
 
+// Qt's PDF writer takes two 16 MB buffers for each page it compresses and frees
+// them again. With glibc's threshold for handing freed memory back to the system
+// below their sum, they are handed back after each page and faulted in afresh for
+// the next. Freeing one block that glibc maps on its own raises that threshold to
+// twice the block's size (as any such block would), so the pages reuse the same
+// memory; the buffers' pages that were never written stay unbacked.
+void keepHeapForPages()
+{
+    void* volatile block = std::malloc(30 * 1024 * 1024); // volatile: the pair is not optimised away
+    std::free(block);
+}
+
 } // namespace
 
 namespace PdfExport {
@@ -168,7 +181,8 @@ QString truncateToWidth(const QString& text, qreal maxWidth, const QFont& font, 
     if (maxWidth <= 0)
         return {};
     const QFontMetricsF metrics(font, device);
-    if (metrics.horizontalAdvance(text) <= maxWidth)
+    const qreal width = metrics.horizontalAdvance(text);
+    if (width <= maxWidth)
         return text;
     const QString ellipsis = QStringLiteral("\u2026");
     const qreal available = maxWidth - metrics.horizontalAdvance(ellipsis);
@@ -177,14 +191,33 @@ QString truncateToWidth(const QString& text, qreal maxWidth, const QFont& font, 
 
     // Ends of the user-perceived characters, in UTF-16 units.
     QList<qsizetype> ends;
+    ends.reserve(text.size());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     while (finder.toNextBoundary() > 0)
         ends.append(finder.position());
-    qsizetype lo = 0;
-    qsizetype hi = ends.size();
+    // The most characters whose text fits. Each measure lays the text out, so the
+    // search starts where the average width puts the cut, and the next character
+    // usually settles it.
+    const auto fits = [&](qsizetype n) { return metrics.horizontalAdvance(text.left(ends[n - 1])) <= available; };
+    qsizetype lo = 0;               // fits (no character always does)
+    qsizetype hi = ends.size() - 1; // at most: the whole text is too wide
+    if (hi > 0) {
+        const auto guess = std::clamp(qsizetype(available / width * qreal(ends.size())), qsizetype(1), hi);
+        if (fits(guess)) {
+            lo = guess;
+            if (guess < hi && !fits(guess + 1))
+                hi = guess;
+            else
+                lo = std::min(guess + 1, hi);
+        } else {
+            hi = guess - 1;
+            if (hi > 0 && fits(hi))
+                lo = hi;
+        }
+    }
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (metrics.horizontalAdvance(text.left(ends[mid - 1])) <= available)
+        if (fits(mid))
             lo = mid;
         else
             hi = mid - 1;
@@ -313,6 +346,7 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
     const QString rangeLabel = from == to ? from : from + QStringLiteral(" to ") + to;
     const auto rows = ExportFormats::resolveEntries(entries, tasks, now, zone);
 
+    keepHeapForPages();
     QByteArray bytes;
     bytes.reserve(64 * 1024 + rows.size() * 160); // the writer appends in small pieces
     QBuffer buffer(&bytes);
