@@ -1,18 +1,32 @@
 #include "platform/speech/PhraseModel.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <vector>
 
 namespace {
 
-using Gram = std::vector<int>;
+// Up to three word ids packed into one number, the first word in the highest
+// bits: packed grams of one order sort as their word lists do.
+using Gram = quint64;
+constexpr int idBits = 21;
+constexpr Gram idMask = (Gram(1) << idBits) - 1;
+
+// The gram without its last word.
+Gram prefix(Gram gram)
+{
+    return gram >> idBits;
+}
+
+// The gram of `order` words without its first word.
+Gram suffix(Gram gram, int order)
+{
+    return gram & ((Gram(1) << (idBits * (order - 1))) - 1);
+}
 
 const QString sentenceStart = QStringLiteral("<s>");
 const QString sentenceEnd = QStringLiteral("</s>");
@@ -33,17 +47,41 @@ double backOffWeight(double kept, double lowerSeen)
 
 QStringList PhraseModel::spokenWords(const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}']+"));
+    // A hand-written scan: the phrase model splits thousands of filled commands on
+    // every change of the task list.
+    const QString lower = text.toLower();
     QStringList words;
-    for (const QString& part : text.toLower().split(separators, Qt::SkipEmptyParts)) {
-        QString word = part;
-        while (word.startsWith(u'\''))
-            word.remove(0, 1);
-        while (word.endsWith(u'\''))
-            word.chop(1);
-        if (!word.isEmpty())
-            words << word;
+    qsizetype start = -1;
+    const auto close = [&](qsizetype end) {
+        if (start < 0)
+            return;
+        qsizetype first = start;
+        while (first < end && lower[first] == u'\'')
+            ++first;
+        qsizetype last = end;
+        while (last > first && lower[last - 1] == u'\'')
+            --last;
+        if (last > first)
+            words << lower.mid(first, last - first);
+        start = -1;
+    };
+    qsizetype i = 0;
+    while (i < lower.size()) {
+        char32_t code = lower[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(code) && i + 1 < lower.size() && lower[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(lower[i], lower[i + 1]);
+            width = 2;
+        }
+        if (code == u'\'' || QChar::isLetterOrNumber(code)) {
+            if (start < 0)
+                start = i;
+        } else {
+            close(i);
+        }
+        i += width;
     }
+    close(lower.size());
     return words;
 }
 
@@ -51,28 +89,50 @@ QList<QStringList> PhraseModel::expectedSentences(const QStringList& commands, c
 {
     QList<QStringList> sentences;
     QSet<QString> seen;
-    const auto add = [&](const QString& text) {
-        const QStringList words = spokenWords(text);
+    const auto addWords = [&](const QStringList& words) {
+        if (words.isEmpty())
+            return;
         const QString key = words.join(u' ');
-        if (!words.isEmpty() && !seen.contains(key)) {
+        if (!seen.contains(key)) {
             seen.insert(key);
             sentences << words;
         }
     };
+    const auto isWordPart = [](QChar c) { return c == u'\'' || c.isLetterOrNumber() || c.isSurrogate(); };
+    // Each string is split once; a command whose slot stands between separators is
+    // filled by joining word lists, the same words splitting the filled text gives.
+    QList<QStringList> stringWords;
+    QList<QStringList> theStringWords;
+    for (const QString& text : contextualStrings) {
+        stringWords << spokenWords(text);
+        theStringWords << QStringList{QStringLiteral("the")} + stringWords.last();
+    }
     for (const QString& command : commands) {
-        if (!command.contains(slot)) {
-            add(command);
+        const qsizetype at = command.indexOf(slot);
+        if (at < 0) {
+            addWords(spokenWords(command));
             continue;
         }
-        for (const QString& text : contextualStrings) {
+        const QString before = command.left(at);
+        const QString after = command.mid(at + slot.size());
+        const bool separated = (before.isEmpty() || !isWordPart(before.back()))
+            && (after.isEmpty() || !isWordPart(after.front())) && !after.contains(slot);
+        const QStringList head = spokenWords(before);
+        const QStringList tail = spokenWords(after);
+        for (qsizetype i = 0; i < contextualStrings.size(); ++i) {
+            if (separated) {
+                addWords(head + stringWords[i] + tail);
+                addWords(head + theStringWords[i] + tail);
+                continue;
+            }
             QString filled = command;
-            add(filled.replace(slot, text));
+            addWords(spokenWords(filled.replace(slot, contextualStrings[i])));
             filled = command;
-            add(filled.replace(slot, QStringLiteral("the ") + text));
+            addWords(spokenWords(filled.replace(slot, QStringLiteral("the ") + contextualStrings[i])));
         }
     }
-    for (const QString& text : contextualStrings)
-        add(text);
+    for (const QStringList& words : std::as_const(stringWords))
+        addWords(words);
     return sentences;
 }
 
@@ -80,10 +140,11 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
 {
     QStringList vocabulary{sentenceStart, sentenceEnd};
     QHash<QString, int> ids{{sentenceStart, 0}, {sentenceEnd, 1}};
-    std::array<std::map<Gram, int>, 3> counts; // by order - 1
-    std::map<Gram, int> contextTotals;         // how often each uni- or bigram is followed by a word
+    std::array<QHash<Gram, int>, 3> counts;        // by order - 1
+    std::array<QHash<Gram, int>, 2> contextTotals; // how often each uni- (bigram) is followed by a word
+    std::vector<int> words;
     for (const QStringList& sentence : sentences) {
-        Gram words{0};
+        words.assign(1, 0);
         for (const QString& word : sentence) {
             auto it = ids.constFind(word);
             if (it == ids.constEnd()) {
@@ -94,62 +155,69 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
         }
         words.push_back(1);
         for (size_t end = 1; end <= words.size(); ++end) {
+            Gram gram = 0;
             for (size_t order = 1; order <= 3 && order <= end; ++order) {
-                const Gram gram(words.begin() + long(end - order), words.begin() + long(end));
-                if (order == 1 && gram[0] == 0)
+                gram |= Gram(words[end - order]) << (idBits * (order - 1));
+                if (order == 1 && gram == 0)
                     continue; // the start is never predicted
                 ++counts[order - 1][gram];
                 if (order > 1)
-                    ++contextTotals[Gram(gram.begin(), gram.end() - 1)];
+                    ++contextTotals[order - 2][prefix(gram)];
             }
         }
     }
 
     long total = 0;
-    for (const auto& [gram, count] : counts[0])
+    for (const int count : std::as_const(counts[0]))
         total += count;
-    std::map<Gram, double> probability;
-    for (const auto& [gram, count] : counts[0])
-        probability[gram] = double(count) / double(total);
+    std::array<QHash<Gram, double>, 3> probability;
+    for (auto it = counts[0].cbegin(); it != counts[0].cend(); ++it)
+        probability[0].insert(it.key(), double(it.value()) / double(total));
     for (int order = 2; order <= 3; ++order) {
-        for (const auto& [gram, count] : counts[order - 1])
-            probability[gram] = (count - discount) / contextTotals[Gram(gram.begin(), gram.end() - 1)];
+        for (auto it = counts[order - 1].cbegin(); it != counts[order - 1].cend(); ++it)
+            probability[order - 1].insert(it.key(),
+                                          (it.value() - discount) / contextTotals[order - 2].value(prefix(it.key())));
     }
     // For each context: the mass it keeps for seen words, and what the next lower
     // order gives those same words.
-    std::map<Gram, std::pair<double, double>> masses;
+    std::array<QHash<Gram, std::pair<double, double>>, 2> masses;
     for (int order = 2; order <= 3; ++order) {
-        for (const auto& [gram, count] : counts[order - 1]) {
-            auto& [kept, lowerSeen] = masses[Gram(gram.begin(), gram.end() - 1)];
-            kept += probability[gram];
-            lowerSeen += probability[Gram(gram.begin() + 1, gram.end())];
+        for (auto it = probability[order - 1].cbegin(); it != probability[order - 1].cend(); ++it) {
+            auto& [kept, lowerSeen] = masses[order - 2][prefix(it.key())];
+            kept += it.value();
+            lowerSeen += probability[order - 2].value(suffix(it.key(), order));
         }
     }
-    const auto line = [&](const Gram& gram, double p, bool withBackOff) {
-        QByteArray text = gram.size() == 1 && gram[0] == 0 ? QByteArray("-99") : logText(p);
-        for (int id : gram)
-            text += ' ' + vocabulary[id].toUtf8();
+    const auto line = [&](Gram gram, int order, bool withBackOff) {
+        QByteArray text = order == 1 && gram == 0 ? QByteArray("-99") : logText(probability[order - 1].value(gram));
+        for (int i = order - 1; i >= 0; --i)
+            text += ' ' + vocabulary[int((gram >> (idBits * i)) & idMask)].toUtf8();
         if (withBackOff) {
-            const auto it = masses.find(gram);
-            if (it != masses.end())
-                text += ' ' + logText(backOffWeight(it->second.first, it->second.second));
+            const auto it = masses[order - 1].constFind(gram);
+            if (it != masses[order - 1].cend())
+                text += ' ' + logText(backOffWeight(it->first, it->second));
         }
         return text + '\n';
+    };
+    const auto sorted = [](const QHash<Gram, int>& grams) {
+        std::vector<Gram> keys(grams.keyBegin(), grams.keyEnd());
+        std::sort(keys.begin(), keys.end());
+        return keys;
     };
 
     QByteArray arpa = "\\data\\\n";
     arpa += "ngram 1=" + QByteArray::number(qsizetype(counts[0].size() + 1)) + '\n';
     arpa += "ngram 2=" + QByteArray::number(qsizetype(counts[1].size())) + '\n';
     arpa += "ngram 3=" + QByteArray::number(qsizetype(counts[2].size())) + "\n\n\\1-grams:\n";
-    arpa += line(Gram{0}, 0, true);
-    for (const auto& [gram, count] : counts[0])
-        arpa += line(gram, probability[gram], true);
+    arpa += line(0, 1, true);
+    for (const Gram gram : sorted(counts[0]))
+        arpa += line(gram, 1, true);
     arpa += "\n\\2-grams:\n";
-    for (const auto& [gram, count] : counts[1])
-        arpa += line(gram, probability[gram], true);
+    for (const Gram gram : sorted(counts[1]))
+        arpa += line(gram, 2, true);
     arpa += "\n\\3-grams:\n";
-    for (const auto& [gram, count] : counts[2])
-        arpa += line(gram, probability[gram], false);
+    for (const Gram gram : sorted(counts[2]))
+        arpa += line(gram, 3, false);
     arpa += "\n\\end\\\n";
     return arpa;
 }
