@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -31,9 +32,11 @@ Gram suffix(Gram gram, int order)
 const QString sentenceStart = QStringLiteral("<s>");
 const QString sentenceEnd = QStringLiteral("</s>");
 
-QByteArray logText(double probability)
+void appendLog(QByteArray& text, double probability)
 {
-    return QByteArray::number(std::log10(probability), 'f', 6);
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::log10(probability), std::chars_format::fixed, 6);
+    text.append(digits, end.ptr - digits);
 }
 
 // The share of a context's continuations that a lower order must carry, over what
@@ -88,15 +91,14 @@ QStringList PhraseModel::spokenWords(const QString& text)
 QList<QStringList> PhraseModel::expectedSentences(const QStringList& commands, const QStringList& contextualStrings)
 {
     QList<QStringList> sentences;
-    QSet<QString> seen;
+    QSet<QStringList> seen;
     const auto addWords = [&](const QStringList& words) {
         if (words.isEmpty())
             return;
-        const QString key = words.join(u' ');
-        if (!seen.contains(key)) {
-            seen.insert(key);
+        const auto size = seen.size();
+        seen.insert(words);
+        if (seen.size() != size)
             sentences << words;
-        }
     };
     const auto isWordPart = [](QChar c) { return c == u'\'' || c.isLetterOrNumber() || c.isSurrogate(); };
     // Each string is split once; a command whose slot stands between separators is
@@ -188,16 +190,26 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
             lowerSeen += probability[order - 2].value(suffix(it.key(), order));
         }
     }
+    QList<QByteArray> spelled;
+    spelled.reserve(vocabulary.size());
+    for (const QString& word : std::as_const(vocabulary))
+        spelled << ' ' + word.toUtf8();
+    QByteArray arpa;
     const auto line = [&](Gram gram, int order, bool withBackOff) {
-        QByteArray text = order == 1 && gram == 0 ? QByteArray("-99") : logText(probability[order - 1].value(gram));
+        if (order == 1 && gram == 0)
+            arpa += "-99";
+        else
+            appendLog(arpa, probability[order - 1].value(gram));
         for (int i = order - 1; i >= 0; --i)
-            text += ' ' + vocabulary[int((gram >> (idBits * i)) & idMask)].toUtf8();
+            arpa += spelled[int((gram >> (idBits * i)) & idMask)];
         if (withBackOff) {
             const auto it = masses[order - 1].constFind(gram);
-            if (it != masses[order - 1].cend())
-                text += ' ' + logText(backOffWeight(it->first, it->second));
+            if (it != masses[order - 1].cend()) {
+                arpa += ' ';
+                appendLog(arpa, backOffWeight(it->first, it->second));
+            }
         }
-        return text + '\n';
+        arpa += '\n';
     };
     const auto sorted = [](const QHash<Gram, int>& grams) {
         std::vector<Gram> keys(grams.keyBegin(), grams.keyEnd());
@@ -205,19 +217,19 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
         return keys;
     };
 
-    QByteArray arpa = "\\data\\\n";
+    arpa += "\\data\\\n";
     arpa += "ngram 1=" + QByteArray::number(qsizetype(counts[0].size() + 1)) + '\n';
     arpa += "ngram 2=" + QByteArray::number(qsizetype(counts[1].size())) + '\n';
     arpa += "ngram 3=" + QByteArray::number(qsizetype(counts[2].size())) + "\n\n\\1-grams:\n";
-    arpa += line(0, 1, true);
+    line(0, 1, true);
     for (const Gram gram : sorted(counts[0]))
-        arpa += line(gram, 1, true);
+        line(gram, 1, true);
     arpa += "\n\\2-grams:\n";
     for (const Gram gram : sorted(counts[1]))
-        arpa += line(gram, 2, true);
+        line(gram, 2, true);
     arpa += "\n\\3-grams:\n";
     for (const Gram gram : sorted(counts[2]))
-        arpa += line(gram, 3, false);
+        line(gram, 3, false);
     arpa += "\n\\end\\\n";
     return arpa;
 }

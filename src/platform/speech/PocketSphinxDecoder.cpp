@@ -126,10 +126,12 @@ void PocketSphinxDecoder::addMissingWords(const QList<QStringList>& sentences)
     QSet<QString> seen;
     for (const QStringList& sentence : sentences) {
         for (const QString& word : sentence) {
-            if (seen.contains(word))
+            if (seen.contains(word) || m_knownWords.contains(word))
                 continue;
             seen.insert(word);
-            if (!isKnown(word))
+            if (isKnown(word))
+                m_knownWords.insert(word);
+            else
                 missing << word;
         }
     }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 struct ps_decoder_s;
 struct cmd_ln_s;
@@ -41,6 +42,7 @@ private:
     QString m_modelFolder;
     QStringList m_commands;
     QStringList m_strings;
+    QSet<QString> m_knownWords; // words the dictionary was found to hold (it only grows)
     QHash<QString, QList<QByteArray>> m_asideWords; // dictionary lines of words the generic model lacks
     bool m_hasSearch = false;
     bool m_inUtterance = false;
