@@ -29,6 +29,19 @@ Gram suffix(Gram gram, int order)
     return gram & ((Gram(1) << (idBits * (order - 1))) - 1);
 }
 
+struct GramStats
+{
+    int count = 0;
+    double probability = 0;
+};
+
+struct ContextStats
+{
+    int followers = 0;   // how often a word follows the context
+    double kept = 0;      // what its seen continuations keep
+    double lowerSeen = 0; // what the next lower order gives those same words
+};
+
 const QString sentenceStart = QStringLiteral("<s>");
 const QString sentenceEnd = QStringLiteral("</s>");
 
@@ -142,9 +155,14 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
 {
     QStringList vocabulary{sentenceStart, sentenceEnd};
     QHash<QString, int> ids{{sentenceStart, 0}, {sentenceEnd, 1}};
-    std::array<QHash<Gram, int>, 3> counts;        // by order - 1
-    std::array<QHash<Gram, int>, 2> contextTotals; // how often each uni- (bigram) is followed by a word
+    std::array<QHash<Gram, GramStats>, 3> grams;       // by order - 1
+    std::array<QHash<Gram, ContextStats>, 2> contexts; // unigrams and bigrams followed by a word
+    for (auto& table : grams)
+        table.reserve(sentences.size() * 4);
+    for (auto& table : contexts)
+        table.reserve(sentences.size() * 2);
     std::vector<int> words;
+    long total = 0;
     for (const QStringList& sentence : sentences) {
         words.assign(1, 0);
         for (const QString& word : sentence) {
@@ -156,38 +174,33 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
             words.push_back(*it);
         }
         words.push_back(1);
+        total += qsizetype(words.size()) - 1; // the start is never predicted
         for (size_t end = 1; end <= words.size(); ++end) {
             Gram gram = 0;
             for (size_t order = 1; order <= 3 && order <= end; ++order) {
                 gram |= Gram(words[end - order]) << (idBits * (order - 1));
                 if (order == 1 && gram == 0)
-                    continue; // the start is never predicted
-                ++counts[order - 1][gram];
+                    continue;
+                ++grams[order - 1][gram].count;
                 if (order > 1)
-                    ++contextTotals[order - 2][prefix(gram)];
+                    ++contexts[order - 2][prefix(gram)].followers;
             }
         }
     }
 
-    long total = 0;
-    for (const int count : std::as_const(counts[0]))
-        total += count;
-    std::array<QHash<Gram, double>, 3> probability;
-    for (auto it = counts[0].cbegin(); it != counts[0].cend(); ++it)
-        probability[0].insert(it.key(), double(it.value()) / double(total));
+    for (GramStats& stats : grams[0])
+        stats.probability = double(stats.count) / double(total);
     for (int order = 2; order <= 3; ++order) {
-        for (auto it = counts[order - 1].cbegin(); it != counts[order - 1].cend(); ++it)
-            probability[order - 1].insert(it.key(),
-                                          (it.value() - discount) / contextTotals[order - 2].value(prefix(it.key())));
+        for (auto it = grams[order - 1].begin(); it != grams[order - 1].end(); ++it)
+            it->probability = (it->count - discount) / contexts[order - 2].value(prefix(it.key())).followers;
     }
     // For each context: the mass it keeps for seen words, and what the next lower
     // order gives those same words.
-    std::array<QHash<Gram, std::pair<double, double>>, 2> masses;
     for (int order = 2; order <= 3; ++order) {
-        for (auto it = probability[order - 1].cbegin(); it != probability[order - 1].cend(); ++it) {
-            auto& [kept, lowerSeen] = masses[order - 2][prefix(it.key())];
-            kept += it.value();
-            lowerSeen += probability[order - 2].value(suffix(it.key(), order));
+        for (auto it = grams[order - 1].cbegin(); it != grams[order - 1].cend(); ++it) {
+            ContextStats& context = contexts[order - 2][prefix(it.key())];
+            context.kept += it->probability;
+            context.lowerSeen += grams[order - 2].value(suffix(it.key(), order)).probability;
         }
     }
     QList<QByteArray> spelled;
@@ -199,36 +212,36 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
         if (order == 1 && gram == 0)
             arpa += "-99";
         else
-            appendLog(arpa, probability[order - 1].value(gram));
+            appendLog(arpa, grams[order - 1].value(gram).probability);
         for (int i = order - 1; i >= 0; --i)
             arpa += spelled[int((gram >> (idBits * i)) & idMask)];
         if (withBackOff) {
-            const auto it = masses[order - 1].constFind(gram);
-            if (it != masses[order - 1].cend()) {
+            const auto it = contexts[order - 1].constFind(gram);
+            if (it != contexts[order - 1].cend()) {
                 arpa += ' ';
-                appendLog(arpa, backOffWeight(it->first, it->second));
+                appendLog(arpa, backOffWeight(it->kept, it->lowerSeen));
             }
         }
         arpa += '\n';
     };
-    const auto sorted = [](const QHash<Gram, int>& grams) {
-        std::vector<Gram> keys(grams.keyBegin(), grams.keyEnd());
+    const auto sorted = [](const QHash<Gram, GramStats>& table) {
+        std::vector<Gram> keys(table.keyBegin(), table.keyEnd());
         std::sort(keys.begin(), keys.end());
         return keys;
     };
 
     arpa += "\\data\\\n";
-    arpa += "ngram 1=" + QByteArray::number(qsizetype(counts[0].size() + 1)) + '\n';
-    arpa += "ngram 2=" + QByteArray::number(qsizetype(counts[1].size())) + '\n';
-    arpa += "ngram 3=" + QByteArray::number(qsizetype(counts[2].size())) + "\n\n\\1-grams:\n";
+    arpa += "ngram 1=" + QByteArray::number(qsizetype(grams[0].size() + 1)) + '\n';
+    arpa += "ngram 2=" + QByteArray::number(qsizetype(grams[1].size())) + '\n';
+    arpa += "ngram 3=" + QByteArray::number(qsizetype(grams[2].size())) + "\n\n\\1-grams:\n";
     line(0, 1, true);
-    for (const Gram gram : sorted(counts[0]))
+    for (const Gram gram : sorted(grams[0]))
         line(gram, 1, true);
     arpa += "\n\\2-grams:\n";
-    for (const Gram gram : sorted(counts[1]))
+    for (const Gram gram : sorted(grams[1]))
         line(gram, 2, true);
     arpa += "\n\\3-grams:\n";
-    for (const Gram gram : sorted(counts[2]))
+    for (const Gram gram : sorted(grams[2]))
         line(gram, 3, false);
     arpa += "\n\\end\\\n";
     return arpa;
