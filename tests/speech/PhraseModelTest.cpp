@@ -60,6 +60,8 @@ TEST(PhraseModelTest, SpokenWordsAreLowerCaseWordsWithoutPunctuation)
         {QStringLiteral("don't  'quoted' words"), {"don't", "quoted", "words"}},
         {QStringLiteral("Café-Menü/2"), {"café", "menü", "2"}},
         {QStringLiteral("  ...  "), {}},
+        {QStringLiteral("𝔘nicode 𝟚"), {"𝔘nicode", "𝟚"}}, // letters and digits beyond 16 bits
+        {QStringLiteral("'' it's ''"), {"it's"}},
     };
     for (const auto& [text, words] : cases)
         EXPECT_EQ(PhraseModel::spokenWords(text), words) << text.toStdString();
@@ -78,6 +80,19 @@ TEST(PhraseModelTest, CommandsAreFilledWithEveryStringOnceEach)
         {"budget", "review"},
     };
     EXPECT_EQ(sentences, expected);
+}
+
+// A slot glued to a word fills as the text reads, not as separate words.
+TEST(PhraseModelTest, ASlotBesideAWordJoinsIt)
+{
+    const QList<QPair<QString, QList<QStringList>>> cases{
+        {QStringLiteral("{}'s notes"), {{"budget's", "notes"}, {"the", "budget's", "notes"}, {"budget"}}},
+        {QStringLiteral("pre{}post"), {{"prebudgetpost"}, {"prethe", "budgetpost"}, {"budget"}}},
+        {QStringLiteral("{} and {}"), {{"budget", "and", "budget"}, {"the", "budget", "and", "the", "budget"}, {"budget"}}},
+    };
+    for (const auto& [command, expected] : cases) {
+        EXPECT_EQ(PhraseModel::expectedSentences({command}, {QStringLiteral("Budget")}), expected) << command.toStdString();
+    }
 }
 
 // With proper back-off weights every context's distribution sums to one.

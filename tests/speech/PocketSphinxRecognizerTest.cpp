@@ -2,6 +2,7 @@
 
 #include "platform/SpeechDecoder.h"
 #include "platform/PocketSphinxRecognizer.h"
+#include "platform/SpeechAudio.h"
 #include "voice/parse/SpokenCommands.h"
 
 #include <QFile>
@@ -273,4 +274,37 @@ TEST_F(PocketSphinxRecognizerTest, TheModelIsLoadedByTheFirstRecognitionAndLetGo
     ASSERT_EQ(file.results.size(), 1u);
     EXPECT_EQ(file.results[0].text, QStringLiteral("switch to the figma wireframes"));
     EXPECT_TRUE(released(lazy));
+}
+
+// Words the dictionary holds but the generic model lacks are heard in a title with
+// the dictionary's pronunciations, and still after the phrase model changed.
+TEST_F(PocketSphinxRecognizerTest, DictionaryWordsTheGenericModelLacksAreHeardInTitles)
+{
+    struct Case
+    {
+        const char* voice;
+        const char* said;
+    };
+    const Case cases[]{
+        {"slt", "switch to the philodendron workbook"},
+        {"rms", "start working on multiplexer teardown"},
+    };
+    const QStringList rare{QStringLiteral("Philodendron workbook"), QStringLiteral("Multiplexer teardown")};
+    SpeechDecoders* decoders = SpeechDecoders::load();
+    ASSERT_TRUE(decoders);
+    const auto decoder = decoders->create(SpeechDecoders::defaultModelFolder(), spokenCommands(), rare);
+    ASSERT_TRUE(decoder);
+    for (const QStringList& before : {QStringList{}, titles}) {
+        ASSERT_TRUE(decoder->useContextualStrings(before));
+        ASSERT_TRUE(decoder->useContextualStrings(rare));
+        for (const auto& [voice, said] : cases) {
+            const QString wav = FliteSpeech::synthesize(folder->path(), QLatin1String(voice), QLatin1String(voice),
+                                                        QLatin1String(said));
+            const auto samples = SpeechAudio::decodeFile(wav);
+            ASSERT_TRUE(samples) << said;
+            ASSERT_TRUE(decoder->startUtterance());
+            ASSERT_TRUE(decoder->process(samples->data(), samples->size()));
+            EXPECT_EQ(decoder->endUtterance(), QLatin1String(said)) << voice;
+        }
+    }
 }

@@ -7,11 +7,13 @@
 #include <sphinxbase/err.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcSpeech, "pendro.speech")
@@ -36,13 +38,13 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     decoder->m_modelFolder = modelFolder;
     decoder->m_commands = std::move(commands);
     const QByteArray hmm = modelPath(modelFolder, "en-us");
-    const QByteArray dict = modelPath(modelFolder, "cmudict-en-us.dict");
     // The library's log is one global file that "-logfn" reopens (closing the one
     // another decoder may be writing to): it is switched off once, for all.
     static std::once_flag quiet;
     std::call_once(quiet, [] { err_set_logfp(nullptr); });
-    decoder->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-                                    nullptr);
+    // No dictionary yet: which of its words the search can use depends on the
+    // generic model, read next.
+    decoder->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), nullptr);
     if (!decoder->m_config)
         return nullptr;
     decoder->m_decoder = ps_init(decoder->m_config);
@@ -50,7 +52,7 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
         return nullptr;
     const QByteArray lm = modelPath(modelFolder, "en-us.lm.bin");
     decoder->m_generic = ngram_model_read(decoder->m_config, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder->m_decoder));
-    if (!decoder->m_generic)
+    if (!decoder->m_generic || !decoder->loadDictionary(QDir(modelFolder).filePath(QStringLiteral("cmudict-en-us.dict"))))
         return nullptr;
     // Strings the phrase model cannot take must not cost the whole recognizer.
     if (!decoder->buildSearch(contextualStrings) && (contextualStrings.isEmpty() || !decoder->buildSearch({})))
@@ -70,6 +72,44 @@ PocketSphinxDecoder::~PocketSphinxDecoder()
         cmd_ln_free_r(m_config);
 }
 
+// The search only ever holds words a language model knows, and every search is
+// built over the whole dictionary: it is loaded with the generic model's words
+// alone, and the others are kept aside until a phrase model uses them.
+bool PocketSphinxDecoder::loadDictionary(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    QByteArray known;
+    known.reserve(text.size());
+    const int32 unknown = ngram_unknown_wid(m_generic);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line(text.constData() + at, end - at);
+        at = end + 1;
+        const qsizetype blank = line.indexOf(' ');
+        if (blank <= 0)
+            continue;
+        const QByteArrayView entry = line.first(blank);
+        const qsizetype paren = entry.indexOf('(');
+        const QByteArray word = (paren > 0 ? entry.first(paren) : entry).toByteArray();
+        if (ngram_wid(m_generic, word.constData()) != unknown) {
+            known += line;
+            known += '\n';
+        } else {
+            m_asideWords[QString::fromUtf8(word)] << line.toByteArray();
+        }
+    }
+    QTemporaryFile dictionary(QDir::temp().filePath(QStringLiteral("pendro-dictionary-XXXXXX.dict")));
+    if (!dictionary.open() || dictionary.write(known) < 0 || !dictionary.flush())
+        return false;
+    return ps_load_dict(m_decoder, dictionary.fileName().toLocal8Bit().constData(), nullptr, nullptr) >= 0;
+}
+
 bool PocketSphinxDecoder::useContextualStrings(const QStringList& contextualStrings)
 {
     if (m_hasSearch && contextualStrings == m_strings)
@@ -86,16 +126,35 @@ void PocketSphinxDecoder::addMissingWords(const QList<QStringList>& sentences)
     QSet<QString> seen;
     for (const QStringList& sentence : sentences) {
         for (const QString& word : sentence) {
-            if (seen.contains(word))
+            if (seen.contains(word) || m_knownWords.contains(word))
                 continue;
             seen.insert(word);
-            if (!isKnown(word))
+            if (isKnown(word))
+                m_knownWords.insert(word);
+            else
                 missing << word;
         }
     }
-    if (missing.isEmpty())
+    // Words kept aside from the dictionary come back with all its pronunciations.
+    QStringList unheard;
+    for (const QString& word : std::as_const(missing)) {
+        QList<QByteArray> lines = m_asideWords.take(word);
+        // The word itself first: the library aborts on an alternate whose base word is missing.
+        const QByteArray base = word.toUtf8() + ' ';
+        const auto first = std::find_if(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(base); });
+        if (first == lines.end()) {
+            unheard << word;
+            continue;
+        }
+        std::rotate(lines.begin(), first, first + 1);
+        for (const QByteArray& line : std::as_const(lines)) {
+            const qsizetype blank = line.indexOf(' ');
+            ps_add_word(m_decoder, line.left(blank).constData(), line.mid(blank + 1).trimmed().constData(), FALSE);
+        }
+    }
+    if (unheard.isEmpty())
         return;
-    const QHash<QString, QStringList> found = Pronouncer::pronunciations(missing);
+    const QHash<QString, QStringList> found = Pronouncer::pronunciations(unheard);
     for (auto it = found.begin(); it != found.end(); ++it) {
         for (qsizetype i = 0; i < it.value().size(); ++i) {
             const QString entry = i == 0 ? it.key() : QStringLiteral("%1(%2)").arg(it.key()).arg(i + 1);

@@ -2,6 +2,11 @@
 
 #include "platform/SpeechDecoder.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
 struct ps_decoder_s;
 struct cmd_ln_s;
 struct ngram_model_s;
@@ -32,10 +37,13 @@ private:
     bool buildSearch(const QStringList& contextualStrings);
     void addMissingWords(const QList<QStringList>& sentences);
     bool isKnown(const QString& word) const;
+    bool loadDictionary(const QString& path);
 
     QString m_modelFolder;
     QStringList m_commands;
     QStringList m_strings;
+    QSet<QString> m_knownWords; // words the dictionary was found to hold (it only grows)
+    QHash<QString, QList<QByteArray>> m_asideWords; // dictionary lines of words the generic model lacks
     bool m_hasSearch = false;
     bool m_inUtterance = false;
     cmd_ln_s* m_config = nullptr;
