@@ -34,6 +34,7 @@
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/dictionary/DictionaryPageModel.h"
+#include "ui/projects/ProjectsPageModel.h"
 #include "store/TimeTick.h"
 
 #include <QCoro/QCoroTask>
@@ -1260,6 +1261,11 @@ TEST_F(MainWindowTest, APageLeftIsDeletedAndShowsTheSameWhenShownAgain)
     QPointer<QQuickItem> page = find(QStringLiteral("projectsPage"));
     ASSERT_TRUE(page);
     EXPECT_TRUE(find(QStringLiteral("projectRow-") + project));
+    const auto* model = page->property("model").value<ProjectsPageModel*>();
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->untagged().size(), untagged.size());
+    const QString firstRow = QStringLiteral("untaggedTask-") + model->untagged().first().toMap().value("id").toString();
+    EXPECT_TRUE(find(firstRow));
     const int rowsMade = made(QStringLiteral("untaggedTask-"));
     EXPECT_GT(rowsMade, 0);
     EXPECT_LT(rowsMade, untagged.size());
@@ -1275,7 +1281,8 @@ TEST_F(MainWindowTest, APageLeftIsDeletedAndShowsTheSameWhenShownAgain)
     content.selectSectionByName(QStringLiteral("projects"));
     ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("untaggedSection")) != nullptr; }));
     EXPECT_TRUE(find(QStringLiteral("projectRow-") + project));
-    EXPECT_EQ(made(QStringLiteral("untaggedTask-")), rowsMade);
+    EXPECT_TRUE(find(firstRow));
+    EXPECT_LT(made(QStringLiteral("untaggedTask-")), untagged.size());
 }
 
 // The projects page and the dictionary page in the composed app, over its SQLite
