@@ -231,9 +231,15 @@ BENCHMARK(BM_StallLaunchSignedIn)->Iterations(3)->UseManualTime()->Unit(benchmar
 void BM_StallActivityLog(benchmark::State& state)
 {
     // The card asks again once the store says the history it was reading is in.
+    // Each run starts with no rows: a count left from the run before would end the
+    // wait at once, before the run's own read is in.
     qsizetype rows = 0;
     measure(
-        state, "a card's activity log", false, startNow,
+        state, "a card's activity log", false,
+        [&](Session& s) {
+            rows = 0;
+            startNow(s);
+        },
         [&](Session& s) { rows = s.store->activityLog(oldTaskId()).size(); },
         [&](Session& s) {
             if (rows == 0 && s.store->isStarted() && !s.store->isReadingHistory())

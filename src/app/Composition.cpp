@@ -48,6 +48,7 @@
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
 
+#include <malloc.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -98,6 +99,13 @@ public:
         m_app.m_analytics->log(name, properties);
     }
     void launchPull() override { m_app.m_store->refreshFromServer(); }
+    void releaseLeftPage() override
+    {
+        m_app.m_engine->collectGarbage();
+        m_app.m_engine->trimComponentCache();
+        // A page of many rows leaves most of its heap free but kept by glibc.
+        malloc_trim(0);
+    }
 
 private:
     Composition& m_app;

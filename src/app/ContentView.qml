@@ -2,7 +2,7 @@ import QtQuick
 import Pendro
 
 // The main content: the sidebar beside the selected page. Each page is built anew
-// whenever it is shown.
+// whenever it is shown and deleted when left; what it shows lives in the models.
 Item {
     id: view
     objectName: "contentView"

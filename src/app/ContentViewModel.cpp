@@ -44,6 +44,8 @@ void ContentViewModel::select(SidebarSection section, bool animated)
     m_animated = animated;
     Q_EMIT selectedSectionChanged();
     recordScreenView();
+    // After the page left is deleted (its deletion is already queued).
+    QMetaObject::invokeMethod(this, [this] { m_services.releaseLeftPage(); }, Qt::QueuedConnection);
 }
 
 void ContentViewModel::selectSectionByName(const QString& raw)

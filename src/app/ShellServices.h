@@ -21,4 +21,7 @@ public:
     virtual void logEvent(const QString& name, const QJsonObject& properties) = 0;
     // The store's launch pull; it keeps itself to once per signed-in session.
     virtual void launchPull() = 0;
+    // The page left is gone: what it alone used goes back (compiled types no page
+    // uses, collected script objects, freed heap).
+    virtual void releaseLeftPage() = 0;
 };

@@ -303,8 +303,11 @@ private:
     void readHistoryDays(const QString& firstDay, const QString& lastDay, bool later);
     void readHistorySpan(qint64 from, qint64 to, bool later);
     bool stampsInMemory(qint64 from, qint64 to) const;
+    // The viewed day or range and the zone, as the derived lists were last made for.
+    QString currentViewKey() const;
     struct SpanRead;
     void addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later);
+    bool viewUnchangedSince(const QString& viewKey) const;
     quint64 historyRemovals() { return rows<TimeEntry>().removals() + rows<SwitchLog>().removals(); }
     // A replacing list is compared with the whole history, unless it empties it.
     void historyReplaced(bool emptied)

@@ -2,54 +2,11 @@
 
 #include "platform/Clock.h"
 #include "store/DateUtils.h"
+#include "store/ViewedSpan.h"
 
 #include <algorithm>
 
 namespace {
-
-// The viewed days [first, last] as instants, so that each record's day is found
-// by one parse and two comparisons. A timestamp that does not parse falls back to
-// its first ten characters, compared as text.
-class ViewedSpan
-{
-public:
-    ViewedSpan(const QString& first, const QString& last, const QTimeZone& zone)
-        : m_first(first), m_last(last), m_zone(zone)
-    {
-        const auto a = parseDayKey(first);
-        const auto b = parseDayKey(last);
-        if (a && b) {
-            m_lo = startOfDayMs(*a, zone);
-            m_hi = startOfDayMs(b->addDays(1), zone);
-            m_instants = true;
-        }
-    }
-
-    bool contains(QStringView timestamp) const
-    {
-        return notBeforeFirst(timestamp) && notAfterLast(timestamp);
-    }
-
-    bool notBeforeFirst(QStringView timestamp) const
-    {
-        if (const auto ms = parseTimestampMs(timestamp, m_zone))
-            return m_instants ? *ms >= m_lo : QStringView(dayKeyOf(*ms, m_zone)).compare(m_first) >= 0;
-        return timestamp.left(10).compare(m_first) >= 0;
-    }
-
-    bool notAfterLast(QStringView timestamp) const
-    {
-        if (const auto ms = parseTimestampMs(timestamp, m_zone))
-            return m_instants ? *ms < m_hi : QStringView(dayKeyOf(*ms, m_zone)).compare(m_last) <= 0;
-        return timestamp.left(10).compare(m_last) <= 0;
-    }
-
-private:
-    QString m_first, m_last;
-    QTimeZone m_zone;
-    qint64 m_lo = 0, m_hi = 0;
-    bool m_instants = false;
-};
 
 // The viewed records of one collection brought up to date with the records an
 // operation touched, in store order. False when that cannot be done without a
@@ -86,6 +43,12 @@ bool applyTouched(const QList<Record>& all, QList<Record>& viewed, QList<qsizety
 
 } // namespace
 
+QString AppStore::currentViewKey() const
+{
+    return m_currentDate + QLatin1Char('/') + m_endDate.value_or(QString()) + QLatin1Char('/')
+        + QString::fromUtf8(m_deps.clock->timeZone().id());
+}
+
 void AppStore::recomputeDerived()
 {
     const QTimeZone zone = m_deps.clock->timeZone();
@@ -97,8 +60,7 @@ void AppStore::recomputeDerived()
 
     // An operation touches a few records: only those are looked at again. A new
     // view, a zone change, or records removed or replaced rebuild the lists.
-    const QString viewKey = m_currentDate + QLatin1Char('/') + m_endDate.value_or(QString()) + QLatin1Char('/')
-        + QString::fromUtf8(zone.id());
+    const QString viewKey = currentViewKey();
     const auto entryStamp = [](const TimeEntry& e) -> QStringView { return e.startedAt; };
     const auto logStamp = [](const SwitchLog& l) -> QStringView { return l.switchedAt; };
     bool rebuild = m_derivedRebuild || viewKey != m_derivedViewKey;

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
 #include "store/SyncPull.h"
+#include "store/ViewedSpan.h"
 
 
 #include <QFuture>
@@ -36,6 +37,19 @@ std::optional<std::pair<qint64, qint64>> stampsOf(const QString& firstDay, const
     return std::pair{startOfDayMs(first->addDays(-1), zone), startOfDayMs(last->addDays(2), zone)};
 }
 
+// The first `added` records of `all` that are marked, then `viewed`.
+template <typename Record>
+QList<Record> viewedFirst(const QList<Record>& all, qsizetype added, const QList<bool>& marks, QList<Record> viewed)
+{
+    QList<Record> out;
+    out.reserve(viewed.size() + added);
+    for (qsizetype i = 0; i < added; ++i)
+        if (marks[i])
+            out.append(all[i]);
+    out.append(std::move(viewed));
+    return out;
+}
+
 } // namespace
 
 struct AppStore::SpanRead
@@ -43,6 +57,11 @@ struct AppStore::SpanRead
     QList<TimeEntry> entries;
     QList<SwitchLog> logs;
     bool ok = true;
+    // Read elsewhere: which records fall in the view of `viewKey`, found on that
+    // thread, so that the view takes them without going through the history again.
+    QString viewKey;
+    QList<bool> entriesInView;
+    QList<bool> logsInView;
 };
 
 bool AppStore::historyCovers(const QString& firstDay, const QString& lastDay) const
@@ -125,8 +144,17 @@ void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
     auto promise = std::make_shared<QPromise<SpanRead>>();
     QFuture<SpanRead> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, read] {
-        promise->addResult(read());
+    const ViewedSpan view(m_currentDate, m_endDate.value_or(m_currentDate), m_deps.clock->timeZone());
+    QThreadPool::globalInstance()->start([promise, read, view, viewKey = currentViewKey()] {
+        SpanRead r = read();
+        r.viewKey = viewKey;
+        r.entriesInView.reserve(r.entries.size());
+        for (const TimeEntry& e : std::as_const(r.entries))
+            r.entriesInView.append(view.contains(e.startedAt));
+        r.logsInView.reserve(r.logs.size());
+        for (const SwitchLog& l : std::as_const(r.logs))
+            r.logsInView.append(view.contains(l.switchedAt));
+        promise->addResult(std::move(r));
         promise->finish();
     });
     // Taken, not copied: the records move into the store's lists without a copy.
@@ -140,6 +168,13 @@ void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
     watcher->setFuture(future);
 }
 
+bool AppStore::viewUnchangedSince(const QString& viewKey) const
+{
+    // Nothing waits to be looked at again: the viewed lists match the records in memory.
+    return !viewKey.isEmpty() && viewKey == m_derivedViewKey && viewKey == currentViewKey() && !m_derivedRebuild
+        && m_derivedEntries.isEmpty() && m_derivedLogs.isEmpty();
+}
+
 void AppStore::addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
 {
     if (isHistoryLoaded())
@@ -150,6 +185,19 @@ void AppStore::addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 rem
         // Records went meanwhile that the read may still hold: read again.
         readHistorySpan(from, to, later);
         return;
+    } else if (later && viewUnchangedSince(read.viewKey)) {
+        // The viewed lists are those of the records in memory: the read's viewed
+        // records go before them, as the records read go before the others.
+        const qsizetype entriesBefore = m_timeEntries.size();
+        const qsizetype logsBefore = m_switchLogs.size();
+        rows<TimeEntry>().addRead(m_timeEntries, std::move(read.entries), &read.entriesInView);
+        rows<SwitchLog>().addRead(m_switchLogs, std::move(read.logs), &read.logsInView);
+        m_dateEntries = viewedFirst(m_timeEntries, m_timeEntries.size() - entriesBefore, read.entriesInView,
+                                    std::move(m_dateEntries));
+        m_dateSwitchLogs = viewedFirst(m_switchLogs, m_switchLogs.size() - logsBefore, read.logsInView,
+                                       std::move(m_dateSwitchLogs));
+        m_loadedSpans.append({from, to});
+        m_openEntriesKnown = false;
     } else {
         rows<TimeEntry>().addRead(m_timeEntries, std::move(read.entries));
         rows<SwitchLog>().addRead(m_switchLogs, std::move(read.logs));

@@ -141,8 +141,9 @@ public:
     // Adds the records of a read of some rows (`peek`) that `list` lacks, leaving out
     // those removed and not yet written away; those removed since the read began are
     // the caller's to look for (`removals`). Rows read are older than the ones in
-    // memory, so they go first: indices into `list` change.
-    void addRead(QList<Record>& list, QList<Record> read)
+    // memory, so they go first: indices into `list` change. `marks`, when given,
+    // holds one flag per record read and keeps those of the records added, in order.
+    void addRead(QList<Record>& list, QList<Record> read, QList<bool>* marks = nullptr)
     {
         resolve(list);
         m_hintsStale = true;
@@ -150,10 +151,22 @@ public:
         known.reserve(list.size());
         for (const Record& r : std::as_const(list))
             known.insert(r.id);
-        read.removeIf([&](const Record& r) {
-            return known.contains(r.id) || m_removed.contains(r.id)
-                || (!m_removedOwners.isEmpty() && m_removedOwners.contains(rowOwnerOf(r)));
-        });
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            const Record& r = read[i];
+            if (known.contains(r.id) || m_removed.contains(r.id)
+                || (!m_removedOwners.isEmpty() && m_removedOwners.contains(rowOwnerOf(r))))
+                continue;
+            if (kept != i) {
+                read[kept] = std::move(read[i]);
+                if (marks)
+                    (*marks)[kept] = (*marks)[i];
+            }
+            ++kept;
+        }
+        read.resize(kept);
+        if (marks)
+            marks->resize(kept);
         read.reserve(read.size() + list.size());
         for (Record& r : list)
             read.append(std::move(r));

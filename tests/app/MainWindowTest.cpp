@@ -34,11 +34,13 @@
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/dictionary/DictionaryPageModel.h"
+#include "ui/projects/ProjectsPageModel.h"
 #include "store/TimeTick.h"
 
 #include <QCoro/QCoroTask>
 #include <QAbstractAnimation>
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1228,6 +1230,60 @@ TEST_F(MainWindowTest, AResumedTaskGlidesToTheTopAndLandsThere)
 } // namespace
 
 namespace {
+
+// A page is made when shown and deleted when left: its state lives in the store,
+// so the page made again shows the same. With many open tasks without a project
+// only the rows on screen are made.
+TEST_F(MainWindowTest, APageLeftIsDeletedAndShowsTheSameWhenShownAgain)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    AppStore& store = app.app->store();
+    const QString project = store.createTag(QStringLiteral("Design"));
+    QStringList untagged;
+    for (int i = 0; i < 200; ++i)
+        untagged << *store.startTask(QStringLiteral("Open task %1").arg(i));
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+    const auto made = [&](const QString& prefix) {
+        int n = 0;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            n += item->objectName().startsWith(prefix);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(app.window->contentItem());
+        return n;
+    };
+    ContentViewModel& content = *app.app->root().content();
+
+    content.selectSectionByName(QStringLiteral("projects"));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("untaggedSection")) != nullptr; }));
+    QPointer<QQuickItem> page = find(QStringLiteral("projectsPage"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(find(QStringLiteral("projectRow-") + project));
+    const auto* model = page->property("model").value<ProjectsPageModel*>();
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->untagged().size(), untagged.size());
+    const QString firstRow = QStringLiteral("untaggedTask-") + model->untagged().first().toMap().value("id").toString();
+    EXPECT_TRUE(find(firstRow));
+    const int rowsMade = made(QStringLiteral("untaggedTask-"));
+    EXPECT_GT(rowsMade, 0);
+    EXPECT_LT(rowsMade, untagged.size());
+
+    content.selectSectionByName(QStringLiteral("reports"));
+    // as the app's own event loop would, deletions asked for are carried out
+    ASSERT_TRUE(processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.isNull();
+    }));
+    EXPECT_EQ(made(QStringLiteral("untaggedTask-")), 0);
+
+    content.selectSectionByName(QStringLiteral("projects"));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("untaggedSection")) != nullptr; }));
+    EXPECT_TRUE(find(QStringLiteral("projectRow-") + project));
+    EXPECT_TRUE(find(firstRow));
+    EXPECT_LT(made(QStringLiteral("untaggedTask-")), untagged.size());
+}
 
 // The projects page and the dictionary page in the composed app, over its SQLite
 // file: what they make is stored and queued for the backend, a term added on the

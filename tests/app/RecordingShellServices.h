@@ -21,8 +21,10 @@ public:
         events.append(page.isEmpty() ? name : name + u' ' + page);
     }
     void launchPull() override { ++launchPulls; }
+    void releaseLeftPage() override { ++pageReleases; }
 
     QStringList calls;
     QStringList events;
     int launchPulls = 0;
+    int pageReleases = 0;
 };

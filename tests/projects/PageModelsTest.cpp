@@ -99,6 +99,45 @@ TEST_F(PageModelsTest, ProjectNamesAreTrimmedOfSpacesAndTabsAndBlankOnesRefused)
     EXPECT_EQ(synced->tags().size(), before);
 }
 
+// The page's one list: the project rows, then, only when there are projects, the
+// untagged label and a row per untagged task, its card open where the next goes on.
+TEST_F(PageModelsTest, ProjectsPageListsProjectsThenTheUntaggedTasks)
+{
+    const auto listed = [&] {
+        QStringList out;
+        for (const QVariant& v : projects.listRows()) {
+            const QVariantMap row = v.toMap();
+            const QString kind = row.value("kind").toString();
+            if (kind == u"project")
+                out << QStringLiteral("project ") + row.value("name").toString();
+            else if (kind == u"task")
+                out << QStringLiteral("task %1%2%3")
+                           .arg(row.value("title").toString(), row.value("first").toBool() ? " first" : "",
+                                row.value("last").toBool() ? " last" : "");
+            else
+                out << kind;
+        }
+        return out;
+    };
+    synced->startTask(QStringLiteral("Write"));
+    QTRY_COMPARE(projects.untagged().size(), 1);
+    EXPECT_EQ(listed(), QStringList{}); // no projects: the untagged tasks stay hidden
+
+    projects.setNewName(QStringLiteral("Design"));
+    projects.createProject();
+    QTRY_COMPARE(listed(), (QStringList{"project Design", "untaggedLabel", "task Write first last"}));
+
+    synced->startTask(QStringLiteral("Plan"));
+    synced->startTask(QStringLiteral("Review"));
+    QTRY_COMPARE(projects.untagged().size(), 3);
+    QStringList expected{"project Design", "untaggedLabel"};
+    for (const QVariant& v : projects.untagged())
+        expected << QStringLiteral("task ") + v.toMap().value("title").toString();
+    expected[2] += u" first";
+    expected.last() += u" last";
+    EXPECT_EQ(listed(), expected);
+}
+
 // The rows follow the store; a second project of the same name is made on this page.
 TEST_F(PageModelsTest, ProjectsPageFollowsTheStore)
 {

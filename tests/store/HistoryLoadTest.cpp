@@ -154,6 +154,42 @@ TEST_F(HistoryLoadTest, ARangeReadMeanwhileDoesNotBringBackADeletedTask)
     EXPECT_EQ(ids(s.timeEntries()), (QStringList{"E2", "E3"}));
 }
 
+// A long range read elsewhere joins the view in store order, as a list made from
+// every record would be, whatever moved while it was read: the view, or the
+// records in memory.
+TEST_F(HistoryLoadTest, ARangeReadElsewhereJoinsTheViewAsARebuildWould)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Store&)> meanwhile;
+        QStringList entries;
+        QStringList logs;
+    };
+    const QList<Case> cases{
+        {"nothing", [](Store&) {}, {"E1", "E2", "E3", "E4"}, {"L1", "L2"}},
+        {"another long range", [](Store& s) { s.setRange(QStringLiteral("2024-03-10"), QStringLiteral("2024-04-30")); },
+         {"E2", "E3"}, {"L1"}},
+        {"an old day", [](Store& s) { s.goToDay(QStringLiteral("2024-03-01")); }, {"E1"}, {}},
+        {"a recent switch gets a reason",
+         [](Store& s) { s.setSwitchReason(QStringLiteral("L2"), QStringLiteral("call")); }, {"E1", "E2", "E3", "E4"},
+         {"L1", "L2"}},
+    };
+    const QString copy = keepStartingFile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store& s = startFrom(copy);
+        s.setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
+        ASSERT_TRUE(s.isReadingHistory());
+        c.meanwhile(s);
+        ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
+        EXPECT_EQ(ids(s.dateEntries()), c.entries);
+        EXPECT_EQ(ids(s.dateSwitchLogs()), c.logs);
+        store.reset();
+        defaults.reset();
+    }
+}
+
 // A card's activity log needs every record of its tasks: it is empty while the
 // history is read on another thread, then what a full read gives.
 TEST_F(HistoryLoadTest, ACardsActivityLogWaitsForTheHistoryReadElsewhere)

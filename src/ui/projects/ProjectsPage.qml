@@ -34,7 +34,6 @@ FocusScope {
         anchors.fill: parent
         focus: true
         theme: page.theme
-        model: pageModel.rows
 
         header: Column {
             PageHeader {
@@ -128,196 +127,200 @@ FocusScope {
             }
         }
 
+        // One list of the project rows and the untagged tasks: only the rows on
+        // screen are made.
+        model: pageModel.listRows
         delegate: Item {
-            id: projectRow
+            id: row
             required property var modelData
             required property int index
-            objectName: "projectRow-" + modelData.id
+            readonly property var tone: Tones.forIndex(modelData.colorIndex || 0)
+            readonly property bool last: modelData.kind === "project" && index === pageModel.rows.length - 1
             width: ListView.view.width
-            height: slice.height
-            readonly property var tone: Tones.forIndex(modelData.colorIndex)
-            readonly property bool last: index === pageModel.rows.length - 1
-
-            SectionCard {
-                id: slice
+            height: loader.height
+            Loader {
+                id: loader
                 x: list.columnX
                 width: list.columnWidth
-                theme: page.theme
-                openTop: true
-                openBottom: !projectRow.last
-                Item {
-                    width: parent.width
-                    height: rowLayout.implicitHeight + 36
-                    RowLayout {
-                        id: rowLayout
-                        x: 24
-                        width: parent.width - 48
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 16
-
-                        RowLayout {
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: 0
-                            spacing: 12
-                            Rectangle {
-                                Layout.preferredWidth: 28
-                                Layout.preferredHeight: 28
-                                radius: 14
-                                color: projectRow.tone.dot
-                                Text {
-                                    anchors.centerIn: parent
-                                    text: projectRow.modelData.initials
-                                    textFormat: Text.PlainText
-                                    font.family: Typography.uiFamily
-                                    font.pixelSize: 11
-                                    font.weight: Font.DemiBold
-                                    color: "white"
-                                    width: 26
-                                    horizontalAlignment: Text.AlignHCenter
-                                    elide: Text.ElideRight
-                                }
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                Layout.minimumWidth: 0
-                                spacing: 2
-                                Text {
-                                    objectName: "projectName"
-                                    Layout.fillWidth: true
-                                    text: projectRow.modelData.name
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    font.family: Typography.uiFamily
-                                    font.pixelSize: 14
-                                    font.weight: Font.Medium
-                                    color: page.tc.ink
-                                }
-                                Text {
-                                    objectName: "projectLastEntry"
-                                    Layout.fillWidth: true
-                                    text: projectRow.modelData.lastEntry
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    font.family: Typography.uiFamily
-                                    font.pixelSize: 12
-                                    color: page.tc.inkSoft
-                                }
-                            }
-                        }
-                        TypoText {
-                            objectName: "projectTaskCount"
-                            Layout.preferredWidth: 60
-                            horizontalAlignment: Text.AlignRight
-                            theme: page.theme
-                            typo: Typo.Caption
-                            text: String(projectRow.modelData.taskCount)
-                        }
-                        Text {
-                            objectName: "projectWeek"
-                            Layout.preferredWidth: 80
-                            horizontalAlignment: Text.AlignRight
-                            text: projectRow.modelData.week
-                            textFormat: Text.PlainText
-                            elide: Text.ElideLeft
-                            font.family: Typography.monoFamily
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
-                            color: page.tc.ink
-                        }
-                        Item {
-                            Layout.preferredWidth: 24
-                            Layout.preferredHeight: 24
-                            IconHover {
-                                objectName: "deleteProjectButton"
-                                anchors.centerIn: parent
-                                theme: page.theme
-                                tint: Looks.DangerTint
-                                padding: 4
-                                radius: 6
-                                accessibleName: "Delete project"
-                                onClicked: pageModel.requestDelete(projectRow.modelData.id)
-                                Icon {
-                                    width: 12; height: 12
-                                    name: "trash"
-                                    color: page.tc.inkDim
-                                }
-                            }
-                        }
+                sourceComponent: {
+                    switch (row.modelData.kind) {
+                    case "untaggedLabel": return untaggedLabel
+                    case "task": return untaggedTask
+                    default: return projectCard
                     }
                 }
-                ThemeDivider {
-                    width: parent.width
-                    theme: page.theme
-                    visible: !projectRow.last
-                }
             }
-        }
 
-        footer: Column {
-            // Open tasks without a project.
-            Item {
-                width: parent.width
-                height: 32
-                visible: untaggedSection.visible
-            }
-            PageSection {
-                id: untaggedSection
-                objectName: "untaggedSection"
-                visible: pageModel.hasProjects && pageModel.untagged.length > 0
-                width: parent.width
-                theme: page.theme
-                label: "Untagged tasks"
-
+            Component {
+                id: projectCard
                 SectionCard {
-                    width: parent.width
+                    objectName: "projectRow-" + row.modelData.id
                     theme: page.theme
-                    Repeater {
-                        model: pageModel.untagged
-                        delegate: Column {
-                            id: taskRow
-                            required property var modelData
-                            required property int index
-                            objectName: "untaggedTask-" + modelData.id
-                            width: parent.width
-                            Item {
-                                width: parent.width
-                                height: taskLayout.implicitHeight + 24
-                                RowLayout {
-                                    id: taskLayout
-                                    x: 16
-                                    width: parent.width - 32
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    spacing: 12
+                    openTop: true
+                    openBottom: !row.last
+                    Item {
+                        width: parent.width
+                        height: rowLayout.implicitHeight + 36
+                        RowLayout {
+                            id: rowLayout
+                            x: 24
+                            width: parent.width - 48
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 16
+
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 0
+                                spacing: 12
+                                Rectangle {
+                                    Layout.preferredWidth: 28
+                                    Layout.preferredHeight: 28
+                                    radius: 14
+                                    color: row.tone.dot
                                     Text {
-                                        objectName: "taskTitle"
+                                        anchors.centerIn: parent
+                                        text: row.modelData.initials
+                                        textFormat: Text.PlainText
+                                        font.family: Typography.uiFamily
+                                        font.pixelSize: 11
+                                        font.weight: Font.DemiBold
+                                        color: "white"
+                                        width: 26
+                                        horizontalAlignment: Text.AlignHCenter
+                                        elide: Text.ElideRight
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    Layout.minimumWidth: 0
+                                    spacing: 2
+                                    Text {
+                                        objectName: "projectName"
                                         Layout.fillWidth: true
-                                        text: taskRow.modelData.title
+                                        text: row.modelData.name
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         font.family: Typography.uiFamily
-                                        font.pixelSize: 13
+                                        font.pixelSize: 14
+                                        font.weight: Font.Medium
                                         color: page.tc.ink
                                     }
-                                    AssignMenuButton {
-                                        theme: page.theme
-                                        model: pageModel
-                                        taskId: taskRow.modelData.id
+                                    Text {
+                                        objectName: "projectLastEntry"
+                                        Layout.fillWidth: true
+                                        text: row.modelData.lastEntry
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        font.family: Typography.uiFamily
+                                        font.pixelSize: 12
+                                        color: page.tc.inkSoft
                                     }
                                 }
                             }
-                            ThemeDivider {
-                                width: parent.width
+                            TypoText {
+                                objectName: "projectTaskCount"
+                                Layout.preferredWidth: 60
+                                horizontalAlignment: Text.AlignRight
                                 theme: page.theme
-                                visible: taskRow.index < pageModel.untagged.length - 1
+                                typo: Typo.Caption
+                                text: String(row.modelData.taskCount)
+                            }
+                            Text {
+                                objectName: "projectWeek"
+                                Layout.preferredWidth: 80
+                                horizontalAlignment: Text.AlignRight
+                                text: row.modelData.week
+                                textFormat: Text.PlainText
+                                elide: Text.ElideLeft
+                                font.family: Typography.monoFamily
+                                font.pixelSize: 13
+                                font.weight: Font.Medium
+                                color: page.tc.ink
+                            }
+                            Item {
+                                Layout.preferredWidth: 24
+                                Layout.preferredHeight: 24
+                                IconHover {
+                                    objectName: "deleteProjectButton"
+                                    anchors.centerIn: parent
+                                    theme: page.theme
+                                    tint: Looks.DangerTint
+                                    padding: 4
+                                    radius: 6
+                                    accessibleName: "Delete project"
+                                    onClicked: pageModel.requestDelete(row.modelData.id)
+                                    Icon {
+                                        width: 12; height: 12
+                                        name: "trash"
+                                        color: page.tc.inkDim
+                                    }
+                                }
                             }
                         }
+                    }
+                    ThemeDivider {
+                        width: parent.width
+                        theme: page.theme
+                        visible: !row.last
                     }
                 }
             }
 
+            // Open tasks without a project.
+            Component {
+                id: untaggedLabel
+                PageSection {
+                    objectName: "untaggedSection"
+                    topPadding: 32
+                    bottomPadding: 0
+                    theme: page.theme
+                    label: "Untagged tasks"
+                }
+            }
+
+            Component {
+                id: untaggedTask
+                SectionCard {
+                    objectName: "untaggedTask-" + row.modelData.id
+                    theme: page.theme
+                    openTop: !row.modelData.first
+                    openBottom: !row.modelData.last
+                    Item {
+                        width: parent.width
+                        height: taskLayout.implicitHeight + 24
+                        RowLayout {
+                            id: taskLayout
+                            x: 16
+                            width: parent.width - 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 12
+                            Text {
+                                objectName: "taskTitle"
+                                Layout.fillWidth: true
+                                text: row.modelData.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font.family: Typography.uiFamily
+                                font.pixelSize: 13
+                                color: page.tc.ink
+                            }
+                            AssignMenuButton {
+                                theme: page.theme
+                                model: pageModel
+                                taskId: row.modelData.id
+                            }
+                        }
+                    }
+                    ThemeDivider {
+                        width: parent.width
+                        theme: page.theme
+                        visible: !row.modelData.last
+                    }
+                }
+            }
         }
     }
 

@@ -139,6 +139,22 @@ void ProjectsPageModel::refresh()
     for (const TagModel& tag : store.tags())
         m_projects.append(QVariantMap{{QStringLiteral("id"), tag.id}, {QStringLiteral("name"), tag.name}});
     m_hasProjects = !store.tags().isEmpty();
+    m_listRows.clear();
+    for (const QVariant& row : std::as_const(m_rows)) {
+        QVariantMap item = row.toMap();
+        item.insert(QStringLiteral("kind"), QStringLiteral("project"));
+        m_listRows.append(item);
+    }
+    if (m_hasProjects && !m_untagged.isEmpty()) {
+        m_listRows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("untaggedLabel")}});
+        for (qsizetype i = 0; i < m_untagged.size(); ++i) {
+            QVariantMap item = m_untagged[i].toMap();
+            item.insert(QStringLiteral("kind"), QStringLiteral("task"));
+            item.insert(QStringLiteral("first"), i == 0);
+            item.insert(QStringLiteral("last"), i == m_untagged.size() - 1);
+            m_listRows.append(item);
+        }
+    }
     m_summary = ProjectStats::summaryText(store.tags().size(), m_shownRows);
     Q_EMIT changed();
 }

@@ -26,6 +26,11 @@ class ProjectsPageModel : public QObject
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     // {id, title}: open tasks without a project.
     Q_PROPERTY(QVariantList untagged READ untagged NOTIFY changed)
+    // The page's list, so that only the rows on screen are made however many open
+    // tasks lack a project: {kind: "project", ...a row} for each row, then, when
+    // there are projects, {kind: "untaggedLabel"} and {kind: "task", id, title,
+    // first, last} for each untagged task.
+    Q_PROPERTY(QVariantList listRows READ listRows NOTIFY changed)
     // {id, name}: the projects in store order, for the assign menus.
     Q_PROPERTY(QVariantList projects READ projects NOTIFY changed)
     Q_PROPERTY(QString windowTitle READ windowTitle CONSTANT)
@@ -44,6 +49,7 @@ public:
     bool hasProjects() const { return m_hasProjects; }
     QVariantList rows() const { return m_rows; }
     QVariantList untagged() const { return m_untagged; }
+    QVariantList listRows() const { return m_listRows; }
     QVariantList projects() const { return m_projects; }
     QString windowTitle() const;
     bool confirmingDelete() const { return m_pendingDelete.has_value(); }
@@ -76,6 +82,7 @@ private:
     bool m_hasProjects = false;
     QVariantList m_rows;
     QVariantList m_untagged;
+    QVariantList m_listRows;
     QVariantList m_projects;
     QList<ProjectStats::Row> m_shownRows;
     std::optional<ProjectStats::Row> m_pendingDelete;

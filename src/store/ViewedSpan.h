@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/DateUtils.h"
+
+#include <QString>
+#include <QTimeZone>
+
+// The viewed days [first, last] as instants, so that each record's day is found
+// by one parse and two comparisons. A timestamp that does not parse falls back to
+// its first ten characters, compared as text.
+class ViewedSpan
+{
+public:
+    ViewedSpan(const QString& first, const QString& last, const QTimeZone& zone)
+        : m_first(first), m_last(last), m_zone(zone)
+    {
+        const auto a = parseDayKey(first);
+        const auto b = parseDayKey(last);
+        if (a && b) {
+            m_lo = startOfDayMs(*a, zone);
+            m_hi = startOfDayMs(b->addDays(1), zone);
+            m_instants = true;
+        }
+    }
+
+    bool contains(QStringView timestamp) const
+    {
+        return notBeforeFirst(timestamp) && notAfterLast(timestamp);
+    }
+
+    bool notBeforeFirst(QStringView timestamp) const
+    {
+        if (const auto ms = parseTimestampMs(timestamp, m_zone))
+            return m_instants ? *ms >= m_lo : QStringView(dayKeyOf(*ms, m_zone)).compare(m_first) >= 0;
+        return timestamp.left(10).compare(m_first) >= 0;
+    }
+
+    bool notAfterLast(QStringView timestamp) const
+    {
+        if (const auto ms = parseTimestampMs(timestamp, m_zone))
+            return m_instants ? *ms < m_hi : QStringView(dayKeyOf(*ms, m_zone)).compare(m_last) <= 0;
+        return timestamp.left(10).compare(m_last) <= 0;
+    }
+
+private:
+    QString m_first, m_last;
+    QTimeZone m_zone;
+    qint64 m_lo = 0, m_hi = 0;
+    bool m_instants = false;
+};
