@@ -1,4 +1,5 @@
 #include "platform/AppearanceSource.h"
+#include "platform/desktop/X11WindowOcclusion.h"
 #include "road/XServer.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
@@ -10,14 +11,57 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <functional>
 #include <memory>
 
+namespace {
+
+// What a window manager would do to the window: the test stands in for one.
+class WindowManagerStandIn
+{
+public:
+    WindowManagerStandIn() : m_display(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display()) {}
+
+    void setCardinal(Window window, const char* name, long value)
+    {
+        XChangeProperty(m_display, window, atom(name), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+        XFlush(m_display);
+    }
+    void setStates(Window window, const QList<const char*>& names)
+    {
+        QList<Atom> atoms;
+        for (const char* name : names)
+            atoms.append(atom(name));
+        XChangeProperty(m_display, window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.constData()), int(atoms.size()));
+        XFlush(m_display);
+    }
+    void remove(Window window, const char* name)
+    {
+        XDeleteProperty(m_display, window, atom(name));
+        XFlush(m_display);
+    }
+    Window root() const { return DefaultRootWindow(m_display); }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
+
+    Display* m_display;
+};
+
+} // namespace
+
 // A decoration moves only while its window is on screen; the pacer follows the
-// window's exposure both ways.
+// window's exposure both ways, also where Qt's exposure stays as it was: a
+// window covered whole by another program's, or on a workspace not shown.
 TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
 {
     if (!XServer::current())
@@ -47,6 +91,11 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
     ASSERT_TRUE(pacer);
     WindowExposure exposure;
     exposure.setWindow(&window);
+    // Before the window is first mapped, as the app makes it before its windows.
+    X11WindowOcclusion occlusion;
+    WindowManagerStandIn manager;
+    QWindow cover; // a window of another program, over the whole of ours
+    cover.setGeometry(50, 50, 400, 300);
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -59,8 +108,19 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
         std::function<void()> hide;
         std::function<void()> show;
     };
+    // Closing a window lets its native window go: each case asks for the current one.
+    const auto id = [&] { return Window(window.winId()); };
     const QList<Case> cases{
         {"closed", [&] { window.close(); }, [&] { window.show(); }},
+        {"covered by another window", [&] { cover.show(); }, [&] { cover.hide(); }},
+        {"on a workspace not shown",
+         [&] {
+             manager.setCardinal(id(), "_NET_WM_DESKTOP", 0);
+             manager.setCardinal(manager.root(), "_NET_CURRENT_DESKTOP", 1);
+         },
+         [&] { manager.setCardinal(manager.root(), "_NET_CURRENT_DESKTOP", 0); }},
+        {"hidden by the window manager", [&] { manager.setStates(id(), {"_NET_WM_STATE_HIDDEN"}); },
+         [&] { manager.setStates(id(), {"_NET_WM_STATE_ABOVE"}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,4 +131,5 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
         EXPECT_TRUE(processEventsUntil([&] { return pacer->ticking(); }));
         EXPECT_TRUE(exposure.exposed());
     }
+    manager.remove(manager.root(), "_NET_CURRENT_DESKTOP");
 }
