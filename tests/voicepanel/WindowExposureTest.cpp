@@ -3,6 +3,7 @@
 #include "road/XServer.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
+#include "ui/design/CaretBlink.h"
 #include "ui/design/Pacer.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/design/WindowExposure.h"
@@ -59,7 +60,7 @@ private:
 
 } // namespace
 
-// A decoration moves only while its window is on screen; the pacer follows the
+// A decoration moves only while its window is on screen; its clock follows the
 // window's exposure both ways, also where Qt's exposure stays as it was: a
 // window covered whole by another program's, or on a workspace not shown.
 TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
@@ -79,6 +80,8 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
             id: box
             required property ThemeManager theme
             RunningRing { objectName: "ring"; width: 100; height: 40; theme: box.theme }
+            PulseDot { objectName: "dot"; y: 50; theme: box.theme }
+            TextInput { objectName: "field"; y: 80; width: 100; height: 20; focus: true; cursorDelegate: Caret {} }
         })", QUrl(QStringLiteral("qrc:/WindowExposureTest.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(
@@ -87,8 +90,20 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
     QQuickWindow window;
     window.setGeometry(100, 100, 300, 200);
     root->setParentItem(window.contentItem());
-    Pacer* pacer = root->findChild<QQuickItem*>(QStringLiteral("ring"))->findChild<Pacer*>();
-    ASSERT_TRUE(pacer);
+    // The ring's breath, the dot's halo and a focused field's caret: every clock
+    // the window's motion runs on.
+    Pacer* ring = root->findChild<QQuickItem*>(QStringLiteral("ring"))->findChild<Pacer*>();
+    Pacer* halo = root->findChild<QQuickItem*>(QStringLiteral("dot"))->findChild<Pacer*>();
+    ASSERT_TRUE(ring && halo);
+    // made when the field first shows its cursor
+    const auto caret = [&] { return root->findChild<CaretBlink*>(); };
+    const auto moving = [&] { return ring->ticking() && halo->ticking() && caret() && caret()->blinking(); };
+    const auto resting = [&] { return !ring->ticking() && !halo->ticking() && caret() && !caret()->blinking(); };
+    // The field's caret shows in the active window.
+    const auto bringUp = [&] {
+        window.show();
+        window.requestActivate();
+    };
     WindowExposure exposure;
     exposure.setWindow(&window);
     // Before the window is first mapped, as the app makes it before its windows.
@@ -97,9 +112,9 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
     QWindow cover; // a window of another program, over the whole of ours
     cover.setGeometry(50, 50, 400, 300);
 
-    window.show();
+    bringUp();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(processEventsUntil([&] { return pacer->ticking(); }));
+    EXPECT_TRUE(processEventsUntil(moving));
     EXPECT_TRUE(exposure.exposed());
 
     struct Case
@@ -111,7 +126,7 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
     // Closing a window lets its native window go: each case asks for the current one.
     const auto id = [&] { return Window(window.winId()); };
     const QList<Case> cases{
-        {"closed", [&] { window.close(); }, [&] { window.show(); }},
+        {"closed", [&] { window.close(); }, bringUp},
         {"covered by another window", [&] { cover.show(); }, [&] { cover.hide(); }},
         {"on a workspace not shown",
          [&] {
@@ -125,10 +140,10 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.hide();
-        EXPECT_TRUE(processEventsUntil([&] { return !pacer->ticking(); }));
+        EXPECT_TRUE(processEventsUntil(resting));
         EXPECT_FALSE(exposure.exposed());
         c.show();
-        EXPECT_TRUE(processEventsUntil([&] { return pacer->ticking(); }));
+        EXPECT_TRUE(processEventsUntil(moving));
         EXPECT_TRUE(exposure.exposed());
     }
     manager.remove(manager.root(), "_NET_CURRENT_DESKTOP");
