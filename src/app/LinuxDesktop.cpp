@@ -17,6 +17,7 @@
 #include "platform/desktop/StatusNotifierTray.h"
 #include "platform/desktop/X11HotkeySource.h"
 #include "platform/desktop/X11FloatingWindows.h"
+#include "platform/desktop/X11WindowOcclusion.h"
 #include "reports/SavePanel.h"
 #include "voice/parse/SpokenCommands.h"
 
@@ -59,6 +60,8 @@ struct LinuxDesktop::Parts
     StatusNotifierTray tray;
     DesktopUrlOpener urls;
     PortalSavePanel savePanel;
+    // Marks the app's windows covered or on another workspace, for whatever rests then.
+    X11WindowOcclusion occlusion;
 };
 
 LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_unique<Parts>(defaults))

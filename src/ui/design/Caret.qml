@@ -11,10 +11,12 @@ Rectangle {
     width: 1
     color: field ? field.color : "transparent"
     visible: blink.shown
+    // A focused field of a covered window keeps its focus: it blinks only on screen.
+    WindowExposure { id: exposure; window: caret.Window.window }
     CaretBlink {
         id: blink
         active: caret.field !== null && caret.field.cursorVisible && !caret.field.readOnly
-                && caret.field.selectionStart === caret.field.selectionEnd
+                && caret.field.selectionStart === caret.field.selectionEnd && exposure.exposed
     }
     Connections {
         target: caret.field

@@ -21,12 +21,13 @@ Item {
 
     Component.onCompleted: pulsing = !theme.reduceMotion
 
+    WindowExposure { id: exposure; window: dot.Window.window }
     Pacer {
         id: halo
-        // Only while it can be seen: a hidden dot or a minimised window costs
-        // nothing. The breathing ring's rate: their ticks make shared frames.
-        running: dot.pulsing && dot.visible && dot.Window.window !== null
-                 && dot.Window.visibility !== Window.Minimized && dot.Window.visibility !== Window.Hidden
+        // Only while it can be seen: a hidden dot or a window off screen (closed,
+        // minimised, covered, on another workspace) costs nothing. The breathing
+        // ring's rate: their ticks make shared frames.
+        running: dot.pulsing && dot.visible && exposure.exposed
         period: 1600
         maxFps: 10
     }

@@ -5,10 +5,11 @@
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
-// Whether a window is on screen: exposed, as the window system reports it. On X11
-// that follows the window's visibility, so a window covered by another, minimised,
-// closed or on another workspace is not exposed, and what only it shows (motion,
-// once-a-second texts) can rest.
+// Whether a window is on screen: shown, not minimised, exposed as Qt reports it,
+// and not occluded as the desktop's watcher marks it (`WindowOcclusion`: covered
+// whole by another window, or on another workspace, which Qt's exposure does not
+// follow on X11). What only the window shows (motion, once-a-second texts) rests
+// while it is not.
 class WindowExposure : public QObject
 {
     Q_OBJECT
