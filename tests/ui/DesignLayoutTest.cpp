@@ -243,6 +243,39 @@ TEST_F(DesignWindowTest, TheCaretBlinksInTheDecorationsFrames)
     EXPECT_LE(frames, ticks + 1) << turns << " turns";
 }
 
+// A running time changes with the second and rolls its digits in: the roll
+// steps in the frames the running card's ring and dot draw anyway, so a window
+// showing it draws no frames of its own (at the animation driver's 60 a second,
+// half of every second).
+TEST_F(DesignWindowTest, RollingDigitsStepInTheDecorationsFrames)
+{
+    ASSERT_TRUE(show(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60; theme: box.theme }
+            PulseDot { x: 300; y: 40; theme: box.theme }
+            RollingText {
+                objectName: "time"; x: 40; y: 40; theme: box.theme; text: "0:00"
+                font.family: Typography.monoFamily
+            }
+        })", {400, 120}));
+    auto* ring = item("ring")->findChild<Pacer*>();
+    QQuickItem* time = item("time");
+    int ticks = 0, frames = 0, changes = 0;
+    // the text changes on a tick, as the app's times change on whole seconds
+    QObject::connect(ring, &Pacer::valueChanged, [&] {
+        if (++ticks % 10 == 1)
+            time->setProperty("text", QStringLiteral("0:%1").arg(++changes % 60, 2, 10, QLatin1Char('0')));
+    });
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    ASSERT_TRUE(processEventsUntil([&] { return changes > 0; }));
+    ticks = frames = 0;
+    const int first = changes;
+    ASSERT_TRUE(processEventsUntil([&] { return changes >= first + 3; }, std::chrono::seconds(10)));
+    EXPECT_LE(frames, ticks + 1) << changes - first << " changes";
+}
+
 // The ring breathes and the halo pulses in their nodes, as each frame is drawn:
 // frames apart differ while their items say nothing changed.
 TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)
