@@ -291,6 +291,27 @@ TEST_F(DesignWindowTest, TextsFollowingTheClockDrawInTheDecorationsFrames)
     }
 }
 
+// The sign-in gate's glow steps in the frames in which its aurora repaints the
+// window anyway, never in frames of its own.
+TEST_F(DesignWindowTest, TheGlowStepsInTheAurorasFrames)
+{
+    ASSERT_TRUE(show(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            AuroraBackground { objectName: "aurora"; anchors.fill: parent; theme: box.theme }
+            HeroGlow { anchors.centerIn: parent; theme: box.theme }
+        })", {400, 300}));
+    auto* aurora = item("aurora")->findChild<Pacer*>();
+    int steps = 0, frames = 0;
+    QObject::connect(aurora, &Pacer::valueChanged, [&] { ++steps; });
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    ASSERT_TRUE(processEventsUntil([&] { return steps > 0; }));
+    steps = frames = 0;
+    ASSERT_TRUE(processEventsUntil([&] { return steps >= 3; }, std::chrono::seconds(10)));
+    EXPECT_LE(frames, steps + 1);
+}
+
 // The ring breathes and the halo pulses in their nodes, as each frame is drawn:
 // frames apart differ while their items say nothing changed.
 TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)
