@@ -243,6 +243,75 @@ TEST_F(DesignWindowTest, TheCaretBlinksInTheDecorationsFrames)
     EXPECT_LE(frames, ticks + 1) << turns << " turns";
 }
 
+// Texts that follow the clock change on whole seconds, in the frame the running
+// card's ring and dot draw anyway, and add none of their own: a rolling digit
+// steps on the decorations' ticks (not at the animation driver's 60 a second),
+// and a text whose width changes moves its neighbours at once rather than in a
+// layout pass as the frame begins, which would ask for a second frame.
+TEST_F(DesignWindowTest, TextsFollowingTheClockDrawInTheDecorationsFrames)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* property;
+        QStringList values;
+    } cases[] = {
+        {"rolling time", "RollingText { theme: box.theme; text: \"0:00\"; font.family: Typography.monoFamily }", "text",
+         {QStringLiteral("0:01"), QStringLiteral("0:02"), QStringLiteral("0:03")}},
+        {"day ended", "BoundaryLabel { theme: box.theme; width: 300; title: \"Day ended\"; time: \"9:05:10 AM\" }",
+         "time", {QStringLiteral("9:05:11 AM"), QStringLiteral("9:05:48 AM"), QStringLiteral("9:05:11 AM")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray qml = QByteArray(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60; theme: box.theme }
+            PulseDot { x: 300; y: 40; theme: box.theme }
+            Item { objectName: "text"; x: 40; y: 40; width: 300; height: 40; children: [)") + c.text + "] }\n}";
+        ASSERT_TRUE(show(qml.constData(), {400, 120}));
+        auto* ring = item("ring")->findChild<Pacer*>();
+        QQuickItem* text = item("text")->childItems().first();
+        int ticks = 0, frames = 0, changes = 0;
+        // the text changes on a tick, as the app's texts change on whole seconds
+        auto onTick = QObject::connect(ring, &Pacer::valueChanged, [&] {
+            if (++ticks % 10 == 1 && changes < c.values.size())
+                text->setProperty(c.property, c.values[changes++]);
+        });
+        auto onFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+        ASSERT_TRUE(processEventsUntil([&] { return changes > 0; }));
+        ticks = frames = 0;
+        ASSERT_TRUE(processEventsUntil([&] { return changes == c.values.size() && ticks % 10 == 0; },
+                                       std::chrono::seconds(10)));
+        EXPECT_LE(frames, ticks + 1) << changes << " changes";
+        QObject::disconnect(onTick);
+        QObject::disconnect(onFrame);
+    }
+}
+
+// The sign-in gate's glow steps in the frames in which its aurora repaints the
+// window anyway, never in frames of its own.
+TEST_F(DesignWindowTest, TheGlowStepsInTheAurorasFrames)
+{
+    ASSERT_TRUE(show(R"(
+        Item {
+            id: box
+            required property ThemeManager theme
+            AuroraBackground { objectName: "aurora"; anchors.fill: parent; theme: box.theme }
+            HeroGlow { anchors.centerIn: parent; theme: box.theme }
+        })", {400, 300}));
+    auto* aurora = item("aurora")->findChild<Pacer*>();
+    int steps = 0, frames = 0;
+    QObject::connect(aurora, &Pacer::valueChanged, [&] { ++steps; });
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    ASSERT_TRUE(processEventsUntil([&] { return steps > 0; }));
+    steps = frames = 0;
+    ASSERT_TRUE(processEventsUntil([&] { return steps >= 3; }, std::chrono::seconds(10)));
+    EXPECT_LE(frames, steps + 1);
+}
+
 // The ring breathes and the halo pulses in their nodes, as each frame is drawn:
 // frames apart differ while their items say nothing changed.
 TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)

@@ -1,4 +1,7 @@
+#include "support/EventLoop.h"
 #include "ui/design/Pacer.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@ TEST(PacerTest, ValueOverTime)
         bool reverses;
         bool ease;
         qreal value;
+        bool easeOut = false;
     };
     const Case cases[] = {
         {0, false, false, 0},
@@ -23,10 +27,12 @@ TEST(PacerTest, ValueOverTime)
         {3600, true, false, 0},
         {900, true, true, 0.5},
         {450, true, true, 0.1464466}, // ease in: slow at first
+        {450, false, false, 0.578125, true}, // ease out: quick at first
+        {1350, false, false, 0.984375, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elapsed);
-        EXPECT_NEAR(Pacer::valueAt(c.elapsed, 1800, c.reverses, c.ease), c.value, 1e-6);
+        EXPECT_NEAR(Pacer::valueAt(c.elapsed, 1800, c.reverses, c.ease, c.easeOut), c.value, 1e-6);
     }
 }
 
@@ -44,6 +50,36 @@ TEST(PacerTest, TicksOnlyWhileRunningAndNeverFasterThanAsked)
     EXPECT_FALSE(pacer.ticking());
     pacer.setMaxFps(1000);
     EXPECT_GE(pacer.tickInterval(), 16);
+}
+
+// A one-pass pacer (a digit rolling in) ends on its end value and stops by
+// itself; a restart begins at the start again, whether it was done or midway.
+TEST(PacerTest, OnePassEndsAtItsEndAndStops)
+{
+    Pacer pacer;
+    pacer.setOnce(true);
+    pacer.setPeriod(60);
+    pacer.setMaxFps(60);
+    pacer.setEaseOut(true);
+    QSignalSpy stopped(&pacer, &Pacer::runningChanged);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        stopped.clear();
+        pacer.restart();
+        EXPECT_TRUE(pacer.running());
+        EXPECT_EQ(pacer.value(), 0);
+        ASSERT_TRUE(processEventsUntil([&] { return !pacer.running(); }));
+        EXPECT_EQ(pacer.value(), 1);
+        EXPECT_FALSE(pacer.ticking());
+        EXPECT_EQ(pacer.state().value(), 1); // a node reads the same
+    }
+    // a restart midway starts over
+    pacer.setPeriod(60'000);
+    pacer.restart();
+    ASSERT_TRUE(processEventsUntil([&] { return pacer.value() > 0; }));
+    pacer.restart();
+    EXPECT_EQ(pacer.value(), 0);
+    EXPECT_TRUE(pacer.ticking());
 }
 
 // Pacers of one rate tick at the same moments, whenever each was started, so a

@@ -11,22 +11,30 @@ Item {
     property real bottomPadding: 0
     readonly property var tc: theme.colors
 
-    implicitHeight: row.implicitHeight + topPadding + bottomPadding
+    implicitHeight: row.height + topPadding + bottomPadding
     Accessible.role: Accessible.StaticText
     Accessible.name: title + " " + time
 
-    Row {
+    // Placed by anchors, not a Row: "Day ended" follows the clock, and a Row
+    // would lay out again as each frame begins, which costs the window a second
+    // frame every second.
+    Item {
         id: row
         y: label.topPadding
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 8
+        width: titleText.implicitWidth + 8 + timeText.implicitWidth
+        height: Math.max(titleText.implicitHeight, timeText.implicitHeight)
         Text {
+            id: titleText
             anchors.verticalCenter: parent.verticalCenter
             text: label.title
             font.pixelSize: 12
             color: label.tc.inkSoft
         }
         Text {
+            id: timeText
+            anchors.left: titleText.right
+            anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: label.time
             textFormat: Text.PlainText

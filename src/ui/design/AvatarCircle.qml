@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Shapes
+import Pendro
 
 // The circular initials badge. Its gold-brown gradient is the same in both themes.
 Item {
@@ -13,24 +13,13 @@ Item {
     Accessible.role: Accessible.Graphic
     Accessible.name: initials
 
-    Shape {
+    // Painted once into a texture: a layered shape would be drawn again in every
+    // frame the window draws, for anything else that moves.
+    DiagonalGradient {
         anchors.fill: parent
-        // smooth edge: the shape's own geometry is not antialiased
-        layer.enabled: true
-        layer.samples: 4
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0
-                x2: avatar.size; y2: avatar.size
-                GradientStop { position: 0; color: "#D4C4A8" }
-                GradientStop { position: 1; color: "#8A6E4A" }
-            }
-            startX: avatar.size / 2
-            startY: 0
-            PathArc { x: avatar.size / 2; y: avatar.size; radiusX: avatar.size / 2; radiusY: avatar.size / 2 }
-            PathArc { x: avatar.size / 2; y: 0; radiusX: avatar.size / 2; radiusY: avatar.size / 2 }
-        }
+        radius: avatar.size / 2
+        from: "#D4C4A8"
+        to: "#8A6E4A"
     }
     Text {
         anchors.centerIn: parent

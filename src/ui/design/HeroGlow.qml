@@ -16,17 +16,18 @@ Item {
         item: root
         theme: root.theme
     }
-    // Over half a second it grows about 2 points at its faint edge and its
-    // colours change by about one step of 8 bits: two ticks a second look as
-    // smooth as more, and each repaints the glow and all it lies under. They fall on the half seconds, with the aurora's and the
-    // caret's.
+    // Over a second it grows about 4 points at its faint edge and its colours
+    // change by about two steps of 8 bits: a step a second looks as smooth as
+    // more, and each repaints the glow and all it lies under. They fall on whole
+    // seconds, in the frame in which the aurora behind it repaints the window
+    // anyway.
     Pacer {
         id: pulse
         running: motion.allowed
         period: 9000
         reverses: true
         easeInOut: true
-        maxFps: 2
+        maxFps: 1
     }
 
     SoftGlow {

@@ -19,6 +19,8 @@ void Pacer::setRunning(bool running)
         return;
     m_running = running;
     if (running) {
+        if (m_once && m_elapsedBefore >= m_period)
+            m_elapsedBefore = 0; // a finished pass starts anew
         m_clock.start();
         scheduleNextTick();
     } else {
@@ -63,24 +65,58 @@ void Pacer::setEaseInOut(bool ease)
     Q_EMIT easeInOutChanged();
 }
 
-qreal Pacer::valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut)
+void Pacer::setEaseOut(bool ease)
+{
+    if (ease == m_easeOut)
+        return;
+    m_easeOut = ease;
+    Q_EMIT easeOutChanged();
+}
+
+void Pacer::setOnce(bool once)
+{
+    if (once == m_once)
+        return;
+    m_once = once;
+    Q_EMIT onceChanged();
+}
+
+qreal Pacer::valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut, bool easeOut)
 {
     period = std::max(1, period);
     const qint64 pass = elapsed / period;
     qreal t = qreal(elapsed % period) / period;
     if (reverses && pass % 2 == 1)
         t = 1 - t;
-    return easeInOut ? QEasingCurve(QEasingCurve::InOutSine).valueForProgress(t) : t;
+    if (easeInOut)
+        return QEasingCurve(QEasingCurve::InOutSine).valueForProgress(t);
+    return easeOut ? QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t) : t;
 }
 
 PacerState Pacer::state() const
 {
-    return {m_clock, m_elapsedBefore, m_period, m_running, m_reverses, m_easeInOut, m_value};
+    return {m_clock, m_elapsedBefore, m_period, m_running, m_reverses, m_easeInOut, m_easeOut, m_value};
 }
 
 qreal PacerState::value() const
 {
-    return running ? Pacer::valueAt(before + clock.elapsed(), period, reverses, easeInOut) : rest;
+    return running ? Pacer::valueAt(before + clock.elapsed(), period, reverses, easeInOut, easeOut) : rest;
+}
+
+void Pacer::restart()
+{
+    m_elapsedBefore = 0;
+    if (m_running) {
+        m_clock.start();
+        scheduleNextTick();
+    } else {
+        setRunning(true);
+    }
+    const qreal start = valueAt(0, m_period, m_reverses, m_easeInOut, m_easeOut);
+    if (start != m_value) {
+        m_value = start;
+        Q_EMIT valueChanged();
+    }
 }
 
 int Pacer::untilNextTick(qint64 now, int interval)
@@ -95,10 +131,18 @@ void Pacer::scheduleNextTick()
 
 void Pacer::tick()
 {
-    scheduleNextTick();
-    const qreal value = valueAt(m_elapsedBefore + m_clock.elapsed(), m_period, m_reverses, m_easeInOut);
-    if (value == m_value)
-        return;
-    m_value = value;
-    Q_EMIT valueChanged();
+    const qint64 elapsed = m_elapsedBefore + m_clock.elapsed();
+    const bool done = m_once && elapsed >= m_period;
+    if (!done)
+        scheduleNextTick();
+    const qreal value = done ? 1 : valueAt(elapsed, m_period, m_reverses, m_easeInOut, m_easeOut);
+    if (value != m_value) {
+        m_value = value;
+        Q_EMIT valueChanged();
+    }
+    if (done) {
+        m_elapsedBefore = m_period;
+        m_running = false;
+        Q_EMIT runningChanged();
+    }
 }

@@ -16,6 +16,7 @@ struct PacerState
     bool running = false;
     bool reverses = false;
     bool easeInOut = false;
+    bool easeOut = false;
     qreal rest = 0; // the value while stopped
 
     qreal value() const;
@@ -29,7 +30,9 @@ struct PacerState
 // whole multiples of the tick interval of the wall clock's milliseconds, so all
 // pacers of one rate tick in the same pass of the event loop, as do the app's
 // once-a-second changes on whole seconds, and their window draws one frame for
-// all of them.
+// all of them. With `once` it makes a single pass for a short transition (a
+// digit rolling in), which so draws in the decorations' frames, not at 60 a
+// second of its own.
 class Pacer : public QObject
 {
     Q_OBJECT
@@ -40,6 +43,11 @@ class Pacer : public QObject
     Q_PROPERTY(bool reverses READ reverses WRITE setReverses NOTIFY reversesChanged)
     // Ease in and out over each pass (else linear).
     Q_PROPERTY(bool easeInOut READ easeInOut WRITE setEaseInOut NOTIFY easeInOutChanged)
+    // Ease out (cubic) over each pass, when not easing in and out.
+    Q_PROPERTY(bool easeOut READ easeOut WRITE setEaseOut NOTIFY easeOutChanged)
+    // One pass only: at its end the value holds 1 and `running` turns false by
+    // itself; `restart` begins another.
+    Q_PROPERTY(bool once READ once WRITE setOnce NOTIFY onceChanged)
     Q_PROPERTY(qreal value READ value NOTIFY valueChanged)
     Q_PROPERTY(bool ticking READ ticking NOTIFY runningChanged)
 public:
@@ -55,13 +63,19 @@ public:
     void setReverses(bool reverses);
     bool easeInOut() const { return m_easeInOut; }
     void setEaseInOut(bool ease);
+    bool easeOut() const { return m_easeOut; }
+    void setEaseOut(bool ease);
+    bool once() const { return m_once; }
+    void setOnce(bool once);
     qreal value() const { return m_value; }
     bool ticking() const { return m_timer.isActive(); }
     int tickInterval() const { return m_interval; }
     PacerState state() const;
+    // From the start of a pass, at once (the value is at its start now).
+    Q_INVOKABLE void restart();
 
     // The value `elapsed` milliseconds after the start.
-    static qreal valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut);
+    static qreal valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut, bool easeOut = false);
     // Milliseconds from `now` (ms since the epoch) to the next tick.
     static int untilNextTick(qint64 now, int interval);
 
@@ -71,6 +85,8 @@ Q_SIGNALS:
     void maxFpsChanged();
     void reversesChanged();
     void easeInOutChanged();
+    void easeOutChanged();
+    void onceChanged();
     void valueChanged();
 
 private:
@@ -86,5 +102,7 @@ private:
     int m_interval = 34; // rounded up: never more ticks than asked
     bool m_reverses = false;
     bool m_easeInOut = false;
+    bool m_easeOut = false;
+    bool m_once = false;
     qreal m_value = 0;
 };

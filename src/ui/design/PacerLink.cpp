@@ -40,6 +40,7 @@ void PacerLink::set(Pacer* pacer)
             QObject::connect(pacer, &Pacer::periodChanged, m_item, stateChanged),
             QObject::connect(pacer, &Pacer::reversesChanged, m_item, stateChanged),
             QObject::connect(pacer, &Pacer::easeInOutChanged, m_item, stateChanged),
+            QObject::connect(pacer, &Pacer::easeOutChanged, m_item, stateChanged),
             QObject::connect(pacer, &QObject::destroyed, m_item, [this, stateChanged] {
                 m_connections.clear();
                 stateChanged();

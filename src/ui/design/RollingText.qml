@@ -32,7 +32,8 @@ Item {
                 readonly property string glyph: root.text.charAt(index)
                 property string shown: ""
                 property string leaving: ""
-                property real progress: 1
+                // 1 at rest; a roll steps on the decorations' shared ticks
+                readonly property real progress: roll.running ? roll.value : 1
                 property bool ready: false
                 // a character that appears with the text does not roll
                 Component.onCompleted: { shown = glyph; ready = true }
@@ -46,19 +47,18 @@ Item {
                     leaving = shown
                     shown = glyph
                     if (root.theme.reduceMotion) {
-                        progress = 1
+                        roll.running = false
                         return
                     }
                     roll.restart()
                 }
-                NumberAnimation {
+                Pacer {
                     id: roll
-                    target: slot
-                    property: "progress"
-                    from: 0
-                    to: 1
-                    duration: Looks.rollDuration
-                    easing.type: Easing.OutCubic
+                    once: true
+                    period: Looks.rollDuration
+                    easeOut: true
+                    // the running ring's and the pulse dot's rate: a roll adds no frames
+                    maxFps: 10
                 }
                 Text {
                     id: old
