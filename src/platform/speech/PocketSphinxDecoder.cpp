@@ -15,12 +15,14 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcSpeech, "pendro.speech")
 
 namespace {
 
 const char* const searchName = "biased";
+const char* const unknownWord = "<UNK>";
 
 QByteArray modelPath(const QString& folder, const char* name)
 {
@@ -64,6 +66,8 @@ PocketSphinxDecoder::~PocketSphinxDecoder()
 {
     if (m_decoder && m_inUtterance)
         ps_end_utt(m_decoder);
+    if (m_set)
+        ngram_model_free(m_set);
     if (m_generic)
         ngram_model_free(m_generic);
     if (m_decoder)
@@ -158,8 +162,8 @@ void PocketSphinxDecoder::addMissingWords(const QList<QStringList>& sentences)
     for (auto it = found.begin(); it != found.end(); ++it) {
         for (qsizetype i = 0; i < it.value().size(); ++i) {
             const QString entry = i == 0 ? it.key() : QStringLiteral("%1(%2)").arg(it.key()).arg(i + 1);
-            // Adding to the dictionary is what counts; the set of models refuses the
-            // word (it is read-only), which leaves the generic model as it was.
+            // Adding to the dictionary is what counts: with no search set, no
+            // language model takes the word, and the generic model stays as it was.
             ps_add_word(m_decoder, entry.toUtf8().constData(), it.value()[i].toLatin1().constData(), FALSE);
             // The library aborts on an alternate whose base word is missing.
             if (i == 0 && !isKnown(it.key()))
@@ -181,7 +185,6 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
     if (m_inUtterance)
         return false;
     const QList<QStringList> sentences = PhraseModel::expectedSentences(m_commands, contextualStrings);
-    addMissingWords(sentences);
 
     QTemporaryFile arpa(QDir::temp().filePath(QStringLiteral("pendro-phrases-XXXXXX.arpa")));
     if (!arpa.open() || arpa.write(PhraseModel::arpaTrigrams(sentences)) < 0 || !arpa.flush())
@@ -192,22 +195,65 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
         qCWarning(lcSpeech) << "the phrase model could not be read";
         return false;
     }
-    // The set and the search each keep their own references.
-    ngram_model_t* models[] = {m_generic, phrases};
+    // New words go into the language models of every search there is: the old
+    // search goes first, so the generic model never takes them.
+    ps_unset_search(m_decoder, searchName);
+    m_hasSearch = false;
+    addMissingWords(sentences);
+
+    if (!interpolate(phrases))
+        return false;
+    if (ps_set_lm(m_decoder, searchName, m_set) < 0 || ps_set_search(m_decoder, searchName) < 0)
+        return false;
+    m_hasSearch = true;
+    m_strings = contextualStrings;
+    return true;
+}
+
+// The generic model and the phrase model, half and half, in one set kept for the
+// decoder's life: building a set merges and sorts the generic model's whole
+// vocabulary, which the search does again when it wraps the set. Later phrase
+// models take the old one's place, and the set gets the merged vocabulary
+// unsorted. Takes the phrase model's reference.
+bool PocketSphinxDecoder::interpolate(ngram_model_t* phrases)
+{
     char generic[] = "generic";
     char phrase[] = "phrases";
     char* names[] = {generic, phrase};
     const float32 weights[] = {0.5f, 0.5f};
-    ngram_model_t* set = ngram_model_set_init(m_config, models, names, weights, 2);
-    ngram_model_free(phrases);
-    if (!set)
-        return false;
-    const bool ok = ps_set_lm(m_decoder, searchName, set) >= 0 && ps_set_search(m_decoder, searchName) >= 0;
-    ngram_model_free(set);
-    if (!ok)
-        return false;
-    m_hasSearch = true;
-    m_strings = contextualStrings;
+    if (!m_set) {
+        ngram_model_t* models[] = {m_generic, phrases};
+        m_set = ngram_model_set_init(m_config, models, names, weights, 2);
+        ngram_model_free(phrases);
+        return m_set;
+    }
+    ngram_model_free(ngram_model_set_remove(m_set, phrase, TRUE));
+    ngram_model_set_add(m_set, phrases, phrase, 1.0f, TRUE);
+    // Removing and adding rescale the weights; they are set again, exactly.
+    const char* weightNames[] = {generic, phrase};
+    ngram_model_set_interp(m_set, weightNames, weights);
+
+    if (m_genericWords.empty()) {
+        const int32 count = int32(ngram_model_get_counts(m_generic)[0]);
+        m_genericWords.reserve(count);
+        for (int32 i = 0; i < count; ++i) {
+            const char* word = ngram_word(m_generic, i);
+            if (qstrcmp(word, unknownWord) != 0)
+                m_genericWords.push_back(word);
+        }
+    }
+    // The unknown word first, as a merged vocabulary has it: words the models lack map to it.
+    std::vector<const char*> words{unknownWord};
+    words.reserve(m_genericWords.size() + 64);
+    words.insert(words.end(), m_genericWords.begin(), m_genericWords.end());
+    const int32 genericUnknown = ngram_unknown_wid(m_generic);
+    const int32 phraseWords = int32(ngram_model_get_counts(phrases)[0]);
+    for (int32 i = 0; i < phraseWords; ++i) {
+        const char* word = ngram_word(phrases, i);
+        if (qstrcmp(word, unknownWord) != 0 && ngram_wid(m_generic, word) == genericUnknown)
+            words.push_back(word);
+    }
+    ngram_model_set_map_words(m_set, words.data(), int32(words.size()));
     return true;
 }
 

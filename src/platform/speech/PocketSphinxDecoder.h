@@ -7,6 +7,8 @@
 #include <QList>
 #include <QSet>
 
+#include <vector>
+
 struct ps_decoder_s;
 struct cmd_ln_s;
 struct ngram_model_s;
@@ -38,6 +40,7 @@ private:
     void addMissingWords(const QList<QStringList>& sentences);
     bool isKnown(const QString& word) const;
     bool loadDictionary(const QString& path);
+    bool interpolate(ngram_model_s* phrases);
 
     QString m_modelFolder;
     QStringList m_commands;
@@ -49,4 +52,6 @@ private:
     cmd_ln_s* m_config = nullptr;
     ps_decoder_s* m_decoder = nullptr;
     ngram_model_s* m_generic = nullptr;
+    ngram_model_s* m_set = nullptr; // the generic model with the current phrase model
+    std::vector<const char*> m_genericWords; // the generic model's words, <UNK> left out
 };
