@@ -85,16 +85,8 @@ TEST_F(PipelineTest, ALiveRecognizerThatNeverFinishesLeavesItsNewestWordsAfterTw
     hear(u"start writ"_s);
     recognizer.live()->answersWhenEnded = false;
     release();
-    const auto live = recognizer.live();
-    live->say(u"start writing"_s);
-    env.clock.advance(VoiceManager::liveFinishLimit - std::chrono::milliseconds(1));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(manager->phase(), Phase::Transcribing);
-    EXPECT_FALSE(live->cancelled);
-    env.clock.advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(waitForFeedback());
-    EXPECT_TRUE(live->cancelled);
-    EXPECT_EQ(manager->transcript(), u"start writing"_s);
+    recognizer.live()->say(u"start writing"_s);
+    expectLiveCutAt(VoiceManager::liveFinishLimit, u"start writing"_s);
 }
 
 TEST_F(PipelineTest, NoPreviewAndAnEmptyUploadFallsBackToTheFileOnTheDevice)

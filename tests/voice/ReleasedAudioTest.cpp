@@ -69,14 +69,7 @@ TEST_F(ReleasedAudioTest, TheRecognizerGetsAsMuchMoreTimeAsTheAudioCameLate)
     ASSERT_TRUE(processEventsUntil([&] { return live->ended; }));
     live->say(u"start writing"_s);
 
-    env.clock.advance(VoiceManager::liveFinishLimit + std::chrono::seconds(2) - std::chrono::milliseconds(1));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(manager->phase(), Phase::Transcribing);
-    EXPECT_FALSE(live->cancelled);
-    env.clock.advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(waitForFeedback());
-    EXPECT_TRUE(live->cancelled);
-    EXPECT_EQ(manager->transcript(), u"start writing"_s);
+    expectLiveCutAt(VoiceManager::liveFinishLimit + std::chrono::seconds(2), u"start writing"_s);
 }
 
 // Too little audio once it is all in: a tap stays quiet, a press held long

@@ -135,6 +135,20 @@ public:
         ASSERT_TRUE(waitForFeedback());
         ASSERT_EQ(manager->phase(), Phase::Done);
     }
+    // The live recognizer's last pass keeps the command waiting until `limit` after
+    // the release and not a moment longer; then the words heard so far decide.
+    void expectLiveCutAt(std::chrono::milliseconds limit, const QString& heard)
+    {
+        const auto live = recognizer.live();
+        env.clock.advance(limit - std::chrono::milliseconds(1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(manager->phase(), Phase::Transcribing);
+        EXPECT_FALSE(live->cancelled);
+        env.clock.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(waitForFeedback());
+        EXPECT_TRUE(live->cancelled);
+        EXPECT_EQ(manager->transcript(), heard);
+    }
     bool waitForPhase(Phase phase) { return processEventsUntil([&] { return manager->phase() == phase; }); }
     // Waits until the command has been applied and its reset armed.
     bool waitForFeedback() { return processEventsUntil([&] { return manager->resetPending(); }); }
