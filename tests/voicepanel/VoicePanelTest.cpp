@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <memory>
 
@@ -224,6 +226,110 @@ TEST_F(VoicePanelWindow, WithoutCompositorTheCardsAreOpaque)
     EXPECT_TRUE(panel.window()->mask().isEmpty());
     XCloseDisplay(display);
     EXPECT_FALSE(x11.hasCompositor()) << "the owner went with its connection";
+}
+
+// ---- what the X server shows without a compositor ----
+
+// The window's bounding shape as the X server holds it, read on a connection of
+// the test's own; the whole window when it has none.
+QRect serverShape(Display* display, Window window)
+{
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+    QRect bounds;
+    for (int i = 0; i < count; ++i)
+        bounds |= QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    if (rects)
+        XFree(rects);
+    return bounds;
+}
+
+// The screen's pixels in `area`, as the X server draws them.
+QImage screenPixels(Display* display, const QRect& area)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(), unsigned(area.width()),
+                              unsigned(area.height()), AllPlanes, ZPixmap);
+    QImage picture(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            picture.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
+    XDestroyImage(image);
+    return picture;
+}
+
+struct ShownShapeCase
+{
+    const char* name;
+    VoiceManager::Phase phase;
+    QString transcript;
+    QString error;
+};
+
+// Without a compositor the X server draws only the pill, in paper, at rest and
+// while a card shows; around it the screen beneath (here the root's own colour)
+// stays as it was, with no dark box the size of the panel.
+TEST_F(VoicePanelWindow, WithoutCompositorOnlyThePillIsDrawnOnScreen)
+{
+    ASSERT_FALSE(x11.hasCompositor());
+    Display* display = XOpenDisplay(qPrintable(XServer::current()->display()));
+    ASSERT_TRUE(display);
+    const QRgb beneath = qRgb(0x20, 0xa0, 0x60);
+    const Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, beneath & 0xffffffu);
+    XClearWindow(display, root);
+    XSync(display, False);
+
+    VoicePanel panel(deps(&x11));
+    panel.show();
+    QQuickWindow* window = panel.window();
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    QQuickItem* pill = window->findChild<QQuickItem*>(u"voicePill"_s);
+    ASSERT_TRUE(pill);
+    const QRgb paper = PendroColors::light().paper.rgb();
+
+    const QList<ShownShapeCase> cases = {
+        {"resting tab", VoiceManager::Phase::Idle, {}, {}},
+        {"listening with words", VoiceManager::Phase::Listening, u"start the quarterly report"_s, {}},
+        {"error card", VoiceManager::Phase::Idle, {}, u"The microphone could not be opened."_s},
+        {"resting again", VoiceManager::Phase::Idle, {}, {}},
+    };
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const ShownShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pill->setProperty("phase", int(c.phase));
+        pill->setProperty("transcript", c.transcript);
+        pill->setProperty("error", c.error);
+        const auto cut = [&] { return pill->property("shape").toRectF().toAlignedRect(); };
+        const auto near = [](const QRect& a, const QRect& b) {
+            return std::abs(a.left() - b.left()) <= 1 && std::abs(a.right() - b.right()) <= 1
+                   && std::abs(a.top() - b.top()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
+        };
+        const QRect onScreen(window->position(), window->size());
+        QImage picture;
+        // the server's shape follows the pill's, and the pill's middle is drawn
+        ASSERT_TRUE(processEventsUntil([&] {
+            XSync(display, False);
+            if (QQuickTest::qIsPolishScheduled(window) || !near(serverShape(display, Window(window->winId())), cut()))
+                return false;
+            picture = screenPixels(display, onScreen);
+            return picture.pixel(cut().left() + cut().width() / 2, cut().top() + 2) == paper;
+        })) << "shape " << serverShape(display, Window(window->winId())).width() << "x"
+            << serverShape(display, Window(window->winId())).height() << ", pill " << cut().width() << "x"
+            << cut().height();
+        picture.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/panel-on-screen-%1.png").arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
+        // outside the pill, every pixel is the screen beneath
+        const QRect shape = cut();
+        int drawnOutside = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (!shape.contains(x, y) && picture.pixel(x, y) != (beneath | 0xff000000u))
+                    ++drawnOutside;
+        EXPECT_EQ(drawnOutside, 0);
+    }
+    XSetWindowBackground(display, root, BlackPixel(display, DefaultScreen(display)));
+    XClearWindow(display, root);
+    XCloseDisplay(display);
 }
 
 } // namespace
