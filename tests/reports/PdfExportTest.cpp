@@ -265,3 +265,20 @@ TEST(PdfExport, TimesAreTheWallClockAcrossAChangeOfOffset)
         EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(c.shown)))) << c.shown << "\n"
                                                                                       << text.toStdString();
 }
+
+// A row whose title needs another face keeps every cell, in column order, and
+// its text reads back.
+TEST(PdfExport, ARowMixingFacesReadsBackInColumnOrder)
+{
+    SKIP_WITHOUT("pdftotext");
+    const QList<TaskModel> tasks = {task("T0", QString::fromUtf8("\u65e5\u672c\u8a9e review"), std::nullopt)};
+    const QList<TimeEntry> entries = {
+        finishedEntry("E0", "T0", "2025-03-03T08:00:00Z", "2025-03-03T09:30:00Z"),
+    };
+    const QString text = PdfFile(buildPDF(entries, tasks, {}, "2025-03-03", "2025-03-03", now, berlin),
+                                 "pdf-export-mixed-faces.pdf")
+                             .text();
+    const QRegularExpression row(QString::fromUtf8(
+        "2025-03-03 +\u65e5\u672c\u8a9e review +9:00 AM +10:30 AM +1h 30m 00s"));
+    EXPECT_TRUE(text.contains(row)) << text.toStdString();
+}

@@ -7,10 +7,13 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -131,6 +134,102 @@ void keepHeapForPages()
     void* volatile block = std::malloc(30 * 1024 * 1024); // volatile: the pair is not optimised away
     std::free(block);
 }
+
+// A body text shaped once: the same dates, times, durations and titles come back
+// row after row, and laying a text out costs more than drawing its glyphs.
+struct ShapedText
+{
+    QList<QGlyphRun> runs; // positions from the left end of the baseline
+    qreal advance = 0;
+};
+
+class ShapedTexts
+{
+public:
+    ShapedTexts(const QList<PdfExport::LineStyle>& styles, QPaintDevice* device)
+        : m_styles(styles), m_device(device), m_cache(styles.size())
+    {
+    }
+
+    const ShapedText& get(int style, const QString& text)
+    {
+        auto& cache = m_cache[style];
+        auto found = cache.constFind(text);
+        if (found != cache.cend())
+            return *found;
+        QTextLayout layout(text, m_styles[style].font, m_device);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        ShapedText shaped;
+        if (line.isValid()) {
+            shaped.advance = line.horizontalAdvance();
+            shaped.runs = line.glyphRuns();
+            const QPointF baseline(0, line.ascent());
+            for (QGlyphRun& run : shaped.runs) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF& point : positions)
+                    point -= baseline;
+                run.setPositions(positions);
+            }
+        }
+        return *cache.insert(text, std::move(shaped));
+    }
+
+private:
+    const QList<PdfExport::LineStyle>& m_styles;
+    QPaintDevice* m_device;
+    QList<QHash<QString, ShapedText>> m_cache; // by style
+};
+
+// The glyphs of one line, gathered per face.
+class LineRuns
+{
+public:
+    void clear() { m_used = 0; }
+
+    void add(const QGlyphRun& run, qreal x)
+    {
+        const QRawFont font = run.rawFont();
+        qsizetype i = 0;
+        while (i < m_used && !(m_runs[i].font == font))
+            ++i;
+        if (i == m_used) {
+            if (m_used == m_runs.size())
+                m_runs.append(Run());
+            Run& fresh = m_runs[m_used++];
+            fresh.font = font;
+            fresh.glyphs.clear();
+            fresh.positions.clear();
+        }
+        Run& into = m_runs[i];
+        into.glyphs.append(run.glyphIndexes());
+        for (const QPointF& point : run.positions())
+            into.positions.append(QPointF(point.x() + x, point.y()));
+    }
+
+    void draw(QPainter& painter, qreal baseline)
+    {
+        for (qsizetype i = 0; i < m_used; ++i) {
+            QGlyphRun run;
+            run.setRawFont(m_runs[i].font);
+            run.setGlyphIndexes(m_runs[i].glyphs);
+            run.setPositions(m_runs[i].positions);
+            painter.drawGlyphRun(QPointF(0, baseline), run);
+        }
+    }
+
+private:
+    struct Run
+    {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    QList<Run> m_runs; // kept between lines so their lists keep their memory
+    qsizetype m_used = 0;
+};
 
 } // namespace
 
@@ -364,9 +463,8 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
         + QLocale().toString(now.toTimeZone(zone), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
     const QList<PdfExport::LineBox> boxes = PdfExport::lineBoxes(body);
     const QList<qsizetype> starts = PdfExport::pageStarts(boxes, frameHeight);
-    QList<QFontMetricsF> metrics;
-    for (const PdfExport::LineStyle& style : body.styles)
-        metrics.append(QFontMetricsF(style.font, &writer));
+    ShapedTexts shaped(body.styles, &writer);
+    LineRuns runs;
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -383,14 +481,19 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
             const PdfExport::BodyLine& line = body.lines[lineIndex];
             if (line.style != style) {
                 style = line.style;
-                painter.setFont(body.styles[style].font);
                 painter.setPen(body.styles[style].color);
             }
             const qreal baseline = frameTop + boxes[lineIndex].top - pageTop + body.styles[style].ascent;
+            // The writer opens and closes a text object for every run it is given,
+            // so a line's cells go out as one run per face.
+            runs.clear();
             for (const PdfExport::Cell& cell : line.cells) {
-                const qreal x = left + cell.x - (cell.alignRight ? metrics[style].horizontalAdvance(cell.text) : 0);
-                painter.drawText(QPointF(x, baseline), cell.text);
+                const ShapedText& text = shaped.get(style, cell.text);
+                const qreal x = left + cell.x - (cell.alignRight ? text.advance : 0);
+                for (const QGlyphRun& run : text.runs)
+                    runs.add(run, x);
             }
+            runs.draw(painter, baseline);
         }
         drawFooter(painter, int(page + 1));
     }
