@@ -1,11 +1,43 @@
 #include "ui/design/DiagonalGradient.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
-DiagonalGradient::DiagonalGradient(QQuickItem* parent) : QQuickPaintedItem(parent)
+#include <memory>
+
+namespace {
+
+// The picture and the texture made of it: the texture is the one copy kept.
+class GradientNode : public QSGNode
 {
-    setAntialiasing(true);
+public:
+    explicit GradientNode(QQuickWindow* window) : m_image(window->createImageNode())
+    {
+        m_image->setFiltering(QSGTexture::Linear);
+        appendChildNode(m_image);
+    }
+
+    void setPicture(QQuickWindow* window, const QImage& image)
+    {
+        m_texture.reset(window->createTextureFromImage(image));
+        m_image->setTexture(m_texture.get());
+    }
+    void setRect(const QRectF& rect) { m_image->setRect(rect); }
+
+private:
+    QSGImageNode* m_image;
+    std::unique_ptr<QSGTexture> m_texture;
+};
+
+} // namespace
+
+DiagonalGradient::DiagonalGradient(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
 }
 
 void DiagonalGradient::setFrom(const QColor& color)
@@ -14,7 +46,7 @@ void DiagonalGradient::setFrom(const QColor& color)
         return;
     m_from = color;
     Q_EMIT changed();
-    update();
+    repaint();
 }
 
 void DiagonalGradient::setTo(const QColor& color)
@@ -23,7 +55,7 @@ void DiagonalGradient::setTo(const QColor& color)
         return;
     m_to = color;
     Q_EMIT changed();
-    update();
+    repaint();
 }
 
 void DiagonalGradient::setRadius(qreal radius)
@@ -32,10 +64,23 @@ void DiagonalGradient::setRadius(qreal radius)
         return;
     m_radius = radius;
     Q_EMIT changed();
+    repaint();
+}
+
+void DiagonalGradient::repaint()
+{
+    m_pictureChanged = true;
     update();
 }
 
-void DiagonalGradient::paint(QPainter* painter)
+void DiagonalGradient::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        repaint();
+}
+
+void DiagonalGradient::paint(QPainter* painter) const
 {
     const QRectF area = boundingRect();
     if (area.isEmpty())
@@ -50,4 +95,31 @@ void DiagonalGradient::paint(QPainter* painter)
     painter->setPen(Qt::NoPen);
     painter->setBrush(brush);
     painter->drawRoundedRect(area, m_radius, m_radius);
+}
+
+QSGNode* DiagonalGradient::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
+{
+    auto* gradient = static_cast<GradientNode*>(node);
+    const QRectF area = boundingRect();
+    if (area.isEmpty() || !window()) {
+        delete gradient;
+        return nullptr;
+    }
+    if (!gradient) {
+        gradient = new GradientNode(window());
+        m_pictureChanged = true;
+    }
+    if (m_pictureChanged) {
+        const qreal scale = window()->effectiveDevicePixelRatio();
+        QImage image((area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter);
+        painter.end();
+        gradient->setPicture(window(), image);
+        m_pictureChanged = false;
+    }
+    gradient->setRect(area);
+    return gradient;
 }

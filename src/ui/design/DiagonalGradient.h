@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+
+class QPainter;
 
 // A rounded rectangle filled from `from` at its top-left corner to `to` at its
 // bottom-right one. The gradient runs across the item's own square, stretched
 // with it: the other two corners sit halfway whatever the shape, so a wide card
-// still shows a diagonal, not a nearly vertical fade.
-class DiagonalGradient : public QQuickPaintedItem
+// still shows a diagonal, not a nearly vertical fade. Drawn once into a picture
+// that the scene graph keeps as its only copy (a painted item holds a second
+// one under the software renderer), again only when the colours or size change.
+class DiagonalGradient : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -25,13 +29,21 @@ public:
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
 
-    void paint(QPainter* painter) override;
+    // The fill over the item's own rectangle.
+    void paint(QPainter* painter) const;
 
 Q_SIGNALS:
     void changed();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
+    void repaint();
+
     QColor m_from;
     QColor m_to;
     qreal m_radius = 0;
+    bool m_pictureChanged = true;
 };
