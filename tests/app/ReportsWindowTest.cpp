@@ -18,6 +18,7 @@
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
 #include "ui/design/ThemeManager.h"
+#include "ui/design/ToneColor.h"
 #include "ui/reports/ReportsPageModel.h"
 
 #include <QDir>
@@ -178,6 +179,17 @@ protected:
             EXPECT_EQ(bar->property("valueText").toString(), want.valueText);
             EXPECT_DOUBLE_EQ(bar->property("barHeight").toDouble(), barHeight(want.totalMs, chart.maxMs, 120, want.minHeight));
             EXPECT_EQ(bar->property("segments").toList().size(), want.segments.size());
+            // the drawn segments, top first, once their heights have moved to the period's
+            for (qsizetype s = 0; s < want.segments.size(); ++s) {
+                QQuickItem* segment = findItem(bar, QStringLiteral("segment-%1").arg(s));
+                ASSERT_TRUE(segment) << i << " " << s;
+                const double height = barHeight(want.segments[s].ms, chart.maxMs, 120, want.segments[s].minHeight);
+                EXPECT_TRUE(processEventsUntil([&] { return qFuzzyCompare(segment->height(), height); }))
+                    << i << " " << s << ": " << segment->height() << " for " << height;
+                EXPECT_EQ(segment->property("color").value<QColor>(), ToneColor::named(want.segments[s].tone).dot);
+            }
+            if (chart.stacksSegments)
+                EXPECT_FALSE(findItem(bar, QStringLiteral("segment-%1").arg(want.segments.size()))) << i;
         }
 
         for (qsizetype i = 0; i <= expected.byTag.size(); ++i) {
@@ -289,6 +301,12 @@ TEST_F(ReportsWindowTest, MonthQuarterAndCustomRangeFilteredByProjectAndUntagged
     ASSERT_EQ(week.strategy, BucketStrategy::DailyWeekLabeled);
     expectShows(week);
     screenshot(QStringLiteral("reports-week"));
+
+    // the week before: the stacked bars move to its figures
+    period().setCustomFrom(QDateTime(QDate(2024, 3, 4), QTime(9, 0), zone));
+    period().setCustomTo(QDateTime(QDate(2024, 3, 10), QTime(9, 0), zone));
+    settle();
+    expectShows(profile.report("2024-03-04", "2024-03-10", ReportRange::Custom));
 }
 
 TEST_F(ReportsWindowTest, EachExportIsReadBackFromWhereTheSavePanelSaidToPutIt)

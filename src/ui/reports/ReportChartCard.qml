@@ -89,18 +89,22 @@ CardSurface {
                             color: card.tc.accent
                             Behavior on height { NumberAnimation { duration: card.springDuration; easing.type: Easing.OutCubic } }
                         }
-                        // the bucket's first segment at the bottom
+                        // the bucket's first segment at the bottom; counted by number, so a
+                        // new period keeps the segments made and animates them, rather than
+                        // making them anew each time the bucket's list is replaced
                         Column {
                             visible: bar.stacked
                             anchors.bottom: parent.bottom
                             width: parent.width
                             Repeater {
-                                model: bar.segments
+                                model: bar.segments.length
                                 Rectangle {
-                                    required property var modelData
+                                    objectName: "segment-" + index
+                                    required property int index
+                                    readonly property var segment: bar.segments[index] ?? { minHeight: 0, fraction: 0, color: "transparent" }
                                     width: parent.width
-                                    height: Math.max(modelData.minHeight, modelData.fraction * card.areaHeight)
-                                    color: modelData.color
+                                    height: Math.max(segment.minHeight, segment.fraction * card.areaHeight)
+                                    color: segment.color
                                     Behavior on height { NumberAnimation { duration: card.springDuration; easing.type: Easing.OutCubic } }
                                 }
                             }
