@@ -1,54 +1,15 @@
 #include "store/PullMerge.h"
 
 #include "store/DateUtils.h"
+#include "store/ViewedSpan.h"
 
 namespace {
-
-// Which local entries and switch records the pull speaks for: today's for a whole
-// pull, the days of the range for a ranged one. The days are turned into instants
-// once, so each record costs one parse; a timestamp that does not parse counts by
-// its first ten characters.
-class Window
-{
-public:
-    explicit Window(const PullMerge::Input& in)
-        : m_zone(in.zone),
-          m_from(in.range ? in.range->from : dayKeyOf(in.nowMs, in.zone)),
-          m_to(in.range ? in.range->to : m_from)
-    {
-        const auto first = parseDayKey(m_from);
-        const auto last = parseDayKey(m_to);
-        if (first && last) {
-            m_lo = startOfDayMs(*first, m_zone);
-            m_hi = startOfDayMs(last->addDays(1), m_zone);
-            m_instants = true;
-        }
-    }
-
-    bool covers(QStringView timestamp) const
-    {
-        if (const auto ms = parseTimestampMs(timestamp, m_zone)) {
-            if (m_instants)
-                return *ms >= m_lo && *ms < m_hi;
-            const QString day = dayKeyOf(*ms, m_zone);
-            return day >= m_from && day <= m_to;
-        }
-        const QStringView day = timestamp.left(10);
-        return day.compare(m_from) >= 0 && day.compare(m_to) <= 0;
-    }
-
-private:
-    QTimeZone m_zone;
-    QString m_from, m_to;
-    qint64 m_lo = 0, m_hi = 0;
-    bool m_instants = false;
-};
 
 // One of the two record kinds tied to a task by a timestamp: entries by
 // `taskId`/`startedAt`, switch records by `toTaskId`/`switchedAt`.
 template <typename Record, typename TaskOf, typename StampOf>
 QList<Record> mergeTied(const QList<Record>& local, const QList<Record>& server, const PullMerge::Input& in,
-                        const QSet<QString>& removed, const QSet<QString>& mergedTasks, const Window& window,
+                        const QSet<QString>& removed, const QSet<QString>& mergedTasks, const ViewedSpan& window,
                         TaskOf taskOf, StampOf stampOf)
 {
     QSet<QString> serverIds;
@@ -69,7 +30,7 @@ QList<Record> mergeTied(const QList<Record>& local, const QList<Record>& server,
             continue; // even with its own operation queued: its task is gone
         if (in.pending.contains(r.id))
             out.append(r);
-        else if (!serverIds.contains(r.id) && !window.covers(stampOf(r)))
+        else if (!serverIds.contains(r.id) && !window.contains(stampOf(r)))
             out.append(r);
     }
     return out;
@@ -170,7 +131,10 @@ PullMerge::Result PullMerge::merge(const Input& in)
     for (const TaskModel& t : std::as_const(tasks))
         mergedTasks.insert(t.id);
 
-    const Window window(in);
+    // Which local records the pull speaks for: today's for a whole pull, the
+    // range's days for a ranged one.
+    const QString from = in.range ? in.range->from : dayKeyOf(in.nowMs, in.zone);
+    const ViewedSpan window(from, in.range ? in.range->to : from, in.zone);
     result.merged.timeEntries = mergeTied(
         in.local.timeEntries, in.server.timeEntries, in, removed, mergedTasks, window,
         [](const TimeEntry& e) -> const QString& { return e.taskId; },

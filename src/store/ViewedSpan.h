@@ -5,9 +5,10 @@
 #include <QString>
 #include <QTimeZone>
 
-// The viewed days [first, last] as instants, so that each record's day is found
-// by one parse and two comparisons. A timestamp that does not parse falls back to
-// its first ten characters, compared as text.
+// A span of days [first, last] (the viewed days, the days a pull speaks for) as
+// instants, so that each record's day is found by one parse and two comparisons.
+// A timestamp that does not parse falls back to its first ten characters,
+// compared as text.
 class ViewedSpan
 {
 public:
@@ -25,7 +26,14 @@ public:
 
     bool contains(QStringView timestamp) const
     {
-        return notBeforeFirst(timestamp) && notAfterLast(timestamp);
+        if (const auto ms = parseTimestampMs(timestamp, m_zone)) {
+            if (m_instants)
+                return *ms >= m_lo && *ms < m_hi;
+            const QString day = dayKeyOf(*ms, m_zone);
+            return day >= m_first && day <= m_last;
+        }
+        const QStringView day = timestamp.left(10);
+        return day.compare(m_first) >= 0 && day.compare(m_last) <= 0;
     }
 
     bool notBeforeFirst(QStringView timestamp) const
