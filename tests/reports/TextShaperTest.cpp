@@ -1,6 +1,7 @@
 #include "reports/pdf/PdfFonts.h"
 #include "reports/pdf/TextShaper.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QTextLayout>
@@ -33,6 +34,18 @@ Laid layOut(const QString& text, const QFont& font, QPaintDevice* device)
     return laid;
 }
 
+// A face with a table of kerned pairs (the export's own faces kern only by shaping
+// rules, which are off).
+QFont kernedFace()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(10);
+    font.setKerning(true);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 } // namespace
 
 // Whichever way a text is shaped (straight from the face's glyph table or through
@@ -61,6 +74,7 @@ TEST(TextShaper, GivesTheLayoutsGlyphsAndPlaces)
         {"summary line", PdfFonts::sans(14, QFont::DemiBold), "12h 30m total  \u00b7  8 entries"},
         {"spaces at the ends", PdfFonts::sans(9), "  padded  "},
         {"punctuation", PdfFonts::sans(10, QFont::Medium), "2025-03-01 to 2025-03-31 (#1) & {x}"},
+        {"legacy kerning table", kernedFace(), "AVAVAV To Ta Ty Yo WAVE"},
         {"letter spacing", spaced, "ENTRIES"},
         {"another face", PdfFonts::mono(10), "\u65e5\u672c\u8a9e review"},
         {"combining mark", PdfFonts::sans(9), "e\u0301te\u0301"},
@@ -94,5 +108,27 @@ TEST(TextShaper, GivesTheLayoutsGlyphsAndPlaces)
         EXPECT_EQ(glyphs, laidGlyphs);
         EXPECT_EQ(positions, laidPositions);
         EXPECT_TRUE(faces == laidFaces);
+    }
+}
+
+// A cut in a face with kerned pairs measures its head as the layout does.
+TEST(TextShaper, CutsKernedTextWhereTheLayoutFitsIt)
+{
+    QPdfWriter writer(QStringLiteral("/dev/null"));
+    writer.setResolution(72);
+    const QFont font = kernedFace();
+    if (QFontInfo(font).family() != QStringLiteral("DejaVu Sans"))
+        GTEST_SKIP() << "no face with a table of kerned pairs";
+    const QFontMetricsF metrics(font, &writer);
+    const PdfExport::TextShaper shaper(font, &writer);
+    const QString text = QStringLiteral("AVAVAVAVAVAVAVAVAVAV To Ta Ty Yo");
+    const qreal ellipsis = metrics.horizontalAdvance(QStringLiteral("\u2026"));
+    for (qsizetype n = 1; n < text.size(); ++n) {
+        SCOPED_TRACE(n);
+        // Room for exactly n characters and the ellipsis.
+        const qreal maxWidth = metrics.horizontalAdvance(text.left(n)) + ellipsis;
+        if (maxWidth >= metrics.horizontalAdvance(text))
+            break; // the whole text fits
+        EXPECT_EQ(shaper.truncate(text, maxWidth), text.left(n).trimmed() + QStringLiteral("\u2026"));
     }
 }

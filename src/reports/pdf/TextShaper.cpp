@@ -17,6 +17,12 @@ bool plainCharacter(char16_t c)
     return (c >= 0x20 && c < 0x7f) || (c >= 0xa1 && c <= 0xff && c != 0xad) || c == 0x2026;
 }
 
+// Where a plain character's glyph is kept in a shaper's table.
+qsizetype slotOf(char16_t c)
+{
+    return c <= 0xff ? c : 0x100;
+}
+
 } // namespace
 
 namespace PdfExport {
@@ -26,34 +32,52 @@ TextShaper::TextShaper(const QFont& font, QPaintDevice* device)
 {
     m_face = QRawFont::fromFont(m_font);
     m_direct = m_face.isValid() && m_font.letterSpacing() == 0 && m_font.wordSpacing() == 0;
+    if (!m_direct)
+        return;
+    QString characters;
+    for (char16_t c = 0; c <= 0xff; ++c)
+        characters += plainCharacter(c) ? QChar(c) : QChar(u' ');
+    characters += QChar(u'\u2026');
+    const QList<quint32> glyphs = m_face.glyphIndexesForString(characters);
+    const QList<QPointF> advances = m_face.advancesForGlyphIndexes(glyphs);
+    if (glyphs.size() != characters.size() || advances.size() != glyphs.size()) {
+        m_direct = false;
+        return;
+    }
+    m_plain.resize(glyphs.size());
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        if (plainCharacter(characters[i].unicode()))
+            m_plain[i] = {glyphs[i], advances[i].x()};
 }
 
-bool TextShaper::readGlyphs(const QString& text, QList<quint32>& glyphs, QList<QPointF>& kerned,
-                            QList<QPointF>* plain) const
+bool TextShaper::readGlyphs(const QString& text, QList<quint32>& glyphs, QList<qreal>& advances) const
 {
     if (!m_direct || text.isEmpty())
         return false;
-    for (const QChar c : text)
-        if (!plainCharacter(c.unicode()))
+    glyphs.resize(text.size());
+    advances.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!plainCharacter(c))
             return false;
-    glyphs = m_face.glyphIndexesForString(text);
-    if (glyphs.size() != text.size() || std::find(glyphs.cbegin(), glyphs.cend(), 0u) != glyphs.cend())
-        return false; // a character the face lacks: the layout finds another face
-    kerned = m_face.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-    if (plain)
-        *plain = m_face.advancesForGlyphIndexes(glyphs);
-    return kerned.size() == glyphs.size() && (!plain || plain->size() == glyphs.size());
+        const Glyph& glyph = m_plain[slotOf(c)];
+        if (glyph.index == 0)
+            return false; // a character the face lacks: the layout finds another face
+        glyphs[i] = glyph.index;
+        advances[i] = glyph.advance;
+    }
+    return true;
 }
 
 qreal TextShaper::advance(const QString& text) const
 {
     QList<quint32> glyphs;
-    QList<QPointF> advances;
+    QList<qreal> advances;
     if (!readGlyphs(text, glyphs, advances))
         return m_metrics.horizontalAdvance(text);
     qreal width = 0;
-    for (const QPointF& a : advances)
-        width += a.x();
+    for (const qreal a : advances)
+        width += a;
     return width;
 }
 
@@ -61,14 +85,14 @@ ShapedText TextShaper::shape(const QString& text) const
 {
     ShapedText shaped;
     QList<quint32> glyphs;
-    QList<QPointF> advances;
+    QList<qreal> advances;
     if (readGlyphs(text, glyphs, advances)) {
         QList<QPointF> positions;
         positions.reserve(glyphs.size());
         qreal x = 0;
-        for (const QPointF& a : advances) {
+        for (const qreal a : advances) {
             positions.append(QPointF(x, 0));
-            x += a.x();
+            x += a;
         }
         QGlyphRun run;
         run.setRawFont(m_face);
@@ -103,13 +127,12 @@ QString TextShaper::truncate(const QString& text, qreal maxWidth) const
     if (maxWidth <= 0)
         return {};
     QList<quint32> glyphs;
-    QList<QPointF> kerned;
-    QList<QPointF> plain;
-    const bool direct = readGlyphs(text, glyphs, kerned, &plain);
+    QList<qreal> advances;
+    const bool direct = readGlyphs(text, glyphs, advances);
     qreal width = 0;
     if (direct) {
-        for (const QPointF& a : kerned)
-            width += a.x();
+        for (const qreal a : advances)
+            width += a;
     } else {
         width = m_metrics.horizontalAdvance(text);
     }
@@ -121,25 +144,24 @@ QString TextShaper::truncate(const QString& text, qreal maxWidth) const
     if (available <= 0)
         return ellipsis;
 
-    QString head;
+    QString cut;
     if (direct) {
-        // One glyph per character: a head of n characters is as wide as the
-        // kerned advances before its last glyph and that glyph's own.
+        // One glyph per character and one character per user-perceived one.
         qsizetype n = 0;
-        qreal before = 0;
-        while (n < glyphs.size() && before + plain[n].x() <= available)
-            before += kerned[n++].x();
-        head = text.left(n);
+        qreal head = 0;
+        while (n < advances.size() && head + advances[n] <= available)
+            head += advances[n++];
+        cut = text.left(n);
     } else {
-        head = truncateLaidOut(text, width, available);
+        cut = truncateLaidOut(text, width, available);
     }
     qsizetype first = 0;
-    qsizetype last = head.size();
-    while (first < last && (head[first] == u' ' || head[first] == u'\t'))
+    qsizetype last = cut.size();
+    while (first < last && (cut[first] == u' ' || cut[first] == u'\t'))
         ++first;
-    while (last > first && (head[last - 1] == u' ' || head[last - 1] == u'\t'))
+    while (last > first && (cut[last - 1] == u' ' || cut[last - 1] == u'\t'))
         --last;
-    return head.mid(first, last - first) + ellipsis;
+    return cut.mid(first, last - first) + ellipsis;
 }
 
 // The longest head of whole user-perceived characters no wider than `available`.
