@@ -13,9 +13,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 
 namespace {
 
@@ -118,32 +121,42 @@ public:
         return int(m_fonts.size() - 1);
     }
 
+    // Stays valid while texts are added.
     const PdfExport::ShapedText& get(int font, const QString& text)
     {
         Font& f = m_fonts[font];
         auto found = f.cache.constFind(text);
-        if (found == f.cache.cend())
-            found = f.cache.insert(text, f.shaper.shape(text));
-        return *found;
+        if (found == f.cache.cend()) {
+            m_texts.push_back(f.shaper.shape(text));
+            found = f.cache.insert(text, &m_texts.back());
+        }
+        return **found;
     }
 
 private:
     struct Font
     {
         PdfExport::TextShaper shaper;
-        QHash<QString, PdfExport::ShapedText> cache;
+        QHash<QString, const PdfExport::ShapedText*> cache;
     };
     QPaintDevice* m_device;
     QList<Font> m_fonts;
+    std::deque<PdfExport::ShapedText> m_texts; // never moved
 };
 
-// The glyphs of one line, gathered per face.
-class LineRuns
+// Glyphs gathered per face, to go out as one run per face: the writer opens and
+// closes a text object for every run it is given.
+class GlyphRuns
 {
 public:
-    void clear() { m_used = 0; }
+    bool isEmpty() const { return m_used == 0; }
 
-    void add(const QGlyphRun& run, qreal x)
+    // Whether glyphs of `font` can join without their order changing: there is no
+    // other face they would have to follow.
+    bool takes(const QRawFont& font) const { return m_used == 0 || (m_used == 1 && m_runs[0].font == font); }
+
+    // `run` with its origin at `origin`.
+    void add(const QGlyphRun& run, const QPointF& origin)
     {
         const QRawFont font = run.rawFont();
         qsizetype i = 0;
@@ -160,18 +173,20 @@ public:
         Run& into = m_runs[i];
         into.glyphs.append(run.glyphIndexes());
         for (const QPointF& point : run.positions())
-            into.positions.append(QPointF(point.x() + x, point.y()));
+            into.positions.append(point + origin);
     }
 
-    void draw(QPainter& painter, qreal baseline)
+    // Draws what was gathered and starts afresh.
+    void flush(QPainter& painter)
     {
         for (qsizetype i = 0; i < m_used; ++i) {
             QGlyphRun run;
             run.setRawFont(m_runs[i].font);
             run.setGlyphIndexes(m_runs[i].glyphs);
             run.setPositions(m_runs[i].positions);
-            painter.drawGlyphRun(QPointF(0, baseline), run);
+            painter.drawGlyphRun(QPointF(), run);
         }
+        m_used = 0;
     }
 
 private:
@@ -181,9 +196,24 @@ private:
         QList<quint32> glyphs;
         QList<QPointF> positions;
     };
-    QList<Run> m_runs; // kept between lines so their lists keep their memory
+    QList<Run> m_runs; // kept between flushes so their lists keep their memory
     qsizetype m_used = 0;
 };
+
+// The one face of all the glyphs of `texts`, or none.
+template<typename Texts>
+std::optional<QRawFont> singleFace(const Texts& texts)
+{
+    std::optional<QRawFont> face;
+    for (const PdfExport::ShapedText* text : texts)
+        for (const QGlyphRun& run : text->runs) {
+            if (!face)
+                face = run.rawFont();
+            else if (!(*face == run.rawFont()))
+                return std::nullopt;
+        }
+    return face;
+}
 
 void drawShaped(QPainter& painter, const PdfExport::ShapedText& text, const QColor& color, qreal x, qreal baseline,
                 bool alignRight = false)
@@ -423,7 +453,8 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
     for (const PdfExport::LineStyle& style : body.styles)
         shaped.addFont(style.font); // a style's font takes the style's index
     PageFrame frame(shaped, rangeLabel, exported);
-    LineRuns runs;
+    GlyphRuns runs;
+    QVarLengthArray<const PdfExport::ShapedText*, 8> texts;
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -439,21 +470,30 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
         for (; lineIndex < end; ++lineIndex) {
             const PdfExport::BodyLine& line = body.lines[lineIndex];
             if (line.style != style) {
+                runs.flush(painter); // drawn in the colour they were gathered for
                 style = line.style;
                 painter.setPen(body.styles[style].color);
             }
             const qreal baseline = frameTop + boxes[lineIndex].top - pageTop + body.styles[style].ascent;
-            // The writer opens and closes a text object for every run it is given,
-            // so a line's cells go out as one run per face.
-            runs.clear();
-            for (const PdfExport::Cell& cell : line.cells) {
-                const PdfExport::ShapedText& text = shaped.get(style, cell.text);
-                const qreal x = left + cell.x - (cell.alignRight ? text.advance : 0);
-                for (const QGlyphRun& run : text.runs)
-                    runs.add(run, x);
+            texts.clear();
+            for (const PdfExport::Cell& cell : line.cells)
+                texts.append(&shaped.get(style, cell.text));
+            // Lines of one look in one face (the rows of the table) go out together;
+            // a line mixing faces goes out on its own, so that every line's glyphs
+            // still come in reading order.
+            const std::optional<QRawFont> face = singleFace(texts);
+            if (!face || !runs.takes(*face))
+                runs.flush(painter);
+            for (qsizetype i = 0; i < line.cells.size(); ++i) {
+                const PdfExport::Cell& cell = line.cells[i];
+                const qreal x = left + cell.x - (cell.alignRight ? texts[i]->advance : 0);
+                for (const QGlyphRun& run : texts[i]->runs)
+                    runs.add(run, QPointF(x, baseline));
             }
-            runs.draw(painter, baseline);
+            if (!face)
+                runs.flush(painter);
         }
+        runs.flush(painter);
         frame.drawFooter(painter, int(page + 1));
     }
     if (!painter.end())
