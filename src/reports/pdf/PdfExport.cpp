@@ -108,8 +108,8 @@ void keepHeapForPages()
     std::free(block);
 }
 
-// Body texts shaped once, per font: the same dates, times, durations and titles
-// come back row after row.
+// Texts shaped once, per font: the same dates, times, durations and titles come
+// back row after row, and the page frame's on every page.
 class ShapedTexts
 {
 public:
@@ -149,8 +149,6 @@ private:
 class GlyphRuns
 {
 public:
-    bool isEmpty() const { return m_used == 0; }
-
     // Whether glyphs of `font` can join without their order changing: there is no
     // other face they would have to follow.
     bool takes(const QRawFont& font) const { return m_used == 0 || (m_used == 1 && m_runs[0].font == font); }
