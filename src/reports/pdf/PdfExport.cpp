@@ -3,6 +3,7 @@
 #include "reports/LocalDays.h"
 #include "reports/ReportData.h"
 #include "reports/pdf/PdfFonts.h"
+#include "reports/pdf/TextShaper.h"
 #include "store/DateUtils.h"
 
 #include <QBuffer>
@@ -12,11 +13,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
-#include <QTextBoundaryFinder>
-#include <QTextLayout>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 
 namespace {
 
@@ -52,35 +54,6 @@ void drawRule(QPainter& painter, qreal y)
 {
     painter.setPen(QPen(rule, 0.5));
     painter.drawLine(QPointF(left, y), QPointF(right, y));
-}
-
-void drawText(QPainter& painter, const QFont& font, const QColor& color, qreal x, qreal baseline,
-              const QString& text, bool alignRight = false)
-{
-    painter.setFont(font);
-    painter.setPen(color);
-    if (alignRight)
-        x -= QFontMetricsF(font, painter.device()).horizontalAdvance(text);
-    painter.drawText(QPointF(x, baseline), text);
-}
-
-void drawHeader(QPainter& painter, const QString& rangeLabel, const QString& exported)
-{
-    QFont title = PdfFonts::sans(18, QFont::Bold);
-    title.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    drawText(painter, title, Qt::black, left, pageHeight - 722, QStringLiteral("Pendro"));
-    drawText(painter, PdfFonts::sans(9), gray, left, pageHeight - 708, QStringLiteral("Time tracking export"));
-    drawText(painter, PdfFonts::sans(10, QFont::Medium), Qt::black, right, pageHeight - 722, rangeLabel, true);
-    drawText(painter, PdfFonts::sans(9), gray, right, pageHeight - 708, exported, true);
-    drawRule(painter, pageHeight - 696);
-}
-
-void drawFooter(QPainter& painter, int page)
-{
-    drawRule(painter, pageHeight - 60);
-    drawText(painter, PdfFonts::sans(9), gray, left, pageHeight - 46, QStringLiteral("Pendro"));
-    drawText(painter, PdfFonts::sans(9), gray, right, pageHeight - 46, QStringLiteral("Page ") + QString::number(page),
-             true);
 }
 
 // Builds the body's lines; styles are made once and named by their index.
@@ -135,61 +108,53 @@ void keepHeapForPages()
     std::free(block);
 }
 
-// A body text shaped once: the same dates, times, durations and titles come back
-// row after row, and laying a text out costs more than drawing its glyphs.
-struct ShapedText
-{
-    QList<QGlyphRun> runs; // positions from the left end of the baseline
-    qreal advance = 0;
-};
-
+// Texts shaped once, per font: the same dates, times, durations and titles come
+// back row after row, and the page frame's on every page.
 class ShapedTexts
 {
 public:
-    ShapedTexts(const QList<PdfExport::LineStyle>& styles, QPaintDevice* device)
-        : m_styles(styles), m_device(device), m_cache(styles.size())
+    explicit ShapedTexts(QPaintDevice* device) : m_device(device) {}
+
+    int addFont(const QFont& font)
     {
+        m_fonts.append({PdfExport::TextShaper(font, m_device), {}});
+        return int(m_fonts.size() - 1);
     }
 
-    const ShapedText& get(int style, const QString& text)
+    // Stays valid while texts are added.
+    const PdfExport::ShapedText& get(int font, const QString& text)
     {
-        auto& cache = m_cache[style];
-        auto found = cache.constFind(text);
-        if (found != cache.cend())
-            return *found;
-        QTextLayout layout(text, m_styles[style].font, m_device);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        ShapedText shaped;
-        if (line.isValid()) {
-            shaped.advance = line.horizontalAdvance();
-            shaped.runs = line.glyphRuns();
-            const QPointF baseline(0, line.ascent());
-            for (QGlyphRun& run : shaped.runs) {
-                QList<QPointF> positions = run.positions();
-                for (QPointF& point : positions)
-                    point -= baseline;
-                run.setPositions(positions);
-            }
+        Font& f = m_fonts[font];
+        auto found = f.cache.constFind(text);
+        if (found == f.cache.cend()) {
+            m_texts.push_back(f.shaper.shape(text));
+            found = f.cache.insert(text, &m_texts.back());
         }
-        return *cache.insert(text, std::move(shaped));
+        return **found;
     }
 
 private:
-    const QList<PdfExport::LineStyle>& m_styles;
+    struct Font
+    {
+        PdfExport::TextShaper shaper;
+        QHash<QString, const PdfExport::ShapedText*> cache;
+    };
     QPaintDevice* m_device;
-    QList<QHash<QString, ShapedText>> m_cache; // by style
+    QList<Font> m_fonts;
+    std::deque<PdfExport::ShapedText> m_texts; // never moved
 };
 
-// The glyphs of one line, gathered per face.
-class LineRuns
+// Glyphs gathered per face, to go out as one run per face: the writer opens and
+// closes a text object for every run it is given.
+class GlyphRuns
 {
 public:
-    void clear() { m_used = 0; }
+    // Whether glyphs of `font` can join without their order changing: there is no
+    // other face they would have to follow.
+    bool takes(const QRawFont& font) const { return m_used == 0 || (m_used == 1 && m_runs[0].font == font); }
 
-    void add(const QGlyphRun& run, qreal x)
+    // `run` with its origin at `origin`.
+    void add(const QGlyphRun& run, const QPointF& origin)
     {
         const QRawFont font = run.rawFont();
         qsizetype i = 0;
@@ -206,18 +171,20 @@ public:
         Run& into = m_runs[i];
         into.glyphs.append(run.glyphIndexes());
         for (const QPointF& point : run.positions())
-            into.positions.append(QPointF(point.x() + x, point.y()));
+            into.positions.append(point + origin);
     }
 
-    void draw(QPainter& painter, qreal baseline)
+    // Draws what was gathered and starts afresh.
+    void flush(QPainter& painter)
     {
         for (qsizetype i = 0; i < m_used; ++i) {
             QGlyphRun run;
             run.setRawFont(m_runs[i].font);
             run.setGlyphIndexes(m_runs[i].glyphs);
             run.setPositions(m_runs[i].positions);
-            painter.drawGlyphRun(QPointF(0, baseline), run);
+            painter.drawGlyphRun(QPointF(), run);
         }
+        m_used = 0;
     }
 
 private:
@@ -227,8 +194,74 @@ private:
         QList<quint32> glyphs;
         QList<QPointF> positions;
     };
-    QList<Run> m_runs; // kept between lines so their lists keep their memory
+    QList<Run> m_runs; // kept between flushes so their lists keep their memory
     qsizetype m_used = 0;
+};
+
+// The one face of all the glyphs of `texts`, or none.
+template<typename Texts>
+std::optional<QRawFont> singleFace(const Texts& texts)
+{
+    std::optional<QRawFont> face;
+    for (const PdfExport::ShapedText* text : texts)
+        for (const QGlyphRun& run : text->runs) {
+            if (!face)
+                face = run.rawFont();
+            else if (!(*face == run.rawFont()))
+                return std::nullopt;
+        }
+    return face;
+}
+
+void drawShaped(QPainter& painter, const PdfExport::ShapedText& text, const QColor& color, qreal x, qreal baseline,
+                bool alignRight = false)
+{
+    painter.setPen(color);
+    if (alignRight)
+        x -= text.advance;
+    for (const QGlyphRun& run : text.runs)
+        painter.drawGlyphRun(QPointF(x, baseline), run);
+}
+
+// The header and footer of every page; their texts are shaped once for all pages.
+class PageFrame
+{
+public:
+    PageFrame(ShapedTexts& texts, const QString& rangeLabel, const QString& exported)
+        : m_texts(texts), m_rangeLabel(rangeLabel), m_exported(exported)
+    {
+        QFont title = PdfFonts::sans(18, QFont::Bold);
+        title.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+        m_title = texts.addFont(title);
+        m_small = texts.addFont(PdfFonts::sans(9));
+        m_range = texts.addFont(PdfFonts::sans(10, QFont::Medium));
+    }
+
+    void drawHeader(QPainter& painter)
+    {
+        drawShaped(painter, m_texts.get(m_title, QStringLiteral("Pendro")), Qt::black, left, pageHeight - 722);
+        drawShaped(painter, m_texts.get(m_small, QStringLiteral("Time tracking export")), gray, left,
+                   pageHeight - 708);
+        drawShaped(painter, m_texts.get(m_range, m_rangeLabel), Qt::black, right, pageHeight - 722, true);
+        drawShaped(painter, m_texts.get(m_small, m_exported), gray, right, pageHeight - 708, true);
+        drawRule(painter, pageHeight - 696);
+    }
+
+    void drawFooter(QPainter& painter, int page)
+    {
+        drawRule(painter, pageHeight - 60);
+        drawShaped(painter, m_texts.get(m_small, QStringLiteral("Pendro")), gray, left, pageHeight - 46);
+        drawShaped(painter, m_texts.get(m_small, QStringLiteral("Page ") + QString::number(page)), gray, right,
+                   pageHeight - 46, true);
+    }
+
+private:
+    ShapedTexts& m_texts;
+    QString m_rangeLabel;
+    QString m_exported;
+    int m_title = 0;
+    int m_small = 0;
+    int m_range = 0;
 };
 
 } // namespace
@@ -277,58 +310,7 @@ QList<ProjectSummary> projectSummaries(const QList<ExportFormats::Resolved>& row
 
 QString truncateToWidth(const QString& text, qreal maxWidth, const QFont& font, QPaintDevice* device)
 {
-    if (maxWidth <= 0)
-        return {};
-    const QFontMetricsF metrics(font, device);
-    const qreal width = metrics.horizontalAdvance(text);
-    if (width <= maxWidth)
-        return text;
-    const QString ellipsis = QStringLiteral("\u2026");
-    const qreal available = maxWidth - metrics.horizontalAdvance(ellipsis);
-    if (available <= 0)
-        return ellipsis;
-
-    // Ends of the user-perceived characters, in UTF-16 units.
-    QList<qsizetype> ends;
-    ends.reserve(text.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() > 0)
-        ends.append(finder.position());
-    // The most characters whose text fits. Each measure lays the text out, so the
-    // search starts where the average width puts the cut, and the next character
-    // usually settles it.
-    const auto fits = [&](qsizetype n) { return metrics.horizontalAdvance(text.left(ends[n - 1])) <= available; };
-    qsizetype lo = 0;               // fits (no character always does)
-    qsizetype hi = ends.size() - 1; // at most: the whole text is too wide
-    if (hi > 0) {
-        const auto guess = std::clamp(qsizetype(available / width * qreal(ends.size())), qsizetype(1), hi);
-        if (fits(guess)) {
-            lo = guess;
-            if (guess < hi && !fits(guess + 1))
-                hi = guess;
-            else
-                lo = std::min(guess + 1, hi);
-        } else {
-            hi = guess - 1;
-            if (hi > 0 && fits(hi))
-                lo = hi;
-        }
-    }
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi + 1) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    QString head = lo ? text.left(ends[lo - 1]) : QString();
-    qsizetype first = 0;
-    qsizetype last = head.size();
-    while (first < last && (head[first] == u' ' || head[first] == u'\t'))
-        ++first;
-    while (last > first && (head[last - 1] == u' ' || head[last - 1] == u'\t'))
-        --last;
-    return head.mid(first, last - first) + ellipsis;
+    return TextShaper(font, device).truncate(text, maxWidth);
 }
 
 Body buildBody(const QList<ExportFormats::Resolved>& rows, const QList<TagModel>& tags, const QTimeZone& zone,
@@ -351,6 +333,7 @@ Body buildBody(const QList<ExportFormats::Resolved>& rows, const QList<TagModel>
 
     heading(QStringLiteral("Entries"));
     const QFont mono = PdfFonts::mono(10);
+    const TextShaper monoShaper(mono, device);
     if (rows.isEmpty()) {
         body.line(body.style(mono, gray), 0, 0, {{QStringLiteral("No entries in this range.")}});
     } else {
@@ -368,7 +351,7 @@ Body buildBody(const QList<ExportFormats::Resolved>& rows, const QList<TagModel>
             const QString title = row.task ? row.task->title : QStringLiteral("Unknown");
             auto cut = cutTitles.constFind(title);
             if (cut == cutTitles.cend())
-                cut = cutTitles.insert(title, truncateToWidth(title, startColumn - taskColumn - 6, mono, device));
+                cut = cutTitles.insert(title, monoShaper.truncate(title, startColumn - taskColumn - 6));
             body.line(rowStyle, 0, 0,
                       {{row.day},
                        {*cut, taskColumn},
@@ -384,20 +367,21 @@ Body buildBody(const QList<ExportFormats::Resolved>& rows, const QList<TagModel>
     if (!groups.isEmpty()) {
         heading(QStringLiteral("Projects"));
         const int groupStyle = body.style(PdfFonts::sans(11, QFont::DemiBold));
+        const TextShaper groupShaper(body.font(groupStyle), device);
         const int countStyle = body.style(PdfFonts::sans(9), gray);
         const int taskStyle = body.style(mono, Qt::black, 0, rowGap);
         for (qsizetype i = 0; i < groups.size(); ++i) {
             const auto& group = groups[i];
             const QString name = group.project ? group.project->name : QStringLiteral("Untagged");
             body.line(groupStyle, i == 0 ? 0 : 10, 4,
-                      {{truncateToWidth(name, 400, body.font(groupStyle), device)},
+                      {{groupShaper.truncate(name, 400)},
                        {formatDuration(group.totalMs), durationEnd, true}});
             const qsizetype n = group.tasks.size();
             body.line(countStyle, 0, 4,
                       {{QString::number(n) + (n == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"))}});
             for (const auto& summary : group.tasks)
                 body.line(taskStyle, 0, 0,
-                          {{truncateToWidth(summary.task->title, countEnd - taskIndent - 10, mono, device), taskIndent},
+                          {{monoShaper.truncate(summary.task->title, countEnd - taskIndent - 10), taskIndent},
                            {QString::number(summary.entryCount), countEnd, true},
                            {formatDuration(summary.totalMs), durationEnd, true}});
         }
@@ -463,8 +447,12 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
         + QLocale().toString(now.toTimeZone(zone), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
     const QList<PdfExport::LineBox> boxes = PdfExport::lineBoxes(body);
     const QList<qsizetype> starts = PdfExport::pageStarts(boxes, frameHeight);
-    ShapedTexts shaped(body.styles, &writer);
-    LineRuns runs;
+    ShapedTexts shaped(&writer);
+    for (const PdfExport::LineStyle& style : body.styles)
+        shaped.addFont(style.font); // a style's font takes the style's index
+    PageFrame frame(shaped, rangeLabel, exported);
+    GlyphRuns runs;
+    QVarLengthArray<const PdfExport::ShapedText*, 8> texts;
 
     QPainter painter;
     if (!painter.begin(&writer))
@@ -473,29 +461,38 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
     for (qsizetype page = 0; page < starts.size(); ++page) {
         if (page > 0 && !writer.newPage())
             return {};
-        drawHeader(painter, rangeLabel, exported);
+        frame.drawHeader(painter);
         const qsizetype end = page + 1 < starts.size() ? starts[page + 1] : body.lines.size();
         const qreal pageTop = lineIndex < end ? boxes[lineIndex].top : 0;
         int style = -1;
         for (; lineIndex < end; ++lineIndex) {
             const PdfExport::BodyLine& line = body.lines[lineIndex];
             if (line.style != style) {
+                runs.flush(painter); // drawn in the colour they were gathered for
                 style = line.style;
                 painter.setPen(body.styles[style].color);
             }
             const qreal baseline = frameTop + boxes[lineIndex].top - pageTop + body.styles[style].ascent;
-            // The writer opens and closes a text object for every run it is given,
-            // so a line's cells go out as one run per face.
-            runs.clear();
-            for (const PdfExport::Cell& cell : line.cells) {
-                const ShapedText& text = shaped.get(style, cell.text);
-                const qreal x = left + cell.x - (cell.alignRight ? text.advance : 0);
-                for (const QGlyphRun& run : text.runs)
-                    runs.add(run, x);
+            texts.clear();
+            for (const PdfExport::Cell& cell : line.cells)
+                texts.append(&shaped.get(style, cell.text));
+            // Lines of one look in one face (the rows of the table) go out together;
+            // a line mixing faces goes out on its own, so that every line's glyphs
+            // still come in reading order.
+            const std::optional<QRawFont> face = singleFace(texts);
+            if (!face || !runs.takes(*face))
+                runs.flush(painter);
+            for (qsizetype i = 0; i < line.cells.size(); ++i) {
+                const PdfExport::Cell& cell = line.cells[i];
+                const qreal x = left + cell.x - (cell.alignRight ? texts[i]->advance : 0);
+                for (const QGlyphRun& run : texts[i]->runs)
+                    runs.add(run, QPointF(x, baseline));
             }
-            runs.draw(painter, baseline);
+            if (!face)
+                runs.flush(painter);
         }
-        drawFooter(painter, int(page + 1));
+        runs.flush(painter);
+        frame.drawFooter(painter, int(page + 1));
     }
     if (!painter.end())
         return {};
