@@ -49,6 +49,8 @@
 #include "voice/parse/VoiceParseService.h"
 
 #include <malloc.h>
+#include <atomic>
+#include <memory>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -103,12 +105,19 @@ public:
     {
         m_app.m_engine->collectGarbage();
         m_app.m_engine->trimComponentCache();
-        // A page of many rows leaves most of its heap free but kept by glibc.
-        malloc_trim(0);
+        // A page of many rows leaves most of its heap free but kept by glibc. Giving
+        // it back takes tens of ms, so a worker does it; one pass waits at most.
+        if (!m_trimQueued->exchange(true)) {
+            m_app.m_backgroundWork->start([queued = m_trimQueued] {
+                *queued = false;
+                malloc_trim(0);
+            });
+        }
     }
 
 private:
     Composition& m_app;
+    std::shared_ptr<std::atomic<bool>> m_trimQueued = std::make_shared<std::atomic<bool>>(false);
 };
 
 Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))

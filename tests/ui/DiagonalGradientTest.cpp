@@ -2,7 +2,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QQuickView>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -47,6 +51,53 @@ TEST(DiagonalGradientTest, RunsCornerToCornerWhateverTheShape)
         EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
         EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
     }
+}
+
+// What the scene graph was last given for the gradient: a picture, or none.
+class WatchedGradient : public DiagonalGradient
+{
+public:
+    std::atomic<int> syncs = 0;
+    std::atomic<bool> holdsPicture = false;
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override
+    {
+        QSGNode* result = DiagonalGradient::updatePaintNode(node, data);
+        holdsPicture = result != nullptr;
+        ++syncs;
+        return result;
+    }
+};
+
+// Most task cards hide their gradient (only the running one shows it): a hidden
+// gradient lets its picture go, and paints one again when shown.
+TEST(DiagonalGradientTest, HoldsAPictureOnlyWhileShown)
+{
+    struct Step
+    {
+        bool visible;
+        bool holdsPicture;
+    };
+    const Step steps[] = {{false, false}, {true, true}, {false, false}};
+    QQuickView view;
+    view.resize(320, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    WatchedGradient gradient;
+    gradient.setFrom(QColor(200, 0, 0));
+    gradient.setTo(QColor(0, 0, 200));
+    gradient.setSize({300, 120});
+    gradient.setParentItem(view.contentItem());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gradient.holdsPicture.load(); }));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "visible " << step.visible);
+        const int syncsBefore = gradient.syncs;
+        gradient.setVisible(step.visible);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gradient.syncs > syncsBefore; }));
+        EXPECT_EQ(gradient.holdsPicture, step.holdsPicture);
+    }
+    gradient.setParentItem(nullptr);
 }
 
 } // namespace

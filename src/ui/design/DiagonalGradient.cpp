@@ -80,6 +80,14 @@ void DiagonalGradient::geometryChange(const QRectF& newGeometry, const QRectF& o
         repaint();
 }
 
+void DiagonalGradient::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    // Shown again, it paints anew; hidden, its next sync lets the picture go.
+    if (change == ItemVisibleHasChanged)
+        repaint();
+}
+
 void DiagonalGradient::paint(QPainter* painter) const
 {
     const QRectF area = boundingRect();
@@ -101,7 +109,8 @@ QSGNode* DiagonalGradient::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
 {
     auto* gradient = static_cast<GradientNode*>(node);
     const QRectF area = boundingRect();
-    if (area.isEmpty() || !window()) {
+    // A hidden item keeps no picture: most cards hide theirs (one is running).
+    if (area.isEmpty() || !window() || !isVisible()) {
         delete gradient;
         return nullptr;
     }

@@ -11,7 +11,8 @@ class QPainter;
 // with it: the other two corners sit halfway whatever the shape, so a wide card
 // still shows a diagonal, not a nearly vertical fade. Drawn once into a picture
 // that the scene graph keeps as its only copy (a painted item holds a second
-// one under the software renderer), again only when the colours or size change.
+// one under the software renderer), again only when the colours or size change
+// or it is shown again: while hidden it holds no picture.
 class DiagonalGradient : public QQuickItem
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ Q_SIGNALS:
 protected:
     QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void repaint();
