@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <benchmark/benchmark.h>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
@@ -128,6 +127,7 @@ struct RunningApp
     SystemClock clock;
     std::unique_ptr<Composition> app;
     QQuickWindow* window = nullptr;
+    int framesDrawn = 0;
 
     RunningApp()
     {
@@ -158,6 +158,7 @@ struct RunningApp
         app = std::make_unique<Composition>(std::move(inputs));
         app->showWindow();
         window = app->window();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++framesDrawn; });
         processEventsUntil([&] { return app->store().isStarted() && app->root().root() == RootModel::Root::Content; },
                            std::chrono::minutes(5));
     }
@@ -217,11 +218,15 @@ private:
     qint64 m_longest = 0;
 };
 
-// The figures are on the page (computed, handed to the view, laid out and drawn).
+// The figures are on the page: computed, handed to the view, and a frame laid out
+// and drawn after that. Waited for by turning the loop, never by sleeping, which
+// the stall meter would count as the page's.
 void waitForFigures(RunningApp& a)
 {
     processEventsUntil([&] { return a.page() && !a.page()->pending(); }, std::chrono::minutes(1));
-    QQuickTest::qWaitForPolish(a.window);
+    const int drawn = a.framesDrawn;
+    a.window->update();
+    processEventsUntil([&] { return a.framesDrawn > drawn; }, std::chrono::minutes(1));
 }
 
 // From the sidebar's choice of Reports to the month's figures on the page.
