@@ -94,12 +94,12 @@ PageScaffold {
             services: page.ai
         }
 
-        // The figures: faint while those of a new period or filter are worked out.
+        // The figures: faint while those of a new period or filter take a while.
         Column {
             objectName: "figures"
             width: parent.width
             spacing: 16
-            opacity: pageModel.pending ? 0.5 : 1
+            opacity: pageModel.figuresFaint ? 0.5 : 1
 
             ReportTotalCard {
                 width: parent.width
