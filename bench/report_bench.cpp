@@ -218,12 +218,19 @@ private:
     qint64 m_longest = 0;
 };
 
-// The figures are on the page: computed, handed to the view, and a frame laid out
-// and drawn after that. Waited for by turning the loop, never by sleeping, which
+// The page's figures are made once their loader holds them.
+bool figuresMade(const RunningApp& a)
+{
+    auto* loader = a.window->findChild<QQuickItem*>(QStringLiteral("figuresLoader"));
+    return loader && loader->property("item").value<QQuickItem*>();
+}
+
+// The figures are on the page: computed, made, handed to the view, and a frame laid
+// out and drawn after that. Waited for by turning the loop, never by sleeping, which
 // the stall meter would count as the page's.
 void waitForFigures(RunningApp& a)
 {
-    processEventsUntil([&] { return a.page() && !a.page()->pending(); }, std::chrono::minutes(1));
+    processEventsUntil([&] { return a.page() && !a.page()->pending() && figuresMade(a); }, std::chrono::minutes(1));
     const int drawn = a.framesDrawn;
     a.window->update();
     processEventsUntil([&] { return a.framesDrawn > drawn; }, std::chrono::minutes(1));
@@ -243,6 +250,7 @@ void BM_PageFirstFigures(benchmark::State& state)
         a.select("reports");
         meter.tick(); // the page's making counts as one stall
         waitForFigures(a);
+        meter.tick(); // and so does the turn that drew the figures
         state.PauseTiming();
         stall = std::max(stall, meter.longestMs());
         state.ResumeTiming();
@@ -267,6 +275,7 @@ void BM_PagePeriodChange(benchmark::State& state)
         a.page()->period()->stepRange(step);
         meter.tick();
         waitForFigures(a);
+        meter.tick();
         state.PauseTiming();
         stall = std::max(stall, meter.longestMs());
         step = -step;
