@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtQuickTest/quicktest.h>
 #include <benchmark/benchmark.h>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
@@ -128,6 +127,7 @@ struct RunningApp
     SystemClock clock;
     std::unique_ptr<Composition> app;
     QQuickWindow* window = nullptr;
+    int framesDrawn = 0;
 
     RunningApp()
     {
@@ -158,6 +158,7 @@ struct RunningApp
         app = std::make_unique<Composition>(std::move(inputs));
         app->showWindow();
         window = app->window();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++framesDrawn; });
         processEventsUntil([&] { return app->store().isStarted() && app->root().root() == RootModel::Root::Content; },
                            std::chrono::minutes(5));
     }
@@ -217,11 +218,22 @@ private:
     qint64 m_longest = 0;
 };
 
-// The figures are on the page (computed, handed to the view, laid out and drawn).
+// The page's figures are made once their loader holds them.
+bool figuresMade(const RunningApp& a)
+{
+    auto* loader = a.window->findChild<QQuickItem*>(QStringLiteral("figuresLoader"));
+    return loader && loader->property("item").value<QQuickItem*>();
+}
+
+// The figures are on the page: computed, made, handed to the view, and a frame laid
+// out and drawn after that. Waited for by turning the loop, never by sleeping, which
+// the stall meter would count as the page's.
 void waitForFigures(RunningApp& a)
 {
-    processEventsUntil([&] { return a.page() && !a.page()->pending(); }, std::chrono::minutes(1));
-    QQuickTest::qWaitForPolish(a.window);
+    processEventsUntil([&] { return a.page() && !a.page()->pending() && figuresMade(a); }, std::chrono::minutes(1));
+    const int drawn = a.framesDrawn;
+    a.window->update();
+    processEventsUntil([&] { return a.framesDrawn > drawn; }, std::chrono::minutes(1));
 }
 
 // From the sidebar's choice of Reports to the month's figures on the page.
@@ -238,6 +250,7 @@ void BM_PageFirstFigures(benchmark::State& state)
         a.select("reports");
         meter.tick(); // the page's making counts as one stall
         waitForFigures(a);
+        meter.tick(); // and so does the turn that drew the figures
         state.PauseTiming();
         stall = std::max(stall, meter.longestMs());
         state.ResumeTiming();
@@ -262,6 +275,7 @@ void BM_PagePeriodChange(benchmark::State& state)
         a.page()->period()->stepRange(step);
         meter.tick();
         waitForFigures(a);
+        meter.tick();
         state.PauseTiming();
         stall = std::max(stall, meter.longestMs());
         step = -step;

@@ -150,10 +150,14 @@ protected:
     QQuickItem* page() const { return window->findChild<QQuickItem*>(QStringLiteral("reportsPage")); }
     ReportPeriod& period() const { return *model->period(); }
 
-    // The figures of the period and filter shown have arrived and are laid out.
+    // The figures of the period and filter shown have arrived, are made (after the
+    // page's first frame) and laid out.
     void settle()
     {
-        ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
+        ASSERT_TRUE(processEventsUntil([&] {
+            QQuickItem* figures = findItem(page(), QStringLiteral("figuresLoader"));
+            return !model->pending() && figures && figures->property("item").value<QQuickItem*>();
+        }));
         QQuickTest::qWaitForPolish(window);
     }
 

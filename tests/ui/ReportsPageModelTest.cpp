@@ -16,8 +16,10 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -265,4 +267,36 @@ TEST(ReportRowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
         for (int i = 0; i < model.count(); ++i)
             EXPECT_EQ(model.data(model.index(i), Qt::UserRole), c.after[i].value(QStringLiteral("value")));
     }
+}
+
+// Figures awaited for a moment show faint until they come; quicker ones are
+// swapped without a flash.
+TEST_F(ReportsPageModelTest, FiguresShowFaintOnlyWhenAwaitedForAMoment)
+{
+    workers.setMaxThreadCount(1);
+    std::atomic<bool> release = false;
+    workers.start([&] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    auto model = open();
+    QSignalSpy faint(model.get(), &ReportsPageModel::figuresFaintChanged);
+    ASSERT_TRUE(model->pending());
+    clock.advance(ReportsPageModel::faintDelay - std::chrono::milliseconds(1));
+    EXPECT_FALSE(model->figuresFaint());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(model->figuresFaint());
+
+    release = true;
+    ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
+    EXPECT_FALSE(model->figuresFaint());
+    EXPECT_EQ(faint.count(), 2);
+
+    // the clock stands still: the next period's figures come before the moment
+    model->period()->stepRange(-1);
+    ASSERT_TRUE(model->pending());
+    ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
+    clock.advance(ReportsPageModel::faintDelay);
+    EXPECT_FALSE(model->figuresFaint());
+    EXPECT_EQ(faint.count(), 2);
 }

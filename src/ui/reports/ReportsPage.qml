@@ -94,35 +94,41 @@ PageScaffold {
             services: page.ai
         }
 
-        // The figures: faint while those of a new period or filter are worked out.
-        Column {
-            objectName: "figures"
+        // The figures: faint while those of a new period or filter take a while.
+        // Made over the turns after the page's first frame, a part at a time, so
+        // opening the page never holds the window for all of them at once.
+        Loader {
+            objectName: "figuresLoader"
             width: parent.width
-            spacing: 16
-            opacity: pageModel.pending ? 0.5 : 1
+            asynchronous: true
+            sourceComponent: Column {
+                objectName: "figures"
+                spacing: 16
+                opacity: pageModel.figuresFaint ? 0.5 : 1
 
-            ReportTotalCard {
-                width: parent.width
-                theme: page.theme
-                model: pageModel
-            }
-            ReportChartCard {
-                width: parent.width
-                theme: page.theme
-                model: pageModel
-                visible: pageModel.bars.count > 0
-            }
-            ReportProjectList {
-                width: parent.width
-                theme: page.theme
-                model: pageModel
-                visible: pageModel.projects.count > 0
-            }
-            ReportTaskList {
-                width: parent.width
-                theme: page.theme
-                model: pageModel
-                visible: pageModel.tasks.count > 0
+                ReportTotalCard {
+                    width: parent.width
+                    theme: page.theme
+                    model: pageModel
+                }
+                ReportChartCard {
+                    width: parent.width
+                    theme: page.theme
+                    model: pageModel
+                    visible: pageModel.bars.count > 0
+                }
+                ReportProjectList {
+                    width: parent.width
+                    theme: page.theme
+                    model: pageModel
+                    visible: pageModel.projects.count > 0
+                }
+                ReportTaskList {
+                    width: parent.width
+                    theme: page.theme
+                    model: pageModel
+                    visible: pageModel.tasks.count > 0
+                }
             }
         }
     }

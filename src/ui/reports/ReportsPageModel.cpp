@@ -64,7 +64,7 @@ void ReportsPageModel::setServices(ReportServices* services)
     connect(p, &ReportPeriod::selectedProjectIdChanged, this, &ReportsPageModel::filterChanged);
     connect(deps.store, &AppStore::tagsChanged, this, &ReportsPageModel::filterChanged);
     connect(p, &ReportPeriod::reportChanged, this, &ReportsPageModel::rebuildRows);
-    connect(p, &ReportPeriod::pendingChanged, this, &ReportsPageModel::reportChanged);
+    connect(p, &ReportPeriod::pendingChanged, this, &ReportsPageModel::followPending);
     connect(p, &ReportPeriod::showAllTasksChanged, this, &ReportsPageModel::rebuildTasks);
     Q_EMIT servicesChanged();
     if (m_complete)
@@ -126,6 +126,30 @@ void ReportsPageModel::rebuildTasks()
                       {QStringLiteral("durationText"), formatReportDuration(task.totalMs)}});
     m_tasks->setRows(std::move(tasks));
     Q_EMIT reportChanged();
+}
+
+void ReportsPageModel::followPending()
+{
+    Clock& clock = *m_services->deps().clock;
+    if (m_faintTimer)
+        clock.cancel(m_faintTimer);
+    m_faintTimer = 0;
+    if (m_period->pending())
+        m_faintTimer = clock.schedule(faintDelay, this, [this] {
+            m_faintTimer = 0;
+            setFiguresFaint(true);
+        });
+    else
+        setFiguresFaint(false);
+    Q_EMIT reportChanged();
+}
+
+void ReportsPageModel::setFiguresFaint(bool faint)
+{
+    if (faint == m_figuresFaint)
+        return;
+    m_figuresFaint = faint;
+    Q_EMIT figuresFaintChanged();
 }
 
 bool ReportsPageModel::nextDisabled() const

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 
+#include <chrono>
 #include <memory>
 
 // The reports page's one object for QML, made with the page and dropped with it:
@@ -36,6 +37,7 @@ class ReportsPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool exportDisabled READ exportDisabled NOTIFY reportChanged)
     // the report's figures
     Q_PROPERTY(bool pending READ pending NOTIFY reportChanged)
+    Q_PROPERTY(bool figuresFaint READ figuresFaint NOTIFY figuresFaintChanged)
     Q_PROPERTY(QString totalCaption READ totalCaption NOTIFY reportChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY reportChanged)
     Q_PROPERTY(QString tasksTotalText READ tasksTotalText NOTIFY reportChanged)
@@ -76,6 +78,10 @@ public:
     QVariantList filterOptions() const;
     bool exportDisabled() const;
     bool pending() const;
+    // The figures show faint once new ones have been awaited for `faintDelay`: a
+    // quick computation swaps them without a flash (and two repaints of the page).
+    bool figuresFaint() const { return m_figuresFaint; }
+    static constexpr std::chrono::milliseconds faintDelay{200};
     QString totalCaption() const;
     QString totalText() const;
     QString tasksTotalText() const;
@@ -101,11 +107,14 @@ Q_SIGNALS:
     void filterChanged();
     void reportChanged();
     void narrativeChanged();
+    void figuresFaintChanged();
 
 private:
     void rebuildRows();
     void rebuildTasks();
     void loadNarrative();
+    void followPending();
+    void setFiguresFaint(bool faint);
 
     QPointer<ReportServices> m_services;
     std::unique_ptr<ReportPeriod> m_period;
@@ -115,6 +124,8 @@ private:
     ReportRowsModel* m_tasks;
     ChartLayout m_chart;
     TaskListView m_taskView;
+    quint64 m_faintTimer = 0;
+    bool m_figuresFaint = false;
     bool m_complete = false;
     bool m_shown = false;
     NarrativeLoader* m_narrative = nullptr; // none without an assistant
