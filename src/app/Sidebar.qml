@@ -133,6 +133,7 @@ Item {
                             radius: 10
                             color: side.tc.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.28)
                             opacity: nav.isHovered ? 1 : 0
+                            visible: opacity > 0
                             Behavior on opacity {
                                 enabled: !side.theme.reduceMotion
                                 NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }

@@ -75,7 +75,12 @@ Item {
                 id: list
                 objectName: "cardList"
                 width: parent.width
-                height: page.viewport ? page.viewport.height : cardsArea.height
+                // Only the part of the area in sight: the cards below the window's
+                // edge are not made. At least a line, so that the first card is made
+                // and gives the area its height even while it lies below the edge.
+                height: page.viewport
+                    ? Math.max(1, page.viewport.height + Math.min(0, cardsArea.sightTop))
+                    : cardsArea.height
                 y: Math.max(0, cardsArea.sightTop)
                 // The first card stays at the top of the area whatever part is in
                 // sight. Set, not bound: the list moves its origin while it lays out.

@@ -147,13 +147,18 @@ Item {
         theme: taskCard.theme
         stroke: taskCard.mix(taskCard.mix(taskCard.tc.hairline, taskCard.alpha(taskCard.tc.accent, 0.22), taskCard.hoverAmount),
                              taskCard.alpha(taskCard.tc.accent, 0.6), taskCard.shownRunning)
-        // the sheen: white fading out from the top edge to the middle
+        // the sheen: white fading out from the top edge to the middle. It covers
+        // the top half only (a rounded gradient is painted as a path, and under the
+        // running ring every frame): its lower corners lie a radius past the
+        // middle, where it is clear.
         Rectangle {
-            anchors.fill: parent
+            id: sheen
+            width: parent.width
+            height: Math.min(parent.height, parent.height / 2 + radius)
             radius: 14
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.rgba(1, 1, 1, taskCard.dark ? 0.04 : 0.55) }
-                GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
+                GradientStop { position: sheen.height > 0 ? taskCard.height / 2 / sheen.height : 0.5; color: Qt.rgba(1, 1, 1, 0) }
             }
         }
         // the running card's accent, from the top-left corner to the bottom-right
