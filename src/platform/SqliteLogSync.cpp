@@ -40,7 +40,7 @@ bool SqliteLogSync::wait()
     std::unique_lock lock(m_mutex);
     const quint64 target = m_asked;
     m_flushed.wait(lock, [&] { return m_done >= target; });
-    return !std::exchange(m_failed, false);
+    return !m_failed;
 }
 
 void SqliteLogSync::run()
@@ -54,8 +54,9 @@ void SqliteLogSync::run()
         lock.unlock();
         const bool ok = flush();
         lock.lock();
+        // A flush covers every write before it: the last one tells for them all.
         m_done = serving;
-        m_failed = m_failed || !ok;
+        m_failed = !ok;
         m_flushed.notify_all();
     }
 }

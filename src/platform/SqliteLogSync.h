@@ -21,7 +21,8 @@ public:
 
     // After a commit: its log is flushed soon.
     void request();
-    // Until everything asked for before the call is flushed; false when a flush failed.
+    // Until everything asked for before the call is flushed; false when the last
+    // flush failed.
     bool wait();
 
 private:
