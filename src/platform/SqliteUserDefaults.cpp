@@ -1,6 +1,7 @@
 #include "platform/SqliteUserDefaults.h"
 
 #include "platform/SqliteIntegrityCheck.h"
+#include "platform/SqliteLogSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@ Q_LOGGING_CATEGORY(lcDefaults, "pendro.defaults")
 namespace {
 
 constexpr int busyTimeoutMs = 2000;
+constexpr int checkpointPages = 128;
 
 const char* kindName(UserDefaults::Kind kind)
 {
@@ -154,12 +156,13 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     // The launch reads the file through a mapping: its pages come from the system's
     // cache as they are, not copied into ours (`releaseCache` ends it).
-    // The log is copied into the file every 128 pages and cut back to 512 KiB when
-    // it starts over, so it stays in proportion to the file, however the app ends.
+    // The log is copied into the file every 128 pages (`onCommit`) and cut back to
+    // 512 KiB when it starts over, so it stays in proportion to the file, however the
+    // app ends. A commit writes the log without waiting for the disk; `onCommit` has
+    // it flushed off this thread.
     const bool ok = exec("PRAGMA journal_mode=WAL")
         && exec("PRAGMA mmap_size=1073741824")
-        && exec("PRAGMA synchronous=FULL")
-        && exec("PRAGMA wal_autocheckpoint=128")
+        && exec("PRAGMA synchronous=NORMAL")
         && exec("PRAGMA journal_size_limit=524288")
         && createSchema()
         && sqlite3_prepare_v3(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_select, nullptr) == SQLITE_OK
@@ -178,7 +181,26 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
                           .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db)));
         return OpenResult::Failed;
     }
+    if (!m_logSync)
+        m_logSync = std::make_unique<SqliteLogSync>(m_path);
+    sqlite3_wal_hook(m_db, &SqliteUserDefaults::onCommit, this);
     return check ? checkIntegrity() : OpenResult::Open;
+}
+
+// After every commit, once readers can see it: its log goes to the disk on the
+// flushing thread, and a long log is copied into the file here, as SQLite's own
+// automatic checkpoint (which this hook replaces) would.
+int SqliteUserDefaults::onCommit(void* self, sqlite3* db, const char* name, int pages)
+{
+    static_cast<SqliteUserDefaults*>(self)->m_logSync->request();
+    if (pages >= checkpointPages)
+        sqlite3_wal_checkpoint(db, name);
+    return SQLITE_OK;
+}
+
+bool SqliteUserDefaults::flushToDisk()
+{
+    return !m_logSync || m_logSync->wait();
 }
 
 void SqliteUserDefaults::close()

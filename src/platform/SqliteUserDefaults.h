@@ -5,13 +5,18 @@
 #include <QHash>
 #include <QSet>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
 class SqliteFullCheck;
+class SqliteLogSync;
 struct IntegrityReport;
 
-// UserDefaults in one SQLite file: table (key, kind, value), WAL, synchronous=FULL,
-// file mode 0600. One connection, used from the thread that created it.
+// UserDefaults in one SQLite file: table (key, kind, value), WAL, file mode 0600.
+// One connection, used from the thread that created it. A commit does not wait
+// for the disk: its log is flushed right after it on a thread of its own
+// (`SqliteLogSync`), and `flushToDisk` waits for that.
 // A large data value is kept as a run of 64 KiB chunks (table chunks; its row in
 // defaults has the kind "chunked" and a generation mark), and a new value rewrites
 // only the chunks that differ from the last one: saving a long collection whose
@@ -52,6 +57,7 @@ public:
     bool removeRows(const QString& collection) override;
     bool removeOwnedRows(const QString& collection, const QString& owner) override;
     void compact() override;
+    bool flushToDisk() override;
 
     // Hands back the page cache that reading left behind (a launch reads far more
     // than the saves that follow touch); it fills again as pages are needed.
@@ -100,6 +106,7 @@ private:
     enum class OpenResult { Open, Damaged, Failed };
     OpenResult open(bool check = true);
     void close();
+    static int onCommit(void* self, sqlite3* db, const char* name, int pages);
     OpenResult checkIntegrity();
     void fullCheckDone(const IntegrityReport& report);
     static const QList<const char*>& tables();
@@ -159,6 +166,7 @@ private:
     QString m_damageNotice;
     QString m_openError;
     SqliteFullCheck* m_fullCheck = nullptr;
+    std::unique_ptr<SqliteLogSync> m_logSync;
     bool m_salvageDue = false; // damage seen inside a group: salvaged once it ends
     bool m_salvaging = false;
     bool m_salvageFailed = false; // not tried again in this run

@@ -98,6 +98,9 @@ public:
     // Gives the space of removed data back to the file system (after a large move
     // of data); outside any group. Nothing to do for stores that do not keep files.
     virtual void compact() {}
+    // Until what has committed is on the disk, not only in the system's cache
+    // (before a copy it replaces is removed); false when it could not be flushed.
+    virtual bool flushToDisk() { return true; }
 
     class Group
     {

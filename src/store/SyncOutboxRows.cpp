@@ -179,7 +179,9 @@ void SyncOutbox::settle(bool committed)
     for (Pending& p : std::exchange(m_pending, {})) {
         const bool done = committed && !p.failed;
         failed = failed || !done;
-        if (done) {
+        // The rows that take a file's place are on the disk before the file goes;
+        // if they cannot be flushed, the file stays to be read again.
+        if (done && !p.owed.legacyFiles.isEmpty() && m_deps.defaults->flushToDisk()) {
             for (const QString& file : std::as_const(p.owed.legacyFiles))
                 AtomicFile::remove(file);
         }

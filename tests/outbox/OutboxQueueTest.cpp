@@ -1,11 +1,9 @@
 #include "OutboxFixture.h"
 
+#include "support/NoFileHandles.h"
+
 #include <QFileInfo>
 #include <QSignalSpy>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using Op = SyncOutbox::Op;
 
@@ -48,22 +46,6 @@ QStringList entitiesOf(const QList<Op>& ops)
     for (const Op& op : ops)
         ids << op.entityId;
     return ids;
-}
-
-// Runs `f` while the process can open no more files: every open fails, as a read
-// of a failing disk would, and works again afterwards.
-void withoutFileHandles(const std::function<void()>& f)
-{
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit none = saved;
-    none.rlim_cur = rlim_t(lowestFree);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    f();
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/SqliteUserDefaults.h"
 
 #include "support/LogCapture.h"
+#include "support/NoFileHandles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,25 @@ TEST_F(UserDefaultsTest, KindsStayApartAndSurviveReopening)
 
     EXPECT_TRUE(d.remove(QStringLiteral("text")));
     EXPECT_FALSE(d.contains(QStringLiteral("text")));
+}
+
+// A commit returns before its log is flushed; the flush that follows it off the
+// writer's thread is waited for by `flushToDisk`, which never counts one that
+// failed as done.
+TEST_F(UserDefaultsTest, AFlushToTheDiskTellsWhetherItWasDone)
+{
+    SqliteUserDefaults d(path());
+    ASSERT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_TRUE(d.flushToDisk());
+
+    LogCapture log;
+    withoutFileHandles([&] {
+        EXPECT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("w"))) << "the log is already open";
+        EXPECT_FALSE(d.flushToDisk());
+    });
+    EXPECT_TRUE(log.contains(QStringLiteral("flush"))) << log.lines().join(u'\n').toStdString();
+    ASSERT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("x")));
+    EXPECT_TRUE(d.flushToDisk());
 }
 
 TEST_F(UserDefaultsTest, FilesArePrivate)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Puts what a WAL database has committed on the disk from a thread of its own. The
+// connection commits without waiting for the disk (synchronous=NORMAL: the commit
+// is whole and ordered, only not yet flushed) and asks for a flush right after, so
+// the thread that commits never waits for the disk and a commit is on it moments
+// later. Flushes asked for while one runs are served by one more.
+class SqliteLogSync
+{
+public:
+    explicit SqliteLogSync(QString databasePath);
+    ~SqliteLogSync(); // finishes the flush asked for, if any
+    SqliteLogSync(const SqliteLogSync&) = delete;
+    SqliteLogSync& operator=(const SqliteLogSync&) = delete;
+
+    // After a commit: its log is flushed soon.
+    void request();
+    // Until everything asked for before the call is flushed; false when the last
+    // flush failed.
+    bool wait();
+
+private:
+    void run();
+    bool flush() const;
+
+    const QString m_logPath;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_flushed;
+    quint64 m_asked = 0;
+    quint64 m_done = 0;
+    bool m_failed = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
