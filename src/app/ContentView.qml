@@ -97,6 +97,22 @@ Item {
     Component { id: reportsPage; ReportsPage { theme: view.theme; services: view.reports; ai: view.ai } }
     Component { id: dictionaryPage; DictionaryPage { theme: view.theme; services: view.projectPages } }
     Component { id: settingsPage; SettingsPage { theme: view.theme; settings: view.settings; updates: view.updates } }
-    Component { id: accountPage; AccountPage { theme: view.theme; services: view.signIn } }
-    Component { id: signInPage; SignInPage { theme: view.theme; services: view.signIn; layout: "page" } }
+    // The account pages are named by file: a type named here is compiled with this
+    // file, and a signed-in day rarely opens them.
+    Component {
+        id: accountPage
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/account/AccountPage.qml"),
+                                             { theme: view.theme, services: view.signIn })
+        }
+    }
+    Component {
+        id: signInPage
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/account/SignInPage.qml"),
+                                             { theme: view.theme, services: view.signIn, layout: "page" })
+        }
+    }
 }

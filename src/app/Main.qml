@@ -78,17 +78,18 @@ Window {
             Accessible.name: "Starting"
         }
     }
+    // Onboarding, the sign-in gate and the settings window are named by file, not
+    // by type: a type named in this file is compiled with it, and most launches
+    // show none of them.
     Component {
         id: onboardingRoot
         Item {
             objectName: "onboardingSlot"
             Loader {
                 anchors.fill: parent
-                active: window.onboarding !== null
-                sourceComponent: OnboardingFlow {
-                    theme: window.theme
-                    onboarding: window.onboarding
-                }
+                Component.onCompleted: if (window.onboarding !== null)
+                    setSource(Qt.resolvedUrl("../ui/onboarding/OnboardingFlow.qml"),
+                              { theme: window.theme, onboarding: window.onboarding })
             }
         }
     }
@@ -113,9 +114,10 @@ Window {
     }
     Component {
         id: gateRoot
-        SignInGate {
-            theme: window.theme
-            signIn: window.signIn
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(Qt.resolvedUrl("SignInGate.qml"),
+                                             { theme: window.theme, signIn: window.signIn })
         }
     }
 
@@ -147,17 +149,13 @@ Window {
         sequence: "Ctrl+,"
         context: Qt.ApplicationShortcut
         onActivated: {
-            settingsWindow.active = true
+            if (!settingsWindow.item)
+                settingsWindow.setSource(Qt.resolvedUrl("SettingsWindow.qml"), {
+                    theme: window.theme, voice: window.voice, voiceSettings: window.voiceSettings })
             settingsWindow.item.showOver(window)
         }
     }
     Loader {
         id: settingsWindow
-        active: false
-        sourceComponent: SettingsWindow {
-            theme: window.theme
-            voice: window.voice
-            voiceSettings: window.voiceSettings
-        }
     }
 }
