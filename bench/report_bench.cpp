@@ -172,7 +172,16 @@ struct RunningApp
             ? item->property("model").value<ReportsPageModel*>()
             : nullptr;
     }
-    void select(const char* section) { app->root().content()->selectSectionByName(QString::fromLatin1(section)); }
+    // Chosen from an event, as a click on the sidebar is: a page left while no event
+    // is being handled would be deleted only when a loop returns, which the bench's
+    // loop never does, and the pages left would pile up for the collector to mark.
+    void select(const char* section)
+    {
+        const QString name = QString::fromLatin1(section);
+        ContentViewModel* content = app->root().content();
+        QMetaObject::invokeMethod(content, [content, name] { content->selectSectionByName(name); }, Qt::QueuedConnection);
+        processEventsUntil([&] { return content->selectedSectionName() == name; });
+    }
 };
 
 std::unique_ptr<RunningApp>& runningAppSlot()
