@@ -158,7 +158,7 @@ Item {
             radius: 14
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.rgba(1, 1, 1, taskCard.dark ? 0.04 : 0.55) }
-                GradientStop { position: sheen.height > 0 ? taskCard.height / 2 / sheen.height : 0.5; color: Qt.rgba(1, 1, 1, 0) }
+                GradientStop { position: sheen.height > 0 ? sheen.parent.height / 2 / sheen.height : 0.5; color: Qt.rgba(1, 1, 1, 0) }
             }
         }
         // the running card's accent, from the top-left corner to the bottom-right
