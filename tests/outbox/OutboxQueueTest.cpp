@@ -488,6 +488,8 @@ TEST_F(OutboxQueue, AnOldFileThatCannotBeReadIsLeftForALaterStart)
         {"a failing read",
          [&] {
              write(anonName, original);
+             // A flush still running holds a file handle that would free up inside.
+             ASSERT_TRUE(defaults->flushToDisk());
              withoutFileHandles([&] { makeOutbox(); });
          },
          [&] { return read(anonName) == original; },
