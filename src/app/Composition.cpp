@@ -105,6 +105,8 @@ public:
     {
         m_app.m_engine->collectGarbage();
         m_app.m_engine->trimComponentCache();
+        // A page's reads fill the database's page cache (up to 2 MB) that saves rarely need.
+        m_app.m_defaults->releaseCache();
         // A page of many rows leaves most of its heap free but kept by glibc. Giving
         // it back takes tens of ms, so a worker does it; one pass waits at most.
         if (!m_trimQueued->exchange(true)) {

@@ -1283,6 +1283,18 @@ TEST_F(MainWindowTest, APageLeftIsDeletedAndShowsTheSameWhenShownAgain)
     EXPECT_TRUE(find(QStringLiteral("projectRow-") + project));
     EXPECT_TRUE(find(firstRow));
     EXPECT_LT(made(QStringLiteral("untaggedTask-")), untagged.size());
+
+    // The database's page cache that reads filled is handed back once a page is left.
+    SqliteUserDefaults& defaults = app.app->defaults();
+    const QByteArray row(2000, 'x');
+    defaults.beginGroup();
+    for (int i = 0; i < 1000; ++i)
+        defaults.putRow(QStringLiteral("filler"), QString::number(i), row);
+    ASSERT_TRUE(defaults.endGroup());
+    defaults.readRows(QStringLiteral("filler"), [](const QString&, QByteArrayView) {});
+    ASSERT_GT(defaults.cacheBytes(), 1'000'000);
+    content.selectSectionByName(QStringLiteral("settings"));
+    EXPECT_TRUE(processEventsUntil([&] { return defaults.cacheBytes() < 100'000; })) << defaults.cacheBytes();
 }
 
 // The projects page and the dictionary page in the composed app, over its SQLite
