@@ -27,14 +27,16 @@ SoftShadow::SoftShadow(QQuickItem* parent) : NinePatchItem(true, parent)
 
 void SoftShadow::setRadius(qreal radius)
 {
+    const qreal joint = jointHeight();
     if (assign(m_radius, radius))
-        redraw();
+        redraw(joint);
 }
 
 void SoftShadow::setBlur(qreal blur)
 {
+    const qreal joint = jointHeight();
     if (assign(m_main.blur, std::max<qreal>(0, blur)))
-        redraw();
+        redraw(joint);
 }
 
 void SoftShadow::setStrength(qreal strength)
@@ -45,14 +47,16 @@ void SoftShadow::setStrength(qreal strength)
 
 void SoftShadow::setNearBlur(qreal blur)
 {
+    const qreal joint = jointHeight();
     if (assign(m_near.blur, std::max<qreal>(0, blur)))
-        redraw();
+        redraw(joint);
 }
 
 void SoftShadow::setNearOffsetY(qreal offsetY)
 {
+    const qreal joint = jointHeight();
     if (assign(m_near.offsetY, offsetY))
-        redraw();
+        redraw(joint);
 }
 
 void SoftShadow::setNearStrength(qreal strength)
@@ -73,9 +77,19 @@ void SoftShadow::redraw()
     Q_EMIT changed();
 }
 
+void SoftShadow::redraw(qreal jointBefore)
+{
+    redraw();
+    if (jointHeight() != jointBefore)
+        Q_EMIT jointHeightChanged();
+}
+
 void SoftShadow::setOffsetY(qreal offsetY)
 {
+    const qreal joint = jointHeight();
     if (assign(m_main.offsetY, offsetY)) {
+        if (jointHeight() != joint)
+            Q_EMIT jointHeightChanged();
         // only moves the pieces, unless the near shadow lies in the picture relative to it
         if (m_near.strength > 0)
             pictureChanged();

@@ -34,7 +34,8 @@ class SoftShadow : public NinePatchItem
     // The least height at which the near shadow can lie in the picture (whatever its
     // strength): a lower shape shows its corners cut, where two shadows of their own
     // each show their own.
-    Q_PROPERTY(qreal jointHeight READ jointHeight NOTIFY changed)
+    // (Its own signal: a binding on it may set the near strength, which `changed` tells.)
+    Q_PROPERTY(qreal jointHeight READ jointHeight NOTIFY jointHeightChanged)
 public:
     // One shadow of the picture: its blur, how far below the shape it lies, its strength.
     struct Layer
@@ -81,6 +82,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void jointHeightChanged();
 
 protected:
     NinePatchPicture picture(qreal scale) const override;
@@ -89,6 +91,8 @@ protected:
 
 private:
     void redraw();
+    // and tells of a new joint height
+    void redraw(qreal jointBefore);
     // The shown layers: the shadow, and the near one when it has a strength.
     std::span<const Layer> layers() const;
 
