@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -50,6 +51,58 @@ TEST(DiagonalGradientTest, RunsCornerToCornerWhateverTheShape)
         // the rounded corners stay clear
         EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
         EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
+    }
+}
+
+struct LayerCase
+{
+    const char* where;
+    QPointF at; // as a share of the width and the height
+    QColor expected;
+};
+
+// With a sheen and an outline the picture holds what the three layers would show,
+// laid in their order: the sheen at the top, clear from the middle down, beneath the
+// gradient, and the outline along the edge above it. Gradient colours of one hue and
+// an opaque outline keep the expected colours plain.
+TEST(DiagonalGradientTest, HoldsTheSheenBeneathAndTheOutlineAbove)
+{
+    const QSizeF size(400, 100);
+    const QColor fill(0, 0, 200, 128); // from and to alike
+    const QColor sheen(255, 255, 255, 255);
+    const QColor border(200, 0, 0);
+    // white beneath the half-strong blue: the two blended
+    const QColor lit(127, 127, 227);
+    const QColor plain(0, 0, 200, 128);
+    const LayerCase cases[] = {
+        {"under the top edge, the sheen at full strength", {0.5, 0.02}, lit},
+        {"below the middle, no sheen", {0.5, 0.75}, plain},
+        {"on the top edge, the outline", {0.5, 0.0}, border},
+        {"on the left edge, the outline", {0.0, 0.5}, border},
+        {"on the bottom edge, the outline", {0.5, 0.995}, border},
+    };
+    DiagonalGradient gradient;
+    gradient.setFrom(fill);
+    gradient.setTo(fill);
+    gradient.setRadius(14);
+    gradient.setSheen(sheen);
+    gradient.setBorder(border);
+    gradient.setBorderWidth(1);
+    gradient.setSize(size);
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    gradient.paint(&painter);
+    painter.end();
+    for (const LayerCase& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QPoint at(std::min(int(c.at.x() * size.width()), image.width() - 1),
+                        std::min(int(c.at.y() * size.height()), image.height() - 1));
+        const QColor seen = image.pixelColor(at);
+        EXPECT_NEAR(seen.red(), c.expected.red(), 6);
+        EXPECT_NEAR(seen.green(), c.expected.green(), 6);
+        EXPECT_NEAR(seen.blue(), c.expected.blue(), 6);
+        EXPECT_NEAR(seen.alpha(), c.expected.alpha(), 6);
     }
 }
 

@@ -1,9 +1,13 @@
 #include "ui/design/SoftShadow.h"
 
 #include <QImage>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -47,6 +51,150 @@ TEST(SoftShadowTest, AWideBlurFadesWithoutStripes)
         const double mean = double(alpha.last()) / double(to - from);
         EXPECT_LE(largest, std::ceil(mean) + 1) << "mean step " << mean;
     }
+}
+
+struct PairCase
+{
+    const char* what;
+    QSizeF size;
+    qreal radius;
+    SoftShadow::Layer far;
+    SoftShadow::Layer near;
+};
+
+// A shadow with a near one in its picture shows what the two shadows show as two
+// items, laid over each other: along the sides, at the corners and inside.
+TEST(SoftShadowTest, ANearShadowInThePictureLooksLikeTwoShadows)
+{
+    const PairCase cases[] = {
+        {"a card, light", {300, 120}, 14, {6, 4, 0.05}, {1, 1, 0.06}},
+        {"a card, dark", {300, 120}, 14, {5, 4, 0.3}, {1, 1, 0.4}},
+        {"a card as low as the joint picture allows", {300, 0}, 14, {5, 4, 0.3}, {1, 1, 0.4}},
+        {"the near one below the far one", {200, 90}, 8, {4, 1, 0.3}, {10, 9, 0.3}},
+    };
+    for (PairCase c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.size.height() == 0) {
+            SoftShadow probe;
+            probe.setRadius(c.radius);
+            probe.setBlur(c.far.blur);
+            probe.setOffsetY(c.far.offsetY);
+            probe.setNearBlur(c.near.blur);
+            probe.setNearOffsetY(c.near.offsetY);
+            c.size.setHeight(std::ceil(probe.jointHeight()));
+        }
+        QQuickView view;
+        view.setColor(Qt::white);
+        view.resize(int(c.size.width()) + 80, 2 * (int(c.size.height()) + 80));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const auto place = [&](SoftShadow& shadow, const SoftShadow::Layer& layer, qreal top) {
+            shadow.setRadius(c.radius);
+            shadow.setBlur(layer.blur);
+            shadow.setOffsetY(layer.offsetY);
+            shadow.setStrength(layer.strength);
+            shadow.setPosition({40, top});
+            shadow.setSize(c.size);
+            shadow.setParentItem(view.contentItem());
+        };
+        // above: one item for both; below: two
+        SoftShadow both;
+        place(both, c.far, 40);
+        both.setNearBlur(c.near.blur);
+        both.setNearOffsetY(c.near.offsetY);
+        both.setNearStrength(c.near.strength);
+        const qreal lower = c.size.height() + 120;
+        SoftShadow far;
+        SoftShadow near;
+        place(far, c.far, lower);
+        place(near, c.near, lower);
+        QImage shot;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            shot = view.grabWindow();
+            return !shot.isNull() && shot.pixelColor(int(40 + c.size.width() / 2), int(40 + c.size.height() / 2)) != Qt::white;
+        }));
+        shot = shot.convertToFormat(QImage::Format_RGB32);
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < int(c.size.height()) + 80; ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb a = shot.pixel(x, y);
+                const QRgb b = shot.pixel(x, y + int(lower - 40));
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                if (d > worst) {
+                    worst = d;
+                    at = {x, y};
+                }
+            }
+        }
+        EXPECT_LE(worst, 2) << "at " << at.x() << "," << at.y();
+        for (SoftShadow* shadow : {&both, &far, &near})
+            shadow->setParentItem(nullptr);
+    }
+}
+
+// A shadow that counts the pictures it draws: one is drawn whenever its nodes are made.
+class CountedShadow : public SoftShadow
+{
+public:
+    mutable std::atomic<int> pictures = 0;
+
+protected:
+    NinePatchPicture picture(qreal scale) const override
+    {
+        ++pictures;
+        return SoftShadow::picture(scale);
+    }
+};
+
+// Most cards hide a shadow (the lift under the pointer, the running glow), and the
+// software renderer walks every node each frame, shown or not: a hidden shadow lets
+// its pieces go, so showing it again draws its picture anew. Hidden through its
+// parent counts as hidden.
+TEST(SoftShadowTest, AHiddenShadowKeepsNoPieces)
+{
+    struct Step
+    {
+        const char* what;
+        bool shadowVisible;
+        bool parentVisible;
+        bool drawsAgain;
+    };
+    const Step steps[] = {
+        {"hidden", false, true, false},
+        {"shown again", true, true, true},
+        {"its parent hidden", true, false, false},
+        {"its parent shown again", true, true, true},
+    };
+    QQuickView view;
+    view.resize(320, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QQuickItem parent(view.contentItem());
+    parent.setSize({320, 200});
+    CountedShadow shadow;
+    shadow.setRadius(14);
+    shadow.setBlur(14);
+    shadow.setStrength(0.3);
+    shadow.setSize({300, 120});
+    shadow.setParentItem(&parent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shadow.pictures > 0; }));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = shadow.pictures;
+        shadow.setVisible(step.shadowVisible);
+        parent.setVisible(step.parentVisible);
+        if (step.drawsAgain) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shadow.pictures > before; }));
+        } else {
+            // a frame goes by: the window has synced the change
+            QSignalSpy frames(&view, &QQuickWindow::afterRendering);
+            view.update();
+            ASSERT_TRUE(frames.wait());
+            EXPECT_EQ(shadow.pictures, before);
+        }
+    }
+    shadow.setParentItem(nullptr);
 }
 
 } // namespace

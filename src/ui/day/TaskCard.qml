@@ -58,6 +58,11 @@ Item {
         SpringAnimation { spring: CardSpring.spring; damping: CardSpring.damping; epsilon: 0.002 }
     }
     readonly property real shownRunning: Math.max(0, Math.min(1, runningAmount))
+    // The running card at rest: its sheen and outline are drawn with its gradient.
+    readonly property bool settled: running && shownRunning >= 1
+    readonly property color sheenTop: Qt.rgba(1, 1, 1, dark ? 0.04 : 0.55)
+    readonly property color stroke: mix(mix(tc.hairline, alpha(tc.accent, 0.22), hoverAmount),
+                                        alpha(tc.accent, 0.6), shownRunning)
 
     // What the open sections show, read again after every refresh of the store
     // (never on a beat: the running row keeps its own time).
@@ -145,23 +150,26 @@ Item {
     CardSurface {
         anchors.fill: parent
         theme: taskCard.theme
-        stroke: taskCard.mix(taskCard.mix(taskCard.tc.hairline, taskCard.alpha(taskCard.tc.accent, 0.22), taskCard.hoverAmount),
-                             taskCard.alpha(taskCard.tc.accent, 0.6), taskCard.shownRunning)
+        // the running card at rest draws its outline into its gradient's picture
+        stroke: taskCard.settled ? "transparent" : taskCard.stroke
         // the sheen: white fading out from the top edge to the middle. It covers
         // the top half only (a rounded gradient is painted as a path, and under the
         // running ring every frame): its lower corners lie a radius past the
         // middle, where it is clear.
         Rectangle {
             id: sheen
+            visible: !taskCard.settled
             width: parent.width
             height: Math.min(parent.height, parent.height / 2 + radius)
             radius: 14
             gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, taskCard.dark ? 0.04 : 0.55) }
+                GradientStop { position: 0; color: taskCard.sheenTop }
                 GradientStop { position: sheen.height > 0 ? sheen.parent.height / 2 / sheen.height : 0.5; color: Qt.rgba(1, 1, 1, 0) }
             }
         }
-        // the running card's accent, from the top-left corner to the bottom-right
+        // the running card's accent, from the top-left corner to the bottom-right;
+        // at rest its sheen and outline lie in the same picture, so that the ring's
+        // band repaints one picture rather than three layers
         DiagonalGradient {
             objectName: "runningGradient"
             anchors.fill: parent
@@ -170,6 +178,8 @@ Item {
             opacity: taskCard.shownRunning
             from: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.22 : 0.14)
             to: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.05 : 0.03)
+            sheen: taskCard.settled ? taskCard.sheenTop : "transparent"
+            border: taskCard.settled ? taskCard.stroke : "transparent"
         }
         Rectangle {
             anchors.fill: parent

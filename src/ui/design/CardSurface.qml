@@ -2,7 +2,8 @@ import QtQuick
 import Pendro
 
 // The surface of cards and settings sections: paper, rounded corners, an
-// optional outline and two soft shadows (stronger in the dark set).
+// optional outline and two soft shadows (stronger in the dark set), drawn as one
+// where the surface is tall enough for their joint picture's corners.
 Item {
     id: root
     required property ThemeManager theme
@@ -13,19 +14,26 @@ Item {
 
     readonly property bool dark: theme.colors.isDark
 
+    readonly property real nearStrength: dark ? 0.4 : 0.06
+    readonly property bool joined: height >= shadow.jointHeight
     SoftShadow {
+        id: shadow
         anchors.fill: parent
         radius: root.radius
         blur: root.dark ? 5 : 6
         offsetY: 4
         strength: root.dark ? 0.3 : 0.05
+        nearBlur: 1
+        nearOffsetY: 1
+        nearStrength: root.joined ? root.nearStrength : 0
     }
     SoftShadow {
         anchors.fill: parent
+        visible: !root.joined
         radius: root.radius
         blur: 1
         offsetY: 1
-        strength: root.dark ? 0.4 : 0.06
+        strength: root.nearStrength
     }
     Rectangle {
         id: paper

@@ -3,10 +3,13 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -33,6 +36,11 @@ private:
     std::unique_ptr<QSGTexture> m_texture;
 };
 
+QSize pictureSize(const QRectF& area, qreal scale)
+{
+    return QSize(std::ceil(area.width() * scale), std::ceil(area.height() * scale)).expandedTo(QSize(1, 1));
+}
+
 } // namespace
 
 DiagonalGradient::DiagonalGradient(QQuickItem* parent) : QQuickItem(parent)
@@ -40,31 +48,44 @@ DiagonalGradient::DiagonalGradient(QQuickItem* parent) : QQuickItem(parent)
     setFlag(ItemHasContents);
 }
 
-void DiagonalGradient::setFrom(const QColor& color)
+template<typename T>
+void DiagonalGradient::assign(T& field, const T& value)
 {
-    if (color == m_from)
+    if (field == value)
         return;
-    m_from = color;
+    field = value;
     Q_EMIT changed();
     repaint();
+}
+
+void DiagonalGradient::setFrom(const QColor& color)
+{
+    assign(m_from, color);
 }
 
 void DiagonalGradient::setTo(const QColor& color)
 {
-    if (color == m_to)
-        return;
-    m_to = color;
-    Q_EMIT changed();
-    repaint();
+    assign(m_to, color);
 }
 
 void DiagonalGradient::setRadius(qreal radius)
 {
-    if (radius == m_radius)
-        return;
-    m_radius = radius;
-    Q_EMIT changed();
-    repaint();
+    assign(m_radius, radius);
+}
+
+void DiagonalGradient::setSheen(const QColor& color)
+{
+    assign(m_sheen, color);
+}
+
+void DiagonalGradient::setBorder(const QColor& color)
+{
+    assign(m_border, color);
+}
+
+void DiagonalGradient::setBorderWidth(qreal width)
+{
+    assign(m_borderWidth, width);
 }
 
 void DiagonalGradient::repaint()
@@ -101,8 +122,28 @@ void DiagonalGradient::paint(QPainter* painter) const
     brush.setTransform(QTransform::fromScale(area.width(), area.height()));
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
+    // the sheen: from the top edge, clear from the middle down
+    if (m_sheen.alpha() > 0) {
+        QLinearGradient sheen(0, 0, 0, area.height() / 2);
+        sheen.setColorAt(0, m_sheen);
+        sheen.setColorAt(1, QColor(m_sheen.red(), m_sheen.green(), m_sheen.blue(), 0));
+        painter->setBrush(sheen);
+        painter->drawRoundedRect(area, m_radius, m_radius);
+    }
     painter->setBrush(brush);
     painter->drawRoundedRect(area, m_radius, m_radius);
+    // the outline: the band inside the edge, its inner edge rounded less by the
+    // width, as a bordered rectangle draws it
+    if (m_border.alpha() > 0 && m_borderWidth > 0) {
+        // on whole pixels, where a bordered rectangle of the item's size draws it
+        const QRectF edge(area.topLeft(), QSizeF(std::ceil(area.width()), std::ceil(area.height())));
+        const qreal inner = std::max<qreal>(0, m_radius - m_borderWidth);
+        QPainterPath band;
+        band.setFillRule(Qt::OddEvenFill);
+        band.addRoundedRect(edge, m_radius, m_radius);
+        band.addRoundedRect(edge.adjusted(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth), inner, inner);
+        painter->fillPath(band, m_border);
+    }
 }
 
 QSGNode* DiagonalGradient::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
@@ -120,7 +161,7 @@ QSGNode* DiagonalGradient::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
     }
     if (m_pictureChanged) {
         const qreal scale = window()->effectiveDevicePixelRatio();
-        QImage image((area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        QImage image(pictureSize(area, scale), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -129,6 +170,8 @@ QSGNode* DiagonalGradient::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
         gradient->setPicture(window(), image);
         m_pictureChanged = false;
     }
-    gradient->setRect(area);
+    // whole pixels, the last one only partly covered: shown as drawn, not stretched
+    const qreal scale = window()->effectiveDevicePixelRatio();
+    gradient->setRect(QRectF(area.topLeft(), QSizeF(pictureSize(area, scale)) / scale));
     return gradient;
 }

@@ -12,7 +12,10 @@ class QPainter;
 // still shows a diagonal, not a nearly vertical fade. Drawn once into a picture
 // that the scene graph keeps as its only copy (a painted item holds a second
 // one under the software renderer), again only when the colours or size change
-// or it is shown again: while hidden it holds no picture.
+// or it is shown again: while hidden it holds no picture. The layers that lie with
+// it on a surface can go into the same picture: a sheen beneath it (`sheen` at the
+// top edge, clear from the middle down) and an outline above it (`border`), so
+// that a repaint of a band across the surface paints one picture, not three.
 class DiagonalGradient : public QQuickItem
 {
     Q_OBJECT
@@ -20,6 +23,10 @@ class DiagonalGradient : public QQuickItem
     Q_PROPERTY(QColor from READ from WRITE setFrom NOTIFY changed)
     Q_PROPERTY(QColor to READ to WRITE setTo NOTIFY changed)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
+    // Transparent: none.
+    Q_PROPERTY(QColor sheen READ sheen WRITE setSheen NOTIFY changed)
+    Q_PROPERTY(QColor border READ border WRITE setBorder NOTIFY changed)
+    Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY changed)
 public:
     explicit DiagonalGradient(QQuickItem* parent = nullptr);
 
@@ -29,6 +36,12 @@ public:
     void setTo(const QColor& color);
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
+    QColor sheen() const { return m_sheen; }
+    void setSheen(const QColor& color);
+    QColor border() const { return m_border; }
+    void setBorder(const QColor& color);
+    qreal borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(qreal width);
 
     // The fill over the item's own rectangle.
     void paint(QPainter* painter) const;
@@ -43,9 +56,14 @@ protected:
 
 private:
     void repaint();
+    template<typename T>
+    void assign(T& field, const T& value);
 
     QColor m_from;
     QColor m_to;
     qreal m_radius = 0;
+    QColor m_sheen = Qt::transparent;
+    QColor m_border = Qt::transparent;
+    qreal m_borderWidth = 1;
     bool m_pictureChanged = true;
 };

@@ -24,13 +24,17 @@ void NinePatchItem::itemChange(ItemChange change, const ItemChangeData& data)
 {
     if (change == ItemDevicePixelRatioHasChanged)
         pictureChanged();
+    // Hidden, its next sync lets the pieces go: the software renderer walks every
+    // node of the scene each frame, shown or not, and most cards hide a shadow or two.
+    if (change == ItemVisibleHasChanged)
+        update();
     QQuickItem::itemChange(change, data);
 }
 
 QSGNode* NinePatchItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* node = static_cast<NinePatchNode*>(old);
-    if (!shows() || width() <= 0 || height() <= 0) {
+    if (!isVisible() || !shows() || width() <= 0 || height() <= 0) {
         delete node;
         m_pictureChanged = true;
         return nullptr;

@@ -7,7 +7,8 @@
 // An item drawn as one picture shown in nine pieces (`NinePatchNode`) around its
 // shape, the item's size: subclasses say what the picture is and where its outer
 // edge lies. The picture is drawn again only when they say it changed or the pixel
-// ratio does; a new size only moves the pieces.
+// ratio does, or when the item is shown again: while hidden it holds no nodes. A new
+// size only moves the pieces.
 class NinePatchItem : public QQuickItem
 {
     Q_OBJECT

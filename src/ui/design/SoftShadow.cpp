@@ -27,19 +27,41 @@ SoftShadow::SoftShadow(QQuickItem* parent) : NinePatchItem(true, parent)
 
 void SoftShadow::setRadius(qreal radius)
 {
+    const qreal joint = jointHeight();
     if (assign(m_radius, radius))
-        redraw();
+        redraw(joint);
 }
 
 void SoftShadow::setBlur(qreal blur)
 {
-    if (assign(m_blur, std::max<qreal>(0, blur)))
-        redraw();
+    const qreal joint = jointHeight();
+    if (assign(m_main.blur, std::max<qreal>(0, blur)))
+        redraw(joint);
 }
 
 void SoftShadow::setStrength(qreal strength)
 {
-    if (assign(m_strength, strength))
+    if (assign(m_main.strength, strength))
+        redraw();
+}
+
+void SoftShadow::setNearBlur(qreal blur)
+{
+    const qreal joint = jointHeight();
+    if (assign(m_near.blur, std::max<qreal>(0, blur)))
+        redraw(joint);
+}
+
+void SoftShadow::setNearOffsetY(qreal offsetY)
+{
+    const qreal joint = jointHeight();
+    if (assign(m_near.offsetY, offsetY))
+        redraw(joint);
+}
+
+void SoftShadow::setNearStrength(qreal strength)
+{
+    if (assign(m_near.strength, strength))
         redraw();
 }
 
@@ -55,23 +77,66 @@ void SoftShadow::redraw()
     Q_EMIT changed();
 }
 
+void SoftShadow::redraw(qreal jointBefore)
+{
+    redraw();
+    if (jointHeight() != jointBefore)
+        Q_EMIT jointHeightChanged();
+}
+
 void SoftShadow::setOffsetY(qreal offsetY)
 {
-    if (assign(m_offsetY, offsetY)) {
+    const qreal joint = jointHeight();
+    if (assign(m_main.offsetY, offsetY)) {
+        if (jointHeight() != joint)
+            Q_EMIT jointHeightChanged();
+        // only moves the pieces, unless the near shadow lies in the picture relative to it
+        if (m_near.strength > 0)
+            pictureChanged();
         update();
         Q_EMIT changed();
     }
 }
 
+std::span<const SoftShadow::Layer> SoftShadow::layers() const
+{
+    return std::span<const Layer>(m_layers, m_near.strength > 0 ? 2 : 1);
+}
+
 NinePatchPicture SoftShadow::picture(qreal scale) const
 {
-    return picture(m_radius, m_blur, m_color, m_strength, scale);
+    return picture(m_radius, layers(), m_color, scale);
+}
+
+qreal SoftShadow::reach(std::span<const Layer> layers)
+{
+    qreal reach = 0;
+    for (const Layer& layer : layers)
+        reach = std::max(reach, layer.blur / 2 + std::abs(layer.offsetY - layers.front().offsetY));
+    return reach;
+}
+
+qreal SoftShadow::corner(qreal radius, std::span<const Layer> layers)
+{
+    const qreal out = reach(layers);
+    qreal corner = 0;
+    for (const Layer& layer : layers) {
+        const qreal shift = std::abs(layer.offsetY - layers.front().offsetY);
+        corner = std::max(corner, out + shift + std::max(std::max<qreal>(0, radius), layer.blur / 2));
+    }
+    return corner + 1;
+}
+
+qreal SoftShadow::jointHeight() const
+{
+    // the picture's two corners, the outer reach above and below taken off
+    return 2 * (corner(m_radius, m_layers) - reach(m_layers)) + 1;
 }
 
 QRectF SoftShadow::outer() const
 {
-    const qreal reach = m_blur / 2; // of the outermost layer
-    return QRectF(-reach, m_offsetY - reach, width() + 2 * reach, height() + 2 * reach);
+    const qreal out = reach(layers());
+    return QRectF(-out, m_main.offsetY - out, width() + 2 * out, height() + 2 * out);
 }
 
 qreal SoftShadow::outside(const QRectF& shape, qreal radius, QPointF point)
@@ -100,21 +165,32 @@ qreal SoftShadow::opacityAt(qreal blur, qreal strength, qreal scale, qreal outsi
 
 NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& color, qreal strength, qreal scale)
 {
-    const qreal reach = blur / 2; // of the outermost layer
-    // Past this, from the outer edge inwards, every layer runs straight.
-    const qreal corner = std::max(reach + std::max<qreal>(0, radius), 2 * reach) + 1;
-    NinePatchPicture out = NinePatchPicture::blank(qCeil(corner * scale));
-    const int side = out.image.width();
+    const Layer layer{blur, 0, strength};
+    return picture(radius, std::span<const Layer>(&layer, 1), color, scale);
+}
+
+NinePatchPicture SoftShadow::picture(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale)
+{
+    const qreal out = reach(layers);
+    // Past this, from the outer edge inwards, every layer of every shadow runs straight.
+    NinePatchPicture picture = NinePatchPicture::blank(qCeil(corner(radius, layers) * scale));
+    const int side = picture.image.width();
     const qreal extent = side / scale;
-    const QRectF shape(reach, reach, extent - 2 * reach, extent - 2 * reach);
+    const QRectF shape(out, out, extent - 2 * out, extent - 2 * out);
     for (int y = 0; y < side; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.image.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(picture.image.scanLine(y));
         for (int x = 0; x < side; ++x) {
             const QPointF middle((x + 0.5) / scale, (y + 0.5) / scale); // of the pixel
+            // the shadows laid over each other, as painting them one by one would
+            qreal clear = 1;
+            for (const Layer& layer : layers) {
+                const QRectF below = shape.translated(0, layer.offsetY - layers.front().offsetY);
+                clear *= 1 - opacityAt(layer.blur, layer.strength, scale, outside(below, radius, middle));
+            }
             QColor c = color;
-            c.setAlphaF(float(opacityAt(blur, strength, scale, outside(shape, radius, middle))));
+            c.setAlphaF(float(1 - clear));
             line[x] = qPremultiply(c.rgba());
         }
     }
-    return out;
+    return picture;
 }
