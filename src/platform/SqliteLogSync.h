@@ -10,7 +10,10 @@
 // connection commits without waiting for the disk (synchronous=NORMAL: the commit
 // is whole and ordered, only not yet flushed) and asks for a flush right after, so
 // the thread that commits never waits for the disk and a commit is on it moments
-// later. Flushes asked for while one runs are served by one more.
+// later. Flushes asked for while one runs are served by one more. A long log is
+// copied into the database file here too, after its flush, through a connection
+// of this thread's own (a passive checkpoint: it never blocks the writer), so no
+// commit waits for that copy and its syncs either.
 class SqliteLogSync
 {
 public:
@@ -19,22 +22,26 @@ public:
     SqliteLogSync(const SqliteLogSync&) = delete;
     SqliteLogSync& operator=(const SqliteLogSync&) = delete;
 
-    // After a commit: its log is flushed soon.
-    void request();
-    // Until everything asked for before the call is flushed; false when the last
+    // After a commit: its log is flushed soon, and with `copyIntoFile` then copied
+    // into the database file.
+    void request(bool copyIntoFile = false);
+    // Until everything asked for before the call is done; false when the last
     // flush failed.
     bool wait();
 
 private:
     void run();
     bool flush() const;
+    void copyLogIntoFile() const;
 
+    const QString m_databasePath;
     const QString m_logPath;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_flushed;
     quint64 m_asked = 0;
     quint64 m_done = 0;
+    bool m_copyAsked = false;
     bool m_failed = false;
     bool m_stopping = false;
     std::thread m_thread;

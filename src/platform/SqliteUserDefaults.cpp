@@ -188,11 +188,14 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
 }
 
 // After every commit, once readers can see it: its log goes to the disk on the
-// flushing thread, and a long log is copied into the file here, as SQLite's own
-// automatic checkpoint (which this hook replaces) would.
+// flushing thread, and from half the length at which SQLite's own automatic
+// checkpoint (which this hook replaces) would copy it into the file, it is copied
+// there too. The log starts over only once a copy has caught up with it before the
+// next write, which a copy beside a stream of commits never does: a log that
+// reaches the full length anyway is copied here, where no commit comes in between.
 int SqliteUserDefaults::onCommit(void* self, sqlite3* db, const char* name, int pages)
 {
-    static_cast<SqliteUserDefaults*>(self)->m_logSync->request();
+    static_cast<SqliteUserDefaults*>(self)->m_logSync->request(pages >= checkpointPages / 2);
     if (pages >= checkpointPages)
         sqlite3_wal_checkpoint(db, name);
     return SQLITE_OK;
@@ -205,6 +208,10 @@ bool SqliteUserDefaults::flushToDisk()
 
 void SqliteUserDefaults::close()
 {
+    // A copy of the log still running on the flushing thread has a connection of
+    // its own: closing this one first would leave it the last.
+    if (m_logSync)
+        m_logSync->wait();
     for (sqlite3_stmt** stmt : {&m_select, &m_upsert, &m_delete, &m_chunkSelect, &m_chunkUpsert, &m_chunkTrim,
                                 &m_rowSelect, &m_recentRowSelect, &m_stampSelect, &m_rowUpsert, &m_rowDelete, &m_rowsDelete,
                                 &m_ownerSelect, &m_ownerExists, &m_ownedDelete, &m_rowCount, &m_latestOwnedSelect}) {

@@ -67,6 +67,33 @@ TEST_F(UserDefaultsTest, AFlushToTheDiskTellsWhetherItWasDone)
     EXPECT_TRUE(d.flushToDisk());
 }
 
+// A log past half the length SQLite's own checkpoint would wait for is copied into
+// the file by the flushing thread, not by the commit that made it long: once the
+// flush is done, the file alone holds every value.
+TEST_F(UserDefaultsTest, ALongLogIsCopiedIntoTheFileWithItsFlush)
+{
+    SqliteUserDefaults d(path());
+    const QByteArray page(3000, 'p');
+    const QString log = path() + QStringLiteral("-wal");
+    constexpr qint64 frameBytes = 24 + 4096;
+    int written = 0;
+    // A commit each, until one leaves 64 pages in the log: nothing was copied before.
+    while (QFileInfo(log).size() < 32 + 64 * frameBytes)
+        ASSERT_TRUE(d.setData(QStringLiteral("key %1").arg(written++), page));
+    ASSERT_TRUE(d.flushToDisk());
+
+    const QString fileAlone = dir.filePath(QStringLiteral("file-alone.sqlite"));
+    ASSERT_TRUE(QFile::copy(path(), fileAlone));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fileAlone).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM defaults", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), written);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+}
+
 TEST_F(UserDefaultsTest, FilesArePrivate)
 {
     SqliteUserDefaults d(path());

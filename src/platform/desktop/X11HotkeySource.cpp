@@ -76,8 +76,11 @@ bool X11HotkeySource::openDisplay()
     XFlush(m_display);
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        readEvents();
-        reconcile();
+        // Keys that are no modifiers, typed while none is held, leave nothing to
+        // mend: reading the key map then would only hold them up on their way to
+        // the app's own window, whose events wait behind this round trip.
+        if (readEvents() || !m_heldKeys.isEmpty())
+            reconcile();
     });
     return true;
 }
@@ -113,26 +116,34 @@ void X11HotkeySource::readKeyboardMapping()
 }
 
 // Takes what Xlib has read or can read without waiting. Focus changes carry
-// nothing to take: they only bring a reconcile after the batch.
-void X11HotkeySource::readEvents()
+// nothing to take: they only bring a reconcile after the batch. True when the
+// batch held anything but keys that are no modifiers.
+bool X11HotkeySource::readEvents()
 {
+    bool more = false;
     while (m_display && XEventsQueued(m_display, QueuedAfterReading) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             readKeyboardMapping();
+            more = true;
             continue;
         }
         XGenericEventCookie& cookie = event.xcookie;
         if (cookie.type != GenericEvent || cookie.extension != m_xiOpcode
-            || (cookie.evtype != XI_RawKeyPress && cookie.evtype != XI_RawKeyRelease))
+            || (cookie.evtype != XI_RawKeyPress && cookie.evtype != XI_RawKeyRelease)) {
+            more = true;
             continue;
+        }
         if (!XGetEventData(m_display, &cookie))
             continue;
         const int code = static_cast<const XIRawEvent*>(cookie.data)->detail;
         XFreeEventData(m_display, &cookie);
-        if (!m_modifierKeys.contains(code) || cookie.serial < m_snapshotSerial)
+        if (!m_modifierKeys.contains(code))
+            continue;
+        more = true;
+        if (cookie.serial < m_snapshotSerial)
             continue;
         if (cookie.evtype == XI_RawKeyPress)
             m_heldKeys.insert(code);
@@ -140,6 +151,7 @@ void X11HotkeySource::readEvents()
             m_heldKeys.remove(code);
         publish();
     }
+    return more;
 }
 
 void X11HotkeySource::reconcile()
