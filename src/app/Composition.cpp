@@ -50,6 +50,7 @@
 
 #include <malloc.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -77,7 +78,12 @@ public:
 class Composition::Shell final : public ShellServices
 {
 public:
-    explicit Shell(Composition& app) : m_app(app) {}
+    explicit Shell(Composition& app) : m_app(app)
+    {
+        m_trimLater.setSingleShot(true);
+        m_trimLater.setInterval(trimDelay);
+        QObject::connect(&m_trimLater, &QTimer::timeout, [this] { trimHeap(); });
+    }
 
     void installTray() override { m_app.m_menuBar->install(); }
     void startUpdater() override { m_app.m_updater->start(); }
@@ -106,7 +112,19 @@ public:
         m_app.m_engine->collectGarbage();
         m_app.m_engine->trimComponentCache();
         // A page of many rows leaves most of its heap free but kept by glibc. Giving
-        // it back takes tens of ms, so a worker does it; one pass waits at most.
+        // it back takes tens of ms and holds the heap's lock throughout, so every
+        // allocation of the main thread waits for it: done while the next page is
+        // being made and drawn, it stalls that page's first frames. So it waits
+        // until the pages have stayed put a moment.
+        m_trimLater.start();
+    }
+
+private:
+    static constexpr std::chrono::milliseconds trimDelay{1000};
+
+    // On a worker; one pass waits at most.
+    void trimHeap()
+    {
         if (!m_trimQueued->exchange(true)) {
             m_app.m_backgroundWork->start([queued = m_trimQueued] {
                 *queued = false;
@@ -115,8 +133,8 @@ public:
         }
     }
 
-private:
     Composition& m_app;
+    QTimer m_trimLater;
     std::shared_ptr<std::atomic<bool>> m_trimQueued = std::make_shared<std::atomic<bool>>(false);
 };
 
