@@ -269,6 +269,25 @@ TEST(ReportRowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
     }
 }
 
+// A view may read the model before its services are set (the order QML sets them
+// in is its own): every text it read then is told to be read again.
+TEST_F(ReportsPageModelTest, WhatWasReadBeforeTheServicesIsToldAgain)
+{
+    ReportsPageModel model;
+    EXPECT_EQ(model.filterLabel(), QString());
+    EXPECT_EQ(model.totalCaption(), QString());
+    QSignalSpy filter(&model, &ReportsPageModel::filterChanged);
+    QSignalSpy period(&model, &ReportsPageModel::periodChanged);
+    QSignalSpy report(&model, &ReportsPageModel::reportChanged);
+    QSignalSpy dates(&model, &ReportsPageModel::customDatesChanged);
+    model.setServices(services.get());
+    EXPECT_EQ(filter.count(), 1);
+    EXPECT_EQ(period.count(), 1);
+    EXPECT_EQ(report.count(), 1);
+    EXPECT_EQ(dates.count(), 1);
+    EXPECT_EQ(model.filterLabel(), QStringLiteral("All projects"));
+}
+
 // Figures awaited for a moment show faint until they come; quicker ones are
 // swapped without a flash.
 TEST_F(ReportsPageModelTest, FiguresShowFaintOnlyWhenAwaitedForAMoment)
