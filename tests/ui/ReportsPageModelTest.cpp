@@ -301,6 +301,7 @@ TEST_F(ReportsPageModelTest, FiguresShowFaintOnlyWhenAwaitedForAMoment)
     auto model = open();
     QSignalSpy faint(model.get(), &ReportsPageModel::figuresFaintChanged);
     ASSERT_TRUE(model->pending());
+    EXPECT_FALSE(model->figuresReady()) << "no figures to make yet";
     clock.advance(ReportsPageModel::faintDelay - std::chrono::milliseconds(1));
     EXPECT_FALSE(model->figuresFaint());
     clock.advance(std::chrono::milliseconds(1));
@@ -310,10 +311,14 @@ TEST_F(ReportsPageModelTest, FiguresShowFaintOnlyWhenAwaitedForAMoment)
     ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
     EXPECT_FALSE(model->figuresFaint());
     EXPECT_EQ(faint.count(), 2);
+    EXPECT_TRUE(model->figuresReady());
+    EXPECT_EQ(model->bars()->rowCount(), chartLayout(model->period()->report()).bars.size())
+        << "the rows are there when the figures are made";
 
     // the clock stands still: the next period's figures come before the moment
     model->period()->stepRange(-1);
     ASSERT_TRUE(model->pending());
+    EXPECT_TRUE(model->figuresReady()) << "the figures made stay while the next come";
     ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
     clock.advance(ReportsPageModel::faintDelay);
     EXPECT_FALSE(model->figuresFaint());

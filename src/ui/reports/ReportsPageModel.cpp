@@ -119,6 +119,10 @@ void ReportsPageModel::rebuildRows()
                          {QStringLiteral("shareText"), shareText(tag.totalMs, report.totalMs)}});
     m_projects->setRows(std::move(projects));
     rebuildTasks();
+    if (!m_figuresReady) {
+        m_figuresReady = true;
+        Q_EMIT figuresReadyChanged();
+    }
 }
 
 void ReportsPageModel::rebuildTasks()
