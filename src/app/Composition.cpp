@@ -3,6 +3,7 @@
 #include "AppNotices.h"
 #include "HomeModels.h"
 #include "MenuBarController.h"
+#include "PacedIncubation.h"
 #include "RootModel.h"
 #include "ShellServices.h"
 #include "SidebarModel.h"
@@ -63,6 +64,10 @@
 namespace {
 
 const QString noticeTitle = QStringLiteral("Pendro");
+
+// What QML makes asynchronously, per turn of the event loop: with the frame a
+// turn may draw besides, within the 16 ms of a frame.
+constexpr std::chrono::milliseconds incubationSlice{4};
 
 // Where there is no save panel, nothing is saved.
 class NoSavePanel final : public SavePanel
@@ -399,6 +404,9 @@ bool Composition::showWindow()
     if (!openError().isEmpty())
         return false;
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    // set before the window is made, which would set Qt's own otherwise
+    m_incubation = std::make_unique<PacedIncubation>(incubationSlice);
+    m_engine->setIncubationController(m_incubation.get());
     // the module's own QML types are found through its qmldir in the resources
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setInitialProperties({
@@ -425,6 +433,7 @@ bool Composition::showWindow()
     QQuickWindow* shown = window();
     if (!shown)
         return false;
+    m_incubation->followFrames(shown);
     // The window appears at once; the store reads its records (the last days) and
     // the file's full check begins right after its first frame.
     AppStore* store = m_store.get();
