@@ -227,11 +227,13 @@ private:
     qint64 m_longest = 0;
 };
 
-// The page's figures are made once their loader holds them.
+// The page's figures are made once their loader holds them and they show (their
+// rows are made turns after the cards).
 bool figuresMade(const RunningApp& a)
 {
     auto* loader = a.window->findChild<QQuickItem*>(QStringLiteral("figuresLoader"));
-    return loader && loader->property("item").value<QQuickItem*>();
+    auto* figures = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+    return figures && figures->isVisible();
 }
 
 // The figures are on the page: computed, made, handed to the view, and a frame laid

@@ -3,6 +3,7 @@
 #include "AppNotices.h"
 #include "HomeModels.h"
 #include "MenuBarController.h"
+#include "PacedIncubation.h"
 #include "RootModel.h"
 #include "ShellServices.h"
 #include "SidebarModel.h"
@@ -50,6 +51,7 @@
 
 #include <malloc.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -62,6 +64,10 @@
 namespace {
 
 const QString noticeTitle = QStringLiteral("Pendro");
+
+// What QML makes asynchronously, per turn of the event loop: with the frame a
+// turn may draw besides, within the 16 ms of a frame.
+constexpr std::chrono::milliseconds incubationSlice{4};
 
 // Where there is no save panel, nothing is saved.
 class NoSavePanel final : public SavePanel
@@ -77,7 +83,12 @@ public:
 class Composition::Shell final : public ShellServices
 {
 public:
-    explicit Shell(Composition& app) : m_app(app) {}
+    explicit Shell(Composition& app) : m_app(app)
+    {
+        m_trimLater.setSingleShot(true);
+        m_trimLater.setInterval(trimDelay);
+        QObject::connect(&m_trimLater, &QTimer::timeout, [this] { trimHeap(); });
+    }
 
     void installTray() override { m_app.m_menuBar->install(); }
     void startUpdater() override { m_app.m_updater->start(); }
@@ -108,7 +119,19 @@ public:
         // A page's reads fill the database's page cache (up to 2 MB) that saves rarely need.
         m_app.m_defaults->releaseCache();
         // A page of many rows leaves most of its heap free but kept by glibc. Giving
-        // it back takes tens of ms, so a worker does it; one pass waits at most.
+        // it back takes tens of ms and holds the heap's lock throughout, so every
+        // allocation of the main thread waits for it: done while the next page is
+        // being made and drawn, it stalls that page's first frames. So it waits
+        // until the pages have stayed put a moment.
+        m_trimLater.start();
+    }
+
+private:
+    static constexpr std::chrono::milliseconds trimDelay{1000};
+
+    // On a worker; one pass waits at most.
+    void trimHeap()
+    {
         if (!m_trimQueued->exchange(true)) {
             m_app.m_backgroundWork->start([queued = m_trimQueued] {
                 *queued = false;
@@ -117,8 +140,8 @@ public:
         }
     }
 
-private:
     Composition& m_app;
+    QTimer m_trimLater;
     std::shared_ptr<std::atomic<bool>> m_trimQueued = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -383,6 +406,9 @@ bool Composition::showWindow()
     if (!openError().isEmpty())
         return false;
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    // set before the window is made, which would set Qt's own otherwise
+    m_incubation = std::make_unique<PacedIncubation>(incubationSlice);
+    m_engine->setIncubationController(m_incubation.get());
     // the module's own QML types are found through its qmldir in the resources
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setInitialProperties({
@@ -409,6 +435,7 @@ bool Composition::showWindow()
     QQuickWindow* shown = window();
     if (!shown)
         return false;
+    m_incubation->followFrames(shown);
     // The window appears at once; the store reads its records (the last days) and
     // the file's full check begins right after its first frame.
     AppStore* store = m_store.get();

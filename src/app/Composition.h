@@ -23,6 +23,7 @@ class InputBarModel;
 class LocalCalendar;
 class NotificationCenter;
 class OnboardingState;
+class PacedIncubation;
 class ProfileUpload;
 class ProjectPagesServices;
 class QNetworkAccessManager;
@@ -171,5 +172,6 @@ private:
     std::unique_ptr<VoiceSettingsModel> m_voiceSettings;
     std::unique_ptr<ReportExporter> m_exporter;
     std::unique_ptr<ReportServices> m_reports;
+    std::unique_ptr<PacedIncubation> m_incubation; // the engine's
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

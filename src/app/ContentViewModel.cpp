@@ -44,8 +44,11 @@ void ContentViewModel::select(SidebarSection section, bool animated)
     m_animated = animated;
     Q_EMIT selectedSectionChanged();
     recordScreenView();
-    // After the page left is deleted (its deletion is already queued).
-    QMetaObject::invokeMethod(this, [this] { m_services.releaseLeftPage(); }, Qt::QueuedConnection);
+    // A turn after the page left is deleted (its deletion is already queued), so
+    // that the deletion and the collection, each several ms, are not one turn.
+    QMetaObject::invokeMethod(this, [this] {
+        QMetaObject::invokeMethod(this, [this] { m_services.releaseLeftPage(); }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 void ContentViewModel::selectSectionByName(const QString& raw)

@@ -151,12 +151,13 @@ protected:
     ReportPeriod& period() const { return *model->period(); }
 
     // The figures of the period and filter shown have arrived, are made (after the
-    // page's first frame) and laid out.
+    // page's first frame, their rows turns after the cards), shown and laid out.
     void settle()
     {
         ASSERT_TRUE(processEventsUntil([&] {
-            QQuickItem* figures = findItem(page(), QStringLiteral("figuresLoader"));
-            return !model->pending() && figures && figures->property("item").value<QQuickItem*>();
+            QQuickItem* loader = findItem(page(), QStringLiteral("figuresLoader"));
+            QQuickItem* figures = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+            return !model->pending() && figures && figures->isVisible();
         }));
         QQuickTest::qWaitForPolish(window);
     }

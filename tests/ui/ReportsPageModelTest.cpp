@@ -269,6 +269,25 @@ TEST(ReportRowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
     }
 }
 
+// A view may read the model before its services are set (the order QML sets them
+// in is its own): every text it read then is told to be read again.
+TEST_F(ReportsPageModelTest, WhatWasReadBeforeTheServicesIsToldAgain)
+{
+    ReportsPageModel model;
+    EXPECT_EQ(model.filterLabel(), QString());
+    EXPECT_EQ(model.totalCaption(), QString());
+    QSignalSpy filter(&model, &ReportsPageModel::filterChanged);
+    QSignalSpy period(&model, &ReportsPageModel::periodChanged);
+    QSignalSpy report(&model, &ReportsPageModel::reportChanged);
+    QSignalSpy dates(&model, &ReportsPageModel::customDatesChanged);
+    model.setServices(services.get());
+    EXPECT_EQ(filter.count(), 1);
+    EXPECT_EQ(period.count(), 1);
+    EXPECT_EQ(report.count(), 1);
+    EXPECT_EQ(dates.count(), 1);
+    EXPECT_EQ(model.filterLabel(), QStringLiteral("All projects"));
+}
+
 // Figures awaited for a moment show faint until they come; quicker ones are
 // swapped without a flash.
 TEST_F(ReportsPageModelTest, FiguresShowFaintOnlyWhenAwaitedForAMoment)
@@ -282,6 +301,7 @@ TEST_F(ReportsPageModelTest, FiguresShowFaintOnlyWhenAwaitedForAMoment)
     auto model = open();
     QSignalSpy faint(model.get(), &ReportsPageModel::figuresFaintChanged);
     ASSERT_TRUE(model->pending());
+    EXPECT_FALSE(model->figuresReady()) << "no figures to make yet";
     clock.advance(ReportsPageModel::faintDelay - std::chrono::milliseconds(1));
     EXPECT_FALSE(model->figuresFaint());
     clock.advance(std::chrono::milliseconds(1));
@@ -291,10 +311,14 @@ TEST_F(ReportsPageModelTest, FiguresShowFaintOnlyWhenAwaitedForAMoment)
     ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
     EXPECT_FALSE(model->figuresFaint());
     EXPECT_EQ(faint.count(), 2);
+    EXPECT_TRUE(model->figuresReady());
+    EXPECT_EQ(model->bars()->rowCount(), chartLayout(model->period()->report()).bars.size())
+        << "the rows are there when the figures are made";
 
     // the clock stands still: the next period's figures come before the moment
     model->period()->stepRange(-1);
     ASSERT_TRUE(model->pending());
+    EXPECT_TRUE(model->figuresReady()) << "the figures made stay while the next come";
     ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
     clock.advance(ReportsPageModel::faintDelay);
     EXPECT_FALSE(model->figuresFaint());

@@ -10,6 +10,9 @@ CardSurface {
     readonly property var tc: theme.colors
     readonly property real areaHeight: 120
     readonly property int springDuration: theme.reduceMotion ? 0 : 550
+    // Every row of the model has its item (made a turn later when the card is made
+    // asynchronously).
+    readonly property bool rowsMade: rowRepeater.made === rowRepeater.count
     stroke: tc.hairline
     height: column.implicitHeight + 44
 
@@ -40,7 +43,11 @@ CardSurface {
                 ? (width - spacing * (card.model.bars.count - 1)) / card.model.bars.count : 0
 
             Repeater {
+                id: rowRepeater
                 model: card.model.bars
+                property int made: 0
+                onItemAdded: made += 1
+                onItemRemoved: made -= 1
                 Column {
                     id: bar
                     objectName: "bar-" + index

@@ -8,6 +8,9 @@ Column {
     required property ThemeManager theme
     required property ReportsPageModel model
     readonly property var tc: theme.colors
+    // Every row of the model has its item (made a turn later when the card is made
+    // asynchronously).
+    readonly property bool rowsMade: rowRepeater.made === rowRepeater.count
 
     Text {
         text: "By task"
@@ -29,7 +32,11 @@ Column {
             id: rows
             width: parent.width
             Repeater {
+                id: rowRepeater
                 model: list.model.tasks
+                property int made: 0
+                onItemAdded: made += 1
+                onItemRemoved: made -= 1
                 Column {
                     id: entry
                     objectName: "taskRow-" + index

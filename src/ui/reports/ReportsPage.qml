@@ -95,16 +95,20 @@ PageScaffold {
         }
 
         // The figures: faint while those of a new period or filter take a while.
-        // Made over the turns after the page's first frame, a part at a time, so
-        // opening the page never holds the window for all of them at once.
+        // Made once the first report is in, a part per turn, rows included:
+        // made empty, they would make every row in the turn the report comes.
+        // Their rows come turns after the cards, so the figures show once all
+        // are made, never as cards that grow row by row.
         Loader {
             objectName: "figuresLoader"
             width: parent.width
             asynchronous: true
+            active: pageModel.figuresReady
             sourceComponent: Column {
                 objectName: "figures"
                 spacing: 16
                 opacity: pageModel.figuresFaint ? 0.5 : 1
+                visible: chart.rowsMade && projects.rowsMade && tasks.rowsMade
 
                 ReportTotalCard {
                     width: parent.width
@@ -112,18 +116,21 @@ PageScaffold {
                     model: pageModel
                 }
                 ReportChartCard {
+                    id: chart
                     width: parent.width
                     theme: page.theme
                     model: pageModel
                     visible: pageModel.bars.count > 0
                 }
                 ReportProjectList {
+                    id: projects
                     width: parent.width
                     theme: page.theme
                     model: pageModel
                     visible: pageModel.projects.count > 0
                 }
                 ReportTaskList {
+                    id: tasks
                     width: parent.width
                     theme: page.theme
                     model: pageModel

@@ -67,6 +67,12 @@ void ReportsPageModel::setServices(ReportServices* services)
     connect(p, &ReportPeriod::pendingChanged, this, &ReportsPageModel::followPending);
     connect(p, &ReportPeriod::showAllTasksChanged, this, &ReportsPageModel::rebuildTasks);
     Q_EMIT servicesChanged();
+    // What a view read before the services came (empty texts) is read again.
+    Q_EMIT periodChanged();
+    Q_EMIT customDatesChanged();
+    Q_EMIT filterChanged();
+    Q_EMIT reportChanged();
+    Q_EMIT narrativeChanged();
     if (m_complete)
         appear();
 }
@@ -113,6 +119,10 @@ void ReportsPageModel::rebuildRows()
                          {QStringLiteral("shareText"), shareText(tag.totalMs, report.totalMs)}});
     m_projects->setRows(std::move(projects));
     rebuildTasks();
+    if (!m_figuresReady) {
+        m_figuresReady = true;
+        Q_EMIT figuresReadyChanged();
+    }
 }
 
 void ReportsPageModel::rebuildTasks()

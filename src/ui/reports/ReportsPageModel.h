@@ -38,6 +38,7 @@ class ReportsPageModel : public QObject, public QQmlParserStatus
     // the report's figures
     Q_PROPERTY(bool pending READ pending NOTIFY reportChanged)
     Q_PROPERTY(bool figuresFaint READ figuresFaint NOTIFY figuresFaintChanged)
+    Q_PROPERTY(bool figuresReady READ figuresReady NOTIFY figuresReadyChanged)
     Q_PROPERTY(QString totalCaption READ totalCaption NOTIFY reportChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY reportChanged)
     Q_PROPERTY(QString tasksTotalText READ tasksTotalText NOTIFY reportChanged)
@@ -82,6 +83,9 @@ public:
     // quick computation swaps them without a flash (and two repaints of the page).
     bool figuresFaint() const { return m_figuresFaint; }
     static constexpr std::chrono::milliseconds faintDelay{200};
+    // From the page's first report on: the figures are made then, their rows with
+    // them, rather than made empty and filled all at once when the report comes.
+    bool figuresReady() const { return m_figuresReady; }
     QString totalCaption() const;
     QString totalText() const;
     QString tasksTotalText() const;
@@ -108,6 +112,7 @@ Q_SIGNALS:
     void reportChanged();
     void narrativeChanged();
     void figuresFaintChanged();
+    void figuresReadyChanged();
 
 private:
     void rebuildRows();
@@ -126,6 +131,7 @@ private:
     TaskListView m_taskView;
     quint64 m_faintTimer = 0;
     bool m_figuresFaint = false;
+    bool m_figuresReady = false;
     bool m_complete = false;
     bool m_shown = false;
     NarrativeLoader* m_narrative = nullptr; // none without an assistant
