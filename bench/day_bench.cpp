@@ -1,6 +1,7 @@
 // The day view at a heavy user's scale: the refresh of the day's cards after one
 // store change over 5k tasks / 100k entries, and the frame time while a day of 200
 // cards scrolls in an offscreen window.
+#include "app/HomeModels.h"
 #include "platform/Clock.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/UserDefaults.h"
@@ -36,6 +37,7 @@ struct Profile
     std::unique_ptr<AppStore> store;
     std::unique_ptr<LocalCalendar> calendar;
     std::unique_ptr<DayView> day;
+    std::unique_ptr<DayStripModel> strip;
 
     explicit Profile(const History& history)
     {
@@ -45,6 +47,7 @@ struct Profile
         store->start();
         calendar = std::make_unique<LocalCalendar>(&clock);
         day = std::make_unique<DayView>(DayView::Dependencies{store.get(), &tick, &clock, calendar.get(), defaults.get()});
+        strip = std::make_unique<DayStripModel>(store.get());
     }
 };
 
@@ -92,7 +95,8 @@ void BM_ScrollFrameTime(benchmark::State& state)
     view.setResizeMode(QQuickView::SizeRootObjectToView); // the window's height is what scrolls
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)},
-                               {QStringLiteral("day"), QVariant::fromValue(p.day.get())}});
+                               {QStringLiteral("day"), QVariant::fromValue(p.day.get())},
+                               {QStringLiteral("strip"), QVariant::fromValue(p.strip.get())}});
     // Another host (PENDRO_DAY_BENCH_HOST) measures a variant of the page against this one.
     const QString host = qEnvironmentVariable("PENDRO_DAY_BENCH_HOST", QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml"));
     view.setSource(QUrl::fromLocalFile(host));
