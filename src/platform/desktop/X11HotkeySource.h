@@ -16,9 +16,10 @@ typedef struct _XDisplay Display;
 // the desktop's focus changes (the root window's focus and its active window), so
 // a release that never arrived (screen lock, console switch) cannot leave a key
 // held past the next key or focus change; nothing is read on a clock, nor after
-// keys that are no modifiers while none is held (there is nothing to mend then). Without an X server, or under Wayland (where an X client
-// sees keys only while one of its windows has the focus), the application's own
-// key events are used too and `start` answers false.
+// keys that are no modifiers while none is held (there is nothing to mend then).
+// Without an X server, or under Wayland (where an X client sees keys only while
+// one of its windows has the focus), the application's own key events are used
+// too and `start` answers false.
 class X11HotkeySource final : public HotkeySource
 {
     Q_OBJECT

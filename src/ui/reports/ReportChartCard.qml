@@ -10,9 +10,7 @@ CardSurface {
     readonly property var tc: theme.colors
     readonly property real areaHeight: 120
     readonly property int springDuration: theme.reduceMotion ? 0 : 550
-    // Every row of the model has its item (made a turn later when the card is made
-    // asynchronously).
-    readonly property bool rowsMade: rowRepeater.made === rowRepeater.count
+    readonly property bool rowsMade: rowRepeater.allMade
     stroke: tc.hairline
     height: column.implicitHeight + 44
 
@@ -42,12 +40,9 @@ CardSurface {
             readonly property real columnWidth: card.model.bars.count > 0
                 ? (width - spacing * (card.model.bars.count - 1)) / card.model.bars.count : 0
 
-            Repeater {
+            ReportRowRepeater {
                 id: rowRepeater
                 model: card.model.bars
-                property int made: 0
-                onItemAdded: made += 1
-                onItemRemoved: made -= 1
                 Column {
                     id: bar
                     objectName: "bar-" + index

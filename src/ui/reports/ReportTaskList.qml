@@ -8,9 +8,7 @@ Column {
     required property ThemeManager theme
     required property ReportsPageModel model
     readonly property var tc: theme.colors
-    // Every row of the model has its item (made a turn later when the card is made
-    // asynchronously).
-    readonly property bool rowsMade: rowRepeater.made === rowRepeater.count
+    readonly property bool rowsMade: rowRepeater.allMade
 
     Text {
         text: "By task"
@@ -31,12 +29,9 @@ Column {
         Column {
             id: rows
             width: parent.width
-            Repeater {
+            ReportRowRepeater {
                 id: rowRepeater
                 model: list.model.tasks
-                property int made: 0
-                onItemAdded: made += 1
-                onItemRemoved: made -= 1
                 Column {
                     id: entry
                     objectName: "taskRow-" + index
