@@ -10,10 +10,10 @@
 #include "platform/desktop/DesktopUrlOpener.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/LinuxPermissionService.h"
+#include "platform/desktop/MicrophoneInput.h"
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/PortalFileChooser.h"
-#include "platform/desktop/QtAudioInput.h"
 #include "platform/desktop/StatusNotifierTray.h"
 #include "platform/desktop/X11HotkeySource.h"
 #include "platform/desktop/X11FloatingWindows.h"
@@ -53,7 +53,7 @@ struct LinuxDesktop::Parts
     X11HotkeySource hotkeys;
     ModifierKeyFilter heldKeys;
     X11FloatingWindows floatingWindows;
-    QtAudioInput microphone;
+    MicrophoneInput microphone; // Qt Multimedia loads at the first push-to-talk
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
     PocketSphinxRecognizer recognizer;
