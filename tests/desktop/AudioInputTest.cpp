@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -240,4 +241,29 @@ TEST(NoAudioInputTest, WithoutTheAudioModuleTheMicrophoneIsMissing)
     input.finish(std::chrono::seconds(1), [&] { drained = true; });
     EXPECT_TRUE(drained);
     input.stop();
+}
+
+// Holding the chord's first keys loads the devices on a worker thread, once: the
+// press that completes it finds them loaded.
+TEST(NoAudioInputTest, PreparingLoadsTheDevicesOnceOffTheCallingThread)
+{
+    QMutex mutex;
+    QList<QThread*> loadedOn;
+    MicrophoneInput input([&]() -> AudioDevices* {
+        QMutexLocker lock(&mutex);
+        loadedOn.append(QThread::currentThread());
+        return nullptr;
+    });
+    input.prepare();
+    input.prepare();
+    const auto loads = [&] {
+        QMutexLocker lock(&mutex);
+        return loadedOn.size();
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return loads() == 1; }));
+    EXPECT_NE(loadedOn.first(), QThread::currentThread());
+    EXPECT_FALSE(input.format().isValid());
+    EXPECT_EQ(loads(), 2); // the press asks again; the module's own load is made once
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(loads(), 2);
 }

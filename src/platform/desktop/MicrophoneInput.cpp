@@ -2,6 +2,8 @@
 
 #include "platform/AudioDevices.h"
 
+#include <QThreadPool>
+
 MicrophoneInput::MicrophoneInput(Load load) : m_load(std::move(load))
 {
     if (!m_load)
@@ -9,6 +11,15 @@ MicrophoneInput::MicrophoneInput(Load load) : m_load(std::move(load))
 }
 
 MicrophoneInput::~MicrophoneInput() = default;
+
+void MicrophoneInput::prepare()
+{
+    if (m_ready || m_preparing.exchange(true))
+        return;
+    // Only the devices: the input and the sound server's connection are made where
+    // they are used.
+    QThreadPool::globalInstance()->start([load = m_load] { load(); });
+}
 
 AudioInput* MicrophoneInput::input() const
 {

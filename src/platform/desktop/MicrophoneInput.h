@@ -15,10 +15,15 @@ class AudioDevices;
 class MicrophoneInput final : public AudioInput
 {
 public:
-    // Where the devices come from (null: none to be had); unset: the module.
+    // Where the devices come from (null: none to be had); unset: the module. It may
+    // be called on any thread and more than once, and hands the same devices each time.
     using Load = std::function<AudioDevices*()>;
     explicit MicrophoneInput(Load load = {});
     ~MicrophoneInput() override;
+
+    // Starts loading the devices on a worker thread (the module's libraries take
+    // tens of milliseconds to map), so the first start waits for less of it. Any thread.
+    void prepare();
 
     Permission permission() const override;
     AudioFormat format() const override;
@@ -36,4 +41,5 @@ private:
     mutable std::once_flag m_made;
     mutable std::unique_ptr<AudioInput> m_input;
     mutable std::atomic<AudioInput*> m_ready = nullptr; // m_input once made
+    std::atomic<bool> m_preparing = false;
 };
