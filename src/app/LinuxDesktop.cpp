@@ -91,8 +91,8 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     // (One key alone is every Ctrl+C on the desktop.)
     QObject::connect(&p.hotkeys, &HotkeySource::modifiersChanged, &p.systemEvents,
                      [&p, &defaults](HotkeySource::Modifiers held) {
-                         const quint32 chord = PushToTalkHotkey::current(defaults).modifiers;
-                         if (std::popcount(quint32(held)) >= 2 && (quint32(held) & ~chord) == 0)
+                         if (std::popcount(quint32(held)) >= 2
+                             && (quint32(held) & ~PushToTalkHotkey::current(defaults).modifiers) == 0)
                              p.microphone.prepare();
                      });
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &p.systemEvents,
