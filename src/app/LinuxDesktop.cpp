@@ -10,19 +10,22 @@
 #include "platform/desktop/DesktopUrlOpener.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/LinuxPermissionService.h"
+#include "platform/desktop/MicrophoneInput.h"
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/PortalFileChooser.h"
-#include "platform/desktop/QtAudioInput.h"
 #include "platform/desktop/StatusNotifierTray.h"
 #include "platform/desktop/X11HotkeySource.h"
 #include "platform/desktop/X11FloatingWindows.h"
 #include "platform/desktop/X11WindowOcclusion.h"
 #include "reports/SavePanel.h"
+#include "voice/PushToTalkHotkey.h"
 #include "voice/parse/SpokenCommands.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+
+#include <bit>
 
 // Exports are saved where the desktop's file chooser says.
 class PortalSavePanel final : public SavePanel
@@ -53,7 +56,7 @@ struct LinuxDesktop::Parts
     X11HotkeySource hotkeys;
     ModifierKeyFilter heldKeys;
     X11FloatingWindows floatingWindows;
-    QtAudioInput microphone;
+    MicrophoneInput microphone; // Qt Multimedia loads at the first push-to-talk
     FfmpegCaptureWriter recordings;
     MprisMediaPlayers mediaPlayers;
     PocketSphinxRecognizer recognizer;
@@ -83,6 +86,15 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     urls = &p.urls;
     savePanel = &p.savePanel;
     embedding = UseLiteEmbedding::provider();
+    // Two keys of the push-to-talk chord held, and no other, load the microphone's
+    // module in the background: the press that completes the chord waits for less.
+    // (One key alone is every Ctrl+C on the desktop.)
+    QObject::connect(&p.hotkeys, &HotkeySource::modifiersChanged, &p.systemEvents,
+                     [&p, &defaults](HotkeySource::Modifiers held) {
+                         if (std::popcount(quint32(held)) >= 2
+                             && (quint32(held) & ~PushToTalkHotkey::current(defaults).modifiers) == 0)
+                             p.microphone.prepare();
+                     });
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &p.systemEvents,
                      [events = &p.systemEvents](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive)

@@ -7,8 +7,9 @@
 class UserDefaults;
 
 // The Linux desktop's services: the system clock, the Secret Service, logind and
-// the portal, X11 for the hotkey, Qt Multimedia for the microphone, FFmpeg for
-// recordings, MPRIS for media players, PocketSphinx and the sentence model.
+// the portal, X11 for the hotkey, Qt Multimedia for the microphone and FFmpeg for
+// recordings (modules loaded at their first use), MPRIS for media players,
+// PocketSphinx and the sentence model.
 class LinuxDesktop final : public Desktop
 {
 public:

@@ -117,8 +117,13 @@ TEST_F(SettingsModels, TheVoiceSettingsFollowTheKeysAndTheDesktop)
     defaults->setInteger(PushToTalkHotkey::settingsKey, 0xC0000); // saved on the settings page
     EXPECT_EQ(form.shortcutText(), u"Hold  Ctrl Alt  Control + Alt");
 
+    // the desktop is asked nothing while the window does not show the form
+    events.emitDidBecomeActive();
+    EXPECT_EQ(permissions.reads, 0);
+    EXPECT_TRUE(form.permissions().isEmpty());
+
     permissions.statuses[PermissionService::Need::Microphone] = PermissionService::Status::Missing;
-    form.refreshPermissions();
+    form.setShown(true);
     QVariantMap mic = form.permissions().at(1).toMap();
     EXPECT_EQ(mic.value(u"title"_s), u"Microphone"_s);
     EXPECT_FALSE(mic.value(u"granted"_s).toBool());
@@ -128,4 +133,9 @@ TEST_F(SettingsModels, TheVoiceSettingsFollowTheKeysAndTheDesktop)
     mic = form.permissions().at(1).toMap();
     EXPECT_EQ(mic.value(u"text"_s), u"Authorized"_s);
     EXPECT_FALSE(mic.value(u"canOpen"_s).toBool());
+
+    form.setShown(false);
+    const int readsWhenHidden = permissions.reads;
+    events.emitDidBecomeActive();
+    EXPECT_EQ(permissions.reads, readsWhenHidden);
 }

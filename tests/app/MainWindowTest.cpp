@@ -743,7 +743,8 @@ TEST_F(MainWindowTest, TheSignInPageInTheWindowAndInTheGate)
 namespace {
 
 // Ctrl+, opens the settings window centred on the main window, whole on its screen;
-// Escape closes it.
+// Escape closes it. What push-to-talk has of the desktop is asked only while it shows
+// (a microphone's presence loads the sound server's libraries).
 TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
 {
     RunningApp app(dir.path(), clock);
@@ -751,6 +752,8 @@ TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
     app.window->setPosition(40, 30);
     app.window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    app.desktop->events.emitDidBecomeActive();
+    EXPECT_EQ(app.desktop->fakePermissions.reads, 0);
     QTest::keyClick(app.window, Qt::Key_Comma, Qt::ControlModifier);
     QWindow* settings = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -763,10 +766,15 @@ TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
     EXPECT_EQ(settings->geometry(), WindowPlacement::centred(settings->size(), app.window->geometry(), usable));
     EXPECT_TRUE(settings->screen()->availableGeometry().contains(settings->geometry()));
 
+    EXPECT_GT(app.desktop->fakePermissions.reads, 0);
+
     settings->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
     QTest::keyClick(settings, Qt::Key_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return !settings->isVisible(); }));
+    const int readsWhenClosed = app.desktop->fakePermissions.reads;
+    app.desktop->events.emitDidBecomeActive();
+    EXPECT_EQ(app.desktop->fakePermissions.reads, readsWhenClosed);
 }
 
 TEST(WindowPlacement, CentredOnItsWindowAndKeptWholeOnTheScreen)

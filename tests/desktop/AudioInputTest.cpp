@@ -1,4 +1,4 @@
-#include "platform/desktop/QtAudioInput.h"
+#include "platform/desktop/MicrophoneInput.h"
 
 #include "support/EventLoop.h"
 
@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ struct Received
 
 } // namespace
 
-// A PulseAudio daemon of the test's own: a null sink whose monitor is the default
+// The microphone as the app has it, through the audio module, against a
+// PulseAudio daemon of the test's own: a null sink whose monitor is the default
 // source (through a remapped source), so what is played into the sink is what the
 // microphone hears.
 class AudioInputTest : public ::testing::Test
@@ -120,7 +122,7 @@ TEST_F(AudioInputTest, PlayedSoundArrivesInChunksOnTheAudioThread)
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", wav, "synth", "1.0", "sine", "440", "vol", "0.5"}));
 
-    QtAudioInput input;
+    MicrophoneInput input;
     const AudioFormat format = input.format();
     ASSERT_TRUE(format.isValid());
     Received received;
@@ -161,7 +163,7 @@ TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallAndNoMore)
     ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", before, "synth", "1.5", "sine", "440", "vol", "0.3"}));
     ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", after, "synth", "2.5", "sine", "440", "vol", "0.9"}));
 
-    QtAudioInput input;
+    MicrophoneInput input;
     const AudioFormat format = input.format();
     Received received;
     ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
@@ -179,7 +181,6 @@ TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallAndNoMore)
     next.start(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), after});
     ASSERT_TRUE(processEventsUntil([&] { return drained.load(); }));
     RecordProperty("read_after_finish_ms", int((framesWhenDrained - heardByThen) * 1000 / format.sampleRate));
-    RecordProperty("latency_ms", int(input.latency().count()));
     {
         QMutexLocker lock(&received.mutex);
         EXPECT_GE(received.quietFrames, format.sampleRate * 14 / 10); // the tone before, whole
@@ -197,7 +198,7 @@ TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallAndNoMore)
 // A stop ends a finish at once, and the finish is still told.
 TEST_F(AudioInputTest, AStopEndsAFinishAtOnce)
 {
-    QtAudioInput input;
+    MicrophoneInput input;
     Received received;
     ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
     // A suspended source gives no audio, so the finish would wait for its limit.
@@ -221,8 +222,48 @@ TEST(NoAudioInputTest, WithoutAnInputTheMicrophoneIsMissing)
         GTEST_SKIP() << "Qt Multimedia already talks to a sound server in this process";
     QTemporaryDir dir;
     qputenv("PULSE_SERVER", ("unix:" + dir.filePath(QStringLiteral("none"))).toUtf8());
-    QtAudioInput input;
+    MicrophoneInput input;
     EXPECT_FALSE(input.format().isValid());
     EXPECT_EQ(input.start([](const AudioChunk&) {}), QStringLiteral("No microphone available."));
     EXPECT_FALSE(input.isRunning());
+}
+
+// Without the audio module the app has no microphone, as without a device: the
+// press says so, and nothing else it asks of the input fails.
+TEST(NoAudioInputTest, WithoutTheAudioModuleTheMicrophoneIsMissing)
+{
+    MicrophoneInput input([] { return nullptr; });
+    EXPECT_FALSE(input.format().isValid());
+    EXPECT_EQ(input.start([](const AudioChunk&) {}), QStringLiteral("No microphone available."));
+    EXPECT_FALSE(input.isRunning());
+    input.replaceSink([](const AudioChunk&) {});
+    bool drained = false;
+    input.finish(std::chrono::seconds(1), [&] { drained = true; });
+    EXPECT_TRUE(drained);
+    input.stop();
+}
+
+// Holding the chord's first keys loads the devices on a worker thread, once: the
+// press that completes it finds them loaded.
+TEST(NoAudioInputTest, PreparingLoadsTheDevicesOnceOffTheCallingThread)
+{
+    QMutex mutex;
+    QList<QThread*> loadedOn;
+    MicrophoneInput input([&]() -> AudioDevices* {
+        QMutexLocker lock(&mutex);
+        loadedOn.append(QThread::currentThread());
+        return nullptr;
+    });
+    input.prepare();
+    input.prepare();
+    const auto loads = [&] {
+        QMutexLocker lock(&mutex);
+        return loadedOn.size();
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return loads() == 1; }));
+    EXPECT_NE(loadedOn.first(), QThread::currentThread());
+    EXPECT_FALSE(input.format().isValid());
+    EXPECT_EQ(loads(), 2); // the press asks again; the module's own load is made once
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(loads(), 2);
 }

@@ -1,11 +1,10 @@
 #include "platform/desktop/LinuxPermissionService.h"
 
+#include "platform/AudioDevices.h"
 #include "platform/desktop/X11HotkeySource.h"
 
-#include <QAudioDevice>
 #include <QDir>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -24,7 +23,11 @@ LinuxPermissionService::LinuxPermissionService(Environment env, QObject* parent)
     , m_env(std::move(env))
 {
     if (!m_env.hasAudioInput)
-        m_env.hasAudioInput = [] { return !QMediaDevices::audioInputs().isEmpty(); };
+        m_env.hasAudioInput = [] {
+            // the first question loads the audio module
+            AudioDevices* devices = AudioDevices::load();
+            return devices && devices->hasInput();
+        };
     if (m_env.speechModelDir.isEmpty())
         m_env.speechModelDir = debianSpeechModelDir;
     if (!m_env.waylandSession)

@@ -16,7 +16,7 @@ class LinuxPermissionService final : public PermissionService
 public:
     struct Environment
     {
-        std::function<bool()> hasAudioInput;  // unset: Qt Multimedia's input devices
+        std::function<bool()> hasAudioInput;  // unset: the audio module's input devices
         QString speechModelDir;               // unset: the Debian model's folder
         std::function<bool()> waylandSession; // unset: the session's environment
         std::function<bool()> x11Display;     // unset: $DISPLAY

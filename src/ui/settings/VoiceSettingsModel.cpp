@@ -28,8 +28,19 @@ VoiceSettingsModel::VoiceSettingsModel(const Dependencies& deps, QObject* parent
             Q_EMIT changed();
     });
     if (m_deps.systemEvents)
-        connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &VoiceSettingsModel::refreshPermissions);
-    refreshPermissions();
+        connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, [this] {
+            if (m_shown)
+                refreshPermissions();
+        });
+}
+
+void VoiceSettingsModel::setShown(bool shown)
+{
+    if (std::exchange(m_shown, shown) == shown)
+        return;
+    if (shown)
+        refreshPermissions();
+    Q_EMIT shownChanged();
 }
 
 bool VoiceSettingsModel::voiceEnabled() const

@@ -13,7 +13,8 @@ class VoiceManager;
 
 // The voice settings window's form: the voice engine's switch, the push-to-talk
 // hotkey as stored, what push-to-talk has of the desktop (read afresh when the
-// window shows and whenever the app becomes active, never stored) and the media
+// window shows and whenever the app becomes active while it shows, never stored:
+// asking for a microphone loads the sound server's libraries) and the media
 // switch. The switches bind straight to their keys; only a change of the voice
 // switch is passed to the engine.
 class VoiceSettingsModel : public QObject
@@ -27,6 +28,8 @@ class VoiceSettingsModel : public QObject
     Q_PROPERTY(QString footerText READ footerText NOTIFY changed)
     // { title, text, granted, canOpen, steps } for speech, microphone and global keys.
     Q_PROPERTY(QVariantList permissions READ permissions NOTIFY permissionsChanged)
+    // Whether the window shows the form; set by the view.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 public:
     struct Dependencies
     {
@@ -45,6 +48,8 @@ public:
     QString shortcutText() const;
     QString footerText() const;
     QVariantList permissions() const;
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
 
     Q_INVOKABLE void refreshPermissions();
     // Opens the desktop's settings for the row's need, or shows the steps instead.
@@ -53,10 +58,12 @@ public:
 Q_SIGNALS:
     void changed();
     void permissionsChanged();
+    void shownChanged();
 
 private:
     Dependencies m_deps;
     QPointer<VoiceManager> m_voice;
     QVariantList m_permissions;
+    bool m_shown = false;
     QStringList m_steps; // by row, once "Open Settings" could not open them
 };

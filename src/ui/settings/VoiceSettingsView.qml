@@ -12,8 +12,11 @@ PageScaffold {
     required property VoiceSettingsModel voiceSettings
     readonly property var tc: theme.colors
 
-    onVisibleChanged: if (visible) voiceSettings.refreshPermissions()
-    Component.onCompleted: voiceSettings.refreshPermissions()
+    Binding {
+        target: view.voiceSettings
+        property: "shown"
+        value: view.visible && view.Window.visibility !== Window.Hidden
+    }
 
     Column {
         width: parent.width

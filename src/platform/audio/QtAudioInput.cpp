@@ -1,4 +1,4 @@
-#include "platform/desktop/QtAudioInput.h"
+#include "platform/audio/QtAudioInput.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
