@@ -164,6 +164,11 @@ QString AIService::AIError::description() const
 
 AIService::AIService(Dependencies deps) : m_deps(std::move(deps)) {}
 
+AIService::~AIService()
+{
+    m_closing->cancel();
+}
+
 QCoro::Task<AIService::Result<QByteArray>> AIService::perform(QString path, Query query, QByteArray method,
                                                               std::optional<QByteArray> body,
                                                               std::optional<QString> offsetDay,
@@ -180,12 +185,21 @@ QCoro::Task<AIService::Result<QByteArray>> AIService::perform(QString path, Quer
     if (!token)
         co_return errorOf(AIError::Kind::NoAuth);
 
+    // The call ends when the caller cancels it or the service goes, whichever comes first.
+    const CancelToken closing = m_closing;
+    const CancelToken ended = Cancellation::create();
+    if ((cancel && cancel->isCancelled()) || closing->isCancelled())
+        ended->cancel();
+    const Cancellation::Subscription onClose = closing->subscribe([ended] { ended->cancel(); });
+    const Cancellation::Subscription onCancel =
+        cancel ? cancel->subscribe([ended] { ended->cancel(); }) : Cancellation::Subscription();
+
     const Attempt attempt{*url, std::move(method), std::move(body), std::move(offsetDay), *token};
     auto refused = std::make_shared<bool>(false);
-    RequestOperation operation = [ctx, attempt, refused, cancel](qint64) {
-        return sendAttempt(ctx, attempt, refused, cancel);
+    RequestOperation operation = [ctx, attempt, refused, ended](qint64) {
+        return sendAttempt(ctx, attempt, refused, ended);
     };
-    const HttpResult result = co_await retryingRequest(*ctx, retryPolicy, std::move(operation), cancel);
+    const HttpResult result = co_await retryingRequest(*ctx, retryPolicy, std::move(operation), ended);
 
     if (!result && result.error().isCancelled())
         co_return errorOf(AIError::Kind::Cancelled);

@@ -90,6 +90,9 @@ public:
     static constexpr RetryPolicy retryPolicy{2, 500, 8000};
 
     explicit AIService(Dependencies deps);
+    // Ends the calls still out (as cancelled): one waiting out a back-off would
+    // otherwise wake to send through a context that is gone.
+    ~AIService();
 
     // POST "/ai/query" with {"question": question}, sent unchanged.
     QCoro::Task<Result<QueryAnswer>> query(QString question, CancelToken cancel = {}) const;
@@ -116,4 +119,5 @@ private:
                                             CancelToken cancel) const;
 
     Dependencies m_deps;
+    CancelToken m_closing = Cancellation::create();
 };

@@ -341,6 +341,24 @@ TEST(AIServiceTest, ACancelledCallOrAnEndedSessionDropsTheAnswer)
     }
 }
 
+// A service that goes while a call waits out its back-off ends the call there:
+// nothing more is sent through the context it leaves behind.
+TEST(AIServiceTest, ACallOutlivingItsServiceEndsCancelled)
+{
+    AIFixture f;
+    f.env.signIn();
+    f.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::error(503, u"busy"_s), Reply::json(200, summaryBody)});
+    auto service = std::make_unique<AIService>(AIService::Dependencies{&f.env.ctx, {}});
+    auto call = service->dailySummary(u"2024-03-05"_s);
+    ASSERT_TRUE(f.env.waitForBackoffs(1));
+    service.reset();
+    const auto result = finish(call);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Kind::Cancelled);
+    f.env.clock.advance(500ms);
+    EXPECT_EQ(f.env.backend.requestCount(), 1);
+}
+
 // The answers' readers: optional keys may be absent or null, required ones may not.
 TEST(AIServiceTest, AnswersDecodeAsTheirTypes)
 {
