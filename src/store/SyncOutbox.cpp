@@ -27,6 +27,7 @@ SyncOutbox::SyncOutbox(const Dependencies& deps, QObject* parent)
 
 SyncOutbox::~SyncOutbox()
 {
+    m_closing->cancel();
     if (m_retryTimer)
         m_deps.clock->cancel(m_retryTimer);
     if (m_rejectionClearTimer)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/Cancellation.h"
 #include "platform/SettingsKeys.h"
 #include <QByteArray>
 #include <QDateTime>
@@ -278,6 +279,9 @@ private:
     std::optional<QString> m_refusedToken; // the token a 401 answered in the last pass
     bool m_draining = false;
     bool m_paused = false;
+    // Ended when the queue goes: a send waiting out a back-off must not wake to send
+    // through a connection that is gone, nor the pass it ends go on in a queue that is.
+    CancelToken m_closing = Cancellation::create();
     quint64 m_retryTimer = 0;
     double m_parkedDelay = 5.0;
     int m_batchDepth = 0;

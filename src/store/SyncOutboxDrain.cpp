@@ -84,7 +84,7 @@ QCoro::Task<> SyncOutbox::flushAndWait()
     QPointer<SyncOutbox> self(this);
     m_draining = true;
     co_await runPass();
-    if (!self)
+    if (!self || m_closing->isCancelled())
         co_return;
     m_draining = false;
     Q_EMIT drainPassEnded();
@@ -108,8 +108,8 @@ QCoro::Task<> SyncOutbox::runPass()
         if (m_deps.suppression)
             m_deps.suppression->suppressFor(8s);
         const SendOutcome outcome = co_await send(sent, *token);
-        if (!self)
-            co_return;
+        if (!self || m_closing->isCancelled())
+            co_return; // the queue went meanwhile (its end wakes the send at once)
         if (outcome.kind == SendOutcome::Success && from != m_collection)
             forgetDelivered(from, sent.id);
         if (!applyOutcome(sent, *token, outcome))

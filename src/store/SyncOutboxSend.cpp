@@ -48,7 +48,7 @@ QCoro::Task<SyncOutbox::SendOutcome> SyncOutbox::send(Op op, QString token)
         request.body = *op.body;
     }
 
-    const HttpResult result = co_await retryingRequest(ctx, RetryPolicy{3, 500, 8000}, std::move(request));
+    const HttpResult result = co_await retryingRequest(ctx, RetryPolicy{3, 500, 8000}, std::move(request), m_closing);
     if (result)
         co_return classifyStatus(result->status);
     const RequestError& error = result.error();

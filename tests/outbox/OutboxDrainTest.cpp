@@ -366,6 +366,22 @@ TEST_F(OutboxDrain, ServerErrorKeepsTheOperationAndCountsTheRun)
     EXPECT_FALSE(box.parkedReason());
 }
 
+// A queue that goes while a send waits out its back-off ends the send there:
+// nothing more goes out through the connection it leaves behind.
+TEST_F(OutboxDrain, ASendOutlivingItsQueueSendsNothingMore)
+{
+    makeDrainingOutbox();
+    backend.script("POST", "/tags", {Reply::error(503, "x"), Reply::json(200)});
+    sync->createTag(TagModel{"G1", "Client", 1, "2025-03-04T09:00:00.000Z", "2025-03-04T09:00:00.000Z"});
+    ASSERT_TRUE(processEventsUntil([&] { return pushes().size() == 1; }));
+    settle(); // the answer is in: the send waits on the clock
+    sync.reset();
+    outbox.reset();
+    clock.advance(10s);
+    settle();
+    EXPECT_EQ(pushes().size(), 1);
+}
+
 // The answer belongs to the operation that was sent, wherever the queue has put it meanwhile.
 TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
 {
