@@ -307,6 +307,7 @@ FocusScope {
                                 color: page.tc.ink
                             }
                             AssignMenuButton {
+                                objectName: "assignButton"
                                 theme: page.theme
                                 model: pageModel
                                 taskId: row.modelData.id
