@@ -127,4 +127,20 @@ void BM_ModelLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond);
 
+// A new parser's warm-up: the model loaded and the sample phrases' vectors made.
+// It starts at the first push-to-talk press, so a command released sooner than
+// this after its press waits for the rest.
+void BM_WarmUp(benchmark::State& state)
+{
+    if (!modelPresent()) {
+        state.SkipWithError("USE-lite model files not installed (run scripts/setup)");
+        return;
+    }
+    for (auto _ : state) {
+        LocalVoiceParser parser(UseLiteEmbedding::provider(UseLiteEmbedding::defaultModelDir()));
+        parser.waitForWarmUp();
+    }
+}
+BENCHMARK(BM_WarmUp)->Unit(benchmark::kMillisecond);
+
 } // namespace

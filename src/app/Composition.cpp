@@ -78,8 +78,8 @@ public:
 
 } // namespace
 
-// What the window's root starts: the voice engine, the parser's warm-up, the
-// profile upload, analytics and the launch pull.
+// What the window's root starts: the voice engine, the profile upload, analytics
+// and the launch pull.
 class Composition::Shell final : public ShellServices
 {
 public:
@@ -105,7 +105,6 @@ public:
         m_app.m_voice->tearDown();
         m_app.m_voicePanel.reset();
     }
-    void warmUpParser() override { m_app.m_voiceParser->warmUp(m_app.m_backgroundWork.get()); }
     void syncPendingProfile(const QString& token) override { m_app.m_profileUpload->upload(token); }
     void logEvent(const QString& name, const QJsonObject& properties) override
     {

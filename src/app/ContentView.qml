@@ -93,12 +93,40 @@ Item {
             ai: view.ai
         }
     }
-    Component { id: projectsPage; ProjectsPage { theme: view.theme; services: view.projectPages } }
-    Component { id: reportsPage; ReportsPage { theme: view.theme; services: view.reports; ai: view.ai } }
-    Component { id: dictionaryPage; DictionaryPage { theme: view.theme; services: view.projectPages } }
-    Component { id: settingsPage; SettingsPage { theme: view.theme; settings: view.settings; updates: view.updates } }
-    // The account pages are named by file: a type named here is compiled with this
-    // file, and a signed-in day rarely opens them.
+    // Every page but home is named by file: a type named here is compiled with this
+    // file at launch, whether or not the page is ever opened, and is never let go.
+    Component {
+        id: projectsPage
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/projects/ProjectsPage.qml"),
+                                             { theme: view.theme, services: view.projectPages })
+        }
+    }
+    Component {
+        id: reportsPage
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/reports/ReportsPage.qml"),
+                                             { theme: view.theme, services: view.reports, ai: view.ai })
+        }
+    }
+    Component {
+        id: dictionaryPage
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/dictionary/DictionaryPage.qml"),
+                                             { theme: view.theme, services: view.projectPages })
+        }
+    }
+    Component {
+        id: settingsPage
+        Loader {
+            focus: true
+            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/settings/SettingsPage.qml"),
+                                             { theme: view.theme, settings: view.settings, updates: view.updates })
+        }
+    }
     Component {
         id: accountPage
         Loader {

@@ -72,7 +72,6 @@ void RootModel::bootstrapServices()
         m_services.installTray();
     }
     m_services.setUpVoice();
-    m_services.warmUpParser();
     if (!m_updaterStarted) {
         m_updaterStarted = true;
         m_services.startUpdater();

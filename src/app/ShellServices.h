@@ -13,7 +13,6 @@ public:
     virtual void installTray() = 0;   // asked for at the first bootstrap only
     virtual void setUpVoice() = 0;    // every bootstrap
     virtual void tearDownVoice() = 0; // when onboarding is reset
-    virtual void warmUpParser() = 0;  // every bootstrap
     virtual void startUpdater() = 0;  // asked for at the first bootstrap only
     // The pending onboarding profile goes up with this session token.
     virtual void syncPendingProfile(const QString& token) = 0;

@@ -360,6 +360,13 @@ void VoiceManager::startListening()
     }
     if (m_deps.backend && token())
         WhisperService::warmUp(*m_deps.backend);
+    // The parser's sample vectors (~0.1 s of work, the encoder's vocabulary and
+    // vectors kept after it) are first needed when this command is parsed: made
+    // while the key is held, and never by a session that does not speak.
+    if (m_deps.localParser && !m_parserWarmed) {
+        m_parserWarmed = true;
+        m_deps.localParser->warmUp(workers());
+    }
 
     const AudioFormat format = m_deps.audio->format();
     if (!format.isValid()) {

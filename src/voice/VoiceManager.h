@@ -210,6 +210,7 @@ private:
     bool m_holdingHotkey = false;
     bool m_setUp = false;
     bool m_authorized = false;
+    bool m_parserWarmed = false;
     qint64 m_audioGeneration = 0;
 
     // The pending return from done to idle, and the command it belongs to.

@@ -1360,6 +1360,20 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("untaggedTask-") + store.tasks().last().id) != nullptr; }));
     shoot("projects-page");
 
+    // The untagged task's "Assign to..." menu lists the projects; choosing the
+    // second gives the task that project.
+    QQuickItem* assign = itemIn(find(QStringLiteral("untaggedTask-") + store.tasks().last().id),
+                                QStringLiteral("assignButton"));
+    ASSERT_TRUE(assign);
+    QMetaObject::invokeMethod(assign, "openMenu");
+    auto* assignMenu = assign->findChild<QObject*>(QStringLiteral("assignMenu"));
+    ASSERT_TRUE(assignMenu);
+    ASSERT_TRUE(processEventsUntil([&] { return assignMenu->property("opened").toBool(); }));
+    EXPECT_EQ(menuTexts(assignMenu), (QStringList{store.tags()[0].name, store.tags()[1].name}));
+    QMetaObject::invokeMethod(assignMenu, "choose", Q_ARG(QVariant, 1));
+    EXPECT_TRUE(processEventsUntil([&] { return !assignMenu->property("visible").toBool(); })) << "closed by the choice";
+    EXPECT_EQ(store.tasks().last().tagId, store.tags()[1].id);
+
     // A term added on the dictionary page.
     app.app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
     ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("addRow-personal")) != nullptr; }));

@@ -12,7 +12,6 @@ public:
     void installTray() override { calls.append(QStringLiteral("tray")); }
     void setUpVoice() override { calls.append(QStringLiteral("voice")); }
     void tearDownVoice() override { calls.append(QStringLiteral("voice down")); }
-    void warmUpParser() override { calls.append(QStringLiteral("parser")); }
     void startUpdater() override { calls.append(QStringLiteral("updater")); }
     void syncPendingProfile(const QString& token) override { calls.append(QStringLiteral("profile ") + token); }
     void logEvent(const QString& name, const QJsonObject& properties) override

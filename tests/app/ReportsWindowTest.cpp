@@ -312,6 +312,21 @@ TEST_F(ReportsWindowTest, MonthQuarterAndCustomRangeFilteredByProjectAndUntagged
     period().setCustomTo(QDateTime(QDate(2024, 3, 10), QTime(9, 0), zone));
     settle();
     expectShows(profile.report("2024-03-04", "2024-03-10", ReportRange::Custom));
+
+    // the filter's list opens below the field, its surface as tall as its rows
+    model->filter()->toggle();
+    QObject* menu = page()->findChild<QObject*>(QStringLiteral("filterMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+    const auto* content = menu->property("contentItem").value<QQuickItem*>();
+    const auto* surface = menu->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(content && surface);
+    EXPECT_GT(content->implicitHeight(), 40);
+    EXPECT_EQ(menu->property("height").toReal(), content->implicitHeight());
+    EXPECT_EQ(surface->height(), content->implicitHeight());
+    screenshot(QStringLiteral("reports-filter-open"));
+    model->filter()->toggle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
 }
 
 TEST_F(ReportsWindowTest, EachExportIsReadBackFromWhereTheSavePanelSaidToPutIt)

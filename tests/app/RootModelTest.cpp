@@ -114,7 +114,7 @@ TEST_F(RootFixture, LaunchWithSessionBootstrapsOnceAndRecordsOneAppOpen)
     r.appear();
     r.appear();
     EXPECT_EQ(r.root(), Root::Content);
-    EXPECT_EQ(calls, (QStringList{u"profile t0k"_s, u"tray"_s, u"voice"_s, u"parser"_s, u"updater"_s}));
+    EXPECT_EQ(calls, (QStringList{u"profile t0k"_s, u"tray"_s, u"voice"_s, u"updater"_s}));
     EXPECT_EQ(events.count(u"app_open"_s), 1);
     EXPECT_EQ(launchPulls, 1);
 
@@ -137,7 +137,7 @@ TEST_F(RootFixture, ResetAndCompleteAgainSetsUpVoiceButNotTrayOrUpdater)
     notifications.post(QString::fromLatin1(NotificationCenter::OnboardingCompleted));
     EXPECT_EQ(r.root(), Root::Content);
     EXPECT_EQ(r.bootstrapCount(), 2);
-    EXPECT_EQ(calls, (QStringList{u"voice down"_s, u"profile t0k"_s, u"voice"_s, u"parser"_s}));
+    EXPECT_EQ(calls, (QStringList{u"voice down"_s, u"profile t0k"_s, u"voice"_s}));
 }
 
 TEST_F(RootFixture, OnboardingCompletedBeforeAppearingWaitsForTheWindow)

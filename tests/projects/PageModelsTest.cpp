@@ -15,6 +15,18 @@ namespace {
 
 using Entry = DictionaryManager::DictEntry;
 
+// A menu's rows as "text=value", " checked" after the checked one.
+QStringList menuRows(const QVariantList& rows)
+{
+    QStringList out;
+    for (const QVariant& v : rows) {
+        const QVariantMap row = v.toMap();
+        out << row.value("text").toString() + u'=' + row.value("value").toString()
+                + (row.value("checked").toBool() ? " checked" : "");
+    }
+    return out;
+}
+
 class PageModelsTest : public SyncedStoreFixture
 {
 protected:
@@ -150,6 +162,9 @@ TEST_F(PageModelsTest, ProjectsPageFollowsTheStore)
     QTRY_COMPARE(projects.rows().size(), 2);
     EXPECT_EQ(projectNames(), (QStringList{"Design", "Design"}));
     EXPECT_EQ(synced->tags()[1].colorIndex, 1);
+    // The assign menu offers each project by its id, none of them checked.
+    EXPECT_EQ(menuRows(projects.assignMenu()),
+              (QStringList{"Design=" + synced->tags()[0].id, "Design=" + synced->tags()[1].id}));
     const QVariantMap first = projects.rows().first().toMap();
     EXPECT_EQ(first.value("week").toString(), u"0s");
     EXPECT_EQ(first.value("lastEntry").toString(), u"No entries in the last 30 days");
@@ -318,11 +333,14 @@ TEST_F(PageModelsTest, TheImportGoesToTheProjectChosen)
 {
     synced->createTag(QStringLiteral("Alpha"));
     const QString beta = synced->createTag(QStringLiteral("Beta"));
+    EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0 checked", "Alpha=1", "Beta=2"}));
     dictionaryPage.setTargetIndex(2);
     ASSERT_EQ(dictionaryPage.bulkTarget(), beta);
+    EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0", "Alpha=1", "Beta=2 checked"}));
     // Alpha goes: Beta moves up the list, and stays the target.
     synced->deleteTag(synced->tags()[0].id);
     EXPECT_EQ(dictionaryPage.targetIndex(), 1);
+    EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0", "Beta=1 checked"}));
     dictionaryPage.setBulkText(QStringLiteral("Marvet\nindexer"));
     dictionaryPage.setShowBulkImport(false); // "Cancel" keeps text and target
     EXPECT_EQ(dictionaryPage.bulkText(), u"Marvet\nindexer");

@@ -160,7 +160,12 @@ public:
     std::unique_ptr<DictionaryManager> dictionary;
     std::unique_ptr<AppStore> store;
     std::unique_ptr<VoiceParseService> parseService;
-    LocalVoiceParser parser;
+    // The parser works as without a sentence embedding; the count tells when it asked for one.
+    std::atomic<int> embeddingsAsked{0};
+    LocalVoiceParser parser{[this] {
+        ++embeddingsAsked;
+        return std::unique_ptr<SentenceEmbedding>();
+    }};
     FakeHotkeySource hotkeys;
     FakeAudioInput audio;
     FakeSpeechRecognizer recognizer;

@@ -121,6 +121,18 @@ TEST_F(VoiceManagerTest, StartChecksInOrder)
     }
 }
 
+// The parser's sample vectors are made on the first press, while the key is held,
+// not when the voice engine is set up.
+TEST_F(VoiceManagerTest, TheParserWarmsUpAtTheFirstPressNotAtSetUp)
+{
+    makeManager();
+    EXPECT_EQ(embeddingsAsked, 0);
+    press();
+    ASSERT_EQ(manager->phase(), Phase::Listening);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(embeddingsAsked, 1);
+}
+
 TEST(VoiceErrorTexts, NameThisDesktopsSettingsOnly)
 {
     for (const QString& text : VoiceErrorTexts::all()) {

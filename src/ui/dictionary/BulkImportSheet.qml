@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Pendro
@@ -104,7 +103,8 @@ T.Popup {
                 // The menu is made the first time it opens.
                 function openTargets() {
                     targets.active = true
-                    targets.item.popup(picker, 0, picker.height)
+                    targets.item.items = sheet.model.targetMenu
+                    targets.item.openBelow(picker)
                 }
                 Rectangle {
                     anchors.fill: parent
@@ -137,16 +137,10 @@ T.Popup {
                 Loader {
                     id: targets
                     active: false
-                    sourceComponent: Menu {
-                        Repeater {
-                            model: sheet.model.targetNames
-                            MenuItem {
-                                required property string modelData
-                                required property int index
-                                text: modelData
-                                onTriggered: sheet.model.targetIndex = index
-                            }
-                        }
+                    sourceComponent: PendroMenu {
+                        objectName: "importTargetMenu"
+                        theme: sheet.theme
+                        onChosen: (index) => sheet.model.targetIndex = index
                     }
                 }
             }

@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "store/TextUnits.h"
+#include "ui/design/MenuItems.h"
 
 #include <QTimer>
 
@@ -287,6 +288,16 @@ QStringList DictionaryPageModel::targetNames() const
         for (const TagModel& tag : m_services->store().tags())
             names.append(tag.name);
     return names;
+}
+
+QVariantList DictionaryPageModel::targetMenu() const
+{
+    const QStringList names = targetNames();
+    const int chosen = targetIndex();
+    QVariantList rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows.append(MenuItems::entry(names.at(i), i, i == chosen));
+    return rows;
 }
 
 // The choice is kept as the project's id: the list may change under it.

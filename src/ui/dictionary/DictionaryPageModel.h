@@ -32,6 +32,9 @@ class DictionaryPageModel : public QAbstractListModel
     // The choices of "Import to:" ("Personal", then the projects) and the one chosen.
     Q_PROPERTY(QStringList targetNames READ targetNames NOTIFY targetsChanged)
     Q_PROPERTY(int targetIndex READ targetIndex WRITE setTargetIndex NOTIFY targetsChanged)
+    // The same choices as the picker's menu rows (`MenuItems`): the value is the
+    // index, the one chosen is checked.
+    Q_PROPERTY(QVariantList targetMenu READ targetMenu NOTIFY targetsChanged)
     Q_PROPERTY(bool showImportDone READ showImportDone NOTIFY importDoneChanged)
     Q_PROPERTY(QString importDoneTitle READ importDoneTitle NOTIFY importDoneChanged)
 public:
@@ -75,6 +78,7 @@ public:
     bool canImport() const;
     QStringList targetNames() const;
     int targetIndex() const;
+    QVariantList targetMenu() const;
     void setTargetIndex(int index);
     std::optional<QString> bulkTarget() const { return m_bulkTarget; }
     bool showImportDone() const { return m_showImportDone; }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Pendro
 
 // A task's "Assign to..." menu: one item per project, in the store's order.
@@ -21,7 +20,8 @@ Item {
     // The menu is made the first time it opens: most rows never open it.
     function openMenu() {
         menu.active = true
-        menu.item.popup(control, 0, control.height)
+        menu.item.items = control.model.assignMenu
+        menu.item.openBelow(control)
     }
 
     Rectangle {
@@ -49,15 +49,10 @@ Item {
     Loader {
         id: menu
         active: false
-        sourceComponent: Menu {
-            Repeater {
-                model: control.model.projects
-                MenuItem {
-                    required property var modelData
-                    text: modelData.name
-                    onTriggered: control.model.assignProject(control.taskId, modelData.id)
-                }
-            }
+        sourceComponent: PendroMenu {
+            objectName: "assignMenu"
+            theme: control.theme
+            onChosen: (projectId) => control.model.assignProject(control.taskId, projectId)
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Pendro
 
@@ -308,6 +307,7 @@ FocusScope {
                                 color: page.tc.ink
                             }
                             AssignMenuButton {
+                                objectName: "assignButton"
                                 theme: page.theme
                                 model: pageModel
                                 taskId: row.modelData.id

@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 #include "store/TextUnits.h"
+#include "ui/design/MenuItems.h"
 
 ProjectsPageModel::ProjectsPageModel(QObject* parent) : QObject(parent) {}
 
@@ -135,9 +136,9 @@ void ProjectsPageModel::refresh()
     m_untagged.clear();
     for (const TaskModel& task : ProjectStats::untaggedTasks(store.tasks()))
         m_untagged.append(QVariantMap{{QStringLiteral("id"), task.id}, {QStringLiteral("title"), task.title}});
-    m_projects.clear();
+    m_assignMenu.clear();
     for (const TagModel& tag : store.tags())
-        m_projects.append(QVariantMap{{QStringLiteral("id"), tag.id}, {QStringLiteral("name"), tag.name}});
+        m_assignMenu.append(MenuItems::entry(tag.name, tag.id));
     m_hasProjects = !store.tags().isEmpty();
     m_listRows.clear();
     for (const QVariant& row : std::as_const(m_rows)) {

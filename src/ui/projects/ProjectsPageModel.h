@@ -31,8 +31,8 @@ class ProjectsPageModel : public QObject
     // there are projects, {kind: "untaggedLabel"} and {kind: "task", id, title,
     // first, last} for each untagged task.
     Q_PROPERTY(QVariantList listRows READ listRows NOTIFY changed)
-    // {id, name}: the projects in store order, for the assign menus.
-    Q_PROPERTY(QVariantList projects READ projects NOTIFY changed)
+    // The assign menus' rows (`MenuItems`): each project in store order, its id the value.
+    Q_PROPERTY(QVariantList assignMenu READ assignMenu NOTIFY changed)
     Q_PROPERTY(QString windowTitle READ windowTitle CONSTANT)
     Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY pendingDeleteChanged)
     Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY pendingDeleteChanged)
@@ -50,7 +50,7 @@ public:
     QVariantList rows() const { return m_rows; }
     QVariantList untagged() const { return m_untagged; }
     QVariantList listRows() const { return m_listRows; }
-    QVariantList projects() const { return m_projects; }
+    QVariantList assignMenu() const { return m_assignMenu; }
     QString windowTitle() const;
     bool confirmingDelete() const { return m_pendingDelete.has_value(); }
     QString deleteMessage() const;
@@ -83,7 +83,7 @@ private:
     QVariantList m_rows;
     QVariantList m_untagged;
     QVariantList m_listRows;
-    QVariantList m_projects;
+    QVariantList m_assignMenu;
     QList<ProjectStats::Row> m_shownRows;
     std::optional<ProjectStats::Row> m_pendingDelete;
     bool m_refreshPosted = false;
