@@ -2,12 +2,16 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QMutex>
 #include <QQuickView>
+#include <QSGImageNode>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -106,22 +110,114 @@ TEST(DiagonalGradientTest, HoldsTheSheenBeneathAndTheOutlineAbove)
     }
 }
 
-// What the scene graph was last given for the gradient: a picture, or none.
+// What the scene graph was last given for the gradient: a picture, or none, and
+// the pieces it is shown in.
 class WatchedGradient : public DiagonalGradient
 {
 public:
+    struct Piece
+    {
+        QRectF rect;
+        QRectF source;
+    };
     std::atomic<int> syncs = 0;
     std::atomic<bool> holdsPicture = false;
+
+    std::vector<Piece> pieces() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_pieces;
+    }
 
 protected:
     QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override
     {
         QSGNode* result = DiagonalGradient::updatePaintNode(node, data);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_pieces.clear();
+            for (QSGNode* child = result ? result->firstChild() : nullptr; child; child = child->nextSibling()) {
+                auto* image = static_cast<QSGImageNode*>(child);
+                m_pieces.push_back({image->rect(), image->sourceRect()});
+            }
+        }
         holdsPicture = result != nullptr;
         ++syncs;
         return result;
     }
+
+private:
+    mutable QMutex m_mutex;
+    std::vector<Piece> m_pieces;
 };
+
+// The picture is shown in low bands, so that a repaint of the running ring over
+// the card draws each on the spot: together they show the whole picture once, in
+// its place, each at most `pieceRows` device rows, and the window shows what the
+// picture holds, with no seam between them.
+TEST(DiagonalGradientTest, IsShownInLowBandsThatMeetWithoutASeam)
+{
+    struct Case
+    {
+        QSizeF size;
+        QPointF at;
+    };
+    // each after the one before: bands added, taken away, moved
+    const Case cases[] = {
+        {{300, 125}, {10, 20}}, {{300, 16}, {10, 20}}, {{300, 17}, {10, 20}},
+        {{120, 300}, {10, 20}}, {{120, 300}, {30, 5}},  {{200, 7.5}, {30, 5}},
+    };
+    QQuickView view;
+    view.resize(340, 340);
+    view.setColor(Qt::white);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const qreal scale = view.effectiveDevicePixelRatio();
+    WatchedGradient gradient;
+    gradient.setFrom(QColor(200, 0, 0, 200));
+    gradient.setTo(QColor(0, 0, 200, 120));
+    gradient.setRadius(14);
+    gradient.setSheen(QColor(255, 255, 255, 140));
+    gradient.setBorder(QColor(0, 120, 0));
+    gradient.setParentItem(view.contentItem());
+    for (const auto& [size, at] : cases) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " at " << at.x() << "," << at.y());
+        gradient.setSize(size);
+        gradient.setPosition(at);
+        // a grab syncs the scene and draws it
+        const QImage shown = view.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QSize picture(std::ceil(size.width() * scale), std::ceil(size.height() * scale));
+        const std::vector<WatchedGradient::Piece> pieces = gradient.pieces();
+        ASSERT_FALSE(pieces.empty());
+        qreal row = 0;
+        for (const WatchedGradient::Piece& piece : pieces) {
+            EXPECT_LE(piece.source.height(), DiagonalGradient::pieceRows);
+            EXPECT_EQ(piece.source, QRectF(0, row, picture.width(), piece.source.height()));
+            EXPECT_EQ(piece.rect, QRectF(QPointF(0, row / scale), piece.source.size() / scale));
+            row += piece.source.height();
+        }
+        EXPECT_EQ(row, picture.height()) << "the bands cover the picture";
+
+        QImage expected(view.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(scale);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        painter.translate(at);
+        gradient.paint(&painter);
+        painter.end();
+        ASSERT_EQ(shown.size(), expected.size());
+        int worst = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            }
+        }
+        EXPECT_LE(worst, 2) << "the window shows the picture as painted";
+    }
+    gradient.setParentItem(nullptr);
+}
 
 // Most task cards hide their gradient (only the running one shows it): a hidden
 // gradient lets its picture go, and paints one again when shown.

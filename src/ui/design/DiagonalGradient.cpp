@@ -14,26 +14,60 @@
 
 namespace {
 
-// The picture and the texture made of it: the texture is the one copy kept.
+// The picture and the texture made of it, shown in bands across its width (see
+// `pieceRows`): the texture is the one copy kept. The bands are made with the node:
+// the software renderer places a node added under a live one of this kind as if at
+// the window's origin, so a picture of another height takes a new node.
 class GradientNode : public QSGNode
 {
 public:
-    explicit GradientNode(QQuickWindow* window) : m_image(window->createImageNode())
+    GradientNode(QQuickWindow* window, int pieces) : m_window(window)
     {
-        m_image->setFiltering(QSGTexture::Linear);
-        appendChildNode(m_image);
+        for (int i = 0; i < pieces; ++i) {
+            QSGImageNode* piece = window->createImageNode();
+            piece->setFiltering(QSGTexture::Linear);
+            appendChildNode(piece);
+        }
     }
 
-    void setPicture(QQuickWindow* window, const QImage& image)
+    static int piecesFor(const QSize& picture)
     {
-        m_texture.reset(window->createTextureFromImage(image));
-        m_image->setTexture(m_texture.get());
+        return (picture.height() + DiagonalGradient::pieceRows - 1) / DiagonalGradient::pieceRows;
     }
-    void setRect(const QRectF& rect) { m_image->setRect(rect); }
+
+    void setPicture(const QImage& image)
+    {
+        // the pieces let go of the old texture before it goes
+        std::unique_ptr<QSGTexture> old = std::move(m_texture);
+        m_texture.reset(m_window->createTextureFromImage(image));
+        m_pictureSize = image.size();
+        m_shownAt = {};
+        for (QSGNode* piece = firstChild(); piece; piece = piece->nextSibling())
+            static_cast<QSGImageNode*>(piece)->setTexture(m_texture.get());
+    }
+
+    // Whole device pixels from `topLeft`, `scale` of them to a point.
+    void place(QPointF topLeft, qreal scale)
+    {
+        const QRectF at(topLeft, QSizeF(m_pictureSize) / scale);
+        if (at == m_shownAt)
+            return;
+        m_shownAt = at;
+        int top = 0;
+        for (QSGNode* node = firstChild(); node; node = node->nextSibling()) {
+            auto* piece = static_cast<QSGImageNode*>(node);
+            const int rows = std::min(DiagonalGradient::pieceRows, m_pictureSize.height() - top);
+            piece->setSourceRect(QRectF(0, top, m_pictureSize.width(), rows));
+            piece->setRect(QRectF(topLeft.x(), topLeft.y() + top / scale, at.width(), rows / scale));
+            top += rows;
+        }
+    }
 
 private:
-    QSGImageNode* m_image;
+    QQuickWindow* m_window;
     std::unique_ptr<QSGTexture> m_texture;
+    QSize m_pictureSize;
+    QRectF m_shownAt;
 };
 
 QSize pictureSize(const QRectF& area, qreal scale)
@@ -155,23 +189,25 @@ QSGNode* DiagonalGradient::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
         delete gradient;
         return nullptr;
     }
-    if (!gradient) {
-        gradient = new GradientNode(window());
+    if (!gradient)
         m_pictureChanged = true;
-    }
     if (m_pictureChanged) {
         const qreal scale = window()->effectiveDevicePixelRatio();
         QImage image(pictureSize(area, scale), QImage::Format_ARGB32_Premultiplied);
+        if (!gradient || gradient->childCount() != GradientNode::piecesFor(image.size())) {
+            delete gradient;
+            gradient = new GradientNode(window(), GradientNode::piecesFor(image.size()));
+        }
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         paint(&painter);
         painter.end();
-        gradient->setPicture(window(), image);
+        gradient->setPicture(image);
         m_pictureChanged = false;
     }
     // whole pixels, the last one only partly covered: shown as drawn, not stretched
     const qreal scale = window()->effectiveDevicePixelRatio();
-    gradient->setRect(QRectF(area.topLeft(), QSizeF(pictureSize(area, scale)) / scale));
+    gradient->place(area.topLeft(), scale);
     return gradient;
 }

@@ -30,6 +30,14 @@ class DiagonalGradient : public QQuickItem
 public:
     explicit DiagonalGradient(QQuickItem* parent = nullptr);
 
+    // The picture is shown in bands of at most this many device rows. The software
+    // renderer draws a picture once through all of the dirty region over it, and the
+    // raster painter hands a draw of 96 or more spans (a row's run inside the clip)
+    // to the thread pool and waits: under the running ring (its two sides and the dot,
+    // a few spans a row) a band this low is drawn on the spot, where one picture of
+    // the card's height cost a few hand-offs every frame.
+    static constexpr int pieceRows = 16;
+
     QColor from() const { return m_from; }
     void setFrom(const QColor& color);
     QColor to() const { return m_to; }
