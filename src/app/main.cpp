@@ -26,6 +26,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <malloc.h>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
@@ -60,6 +61,10 @@ int refuseToStart(const QString& why)
 
 int main(int argc, char* argv[])
 {
+    // One heap for every thread. The QML loader's and the workers' arenas of their own
+    // each kept pages their few live blocks pin (~2 MB once every page has been
+    // seen); the app's threads seldom allocate at the same moment.
+    mallopt(M_ARENA_MAX, 1);
     // The global hotkey needs X11: under Wayland the app runs through XWayland.
     if (X11HotkeySource::waylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
