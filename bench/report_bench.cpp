@@ -168,6 +168,9 @@ struct RunningApp
         // the page the loader shows now (the one left may not be gone yet)
         auto* loader = window ? window->findChild<QQuickItem*>(QStringLiteral("pageLoader")) : nullptr;
         auto* item = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+        // a page named by file sits in a loader of its own
+        if (item && item->objectName() != QStringLiteral("reportsPage"))
+            item = item->property("item").value<QQuickItem*>();
         return item && item->objectName() == QStringLiteral("reportsPage")
             ? item->property("model").value<ReportsPageModel*>()
             : nullptr;
