@@ -95,52 +95,34 @@ Item {
     }
     // Every page but home is named by file: a type named here is compiled with this
     // file at launch, whether or not the page is ever opened, and is never let go.
+    component PageFile: Loader {
+        required property string file // relative to this file
+        required property var properties
+        focus: true
+        Component.onCompleted: setSource(Qt.resolvedUrl(file), properties)
+    }
     Component {
         id: projectsPage
-        Loader {
-            focus: true
-            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/projects/ProjectsPage.qml"),
-                                             { theme: view.theme, services: view.projectPages })
-        }
+        PageFile { file: "../ui/projects/ProjectsPage.qml"; properties: ({ theme: view.theme, services: view.projectPages }) }
     }
     Component {
         id: reportsPage
-        Loader {
-            focus: true
-            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/reports/ReportsPage.qml"),
-                                             { theme: view.theme, services: view.reports, ai: view.ai })
-        }
+        PageFile { file: "../ui/reports/ReportsPage.qml"; properties: ({ theme: view.theme, services: view.reports, ai: view.ai }) }
     }
     Component {
         id: dictionaryPage
-        Loader {
-            focus: true
-            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/dictionary/DictionaryPage.qml"),
-                                             { theme: view.theme, services: view.projectPages })
-        }
+        PageFile { file: "../ui/dictionary/DictionaryPage.qml"; properties: ({ theme: view.theme, services: view.projectPages }) }
     }
     Component {
         id: settingsPage
-        Loader {
-            focus: true
-            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/settings/SettingsPage.qml"),
-                                             { theme: view.theme, settings: view.settings, updates: view.updates })
-        }
+        PageFile { file: "../ui/settings/SettingsPage.qml"; properties: ({ theme: view.theme, settings: view.settings, updates: view.updates }) }
     }
     Component {
         id: accountPage
-        Loader {
-            focus: true
-            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/account/AccountPage.qml"),
-                                             { theme: view.theme, services: view.signIn })
-        }
+        PageFile { file: "../ui/account/AccountPage.qml"; properties: ({ theme: view.theme, services: view.signIn }) }
     }
     Component {
         id: signInPage
-        Loader {
-            focus: true
-            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/account/SignInPage.qml"),
-                                             { theme: view.theme, services: view.signIn, layout: "page" })
-        }
+        PageFile { file: "../ui/account/SignInPage.qml"; properties: ({ theme: view.theme, services: view.signIn, layout: "page" }) }
     }
 }

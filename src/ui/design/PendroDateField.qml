@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Pendro
 
 // A date in a box like the text input; a click (or Space, Return, Down) opens the
@@ -89,17 +88,10 @@ Item {
         cursorShape: Qt.PointingHandCursor
     }
 
-    T.Popup {
+    DropdownPopup {
         id: popup
-        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                                contentWidth + leftPadding + rightPadding)
-        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                                 contentHeight + topPadding + bottomPadding)
         y: field.height + 6
         width: 300
-        padding: 0
-        focus: true
-        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         onOpened: if (popover.item) popover.item.forceActiveFocus()
         // The keyboard goes on from the field; a click elsewhere then takes it on.
         onClosed: field.forceActiveFocus()

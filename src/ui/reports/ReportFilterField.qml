@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Pendro
 
 // The project filter: a field that shows the current choice and opens the list
@@ -86,18 +85,11 @@ Item {
         function onIsOpenChanged() { field.filter.isOpen ? popup.open() : popup.close() }
     }
 
-    T.Popup {
+    DropdownPopup {
         id: popup
-        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                                contentWidth + leftPadding + rightPadding)
-        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                                 contentHeight + topPadding + bottomPadding)
         objectName: "filterMenu"
         y: field.height + 6
         width: 220
-        padding: 0
-        focus: true
-        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         onClosed: field.filter.dismiss()
         onOpened: menuColumn.forceActiveFocus()
         background: CardSurface {
