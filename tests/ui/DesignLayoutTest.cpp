@@ -326,13 +326,12 @@ TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)
         })", {400, 120}));
     QQuickItem* halo = item("halo");
     ASSERT_TRUE(halo);
-    QList<QQuickItem*> outlines;
-    for (QQuickItem* child : item("ring")->childItems())
-        outlines.append(child);
-    ASSERT_EQ(outlines.size(), 2);
+    // the glow and the line are one outline
+    const QList<QQuickItem*> outlines = item("ring")->childItems();
+    ASSERT_EQ(outlines.size(), 1);
+    QQuickItem* outline = outlines.first();
     QSignalSpy haloChanges(halo, SIGNAL(changed()));
-    QSignalSpy glowChanges(outlines[0], SIGNAL(changed()));
-    QSignalSpy lineChanges(outlines[1], SIGNAL(changed()));
+    QSignalSpy outlineChanges(outline, SIGNAL(changed()));
 
     const auto ring = [](const QImage& shot) { return QColor(shot.pixel(21, 50)).blue(); }; // on the left line
     const auto haloPixels = [](const QImage& shot) { return shot.copy(300, 40, 16, 16); };
@@ -347,8 +346,8 @@ TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)
     });
     EXPECT_TRUE(ringMoved);
     EXPECT_TRUE(haloMoved);
-    EXPECT_EQ(haloChanges.count() + glowChanges.count() + lineChanges.count(), 0);
-    for (QQuickItem* still : {outlines[0], outlines[1], halo}) {
+    EXPECT_EQ(haloChanges.count() + outlineChanges.count(), 0);
+    for (QQuickItem* still : {outline, halo}) {
         EXPECT_EQ(still->opacity(), 1);
         EXPECT_EQ(still->scale(), 1);
     }
@@ -474,15 +473,20 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
     {
         qreal radius;
         bool glow;
+        bool line; // a glow's line, at its own opacity, over it
     };
-    for (const Case c : {Case{14, false}, Case{14, true}, Case{4, true}, Case{30, false}}) {
+    for (const Case c : {Case{14, false, false}, Case{14, true, false}, Case{4, true, false}, Case{30, false, false},
+                         Case{14, true, true}, Case{4, true, true}}) {
         const QByteArray qml = QStringLiteral(R"(
             Rectangle {
                 id: box
                 required property ThemeManager theme
                 readonly property color tint: "#3b7dd8"
                 color: "white"
-                RingOutline { x: 40; y: 40; width: 200; height: 90; radius: %1; color: box.tint; glow: %2 }
+                RingOutline {
+                    x: 40; y: 40; width: 200; height: 90; radius: %1; color: box.tint; glow: %2
+                    line: %3; restOpacity: %2 ? 0.6 : 1; lineRestOpacity: 0.45
+                }
                 Item {
                     id: drawn
                     x: 340; y: 40; width: 200; height: 90
@@ -498,11 +502,13 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
                             border.width: 3
                             border.color: Qt.rgba(box.tint.r, box.tint.g, box.tint.b, 0.45 - index * 0.1)
                             antialiasing: true
+                            opacity: 0.6
                         }
                     }
                     Rectangle {
                         anchors.fill: parent
-                        visible: !%2
+                        visible: !%2 || %3
+                        opacity: %2 ? 0.45 : 1
                         radius: %1
                         color: "transparent"
                         border.width: 2
@@ -510,7 +516,7 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
                         antialiasing: true
                     }
                 }
-            })").arg(c.radius).arg(c.glow ? u"true" : u"false").toUtf8();
+            })").arg(c.radius).arg(c.glow ? u"true" : u"false").arg(c.line ? u"true" : u"false").toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
         QImage shot;
         ASSERT_TRUE(processEventsUntil([&] {
@@ -518,8 +524,9 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
             return !shot.isNull() && shot.pixel(140, c.glow ? 37 : 40) != qRgb(255, 255, 255);
         }));
         const HalvesDifference d = compareHalves(shot.convertToFormat(QImage::Format_RGB32));
-        EXPECT_LE(d.worst, 48) << "radius " << c.radius << " glow " << c.glow << " at " << d.at.x() << "," << d.at.y();
-        EXPECT_LT(d.visible, 200) << "radius " << c.radius << " glow " << c.glow;
+        EXPECT_LE(d.worst, 48) << "radius " << c.radius << " glow " << c.glow << " line " << c.line << " at " << d.at.x()
+                               << "," << d.at.y();
+        EXPECT_LT(d.visible, 200) << "radius " << c.radius << " glow " << c.glow << " line " << c.line;
         root.reset();
     }
 }

@@ -16,7 +16,7 @@ NinePatchPicture NinePatchPicture::blank(int border)
     return picture;
 }
 
-NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle)
+NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle) : m_window(window)
 {
     for (QSGImageNode*& edge : m_edges) {
         edge = window->createImageNode();
@@ -33,13 +33,70 @@ NinePatchNode::~NinePatchNode() = default;
 
 void NinePatchNode::setPicture(QQuickWindow* window, const NinePatchPicture& picture)
 {
+    m_window = window;
     m_border = picture.border;
     m_depth = picture.depth > 0 ? std::min(picture.depth, picture.border) : picture.border;
     if (m_middle)
         m_middle->setColor(picture.image.pixelColor(m_border, m_border));
-    m_texture.reset(window->createTextureFromImage(picture.image));
+    m_under = picture.image;
+    m_over = {};
+    setTexture(picture.image);
+}
+
+void NinePatchNode::setTexture(const QImage& image)
+{
+    // the pieces let go of the old texture before it goes
+    std::unique_ptr<QSGTexture> old = std::move(m_texture);
+    m_texture.reset(m_window->createTextureFromImage(image));
     for (QSGImageNode* edge : m_edges)
         edge->setTexture(m_texture.get());
+}
+
+void NinePatchNode::setOverlay(const QImage& over, qreal rest, qreal lit)
+{
+    m_over = over.size() == m_under.size() ? over : QImage();
+    m_overRest = rest;
+    m_overLit = lit;
+    m_shownUnder = m_shownOver = -1;
+    if (m_over.isNull())
+        setTexture(m_under);
+    showOpacity();
+}
+
+namespace {
+
+// Each channel of a premultiplied pixel times `f` / 255, rounded: two channels at a time.
+QRgb scaled(QRgb pixel, uint f)
+{
+    const auto two = [f](uint channels) {
+        const uint t = channels * f + 0x00800080;
+        return ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    };
+    return two(pixel & 0x00ff00ff) | (two((pixel >> 8) & 0x00ff00ff) << 8);
+}
+
+} // namespace
+
+QImage NinePatchNode::laid(const QImage& under, qreal underOpacity, const QImage& over, qreal overOpacity)
+{
+    QImage result(under.size(), QImage::Format_ARGB32_Premultiplied);
+    const uint a = uint(std::lround(std::clamp<qreal>(underOpacity, 0, 1) * 255));
+    const uint b = uint(std::lround(std::clamp<qreal>(overOpacity, 0, 1) * 255));
+    for (int y = 0; y < result.height(); ++y) {
+        const auto* lower = reinterpret_cast<const QRgb*>(under.constScanLine(y));
+        const auto* upper = reinterpret_cast<const QRgb*>(over.constScanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            if ((upper[x] | lower[x]) == 0) { // most of an outline's picture is clear
+                line[x] = 0;
+                continue;
+            }
+            // premultiplied: the upper pixel, then what of the lower one shows through it
+            const QRgb top = scaled(upper[x], b);
+            line[x] = top + scaled(scaled(lower[x], a), 255 - qAlpha(top));
+        }
+    }
+    return result;
 }
 
 void NinePatchNode::setRect(const QRectF& outer, qreal scale)
@@ -105,10 +162,26 @@ void NinePatchNode::setBreath(const PacerState& breath, qreal rest, qreal lit)
     m_rest = rest;
     m_lit = lit;
     setFlag(UsePreprocess, breath.running);
-    setOpacity(breathOpacity(breath, rest, lit));
+    showOpacity();
+}
+
+void NinePatchNode::showOpacity()
+{
+    const qreal under = breathOpacity(m_breath, m_rest, m_lit);
+    if (m_over.isNull()) {
+        setOpacity(under);
+        return;
+    }
+    setOpacity(1);
+    const qreal over = breathOpacity(m_breath, m_overRest, m_overLit);
+    if (under == m_shownUnder && over == m_shownOver)
+        return;
+    m_shownUnder = under;
+    m_shownOver = over;
+    setTexture(laid(m_under, under, m_over, over));
 }
 
 void NinePatchNode::preprocess()
 {
-    setOpacity(breathOpacity(m_breath, m_rest, m_lit));
+    showOpacity();
 }

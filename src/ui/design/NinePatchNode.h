@@ -31,7 +31,10 @@ struct NinePatchPicture
 // its edges and middle stretched from the one pixel between the corners. The
 // picture is drawn once; a new size only moves the pieces. Without a middle the
 // inside is left empty (an outline). Its opacity can breathe with a pacer, worked
-// out as each frame is drawn.
+// out as each frame is drawn. A second picture of the same size can lie over it
+// with a breath of its own: the two are laid together as each frame is drawn and
+// shown through the one set of pieces, where two nodes would give the software
+// renderer twice the pieces to walk and paint every frame.
 class NinePatchNode : public QSGOpacityNode
 {
 public:
@@ -45,11 +48,27 @@ public:
     // rest, or while `breath` runs rest + (lit - rest) * its value
     void setBreath(const PacerState& breath, qreal rest, qreal lit);
     static qreal breathOpacity(const PacerState& breath, qreal rest, qreal lit);
+    // The picture over the first one and its opacities (a null image: none). Set
+    // after `setPicture`, with the breath.
+    void setOverlay(const QImage& over, qreal rest, qreal lit);
+    // `over` at `overOpacity` laid on `under` at `underOpacity`, as painting them in
+    // turn would (premultiplied pictures of one size).
+    static QImage laid(const QImage& under, qreal underOpacity, const QImage& over, qreal overOpacity);
 
     void preprocess() override;
 
 private:
+    void setTexture(const QImage& image);
+    void showOpacity();
+
+    QQuickWindow* m_window;
     std::unique_ptr<QSGTexture> m_texture;
+    QImage m_under; // with an overlay: the picture beneath it
+    QImage m_over;
+    qreal m_overRest = 1;
+    qreal m_overLit = 1;
+    qreal m_shownUnder = -1; // the opacities the texture shows
+    qreal m_shownOver = -1;
     int m_border = 0;
     int m_depth = 0;
     std::array<QSGImageNode*, 8> m_edges{};

@@ -6,11 +6,15 @@
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
 
+#include <utility>
+
 // The running ring's drawing around a rounded shape the size of the item: its
 // line (2 wide, inside the edge) or its glow (four outlines 3 wide, from 2 to 11
 // outside, each fainter). Drawn once into a small picture and shown as eight
 // pieces along the edges, nothing inside: a breath (a change of opacity) repaints
-// that band only, and the shape's size never draws it again.
+// that band only, and the shape's size never draws it again. A glow can hold the
+// line too (`line`), breathing with opacities of its own: the two are laid together
+// as each frame is drawn and shown through one set of pieces.
 class RingOutline : public NinePatchItem
 {
     Q_OBJECT
@@ -26,6 +30,11 @@ class RingOutline : public NinePatchItem
     Q_PROPERTY(qreal litOpacity READ litOpacity WRITE setLitOpacity NOTIFY changed)
     // The opacity drawn now (read when asked; changes of state notify).
     Q_PROPERTY(qreal shownOpacity READ shownOpacity NOTIFY changed)
+    // A glow's line, over it, and its opacities.
+    Q_PROPERTY(bool line READ line WRITE setLine NOTIFY changed)
+    Q_PROPERTY(qreal lineRestOpacity READ lineRestOpacity WRITE setLineRestOpacity NOTIFY changed)
+    Q_PROPERTY(qreal lineLitOpacity READ lineLitOpacity WRITE setLineLitOpacity NOTIFY changed)
+    Q_PROPERTY(qreal lineShownOpacity READ lineShownOpacity NOTIFY changed)
 public:
     explicit RingOutline(QQuickItem* parent = nullptr);
 
@@ -42,11 +51,20 @@ public:
     qreal litOpacity() const { return m_litOpacity; }
     void setLitOpacity(qreal opacity);
     qreal shownOpacity() const;
+    bool line() const { return m_line; }
+    void setLine(bool line);
+    qreal lineRestOpacity() const { return m_lineRestOpacity; }
+    void setLineRestOpacity(qreal opacity);
+    qreal lineLitOpacity() const { return m_lineLitOpacity; }
+    void setLineLitOpacity(qreal opacity);
+    qreal lineShownOpacity() const;
 
     // How far the drawing reaches outside the shape.
     static qreal reach(bool glow);
     // The drawing around a square shape one device pixel long between its corners.
     static NinePatchPicture picture(qreal radius, const QColor& color, bool glow, qreal scale);
+    // The glow and the line, each in a picture of the glow's size.
+    static std::pair<NinePatchPicture, NinePatchPicture> glowAndLine(qreal radius, const QColor& color, qreal scale);
 
 Q_SIGNALS:
     void changed();
@@ -58,6 +76,7 @@ protected:
 
 private:
     void redraw();
+    bool showsLine() const { return m_glow && m_line; }
 
     qreal m_radius = 0;
     QColor m_color = Qt::black;
@@ -65,4 +84,9 @@ private:
     PacerLink m_breath;
     qreal m_restOpacity = 1;
     qreal m_litOpacity = 1;
+    bool m_line = false;
+    qreal m_lineRestOpacity = 1;
+    qreal m_lineLitOpacity = 1;
+    // the line's picture, drawn with the glow's
+    mutable QImage m_linePicture;
 };

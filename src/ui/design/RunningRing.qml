@@ -33,29 +33,24 @@ Item {
     readonly property bool still: theme.reduceMotion
     // what the outlines breathe with; none while still or never started
     readonly property Pacer breathing: pulsing && !still ? breath : null
-    readonly property real ringOpacity: line.shownOpacity
-    readonly property real glowOpacity: glowLine.shownOpacity
+    readonly property real ringOpacity: outline.lineShownOpacity
+    readonly property real glowOpacity: outline.shownOpacity
 
-    // The line and its glow, each drawn once and shown along the edges only: a
+    // The glow and the line over it, drawn once and shown along the edges only: a
     // breath repaints that band, not the card beneath, which the software renderer
-    // would otherwise redraw every frame. Their nodes follow the breath as they draw.
+    // would otherwise redraw every frame. Its node lays the two together with their
+    // opacities as it draws: a breath touches neither this item nor any binding.
     RingOutline {
-        id: glowLine
+        id: outline
         anchors.fill: parent
         radius: root.radius
         color: root.color
         glow: true
+        line: true
         breath: root.breathing
         restOpacity: root.still ? 0.3 : 0.15
         litOpacity: 0.6
-    }
-    RingOutline {
-        id: line
-        anchors.fill: parent
-        radius: root.radius
-        color: root.color
-        breath: root.breathing
-        restOpacity: root.still ? 0.7 : 0.45
-        litOpacity: 1
+        lineRestOpacity: root.still ? 0.7 : 0.45
+        lineLitOpacity: 1
     }
 }
