@@ -465,6 +465,51 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheShadowDrawnWhole)
     }
 }
 
+// A glow of another colour in a shadow's picture looks as its own shadow beneath
+// the others would: a running card's glow under the card's shadows.
+TEST_F(DesignWindowTest, AGlowInTheShadowsPictureLooksAsAShadowBeneath)
+{
+    struct Case
+    {
+        const char* name;
+        qreal glowStrength, nearStrength;
+    };
+    for (const Case c : {Case{"glow", 0.5, 0}, Case{"glow and near shadow", 0.5, 0.4}, Case{"faint glow", 0.18, 0.06}}) {
+        const QByteArray qml = QStringLiteral(R"(
+            Rectangle {
+                id: box
+                required property ThemeManager theme
+                color: "white"
+                SoftShadow {
+                    x: 40; y: 40; width: 200; height: 90; radius: 14
+                    blur: 6; offsetY: 4; strength: 0.6
+                    nearBlur: 1; nearOffsetY: 1; nearStrength: %2
+                    glowColor: "#3b7dd8"; glowBlur: 24; glowOffsetY: 8; glowStrength: %1
+                }
+                SoftShadow {
+                    x: 340; y: 40; width: 200; height: 90; radius: 14
+                    blur: 24; offsetY: 8; strength: %1; color: "#3b7dd8"
+                }
+                SoftShadow {
+                    x: 340; y: 40; width: 200; height: 90; radius: 14
+                    blur: 6; offsetY: 4; strength: 0.6
+                    nearBlur: 1; nearOffsetY: 1; nearStrength: %2
+                }
+            })").arg(c.glowStrength).arg(c.nearStrength).toUtf8();
+        ASSERT_TRUE(show(qml.constData(), {600, 200}));
+        QImage shot;
+        ASSERT_TRUE(processEventsUntil([&] {
+            shot = window.grabWindow();
+            return !shot.isNull() && shot.pixel(140, 135) != qRgb(255, 255, 255);
+        }));
+        const HalvesDifference d = compareHalves(shot.convertToFormat(QImage::Format_RGB32));
+        // the glow lies on the shadows' whole pixels, which may be half a pixel from
+        // where a picture of its own would lie
+        EXPECT_LE(d.worst, 4) << c.name << " at " << d.at.x() << "," << d.at.y();
+        root.reset();
+    }
+}
+
 // The running ring's line and glow are drawn once and shown along the edges; they
 // look as the bordered rounded rectangles they stand for.
 TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)

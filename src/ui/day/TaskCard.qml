@@ -124,17 +124,19 @@ Item {
     }
 
     // The running card's accent glow and the lift under the pointer; neither is
-    // made while it would not show.
+    // made while it would not show. At rest the glow lies in the surface's shadow
+    // picture: the ring's band repaints one shadow, not two.
+    readonly property real glowStrength: dark ? 0.25 : 0.18
     SoftShadow {
         objectName: "runningGlow"
         anchors.fill: parent
-        visible: taskCard.shownRunning > 0
+        visible: taskCard.shownRunning > 0 && !taskCard.settled
         opacity: taskCard.shownRunning
         radius: 14
         blur: 24
         offsetY: 8
         color: taskCard.tc.accent
-        strength: taskCard.dark ? 0.25 : 0.18
+        strength: taskCard.glowStrength
     }
     SoftShadow {
         objectName: "hoverLift"
@@ -152,6 +154,10 @@ Item {
         theme: taskCard.theme
         // the running card at rest draws its outline into its gradient's picture
         stroke: taskCard.settled ? "transparent" : taskCard.stroke
+        glowColor: taskCard.tc.accent
+        glowBlur: 24
+        glowOffsetY: 8
+        glowStrength: taskCard.settled ? taskCard.glowStrength : 0
         // the sheen: white fading out from the top edge to the middle. It covers
         // the top half only (a rounded gradient is painted as a path, and under the
         // running ring every frame): its lower corners lie a radius past the

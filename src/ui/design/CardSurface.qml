@@ -3,7 +3,8 @@ import Pendro
 
 // The surface of cards and settings sections: paper, rounded corners, an
 // optional outline and two soft shadows (stronger in the dark set), drawn as one
-// where the surface is tall enough for their joint picture's corners.
+// where the surface is tall enough for their joint picture's corners. A glow of
+// another colour beneath them (`glow...`) lies in the same picture.
 Item {
     id: root
     required property ThemeManager theme
@@ -11,6 +12,11 @@ Item {
     property real radius: 14
     property real lineWidth: 1
     default property alias content: inside.data
+    property color glowColor: "transparent"
+    property real glowBlur: 0
+    property real glowOffsetY: 0
+    // none while 0
+    property real glowStrength: 0
 
     readonly property bool dark: theme.colors.isDark
 
@@ -26,6 +32,10 @@ Item {
         nearBlur: 1
         nearOffsetY: 1
         nearStrength: root.joined ? root.nearStrength : 0
+        glowColor: root.glowColor
+        glowBlur: root.glowBlur
+        glowOffsetY: root.glowOffsetY
+        glowStrength: root.glowStrength
     }
     SoftShadow {
         anchors.fill: parent

@@ -71,6 +71,33 @@ void SoftShadow::setColor(const QColor& color)
         redraw();
 }
 
+void SoftShadow::setGlowColor(const QColor& color)
+{
+    if (assign(m_glow.color, color) && m_glow.strength > 0)
+        redraw();
+}
+
+void SoftShadow::setGlowBlur(qreal blur)
+{
+    const qreal joint = jointHeight();
+    if (assign(m_glow.blur, std::max<qreal>(0, blur)) && m_glow.strength > 0)
+        redraw(joint);
+}
+
+void SoftShadow::setGlowOffsetY(qreal offsetY)
+{
+    const qreal joint = jointHeight();
+    if (assign(m_glow.offsetY, offsetY) && m_glow.strength > 0)
+        redraw(joint);
+}
+
+void SoftShadow::setGlowStrength(qreal strength)
+{
+    const qreal joint = jointHeight();
+    if (assign(m_glow.strength, strength))
+        redraw(joint);
+}
+
 void SoftShadow::redraw()
 {
     pictureChanged();
@@ -90,17 +117,37 @@ void SoftShadow::setOffsetY(qreal offsetY)
     if (assign(m_main.offsetY, offsetY)) {
         if (jointHeight() != joint)
             Q_EMIT jointHeightChanged();
-        // only moves the pieces, unless the near shadow lies in the picture relative to it
-        if (m_near.strength > 0)
+        // only moves the pieces, unless another layer lies in the picture relative to it
+        if (m_near.strength > 0 || m_glow.strength > 0)
             pictureChanged();
         update();
         Q_EMIT changed();
     }
 }
 
-std::span<const SoftShadow::Layer> SoftShadow::layers() const
+SoftShadow::Layer SoftShadow::glowLayer() const
 {
-    return std::span<const Layer>(m_layers, m_near.strength > 0 ? 2 : 1);
+    Layer glow = m_glow;
+    glow.color.setAlpha(255);
+    return glow;
+}
+
+QVarLengthArray<SoftShadow::Layer, 3> SoftShadow::layers() const
+{
+    QVarLengthArray<Layer, 3> shown{m_main};
+    if (m_near.strength > 0)
+        shown.append(m_near);
+    if (m_glow.strength > 0)
+        shown.append(glowLayer());
+    return shown;
+}
+
+QVarLengthArray<SoftShadow::Layer, 3> SoftShadow::jointLayers() const
+{
+    QVarLengthArray<Layer, 3> joint{m_main, m_near};
+    if (m_glow.strength > 0)
+        joint.append(glowLayer());
+    return joint;
 }
 
 NinePatchPicture SoftShadow::picture(qreal scale) const
@@ -110,10 +157,16 @@ NinePatchPicture SoftShadow::picture(qreal scale) const
 
 qreal SoftShadow::reach(std::span<const Layer> layers)
 {
-    qreal reach = 0;
-    for (const Layer& layer : layers)
-        reach = std::max(reach, layer.blur / 2 + std::abs(layer.offsetY - layers.front().offsetY));
-    return reach;
+    qreal shadows = 0, all = 0;
+    for (const Layer& layer : layers) {
+        const qreal reach = layer.blur / 2 + std::abs(layer.offsetY - layers.front().offsetY);
+        all = std::max(all, reach);
+        if (!layer.color.isValid())
+            shadows = std::max(shadows, reach);
+    }
+    // A glow reaches further by whole pixels: the picture lies on the pixels where
+    // the shadows' own would, and takes in a glow without moving them.
+    return shadows + std::ceil(all - shadows);
 }
 
 qreal SoftShadow::corner(qreal radius, std::span<const Layer> layers)
@@ -130,7 +183,8 @@ qreal SoftShadow::corner(qreal radius, std::span<const Layer> layers)
 qreal SoftShadow::jointHeight() const
 {
     // the picture's two corners, the outer reach above and below taken off
-    return 2 * (corner(m_radius, m_layers) - reach(m_layers)) + 1;
+    const QVarLengthArray<Layer, 3> joint = jointLayers();
+    return 2 * (corner(m_radius, joint) - reach(joint)) + 1;
 }
 
 QRectF SoftShadow::outer() const
@@ -177,6 +231,11 @@ NinePatchPicture SoftShadow::picture(qreal radius, std::span<const Layer> layers
     const int side = picture.image.width();
     const qreal extent = side / scale;
     const QRectF shape(out, out, extent - 2 * out, extent - 2 * out);
+    const auto opacity = [&](const Layer& layer, QPointF point) {
+        const QRectF below = shape.translated(0, layer.offsetY - layers.front().offsetY);
+        return opacityAt(layer.blur, layer.strength, scale, outside(below, radius, point));
+    };
+    const bool glows = std::any_of(layers.begin(), layers.end(), [](const Layer& l) { return l.color.isValid(); });
     for (int y = 0; y < side; ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.image.scanLine(y));
         for (int x = 0; x < side; ++x) {
@@ -184,12 +243,30 @@ NinePatchPicture SoftShadow::picture(qreal radius, std::span<const Layer> layers
             // the shadows laid over each other, as painting them one by one would
             qreal clear = 1;
             for (const Layer& layer : layers) {
-                const QRectF below = shape.translated(0, layer.offsetY - layers.front().offsetY);
-                clear *= 1 - opacityAt(layer.blur, layer.strength, scale, outside(below, radius, middle));
+                if (!layer.color.isValid())
+                    clear *= 1 - opacity(layer, middle);
             }
             QColor c = color;
             c.setAlphaF(float(1 - clear));
-            line[x] = qPremultiply(c.rgba());
+            if (!glows) {
+                line[x] = qPremultiply(c.rgba());
+                continue;
+            }
+            // the glows beneath, then the shadows over them (premultiplied)
+            qreal r = 0, g = 0, b = 0, a = 0;
+            const auto paint = [&](const QColor& colour, qreal alpha) {
+                r = colour.redF() * alpha + r * (1 - alpha);
+                g = colour.greenF() * alpha + g * (1 - alpha);
+                b = colour.blueF() * alpha + b * (1 - alpha);
+                a = alpha + a * (1 - alpha);
+            };
+            for (const Layer& layer : layers) {
+                if (layer.color.isValid())
+                    paint(layer.color, opacity(layer, middle));
+            }
+            paint(color, 1 - clear);
+            const auto level = [](qreal v) { return std::clamp(int(v * 255 + 0.5), 0, 255); };
+            line[x] = qRgba(level(r), level(g), level(b), level(a));
         }
     }
     return picture;

@@ -3,6 +3,7 @@
 #include "ui/design/NinePatchItem.h"
 
 #include <QColor>
+#include <QVarLengthArray>
 #include <QtQml/qqmlregistration.h>
 
 #include <span>
@@ -15,7 +16,8 @@
 // textured pieces in the scene, whatever the layers, and a size change moves them
 // without drawing again. A second, closer shadow of the same colour (`near...`) can
 // lie in the same picture: one set of pieces for both, where two items would give the
-// software renderer twice the nodes to walk and paint.
+// software renderer twice the nodes to walk and paint. So can a glow of another
+// colour beneath them (`glow...`): a running card's accent glow.
 class SoftShadow : public NinePatchItem
 {
     Q_OBJECT
@@ -36,13 +38,21 @@ class SoftShadow : public NinePatchItem
     // each show their own.
     // (Its own signal: a binding on it may set the near strength, which `changed` tells.)
     Q_PROPERTY(qreal jointHeight READ jointHeight NOTIFY jointHeightChanged)
+    // The glow beneath both, in its own colour (its alpha is not used): none while
+    // its strength is 0.
+    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor NOTIFY changed)
+    Q_PROPERTY(qreal glowBlur READ glowBlur WRITE setGlowBlur NOTIFY changed)
+    Q_PROPERTY(qreal glowOffsetY READ glowOffsetY WRITE setGlowOffsetY NOTIFY changed)
+    Q_PROPERTY(qreal glowStrength READ glowStrength WRITE setGlowStrength NOTIFY changed)
 public:
-    // One shadow of the picture: its blur, how far below the shape it lies, its strength.
+    // One shadow of the picture: its blur, how far below the shape it lies, its
+    // strength, and its colour when not the picture's (drawn beneath those that are).
     struct Layer
     {
         qreal blur = 0;
         qreal offsetY = 0;
         qreal strength = 0;
+        QColor color = {};
     };
 
     explicit SoftShadow(QQuickItem* parent = nullptr);
@@ -64,6 +74,14 @@ public:
     qreal nearStrength() const { return m_near.strength; }
     void setNearStrength(qreal strength);
     qreal jointHeight() const;
+    QColor glowColor() const { return m_glow.color; }
+    void setGlowColor(const QColor& color);
+    qreal glowBlur() const { return m_glow.blur; }
+    void setGlowBlur(qreal blur);
+    qreal glowOffsetY() const { return m_glow.offsetY; }
+    void setGlowOffsetY(qreal offsetY);
+    qreal glowStrength() const { return m_glow.strength; }
+    void setGlowStrength(qreal strength);
 
     // How far a point lies outside a rounded rectangle (inside: below 0).
     static qreal outside(const QRectF& shape, qreal radius, QPointF point);
@@ -93,12 +111,16 @@ private:
     void redraw();
     // and tells of a new joint height
     void redraw(qreal jointBefore);
-    // The shown layers: the shadow, and the near one when it has a strength.
-    std::span<const Layer> layers() const;
+    // The shown layers: the shadow, the near one and the glow when they have a strength.
+    QVarLengthArray<Layer, 3> layers() const;
+    // Those the joint height holds: the near one whatever its strength.
+    QVarLengthArray<Layer, 3> jointLayers() const;
+    // The glow as a layer: in its own colour, fully opaque.
+    Layer glowLayer() const;
 
     qreal m_radius = 0;
-    Layer m_layers[2];
-    Layer& m_main = m_layers[0];
-    Layer& m_near = m_layers[1];
+    Layer m_main;
+    Layer m_near;
+    Layer m_glow{0, 0, 0, Qt::black};
     QColor m_color = Qt::black;
 };
