@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
 
@@ -85,7 +86,12 @@ void SymbolIcon::paint(QPainter* painter) const
         QColor fill = m_color;
         fill.setAlphaF(fill.alphaF() * part.opacity);
         painter->setBrush(fill);
-        painter->drawPath(part.path);
+        // Drawn from a copy: the raster engine keeps its own form of a path it fills
+        // with the path, and the symbol's paths are kept for the whole run.
+        QPainterPath path;
+        path.setFillRule(part.path.fillRule());
+        path.addPath(part.path);
+        painter->drawPath(path);
     }
 }
 
