@@ -1,37 +1,16 @@
 #include "ui/design/SymbolIcon.h"
 
 #include "ui/design/ImagePainter.h"
+#include "ui/design/SharedPictures.h"
 #include "ui/design/SymbolTable.h"
 
-#include <QCache>
 #include <QHash>
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
 
 #include <cmath>
-#include <functional>
-
-namespace {
-
-// The pictures last drawn, by symbol, colour and pixel size. A picture outlives its
-// entry for as long as a texture shows it; the entries only let the next icon alike
-// share it rather than draw its own.
-QImage sharedPicture(const QString& key, const std::function<QImage()>& draw)
-{
-    static QMutex lock;
-    static QCache<QString, QImage> pictures(64);
-    QMutexLocker locked(&lock);
-    if (const QImage* picture = pictures.object(key))
-        return *picture;
-    const QImage picture = draw();
-    pictures.insert(key, new QImage(picture));
-    return picture;
-}
-
-} // namespace
 
 SymbolIcon::SymbolIcon(QQuickItem* parent) : QQuickItem(parent)
 {
@@ -100,11 +79,10 @@ QImage SymbolIcon::picture(qreal scale) const
     const QSize pixels(std::ceil(width() * scale), std::ceil(height() * scale));
     if (m_symbol.isNull() || pixels.isEmpty())
         return {};
-    const QString key = QStringLiteral("%1 %2 %3x%4 %5x%6")
-                            .arg(m_name, m_color.name(QColor::HexArgb))
-                            .arg(width()).arg(height())
-                            .arg(pixels.width()).arg(pixels.height());
-    return sharedPicture(key, [&] {
+    using SharedPictures::keyOf;
+    const QString key = QStringLiteral("icon %1 %2 %3x%4 %5").arg(m_name, m_color.name(QColor::HexArgb),
+                                                               keyOf(width()), keyOf(height()), keyOf(scale));
+    return SharedPictures::picture(key, [&] {
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         ImagePainter painter(&image);
