@@ -95,6 +95,8 @@ private:
     void redraw(qreal jointBefore);
     // The shown layers: the shadow, and the near one when it has a strength.
     std::span<const Layer> layers() const;
+    // The picture's pixels, `border` of them a corner's worth.
+    static QImage draw(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale, int border);
 
     qreal m_radius = 0;
     Layer m_layers[2];
