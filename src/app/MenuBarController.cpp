@@ -7,6 +7,7 @@
 #include "store/AppStore.h"
 #include "store/TimeTick.h"
 #include "ui/day/DayRows.h"
+#include "ui/design/ImagePainter.h"
 #include "ui/design/SymbolPath.h"
 #include "ui/design/SymbolTable.h"
 
@@ -26,16 +27,17 @@ QList<QImage> iconPictures(const QString& symbol)
     for (int size : {16, 22, 32, 48}) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.scale(size / shape.viewBox.width(), size / shape.viewBox.height());
-        painter.translate(-shape.viewBox.topLeft());
-        for (const SymbolPath::Part& part : shape.parts) {
-            painter.setOpacity(part.opacity);
-            painter.fillPath(part.path, QColor(0x9a, 0x9a, 0x9a));
+        {
+            ImagePainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.scale(size / shape.viewBox.width(), size / shape.viewBox.height());
+            painter.translate(-shape.viewBox.topLeft());
+            for (const SymbolPath::Part& part : shape.parts) {
+                painter.setOpacity(part.opacity);
+                painter.fillPath(part.path, QColor(0x9a, 0x9a, 0x9a));
+            }
         }
-        painter.end();
         pictures.append(image);
     }
     return pictures;

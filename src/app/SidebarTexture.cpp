@@ -31,6 +31,48 @@ Palette palette(bool dark)
             withAlpha(Qt::black, 0.12), withAlpha(Qt::black, 0.08), QColor(79, 109, 107)};
 }
 
+void paintPicture(QImage* image, const QRectF& area, bool dark)
+{
+    const Palette p = palette(dark);
+    ImagePainter painter(image);
+    painter.fillRect(area, p.base);
+
+    const QPointF glowCentre(area.width() * 0.28, area.height() * 0.18);
+    QRadialGradient glow(glowCentre, 320, glowCentre, 6);
+    glow.setColorAt(0, p.glow);
+    glow.setColorAt(1, withAlpha(p.glow, 0));
+    painter.fillRect(area, glow);
+
+    QLinearGradient sheen(area.topLeft(), area.bottomLeft());
+    sheen.setColorAt(0, p.sheen);
+    sheen.setColorAt(0.5, Qt::transparent);
+    sheen.setColorAt(1, p.shade);
+    painter.fillRect(area, sheen);
+
+    QLinearGradient edge(area.topLeft(), area.topRight());
+    edge.setColorAt(0, Qt::transparent);
+    edge.setColorAt(0.5, Qt::transparent);
+    edge.setColorAt(1, p.edge);
+    painter.fillRect(area, edge);
+
+    // The grain is a layer of its own, composited as a whole over the rest.
+    QImage grain(image->size(), QImage::Format_ARGB32_Premultiplied);
+    grain.setDevicePixelRatio(image->devicePixelRatio());
+    grain.fill(Qt::transparent);
+    {
+        QPainter dots(&grain);
+        dots.setRenderHint(QPainter::Antialiasing);
+        dots.setPen(Qt::NoPen);
+        for (const GrainDot& dot : sidebarGrainDots()) {
+            dots.setBrush(withAlpha(p.grain, dot.a));
+            dots.drawEllipse(QRectF(dot.x * area.width(), dot.y * area.height(), 1, 1));
+        }
+    }
+    painter.setCompositionMode(dark ? QPainter::CompositionMode_Overlay : QPainter::CompositionMode_Multiply);
+    painter.setOpacity(dark ? 0.7 : 0.55);
+    painter.drawImage(area, grain);
+}
+
 } // namespace
 
 SidebarTexture::SidebarTexture(QQuickItem* parent)
@@ -53,46 +95,9 @@ QImage SidebarTexture::render(QSize size, qreal scale, bool dark)
 {
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
-    const Palette p = palette(dark);
-    const QRectF area(QPointF(0, 0), QSizeF(size));
-    ImagePainter painter(&image);
-    painter.fillRect(area, p.base);
-
-    const QPointF glowCentre(area.width() * 0.28, area.height() * 0.18);
-    QRadialGradient glow(glowCentre, 320, glowCentre, 6);
-    glow.setColorAt(0, p.glow);
-    glow.setColorAt(1, withAlpha(p.glow, 0));
-    painter.fillRect(area, glow);
-
-    QLinearGradient sheen(area.topLeft(), area.bottomLeft());
-    sheen.setColorAt(0, p.sheen);
-    sheen.setColorAt(0.5, Qt::transparent);
-    sheen.setColorAt(1, p.shade);
-    painter.fillRect(area, sheen);
-
-    QLinearGradient edge(area.topLeft(), area.topRight());
-    edge.setColorAt(0, Qt::transparent);
-    edge.setColorAt(0.5, Qt::transparent);
-    edge.setColorAt(1, p.edge);
-    painter.fillRect(area, edge);
-
-    // The grain is a layer of its own, composited as a whole over the rest.
-    QImage grain(image.size(), QImage::Format_ARGB32_Premultiplied);
-    grain.setDevicePixelRatio(scale);
-    grain.fill(Qt::transparent);
-    {
-        QPainter dots(&grain);
-        dots.setRenderHint(QPainter::Antialiasing);
-        dots.setPen(Qt::NoPen);
-        for (const GrainDot& dot : sidebarGrainDots()) {
-            dots.setBrush(withAlpha(p.grain, dot.a));
-            dots.drawEllipse(QRectF(dot.x * area.width(), dot.y * area.height(), 1, 1));
-        }
-    }
-    painter.setCompositionMode(dark ? QPainter::CompositionMode_Overlay : QPainter::CompositionMode_Multiply);
-    painter.setOpacity(dark ? 0.7 : 0.55);
-    painter.drawImage(area, grain);
-    return image;
+    paintPicture(&image, QRectF(QPointF(0, 0), QSizeF(size)), dark);
+    // The picture is opaque: kept at three bytes a pixel, with the same pixels.
+    return std::move(image).convertToFormat(QImage::Format_RGB888);
 }
 
 void SidebarTexture::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -80,4 +80,53 @@ TEST(SymbolIconTest, FillsInTheGivenColourOnly)
     EXPECT_FALSE(icon.valid());
 }
 
+struct SharingCase
+{
+    const char* name;
+    QColor color;
+    QSizeF size;
+    qreal scale;
+    bool shared; // with a 16 by 16 "plus" in (31, 111, 115) at scale 1
+    QSize pixels;
+};
+
+TEST(SymbolIconTest, IconsAlikeShareOnePictureAndOthersGetTheirOwn)
+{
+    SymbolIcon first;
+    first.setName(QStringLiteral("plus"));
+    first.setColor(QColor(31, 111, 115));
+    first.setSize(QSizeF(16, 16));
+    const QImage reference = first.picture(1);
+    ASSERT_EQ(reference.size(), QSize(16, 16));
+
+    const SharingCase cases[] = {
+        {"plus", QColor(31, 111, 115), {16, 16}, 1, true, {16, 16}},
+        {"plus", QColor(31, 111, 116), {16, 16}, 1, false, {16, 16}},
+        {"plus", QColor(31, 111, 115), {20, 20}, 1, false, {20, 20}},
+        {"plus", QColor(31, 111, 115), {16, 16}, 2, false, {32, 32}},
+        {"plus", QColor(31, 111, 115), {10.5, 10.5}, 1, false, {11, 11}},
+    };
+    for (const SharingCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4 at %5").arg(QLatin1String(c.name), c.color.name())
+                         .arg(c.size.width()).arg(c.size.height()).arg(c.scale).toStdString());
+        SymbolIcon icon;
+        icon.setName(QString::fromLatin1(c.name));
+        icon.setColor(c.color);
+        icon.setSize(c.size);
+        const QImage picture = icon.picture(c.scale);
+        EXPECT_EQ(picture.size(), c.pixels);
+        EXPECT_EQ(picture.constBits() == reference.constBits(), c.shared);
+    }
+
+    // nothing to show, nothing drawn
+    SymbolIcon none;
+    none.setName(QStringLiteral("no.such.symbol"));
+    none.setSize(QSizeF(16, 16));
+    EXPECT_TRUE(none.picture(1).isNull());
+    SymbolIcon empty;
+    empty.setName(QStringLiteral("plus"));
+    empty.setSize(QSizeF(0, 0));
+    EXPECT_TRUE(empty.picture(1).isNull());
+}
+
 } // namespace

@@ -67,7 +67,7 @@ Item {
             // Where the viewport's sight begins, in this item; it follows scrolling
             // (a shift of what lies above shows at the next scroll, within the cache).
             readonly property real sightTop: page.viewport
-                ? (page.viewport.contentY, page.viewport.height,
+                ? (page.viewport.contentY, page.viewport.height, page.viewport.contentHeight, cardsArea.y,
                    cardsArea.mapFromItem(page.viewport.contentItem, 0, page.viewport.contentY).y)
                 : 0
 

@@ -1,5 +1,7 @@
 #include "ui/design/DiagonalGradient.h"
 
+#include "ui/design/ImagePainter.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -200,9 +202,10 @@ QSGNode* DiagonalGradient::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
         }
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
-        QPainter painter(&image);
-        paint(&painter);
-        painter.end();
+        {
+            ImagePainter painter(&image);
+            paint(&painter);
+        }
         gradient->setPicture(image);
         m_pictureChanged = false;
     }

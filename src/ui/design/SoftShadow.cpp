@@ -1,5 +1,7 @@
 #include "ui/design/SoftShadow.h"
 
+#include "ui/design/SharedPictures.h"
+
 #include <QtMath>
 
 #include <algorithm>
@@ -225,9 +227,21 @@ NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& col
 
 NinePatchPicture SoftShadow::picture(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale)
 {
-    const qreal out = reach(layers);
     // Past this, from the outer edge inwards, every layer of every shadow runs straight.
-    NinePatchPicture picture = NinePatchPicture::blank(qCeil(corner(radius, layers) * scale));
+    const int border = qCeil(corner(radius, layers) * scale);
+    // Cards alike cast shadows alike: one picture serves them all.
+    using SharedPictures::keyOf;
+    QString key = QStringLiteral("shadow %1 %2 %3").arg(keyOf(radius), color.name(QColor::HexArgb), keyOf(scale));
+    for (const Layer& layer : layers)
+        key += QStringLiteral(" %1/%2/%3/%4").arg(keyOf(layer.blur), keyOf(layer.offsetY), keyOf(layer.strength),
+                                                  layer.color.isValid() ? layer.color.name(QColor::HexArgb) : QString());
+    return {SharedPictures::picture(key, [&] { return draw(radius, layers, color, scale, border); }), border};
+}
+
+QImage SoftShadow::draw(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale, int border)
+{
+    const qreal out = reach(layers);
+    NinePatchPicture picture = NinePatchPicture::blank(border);
     const int side = picture.image.width();
     const qreal extent = side / scale;
     const QRectF shape(out, out, extent - 2 * out, extent - 2 * out);
@@ -269,5 +283,5 @@ NinePatchPicture SoftShadow::picture(qreal radius, std::span<const Layer> layers
             line[x] = qRgba(level(r), level(g), level(b), level(a));
         }
     }
-    return picture;
+    return picture.image;
 }

@@ -117,6 +117,8 @@ private:
     QVarLengthArray<Layer, 3> jointLayers() const;
     // The glow as a layer: in its own colour, fully opaque.
     Layer glowLayer() const;
+    // The picture's pixels, `border` of them a corner's worth.
+    static QImage draw(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale, int border);
 
     qreal m_radius = 0;
     Layer m_main;

@@ -3,12 +3,14 @@
 #include "ui/design/SymbolPath.h"
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // An icon by its symbol name, filled with one colour (a theme colour as a rule).
-// 16 by 16 unless sized otherwise.
-class SymbolIcon : public QQuickPaintedItem
+// 16 by 16 unless sized otherwise. Shown as a picture that icons of the same
+// symbol, colour and size share: a list repeats a few icons many times.
+class SymbolIcon : public QQuickItem
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(Icon)
@@ -28,14 +30,24 @@ public:
     // Read once per symbol for the life of the process.
     static SymbolPath symbol(const QString& name);
 
-    void paint(QPainter* painter) override;
+    // Draws the icon over the item's size.
+    void paint(QPainter* painter) const;
+    // The picture shown at `scale` device pixels to a point; null when there is none.
+    QImage picture(qreal scale) const;
 
 Q_SIGNALS:
     void nameChanged();
     void colorChanged();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
+    void repaint();
+
     QString m_name;
     QColor m_color = Qt::black;
     SymbolPath m_symbol;
+    bool m_pictureChanged = true;
 };
