@@ -250,6 +250,18 @@ void waitForFigures(RunningApp& a)
     processEventsUntil([&] { return a.framesDrawn > drawn; }, std::chrono::minutes(1));
 }
 
+// The page shown is drawn and the one left let go (its collection is queued two
+// turns after the choice), as they are by the time a user chooses again: else
+// the page left would be let go in the turn that makes the next.
+void settleOnPage(RunningApp& a)
+{
+    const int drawn = a.framesDrawn;
+    a.window->update();
+    processEventsUntil([&] { return a.framesDrawn > drawn; }, std::chrono::minutes(1));
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
 // From the sidebar's choice of Reports to the month's figures on the page.
 void BM_PageFirstFigures(benchmark::State& state)
 {
@@ -258,7 +270,7 @@ void BM_PageFirstFigures(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         a.select("home");
-        QCoreApplication::processEvents();
+        settleOnPage(a);
         StallMeter meter;
         state.ResumeTiming();
         a.select("reports");

@@ -318,6 +318,8 @@ TEST_F(ReportsWindowTest, MonthQuarterAndCustomRangeFilteredByProjectAndUntagged
     QObject* menu = page()->findChild<QObject*>(QStringLiteral("filterMenu"));
     ASSERT_TRUE(menu);
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+    // its rows are made as it opens, and laid out before it is drawn
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
     const auto* content = menu->property("contentItem").value<QQuickItem*>();
     const auto* surface = menu->property("background").value<QQuickItem*>();
     ASSERT_TRUE(content && surface);

@@ -79,7 +79,9 @@ CardSurface {
                         height: card.areaHeight
                         radius: 3
                         clip: true
-                        color: card.tc.isDark ? Qt.rgba(1, 1, 1, 0.03) : Qt.rgba(0, 0, 0, 0.03)
+                        // the faint shade laid on the card's paper here: a track this tall
+                        // drawn translucent is handed to the painting threads and waited for
+                        color: Qt.tint(card.tc.paper, card.tc.isDark ? Qt.rgba(1, 1, 1, 0.03) : Qt.rgba(0, 0, 0, 0.03))
                         Rectangle {
                             objectName: "plainBar"
                             visible: !bar.stacked

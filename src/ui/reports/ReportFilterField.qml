@@ -108,8 +108,9 @@ Item {
                 focus: true
                 Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus()
                 Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus()
+                // made on opening, as the date fields' popovers are: not with the page
                 Repeater {
-                    model: field.model.filterOptions
+                    model: popup.visible ? field.model.filterOptions : []
                     Column {
                         id: option
                         required property var modelData

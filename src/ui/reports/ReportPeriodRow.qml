@@ -56,65 +56,70 @@ Item {
         }
     }
 
-    Row {
+    // Made only while the period is custom: two date fields, each with its drop-down.
+    Loader {
         id: customRow
         objectName: "customRow"
-        visible: row.custom
+        active: row.custom
+        visible: active
         width: parent.width
-        spacing: 12
-        Column {
-            spacing: 4
-            Text {
-                text: "From"
-                textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: row.tc.inkDim
+        sourceComponent: Row {
+            id: fields
+            spacing: 12
+            Column {
+                spacing: 4
+                Text {
+                    text: "From"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: row.tc.inkDim
+                }
+                PendroDateField {
+                    objectName: "customFrom"
+                    width: 160
+                    theme: row.theme
+                    calendar: row.model.services.calendar
+                    date: row.period.customFrom
+                    lower: row.model.customFromLower
+                    upper: row.model.customFromUpper
+                    onPicked: chosen => row.period.customFrom = chosen
+                }
             }
-            PendroDateField {
-                objectName: "customFrom"
-                width: 160
-                theme: row.theme
-                calendar: row.model.services.calendar
-                date: row.period.customFrom
-                lower: row.model.customFromLower
-                upper: row.model.customFromUpper
-                onPicked: chosen => row.period.customFrom = chosen
+            Column {
+                spacing: 4
+                Text {
+                    text: "To"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: row.tc.inkDim
+                }
+                PendroDateField {
+                    objectName: "customTo"
+                    width: 160
+                    theme: row.theme
+                    calendar: row.model.services.calendar
+                    date: row.period.customTo
+                    lower: row.model.customToLower
+                    upper: row.model.customToUpper
+                    onPicked: chosen => row.period.customTo = chosen
+                }
             }
-        }
-        Column {
-            spacing: 4
-            Text {
-                text: "To"
-                textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: row.tc.inkDim
+            Item {
+                width: Math.max(0, fields.width - 2 * 160 - 3 * 12 - customLabel.implicitWidth)
+                height: 1
             }
-            PendroDateField {
-                objectName: "customTo"
-                width: 160
-                theme: row.theme
-                calendar: row.model.services.calendar
-                date: row.period.customTo
-                lower: row.model.customToLower
-                upper: row.model.customToUpper
-                onPicked: chosen => row.period.customTo = chosen
-            }
-        }
-        Item {
-            width: Math.max(0, customRow.width - 2 * 160 - 3 * 12 - customLabel.implicitWidth)
-            height: 1
-        }
-        // level with the date fields
-        Item {
-            width: customLabel.implicitWidth
-            height: customRow.height
-            PeriodLabel {
-                id: customLabel
-                objectName: "customPeriodLabel"
-                text: row.period.periodLabel
-                color: row.tc.ink
-                anchors.verticalCenter: parent.bottom
-                anchors.verticalCenterOffset: -20
+            // level with the date fields
+            Item {
+                width: customLabel.implicitWidth
+                height: fields.height
+                PeriodLabel {
+                    id: customLabel
+                    objectName: "customPeriodLabel"
+                    text: row.period.periodLabel
+                    color: row.tc.ink
+                    anchors.verticalCenter: parent.bottom
+                    anchors.verticalCenterOffset: -20
+                }
             }
         }
     }
