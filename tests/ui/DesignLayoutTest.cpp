@@ -54,6 +54,16 @@ protected:
         return root.get();
     }
     QQuickItem* item(const char* name) { return findIn(root.get(), QLatin1String(name)); }
+    // The window as drawn, once what shows at `drawn` is no longer the white beneath.
+    QImage grabOnceDrawnAt(QPoint drawn)
+    {
+        QImage shot;
+        EXPECT_TRUE(processEventsUntil([&] {
+            shot = window.grabWindow();
+            return !shot.isNull() && shot.pixel(drawn) != qRgb(255, 255, 255);
+        }));
+        return shot.convertToFormat(QImage::Format_RGB32);
+    }
     static QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
     MemoryUserDefaults defaults;
@@ -437,13 +447,8 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheShadowDrawnWhole)
                 }
             })").arg(c.radius).arg(c.blur).arg(c.offsetY).arg(c.strength).arg(QLatin1String(c.color)).toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
-        QImage shot;
-        ASSERT_TRUE(processEventsUntil([&] {
-            shot = window.grabWindow();
-            return !shot.isNull() && shot.pixel(140, 85 + int(c.offsetY)) != qRgb(255, 255, 255);
-        }));
+        QImage shot = grabOnceDrawnAt({140, 85 + int(c.offsetY)});
         // the right half: the same shadow worked out pixel by pixel over the whole shape
-        shot = shot.convertToFormat(QImage::Format_RGB32);
         const QColor tint(QLatin1String(c.color));
         // placed as the shadow's picture is, on whole pixels
         const qreal reach = c.blur / 2;
@@ -497,12 +502,7 @@ TEST_F(DesignWindowTest, AGlowInTheShadowsPictureLooksAsAShadowBeneath)
                 }
             })").arg(c.glowStrength).arg(c.nearStrength).toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
-        QImage shot;
-        ASSERT_TRUE(processEventsUntil([&] {
-            shot = window.grabWindow();
-            return !shot.isNull() && shot.pixel(140, 135) != qRgb(255, 255, 255);
-        }));
-        const HalvesDifference d = compareHalves(shot.convertToFormat(QImage::Format_RGB32));
+        const HalvesDifference d = compareHalves(grabOnceDrawnAt({140, 135}));
         // the glow lies on the shadows' whole pixels, which may be half a pixel from
         // where a picture of its own would lie
         EXPECT_LE(d.worst, 4) << c.name << " at " << d.at.x() << "," << d.at.y();
@@ -563,12 +563,7 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
                 }
             })").arg(c.radius).arg(c.glow ? u"true" : u"false").arg(c.line ? u"true" : u"false").toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
-        QImage shot;
-        ASSERT_TRUE(processEventsUntil([&] {
-            shot = window.grabWindow();
-            return !shot.isNull() && shot.pixel(140, c.glow ? 37 : 40) != qRgb(255, 255, 255);
-        }));
-        const HalvesDifference d = compareHalves(shot.convertToFormat(QImage::Format_RGB32));
+        const HalvesDifference d = compareHalves(grabOnceDrawnAt({140, c.glow ? 37 : 40}));
         EXPECT_LE(d.worst, 48) << "radius " << c.radius << " glow " << c.glow << " line " << c.line << " at " << d.at.x()
                                << "," << d.at.y();
         EXPECT_LT(d.visible, 200) << "radius " << c.radius << " glow " << c.glow << " line " << c.line;
