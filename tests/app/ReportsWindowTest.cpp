@@ -17,6 +17,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
+#include "ui/design/PacedParts.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/design/ToneColor.h"
 #include "ui/reports/ReportsPageModel.h"
@@ -410,4 +411,8 @@ TEST_F(ReportsWindowTest, OpenedAgainThePageShowsWholeFromItsFirstFrame)
     choose(QStringLiteral("reports"));
     ASSERT_TRUE(processEventsUntil([&] { return framesShown > 0; }));
     EXPECT_EQ(missing, QStringList());
+    // its parts kept out of the turns of the window's frames
+    auto* parts = page()->findChild<PacedParts*>();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->window(), window);
 }
