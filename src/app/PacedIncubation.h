@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/design/QuietTurn.h"
+
 #include <QObject>
 #include <QQmlIncubationController>
-#include <QTimer>
 
 #include <chrono>
 
@@ -19,7 +20,7 @@ public:
     explicit PacedIncubation(std::chrono::milliseconds slice, QObject* parent = nullptr);
 
     // A frame of this window keeps the next slice out of its turn.
-    void followFrames(QQuickWindow* window);
+    void followFrames(QQuickWindow* window) { m_turn.followFrames(window); }
 
 protected:
     void incubatingObjectCountChanged(int count) override;
@@ -28,6 +29,5 @@ private:
     void nextSlice();
 
     std::chrono::milliseconds m_slice;
-    QTimer m_nextTurn;
-    bool m_frameSinceSlice = false;
+    QuietTurn m_turn;
 };

@@ -17,6 +17,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
+#include "ui/design/PacedParts.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/design/ToneColor.h"
 #include "ui/reports/ReportsPageModel.h"
@@ -379,4 +380,39 @@ TEST_F(ReportsWindowTest, EachExportIsReadBackFromWhereTheSavePanelSaidToPutIt)
     const QString text = QString::fromUtf8(pdf.out);
     EXPECT_TRUE(text.contains(QStringLiteral("Client Work"))) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Task 0"))) << text.left(400).toStdString();
+}
+
+// Made a part per turn, the page still shows whole from its first frame on: its
+// header never without the controls below it.
+TEST_F(ReportsWindowTest, OpenedAgainThePageShowsWholeFromItsFirstFrame)
+{
+    // chosen from an event, as a click is: the page left is deleted once it returns
+    ContentViewModel* content = app->root().content();
+    const auto choose = [content](const QString& section) {
+        QMetaObject::invokeMethod(content, [content, section] { content->selectSectionByName(section); }, Qt::QueuedConnection);
+    };
+    choose(QStringLiteral("home"));
+    ASSERT_TRUE(processEventsUntil([&] { return page() == nullptr; }));
+
+    int framesShown = 0;
+    QStringList missing;
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
+        QQuickItem* shown = page();
+        QQuickItem* header = shown ? findItem(shown, QStringLiteral("headerTitle")) : nullptr;
+        if (!header || !header->isVisible())
+            return;
+        ++framesShown;
+        for (const char* name : {"filterField", "exportCSV", "periodPicker", "periodLabel", "nextButton", "questionBarSlot"}) {
+            QQuickItem* part = findItem(shown, QString::fromLatin1(name));
+            if (!part || !part->isVisible())
+                missing << QString::fromLatin1(name);
+        }
+    });
+    choose(QStringLiteral("reports"));
+    ASSERT_TRUE(processEventsUntil([&] { return framesShown > 0; }));
+    EXPECT_EQ(missing, QStringList());
+    // its parts kept out of the turns of the window's frames
+    auto* parts = page()->findChild<PacedParts*>();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->window(), window);
 }

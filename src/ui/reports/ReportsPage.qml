@@ -18,8 +18,25 @@ PageScaffold {
         services: page.services
     }
 
+    // The page's parts past its header, made a part per turn after the page's own
+    // (each named by file, so its types load in its turn too), and shown together
+    // once all are made: no one turn makes the whole page, and no frame shows half.
+    PacedParts {
+        id: parts
+        count: 6
+        window: page.Window.window
+    }
+    component Part: Loader {
+        required property int order
+        required property string file
+        property var properties: ({ theme: page.theme, model: pageModel })
+        readonly property bool due: parts.made > order && file.length > 0
+        onDueChanged: if (due) setSource(Qt.resolvedUrl(file), properties)
+    }
+
     PageHeader {
         width: parent.width
+        visible: parts.done
         theme: page.theme
         section: "INSIGHTS"
         title: "Reports"
@@ -30,16 +47,17 @@ PageScaffold {
         objectName: "filterRow"
         width: parent.width
         height: 40 + 16
-        ReportFilterField {
-            theme: page.theme
-            model: pageModel
+        visible: parts.done
+        Part {
+            order: 0
+            file: "ReportFilterField.qml"
         }
-        ReportExportRow {
+        Part {
             anchors.right: parent.right
             width: Math.min(implicitWidth, parent.width - 200 - 8)
             height: 40
-            theme: page.theme
-            model: pageModel
+            order: 1
+            file: "ReportExportRow.qml"
         }
     }
 
@@ -47,6 +65,7 @@ PageScaffold {
         objectName: "reportContent"
         width: parent.width
         spacing: 16
+        visible: parts.done
 
         ErrorText {
             objectName: "exportError"
@@ -56,86 +75,51 @@ PageScaffold {
             visible: message.length > 0
         }
 
-        PendroSegmented {
-            objectName: "periodPicker"
+        Part {
             width: parent.width
-            theme: page.theme
-            options: [
-                { label: "Month", value: "month" },
-                { label: "Quarter", value: "quarter" },
-                { label: "Half Year", value: "half" },
-                { label: "Year", value: "year" },
-                { label: "Custom", value: "custom" }
-            ]
-            selection: page.period.range
-            onChosen: value => page.period.selectRange(value)
+            order: 2
+            file: "ReportPeriodPicker.qml"
         }
 
-        ReportPeriodRow {
+        Part {
             width: parent.width
-            theme: page.theme
-            model: pageModel
+            order: 3
+            file: "ReportPeriodRow.qml"
         }
 
-        NarrativeCard {
-            objectName: "narrativeSlot"
+        Loader {
             width: parent.width
             visible: pageModel.narrativeVisible
-            theme: page.theme
-            text: pageModel.narrative
-            caption: pageModel.narrativeCaption
+            active: parts.made > 4
+            sourceComponent: NarrativeCard {
+                objectName: "narrativeSlot"
+                theme: page.theme
+                text: pageModel.narrative
+                caption: pageModel.narrativeCaption
+            }
         }
 
-        QuestionBar {
-            objectName: "questionBarSlot"
+        Part {
             width: parent.width
             visible: page.ai !== null
-            theme: page.theme
-            services: page.ai
+            order: 5
+            file: page.ai !== null ? "QuestionBar.qml" : ""
+            properties: ({ theme: page.theme, services: page.ai, objectName: "questionBarSlot" })
         }
 
-        // The figures: faint while those of a new period or filter take a while.
-        // Made once the first report is in, a part per turn, rows included:
-        // made empty, they would make every row in the turn the report comes.
-        // Their rows come turns after the cards, so the figures show once all
-        // are made, never as cards that grow row by row.
+        // The figures, made once the first report is in, a part per turn, rows
+        // included: made empty, they would make every row in the turn the report
+        // comes. Named by file, as the parts above are.
         Loader {
             objectName: "figuresLoader"
             width: parent.width
             asynchronous: true
-            active: pageModel.figuresReady
-            sourceComponent: Column {
-                objectName: "figures"
-                spacing: 16
-                opacity: pageModel.figuresFaint ? 0.5 : 1
-                visible: chart.rowsMade && projects.rowsMade && tasks.rowsMade
-
-                ReportTotalCard {
-                    width: parent.width
-                    theme: page.theme
-                    model: pageModel
-                }
-                ReportChartCard {
-                    id: chart
-                    width: parent.width
-                    theme: page.theme
-                    model: pageModel
-                    visible: pageModel.bars.count > 0
-                }
-                ReportProjectList {
-                    id: projects
-                    width: parent.width
-                    theme: page.theme
-                    model: pageModel
-                    visible: pageModel.projects.count > 0
-                }
-                ReportTaskList {
-                    id: tasks
-                    width: parent.width
-                    theme: page.theme
-                    model: pageModel
-                    visible: pageModel.tasks.count > 0
-                }
+            readonly property bool due: pageModel.figuresReady
+            onDueChanged: make()
+            Component.onCompleted: make()
+            function make() {
+                if (due)
+                    setSource(Qt.resolvedUrl("ReportFigures.qml"), { theme: page.theme, model: pageModel })
             }
         }
     }
