@@ -24,6 +24,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
@@ -288,6 +289,18 @@ void BM_PageFirstFigures(benchmark::State& state)
 }
 BENCHMARK(BM_PageFirstFigures)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A click on the page's Previous or Next, as the user gives it: through the window,
+// so the app sees the input.
+void click(RunningApp& a, const char* button)
+{
+    auto* item = a.window->findChild<QQuickItem*>(QString::fromLatin1(button));
+    if (!item) {
+        std::fprintf(stderr, "report_bench: no %s on the page\n", button);
+        std::exit(1);
+    }
+    QTest::mouseClick(a.window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+}
+
 // Previous or Next on the open page, to that month's figures.
 void BM_PagePeriodChange(benchmark::State& state)
 {
@@ -298,7 +311,7 @@ void BM_PagePeriodChange(benchmark::State& state)
     int step = -1;
     for (auto _ : state) {
         StallMeter meter;
-        a.page()->period()->stepRange(step);
+        click(a, step < 0 ? "previousButton" : "nextButton");
         meter.tick();
         waitForFigures(a);
         meter.tick();

@@ -1,6 +1,7 @@
 #include "Composition.h"
 
 #include "AppNotices.h"
+#include "HeapTrim.h"
 #include "HomeModels.h"
 #include "MenuBarController.h"
 #include "PacedIncubation.h"
@@ -49,8 +50,6 @@
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
 
-#include <malloc.h>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <QCoreApplication>
@@ -83,12 +82,8 @@ public:
 class Composition::Shell final : public ShellServices
 {
 public:
-    explicit Shell(Composition& app) : m_app(app)
-    {
-        m_trimLater.setSingleShot(true);
-        m_trimLater.setInterval(trimDelay);
-        QObject::connect(&m_trimLater, &QTimer::timeout, [this] { trimHeap(); });
-    }
+    explicit Shell(Composition& app) : m_app(app), m_trim(*app.m_backgroundWork, trimQuiet) {}
+    void watchInput(QWindow* window) { m_trim.watch(window); }
 
     void installTray() override { m_app.m_menuBar->install(); }
     void startUpdater() override { m_app.m_updater->start(); }
@@ -117,31 +112,14 @@ public:
         m_app.m_engine->trimComponentCache();
         // A page's reads fill the database's page cache (up to 2 MB) that saves rarely need.
         m_app.m_defaults->releaseCache();
-        // A page of many rows leaves most of its heap free but kept by glibc. Giving
-        // it back takes tens of ms and holds the heap's lock throughout, so every
-        // allocation of the main thread waits for it: done while the next page is
-        // being made and drawn, it stalls that page's first frames. So it waits
-        // until the pages have stayed put a moment.
-        m_trimLater.start();
+        m_trim.request();
     }
 
 private:
-    static constexpr std::chrono::milliseconds trimDelay{1000};
-
-    // On a worker; one pass waits at most.
-    void trimHeap()
-    {
-        if (!m_trimQueued->exchange(true)) {
-            m_app.m_backgroundWork->start([queued = m_trimQueued] {
-                *queued = false;
-                malloc_trim(0);
-            });
-        }
-    }
+    static constexpr std::chrono::milliseconds trimQuiet{1000};
 
     Composition& m_app;
-    QTimer m_trimLater;
-    std::shared_ptr<std::atomic<bool>> m_trimQueued = std::make_shared<std::atomic<bool>>(false);
+    HeapTrim m_trim;
 };
 
 Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
@@ -435,6 +413,7 @@ bool Composition::showWindow()
     if (!shown)
         return false;
     m_incubation->followFrames(shown);
+    m_shell->watchInput(shown);
     // The window appears at once; the store reads its records (the last days) and
     // the file's full check begins right after its first frame.
     AppStore* store = m_store.get();
