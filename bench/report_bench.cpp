@@ -298,7 +298,11 @@ void click(RunningApp& a, const char* button)
         std::fprintf(stderr, "report_bench: no %s on the page\n", button);
         std::exit(1);
     }
-    QTest::mouseClick(a.window, Qt::LeftButton, {}, item->mapToScene(item->boundingRect().center()).toPoint());
+    const QPoint at = item->mapToScene(item->boundingRect().center()).toPoint();
+    // press and release come in turns of their own, as a hand gives them
+    QTest::mousePress(a.window, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(a.window, Qt::LeftButton, {}, at);
 }
 
 // Previous or Next on the open page, to that month's figures.
