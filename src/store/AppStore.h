@@ -411,6 +411,11 @@ private:
     // The stored days that an answer's records (and `range`) fall on join the records
     // in memory before the merge: it then compares with them and writes only what changed.
     void readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range);
+    // The same on another thread, before a pull's merge: the event loop turns
+    // meanwhile, and the merge then finds the days in memory.
+    QCoro::Task<> readHistoryForLater(const SyncPullResponse& response, const std::optional<DayRange>& range);
+    // Where the stored days that `readHistoryFor` reads begin; none when they are in memory.
+    std::optional<qint64> unreadStartFor(const SyncPullResponse& response, const std::optional<DayRange>& range) const;
     void observeSystemEvents();
     void stopStream();
     void onStreamConnected();
