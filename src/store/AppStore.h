@@ -32,6 +32,7 @@ class TokenStore;
 class SuppressionWindow;
 class SyncService;
 class TimeTick;
+class QThreadPool;
 class UserDefaults;
 
 // The central store: every task, time entry, switch record and project, the
@@ -73,6 +74,8 @@ public:
         // The app maps its first window before the history is read: it calls
         // `start` once that frame is shown. Tests start at once.
         bool startLater = false;
+        // Where long reads of the history run; none: Qt's global pool.
+        QThreadPool* workers = nullptr;
     };
 
     static inline const QString tasksKey = QStringLiteral("pendro:tasks");

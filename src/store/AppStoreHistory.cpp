@@ -140,7 +140,7 @@ void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
             return; // already on its way
     m_spansReading.append({from, to});
     const ViewedSpan view(m_currentDate, m_endDate.value_or(m_currentDate), m_deps.clock->timeZone());
-    QFuture<SpanRead> future = runOnPool([read, view, viewKey = currentViewKey()] {
+    QFuture<SpanRead> future = runOnPool(m_deps.workers, [read, view, viewKey = currentViewKey()] {
         SpanRead r = read();
         r.viewKey = viewKey;
         r.entriesInView.reserve(r.entries.size());

@@ -12,13 +12,14 @@
 #include <memory>
 #include <type_traits>
 
-template <typename Work> QFuture<std::invoke_result_t<Work&>> runOnPool(Work work)
+// On `pool`, or without one Qt's global pool (which, in the app, its painter keeps for itself).
+template <typename Work> QFuture<std::invoke_result_t<Work&>> runOnPool(QThreadPool* pool, Work work)
 {
     using Result = std::invoke_result_t<Work&>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    (pool ? pool : QThreadPool::globalInstance())->start([promise, work = std::move(work)]() mutable {
         promise->addResult(work());
         promise->finish();
     });

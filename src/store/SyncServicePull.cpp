@@ -63,9 +63,9 @@ struct DecodedPull
 };
 
 // A whole answer is megabytes of records: decoded on another thread.
-QFuture<DecodedPull> decodeElsewhere(const QByteArray& body)
+QFuture<DecodedPull> decodeElsewhere(QThreadPool* pool, const QByteArray& body)
 {
-    return runOnPool([body] {
+    return runOnPool(pool, [body] {
         DecodedPull d;
         d.response = SyncPullResponse::fromJson(body, &d.error);
         return d;
@@ -167,7 +167,7 @@ QCoro::Task<PullResult> SyncService::pull(std::optional<QString> query, std::opt
     }
     if (answer.status != 200)
         co_return PullError(SyncError::httpError(answer.status));
-    QFuture<DecodedPull> decoding = decodeElsewhere(answer.body);
+    QFuture<DecodedPull> decoding = decodeElsewhere(m_deps.workers, answer.body);
     co_await whenFinished(decoding);
     DecodedPull decoded = decoding.takeResult();
     if (!decoded.response)
