@@ -148,6 +148,8 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
 
     m_tick = std::make_unique<TimeTick>(clock.now());
     m_suppression = std::make_unique<SuppressionWindow>(clock);
+    // The app's own background work; Qt's global pool is left to its painter.
+    m_backgroundWork = std::make_unique<QThreadPool>();
     SyncOutbox::Dependencies outboxDeps;
     outboxDeps.defaults = m_defaults.get();
     outboxDeps.clock = &clock;
@@ -161,6 +163,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_outbox = std::make_unique<SyncOutbox>(outboxDeps);
     SyncService::Dependencies syncDeps{m_outbox.get(), &clock};
     syncDeps.backend = m_backend.get();
+    syncDeps.workers = m_backgroundWork.get();
     m_sync = std::make_unique<SyncService>(syncDeps);
     m_dictionary = std::make_unique<DictionaryManager>(DictionaryManager::Dependencies{
         m_defaults.get(), &clock, m_sync.get(), m_outbox.get(), m_suppression.get()});
@@ -190,6 +193,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
             m_auth->clearSession();
     };
     storeDeps.startLater = true; // read once the first frame is on screen
+    storeDeps.workers = m_backgroundWork.get();
     m_store = std::make_unique<AppStore>(storeDeps);
 
     // Telemetry: what an earlier run left behind is reported, then this run is watched.
@@ -215,8 +219,6 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     authDeps.hooks.resetTelemetry = [this] { resetTelemetryForSignOut(*m_voiceAnalytics, *m_analytics); };
     m_auth = std::make_unique<AuthService>(authDeps);
 
-    // The app's own background work; Qt's global pool is left to its painter.
-    m_backgroundWork = std::make_unique<QThreadPool>();
     m_voiceParser = std::make_unique<LocalVoiceParser>(desktop.embedding);
     const auto voiceUnauthorized = [this](const QString& sentToken) { m_sync->handleUnauthorized(sentToken); };
     m_voiceParse = std::make_unique<VoiceParseService>(

@@ -135,6 +135,8 @@ private:
     std::unique_ptr<BackendContext> m_backend;
     std::unique_ptr<TimeTick> m_tick;
     std::unique_ptr<SuppressionWindow> m_suppression;
+    // Outlives what hands it work (the store's reads, the sync service's decoding).
+    std::unique_ptr<QThreadPool> m_backgroundWork;
     std::unique_ptr<SyncOutbox> m_outbox;
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<DictionaryManager> m_dictionary;
@@ -144,7 +146,6 @@ private:
     std::unique_ptr<VoiceAnalytics> m_voiceAnalytics;
     std::unique_ptr<CrashReporter> m_crashReporter;
     std::unique_ptr<AuthService> m_auth;
-    std::unique_ptr<QThreadPool> m_backgroundWork;
     std::unique_ptr<LocalVoiceParser> m_voiceParser;
     std::unique_ptr<VoiceParseService> m_voiceParse;
     std::unique_ptr<VoiceAnalyticsLog> m_voiceLog;

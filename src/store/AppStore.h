@@ -32,6 +32,7 @@ class TokenStore;
 class SuppressionWindow;
 class SyncService;
 class TimeTick;
+class QThreadPool;
 class UserDefaults;
 
 // The central store: every task, time entry, switch record and project, the
@@ -73,6 +74,8 @@ public:
         // The app maps its first window before the history is read: it calls
         // `start` once that frame is shown. Tests start at once.
         bool startLater = false;
+        // Where long reads of the history run; none: Qt's global pool.
+        QThreadPool* workers = nullptr;
     };
 
     static inline const QString tasksKey = QStringLiteral("pendro:tasks");
@@ -411,6 +414,11 @@ private:
     // The stored days that an answer's records (and `range`) fall on join the records
     // in memory before the merge: it then compares with them and writes only what changed.
     void readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range);
+    // The same on another thread, before a pull's merge: the event loop turns
+    // meanwhile, and the merge then finds the days in memory.
+    QCoro::Task<> readHistoryForLater(const SyncPullResponse& response, const std::optional<DayRange>& range);
+    // Where the stored days that `readHistoryFor` reads begin; none when they are in memory.
+    std::optional<qint64> unreadStartFor(const SyncPullResponse& response, const std::optional<DayRange>& range) const;
     void observeSystemEvents();
     void stopStream();
     void onStreamConnected();

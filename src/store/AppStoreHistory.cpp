@@ -6,14 +6,12 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
+#include "store/PoolWork.h"
 #include "store/SyncPull.h"
 #include "store/ViewedSpan.h"
 
-
-#include <QFuture>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
+#include <QPointer>
+#include <QCoro/QCoroSignal>
 
 #include <limits>
 #include <memory>
@@ -141,11 +139,8 @@ void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
         if (a <= from && to <= b)
             return; // already on its way
     m_spansReading.append({from, to});
-    auto promise = std::make_shared<QPromise<SpanRead>>();
-    QFuture<SpanRead> future = promise->future();
-    promise->start();
     const ViewedSpan view(m_currentDate, m_endDate.value_or(m_currentDate), m_deps.clock->timeZone());
-    QThreadPool::globalInstance()->start([promise, read, view, viewKey = currentViewKey()] {
+    QFuture<SpanRead> future = runOnPool(m_deps.workers, [read, view, viewKey = currentViewKey()] {
         SpanRead r = read();
         r.viewKey = viewKey;
         r.entriesInView.reserve(r.entries.size());
@@ -154,8 +149,7 @@ void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
         r.logsInView.reserve(r.logs.size());
         for (const SwitchLog& l : std::as_const(r.logs))
             r.logsInView.append(view.contains(l.switchedAt));
-        promise->addResult(std::move(r));
-        promise->finish();
+        return r;
     });
     // Taken, not copied: the records move into the store's lists without a copy.
     auto* watcher = new QFutureWatcher<SpanRead>(this);
@@ -212,11 +206,11 @@ void AppStore::addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 rem
         recomputeDerived();
 }
 
-void AppStore::readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range)
+std::optional<qint64> AppStore::unreadStartFor(const SyncPullResponse& response, const std::optional<DayRange>& range) const
 {
     // Without a reader by stamps the merge works on what is in memory, as it can.
     if (isHistoryLoaded() || !m_deps.defaults->spanReader())
-        return;
+        return std::nullopt;
     std::optional<qint64> first;
     const auto take = [&](const QString& timestamp) {
         if (const auto ms = parseTimestampMs(timestamp, QTimeZone::utc()); ms && (!first || *ms < *first))
@@ -230,6 +224,29 @@ void AppStore::readHistoryFor(const SyncPullResponse& response, const std::optio
     if (range)
         if (const auto span = stampsOf(range->from, range->to, m_deps.clock->timeZone()))
             from = std::min(from, span->first);
-    if (!stampsInMemory(from, m_recentSince))
-        readHistorySpan(from, m_recentSince, false);
+    if (stampsInMemory(from, m_recentSince))
+        return std::nullopt;
+    return from;
+}
+
+void AppStore::readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range)
+{
+    if (const auto from = unreadStartFor(response, range))
+        readHistorySpan(*from, m_recentSince, false);
+}
+
+QCoro::Task<> AppStore::readHistoryForLater(const SyncPullResponse& response, const std::optional<DayRange>& range)
+{
+    const std::optional<qint64> from = unreadStartFor(response, range);
+    if (!from)
+        co_return;
+    QPointer<AppStore> self(this);
+    // A read that meets a removal is made again, one that fails reads the whole
+    // history: each ends with `historySpanRead`, until the days are in.
+    while (self && !stampsInMemory(*from, m_recentSince)) {
+        readHistorySpan(*from, m_recentSince, true);
+        if (stampsInMemory(*from, m_recentSince))
+            break; // a few days, read on the spot
+        co_await qCoro(this, &AppStore::historySpanRead);
+    }
 }

@@ -112,6 +112,9 @@ QCoro::Task<> AppStore::launchPullBody(CancelToken cancel)
             m_deps.stream->connect();
         co_return;
     }
+    co_await readHistoryForLater(result.value(), std::nullopt);
+    if (!self)
+        co_return;
     if (cancel->isCancelled() || storedUserId() != userId || !sessionToken())
         co_return; // stale: signed out, or someone else signed in, while it was in flight
     applyPull(result.value(), std::nullopt, snapshot);
@@ -144,9 +147,13 @@ QCoro::Task<bool> AppStore::pullRange(QString from, QString to, CancelToken canc
     PullResult result = co_await m_deps.sync->pullRange(from, last, cancel);
     if (!self || !result)
         co_return false;
+    const std::optional<DayRange> range = DayRange{from, last}; // named: see `whenFinished`
+    co_await readHistoryForLater(result.value(), range);
+    if (!self)
+        co_return false;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return false;
-    applyPull(result.value(), DayRange{from, last}, snapshot);
+    applyPull(result.value(), range, snapshot);
     co_return true;
 }
 

@@ -147,6 +147,9 @@ QCoro::Task<> AppStore::pullAfterSSE(CancelToken cancel)
     PullResult result = co_await m_deps.sync->pull(std::nullopt, std::nullopt, 15s, cancel);
     if (!self || !result)
         co_return;
+    co_await readHistoryForLater(result.value(), std::nullopt);
+    if (!self)
+        co_return;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return;
     applyPull(result.value(), std::nullopt, snapshot);

@@ -16,6 +16,7 @@
 struct BackendContext;
 class Clock;
 class SyncOutbox;
+class QThreadPool;
 
 // The sync service: the write side turns each record change into one outbox
 // operation; the read side pulls the server's records and handles session expiry.
@@ -42,6 +43,7 @@ public:
         Clock* clock = nullptr;
         // the read side adds what it needs (network access, base URL, token store, ...)
         const BackendContext* backend = nullptr; // read side: base URL, network, token store, notifications
+        QThreadPool* workers = nullptr; // where answers are decoded; none: Qt's global pool
     };
 
     explicit SyncService(const Dependencies& deps, QObject* parent = nullptr);

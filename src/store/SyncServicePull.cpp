@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/DateUtils.h"
+#include "store/PoolWork.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +54,22 @@ bool readString(const QJsonObject& object, const QString& key, QString& out)
         return false;
     out = v.toString();
     return true;
+}
+
+struct DecodedPull
+{
+    std::optional<SyncPullResponse> response;
+    QString error;
+};
+
+// A whole answer is megabytes of records: decoded on another thread.
+QFuture<DecodedPull> decodeElsewhere(QThreadPool* pool, const QByteArray& body)
+{
+    return runOnPool(pool, [body] {
+        DecodedPull d;
+        d.response = SyncPullResponse::fromJson(body, &d.error);
+        return d;
+    });
 }
 
 } // namespace
@@ -150,11 +167,12 @@ QCoro::Task<PullResult> SyncService::pull(std::optional<QString> query, std::opt
     }
     if (answer.status != 200)
         co_return PullError(SyncError::httpError(answer.status));
-    QString error;
-    auto decoded = SyncPullResponse::fromJson(answer.body, &error);
-    if (!decoded)
-        co_return PullError(DecodingError{error});
-    co_return std::move(*decoded);
+    QFuture<DecodedPull> decoding = decodeElsewhere(m_deps.workers, answer.body);
+    co_await whenFinished(decoding);
+    DecodedPull decoded = decoding.takeResult();
+    if (!decoded.response)
+        co_return PullError(DecodingError{decoded.error});
+    co_return std::move(*decoded.response);
 }
 
 QCoro::Task<PullResult> SyncService::pullRange(QString from, QString to, CancelToken cancel)

@@ -342,3 +342,88 @@ TEST_F(Pulls, ASignedInLaunchMergesWithoutReadingTheOlderHistory)
     ASSERT_EQ(s.timeEntries().size(), 2);
     EXPECT_EQ(s.timeEntries().first(), oldTime);
 }
+
+// The older days an answer falls on are read on another thread before the merge.
+// Whatever happens meanwhile, the answer is merged once, over those days as stored
+// (the server's version of an old entry replaces it, nothing doubles), a change
+// made meanwhile stays, and an answer gone stale is dropped.
+TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
+{
+    TaskModel old = serverTask(QStringLiteral("OLD"), QStringLiteral("2025-02-24T09:00:00.000Z"));
+    old.status = QStringLiteral("done");
+    const TaskModel today = serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z"));
+    const TimeEntry oldTime = serverEntry(QStringLiteral("E-OLD"), old.id, QStringLiteral("2025-02-24T09:00:00.000Z"),
+                                          QStringLiteral("2025-02-24T10:00:00.000Z"));
+    TimeEntry oldTimeOnServer = oldTime;
+    oldTimeOnServer.endedAt = QStringLiteral("2025-02-24T11:00:00.000Z");
+    const TimeEntry todaysTime = serverEntry(QStringLiteral("E1"), today.id, QStringLiteral("2025-03-04T08:00:00.000Z"),
+                                             QStringLiteral("2025-03-04T08:30:00.000Z"));
+    const SwitchLog oldSwitch{QStringLiteral("L-OLD"), std::nullopt, old.id, oldTime.startedAt, std::nullopt,
+                              QStringLiteral("manual")};
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(AppStore&)> meanwhile;
+        bool merged = true;
+        QStringList tasks{"OLD", "T1"};
+    };
+    const Case cases[] = {
+        {"nothing", [](AppStore&) {}},
+        {"a task started", [](AppStore& s) { s.startTask(QStringLiteral("Write")); }, true, {"OLD", "T1", "new"}},
+        // Needs the whole history at once: the read on its way is dropped.
+        {"an old switch's reason given",
+         [](AppStore& s) { s.setSwitchReason(QStringLiteral("L-OLD"), QStringLiteral("focus")); }},
+        {"the user signed out", [this](AppStore&) { signOutLocally(); }, false},
+    };
+    int profile = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auth.reset();
+        store.reset();
+        stream.reset();
+        dictionary.reset();
+        sync.reset();
+        outbox.reset();
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("profile%1.sqlite").arg(++profile)));
+        ASSERT_TRUE(defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{old, today})));
+        ASSERT_TRUE(defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{oldTime, todaysTime})));
+        ASSERT_TRUE(defaults->setData(AppStore::logsKey, toJsonArray(QList<SwitchLog>{oldSwitch})));
+        signIn();
+        putOnServer(ada, QStringLiteral("tasks"), old);
+        putOnServer(ada, QStringLiteral("tasks"), today);
+        putOnServer(ada, QStringLiteral("timeEntries"), oldTimeOnServer);
+        putOnServer(ada, QStringLiteral("timeEntries"), todaysTime);
+        makeStore(false); // an earlier run: the records move into rows
+        store.reset();
+
+        AppStore& s = makeStore(false);
+        ASSERT_FALSE(s.isHistoryLoaded());
+        auto launch = s.refreshFromServer();
+        // One turn at a time: the read hands its records over a turn after it began at the earliest.
+        QDeadlineTimer deadline(std::chrono::seconds(10));
+        while (!s.isReadingHistory() && !launch.isReady() && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(s.isReadingHistory());
+        ASSERT_TRUE(s.isLaunchPullRunning());
+        c.meanwhile(s);
+        finish(launch);
+
+        EXPECT_EQ(s.hasPulledSinceLaunch(), c.merged);
+        if (!c.merged) {
+            EXPECT_EQ(s.timeEntries(), (QList<TimeEntry>{oldTime, todaysTime}));
+            continue;
+        }
+        QStringList taskIdsNow = taskIds();
+        for (QString& id : taskIdsNow)
+            if (id != u"OLD" && id != u"T1")
+                id = QStringLiteral("new");
+        EXPECT_EQ(taskIdsNow, c.tasks);
+        const QList<TimeEntry> entries = s.timeEntries();
+        EXPECT_EQ(entries.count(oldTimeOnServer), 1);
+        EXPECT_EQ(std::count_if(entries.cbegin(), entries.cend(), [](const TimeEntry& e) { return e.id == u"E-OLD"; }), 1);
+        EXPECT_EQ(entries.size(), c.tasks.size()); // one entry each
+        store.reset();
+        EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey).size(), entries.size());
+    }
+}

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -157,12 +158,16 @@ protected:
                 ++n;
         return n;
     }
-    // Runs the event loop until every request sent so far has been answered and handled.
+    // Runs the event loop until every request sent so far has been answered and
+    // handled: what an answer hands to the thread pool (its decoding, the days it
+    // reads) has ended and been taken back.
     bool waitUntilQuiet()
     {
         return waitFor([&] {
+            QThreadPool& pool = *QThreadPool::globalInstance();
+            const bool poolIdle = pool.activeThreadCount() == 0;
             settle();
-            return requestsInFlight() == 0;
+            return poolIdle && requestsInFlight() == 0 && pool.activeThreadCount() == 0;
         });
     }
 
