@@ -10,6 +10,7 @@ HeapTrim::HeapTrim(QThreadPool& workers, std::chrono::milliseconds quiet, QObjec
     : QObject(parent), m_workers(workers)
 {
     m_later.setSingleShot(true);
+    m_later.setTimerType(Qt::PreciseTimer); // the pause counts from the last input, not a rounded time
     m_later.setInterval(quiet);
     connect(&m_later, &QTimer::timeout, this, &HeapTrim::trim);
 }
