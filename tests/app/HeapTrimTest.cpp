@@ -3,7 +3,6 @@
 #include "app/HeapTrim.h"
 #include "support/EventLoop.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThreadPool>
 #include <QWindow>
@@ -32,9 +31,7 @@ TEST(HeapTrimTest, InputToTheWindowPostponesAPendingTrim)
     EXPECT_FALSE(trim.pending()) << "input alone asks for no trim";
 
     trim.request();
-    QElapsedTimer since;
-    since.start();
-    processEventsUntil([&] { return since.elapsed() > 50; }, 10s);
+    ASSERT_TRUE(processEventsUntil([&] { return trim.remaining() < 60s - 1ms; }, 10s)); // the wait has run a little
     const auto before = trim.remaining();
     press(window);
     EXPECT_TRUE(trim.pending());
@@ -42,7 +39,6 @@ TEST(HeapTrimTest, InputToTheWindowPostponesAPendingTrim)
 
     // Input to another window is not the user acting on this one's pages.
     QWindow other;
-    processEventsUntil([&] { return since.elapsed() > 100; }, 10s);
     const auto untouched = trim.remaining();
     press(other);
     EXPECT_LE(trim.remaining(), untouched);
