@@ -181,7 +181,8 @@ public:
     // A whole pull after a change signal or a wake.
     QCoro::Task<> pullAfterSSE(CancelToken cancel = {});
     // Merges one answer (`range` none for a whole pull); `pendingSnapshot` holds the
-    // outbox's entity ids taken before the request was sent.
+    // records changed here since the request was sent, or queued then (its
+    // `SyncOutbox::ChangeMark`): the answer may predate them.
     void applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
                    const QSet<QString>& pendingSnapshot);
     // Sign-out: every pull of the store is cancelled and forgotten.
@@ -405,6 +406,7 @@ private:
     std::optional<QString> sessionToken() const;
     std::optional<QString> storedUserId() const;
     QSet<QString> pendingEntityIds() const;
+    SyncOutbox::ChangeMark markChanges();
     QStringList unansweredTasks(const SyncPullResponse& response, const QSet<QString>& pending) const;
     // Cancels the pull held in `slot` and gives the slot a fresh token for the next one.
     CancelToken restartPull(CancelToken& slot);

@@ -40,6 +40,11 @@ QSet<QString> AppStore::pendingEntityIds() const
     return m_deps.outbox ? m_deps.outbox->pendingEntityIds() : QSet<QString>();
 }
 
+SyncOutbox::ChangeMark AppStore::markChanges()
+{
+    return m_deps.outbox ? m_deps.outbox->markChanges() : SyncOutbox::ChangeMark();
+}
+
 CancelToken AppStore::restartPull(CancelToken& slot)
 {
     if (slot)
@@ -102,7 +107,7 @@ QCoro::Task<> AppStore::launchPullBody(CancelToken cancel)
     }
     if (!m_deps.sync || cancel->isCancelled())
         co_return;
-    const QSet<QString> snapshot = pendingEntityIds();
+    const SyncOutbox::ChangeMark changes = markChanges();
     PullResult result = co_await m_deps.sync->pull(std::nullopt, std::nullopt, 15s, cancel);
     if (!self)
         co_return;
@@ -117,7 +122,7 @@ QCoro::Task<> AppStore::launchPullBody(CancelToken cancel)
         co_return;
     if (cancel->isCancelled() || storedUserId() != userId || !sessionToken())
         co_return; // stale: signed out, or someone else signed in, while it was in flight
-    applyPull(result.value(), std::nullopt, snapshot);
+    applyPull(result.value(), std::nullopt, changes.entityIds());
     const bool first = !std::exchange(m_hasPulledSinceLaunch, true);
     if (first || m_staleCheckPending)
         checkDayRollover();
@@ -143,7 +148,7 @@ QCoro::Task<bool> AppStore::pullRange(QString from, QString to, CancelToken canc
 
     QPointer<AppStore> self(this);
     const std::optional<QString> userId = storedUserId();
-    const QSet<QString> snapshot = pendingEntityIds();
+    const SyncOutbox::ChangeMark changes = markChanges();
     PullResult result = co_await m_deps.sync->pullRange(from, last, cancel);
     if (!self || !result)
         co_return false;
@@ -153,7 +158,7 @@ QCoro::Task<bool> AppStore::pullRange(QString from, QString to, CancelToken canc
         co_return false;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return false;
-    applyPull(result.value(), range, snapshot);
+    applyPull(result.value(), range, changes.entityIds());
     co_return true;
 }
 

@@ -143,7 +143,7 @@ QCoro::Task<> AppStore::pullAfterSSE(CancelToken cancel)
         co_return;
     QPointer<AppStore> self(this);
     const std::optional<QString> userId = storedUserId();
-    const QSet<QString> snapshot = pendingEntityIds();
+    const SyncOutbox::ChangeMark changes = markChanges();
     PullResult result = co_await m_deps.sync->pull(std::nullopt, std::nullopt, 15s, cancel);
     if (!self || !result)
         co_return;
@@ -152,7 +152,7 @@ QCoro::Task<> AppStore::pullAfterSSE(CancelToken cancel)
         co_return;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return;
-    applyPull(result.value(), std::nullopt, snapshot);
+    applyPull(result.value(), std::nullopt, changes.entityIds());
     const bool first = !std::exchange(m_hasPulledSinceLaunch, true);
     if (first || m_staleCheckPending)
         checkDayRollover();

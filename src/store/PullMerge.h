@@ -31,7 +31,8 @@ struct DayRange
 };
 
 // Decides, record by record, whether the server's copy or the local one survives
-// a pull. A record with a queued outbox operation keeps its local version; a task
+// a pull. A record with a queued outbox operation, or changed here since the
+// pull's request went out, keeps its local version; a task
 // the server marks "deleted", or deleted here, takes its entries and switch records
 // along; a local record the answer lacks is dropped only where the pull covers it
 // (the days of a ranged pull; for a whole pull today's entries and switch records,
@@ -43,7 +44,7 @@ struct PullMerge
         RecordSet local;
         QSet<QString> deletedTaskIds; // tasks deleted here since launch
         RecordSet server;
-        QSet<QString> pending;         // entity ids with queued operations
+        QSet<QString> pending;         // entity ids queued, or queued since the request went out
         std::optional<DayRange> range; // none: a whole pull
         qint64 nowMs = 0;
         QTimeZone zone;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcOutbox, "pendro.outbox", QtInfoMsg)
 
 using namespace std::chrono_literals;
@@ -48,6 +50,59 @@ QSet<QString> SyncOutbox::pendingEntityIds() const
     return ids;
 }
 
+SyncOutbox::ChangeMark SyncOutbox::markChanges()
+{
+    ChangeMark mark;
+    mark.m_outbox = this;
+    mark.m_queued = pendingEntityIds();
+    mark.m_count = m_queuedCount;
+    ++m_marks[m_queuedCount];
+    return mark;
+}
+
+SyncOutbox::ChangeMark::ChangeMark(ChangeMark&& other) noexcept
+    : m_outbox(std::exchange(other.m_outbox, nullptr)), m_queued(std::move(other.m_queued)), m_count(other.m_count)
+{
+}
+
+SyncOutbox::ChangeMark::~ChangeMark()
+{
+    if (m_outbox)
+        m_outbox->releaseMark(m_count);
+}
+
+QSet<QString> SyncOutbox::ChangeMark::entityIds() const
+{
+    QSet<QString> ids = m_queued;
+    if (m_outbox)
+        for (auto it = m_outbox->m_lastQueued.cbegin(); it != m_outbox->m_lastQueued.cend(); ++it)
+            if (it.value() > m_count)
+                ids.insert(it.key());
+    return ids;
+}
+
+void SyncOutbox::noteQueued(const QString& entityId)
+{
+    ++m_queuedCount;
+    if (!m_marks.isEmpty())
+        m_lastQueued.insert(entityId, m_queuedCount);
+}
+
+// What only marks older than every live one could ask for is forgotten.
+void SyncOutbox::releaseMark(quint64 count)
+{
+    const auto it = m_marks.find(count);
+    Q_ASSERT(it != m_marks.end());
+    if (--it.value() == 0)
+        m_marks.erase(it);
+    if (m_marks.isEmpty()) {
+        m_lastQueued.clear();
+        return;
+    }
+    const quint64 oldest = m_marks.firstKey();
+    m_lastQueued.removeIf([&](const auto& queued) { return queued.value() <= oldest; });
+}
+
 SyncOutbox::Op SyncOutbox::makeOp(const QString& method, const QString& path, std::optional<QByteArray> body,
                                   const QString& entityId) const
 {
@@ -79,6 +134,7 @@ void SyncOutbox::enqueue(const QList<NewOp>& newOps)
         if (n.body)
             bytes = QJsonDocument(*n.body).toJson(QJsonDocument::Compact);
         m_ops.append(makeOp(n.method, n.path, std::move(bytes), n.entityId));
+        noteQueued(n.entityId);
     }
     queued();
 }
@@ -86,6 +142,7 @@ void SyncOutbox::enqueue(const QList<NewOp>& newOps)
 void SyncOutbox::append(const Op& op)
 {
     m_ops.append(op);
+    noteQueued(op.entityId);
     queued();
 }
 

@@ -4,9 +4,12 @@
 #include "platform/SettingsKeys.h"
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -92,6 +95,27 @@ public:
     // Always the queue's; `pendingCountChanged` follows once what was queued is saved.
     int pendingCount() const { return int(m_ops.size()); }
     QSet<QString> pendingEntityIds() const;
+
+    // Taken when a pull's request goes out: the records queued then and those
+    // queued after, whether still queued or sent already by the time the answer
+    // comes. The answer may predate both, so it must not overrule them. While a
+    // mark lives the queue remembers, per record, when it was last queued.
+    class ChangeMark
+    {
+    public:
+        ChangeMark() = default; // no outbox: nothing to spare
+        ChangeMark(ChangeMark&& other) noexcept;
+        ChangeMark& operator=(ChangeMark&&) = delete;
+        ~ChangeMark();
+        QSet<QString> entityIds() const;
+
+    private:
+        friend class SyncOutbox;
+        QPointer<SyncOutbox> m_outbox;
+        QSet<QString> m_queued;
+        quint64 m_count = 0;
+    };
+    ChangeMark markChanges();
     // The defaults collection that holds the current queue, one row per operation.
     QString collection() const { return m_collection; }
     // How many times the queue has been saved (diagnostics; a batch saves once).
@@ -235,6 +259,8 @@ private:
     };
 
     void queued();
+    void noteQueued(const QString& entityId);
+    void releaseMark(quint64 count);
     void endBatch();
     void informSaved();
     QString storedUserId() const;
@@ -271,6 +297,11 @@ private:
     Dependencies m_deps;
     QList<Op> m_ops;
     int m_pendingCount = 0; // as last told by pendingCountChanged
+    // For the change marks (memory only): operations queued this session, each
+    // record's count at its last queuing, and the counts the live marks hold.
+    quint64 m_queuedCount = 0;
+    QHash<QString, quint64> m_lastQueued;
+    QMap<quint64, int> m_marks;
     std::optional<QString> m_parkedReason;
     std::optional<QString> m_lastRejection;
     quint64 m_rejectionClearTimer = 0;

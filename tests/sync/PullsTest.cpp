@@ -280,6 +280,81 @@ TEST_F(Pulls, APullStartedByAStartSeesTheStartsOwnOperationsAsPending)
     EXPECT_EQ(s.switchLogs().first().toTaskId, *id);
 }
 
+// A task started while a pull's answer is on its way, and sent by the outbox
+// before that answer is merged, is not in the answer nor queued any more: the
+// merge must still keep it, its entry and its switch record. What the server
+// deleted before the pull, untouched here, still goes.
+TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
+{
+    const TaskModel kept = serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z"));
+    const TimeEntry deletedOnServer = serverEntry(QStringLiteral("E-GONE"), kept.id, QStringLiteral("2025-03-04T08:00:00.000Z"),
+                                                  QStringLiteral("2025-03-04T08:30:00.000Z"));
+    struct Case
+    {
+        const char* name;
+        std::function<QCoro::Task<>(AppStore&)> pull;
+    };
+    const Case cases[] = {
+        {"the launch pull", [](AppStore& s) { return s.refreshFromServer(); }},
+        {"a whole pull", [](AppStore& s) { return s.pullAfterSSE(); }},
+        {"a pull of today", [](AppStore& s) -> QCoro::Task<> {
+             co_await s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
+         }},
+    };
+    outboxSends = true;
+    int profile = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auth.reset();
+        store.reset();
+        stream.reset();
+        dictionary.reset();
+        sync.reset();
+        outbox.reset();
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("race%1.sqlite").arg(++profile)));
+        ASSERT_TRUE(defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{kept})));
+        ASSERT_TRUE(defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{deletedOnServer})));
+        signIn();
+        putOnServer(ada, QStringLiteral("tasks"), kept);
+        AppStore& s = makeStore(false);
+        ASSERT_TRUE(waitUntilQuiet());
+
+        env.backend.script("GET", pullPath, {stalledPull({kept})}); // the server as it was before the start
+        auto pull = c.pull(s);
+        ASSERT_TRUE(env.backend.waitForStalls(profile)); // counted since the backend started
+        const auto id = s.startTask(QStringLiteral("Write"));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0 && !outbox->isDraining(); }));
+        ASSERT_TRUE(env.backend.record(ada, QStringLiteral("tasks"), *id));
+        env.backend.releaseStalls();
+        finish(pull);
+        ASSERT_TRUE(waitUntilQuiet());
+
+        const auto check = [&](const QList<TaskModel>& tasks, const QList<TimeEntry>& entries, const QList<SwitchLog>& logs) {
+            const auto task = std::find_if(tasks.cbegin(), tasks.cend(), [&](const TaskModel& t) { return t.id == *id; });
+            ASSERT_NE(task, tasks.cend());
+            EXPECT_TRUE(task->isActive);
+            QStringList entryTasks;
+            for (const TimeEntry& e : entries)
+                entryTasks << e.taskId + (e.endedAt ? QStringLiteral(" ended") : QStringLiteral(" open"));
+            EXPECT_EQ(entryTasks, QStringList{*id + QStringLiteral(" open")}); // the deleted one went
+            ASSERT_EQ(logs.size(), 1);
+            EXPECT_EQ(logs.first().toTaskId, *id);
+        };
+        {
+            SCOPED_TRACE("in memory");
+            check(s.tasks(), s.timeEntries(), s.switchLogs());
+        }
+        store.reset();
+        {
+            SCOPED_TRACE("on disk");
+            check(storedRecords<TaskModel>(*defaults, AppStore::tasksKey),
+                  storedRecords<TimeEntry>(*defaults, AppStore::entriesKey),
+                  storedRecords<SwitchLog>(*defaults, AppStore::logsKey));
+        }
+    }
+}
+
 // Two devices each started a task: the merge keeps one running, and the other
 // stops as a stop would, its entry ending at the merge and the server told.
 TEST_F(Pulls, ATaskTheMergeStopsClosesItsEntryAndTellsTheServer)
