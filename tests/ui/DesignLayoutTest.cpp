@@ -3,16 +3,21 @@
 #include "platform/AppearanceSource.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/Pacer.h"
+#include "ui/design/RollingText.h"
 #include "ui/design/SoftShadow.h"
 #include "ui/design/ThemeManager.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 #include <QSignalSpy>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -129,12 +134,12 @@ TEST_F(DesignWindowTest, SettingsRowControlsSitInA160WideFrameAtTheRight)
 TEST_F(DesignWindowTest, RollingTextRollsOnlyWhatChanged)
 {
     ASSERT_TRUE(show("RollingText { text: \"1:00\" }"));
+    auto* text = qobject_cast<RollingText*>(root.get());
+    ASSERT_TRUE(text);
     auto rolling = [&] {
         QList<bool> moving;
-        const QList<QQuickItem*> slots = root->childItems().first()->childItems();
-        for (QQuickItem* slot : slots)
-            if (slot->property("progress").isValid())
-                moving.append(slot->property("progress").toReal() < 1);
+        for (int i = 0; i < text->text().size(); ++i)
+            moving.append(text->isRolling(i));
         return moving;
     };
     EXPECT_EQ(rolling(), QList<bool>({false, false, false, false})); // shown, not rolled in
@@ -142,11 +147,138 @@ TEST_F(DesignWindowTest, RollingTextRollsOnlyWhatChanged)
     EXPECT_EQ(rolling(), QList<bool>({false, false, false, false}));
     root->setProperty("text", QStringLiteral("1:05"));
     EXPECT_EQ(rolling(), QList<bool>({false, false, false, true}));
+    root->setProperty("text", QStringLiteral("10:05")); // a longer text appears whole
+    EXPECT_EQ(rolling(), QList<bool>({false, false, false, false, false}));
 
     desktop.setAnimationsEnabled(false); // reduced motion: changes jump
     QCoreApplication::processEvents();
-    root->setProperty("text", QStringLiteral("2:05"));
+    root->setProperty("text", QStringLiteral("20:05"));
     EXPECT_EQ(rolling().first(), false);
+}
+
+// The rolling text at rest is sized and drawn as a row of Texts, one per
+// character, in the card's monospace and the reports' proportional font; it reads
+// as its text.
+TEST_F(DesignWindowTest, RollingTextLooksAndReadsAsItsCharactersInTexts)
+{
+    const struct
+    {
+        const char* text;
+        const char* font;
+    } cases[] = {
+        {"0:00:07", "font.family: Typography.monoFamily; font.pixelSize: 20; font.weight: Font.DemiBold"},
+        {"12:41:59", "font.family: Typography.monoFamily; font.pixelSize: 13; font.weight: Font.DemiBold"},
+        {"1h 17m", "font.pixelSize: 13; font.weight: Font.DemiBold"},
+        {"7:11", "font: Typography.font(Typo.PageTitle)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QByteArray qml = QStringLiteral(R"(
+            Rectangle {
+                id: box
+                required property ThemeManager theme
+                color: "#f4f4f4"
+                RollingText { objectName: "rolling"; x: 20; y: 20; theme: box.theme; text: "%1"; color: "#223344"; %2 }
+                Row {
+                    objectName: "texts"; x: 20; y: 80
+                    Repeater {
+                        model: "%1".length
+                        Text { required property int index; text: "%1".charAt(index); color: "#223344"; %2 }
+                    }
+                }
+                FontMetrics { id: metrics; objectName: "metrics"; %2 }
+                property real textsHeight: metrics.height
+            })").arg(QLatin1String(c.text), QLatin1String(c.font)).toUtf8();
+        ASSERT_TRUE(show(qml.constData(), {400, 160}));
+        QQuickItem* rolling = item("rolling");
+        QQuickItem* texts = item("texts");
+        EXPECT_EQ(rolling->implicitWidth(), texts->implicitWidth());
+        EXPECT_EQ(rolling->implicitHeight(), root->property("textsHeight").toReal());
+        EXPECT_EQ(QQmlProperty(rolling, QStringLiteral("Accessible.name"), qmlContext(rolling)).read().toString(),
+                  QLatin1String(c.text));
+        EXPECT_EQ(QQmlProperty(rolling, QStringLiteral("Accessible.role"), qmlContext(rolling)).read().toInt(),
+                  int(QAccessible::StaticText));
+
+        const QImage shot = grabOnceDrawnAt({1, 1});
+        const QSize size(qCeil(rolling->width()), qCeil(rolling->height()));
+        const QImage drawn = shot.copy(QRect(QPoint(20, 20), size));
+        const QImage expected = shot.copy(QRect(QPoint(20, 80), size));
+        int worst = 0, inked = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+                inked += qGray(b) < 128 ? 1 : 0;
+            }
+        EXPECT_GT(inked, 10) << "the texts drew nothing to compare with";
+        // the software renderer draws both with its own painter (elsewhere a Text's
+        // glyphs come from a distance field)
+        if (window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+            EXPECT_LE(worst, 2);
+        root.reset();
+    }
+}
+
+// A roll draws the old character leaving and the new one coming on the window's
+// frames, and ends at rest without the item being told: drawn again from the
+// item, the last frame stays as it was. While it rolls, the character is as wide
+// as the wider of the two.
+TEST_F(DesignWindowTest, RollingTextRollsOnTheWindowsFramesAndEndsAtRest)
+{
+    const struct
+    {
+        const char* name;
+        const char* font;
+        QString from, to;
+    } cases[] = {
+        {"a monospace digit", "font.family: Typography.monoFamily; font.pixelSize: 20", QStringLiteral("8"),
+         QStringLiteral("9")},
+        {"a wide letter to a narrow one", "font.pixelSize: 20", QStringLiteral("m"), QStringLiteral("i")},
+    };
+    const auto darkest = [](const QImage& image) {
+        int dark = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark = std::min(dark, qGray(image.pixel(x, y)));
+        return dark;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray qml = QStringLiteral(R"(
+            Rectangle {
+                id: box
+                required property ThemeManager theme
+                color: "#f4f4f4"
+                RollingText { objectName: "rolling"; x: 20; y: 20; theme: box.theme; text: "%1"; color: "black"; %2 }
+            })").arg(c.from, QLatin1String(c.font)).toUtf8();
+        ASSERT_TRUE(show(qml.constData(), {200, 80}));
+        auto* text = qobject_cast<RollingText*>(item("rolling"));
+        const qreal fromWidth = text->implicitWidth();
+        const QRect area(20, 20, qCeil(fromWidth), qCeil(text->implicitHeight()));
+        const auto grab = [&] { return window.grabWindow().convertToFormat(QImage::Format_RGB32).copy(area); };
+        const QImage before = grabOnceDrawnAt({1, 1}).copy(area);
+
+        text->setText(c.to);
+        ASSERT_TRUE(text->isRolling(0));
+        EXPECT_EQ(text->implicitWidth(), fromWidth); // the wider of the two while it rolls
+        // midway both characters are faded: the faintest frame of the roll
+        QImage midway;
+        ASSERT_TRUE(processEventsUntil([&] {
+            const QImage now = grab();
+            if (text->isRolling(0) && now != before && (midway.isNull() || darkest(now) > darkest(midway)))
+                midway = now;
+            return !text->isRolling(0);
+        }));
+        ASSERT_FALSE(midway.isNull()) << "no frame showed the roll";
+        const QImage after = grab();
+        EXPECT_NE(before, after);
+        EXPECT_LT(darkest(after), 60);
+        EXPECT_GT(darkest(midway), darkest(after) + 40);
+        text->update();
+        EXPECT_EQ(grab(), after);
+        root.reset();
+    }
 }
 
 TEST_F(DesignWindowTest, ClicksPassThroughTheRingAndTheGlow)

@@ -66,12 +66,14 @@ TEST(PacerTest, OnePassEndsAtItsEndAndStops)
         SCOPED_TRACE(pass);
         stopped.clear();
         pacer.restart();
+        const PacerState copied = pacer.state(); // as a node keeps it between syncs
         EXPECT_TRUE(pacer.running());
         EXPECT_EQ(pacer.value(), 0);
         ASSERT_TRUE(processEventsUntil([&] { return !pacer.running(); }));
         EXPECT_EQ(pacer.value(), 1);
         EXPECT_FALSE(pacer.ticking());
         EXPECT_EQ(pacer.state().value(), 1); // a node reads the same
+        EXPECT_EQ(copied.value(), 1);        // even from a copy taken during the pass
     }
     // a restart midway starts over
     pacer.setPeriod(60'000);

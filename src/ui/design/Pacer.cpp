@@ -95,12 +95,19 @@ qreal Pacer::valueAt(qint64 elapsed, int period, bool reverses, bool easeInOut, 
 
 PacerState Pacer::state() const
 {
-    return {m_clock, m_elapsedBefore, m_period, m_running, m_reverses, m_easeInOut, m_easeOut, m_value};
+    return {m_clock, m_elapsedBefore, m_period, m_running, m_reverses, m_easeInOut, m_easeOut, m_once, m_value};
 }
 
 qreal PacerState::value() const
 {
-    return running ? Pacer::valueAt(before + clock.elapsed(), period, reverses, easeInOut, easeOut) : rest;
+    if (!running)
+        return rest;
+    return moving() ? Pacer::valueAt(before + clock.elapsed(), period, reverses, easeInOut, easeOut) : 1;
+}
+
+bool PacerState::moving() const
+{
+    return running && !(once && before + clock.elapsed() >= period);
 }
 
 void Pacer::restart()

@@ -17,9 +17,12 @@ struct PacerState
     bool reverses = false;
     bool easeInOut = false;
     bool easeOut = false;
+    bool once = false; // holds 1 once the pass is over, until told it stopped
     qreal rest = 0; // the value while stopped
 
     qreal value() const;
+    // Running and, for a single pass, not yet over.
+    bool moving() const;
 };
 
 // The clock of a decorative animation. It ticks only while `running` (the view
