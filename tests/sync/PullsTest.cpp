@@ -305,13 +305,7 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
     int profile = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auth.reset();
-        store.reset();
-        stream.reset();
-        dictionary.reset();
-        sync.reset();
-        outbox.reset();
-        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("race%1.sqlite").arg(++profile)));
+        freshProfile(QStringLiteral("race%1").arg(++profile));
         ASSERT_TRUE(defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{kept})));
         ASSERT_TRUE(defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{deletedOnServer})));
         signIn();
@@ -454,13 +448,7 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
     int profile = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auth.reset();
-        store.reset();
-        stream.reset();
-        dictionary.reset();
-        sync.reset();
-        outbox.reset();
-        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("profile%1.sqlite").arg(++profile)));
+        freshProfile(QStringLiteral("profile%1").arg(++profile));
         ASSERT_TRUE(defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{old, today})));
         ASSERT_TRUE(defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{oldTime, todaysTime})));
         ASSERT_TRUE(defaults->setData(AppStore::logsKey, toJsonArray(QList<SwitchLog>{oldSwitch})));

@@ -49,13 +49,26 @@ protected:
 
     void TearDown() override
     {
+        closeAll();
+        Paths::setAppDataDirForTesting(QString());
+    }
+
+    // What the fixture made, let go with the last made first.
+    void closeAll()
+    {
         auth.reset();
         store.reset();
         stream.reset();
         dictionary.reset();
         sync.reset();
         outbox.reset();
-        Paths::setAppDataDirForTesting(QString());
+    }
+
+    // A case of a table starts on a profile of its own, in a new file.
+    void freshProfile(const QString& name)
+    {
+        closeAll();
+        defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(name + QStringLiteral(".sqlite")));
     }
 
     void setNow(const char* iso) { env.clock.setNow(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate)); }

@@ -1,3 +1,4 @@
+#include "PixelDifference.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
@@ -207,8 +208,7 @@ TEST_F(DesignWindowTest, RollingTextLooksAndReadsAsItsCharactersInTexts)
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x) {
                 const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, channelDifference(a, b));
                 inked += qGray(b) < 128 ? 1 : 0;
             }
         EXPECT_GT(inked, 10) << "the texts drew nothing to compare with";
@@ -540,7 +540,7 @@ HalvesDifference compareHalves(const QImage& shot)
         for (int x = 0; x < 300; ++x) {
             const QRgb a = shot.pixel(x, y);
             const QRgb b = shot.pixel(x + 300, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            const int d = channelDifference(a, b);
             if (d > out.worst) {
                 out.worst = d;
                 out.at = {x, y};

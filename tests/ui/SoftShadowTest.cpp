@@ -1,3 +1,4 @@
+#include "PixelDifference.h"
 #include "ui/design/SoftShadow.h"
 
 #include <QImage>
@@ -120,7 +121,7 @@ TEST(SoftShadowTest, ANearShadowInThePictureLooksLikeTwoShadows)
             for (int x = 0; x < shot.width(); ++x) {
                 const QRgb a = shot.pixel(x, y);
                 const QRgb b = shot.pixel(x, y + int(lower - 40));
-                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                const int d = channelDifference(a, b);
                 if (d > worst) {
                     worst = d;
                     at = {x, y};
