@@ -10,6 +10,7 @@
 #include "store/SyncPull.h"
 #include "store/ViewedSpan.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QCoro/QCoroSignal>
 

@@ -152,7 +152,7 @@ QCoro::Task<bool> AppStore::pullRange(QString from, QString to, CancelToken canc
     PullResult result = co_await m_deps.sync->pullRange(from, last, cancel);
     if (!self || !result)
         co_return false;
-    const std::optional<DayRange> range = DayRange{from, last}; // named: see `whenFinished`
+    const std::optional<DayRange> range = DayRange{from, last}; // named: see PoolWork.h
     co_await readHistoryForLater(result.value(), range);
     if (!self)
         co_return false;

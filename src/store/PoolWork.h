@@ -4,11 +4,9 @@
 // asked for it: the event loop turns meanwhile.
 
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
 
-#include <coroutine>
 #include <memory>
 #include <type_traits>
 
@@ -26,32 +24,6 @@ template <typename Work> QFuture<std::invoke_result_t<Work&>> runOnPool(QThreadP
     return future;
 }
 
-// `co_await whenFinished(future)` goes on, from the event loop, once the future
-// has its result (then taken, not copied: `takeResult`). The watcher goes later:
-// what resumes may run on to end the frame that waited, while it still signals.
-// Hand coroutines named values, not temporaries that own memory: this compiler
-// destroys a temporary of a `co_await` expression twice once it has waited.
-template <typename Result> class FinishedAwaiter
-{
-public:
-    explicit FinishedAwaiter(QFuture<Result> future) : m_future(std::move(future)) {}
-    bool await_ready() const { return m_future.isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        auto* watcher = new QFutureWatcher<Result>;
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, waiting] {
-            watcher->deleteLater();
-            waiting.resume();
-        });
-        watcher->setFuture(m_future);
-    }
-    void await_resume() const {}
-
-private:
-    QFuture<Result> m_future;
-};
-
-template <typename Result> FinishedAwaiter<Result> whenFinished(const QFuture<Result>& future)
-{
-    return FinishedAwaiter<Result>(future);
-}
+// Awaited with QCoro (`co_await future`, QCoro/QCoroFuture). Hand coroutines named
+// values, not temporaries that own memory: this compiler destroys a temporary of a
+// `co_await` expression twice once it has waited.

@@ -8,6 +8,8 @@
 #include "store/DateUtils.h"
 #include "store/PoolWork.h"
 
+#include <QCoro/QCoroFuture>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -168,8 +170,7 @@ QCoro::Task<PullResult> SyncService::pull(std::optional<QString> query, std::opt
     if (answer.status != 200)
         co_return PullError(SyncError::httpError(answer.status));
     QFuture<DecodedPull> decoding = decodeElsewhere(m_deps.workers, answer.body);
-    co_await whenFinished(decoding);
-    DecodedPull decoded = decoding.takeResult();
+    DecodedPull decoded = co_await decoding; // its lists are shared, not copied
     if (!decoded.response)
         co_return PullError(DecodingError{decoded.error});
     co_return std::move(*decoded.response);
