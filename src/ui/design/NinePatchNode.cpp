@@ -40,26 +40,42 @@ void NinePatchNode::setPicture(QQuickWindow* window, const NinePatchPicture& pic
         m_middle->setColor(picture.image.pixelColor(m_border, m_border));
     m_under = picture.image;
     m_over = {};
-    setTexture(picture.image);
+    // the pieces let go of the old textures before they go
+    std::unique_ptr<QSGTexture> old = std::move(m_texture);
+    m_texture.reset(m_window->createTextureFromImage(picture.image));
+    show(m_texture.get());
+    forgetLaid();
 }
 
-void NinePatchNode::setTexture(const QImage& image)
+void NinePatchNode::show(QSGTexture* texture)
 {
-    // the pieces let go of the old texture before it goes
-    std::unique_ptr<QSGTexture> old = std::move(m_texture);
-    m_texture.reset(m_window->createTextureFromImage(image));
+    if (texture == m_shown)
+        return;
+    m_shown = texture;
     for (QSGImageNode* edge : m_edges)
-        edge->setTexture(m_texture.get());
+        edge->setTexture(texture);
+}
+
+void NinePatchNode::forgetLaid()
+{
+    for (std::unique_ptr<QSGTexture>& laid : m_laid) {
+        if (laid.get() == m_shown)
+            show(m_texture.get());
+        laid.reset();
+    }
 }
 
 void NinePatchNode::setOverlay(const QImage& over, qreal rest, qreal lit)
 {
-    m_over = over.size() == m_under.size() ? over : QImage();
+    const QImage next = over.size() == m_under.size() ? over : QImage();
+    if (next.cacheKey() == m_over.cacheKey() && rest == m_overRest && lit == m_overLit) {
+        showOpacity();
+        return;
+    }
+    m_over = next;
     m_overRest = rest;
     m_overLit = lit;
-    m_shownUnder = m_shownOver = -1;
-    if (m_over.isNull())
-        setTexture(m_under);
+    forgetLaid();
     showOpacity();
 }
 
@@ -159,6 +175,8 @@ qreal NinePatchNode::breathOpacity(const PacerState& breath, qreal rest, qreal l
 void NinePatchNode::setBreath(const PacerState& breath, qreal rest, qreal lit)
 {
     m_breath = breath;
+    if (rest != m_rest || lit != m_lit)
+        forgetLaid();
     m_rest = rest;
     m_lit = lit;
     setFlag(UsePreprocess, breath.running);
@@ -167,18 +185,21 @@ void NinePatchNode::setBreath(const PacerState& breath, qreal rest, qreal lit)
 
 void NinePatchNode::showOpacity()
 {
-    const qreal under = breathOpacity(m_breath, m_rest, m_lit);
     if (m_over.isNull()) {
-        setOpacity(under);
+        setOpacity(breathOpacity(m_breath, m_rest, m_lit));
+        show(m_texture.get());
         return;
     }
     setOpacity(1);
-    const qreal over = breathOpacity(m_breath, m_overRest, m_overLit);
-    if (under == m_shownUnder && over == m_shownOver)
-        return;
-    m_shownUnder = under;
-    m_shownOver = over;
-    setTexture(laid(m_under, under, m_over, over));
+    const int step = int(std::lround(std::clamp<qreal>(m_breath.value(), 0, 1) * breathSteps));
+    std::unique_ptr<QSGTexture>& laid = m_laid[step];
+    if (!laid) {
+        PacerState at;
+        at.rest = qreal(step) / breathSteps;
+        laid.reset(m_window->createTextureFromImage(NinePatchNode::laid(
+            m_under, breathOpacity(at, m_rest, m_lit), m_over, breathOpacity(at, m_overRest, m_overLit))));
+    }
+    show(laid.get());
 }
 
 void NinePatchNode::preprocess()

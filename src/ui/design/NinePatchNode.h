@@ -32,9 +32,11 @@ struct NinePatchPicture
 // picture is drawn once; a new size only moves the pieces. Without a middle the
 // inside is left empty (an outline). Its opacity can breathe with a pacer, worked
 // out as each frame is drawn. A second picture of the same size can lie over it
-// with a breath of its own: the two are laid together as each frame is drawn and
-// shown through the one set of pieces, where two nodes would give the software
-// renderer twice the pieces to walk and paint every frame.
+// with a breath of its own: the two are laid together and shown through the one
+// set of pieces, where two nodes would give the software renderer twice the
+// pieces to walk and paint every frame. The breath is shown in `breathSteps`
+// steps, each laid once when first shown: a breathing frame then only points the
+// pieces at another texture.
 class NinePatchNode : public QSGOpacityNode
 {
 public:
@@ -54,21 +56,24 @@ public:
     // `over` at `overOpacity` laid on `under` at `underOpacity`, as painting them in
     // turn would (premultiplied pictures of one size).
     static QImage laid(const QImage& under, qreal underOpacity, const QImage& over, qreal overOpacity);
+    // A finer step than a frame's change at the decorations' rate: no step shows.
+    static constexpr int breathSteps = 24;
 
     void preprocess() override;
 
 private:
-    void setTexture(const QImage& image);
+    void show(QSGTexture* texture);
+    void forgetLaid();
     void showOpacity();
 
     QQuickWindow* m_window;
-    std::unique_ptr<QSGTexture> m_texture;
+    std::unique_ptr<QSGTexture> m_texture; // the picture as drawn
+    std::array<std::unique_ptr<QSGTexture>, breathSteps + 1> m_laid; // with an overlay, by step
+    QSGTexture* m_shown = nullptr;
     QImage m_under; // with an overlay: the picture beneath it
     QImage m_over;
     qreal m_overRest = 1;
     qreal m_overLit = 1;
-    qreal m_shownUnder = -1; // the opacities the texture shows
-    qreal m_shownOver = -1;
     int m_border = 0;
     int m_depth = 0;
     std::array<QSGImageNode*, 8> m_edges{};
