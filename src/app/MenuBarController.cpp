@@ -49,6 +49,12 @@ QString iconName(const QString& symbol)
     return QFileInfo(SymbolTable::fileFor(symbol)).completeBaseName();
 }
 
+bool storedEnabled(const UserDefaults& defaults)
+{
+    const auto stored = defaults.value(MenuBarController::enabledKey);
+    return !stored || stored->kind != UserDefaults::Kind::Bool || stored->bytes == "1";
+}
+
 } // namespace
 
 MenuBarController::MenuBarController(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps)) {}
@@ -62,9 +68,12 @@ void MenuBarController::install()
     connect(store, &AppStore::activeTaskChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
     connect(m_deps.tick, &TimeTick::nowChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == enabledKey)
-            applyEnabled();
+        if (key != enabledKey)
+            return;
+        m_enabled = storedEnabled(*m_deps.defaults);
+        applyEnabled();
     });
+    m_enabled = storedEnabled(*m_deps.defaults);
     connect(store, &AppStore::tasksChanged, this, &MenuBarController::rebuildMenu, Qt::QueuedConnection);
     connect(store, &AppStore::activeTaskChanged, this, &MenuBarController::rebuildMenu, Qt::QueuedConnection);
     connect(m_deps.updater, &Updater::canCheckForUpdatesChanged, this, &MenuBarController::rebuildMenu);
@@ -75,12 +84,6 @@ void MenuBarController::install()
             m_deps.openMainWindow();
     });
     applyEnabled();
-}
-
-bool MenuBarController::isEnabled() const
-{
-    const auto stored = m_deps.defaults->value(enabledKey);
-    return !stored || stored->kind != UserDefaults::Kind::Bool || stored->bytes == "1";
 }
 
 void MenuBarController::applyEnabled()
@@ -103,18 +106,23 @@ void MenuBarController::refreshTitle()
     if (!m_installed)
         return;
     const std::optional<TaskModel>& running = m_deps.store->activeTask();
-    const qint64 totalMs = running ? DayRows::shownTotalMs(running->id, m_deps.store->dateEntries(),
-                                                           m_deps.clock->now(), m_deps.clock->timeZone())
+    const QDateTime now = m_deps.clock->now();
+    const qint64 totalMs = running ? DayRows::shownTotalMs(running->id, m_deps.store->dateEntries(), now,
+                                                           m_deps.clock->timeZone())
                                    : 0;
     const QString text = running ? MenuBarModel::menuBarTitle(totalMs, running->title) : QString();
     // The shared clock stops while no window shows seconds: the title keeps its own
-    // beat, once a minute, only while it shows a running total.
-    if (m_minuteTimer) {
+    // beat, once a minute, only while it shows a running total. A refresh within
+    // the same minute keeps the beat it has.
+    const bool beats = running && isEnabled();
+    const qint64 untilNextMinute = 60'000 - std::max<qint64>(totalMs, 0) % 60'000;
+    const QDateTime due = beats ? now.addMSecs(untilNextMinute) : QDateTime();
+    if (m_minuteTimer && due != m_minuteDue) {
         m_deps.clock->cancel(m_minuteTimer);
         m_minuteTimer = 0;
     }
-    if (running && isEnabled()) {
-        const qint64 untilNextMinute = 60'000 - std::max<qint64>(totalMs, 0) % 60'000;
+    if (beats && !m_minuteTimer) {
+        m_minuteDue = due;
         m_minuteTimer = m_deps.clock->schedule(std::chrono::milliseconds(untilNextMinute), this, [this] {
             m_minuteTimer = 0;
             refreshTitle();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
 
@@ -50,7 +52,7 @@ public:
     // Only the first call has an effect.
     void install();
     bool isInstalled() const { return m_installed; }
-    bool isEnabled() const;
+    bool isEnabled() const { return m_enabled; }
     void applyEnabled();
     void refreshTitle();
     void rebuildMenu();
@@ -60,6 +62,10 @@ public:
 private:
     Dependencies m_deps;
     bool m_installed = false;
+    // Read when the setting changes: the title is refreshed every second a
+    // window shows seconds.
+    bool m_enabled = true;
     QString m_lastTitle; // the key of the last drawn state
     Clock::TimerId m_minuteTimer = 0;
+    QDateTime m_minuteDue;
 };
