@@ -139,14 +139,17 @@ struct RunningApp
         QMetaObject::invokeMethod(input(), "accepted");
     }
 
-    // The title and the duration of each card of the day's list, top to bottom,
-    // once the window has laid them out.
+    // The title and the duration of each card of the day's list in or near its
+    // sight, top to bottom, once the window has laid them out.
     QStringList shownTexts() const
     {
         QCoreApplication::processEvents(); // the cards follow the store once per turn of the event loop
         QQuickTest::qWaitForPolish(window);
         QList<QQuickItem*> cards = list()->property("contentItem").value<QQuickItem*>()->childItems();
-        cards.removeIf([](QQuickItem* card) { return !card->objectName().startsWith(QStringLiteral("card-")); });
+        // cards kept past the edges of the list's sight are out of the scene
+        cards.removeIf([](QQuickItem* card) {
+            return !card->objectName().startsWith(QStringLiteral("card-")) || !card->isVisible();
+        });
         std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
         QStringList out;
         for (QQuickItem* card : std::as_const(cards))

@@ -6,6 +6,7 @@
 #include "support/QuickItems.h"
 #include "platform/AppearanceSource.h"
 #include "ui/day/DayView.h"
+#include "ui/day/TabNavigation.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"
@@ -483,6 +484,44 @@ TEST_F(DayPageTest, TabGoesThroughEveryCardInOrderAndBringsItIntoSight)
     // from the last card
     const QList<int> back(forward.rbegin() + 1, forward.rend());
     EXPECT_EQ(walk(Qt::ShiftModifier, cards - 1), back);
+}
+
+// The cards the list keeps made past the edges of its sight stay out of the scene
+// (the renderer walks it every frame), but for those next to an edge, which Tab
+// goes on to; scrolled into sight, a card is in it again.
+TEST_F(DayPageTest, CardsKeptPastTheSightStayOutOfTheScene)
+{
+    view->resize(760, 300);
+    ASSERT_TRUE(processEventsUntil([&] { return view->rootObject()->height() == 300; }));
+    auto* scroller = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("scroller"));
+    auto* list = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList"));
+    ASSERT_TRUE(scroller && list);
+    const auto settled = [&] {
+        return !QQuickTest::qIsPolishScheduled(view.get()) &&
+               view->engine()->incubationController()->incubatingObjectCount() == 0 && cardsStacked(list);
+    };
+    // made cards by whether they are in the scene, and how far each lies from the window
+    const auto cards = [&] {
+        QList<QPair<bool, qreal>> out;
+        for (QQuickItem* card : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (!card->objectName().startsWith(u"card-") || card->property("pooled").toBool())
+                continue;
+            const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            out.append({card->isVisible(), std::max({0.0, -at.bottom(), at.top() - view->height()})});
+        }
+        return out;
+    };
+    const qreal reach = list->property("spacing").toReal() + TabNavigation::margin;
+    for (const qreal scrolled : {0.0, 400.0}) {
+        scroller->setProperty("contentY", scrolled);
+        ASSERT_TRUE(processEventsUntil(settled)) << scrolled;
+        int outside = 0;
+        for (const auto& [inScene, distance] : cards()) {
+            EXPECT_EQ(inScene, distance < reach) << scrolled << " " << distance;
+            outside += !inScene;
+        }
+        EXPECT_GT(outside, 0) << "the list keeps cards made past its sight";
+    }
 }
 
 class EmptyDayPageTest : public DayPageTest

@@ -6,9 +6,6 @@
 
 namespace {
 
-// Room kept between what takes the focus and the page's edge.
-constexpr qreal sightMargin = 16;
-
 // The delegate's place in its list, or -1 for anything else among its siblings.
 int indexOf(const QQuickItem* item)
 {
@@ -57,10 +54,10 @@ void TabNavigation::bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickI
     const QRectF shown = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
     const qreal height = viewport->height();
     qreal y = viewport->property("contentY").toReal();
-    if (shown.bottom() + sightMargin > y + height)
-        y = shown.bottom() + sightMargin - height;
-    if (shown.top() - sightMargin < y)
-        y = shown.top() - sightMargin;
+    if (shown.bottom() + TabNavigation::margin > y + height)
+        y = shown.bottom() + TabNavigation::margin - height;
+    if (shown.top() - TabNavigation::margin < y)
+        y = shown.top() - TabNavigation::margin;
     const qreal last = viewport->property("contentHeight").toReal() - height;
     viewport->setProperty("contentY", std::max(0.0, std::min(last, y)));
 }

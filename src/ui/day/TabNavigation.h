@@ -11,8 +11,13 @@ class TabNavigation : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Room kept between what takes the focus and the page's edge.
+    Q_PROPERTY(qreal sightMargin READ sightMargin CONSTANT)
 public:
     using QObject::QObject;
+
+    static constexpr qreal margin = 16;
+    qreal sightMargin() const { return margin; }
 
     // Tab goes through a list's delegates in the order of their parent's children.
     // A list makes and reuses delegates as they come into sight, so that order

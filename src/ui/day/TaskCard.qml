@@ -38,6 +38,14 @@ Item {
     property bool pooled: false
     // A culled card in the pool is still on the page: Tab must not reach it.
     enabled: !pooled
+    // The cards the list keeps made past the edges of its sight (its cache, its
+    // pool) stay out of the scene, which the software renderer walks every frame.
+    // Those within a spacing and the focus margin of an edge stay in: Tab reaches
+    // the next card from the last one's footer, brought into sight with that margin.
+    readonly property ListView sightList: ListView.view
+    readonly property real sightReach: sightList ? sightList.spacing + TabNavigation.sightMargin : 0
+    visible: !pooled && (!sightList || (y + height > sightList.contentY - sightReach
+                                        && y < sightList.contentY + sightList.height + sightReach))
     ListView.onPooled: pooled = true
     ListView.onReused: {
         opacity = 1
