@@ -207,7 +207,8 @@ TEST_F(DayCardsModelTest, ABeatRedrawsTheRunningDurationAlone)
 }
 
 // The live "ended" label shows the clock's seconds: it turns over on them, not a
-// second after whenever the day was opened.
+// second after whenever the day was opened. The beat tells of the ended time
+// alone: the started time and the rest stand.
 TEST_F(DayCardsModelTest, TheLiveEndedLabelTurnsOverOnTheClocksWholeSeconds)
 {
     Store& s = openWith({running("A")}, {entry("e1", "A", "2024-05-02T11:59:00.000Z")});
@@ -215,8 +216,9 @@ TEST_F(DayCardsModelTest, TheLiveEndedLabelTurnsOverOnTheClocksWholeSeconds)
     DayBoundary& boundary = *view(s).boundary();
     ASSERT_TRUE(boundary.live());
     const QString before = boundary.endedTime();
-    int changes = 0;
-    QObject::connect(&boundary, &DayBoundary::changed, [&] { ++changes; });
+    int changes = 0, others = 0;
+    QObject::connect(&boundary, &DayBoundary::endedTimeChanged, [&] { ++changes; });
+    QObject::connect(&boundary, &DayBoundary::changed, [&] { ++others; });
     clock.advance(std::chrono::milliseconds(699));
     EXPECT_EQ(changes, 0);
     clock.advance(std::chrono::milliseconds(1));
@@ -224,6 +226,7 @@ TEST_F(DayCardsModelTest, TheLiveEndedLabelTurnsOverOnTheClocksWholeSeconds)
     EXPECT_NE(boundary.endedTime(), before);
     clock.advance(std::chrono::milliseconds(1000));
     EXPECT_EQ(changes, 2);
+    EXPECT_EQ(others, 0);
 }
 
 // Off screen the label schedules nothing; back on screen it shows the time at once
@@ -234,7 +237,7 @@ TEST_F(DayCardsModelTest, TheLiveEndedLabelRestsOffScreenAndCatchesUpWhenBack)
     DayBoundary& boundary = *view(s).boundary();
     ASSERT_TRUE(boundary.ticking());
     int changes = 0;
-    QObject::connect(&boundary, &DayBoundary::changed, [&] { ++changes; });
+    QObject::connect(&boundary, &DayBoundary::endedTimeChanged, [&] { ++changes; });
     boundary.setOnScreen(false);
     EXPECT_FALSE(boundary.ticking());
     const int pending = clock.pendingTimers();

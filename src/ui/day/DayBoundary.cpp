@@ -81,6 +81,7 @@ bool DayBoundary::live() const
 void DayBoundary::refresh()
 {
     Q_EMIT changed();
+    Q_EMIT endedTimeChanged();
     armTick();
 }
 
@@ -107,6 +108,7 @@ void DayBoundary::armTick()
     const auto untilNextSecond = std::chrono::milliseconds(1000 - m_clock->now().time().msec());
     m_tick = m_clock->schedule(untilNextSecond, this, [this] {
         m_tick = 0;
-        refresh();
+        Q_EMIT endedTimeChanged();
+        armTick();
     });
 }

@@ -31,7 +31,8 @@ bool hasOpenEntry(const QList<TimeEntry>& entries);
 
 // The two labels framing the day list: when the viewed day's work started and
 // ended. While an entry of the day is open and the labels are on screen, the
-// "ended" time follows the clock, redrawn every second on the injected clock; off
+// "ended" time follows the clock, redrawn every second on the injected clock (that
+// beat tells of the ended time alone: the rest stands until the day changes); off
 // screen nothing ticks, and coming back redraws at once.
 class DayBoundary : public QObject
 {
@@ -40,7 +41,7 @@ class DayBoundary : public QObject
     QML_UNCREATABLE("owned by DayView")
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString startedTime READ startedTime NOTIFY changed)
-    Q_PROPERTY(QString endedTime READ endedTime NOTIFY changed)
+    Q_PROPERTY(QString endedTime READ endedTime NOTIFY endedTimeChanged)
     Q_PROPERTY(bool live READ live NOTIFY changed)
     Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
 public:
@@ -59,6 +60,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void endedTimeChanged();
     void onScreenChanged();
 
 private:
