@@ -21,6 +21,7 @@ class PulseHalo : public QQuickItem
     Q_PROPERTY(qreal shownOpacity READ shownOpacity NOTIFY changed)
 public:
     static constexpr qreal largest = 2.6;
+    static constexpr qreal restOpacity = 0.8;
 
     explicit PulseHalo(QQuickItem* parent = nullptr);
 
@@ -43,6 +44,5 @@ protected:
 
 private:
     QColor m_color = Qt::black;
-    bool m_pictureChanged = true;
     PacerLink m_pulse;
 };
