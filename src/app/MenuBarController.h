@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QDateTime>
-
 #include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
 

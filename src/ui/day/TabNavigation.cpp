@@ -54,10 +54,10 @@ void TabNavigation::bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickI
     const QRectF shown = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
     const qreal height = viewport->height();
     qreal y = viewport->property("contentY").toReal();
-    if (shown.bottom() + TabNavigation::margin > y + height)
-        y = shown.bottom() + TabNavigation::margin - height;
-    if (shown.top() - TabNavigation::margin < y)
-        y = shown.top() - TabNavigation::margin;
+    if (shown.bottom() + margin > y + height)
+        y = shown.bottom() + margin - height;
+    if (shown.top() - margin < y)
+        y = shown.top() - margin;
     const qreal last = viewport->property("contentHeight").toReal() - height;
     viewport->setProperty("contentY", std::max(0.0, std::min(last, y)));
 }

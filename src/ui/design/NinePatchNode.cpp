@@ -58,11 +58,9 @@ void NinePatchNode::show(QSGTexture* texture)
 
 void NinePatchNode::forgetLaid()
 {
-    for (std::unique_ptr<QSGTexture>& laid : m_laid) {
-        if (laid.get() == m_shown)
-            show(m_texture.get());
-        laid.reset();
-    }
+    if (m_laid.holds(m_shown))
+        show(m_texture.get());
+    m_laid.clear();
 }
 
 void NinePatchNode::setOverlay(const QImage& over, qreal rest, qreal lit)
@@ -191,15 +189,11 @@ void NinePatchNode::showOpacity()
         return;
     }
     setOpacity(1);
-    const int step = int(std::lround(std::clamp<qreal>(m_breath.value(), 0, 1) * breathSteps));
-    std::unique_ptr<QSGTexture>& laid = m_laid[step];
-    if (!laid) {
+    show(m_laid.at(m_window, SteppedTextures::stepOf(m_breath.value()), [this](qreal value) {
         PacerState at;
-        at.rest = qreal(step) / breathSteps;
-        laid.reset(m_window->createTextureFromImage(NinePatchNode::laid(
-            m_under, breathOpacity(at, m_rest, m_lit), m_over, breathOpacity(at, m_overRest, m_overLit))));
-    }
-    show(laid.get());
+        at.rest = value;
+        return laid(m_under, breathOpacity(at, m_rest, m_lit), m_over, breathOpacity(at, m_overRest, m_overLit));
+    }));
 }
 
 void NinePatchNode::preprocess()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/design/Pacer.h"
+#include "ui/design/SteppedTextures.h"
 
 #include <QImage>
 #include <QSGOpacityNode>
@@ -34,9 +35,8 @@ struct NinePatchPicture
 // out as each frame is drawn. A second picture of the same size can lie over it
 // with a breath of its own: the two are laid together and shown through the one
 // set of pieces, where two nodes would give the software renderer twice the
-// pieces to walk and paint every frame. The breath is shown in `breathSteps`
-// steps, each laid once when first shown: a breathing frame then only points the
-// pieces at another texture.
+// pieces to walk and paint every frame. The breath is shown in steps, each laid
+// once (`SteppedTextures`).
 class NinePatchNode : public QSGOpacityNode
 {
 public:
@@ -56,8 +56,6 @@ public:
     // `over` at `overOpacity` laid on `under` at `underOpacity`, as painting them in
     // turn would (premultiplied pictures of one size).
     static QImage laid(const QImage& under, qreal underOpacity, const QImage& over, qreal overOpacity);
-    // A finer step than a frame's change at the decorations' rate: no step shows.
-    static constexpr int breathSteps = 24;
 
     void preprocess() override;
 
@@ -68,7 +66,7 @@ private:
 
     QQuickWindow* m_window;
     std::unique_ptr<QSGTexture> m_texture; // the picture as drawn
-    std::array<std::unique_ptr<QSGTexture>, breathSteps + 1> m_laid; // with an overlay, by step
+    SteppedTextures m_laid; // with an overlay
     QSGTexture* m_shown = nullptr;
     QImage m_under; // with an overlay: the picture beneath it
     QImage m_over;

@@ -1,29 +1,25 @@
 #include "ui/design/PulseHalo.h"
 
 #include "ui/design/ImagePainter.h"
+#include "ui/design/SteppedTextures.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
 #include <QtMath>
 
-#include <array>
-#include <cmath>
-#include <memory>
+#include <utility>
 
 namespace {
 
-// The disc at each step of its pulse, grown and faded, is a picture of its own,
-// drawn when first shown: a pulsing frame then only moves one image node and
-// points it at another picture. Scaling and fading it through a transform and an
-// opacity above it had the software renderer walk and work out that part of the
-// scene again every frame.
+// The disc grown and faded at each step of its pulse is a picture of its own
+// (`SteppedTextures`): a pulsing frame only moves one image node and points it at
+// another picture. Scaling and fading it through a transform and an opacity above
+// it had the software renderer walk and work out that part of the scene again
+// every frame.
 class HaloNode : public QSGNode
 {
 public:
-    // Finer than a pass's frames at the decorations' rate: no step shows.
-    static constexpr int steps = 24;
-
     explicit HaloNode(QQuickWindow* window) : m_window(window), m_disc(window->createImageNode())
     {
         m_disc->setFiltering(QSGTexture::Linear);
@@ -33,38 +29,36 @@ public:
     void set(const QColor& color, const QRectF& rect, qreal scale, const PacerState& pulse)
     {
         // the pictures let go of only once the disc shows a new one
-        std::array<std::unique_ptr<QSGTexture>, steps + 1> old;
-        if (color != m_color || rect.size() != m_size || scale != m_scale) {
-            old.swap(m_pictures);
-            m_shown = -1;
-        }
+        SteppedTextures old;
+        if (color != m_color || rect.size() != m_size || scale != m_scale)
+            std::swap(old, m_pictures);
         m_color = color;
         m_size = rect.size();
         m_scale = scale;
         m_centre = rect.center();
         m_pulse = pulse;
         setFlag(UsePreprocess, pulse.running);
-        m_moved = true;
-        preprocess();
+        show(stepNow());
     }
 
     void preprocess() override
     {
-        const int step = int(std::lround(PulseHalo::grown(m_pulse) * steps));
-        if (step == m_shown && !m_moved)
-            return;
-        m_moved = false;
-        const qreal grown = qreal(step) / steps;
-        std::unique_ptr<QSGTexture>& picture = m_pictures[step];
-        if (!picture)
-            picture.reset(m_window->createTextureFromImage(drawn(grown)));
+        if (const int step = stepNow(); step != m_shown)
+            show(step);
+    }
+
+private:
+    int stepNow() const { return SteppedTextures::stepOf(PulseHalo::grown(m_pulse)); }
+
+    void show(int step)
+    {
+        QSGTexture* picture = m_pictures.at(m_window, step, [this](qreal grown) { return drawn(grown); });
         const QSizeF size = QSizeF(picture->textureSize()) / m_scale;
-        m_disc->setTexture(picture.get());
+        m_disc->setTexture(picture);
         m_disc->setRect(QRectF(m_centre - QPointF(size.width(), size.height()) / 2, size));
         m_shown = step;
     }
 
-private:
     // The disc at its size and fade `grown` of the way, centred in whole pixels.
     QImage drawn(qreal grown) const
     {
@@ -83,9 +77,8 @@ private:
 
     QQuickWindow* m_window;
     QSGImageNode* m_disc;
-    std::array<std::unique_ptr<QSGTexture>, steps + 1> m_pictures;
+    SteppedTextures m_pictures;
     int m_shown = -1;
-    bool m_moved = false;
     QColor m_color;
     QSizeF m_size;
     qreal m_scale = 1;
