@@ -36,11 +36,12 @@ Item {
     // Set while the card waits to be reused for another task: taking up that
     // task's state is no change to animate.
     property bool pooled: false
+    // A culled card in the pool is still on the page: Tab must not reach it.
+    enabled: !pooled
     // The cards the list keeps made past the edges of its sight (its cache, its
-    // pool) stay out of the scene, which the software renderer walks every frame,
-    // and out of Tab's way. Those within a spacing and the focus margin of an edge
-    // stay in: Tab reaches the next card from the last one's footer, brought into
-    // sight with that margin.
+    // pool) stay out of the scene, which the software renderer walks every frame.
+    // Those within a spacing and the focus margin of an edge stay in: Tab reaches
+    // the next card from the last one's footer, brought into sight with that margin.
     readonly property ListView sightList: ListView.view
     readonly property real sightReach: sightList ? sightList.spacing + TabNavigation.sightMargin : 0
     visible: !pooled && (!sightList || (y + height > sightList.contentY - sightReach
