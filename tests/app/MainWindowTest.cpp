@@ -1144,6 +1144,67 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
 }
 
 
+// The running time is drawn inside its card whatever the user did before: a
+// hover on the other card, Tab onto its buttons, a click on its "Add reason", and
+// a time that grew by a character.
+TEST_F(MainWindowTest, TheRunningTimeStaysInItsCardAfterTheUserTouchesThePage)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->show();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    app.type(QStringLiteral("Plan the sprint"));
+    clock.advance(std::chrono::minutes(2));
+    app.type(QStringLiteral("Write the report")); // the sprint's card is paused, with its switch
+    const auto runningTimeInItsCard = [&](const char* after) {
+        SCOPED_TRACE(after);
+        QQuickTest::qWaitForPolish(app.window);
+        const QList<QQuickItem*> texts = shownItemsOf(app.window->contentItem(), "RollingText");
+        ASSERT_EQ(texts.size(), 1);
+        const DrawnPixels drawn = drawnPixelsOf(app.window, texts.first());
+        EXPECT_GT(drawn.inside, 20);
+        EXPECT_EQ(drawn.outside, 0);
+    };
+    runningTimeInItsCard("shown");
+
+    QQuickItem* paused = nullptr;
+    QQuickItem* running = nullptr;
+    for (QQuickItem* card : app.list()->property("contentItem").value<QQuickItem*>()->childItems())
+        if (card->objectName().startsWith(u"card-") && card->isVisible())
+            (shownItemsOf(card, "RollingText").isEmpty() ? paused : running) = card;
+    ASSERT_TRUE(paused && running);
+    QTest::mouseMove(app.window, paused->mapToScene(QPointF(paused->width() / 2, paused->height() / 2)).toPoint());
+    runningTimeInItsCard("a hover on the other card");
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(app.window, Qt::Key_Tab);
+    runningTimeInItsCard("Tab");
+    clickOn(app.window, itemIn(paused, QStringLiteral("activityToggle")));
+    runningTimeInItsCard("the other card's history opened");
+    // the switch's reason is asked on the card it went to
+    clickOn(app.window, itemIn(running, QStringLiteral("activityToggle")));
+    QQuickItem* addReason = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (addReason = itemIn(running, QStringLiteral("addReason"))) && addReason->isVisible(); }));
+    clickOn(app.window, addReason);
+    runningTimeInItsCard("a click on Add reason");
+    // the beat as the store gives it, from the clock (its own timer is a real one)
+    const auto beat = [&](std::chrono::seconds by, const char* shown) {
+        clock.advance(by);
+        app.app->store().liveTick();
+        QQuickItem* duration = itemIn(running, QStringLiteral("duration"));
+        ASSERT_TRUE(processEventsUntil([&] { return duration->property("text").toString() == QLatin1String(shown); }));
+        runningTimeInItsCard(shown);
+    };
+    beat(std::chrono::seconds(65), "1m 05s");
+    beat(std::chrono::minutes(9), "10m 05s");
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-touched-%1.png").arg(QLatin1String(mode)));
+    }
+}
+
 // Animation time that moves only when the test moves it.
 class SteppedAnimations : public QAnimationDriver
 {

@@ -17,6 +17,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "ui/design/PacedParts.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/design/ToneColor.h"
@@ -225,8 +226,13 @@ protected:
             EXPECT_EQ(findItem(row, QStringLiteral("title"))->property("textFormat").toInt(), int(Qt::PlainText));
         }
         EXPECT_EQ(findItem(page(), QStringLiteral("showMore"))->isVisible(), tasks.hiddenCount > 0);
-        EXPECT_EQ(findItem(page(), QStringLiteral("tasksTotalText"))->property("text").toString(),
-                  formatReportDuration(expected.totalMs));
+        QQuickItem* total = findItem(page(), QStringLiteral("tasksTotalText"));
+        EXPECT_EQ(total->property("text").toString(), formatReportDuration(expected.totalMs));
+        // drawn in its place, also after the period changed, though it may lie below the fold
+        const DrawnPixels drawn = drawnPixelsOf(window, total);
+        EXPECT_EQ(drawn.outside, 0);
+        if (total->mapRectToScene(total->boundingRect()).intersects(QRectF(QPointF(), window->size())))
+            EXPECT_GT(drawn.inside, 10);
     }
 
     void screenshot(const QString& name)

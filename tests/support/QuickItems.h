@@ -1,6 +1,10 @@
 #pragma once
 
+#include "support/PixelDifference.h"
+
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -38,4 +42,43 @@ inline bool cardsStacked(QQuickItem* list)
             return false;
     }
     return true;
+}
+
+// Every shown item of a scene whose class is `className`, through the visual children.
+inline QList<QQuickItem*> shownItemsOf(QQuickItem* item, const char* className)
+{
+    QList<QQuickItem*> found;
+    if (!item->isVisible())
+        return found;
+    if (item->inherits(className))
+        found.append(item);
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        found += shownItemsOf(child, className);
+    return found;
+}
+
+// Where an item draws in its window: the pixels that change when it is hidden,
+// counted inside its rectangle in the scene and outside it (past `margin`).
+struct DrawnPixels
+{
+    int inside = 0;
+    int outside = 0;
+};
+inline DrawnPixels drawnPixelsOf(QQuickWindow* window, QQuickItem* item, qreal margin = 2)
+{
+    const QImage shown = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    item->setVisible(false);
+    const QImage hidden = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    item->setVisible(true);
+    const qreal scale = shown.width() / qreal(window->width());
+    const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-margin, -margin, margin, margin);
+    const QRectF inPixels(place.topLeft() * scale, place.size() * scale);
+    DrawnPixels drawn;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            if (channelDifference(shown.pixel(x, y), hidden.pixel(x, y)) > 40)
+                ++(inPixels.contains(QPointF(x + 0.5, y + 0.5)) ? drawn.inside : drawn.outside);
+        }
+    return drawn;
 }

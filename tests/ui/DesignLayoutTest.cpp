@@ -1,4 +1,4 @@
-#include "PixelDifference.h"
+#include "support/PixelDifference.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
@@ -278,6 +278,44 @@ TEST_F(DesignWindowTest, RollingTextRollsOnTheWindowsFramesAndEndsAtRest)
         text->update();
         EXPECT_EQ(grab(), after);
         root.reset();
+    }
+}
+
+// A text that grows or shrinks by a character is drawn where its item lies,
+// however it was placed, not at the window's corner.
+TEST_F(DesignWindowTest, RollingTextStaysInItsItemWhenItsLengthChanges)
+{
+    ASSERT_TRUE(show(R"(
+        Rectangle {
+            id: box
+            required property ThemeManager theme
+            color: "white"
+            Item {
+                x: 150; y: 90
+                RollingText { objectName: "rolling"; x: 40; y: 30; theme: box.theme; text: "9m 59s"; color: "black" }
+            }
+        })", {400, 200}));
+    auto* text = qobject_cast<RollingText*>(item("rolling"));
+    ASSERT_TRUE(text);
+    desktop.setAnimationsEnabled(false); // each change shows at once
+    QCoreApplication::processEvents();
+    for (const char* shown : {"10m 0s", "335h 21m", "1m", "12h 5m 7s"}) {
+        SCOPED_TRACE(shown);
+        text->setText(QString::fromLatin1(shown));
+        const QRect inside = sceneRect(text).toAlignedRect();
+        QImage shot;
+        int inked = 0, strays = 0;
+        ASSERT_TRUE(processEventsUntil([&] {
+            shot = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+            inked = strays = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 160)
+                        ++(inside.contains(x, y) ? inked : strays);
+            return inked + strays > 20 && qAbs(text->width() - text->implicitWidth()) < 0.5;
+        }));
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(strays, 0) << "ink outside the item";
     }
 }
 

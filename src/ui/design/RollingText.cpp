@@ -143,7 +143,10 @@ private:
     bool m_moving = false;
 };
 
-class CharacterNodes : public QSGNode
+// A transform node, though it moves nothing: the software renderer keeps the
+// place and clip of transform nodes only, and works out a child added later from
+// its parent's; under a plain node, a text that grew drew at the window's corner.
+class CharacterNodes : public QSGTransformNode
 {
 public:
     void set(QQuickWindow* window, const Frame& frame)
