@@ -1303,6 +1303,43 @@ TEST_F(MainWindowTest, AResumedTaskGlidesToTheTopAndLandsThere)
 
 namespace {
 
+// A week of ten hours or more is shown whole, its column as wide as its figure
+// and its header above it.
+TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    AppStore& store = app.app->store();
+    const QString project = store.createTag(QStringLiteral("Design"));
+    const std::optional<QString> task = store.startTask(QStringLiteral("Draw the icons"));
+    ASSERT_TRUE(task);
+    store.assignTag(*task, project);
+    clock.advance(std::chrono::hours(10) + std::chrono::minutes(17) + std::chrono::seconds(15));
+    store.stopActive(*task);
+    app.app->root().content()->selectSectionByName(QStringLiteral("projects"));
+    QQuickItem* week = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* row = itemIn(app.window->contentItem(), QStringLiteral("projectRow-") + project);
+        return row && (week = itemIn(row, QStringLiteral("projectWeek")));
+    }));
+    QQuickTest::qWaitForPolish(app.window);
+    EXPECT_EQ(week->property("text").toString(), QStringLiteral("10h 17m 15s"));
+    EXPECT_FALSE(week->property("truncated").toBool());
+    EXPECT_LE(week->property("contentWidth").toReal(), week->width());
+    QQuickItem* header = nullptr;
+    for (QQuickItem* text : shownItemsOf(app.window->contentItem(), "QQuickText"))
+        if (text->property("text").toString() == QLatin1String("This week"))
+            header = text;
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->mapToScene(QPointF(header->width(), 0)).x(), week->mapToScene(QPointF(week->width(), 0)).x());
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/projects-long-week-%1.png").arg(QLatin1String(mode)));
+    }
+}
+
 // A page is made when shown and deleted when left: its state lives in the store,
 // so the page made again shows the same. With many open tasks without a project
 // only the rows on screen are made.

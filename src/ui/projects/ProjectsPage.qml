@@ -33,6 +33,15 @@ FocusScope {
         anchors.fill: parent
         focus: true
         theme: page.theme
+        // the week's column as wide as its longest figure, and at least its 80
+        readonly property real weekWidth: Math.max(80, Math.ceil(weekMetrics.advanceWidth))
+        TextMetrics {
+            id: weekMetrics
+            text: pageModel.widestWeek
+            font.family: Typography.monoFamily
+            font.pixelSize: 13
+            font.weight: Font.Medium
+        }
 
         header: Column {
             PageHeader {
@@ -117,7 +126,7 @@ FocusScope {
                         HeaderText { Layout.fillWidth: true; text: "Project" }
                         // wider than its column once in capitals: it runs out to the left
                         HeaderText { Layout.preferredWidth: 60; horizontalAlignment: Text.AlignRight; elide: Text.ElideNone; text: pageModel.windowTitle }
-                        HeaderText { Layout.preferredWidth: 80; horizontalAlignment: Text.AlignRight; text: "This week" }
+                        HeaderText { Layout.preferredWidth: list.weekWidth; horizontalAlignment: Text.AlignRight; text: "This week" }
                         Item { Layout.preferredWidth: 24 }
                     }
                 }
@@ -228,14 +237,11 @@ FocusScope {
                             }
                             Text {
                                 objectName: "projectWeek"
-                                Layout.preferredWidth: 80
+                                Layout.preferredWidth: list.weekWidth
                                 horizontalAlignment: Text.AlignRight
                                 text: row.modelData.week
                                 textFormat: Text.PlainText
-                                elide: Text.ElideLeft
-                                font.family: Typography.monoFamily
-                                font.pixelSize: 13
-                                font.weight: Font.Medium
+                                font: weekMetrics.font
                                 color: page.tc.ink
                             }
                             Item {

@@ -123,16 +123,21 @@ void ProjectsPageModel::refresh()
 
     m_rows.clear();
     m_rows.reserve(m_shownRows.size());
-    for (const ProjectStats::Row& row : std::as_const(m_shownRows))
+    m_widestWeek.clear();
+    for (const ProjectStats::Row& row : std::as_const(m_shownRows)) {
+        const QString week = formatDuration(row.weekMs);
+        if (week.size() > m_widestWeek.size())
+            m_widestWeek = week;
         m_rows.append(QVariantMap{
             {QStringLiteral("id"), row.id},
             {QStringLiteral("name"), row.name},
             {QStringLiteral("colorIndex"), row.colorIndex},
             {QStringLiteral("initials"), ProjectStats::initials(row.name)},
             {QStringLiteral("taskCount"), row.taskCount},
-            {QStringLiteral("week"), formatDuration(row.weekMs)},
+            {QStringLiteral("week"), week},
             {QStringLiteral("lastEntry"), row.lastEntry},
         });
+    }
     m_untagged.clear();
     for (const TaskModel& task : ProjectStats::untaggedTasks(store.tasks()))
         m_untagged.append(QVariantMap{{QStringLiteral("id"), task.id}, {QStringLiteral("title"), task.title}});

@@ -24,6 +24,8 @@ class ProjectsPageModel : public QObject
     Q_PROPERTY(bool hasProjects READ hasProjects NOTIFY changed)
     // {id, name, colorIndex, initials, taskCount, week, lastEntry}, most time this week first.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The rows' longest week figure: the column is at least as wide, so no figure is cut.
+    Q_PROPERTY(QString widestWeek READ widestWeek NOTIFY changed)
     // {id, title}: open tasks without a project.
     Q_PROPERTY(QVariantList untagged READ untagged NOTIFY changed)
     // The page's list, so that only the rows on screen are made however many open
@@ -48,6 +50,7 @@ public:
     QString summary() const { return m_summary; }
     bool hasProjects() const { return m_hasProjects; }
     QVariantList rows() const { return m_rows; }
+    QString widestWeek() const { return m_widestWeek; }
     QVariantList untagged() const { return m_untagged; }
     QVariantList listRows() const { return m_listRows; }
     QVariantList assignMenu() const { return m_assignMenu; }
@@ -81,6 +84,7 @@ private:
     QString m_summary;
     bool m_hasProjects = false;
     QVariantList m_rows;
+    QString m_widestWeek;
     QVariantList m_untagged;
     QVariantList m_listRows;
     QVariantList m_assignMenu;
