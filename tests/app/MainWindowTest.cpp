@@ -129,6 +129,25 @@ struct RunningApp
         QQuickTest::qWaitForPolish(window);
     }
 
+    // Shown and active, as the user's window is.
+    bool activate()
+    {
+        window->show();
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    // The window as it is now, light and dark, saved as <name>-<mode>.png among the screenshots.
+    void saveScreenshots(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+        for (const char* mode : {"light", "dark"}) {
+            app->theme().setMode(QString::fromLatin1(mode));
+            QQuickTest::qWaitForPolish(window);
+            window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
+        }
+    }
+
     QObject* input() const { return window->findChild<QObject*>(QStringLiteral("taskInput")); }
     QQuickItem* list() const { return window->findChild<QQuickItem*>(QStringLiteral("cardList")); }
 
@@ -439,9 +458,7 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
-    app.window->show();
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(app.activate());
     const QString first = QStringLiteral("Pendro's data file was damaged and could not be read. It was kept as "
                                          "\"/tmp/a/Pendro/defaults.sqlite.damaged-20240502T120000\" and Pendro "
                                          "started with a fresh one.");
@@ -466,12 +483,7 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
         return text->property("text").toString();
     };
     EXPECT_EQ(shownMessage(), first);
-    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
-    for (const char* mode : {"light", "dark"}) {
-        app.app->theme().setMode(QString::fromLatin1(mode));
-        QQuickTest::qWaitForPolish(app.window);
-        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/notice-%1.png").arg(QLatin1String(mode)));
-    }
+    app.saveScreenshots(QStringLiteral("notice"));
     QTest::keyClick(app.window, Qt::Key_Return);
     EXPECT_EQ(shownMessage(), second);
     QTest::keyClick(app.window, Qt::Key_Escape);
@@ -486,9 +498,7 @@ TEST_F(MainWindowTest, ShortcutsWaitWhileADialogIsUp)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
-    app.window->show();
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(app.activate());
     app.type(QStringLiteral("Write the report"));
     const QString report = app.app->store().activeTask()->id;
     clock.advance(std::chrono::seconds(1));
@@ -568,9 +578,7 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
     clock.setNow(QDateTime::fromString(QStringLiteral("2024-05-01T12:00:00Z"), Qt::ISODate));
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
-    app.window->show();
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(app.activate());
     app.type(QStringLiteral("Plan the sprint")); // yesterday, seen from the day after
     app.app->store().stopActive(app.app->store().activeTask()->id);
     clock.advance(std::chrono::hours(24)); // midnight turns the view to the new day
@@ -621,12 +629,7 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
     QQuickItem* yesterday = itemIn(scene, QStringLiteral("day-2024-05-01"));
     ASSERT_TRUE(yesterday);
     EXPECT_TRUE(yesterday->property("c").toMap().value(QStringLiteral("hasEntries")).toBool());
-    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
-    for (const char* mode : {"light", "dark"}) {
-        app.app->theme().setMode(QString::fromLatin1(mode));
-        QQuickTest::qWaitForPolish(app.window);
-        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-calendar-%1.png").arg(QLatin1String(mode)));
-    }
+    app.saveScreenshots(QStringLiteral("home-calendar"));
     app.app->theme().setMode(QStringLiteral("light"));
     press(Qt::Key_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return !isOpen(); }));
@@ -697,12 +700,7 @@ TEST_F(MainWindowTest, HomeShowsTheDayPage)
     ASSERT_TRUE(slot);
     ASSERT_TRUE(app.list());
     EXPECT_EQ(app.list()->property("count").toInt(), 1);
-    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
-    for (const char* mode : {"light", "dark"}) {
-        app.app->theme().setMode(QString::fromLatin1(mode));
-        QQuickTest::qWaitForPolish(app.window);
-        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-day-%1.png").arg(QLatin1String(mode)));
-    }
+    app.saveScreenshots(QStringLiteral("home-day"));
 }
 
 // A session expiry selects the sign-in page inside the main window; once the
@@ -859,9 +857,7 @@ TEST_F(MainWindowTest, TheUpdateCheckShowsItsOutcomeInTheWindow)
     EXPECT_TRUE(tray.shown);
     ASSERT_TRUE(tray.entry(QStringLiteral("updates")));
     EXPECT_TRUE(tray.entry(QStringLiteral("updates"))->enabled);
-    app.window->show();
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(app.activate());
 
     Q_EMIT tray.triggered(QStringLiteral("updates")); // "Check for Updates…" in the tray's menu
     EXPECT_FALSE(tray.entry(QStringLiteral("updates"))->enabled) << "off while the check runs";
@@ -873,12 +869,7 @@ TEST_F(MainWindowTest, TheUpdateCheckShowsItsOutcomeInTheWindow)
     EXPECT_EQ(content->findChild<QQuickItem*>(QStringLiteral("confirmAccept"))->property("text").toString(),
               QStringLiteral("Open Download Page"));
     EXPECT_TRUE(tray.entry(QStringLiteral("updates"))->enabled);
-    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
-    for (const char* mode : {"light", "dark"}) {
-        app.app->theme().setMode(QString::fromLatin1(mode));
-        QQuickTest::qWaitForPolish(app.window);
-        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/update-newer-%1.png").arg(QLatin1String(mode)));
-    }
+    app.saveScreenshots(QStringLiteral("update-newer"));
     // "Later" has the focus: Return dismisses and opens nothing.
     QTest::keyClick(app.window, Qt::Key_Return);
     EXPECT_FALSE(pendro.updater().resultPending());
@@ -930,12 +921,7 @@ TEST_F(MainWindowTest, HomeShowsTodaysSummary)
               QStringLiteral("5h 10m 00s  \u00B7  4 tasks  \u00B7  2 focus blocks  \u00B7  top: Pendro"));
     EXPECT_EQ(itemIn(card, QStringLiteral("aiCaption"))->property("text").toString(), QStringLiteral("AI · TODAY"));
 
-    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
-    for (const char* mode : {"light", "dark"}) {
-        app.app->theme().setMode(QString::fromLatin1(mode));
-        QQuickTest::qWaitForPolish(app.window);
-        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-summary-%1.png").arg(QLatin1String(mode)));
-    }
+    app.saveScreenshots(QStringLiteral("home-summary"));
 
     // another day shows no card; today again shows the same summary, asked once
     app.app->store().goToDay(QStringLiteral("2024-05-01"));
@@ -980,9 +966,7 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     app.window->resize(app.window->minimumSize());
-    app.window->show();
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(app.activate());
     AppStore& store = app.app->store();
     const QString markup = store.createTag(QStringLiteral("<b>WWWW</b>"));
     const QString ampersand = store.createTag(QStringLiteral("R&D"));
@@ -1083,9 +1067,7 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
-    app.window->show();
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(app.activate());
     app.type(QStringLiteral("Plan the sprint"));
     app.type(QStringLiteral("Write the report")); // the sprint's card is paused
     const QColor accent = app.app->theme().colors().accent;
@@ -1151,9 +1133,7 @@ TEST_F(MainWindowTest, TheRunningTimeStaysInItsCardAfterTheUserTouchesThePage)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
-    app.window->show();
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(app.activate());
     app.type(QStringLiteral("Plan the sprint"));
     clock.advance(std::chrono::minutes(2));
     app.type(QStringLiteral("Write the report")); // the sprint's card is paused, with its switch
@@ -1197,12 +1177,7 @@ TEST_F(MainWindowTest, TheRunningTimeStaysInItsCardAfterTheUserTouchesThePage)
     };
     beat(std::chrono::seconds(65), "1m 05s");
     beat(std::chrono::minutes(9), "10m 05s");
-    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
-    for (const char* mode : {"light", "dark"}) {
-        app.app->theme().setMode(QString::fromLatin1(mode));
-        QQuickTest::qWaitForPolish(app.window);
-        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/home-touched-%1.png").arg(QLatin1String(mode)));
-    }
+    app.saveScreenshots(QStringLiteral("home-touched"));
 }
 
 // Animation time that moves only when the test moves it.
@@ -1332,12 +1307,7 @@ TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
             header = text;
     ASSERT_TRUE(header);
     EXPECT_EQ(header->mapToScene(QPointF(header->width(), 0)).x(), week->mapToScene(QPointF(week->width(), 0)).x());
-    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
-    for (const char* mode : {"light", "dark"}) {
-        app.app->theme().setMode(QString::fromLatin1(mode));
-        QQuickTest::qWaitForPolish(app.window);
-        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/projects-long-week-%1.png").arg(QLatin1String(mode)));
-    }
+    app.saveScreenshots(QStringLiteral("projects-long-week"));
 }
 
 // A page is made when shown and deleted when left: its state lives in the store,
