@@ -6,6 +6,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,3 +72,29 @@ TEST(FontCoverageTest, TheMonospacedFontDrawsDigitsAndKeyNames)
 }
 
 } // namespace
+
+// Emoji in a title are drawn in colour by the emoji font the setup installs, in
+// both of the app's fonts, not as boxes.
+TEST(FontCoverageTest, EmojiAreDrawnInColour)
+{
+    DesignFonts::load();
+    for (const QString& family : {DesignFonts::uiFamily, DesignFonts::monoFamily}) {
+        QImage image(120, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            QFont font(family);
+            font.setPixelSize(24);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(0, 0, 120, 40), Qt::AlignCenter, QStringLiteral("\U0001F680\U0001F34E"));
+        }
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                coloured += c.hsvSaturation() > 100 && c.value() > 60;
+            }
+        EXPECT_GT(coloured, 50) << family.toStdString();
+    }
+}
