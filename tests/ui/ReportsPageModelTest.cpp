@@ -218,7 +218,7 @@ TEST_F(ReportsPageModelTest, TheRowsFollowTheReport)
 
 // New rows change the rows in place and add or remove only the difference at the
 // end: a view keeps the items it has.
-TEST(ReportRowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
+TEST(RowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
 {
     const auto rows = [](std::initializer_list<int> values) {
         QList<QVariantMap> out;
@@ -244,13 +244,13 @@ TEST(ReportRowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReportRowsModel model({"value"});
+        RowsModel model({"value"});
         model.setRows(c.before);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        QSignalSpy count(&model, &ReportRowsModel::countChanged);
+        QSignalSpy count(&model, &RowsModel::countChanged);
         model.setRows(c.after);
         EXPECT_EQ(reset.size(), 0);
         int changedRows = 0;

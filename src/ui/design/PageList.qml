@@ -30,6 +30,8 @@ FocusScope {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+        // no current row: a row made current would take the focus from a field the user types in
+        currentIndex: -1
 
         // scrolling by keys, as the page scaffold does
         Keys.onPressed: (event) => {

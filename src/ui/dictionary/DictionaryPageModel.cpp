@@ -20,7 +20,7 @@ DictionaryManager& dictionaryOf(ProjectPagesServices* services)
 
 } // namespace
 
-DictionaryPageModel::DictionaryPageModel(QObject* parent) : QAbstractListModel(parent) {}
+DictionaryPageModel::DictionaryPageModel(QObject* parent) : SplicedListModel(parent) {}
 
 void DictionaryPageModel::setServices(ProjectPagesServices* services)
 {
@@ -71,17 +71,8 @@ void DictionaryPageModel::rebuild()
             section(tag.id);
         rows.append({Kind::NewProject, QString()});
     }
-    const bool sameShape = rows.size() == m_rows.size()
-        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(), [](const Row& a, const Row& b) { return a.sameAs(b); });
-    if (sameShape) {
-        m_rows = std::move(rows); // the rows on screen stay, with what they hold
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
-        return;
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    // the rows on screen stay, with what they hold: only what came or went is made or dropped
+    spliceRows(m_rows, std::move(rows), [](const Row& a, const Row& b) { return a.sameAs(b); });
 }
 
 int DictionaryPageModel::rowCount(const QModelIndex& parent) const

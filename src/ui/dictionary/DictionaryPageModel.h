@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/design/SplicedListModel.h"
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -17,7 +17,7 @@
 // sheet's text and target, and runs the page's actions through the dictionary's
 // and the store's operations. The personal section's key is the empty text, a
 // project's its id.
-class DictionaryPageModel : public QAbstractListModel
+class DictionaryPageModel : public SplicedListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -116,7 +116,7 @@ Q_SIGNALS:
 private:
     struct Row
     {
-        Kind kind;
+        Kind kind = Kind::Label;
         QString section;
         qsizetype entry = -1; // index into the dictionary's entries
         QString entryId;

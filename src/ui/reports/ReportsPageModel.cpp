@@ -28,11 +28,11 @@ QVariantMap barRow(const ChartBar& bar, qint64 maxMs)
 
 ReportsPageModel::ReportsPageModel(QObject* parent)
     : QObject(parent)
-    , m_bars(new ReportRowsModel({"barId", "label", "valueText", "totalMs", "fraction", "minHeight", "barOpacity",
+    , m_bars(new RowsModel({"barId", "label", "valueText", "totalMs", "fraction", "minHeight", "barOpacity",
                                   "segments"},
                                  this))
-    , m_projects(new ReportRowsModel({"name", "color", "durationText", "shareText"}, this))
-    , m_tasks(new ReportRowsModel({"title", "color", "durationText"}, this))
+    , m_projects(new RowsModel({"name", "color", "durationText", "shareText"}, this))
+    , m_tasks(new RowsModel({"title", "color", "durationText"}, this))
 {
 }
 

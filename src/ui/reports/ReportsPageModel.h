@@ -4,7 +4,7 @@
 #include "reports/ReportPeriod.h"
 #include "reports/ReportPresentation.h"
 #include "ui/reports/NarrativeLoader.h"
-#include "ui/reports/ReportRowsModel.h"
+#include "ui/design/RowsModel.h"
 #include "ui/reports/ReportServices.h"
 
 #include <QPointer>
@@ -45,9 +45,9 @@ class ReportsPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY reportChanged)
     Q_PROPERTY(bool showsBarValues READ showsBarValues NOTIFY reportChanged)
     Q_PROPERTY(int barSpacing READ barSpacing NOTIFY reportChanged)
-    Q_PROPERTY(ReportRowsModel* bars READ bars CONSTANT)
-    Q_PROPERTY(ReportRowsModel* projects READ projects CONSTANT)
-    Q_PROPERTY(ReportRowsModel* tasks READ tasks CONSTANT)
+    Q_PROPERTY(RowsModel* bars READ bars CONSTANT)
+    Q_PROPERTY(RowsModel* projects READ projects CONSTANT)
+    Q_PROPERTY(RowsModel* tasks READ tasks CONSTANT)
     Q_PROPERTY(int hiddenTaskCount READ hiddenTaskCount NOTIFY reportChanged)
     Q_PROPERTY(QString showMoreText READ showMoreText NOTIFY reportChanged)
     // narrative
@@ -92,9 +92,9 @@ public:
     QString chartTitle() const;
     bool showsBarValues() const { return m_chart.showsBarValues; }
     int barSpacing() const { return m_chart.barSpacing; }
-    ReportRowsModel* bars() const { return m_bars; }
-    ReportRowsModel* projects() const { return m_projects; }
-    ReportRowsModel* tasks() const { return m_tasks; }
+    RowsModel* bars() const { return m_bars; }
+    RowsModel* projects() const { return m_projects; }
+    RowsModel* tasks() const { return m_tasks; }
     int hiddenTaskCount() const { return int(m_taskView.hiddenCount); }
     QString showMoreText() const { return m_taskView.showMoreText; }
     QString narrativeText() const;
@@ -124,9 +124,9 @@ private:
     QPointer<ReportServices> m_services;
     std::unique_ptr<ReportPeriod> m_period;
     std::unique_ptr<ProjectFilterField> m_filter;
-    ReportRowsModel* m_bars;
-    ReportRowsModel* m_projects;
-    ReportRowsModel* m_tasks;
+    RowsModel* m_bars;
+    RowsModel* m_projects;
+    RowsModel* m_tasks;
     ChartLayout m_chart;
     TaskListView m_taskView;
     quint64 m_faintTimer = 0;

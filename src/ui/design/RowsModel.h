@@ -1,21 +1,21 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/design/SplicedListModel.h"
+
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// Rows of the reports page (chart bars, project rows, task rows) for a view: each
-// row a map of its role values. Rows set again change in place, and only the
-// difference in number comes or goes at the end, so the view keeps its items and
-// animates their new values.
-class ReportRowsModel : public QAbstractListModel
+// Rows for a view, each a map of its role values. Rows set again change in place,
+// and only the difference in number comes or goes at the end, so the view keeps
+// the items it has and animates their new values.
+class RowsModel : public SplicedListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the reports page")
+    QML_UNCREATABLE("made by a page's model")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    explicit ReportRowsModel(QList<QByteArray> roles, QObject* parent = nullptr);
+    explicit RowsModel(QList<QByteArray> roles, QObject* parent = nullptr);
 
     void setRows(QList<QVariantMap> rows);
     int count() const { return int(m_rows.size()); }
