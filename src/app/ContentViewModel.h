@@ -56,7 +56,7 @@ public:
     void select(SidebarSection section, bool animated = true);
     Q_INVOKABLE void selectSectionByName(const QString& raw);
     // A request to show a page ("pendroNavigateTo"): taken only when `object` is a
-    // section (or its exact name); false otherwise.
+    // section value; false otherwise.
     Q_INVOKABLE bool navigateTo(const QVariant& object);
 
     // Carries out one shortcut; false when it is not the main window's to take.

@@ -37,9 +37,13 @@ std::optional<SidebarSection> sidebarSectionFrom(const QString& raw)
 
 std::optional<SidebarSection> sidebarSectionFrom(const QVariant& object)
 {
-    if (object.metaType() == QMetaType::fromType<SidebarSection>())
-        return object.value<SidebarSection>();
-    if (object.metaType() == QMetaType::fromType<QString>())
-        return sidebarSectionFrom(object.toString());
+    if (object.metaType() != QMetaType::fromType<SidebarSection>())
+        return std::nullopt;
+    // a value cast from any number is no page
+    const SidebarSection section = object.value<SidebarSection>();
+    for (const Name& name : names) {
+        if (name.section == section)
+            return section;
+    }
     return std::nullopt;
 }

@@ -13,7 +13,8 @@ enum class SidebarSection { Home, Projects, Reports, Dictionary, Settings, Accou
 QString rawValue(SidebarSection section);
 // The section whose raw value is exactly `raw` (letter case included); none otherwise.
 std::optional<SidebarSection> sidebarSectionFrom(const QString& raw);
-// A section carried as a value, or as its exact raw value; none for anything else.
+// A section carried as a value, one of the cases above; none for anything else (its
+// name as a text included).
 std::optional<SidebarSection> sidebarSectionFrom(const QVariant& object);
 
 // The pages of Ctrl+1 to Ctrl+5, in order.

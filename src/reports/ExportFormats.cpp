@@ -2,6 +2,7 @@
 
 #include "reports/LocalDays.h"
 #include "reports/NumberText.h"
+#include "reports/ReportComputation.h"
 #include "store/DateUtils.h"
 
 #include <QJsonArray>
@@ -27,12 +28,8 @@ QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<Task
         row.day = start ? days.keyOf(*start) : entry.startedAt.left(10);
         if (entry.endedAt) {
             row.endedAtIso = *entry.endedAt;
-            if (entry.durationMs) {
-                row.durationMs = *entry.durationMs;
-            } else if (start) {
-                const auto end = parseTimestampMs(*entry.endedAt, zone);
-                row.durationMs = end.value_or(nowMs) - *start;
-            }
+            // as the report on screen counts it, so a file's total is the page's
+            row.durationMs = reportedMs(entry, zone);
         } else {
             row.endedAtIso = nowIso;
             row.durationMs = start ? nowMs - *start : 0;

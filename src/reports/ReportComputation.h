@@ -23,9 +23,9 @@ ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasks
                          const QHash<QString, TagModel>& tagsById, const ReportQuery& query,
                          const QTimeZone& zone);
 
-// Milliseconds a finished entry counts for in a report: its stored duration, else
-// measured between its two timestamps; 0 when either cannot be read, and never
-// below 0 (a clock set back must not subtract work).
+// Milliseconds a finished entry counts for, in a report and in its exported files
+// alike: its stored duration, else measured between its two timestamps; 0 when
+// either cannot be read, and never below 0 (a clock set back must not subtract work).
 qint64 reportedMs(const TimeEntry& entry, const QTimeZone& zone);
 
 BucketStrategy bucketStrategy(ReportRange range, qint64 spanDays);

@@ -19,7 +19,7 @@ ReportPeriod::ReportPeriod(AppStore& store, Clock& clock, ReportExporter* export
     , m_exporter(exporter)
 {
     const QDateTime now = m_clock.now();
-    setBounds(periodBounds(QStringLiteral("month"), today(), m_clock.timeZone()));
+    setPeriod(ReportRange::Month, periodBounds(QStringLiteral("month"), today(), m_clock.timeZone()));
     m_customFrom = now.toTimeZone(m_clock.timeZone()).addDays(-30);
     m_customTo = now;
     m_lastInputs = m_requestedInputs = inputs();
@@ -74,16 +74,12 @@ void ReportPeriod::disappear()
 
 void ReportPeriod::selectRange(ReportRange range)
 {
-    m_range = range;
     if (m_showAllTasks) {
         m_showAllTasks = false;
         Q_EMIT showAllTasksChanged();
     }
-    if (range == ReportRange::Custom) {
-        applyCustomRange();
-        return;
-    }
-    setBounds(periodBounds(rangeRawValue(range), today(), m_clock.timeZone()));
+    setPeriod(range, range == ReportRange::Custom ? customBounds()
+                                                  : periodBounds(rangeRawValue(range), today(), m_clock.timeZone()));
     requestRangePull();
     inputsMaybeChanged();
 }
@@ -96,10 +92,15 @@ void ReportPeriod::selectRange(const QString& raw)
 
 void ReportPeriod::applyCustomRange()
 {
-    const QTimeZone zone = m_clock.timeZone();
-    setBounds({dayKeyOf(m_customFrom, zone), dayKeyOf(m_customTo, zone)});
+    setPeriod(m_range, customBounds());
     requestRangePull();
     inputsMaybeChanged();
+}
+
+std::pair<QString, QString> ReportPeriod::customBounds() const
+{
+    const QTimeZone zone = m_clock.timeZone();
+    return {dayKeyOf(m_customFrom, zone), dayKeyOf(m_customTo, zone)};
 }
 
 void ReportPeriod::setCustomFrom(const QDateTime& from)
@@ -120,7 +121,7 @@ void ReportPeriod::stepRange(int direction)
 {
     if (m_range == ReportRange::Custom)
         return;
-    setBounds(periodRange(rangeRawValue(m_range), m_from, direction, m_clock.timeZone()));
+    setPeriod(m_range, periodRange(rangeRawValue(m_range), m_from, direction, m_clock.timeZone()));
     requestRangePull();
     inputsMaybeChanged();
 }
@@ -177,10 +178,13 @@ ReportPeriod::Inputs ReportPeriod::inputs() const
     return {m_from, m_to, m_fingerprint, m_selectedProjectId, m_range};
 }
 
-void ReportPeriod::setBounds(const std::pair<QString, QString>& bounds)
+void ReportPeriod::setPeriod(ReportRange range, const std::pair<QString, QString>& bounds)
 {
-    if (bounds.first == m_from && bounds.second == m_to)
+    // A new kind is told even when its days are the old ones (a custom period of
+    // the 1st to the 31st chosen on the 31st): the picker and the fields follow it.
+    if (range == m_range && bounds.first == m_from && bounds.second == m_to)
         return;
+    m_range = range;
     m_from = bounds.first;
     m_to = bounds.second;
     Q_EMIT periodChanged();

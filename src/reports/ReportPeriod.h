@@ -104,7 +104,9 @@ private:
     };
 
     Inputs inputs() const;
-    void setBounds(const std::pair<QString, QString>& bounds);
+    // Tells `periodChanged` when the kind or a bound changed.
+    void setPeriod(ReportRange range, const std::pair<QString, QString>& bounds);
+    std::pair<QString, QString> customBounds() const; // the day keys of the custom dates
     void requestRangePull();
     // Computes the report of the current inputs, or only the fingerprint when it
     // turns out to be `unlessFingerprint`.

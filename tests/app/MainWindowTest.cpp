@@ -25,6 +25,7 @@
 #include "support/FakeDesktop.h"
 #include "telemetry/Analytics.h"
 #include "ui/onboarding/OnboardingState.h"
+#include "voice/PushToTalkHotkey.h"
 #include "voice/VoiceManager.h"
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
@@ -301,6 +302,83 @@ TEST_F(MainWindowTest, TheVoicePanelFollowsTheVoiceEngine)
     EXPECT_FALSE(panel());
     pendro.voice().setEnabled(true);
     EXPECT_FALSE(panel()) << "nothing to show until voice is set up again";
+}
+
+// Recording new push-to-talk keys holds the desktop's hotkey back only while the
+// recorder is on screen: a closed or hidden window keeps its page, and used to
+// keep the hotkey suspended for the rest of the run.
+TEST_F(MainWindowTest, RecordingAHotkeyEndsWhenTheRecorderLeavesTheScreen)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    Composition& pendro = *app.app;
+    VoiceManager& voice = pendro.voice();
+    ContentViewModel& content = *pendro.root().content();
+    FakeHotkeySource& hotkeys = app.desktop->fakeHotkeys;
+    const HotkeySource::Modifiers stored = HotkeySource::Control | HotkeySource::Alt | HotkeySource::Shift;
+    // Whether holding the stored keys reaches the voice engine.
+    const auto hotkeyWorks = [&] {
+        hotkeys.hold(stored);
+        const bool held = voice.holdingHotkey();
+        voice.cancelListening();
+        hotkeys.hold({});
+        return held;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"window closed", [&] { app.window->close(); }},
+        {"window hidden", [&] { app.window->hide(); }},
+        {"page left", [&] { content.selectSectionByName(QStringLiteral("home")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!app.window->isVisible()) {
+            app.window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+        }
+        content.selectSectionByName(QStringLiteral("settings"));
+        QQuickItem* change = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            change = itemIn(app.window->contentItem(), QStringLiteral("pickerChange"));
+            return change && change->isVisible();
+        }));
+        clickOn(app.window, change);
+        ASSERT_TRUE(voice.hotkeySuspended());
+        EXPECT_FALSE(hotkeyWorks());
+
+        c.leave();
+        EXPECT_TRUE(processEventsUntil([&] { return !voice.hotkeySuspended(); }));
+        EXPECT_TRUE(hotkeyWorks());
+        EXPECT_FALSE(app.app->defaults().integer(PushToTalkHotkey::settingsKey)) << "nothing stored";
+    }
+}
+
+// The onboarding card's recorder alike.
+TEST_F(MainWindowTest, RecordingAHotkeyDuringOnboardingEndsWithTheWindow)
+{
+    RunningApp app(dir.path(), clock, {.onboardingDone = false});
+    ASSERT_TRUE(app.window);
+    VoiceManager& voice = app.app->voice();
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    QTest::keyClick(app.window, Qt::Key_Return); // past the welcome
+    QQuickItem* change = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        change = itemIn(app.window->contentItem(), QStringLiteral("changeHotkey"));
+        return change && change->isVisible();
+    }));
+    clickOn(app.window, change);
+    ASSERT_TRUE(app.app->onboarding().hotkey()->recording());
+    ASSERT_TRUE(voice.hotkeySuspended());
+
+    app.window->close();
+    EXPECT_TRUE(processEventsUntil([&] { return !voice.hotkeySuspended(); }));
+    EXPECT_FALSE(app.app->onboarding().hotkey()->recording());
 }
 
 // A keyring waiting for its unlock prompt never leaves an empty window: the gate's

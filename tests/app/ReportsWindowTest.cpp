@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
@@ -336,6 +337,46 @@ TEST_F(ReportsWindowTest, MonthQuarterAndCustomRangeFilteredByProjectAndUntagged
     screenshot(QStringLiteral("reports-filter-open"));
     model->filter()->toggle();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }));
+}
+
+// On the 31st of a 31-day month the custom dates span the month shown: a click on
+// Custom still selects it and brings its date fields.
+TEST_F(ReportsWindowTest, CustomChosenOnTheLastDayOfALongMonthShowsItsDates)
+{
+    clock.setNow(QDateTime(QDate(2024, 5, 31), QTime(15, 0), zone));
+    // a page made anew starts from that day
+    app->root().content()->selectSectionByName(QStringLiteral("home"));
+    // as the app's own event loop would, deletions asked for are carried out
+    ASSERT_TRUE(processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page() == nullptr;
+    }));
+    app->root().content()->selectSectionByName(QStringLiteral("reports"));
+    ASSERT_TRUE(processEventsUntil([&] { return page() != nullptr; }));
+    model = page()->property("model").value<ReportsPageModel*>();
+    ASSERT_TRUE(model);
+    settle();
+    EXPECT_EQ(period().rangeFrom(), "2024-05-01");
+    EXPECT_EQ(period().rangeTo(), "2024-05-31");
+
+    // the last of the five segments
+    QQuickItem* picker = findItem(page(), QStringLiteral("periodPicker"));
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+    const qreal segment = picker->property("segmentWidth").toReal();
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      picker->mapToScene(QPointF(picker->width() - 3 - segment / 2, picker->height() / 2)).toPoint());
+    EXPECT_EQ(period().rangeText(), "custom");
+    EXPECT_EQ(picker->property("selection").toString(), "custom");
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* fields = findItem(page(), QStringLiteral("customRow"));
+        return fields && fields->isVisible();
+    }));
+    EXPECT_FALSE(findItem(page(), QStringLiteral("stepRow"))->isVisible());
+    EXPECT_TRUE(findItem(page(), QStringLiteral("customFrom")));
+    EXPECT_TRUE(findItem(page(), QStringLiteral("customTo")));
+    settle();
+    expectShows(profile.report("2024-05-01", "2024-05-31", ReportRange::Custom));
 }
 
 TEST_F(ReportsWindowTest, EachExportIsReadBackFromWhereTheSavePanelSaidToPutIt)

@@ -197,10 +197,30 @@ TEST_F(RootFixture, ScreenViewForEachPageShownAndNavigationRequestsValidated)
     content.selectSectionByName(u"account"_s);
     content.selectSectionByName(u"Account"_s); // not a section
     notifications.post(QString::fromLatin1(NotificationCenter::NavigateTo), QVariant::fromValue(SidebarSection::Settings));
-    notifications.post(QString::fromLatin1(NotificationCenter::NavigateTo), u"dictionary"_s);
-    notifications.post(QString::fromLatin1(NotificationCenter::NavigateTo), QVariant(2));
-    notifications.post(QString::fromLatin1(NotificationCenter::NavigateTo));
+    EXPECT_EQ(content.selectedSection(), SidebarSection::Settings);
     EXPECT_TRUE(content.selectionAnimated());
+
+    // Only a section value is a request; its name, a number, a value cast from a
+    // number that names no section, or nothing changes nothing.
+    const struct
+    {
+        const char* name;
+        QVariant object;
+    } ignored[] = {
+        {"its name", QVariant(u"dictionary"_s)},
+        {"a number", QVariant(2)},
+        {"a value past the last", QVariant::fromValue(SidebarSection(7))},
+        {"a negative value", QVariant::fromValue(SidebarSection(-1))},
+        {"nothing", QVariant()},
+    };
+    for (const auto& c : ignored) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(content.navigateTo(c.object));
+        notifications.post(QString::fromLatin1(NotificationCenter::NavigateTo), c.object);
+        EXPECT_EQ(content.selectedSection(), SidebarSection::Settings);
+    }
+    EXPECT_TRUE(content.navigateTo(QVariant::fromValue(SidebarSection::Dictionary)));
+    EXPECT_EQ(content.selectedSection(), SidebarSection::Dictionary);
     EXPECT_EQ(events, (QStringList{u"screen_view projects"_s, u"screen_view account"_s, u"screen_view settings"_s,
                                    u"screen_view dictionary"_s}));
 }

@@ -26,8 +26,9 @@ TEST(SidebarSection, RawValuesRoundTripAndOnlyExactTextsMakeACase)
     for (const char* text : {"Home", "signin", " home", "", "6"})
         EXPECT_FALSE(sidebarSectionFrom(QString::fromUtf8(text))) << text;
     EXPECT_EQ(sidebarSectionFrom(QVariant::fromValue(SidebarSection::Reports)), SidebarSection::Reports);
-    EXPECT_FALSE(sidebarSectionFrom(QVariant(3)));
-    EXPECT_FALSE(sidebarSectionFrom(QVariant()));
+    for (const QVariant& other : {QVariant(u"reports"_s), QVariant(3), QVariant::fromValue(SidebarSection(7)),
+                                  QVariant::fromValue(SidebarSection(-1)), QVariant()})
+        EXPECT_FALSE(sidebarSectionFrom(other)) << other.toString().toStdString();
 }
 
 TEST(AccountInitials, ByLocalPart)

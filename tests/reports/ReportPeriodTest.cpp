@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -113,6 +114,46 @@ TEST_F(ReportPeriodTest, ChoosingAndSteppingPeriods)
     EXPECT_EQ(p.rangeFrom(), "2025-04-01");
     EXPECT_EQ(p.rangeTo(), "2025-06-30");
     EXPECT_FALSE(p.showAllTasks());
+}
+
+// On the last day of a 31-day month the custom dates span that month: choosing
+// Custom changes the kind alone, and that is told as any change of period is.
+TEST_F(ReportPeriodTest, ChoosingAnotherKindIsToldEvenWhenItsDaysAreTheSame)
+{
+    struct Case
+    {
+        const char* now;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"2026-12-31T10:00:00Z", "2026-12-01", "2026-12-31"},
+        {"2025-03-31T10:00:00Z", "2025-03-01", "2025-03-31"}, // across the change to summer time
+        {"2025-07-30T22:30:00Z", "2025-07-01", "2025-07-31"}, // the 31st in Berlin, the 30th in UTC
+        {"2025-03-17T10:00:00Z", "2025-02-15", "2025-03-17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        clock.setNow(at(c.now));
+        ReportPeriod& p = page();
+        p.appear();
+        QSignalSpy told(&p, &ReportPeriod::periodChanged);
+        const int computations = p.computations();
+
+        p.selectRange(QStringLiteral("custom"));
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_EQ(p.rangeText(), "custom");
+        EXPECT_EQ(p.rangeFrom(), c.from);
+        EXPECT_EQ(p.rangeTo(), c.to);
+        EXPECT_EQ(p.computations(), computations + 1);
+        EXPECT_EQ(p.report().strategy, BucketStrategy::DailyDayLabeled);
+
+        p.selectRange(QStringLiteral("custom")); // the kind shown: nothing to tell
+        EXPECT_EQ(told.size(), 1);
+        p.selectRange(QStringLiteral("month"));
+        EXPECT_EQ(told.size(), 2);
+        EXPECT_EQ(p.rangeText(), "month");
+    }
 }
 
 TEST_F(ReportPeriodTest, CustomDateLimits)

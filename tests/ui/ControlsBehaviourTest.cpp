@@ -237,10 +237,24 @@ TEST_F(ControlsBehaviourTest, KeyChipsKeepTheirMinimumSizesAndARowJoinsThemWithP
     QQuickItem* narrow = item("narrow");
     EXPECT_GE(narrow->width(), 22);
     EXPECT_GE(narrow->height(), 22);
+    // what a caption takes on screen, its scale included
+    const auto drawnWidth = [](const QQuickItem* caption) { return caption->implicitWidth() * caption->scale(); };
     QQuickItem* wide = item("wide");
     const QQuickItem* caption = wide->childItems().first();
     EXPECT_GE(wide->width(), 30);
-    EXPECT_DOUBLE_EQ(wide->width(), caption->implicitWidth() + 16) << "padded by 8 on each side";
+    EXPECT_DOUBLE_EQ(wide->width(), drawnWidth(caption) + 16) << "padded by 8 on each side";
+    // each caption: 10.5 pixels, semibold, monospaced, in the softer ink
+    for (const QQuickItem* chip : {narrow, wide}) {
+        const QQuickItem* text = chip->childItems().first();
+        const QFont font = text->property("font").value<QFont>();
+        EXPECT_DOUBLE_EQ(font.pixelSize() * text->scale(), 10.5);
+        EXPECT_EQ(font.weight(), QFont::DemiBold);
+        EXPECT_EQ(font.family(), QStringLiteral("JetBrains Mono"));
+        EXPECT_EQ(text->property("color").value<QColor>(), QColor(107, 99, 82));
+        const QRectF drawn = text->mapRectToItem(chip, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_TRUE(QRectF(0, 0, chip->width(), chip->height()).contains(drawn))
+            << "inside its chip";
+    }
 
     QStringList shown;
     QList<QQuickItem*> parts;
@@ -270,7 +284,7 @@ TEST_F(ControlsBehaviourTest, KeyChipsKeepTheirMinimumSizesAndARowJoinsThemWithP
     for (QQuickItem* chip : words) {
         SCOPED_TRACE(chip->property("label").toString().toStdString());
         EXPECT_TRUE(chip->property("wide").toBool());
-        EXPECT_DOUBLE_EQ(chip->width(), chip->childItems().first()->implicitWidth() + 16);
+        EXPECT_DOUBLE_EQ(chip->width(), drawnWidth(chip->childItems().first()) + 16);
     }
 }
 

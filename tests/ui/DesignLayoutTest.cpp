@@ -741,4 +741,67 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
     }
 }
 
+// A card's content is cut at its rounded corners: what reaches into a corner shows
+// the colour the card lies on outside the arc. Content clear of the corners is
+// neither clipped nor masked.
+TEST_F(DesignWindowTest, CardContentStaysInsideTheRoundedCorners)
+{
+    ASSERT_TRUE(show(R"(
+        Rectangle {
+            id: box
+            required property ThemeManager theme
+            color: theme.colors.canvas
+            CardSurface {
+                objectName: "reaching"
+                x: 40; y: 40; width: 200; height: 120
+                theme: box.theme
+                Rectangle { x: -10; y: -10; width: 220; height: 140; color: "#ff0000" }
+            }
+            CardSurface {
+                objectName: "clear"
+                x: 300; y: 40; width: 200; height: 120
+                theme: box.theme
+                Rectangle { x: 20; y: 20; width: 160; height: 80; color: "#ff0000" }
+            }
+        })", {600, 200}));
+    const QImage shot = grabOnceDrawnAt({140, 100});
+    const auto red = [&](QPoint at) {
+        const QRgb p = shot.pixel(at);
+        return qRed(p) - qGreen(p) > 60;
+    };
+    // the corners of the 200 by 120 card at (40, 40), radius 14
+    struct Corner
+    {
+        QPoint outside; // past the arc, inside the card's rectangle
+        QPoint inside;  // within the arc
+    };
+    const Corner corners[] = {
+        {{41, 41}, {47, 47}},
+        {{238, 41}, {232, 47}},
+        {{41, 158}, {47, 152}},
+        {{238, 158}, {232, 152}},
+    };
+    for (const Corner& c : corners) {
+        SCOPED_TRACE(std::to_string(c.outside.x()) + "," + std::to_string(c.outside.y()));
+        EXPECT_FALSE(red(c.outside));
+        for (const QPoint step : {QPoint(1, 0), QPoint(0, 1)}) {
+            const QPoint towards = c.inside - c.outside;
+            EXPECT_FALSE(red(c.outside + QPoint(step.x() * towards.x() / 6, step.y() * towards.y() / 6)));
+        }
+        EXPECT_TRUE(red(c.inside));
+    }
+    // past the edges too, and the middle of each edge is filled to the edge
+    for (const QPoint past : {QPoint(35, 100), QPoint(244, 100), QPoint(140, 35)})
+        EXPECT_FALSE(red(past)) << past.x() << "," << past.y();
+    for (const QPoint edge : {QPoint(40, 100), QPoint(239, 100), QPoint(140, 40), QPoint(140, 159)})
+        EXPECT_TRUE(red(edge)) << edge.x() << "," << edge.y();
+
+    QQuickItem* reaching = item("reaching");
+    EXPECT_TRUE(findIn(reaching, QLatin1String("cornerMask"))->property("item").value<QQuickItem*>());
+    QQuickItem* clear = item("clear");
+    EXPECT_FALSE(findIn(clear, QLatin1String("cornerMask"))->property("item").value<QQuickItem*>());
+    for (QQuickItem* child : clear->childItems())
+        EXPECT_FALSE(child->clip()) << "nothing to clip";
+}
+
 } // namespace

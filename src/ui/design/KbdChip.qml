@@ -9,8 +9,8 @@ Rectangle {
     property bool wide: false
     readonly property var tc: theme.colors
 
-    implicitWidth: Math.max(wide ? 30 : 22, caption.implicitWidth + (wide ? 16 : 0))
-    implicitHeight: Math.max(22, caption.implicitHeight)
+    implicitWidth: Math.max(wide ? 30 : 22, caption.drawnWidth + (wide ? 16 : 0))
+    implicitHeight: Math.max(22, caption.implicitHeight * caption.scale)
     radius: 5
     color: tc.chipBg
     border.color: tc.hairline
@@ -18,17 +18,20 @@ Rectangle {
     Accessible.role: Accessible.StaticText
     Accessible.name: label
 
+    // 10.5 pixels: a Text takes whole pixels (and half points), so it is set at
+    // twice the size and drawn at half the scale.
     Text {
         id: caption
+        readonly property real drawnWidth: implicitWidth * scale
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, chip.width - (chip.wide ? 16 : 0))
+        scale: 0.5
+        width: Math.min(implicitWidth, (chip.width - (chip.wide ? 16 : 0)) / scale)
         text: chip.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
-        font.family: "JetBrains Mono"
-        // 10.5 in the design; Qt sizes fonts in whole pixels
-        font.pixelSize: 11
+        font.family: Typography.monoFamily
+        font.pixelSize: 21
         font.weight: Font.DemiBold
         color: chip.tc.inkSoft
     }

@@ -8,6 +8,10 @@ OnboardingCard {
     required property HotkeyRecorder recorder
     objectName: "hotkeyCard"
 
+    // Recording holds the desktop's hotkey back: it ends when the card leaves the
+    // screen, the window closed or hidden included.
+    readonly property bool shown: visible && Window.visibility !== Window.Hidden
+    onShownChanged: if (!shown) recorder.stop()
     Component.onDestruction: recorder.stop()
 
     Column {

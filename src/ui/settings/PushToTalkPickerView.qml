@@ -3,7 +3,8 @@ import Pendro
 
 // The push-to-talk keys on the settings page: at rest the stored keys and
 // "Change"; while recording the keys held so far, why they cannot be saved,
-// "Save" and "Cancel". Leaving the page ends the recording without saving.
+// "Save" and "Cancel". Leaving the screen (the page left, the window closed or
+// hidden) ends the recording without saving.
 Row {
     id: view
     objectName: "pushToTalkPicker"
@@ -12,6 +13,10 @@ Row {
     readonly property HotkeyRecorder recorder: picker.recorder
 
     spacing: 6
+    // A closed window keeps its page: the recording, which holds the desktop's
+    // hotkey back, must not outlive the sight of it.
+    readonly property bool shown: visible && Window.visibility !== Window.Hidden
+    onShownChanged: if (!shown) picker.stop()
     Component.onDestruction: picker.stop()
 
     KbdChipRow {
