@@ -47,6 +47,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -901,6 +902,48 @@ TEST_F(MainWindowTest, ASecondLaunchBringsTheWindowForward)
 }
 
 } // namespace
+
+// The settings page says what this build does about updates and, while its button
+// is off, why: in the text under the version and to assistive technology.
+TEST_F(MainWindowTest, TheSettingsPageSaysWhatThisBuildDoesAboutUpdates)
+{
+    FakeBackend feed;
+    feed.setLatestRelease(QStringLiteral("10.0.0"), QStringLiteral("https://pendro.test/download"));
+    const struct
+    {
+        const char* name;
+        bool withFeed;
+        QString hint;
+        bool enabled;
+        QString why;
+    } builds[] = {
+        {"no feed", false, QStringLiteral("This build does not check for updates: they come with your system's packages."),
+         false, QStringLiteral("Updates come with your system's packages.")},
+        {"a feed", true,
+         QStringLiteral("Pendro checks for updates when you ask, and opens the download page of a newer version in "
+                        "your browser."),
+         true, QString()},
+    };
+    for (const auto& build : builds) {
+        SCOPED_TRACE(build.name);
+        AppStart start;
+        if (build.withFeed) {
+            start.updateFeedUrl = feed.baseUrl() + QStringLiteral("/releases/latest.json");
+            start.updateFeedTls = feed.clientTls();
+        }
+        RunningApp app(dir.path(), clock, start);
+        ASSERT_TRUE(app.window);
+        app.app->root().content()->selectSectionByName(QStringLiteral("settings"));
+        QQuickItem* about = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (about = itemIn(app.window->contentItem(), QStringLiteral("aboutRow"))); }));
+        EXPECT_EQ(about->property("hint").toString(), build.hint);
+        QQuickItem* button = itemIn(about, QStringLiteral("checkForUpdates"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->isEnabled(), build.enabled);
+        EXPECT_EQ(QQmlProperty(button, QStringLiteral("Accessible.description"), qmlContext(button)).read().toString(),
+                  build.why);
+    }
+}
 
 // The update check as the app composes it: started by the bootstrap, one
 // "update_check" per check, the outcome in the window's dialog (light and dark),
