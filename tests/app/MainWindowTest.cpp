@@ -411,7 +411,8 @@ namespace {
 // content, Ctrl+Shift+S stopping the typed task, and pictures in both themes.
 TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
 {
-    RunningApp app(dir.path(), clock);
+    FakeBackend backend; // signed in: the sidebar shows the account
+    RunningApp app(dir.path(), clock, {.backend = &backend});
     ASSERT_TRUE(app.window);
     EXPECT_EQ(app.window->size(), QSize(1200, 780));
     EXPECT_EQ(app.app->root().root(), RootModel::Root::Content);
