@@ -274,6 +274,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     onboardingDeps.clock = &clock;
     onboardingDeps.systemEvents = desktop.systemEvents;
     onboardingDeps.heldKeys = desktop.heldKeys;
+    onboardingDeps.hasBackend = m_backend->isConfigured();
     onboardingDeps.firstPull = [this] { return m_store->refreshFromServer(); };
     onboardingDeps.uploadProfile = [this](QString token) { return m_profileUpload->upload(std::move(token)); };
     m_onboarding = std::make_unique<OnboardingState>(onboardingDeps);
@@ -310,6 +311,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     rootDeps.defaults = m_defaults.get();
     rootDeps.tokens = m_tokens.get();
     rootDeps.notifications = m_notifications.get();
+    rootDeps.hasBackend = m_backend->isConfigured();
     rootDeps.content.store = m_store.get();
     rootDeps.content.clock = &clock;
     rootDeps.content.tokens = m_tokens.get();
@@ -320,7 +322,8 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     // The main window's parts.
     m_theme = std::make_unique<ThemeManager>(m_defaults.get(), desktop.appearance);
     m_sidebar = std::make_unique<SidebarModel>(
-        SidebarModel::Dependencies{m_defaults.get(), m_tokens.get(), m_outbox.get(), m_notifications.get()});
+        SidebarModel::Dependencies{m_defaults.get(), m_tokens.get(), m_outbox.get(), m_notifications.get(),
+                                   m_backend->isConfigured()});
     m_greeting =
         std::make_unique<GreetingModel>(&clock, m_defaults.get(), m_notifications.get(), desktop.systemEvents);
     m_dayStrip = std::make_unique<DayStripModel>(m_store.get());

@@ -69,7 +69,7 @@ public:
         // Made once the defaults file is open (the media players read a setting).
         std::function<std::unique_ptr<Desktop>(const UserDefaults&)> makeDesktop;
         QString keychainService;
-        // Empty: the app works signed out.
+        // Empty: nothing to sign in to; the app works on this computer alone.
         QString backendUrl;
         std::optional<QSslConfiguration> backendTls;
         QString version;

@@ -81,6 +81,8 @@ void RootModel::bootstrapServices()
 void RootModel::recordAppOpen()
 {
     m_services.logEvent(QStringLiteral("app_open"), {});
+    if (!m_deps.hasBackend)
+        return;
     const auto token = m_deps.tokens ? m_deps.tokens->keychainRead(TokenStore::tokenAccount) : std::nullopt;
     if (token && !token->isEmpty())
         m_services.syncPendingProfile(*token);
@@ -90,7 +92,9 @@ void RootModel::updateRoot()
 {
     Root next = Root::Onboarding;
     if (m_onboardingDone) {
-        if (m_deps.tokens && !m_deps.tokens->isLoaded())
+        if (!m_deps.hasBackend)
+            next = Root::Content;
+        else if (m_deps.tokens && !m_deps.tokens->isLoaded())
             next = Root::Starting;
         else
             next = m_hasAuthToken ? Root::Content : Root::SignInGate;

@@ -13,10 +13,11 @@ class TokenStore;
 class UserDefaults;
 
 // What the main window shows: onboarding until it is done, then the main content
-// with a session or the sign-in gate without one. It also starts the services
-// once onboarding is done (the tray and the update check only the first time),
-// and follows the notifications that complete or reset onboarding and change the
-// session.
+// with a session or the sign-in gate without one (a build without a backend has
+// nothing to sign in to: it always shows the main content). It also starts the
+// services once onboarding is done (the tray and the update check only the first
+// time), and follows the notifications that complete or reset onboarding and
+// change the session.
 class RootModel : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ public:
         UserDefaults* defaults = nullptr;
         TokenStore* tokens = nullptr;
         NotificationCenter* notifications = nullptr;
+        bool hasBackend = true;
         // What each main content is made with.
         ContentViewModel::Dependencies content;
     };

@@ -225,7 +225,8 @@ Item {
                 activeFocusOnTab: true
                 FocusRing { theme: side.theme; cornerRadius: 12 }
                 Accessible.role: Accessible.Button
-                Accessible.name: side.model.hasEmail ? "Account, " + side.model.email : "Account, session expired"
+                Accessible.name: side.model.local ? "Account, this computer"
+                               : side.model.hasEmail ? "Account, " + side.model.email : "Account, session expired"
                 Accessible.onPressAction: side.content.selectSectionByName("account")
                 Keys.onPressed: (event) => {
                     if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
@@ -258,7 +259,7 @@ Item {
                         Text {
                             objectName: "accountEmail"
                             width: parent.width
-                            text: side.model.hasEmail ? side.model.email : "Reconnect"
+                            text: side.model.local ? "This computer" : side.model.hasEmail ? side.model.email : "Reconnect"
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -268,20 +269,21 @@ Item {
                         }
                         Row {
                             spacing: 4
-                            readonly property color rowColor: side.model.hasEmail && side.model.synced
+                            readonly property color rowColor: side.model.local || side.model.hasEmail && side.model.synced
                                 ? side.tc.success
                                 : Qt.rgba(side.ink.r, side.ink.g, side.ink.b, 0.48)
                             Icon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 9
                                 height: 9
-                                name: !side.model.hasEmail ? "arrow.clockwise"
+                                name: side.model.local ? "checkmark.circle.fill"
+                                    : !side.model.hasEmail ? "arrow.clockwise"
                                     : side.model.synced ? "checkmark.circle.fill" : "arrow.triangle.2.circlepath.circle.fill"
                                 color: parent.rowColor
                             }
                             Text {
                                 objectName: "syncStatus"
-                                text: side.model.hasEmail ? side.model.syncStatus : "session expired"
+                                text: side.model.local ? "kept locally" : side.model.hasEmail ? side.model.syncStatus : "session expired"
                                 font.pixelSize: 11
                                 color: parent.rowColor
                             }

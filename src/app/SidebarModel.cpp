@@ -48,7 +48,7 @@ QString SidebarModel::syncStatus() const
 QStringList SidebarModel::details() const
 {
     QStringList out;
-    if (!m_deps.outbox)
+    if (!m_deps.outbox || local())
         return out;
     for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->parkedReasonText(),
                                                   m_deps.outbox->lastRejectionText()))
@@ -59,7 +59,7 @@ QStringList SidebarModel::details() const
 QStringList SidebarModel::detailKinds() const
 {
     QStringList out;
-    if (!m_deps.outbox)
+    if (!m_deps.outbox || local())
         return out;
     for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->parkedReasonText(),
                                                   m_deps.outbox->lastRejectionText())) {

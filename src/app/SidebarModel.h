@@ -14,7 +14,8 @@ class UserDefaults;
 
 // The sidebar's account card and sync details, from the outbox and the stored
 // e-mail. The e-mail starts as stored and, from the first showing on, is shown only
-// while a session token is stored; every change of the session reads it again.
+// while a session token is stored; every change of the session reads it again. A
+// build without a backend has no account and nothing to sync: the card says so.
 class SidebarModel : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ class SidebarModel : public QObject
     // ("pending", "parked" or "rejection"). Empty when the details are not shown.
     Q_PROPERTY(QStringList details READ details NOTIFY syncChanged)
     Q_PROPERTY(QStringList detailKinds READ detailKinds NOTIFY syncChanged)
+    Q_PROPERTY(bool local READ local CONSTANT)
 public:
     struct Dependencies
     {
@@ -36,6 +38,7 @@ public:
         TokenStore* tokens = nullptr;
         SyncOutbox* outbox = nullptr;
         NotificationCenter* notifications = nullptr;
+        bool hasBackend = true;
     };
 
     explicit SidebarModel(const Dependencies& deps, QObject* parent = nullptr);
@@ -51,6 +54,7 @@ public:
     QString syncStatus() const;
     QStringList details() const;
     QStringList detailKinds() const;
+    bool local() const { return !m_deps.hasBackend; }
 
 Q_SIGNALS:
     void accountChanged();

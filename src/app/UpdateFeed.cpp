@@ -19,3 +19,8 @@ std::optional<UpdateFeed> UpdateFeed::parse(const QByteArray& json)
         return std::nullopt;
     return UpdateFeed{version, page};
 }
+
+bool UpdateFeed::isNewerThan(const QString& current) const
+{
+    return latestVersion.normalized() > QVersionNumber::fromString(current).normalized();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 #include <QVersionNumber>
 
@@ -17,4 +18,8 @@ struct UpdateFeed
     // numbers, or the page is not an https address: the page goes to the user's
     // browser, so no other scheme is ever handed on.
     static std::optional<UpdateFeed> parse(const QByteArray& json);
+
+    // Whether the feed names a later version than `current`: trailing zeros do not
+    // count (1.4 is 1.4.0) and any further component does (1.4.0.1 is later).
+    bool isNewerThan(const QString& current) const;
 };

@@ -41,6 +41,23 @@ void Updater::start()
     m_started = true;
 }
 
+QString Updater::aboutText() const
+{
+    if (!hasFeed())
+        return QStringLiteral("This build does not check for updates: they come with your system's packages.");
+    return QStringLiteral("Pendro checks for updates when you ask, and opens the download page of a newer version "
+                          "in your browser.");
+}
+
+QString Updater::cannotCheckReason() const
+{
+    if (!hasFeed())
+        return QStringLiteral("Updates come with your system's packages.");
+    if (m_reply)
+        return QStringLiteral("Checking for updates…");
+    return {};
+}
+
 void Updater::checkForUpdates()
 {
     start();
@@ -84,8 +101,7 @@ void Updater::finish(QNetworkReply* reply)
         post(Outcome::Failed);
         return;
     }
-    const QVersionNumber current = QVersionNumber::fromString(m_deps.currentVersion);
-    post(m_latest->latestVersion > current ? Outcome::Newer : Outcome::UpToDate);
+    post(m_latest->isNewerThan(m_deps.currentVersion) ? Outcome::Newer : Outcome::UpToDate);
 }
 
 void Updater::post(Outcome outcome)

@@ -28,6 +28,10 @@ class Updater : public QObject
     QML_UNCREATABLE("made once by the app")
     // Whether a check can run now: a feed is named and no check is under way.
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+    // What this build does about updates, in a sentence for the settings page.
+    Q_PROPERTY(QString aboutText READ aboutText CONSTANT)
+    // Why a check cannot run now; empty while it can.
+    Q_PROPERTY(QString cannotCheckReason READ cannotCheckReason NOTIFY canCheckForUpdatesChanged)
     // The outcome of the last check, until the user dismisses it.
     Q_PROPERTY(bool resultPending READ resultPending NOTIFY resultChanged)
     Q_PROPERTY(QString resultTitle READ resultTitle NOTIFY resultChanged)
@@ -57,7 +61,11 @@ public:
     // Once: later calls do nothing.
     void start();
 
-    bool canCheckForUpdates() const { return m_feed.isValid() && !m_reply; }
+    // An https release feed is named: checks can run.
+    bool hasFeed() const { return m_feed.isValid(); }
+    bool canCheckForUpdates() const { return hasFeed() && !m_reply; }
+    QString aboutText() const;
+    QString cannotCheckReason() const;
     // A check the user asked for: starts the updater if need be, records
     // "update_check", reads the feed and posts the outcome.
     Q_INVOKABLE void checkForUpdates();

@@ -264,6 +264,11 @@ bool AuthService::hasSession() const
     return d.contains(userIdKey) || d.contains(emailKey) || d.contains(nameKey);
 }
 
+bool AuthService::hasBackend() const
+{
+    return m_deps.backend && m_deps.backend->isConfigured();
+}
+
 void AuthService::clearSession()
 {
     const BackendContext& ctx = *m_deps.backend;

@@ -94,6 +94,8 @@ public:
     void clearSession();
     // A token or an account key is still stored.
     bool hasSession() const;
+    // The build names a backend: there is an account to sign in to.
+    bool hasBackend() const;
 
 private:
     Dependencies m_deps;

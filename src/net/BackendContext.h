@@ -33,6 +33,8 @@ struct BackendContext
     // links no network code: only whoever builds a context does.
     QCoro::Task<HttpResult> (*send)(const BackendContext&, HttpRequest, CancelToken) = &sendRequest;
 
+    // A build without a backend address works on this computer alone.
+    bool isConfigured() const { return !baseUrl.isEmpty(); }
     bool isSecure() const { return isSecureBaseUrl(baseUrl); }
     std::optional<QUrl> url(const QString& path) const { return backendUrl(baseUrl, path); }
     qint64 random(qint64 lo, qint64 hi) const;

@@ -48,6 +48,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -81,7 +82,8 @@ namespace {
 // main content.
 struct AppStart
 {
-    bool onboardingDone = true;
+    // None: as the data folder has it.
+    std::optional<bool> onboardingDone = true;
     // The keyring answers nothing until the test releases it.
     bool keyringWaits = false;
     // The release feed and its trust; empty: the build does not check for updates.
@@ -89,6 +91,8 @@ struct AppStart
     std::optional<QSslConfiguration> updateFeedTls;
     // The backend to talk to, signed in as Ada; none: no backend, a made-up token.
     FakeBackend* backend = nullptr;
+    // False: nothing in the keyring (and, without a backend, no e-mail stored either).
+    bool sessionStored = true;
 };
 
 struct RunningApp
@@ -97,15 +101,18 @@ struct RunningApp
     {
         {
             SqliteUserDefaults before(Paths::defaultsFile());
-            before.setBool(RootModel::onboardingKey, start.onboardingDone);
-            before.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
+            if (start.onboardingDone)
+                before.setBool(SettingsKeys::onboardingCompleted, *start.onboardingDone);
+            if (start.sessionStored)
+                before.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
         }
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {
             auto made = std::make_unique<FakeDesktop>(clock, dir + QStringLiteral("/recordings"));
             const QString token = start.backend ? start.backend->issueToken(QStringLiteral("ada.lovelace@example.com"))
                                                 : QStringLiteral("session-token");
-            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, token.toUtf8());
+            if (start.sessionStored)
+                made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, token.toUtf8());
             if (start.keyringWaits)
                 made->keyring.holdReads();
             desktop = made.get();
@@ -385,7 +392,8 @@ TEST_F(MainWindowTest, RecordingAHotkeyDuringOnboardingEndsWithTheWindow)
 // backdrop shows meanwhile, and a keyring that cannot answer leads to sign-in.
 TEST_F(MainWindowTest, WhileTheKeyringIsReadTheGatesBackdropShowsAndAFailedReadLeadsToSignIn)
 {
-    RunningApp app(dir.path(), clock, {.keyringWaits = true});
+    FakeBackend backend;
+    RunningApp app(dir.path(), clock, {.keyringWaits = true, .backend = &backend});
     ASSERT_TRUE(app.window);
     EXPECT_EQ(app.app->root().root(), RootModel::Root::Starting);
     auto* starting = app.window->findChild<QQuickItem*>(QStringLiteral("startingRoot"));
@@ -500,7 +508,8 @@ namespace {
 // content, Ctrl+Shift+S stopping the typed task, and pictures in both themes.
 TEST_F(MainWindowTest, HomeAtItsDefaultSizeStopsTheRunningTaskWithCtrlShiftS)
 {
-    RunningApp app(dir.path(), clock);
+    FakeBackend backend; // signed in: the sidebar shows the account
+    RunningApp app(dir.path(), clock, {.backend = &backend});
     ASSERT_TRUE(app.window);
     EXPECT_EQ(app.window->size(), QSize(1200, 780));
     EXPECT_EQ(app.app->root().root(), RootModel::Root::Content);
@@ -785,7 +794,8 @@ TEST_F(MainWindowTest, HomeShowsTheDayPage)
 // token is gone the window's root becomes the sign-in gate with its own page.
 TEST_F(MainWindowTest, TheSignInPageInTheWindowAndInTheGate)
 {
-    RunningApp app(dir.path(), clock);
+    FakeBackend backend;
+    RunningApp app(dir.path(), clock, {.backend = &backend});
     ASSERT_TRUE(app.window);
     const auto shownPage = [&]() -> QQuickItem* {
         for (auto* page : app.window->findChildren<QQuickItem*>(QStringLiteral("signInPage")))
@@ -820,6 +830,60 @@ TEST_F(MainWindowTest, TheSignInPageInTheWindowAndInTheGate)
 } // namespace
 
 namespace {
+
+// A build without a backend has nothing to sign in to: onboarding leads to the
+// main window, a typed task is kept on this computer, the next start shows the
+// main window again, and the sidebar and the account page say where the data is.
+TEST_F(MainWindowTest, ABuildWithoutABackendWorksOnThisComputer)
+{
+    const auto shown = [](QQuickWindow* window, const QString& name) -> QQuickItem* {
+        QQuickItem* item = itemIn(window->contentItem(), name);
+        return item && item->isVisible() ? item : nullptr;
+    };
+    {
+        RunningApp app(dir.path(), clock, {.onboardingDone = false, .sessionStored = false});
+        ASSERT_TRUE(app.window);
+        Composition& pendro = *app.app;
+        ASSERT_EQ(pendro.root().root(), RootModel::Root::Onboarding);
+        OnboardingState& onboarding = pendro.onboarding();
+        EXPECT_EQ(onboarding.stepCount(), 6) << "no sign-in page";
+        for (int page = 0; page < 3; ++page)
+            onboarding.primaryAction();
+        onboarding.setRole(QStringLiteral("engineer"));
+        onboarding.primaryAction();
+        onboarding.setUseCase(QStringLiteral("focus"));
+        onboarding.primaryAction();
+        ASSERT_EQ(onboarding.step(), OnboardingState::Step::Source);
+        onboarding.setSource(QStringLiteral("referral"));
+        onboarding.primaryAction();
+        ASSERT_TRUE(processEventsUntil([&] { return pendro.root().root() == RootModel::Root::Content && app.input(); }));
+        EXPECT_TRUE(pendro.voice().isSetUp());
+        EXPECT_FALSE(shown(app.window, QStringLiteral("signInPage")));
+
+        app.type(QStringLiteral("Write the report"));
+        const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+        ASSERT_EQ(tasks.size(), 1);
+        EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Write the report"));
+
+        ASSERT_TRUE(processEventsUntil([&] { return shown(app.window, QStringLiteral("accountEmail")); }));
+        EXPECT_EQ(shown(app.window, QStringLiteral("accountEmail"))->property("text").toString(), QStringLiteral("This computer"));
+        EXPECT_EQ(shown(app.window, QStringLiteral("syncStatus"))->property("text").toString(), QStringLiteral("kept locally"));
+        pendro.root().content()->selectSectionByName(QStringLiteral("account"));
+        ASSERT_TRUE(processEventsUntil([&] { return shown(app.window, QStringLiteral("localNote")); }));
+        EXPECT_EQ(shown(app.window, QStringLiteral("localNote"))->property("text").toString(),
+                  QStringLiteral("This copy of Pendro keeps its data on this computer. There is no account to sign in to."));
+        EXPECT_FALSE(shown(app.window, QStringLiteral("signInPage")));
+        QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+        QQuickTest::qWaitForPolish(app.window);
+        app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/account-local.png"));
+    }
+
+    RunningApp app(dir.path(), clock, {.onboardingDone = std::nullopt, .sessionStored = false});
+    ASSERT_TRUE(app.window);
+    EXPECT_EQ(app.app->root().root(), RootModel::Root::Content) << "no sign-in gate";
+    EXPECT_TRUE(processEventsUntil([&] { return app.list() && app.list()->property("count").toInt() == 1; }));
+    EXPECT_EQ(app.shownTexts().first(), QStringLiteral("Write the report"));
+}
 
 // Ctrl+, opens the settings window centred on the main window, whole on its screen;
 // Escape closes it. What push-to-talk has of the desktop is asked only while it shows
@@ -915,6 +979,48 @@ TEST_F(MainWindowTest, ASecondLaunchBringsTheWindowForward)
 }
 
 } // namespace
+
+// The settings page says what this build does about updates and, while its button
+// is off, why: in the text under the version and to assistive technology.
+TEST_F(MainWindowTest, TheSettingsPageSaysWhatThisBuildDoesAboutUpdates)
+{
+    FakeBackend feed;
+    feed.setLatestRelease(QStringLiteral("10.0.0"), QStringLiteral("https://pendro.test/download"));
+    const struct
+    {
+        const char* name;
+        bool withFeed;
+        QString hint;
+        bool enabled;
+        QString why;
+    } builds[] = {
+        {"no feed", false, QStringLiteral("This build does not check for updates: they come with your system's packages."),
+         false, QStringLiteral("Updates come with your system's packages.")},
+        {"a feed", true,
+         QStringLiteral("Pendro checks for updates when you ask, and opens the download page of a newer version in "
+                        "your browser."),
+         true, QString()},
+    };
+    for (const auto& build : builds) {
+        SCOPED_TRACE(build.name);
+        AppStart start;
+        if (build.withFeed) {
+            start.updateFeedUrl = feed.baseUrl() + QStringLiteral("/releases/latest.json");
+            start.updateFeedTls = feed.clientTls();
+        }
+        RunningApp app(dir.path(), clock, start);
+        ASSERT_TRUE(app.window);
+        app.app->root().content()->selectSectionByName(QStringLiteral("settings"));
+        QQuickItem* about = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (about = itemIn(app.window->contentItem(), QStringLiteral("aboutRow"))); }));
+        EXPECT_EQ(about->property("hint").toString(), build.hint);
+        QQuickItem* button = itemIn(about, QStringLiteral("checkForUpdates"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->isEnabled(), build.enabled);
+        EXPECT_EQ(QQmlProperty(button, QStringLiteral("Accessible.description"), qmlContext(button)).read().toString(),
+                  build.why);
+    }
+}
 
 // The update check as the app composes it: started by the bootstrap, one
 // "update_check" per check, the outcome in the window's dialog (light and dark),

@@ -32,9 +32,10 @@ protected:
 
     void storeToken(const QByteArray& token) { secrets.putItem(service, TokenStore::tokenAccount, token); }
 
-    RootModel& makeRoot(bool loadSession = true)
+    RootModel& makeRoot(bool loadSession = true, bool hasBackend = true)
     {
         RootModel::Dependencies deps;
+        deps.hasBackend = hasBackend;
         deps.defaults = defaults.get();
         deps.tokens = &tokens;
         deps.notifications = &notifications;
@@ -182,6 +183,33 @@ TEST_F(RootFixture, SignInFromTheGateAndSessionExpiry)
     EXPECT_EQ(r.content()->selectedSection(), SidebarSection::Home);
     EXPECT_EQ(events.count(u"app_open"_s), 2);
     EXPECT_EQ(launchPulls, 2);
+}
+
+// A build without a backend has nothing to sign in to: onboarding leads to the
+// main content, no session is waited for, and no change of it brings a gate.
+TEST_F(RootFixture, WithoutABackendOnboardingLeadsToTheContentAndNoGateEver)
+{
+    storeToken("left-over");
+    RootModel& r = makeRoot(false, false);
+    EXPECT_EQ(r.root(), Root::Onboarding);
+    r.appear();
+    notifications.post(QString::fromLatin1(NotificationCenter::OnboardingCompleted));
+    ASSERT_EQ(r.root(), Root::Content) << "secure storage is not even read yet";
+    EXPECT_EQ(r.bootstrapCount(), 1);
+    EXPECT_EQ(calls, (QStringList{u"tray"_s, u"voice"_s, u"updater"_s})) << "no profile goes up";
+    EXPECT_EQ(events.count(u"app_open"_s), 1);
+
+    QPointer<ContentViewModel> content = r.content();
+    tokens.keychainDelete(TokenStore::tokenAccount);
+    notifications.post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
+    r.sessionLoaded();
+    EXPECT_EQ(r.root(), Root::Content);
+    EXPECT_EQ(r.content(), content.data());
+
+    // The next start, onboarding done: the content at once.
+    root.reset();
+    defaults->setBool(SettingsKeys::onboardingCompleted, true);
+    EXPECT_EQ(makeRoot(false, false).root(), Root::Content);
 }
 
 TEST_F(RootFixture, ScreenViewForEachPageShownAndNavigationRequestsValidated)

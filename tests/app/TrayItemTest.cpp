@@ -115,6 +115,21 @@ TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
     EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
 }
 
+// Some hosts read the tooltip's text as markup: a title that looks like markup
+// reaches them as text.
+TEST_F(TrayItemTest, ATitleThatLooksLikeMarkupStaysText)
+{
+    controller->install();
+    ASSERT_TRUE(host->waitForItems(1));
+    const QString title = u"<b>Q&A</b> <img src=\"x\">"_s; // short enough to be shown whole
+    ASSERT_TRUE(store->startTask(title));
+    QTRY_COMPARE(host->toolTip().text,
+                 u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s);
+    EXPECT_EQ(host->toolTip().title, u"Pendro"_s);
+    // Title and label are plain text by definition: they carry the title as it is.
+    EXPECT_EQ(host->property(u"Title"_s).toString(), u"0m  "_s + title);
+}
+
 // With the window off screen the shared clock rests; the title keeps its minutes
 // on a beat of its own, one callback at a time, and none once nothing runs.
 TEST_F(TrayItemTest, TheTitleTurnsItsMinutesWhileTheSharedClockRests)

@@ -166,3 +166,50 @@ TEST(UpdateFeed, ReadsOnlyPlainVersionsAndHttpsPages)
                             R"x({"latestVersion": "1.4", "downloadPage": "javascript:alert(1)"})x"})
         EXPECT_FALSE(UpdateFeed::parse(bad)) << bad;
 }
+
+TEST(UpdateFeed, ComparesVersionsByTheirNumbers)
+{
+    const struct
+    {
+        const char* latest;
+        const char* current;
+        bool newer;
+    } cases[] = {
+        {"0.1.0.1", "0.1.0", true}, // one more component
+        {"0.1.0", "0.1.0.1", false},
+        {"1.4.0", "1.4", false}, // trailing zeros do not count
+        {"1.4", "1.4.0", false},
+        {"1.4.0.0", "1.4", false},
+        {"1.10.0", "1.9.9", true}, // numbers, not text
+        {"2", "1.99.99", true},
+        {"1.2.0", "1.2.0", false},
+        {"1.1.9", "1.2.0", false},
+        {"1.0.0", "", true}, // this build's version unknown
+    };
+    for (const auto& c : cases) {
+        const UpdateFeed feed{QVersionNumber::fromString(QLatin1String(c.latest)), QUrl(u"https://pendro.test/"_s)};
+        EXPECT_EQ(feed.isNewerThan(QLatin1String(c.current)), c.newer) << c.latest << " against " << c.current;
+    }
+}
+
+// What the settings page says about updates follows the build: with a feed the
+// check runs on request, without one the system's packages bring updates.
+TEST_F(UpdaterTest, SaysWhatThisBuildDoesAndWhyItCannotCheck)
+{
+    const auto withFeed = makeUpdater(feedUrl());
+    EXPECT_EQ(withFeed->aboutText(),
+              u"Pendro checks for updates when you ask, and opens the download page of a newer version in your browser."_s);
+    EXPECT_EQ(withFeed->cannotCheckReason(), QString());
+    QSignalSpy reasons(withFeed.get(), &Updater::canCheckForUpdatesChanged);
+    withFeed->checkForUpdates();
+    EXPECT_FALSE(withFeed->canCheckForUpdates());
+    EXPECT_EQ(withFeed->cannotCheckReason(), u"Checking for updates…"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return withFeed->resultPending(); }, 20000));
+    EXPECT_EQ(withFeed->cannotCheckReason(), QString());
+    EXPECT_EQ(reasons.count(), 2);
+
+    const auto withoutFeed = makeUpdater(QString());
+    EXPECT_EQ(withoutFeed->aboutText(), u"This build does not check for updates: they come with your system's packages."_s);
+    EXPECT_FALSE(withoutFeed->canCheckForUpdates());
+    EXPECT_EQ(withoutFeed->cannotCheckReason(), u"Updates come with your system's packages."_s);
+}

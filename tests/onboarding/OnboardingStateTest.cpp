@@ -29,9 +29,10 @@ struct StateFixture : ::testing::Test
         QObject::connect(&notifications, &NotificationCenter::posted, [this](const QString& name) { posted << name; });
     }
 
-    std::unique_ptr<OnboardingState> make()
+    std::unique_ptr<OnboardingState> make(bool hasBackend = true)
     {
         OnboardingState::Dependencies deps;
+        deps.hasBackend = hasBackend;
         deps.defaults = &defaults;
         deps.notifications = &notifications;
         deps.permissions = &permissions;
@@ -79,6 +80,30 @@ TEST_F(StateFixture, WalksThePagesInOrderAndCompletesFromTheLast)
 
     state->goBack();
     EXPECT_EQ(state->step(), Step::Source);
+}
+
+// A build without a backend has no sign-in page: the last question completes.
+TEST_F(StateFixture, WithoutABackendTheLastQuestionCompletes)
+{
+    auto state = make(false);
+    EXPECT_EQ(state->stepCount(), 6);
+    for (int i = 0; i < 3; ++i)
+        state->advance();
+    state->setRole(u"engineer"_s);
+    state->primaryAction();
+    state->setUseCase(u"focus"_s);
+    state->primaryAction();
+    ASSERT_EQ(state->step(), Step::Source);
+    EXPECT_FALSE(state->showSkip());
+    EXPECT_EQ(state->primaryLabel(), u"Continue"_s);
+    state->primaryAction(); // no answer yet
+    EXPECT_FALSE(state->done());
+    state->setSource(u"referral"_s);
+    state->primaryAction();
+    EXPECT_EQ(state->step(), Step::Source);
+    EXPECT_TRUE(state->done());
+    EXPECT_EQ(posted, QStringList{u"pendroOnboardingCompleted"_s});
+    EXPECT_EQ(defaults.boolean(u"pendro.onboarding.completed"_s), true);
 }
 
 TEST_F(StateFixture, QuestionPagesContinueOnlyWithAnAnswer)

@@ -263,7 +263,8 @@ SniPixmaps StatusNotifierItemAdaptor::iconPixmap() const
 
 SniToolTip StatusNotifierItemAdaptor::toolTip() const
 {
-    return {m_tray.m_look.iconName, {}, m_tray.m_look.toolTipTitle, m_tray.m_look.toolTipText};
+    // Hosts may read the tooltip's text as markup: a task's title stays text.
+    return {m_tray.m_look.iconName, {}, m_tray.m_look.toolTipTitle, m_tray.m_look.toolTipText.toHtmlEscaped()};
 }
 
 QString StatusNotifierItemAdaptor::label() const

@@ -4,7 +4,8 @@ import Pendro
 
 // The account page: signed in, who the user is, the display name and the role,
 // what this computer holds, sign-out and account deletion (each confirmed, with
-// Cancel as the default answer); signed out, the sign-in page in its place.
+// Cancel as the default answer); signed out, the sign-in page in its place. A
+// build without a backend has no account: the page says where the data is kept.
 Item {
     id: page
     objectName: "accountPage"
@@ -21,7 +22,42 @@ Item {
     Loader {
         anchors.fill: parent
         focus: true
-        sourceComponent: account.signedIn ? signedInContent : signInContent
+        sourceComponent: !page.services.hasBackend ? localContent
+                       : account.signedIn ? signedInContent : signInContent
+    }
+
+    Component {
+        id: localContent
+        PageScaffold {
+            theme: page.theme
+
+            PageHeader {
+                width: parent.width
+                theme: page.theme
+                section: "YOU"
+                title: "Account"
+            }
+
+            SectionCard {
+                width: parent.width
+                theme: page.theme
+                Text {
+                    objectName: "localNote"
+                    x: 24
+                    width: parent.width - 48
+                    topPadding: 18
+                    bottomPadding: 18
+                    text: "This copy of Pendro keeps its data on this computer. There is no account to sign in to."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.family: Typography.uiFamily
+                    font.pixelSize: 13
+                    color: page.tc.ink
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
     }
 
     Component {

@@ -26,6 +26,11 @@ SignInServices::SignInServices(AuthService& auth, AppStore& store, TokenStore& t
     Q_ASSERT(m_uploadProfile);
 }
 
+bool SignInServices::hasBackend() const
+{
+    return m_auth.hasBackend();
+}
+
 QCoro::Task<> SignInServices::pullAndUploadProfile(QString token)
 {
     QPointer<SignInServices> self(this);

@@ -29,6 +29,8 @@ class SignInServices : public QObject
     QML_UNCREATABLE("made once by the app")
     // A sign-out or an account deletion runs; neither starts while the other does.
     Q_PROPERTY(Ending ending READ ending NOTIFY endingChanged)
+    // False in a build without a backend: there is no account, the data stays local.
+    Q_PROPERTY(bool hasBackend READ hasBackend CONSTANT)
 public:
     enum class Ending { None, SigningOut, Deleting };
     Q_ENUM(Ending)
@@ -48,6 +50,7 @@ public:
     SyncOutbox& outbox() const { return m_outbox; }
     const UploadProfile& uploadProfile() const { return m_uploadProfile; }
     Ending ending() const { return m_ending; }
+    bool hasBackend() const;
     TokenStore& tokens() const { return m_tokens; }
     NotificationCenter& notifications() const { return m_notifications; }
     UserDefaults& defaults() const { return m_defaults; }

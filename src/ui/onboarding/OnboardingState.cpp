@@ -186,7 +186,7 @@ void OnboardingState::setStep(Step step)
 
 void OnboardingState::advance()
 {
-    if (m_step == Step::SignIn) {
+    if (m_step == lastStep()) {
         complete();
         return;
     }

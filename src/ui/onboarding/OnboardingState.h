@@ -21,7 +21,8 @@ class SystemEvents;
 class UserDefaults;
 
 // One run of the first-start walk-through: the page shown, the profile answers,
-// what push-to-talk has of the desktop, and the e-mail one-time-code sign-in.
+// what push-to-talk has of the desktop, and the e-mail one-time-code sign-in (in a
+// build with a backend; without one the walk-through ends with its questions).
 // Completing it stores the answers and "pendro.onboarding.completed" and posts
 // "pendroOnboardingCompleted". A new run always starts on the first page.
 class OnboardingState : public QObject
@@ -75,6 +76,7 @@ public:
         Clock* clock = nullptr;
         SystemEvents* systemEvents = nullptr; // the app becoming active
         HeldModifierKeys* heldKeys = nullptr;  // what the hotkey is recorded from
+        bool hasBackend = true;                // false: there is nothing to sign in to
         // The first pull of a new session's data, awaited before onboarding ends.
         std::function<QCoro::Task<>()> firstPull;
         // Sends the pending profile answers with a token; runs after the state is gone.
@@ -85,7 +87,7 @@ public:
     ~OnboardingState() override;
 
     Step step() const { return m_step; }
-    static int stepCount() { return int(Step::SignIn) + 1; }
+    int stepCount() const { return int(lastStep()) + 1; }
     QString role() const { return m_role; }
     QString useCase() const { return m_useCase; }
     QString source() const { return m_source; }
@@ -150,6 +152,7 @@ Q_SIGNALS:
     void doneChanged();
 
 private:
+    Step lastStep() const { return m_deps.hasBackend ? Step::SignIn : Step::Source; }
     void setStep(Step step);
     void setBusy(bool busy, std::optional<QString> error = std::nullopt);
     void schedulePoll();

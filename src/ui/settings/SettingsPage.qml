@@ -9,7 +9,7 @@ PageScaffold {
     id: page
     objectName: "settingsPage"
     required property SettingsModel settings
-    // The updater: `canCheckForUpdates` and `checkForUpdates()`.
+    // The updater: `canCheckForUpdates`, `aboutText`, `cannotCheckReason` and `checkForUpdates()`.
     required property QtObject updates
 
     PageHeader {
@@ -52,14 +52,14 @@ PageScaffold {
         PageSection {
             width: parent.width
             theme: page.theme
-            label: "Menu bar"
+            label: "Tray"
             SectionCard {
                 width: parent.width
                 theme: page.theme
                 SettingsRow {
                     width: parent.width
                     theme: page.theme
-                    label: "Show in menu bar"
+                    label: "Show in tray"
                     hint: "The running task and its time, with stop, done and switch, without opening the window."
                     naturalControlWidth: true
                     PendroSwitch {
@@ -67,7 +67,7 @@ PageScaffold {
                         theme: page.theme
                         checked: page.settings.menuBarEnabled
                         onSwitched: on => page.settings.menuBarEnabled = on
-                        Accessible.name: "Show in menu bar"
+                        Accessible.name: "Show in tray"
                     }
                 }
             }
@@ -126,7 +126,7 @@ PageScaffold {
                     width: parent.width
                     theme: page.theme
                     label: "Version " + page.settings.versionString
-                    hint: "Pendro checks for updates once a day and installs them with your permission."
+                    hint: page.updates.aboutText
                     PendroButton {
                         objectName: "checkForUpdates"
                         theme: page.theme
@@ -134,6 +134,7 @@ PageScaffold {
                         iconName: "arrow.down.circle"
                         text: "Check for updates"
                         enabled: page.updates.canCheckForUpdates
+                        Accessible.description: page.updates.cannotCheckReason
                         onClicked: page.updates.checkForUpdates()
                     }
                 }
