@@ -83,8 +83,9 @@ bool AccountPageModel::isNameChanged() const
 
 void AccountPageModel::saveDisplayName()
 {
-    // One change at a time: a second Return while one is sent would race it.
-    if (!m_services || m_nameSaving || !isNameChanged())
+    // A second Return while a change is sent starts another; the answers are
+    // applied in the order they arrive.
+    if (!m_services || !isNameChanged())
         return;
     const QString name = TextUnits::trimmedWhitespace(m_displayName);
     const QString token = m_services->tokens().currentAuthToken().value_or(QString());

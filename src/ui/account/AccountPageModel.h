@@ -85,8 +85,7 @@ public:
     QString deleteLabel() const;
     QString deleteError() const { return m_deleteError.value_or(QString()); }
 
-    // The name row's "Save" and Return: nothing while the name is unchanged or a
-    // save runs.
+    // The name row's "Save" and Return: nothing while the name is unchanged.
     Q_INVOKABLE void saveDisplayName();
     // Stores the role (pending upload) and uploads it when a session is stored.
     Q_INVOKABLE void setRole(const QString& slug);
