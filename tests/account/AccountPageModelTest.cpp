@@ -42,7 +42,7 @@ protected:
 
 bool idle(const AccountPageModel& page)
 {
-    return processEventsUntil([&] { return !page.busy() && !page.nameSaving(); });
+    return processEventsUntil([&] { return !page.signingOut() && !page.deleteBusy() && !page.nameSaving(); });
 }
 
 } // namespace
@@ -247,40 +247,62 @@ TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
     }
 }
 
-TEST_F(AccountPage, SignOutAndDeletionShareOneBusyState)
+// A sign-out may start while a deletion runs, and the reverse; each ignores only
+// a second press of its own button. The outbox stays parked until the last one ends.
+TEST_F(AccountPage, ASignOutDuringADeletionRunsAndEndsFirst)
 {
     signIn();
     env.backend.script("DELETE", u"/auth/me"_s, {Reply::stall(500)});
     auto page = makeAccount();
-    auto signInPage = makePage();
-    page->deleteAccount();
-    EXPECT_TRUE(page->deleteBusy());
-    EXPECT_FALSE(page->signingOut());
-    EXPECT_TRUE(page->busy());
-    EXPECT_EQ(page->deleteLabel(), u"Deleting…");
-    page->signOut();
-    signInPage->signOut();
     page->deleteAccount();
     ASSERT_TRUE(env.backend.waitForStalls(1));
-    EXPECT_FALSE(signInPage->busy());
-    env.backend.releaseStalls();
-    ASSERT_TRUE(idle(*page));
-    EXPECT_EQ(requestsTo("DELETE", "/auth/me"), 1);
-    EXPECT_EQ(requestsTo("POST", "/auth/logout"), 0);
-    EXPECT_TRUE(env.tokens.currentAuthToken());
+    EXPECT_TRUE(page->deleteBusy());
+    EXPECT_FALSE(page->signingOut());
+    EXPECT_EQ(page->deleteLabel(), u"Deleting…");
+    EXPECT_EQ(page->signOutLabel(), u"Sign out");
 
-    env.backend.script("POST", u"/auth/logout"_s, {Reply::stall(200)});
     page->signOut();
     EXPECT_TRUE(page->signingOut());
-    EXPECT_EQ(page->signOutLabel(), u"Signing out…");
-    page->deleteAccount();
-    ASSERT_TRUE(env.backend.waitForStalls(2));
-    EXPECT_EQ(page->deleteError(), u"Could not delete the account (HTTP 500)."); // no new attempt began
+    ASSERT_TRUE(processEventsUntil([&] { return !page->signingOut(); }));
+    EXPECT_FALSE(page->signedIn());
+    EXPECT_EQ(requestsTo("POST", "/auth/logout"), 1);
+    EXPECT_TRUE(page->deleteBusy());
+    EXPECT_TRUE(outbox->isPaused()) << "the deletion still runs";
+
+    page->deleteAccount(); // its own second press
     env.backend.releaseStalls();
     ASSERT_TRUE(idle(*page));
     EXPECT_EQ(requestsTo("DELETE", "/auth/me"), 1);
+    EXPECT_EQ(page->deleteError(), u"Could not delete the account (HTTP 500).");
+    EXPECT_FALSE(outbox->isPaused());
+}
+
+TEST_F(AccountPage, ADeletionDuringASignOutRunsAndEndsFirst)
+{
+    signIn();
+    env.backend.script("POST", u"/auth/logout"_s, {Reply::stall(200)});
+    auto page = makeAccount();
+    page->signOut();
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    EXPECT_TRUE(page->signingOut());
+    EXPECT_EQ(page->signOutLabel(), u"Signing out…");
+
+    page->deleteAccount();
+    EXPECT_TRUE(page->deleteBusy());
+    ASSERT_TRUE(processEventsUntil([&] { return !page->deleteBusy(); }));
+    EXPECT_EQ(page->deleteError(), u"");
+    EXPECT_EQ(requestsTo("DELETE", "/auth/me"), 1);
+    EXPECT_FALSE(env.tokens.currentAuthToken());
+    EXPECT_TRUE(page->signingOut());
+    EXPECT_TRUE(outbox->isPaused()) << "the sign-out still runs";
+
+    page->signOut(); // its own second press
+    env.backend.releaseStalls();
+    ASSERT_TRUE(idle(*page));
+    EXPECT_EQ(requestsTo("POST", "/auth/logout"), 1);
     EXPECT_FALSE(page->signedIn());
     EXPECT_EQ(page->signOutLabel(), u"Sign out");
+    EXPECT_FALSE(outbox->isPaused());
 }
 
 // A change in flight when the session is ended on purpose is answered 401 once

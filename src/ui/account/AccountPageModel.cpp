@@ -206,12 +206,12 @@ QString AccountPageModel::signOutAlertMessage() const
 
 bool AccountPageModel::signingOut() const
 {
-    return m_services && m_services->ending() == SignInServices::Ending::SigningOut;
+    return m_services && m_services->signingOut();
 }
 
 bool AccountPageModel::deleteBusy() const
 {
-    return m_services && m_services->ending() == SignInServices::Ending::Deleting;
+    return m_services && m_services->deleting();
 }
 
 QString AccountPageModel::signOutLabel() const
@@ -226,14 +226,14 @@ QString AccountPageModel::deleteLabel() const
 
 void AccountPageModel::signOut()
 {
-    if (!m_services || busy())
+    if (!m_services || signingOut())
         return;
     m_services->signOut(); // runs on when the page goes away
 }
 
 void AccountPageModel::deleteAccount()
 {
-    if (!m_services || busy())
+    if (!m_services || deleteBusy())
         return;
     m_deleteError.reset();
     runDelete();
