@@ -10,9 +10,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QTimer>
 
 AnalyticsWorker::AnalyticsWorker(const QString& bufferPath, std::optional<Upload> upload)
-    : m_buffer(bufferPath, "analytics"), m_upload(std::move(upload))
+    : m_buffer(bufferPath, "analytics", Refusals::ClientErrors), m_upload(std::move(upload))
 {
 }
 
