@@ -209,6 +209,11 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     }
     EXPECT_EQ(findIn(settingsWindow->contentItem(), u"shortcutText"_s)->property("text").toString(),
               u"Hold  Ctrl Alt  Control + Alt");
+    QQuickItem* mediaRow = findIn(settingsWindow->contentItem(), u"pauseMediaSwitch"_s);
+    while (mediaRow && !mediaRow->property("hint").isValid())
+        mediaRow = mediaRow->parentItem();
+    ASSERT_TRUE(mediaRow);
+    EXPECT_EQ(mediaRow->property("hint").toString(), u"Pause media players while recording");
     settingsWindow->close();
 
     // sign out: the store is reset, the user's queue stays, the sign-in gate shows
