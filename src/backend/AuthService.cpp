@@ -251,7 +251,7 @@ QCoro::Task<Expected<void, QString>> AuthService::changeName(QString token, QStr
     if (!result)
         co_return failed + result.error().description;
     const int status = result.value().status;
-    if (status >= 200 && status <= 299)
+    if (status == 200)
         co_return {};
     co_return QStringLiteral("Couldn't save your name (HTTP %1). Please try again.").arg(status);
 }

@@ -84,8 +84,8 @@ public:
     QCoro::Task<> logout(QString token);
     QCoro::Task<Expected<void, AuthError>> deleteAccount(QString token);
     // Replaces the display name the backend keeps for the account (PUT "/auth/me",
-    // sent once). Any 2xx answer is success; the error is the text the account
-    // page shows.
+    // sent once). Only a 200 answer is success, another 2xx too is a failure; the
+    // error is the text the account page shows.
     QCoro::Task<Expected<void, QString>> changeName(QString token, QString name);
     // Removes every trace of the session on this machine, in a fixed order, and
     // posts "pendroAuthStateChanged". Cannot fail. Clearing again, with nothing

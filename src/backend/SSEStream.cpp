@@ -76,7 +76,6 @@ void SSEStream::connect()
         request.setSslConfiguration(*ctx.tls);
     request.setRawHeader("authorization", "Bearer " + token->toUtf8());
     request.setRawHeader("x-client", "macos");
-    request.setRawHeader("accept", "text/event-stream");
 
     m_connectedToken = token;
     m_statusHandled = false;

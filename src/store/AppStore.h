@@ -399,7 +399,6 @@ private:
     void bringViewToToday();
     void enqueueEntryClose(const TimeEntry& entry);
     QList<TaskModel> stopMergedTasks(const QStringList& taskIds);
-    void dropRefusedTag(const QString& tagId);
     void startRunningClock(const QString& startedAt);
     TimeEntry newTimeEntry(const QString& taskId, const QString& startedAt) const;
 

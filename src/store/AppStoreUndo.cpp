@@ -5,7 +5,6 @@
 
 #include "platform/SettingsKeys.h"
 #include "store/ChangeStream.h"
-#include "store/SyncService.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DictionaryManager.h"
@@ -41,7 +40,16 @@ void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
         SaveScope scope(*this);
         removeRecordById(m_switchLogs, id);
     } else if (op.path == u"/tags") {
-        dropRefusedTag(id);
+        SaveScope scope(*this);
+        // What was filed under it keeps naming it, here as on the server: the
+        // outbox sends those records as they are.
+        removeRecords(m_tags, [&](const TagModel& t) { return t.id == id; });
+        if (m_deps.dictionary) {
+            QSet<QString> remaining;
+            for (const TagModel& t : std::as_const(m_tags))
+                remaining.insert(t.id);
+            m_deps.dictionary->pruneActiveTag(remaining);
+        }
     } else if (op.path == u"/dictionaries") {
         // New and edited terms are both sent this way, so a refused edit removes the term too.
         if (m_deps.dictionary) {
@@ -54,49 +62,6 @@ void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
         return;
     }
     recomputeDerived();
-}
-
-// What was filed under a refused project stays, without the project; the
-// server learns of each task's change.
-void AppStore::dropRefusedTag(const QString& tagId)
-{
-    SaveScope operation(*this);
-    const auto batch = outboxBatch();
-    QList<TaskModel> untagged;
-    {
-        SaveScope scope(*this);
-        removeRecords(m_tags, [&](const TagModel& t) { return t.id == tagId; });
-        const QString now = timestampNow();
-        for (qsizetype i = 0; i < m_tasks.size(); ++i) {
-            if (m_tasks.at(i).tagId != tagId)
-                continue;
-            TaskModel& task = m_tasks[i];
-            task.tagId.reset();
-            task.updatedAt = now;
-            untagged.append(task);
-            markChanged(TasksCollection, i);
-        }
-        if (m_deps.dictionary) {
-            QList<DictionaryManager::DictEntry> entries = m_deps.dictionary->entries();
-            bool named = false;
-            for (DictionaryManager::DictEntry& e : entries)
-                if (e.tagId == tagId) {
-                    e.tagId.reset();
-                    named = true;
-                }
-            if (named) {
-                m_deps.dictionary->setEntries(std::move(entries));
-                m_deps.dictionary->save();
-            }
-            QSet<QString> remaining;
-            for (const TagModel& t : std::as_const(m_tags))
-                remaining.insert(t.id);
-            m_deps.dictionary->pruneActiveTag(remaining);
-        }
-    }
-    if (m_deps.sync)
-        for (const TaskModel& task : std::as_const(untagged))
-            m_deps.sync->updateTask(task, SyncService::TaskField::TagId);
 }
 
 void AppStore::resetForSignOut()

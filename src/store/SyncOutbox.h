@@ -49,7 +49,7 @@ public:
         QString createdAt;             // when it was queued (ISO 8601, UTC, milliseconds)
         qint64 serverFailures = 0;     // server errors in the current run of failures
         std::optional<QDateTime> serverFailingSince; // first server error of that run
-        bool droppedTag = false;       // "tagId" was set to null (after a 400 answer, or its project was refused)
+        bool droppedTag = false;       // "tagId" was set to null after a 400 answer
 
         friend bool operator==(const Op&, const Op&) = default;
     };

@@ -28,18 +28,14 @@ bool pathNames(const QString& path, const QString& id)
     return false;
 }
 
-// The body with its "tagId" set to null, when that is the only place naming `tagId`.
-std::optional<QByteArray> withoutOnlyTag(const QByteArray& body, const QString& tagId)
+// The body files its record under the project `tagId` and names it nowhere else.
+bool filesUnderOnly(const QByteArray& body, const QString& tagId)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    QJsonObject object = doc.object();
+    QJsonObject object = QJsonDocument::fromJson(body).object();
     if (object.value(QLatin1StringView("tagId")).toString() != tagId)
-        return std::nullopt;
-    object.insert(QLatin1StringView("tagId"), QJsonValue::Null);
-    QByteArray cleared = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    if (QString::fromUtf8(cleared).contains(tagId))
-        return std::nullopt;
-    return cleared;
+        return false;
+    object.remove(QLatin1StringView("tagId"));
+    return !QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)).contains(tagId);
 }
 
 } // namespace
@@ -231,24 +227,16 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
 }
 
 // Everything queued that names a dropped create, and, through the ids of the
-// creates among them, whatever names those. A record that names a refused
-// project only as its project is no reason to lose it: it goes on without one.
+// creates among them, whatever names those. A record filed under a refused
+// project is no reason to lose it, with the time tracked on it: it goes out as
+// it is, still naming the project, as it stays here.
 QList<SyncOutbox::Op> SyncOutbox::takeDependents(const Op& dropped)
 {
     QList<Op> dependents;
     const QString& droppedEntityId = dropped.entityId;
     if (droppedEntityId.isEmpty())
         return dependents; // an empty id would match every operation
-    if (dropped.path == QLatin1String("/tags")) {
-        for (Op& op : m_ops) {
-            if (!op.body || pathNames(op.path, droppedEntityId))
-                continue;
-            if (std::optional<QByteArray> body = withoutOnlyTag(*op.body, droppedEntityId)) {
-                op.body = std::move(*body);
-                op.droppedTag = true;
-            }
-        }
-    }
+    const QString refusedProject = dropped.path == QLatin1String("/tags") ? droppedEntityId : QString();
     QStringList droppedIds{droppedEntityId};
     QSet<QString> taken;
     bool found = true;
@@ -259,7 +247,11 @@ QList<SyncOutbox::Op> SyncOutbox::takeDependents(const Op& dropped)
                 continue;
             const QString bodyText = op.body ? QString::fromUtf8(*op.body) : QString();
             const bool depends = std::any_of(droppedIds.cbegin(), droppedIds.cend(), [&](const QString& id) {
-                return pathNames(op.path, id) || (op.body && bodyText.contains(id));
+                if (pathNames(op.path, id))
+                    return true;
+                if (!op.body || !bodyText.contains(id))
+                    return false;
+                return id != refusedProject || !filesUnderOnly(*op.body, id);
             });
             if (!depends)
                 continue;

@@ -144,8 +144,9 @@ bool Analytics::stop(std::chrono::milliseconds limit)
 {
     if (!m_thread)
         return true;
-    post(m_worker, [worker = m_worker] { worker->finish(); });
-    const bool stopped = m_thread->wait(QDeadlineTimer(limit));
+    post(m_worker, [worker = m_worker, deadline = QDeadlineTimer(limit)] { worker->finish(deadline); });
+    // the worker itself cuts off what is in flight at the deadline; this is the time to do so
+    const bool stopped = m_thread->wait(QDeadlineTimer(limit + std::chrono::seconds(1)));
     if (stopped) {
         delete m_thread;
     } else {

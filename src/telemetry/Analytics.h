@@ -62,7 +62,7 @@ public:
     // A recorder that keeps its buffer but never uploads.
     explicit Analytics(const QString& bufferPath, QObject* parent = nullptr);
     explicit Analytics(const Dependencies& deps, QObject* parent = nullptr);
-    // Waits a bounded time for the queued work, so every logged event is on disk.
+    // Stops the worker (see stop()), so every logged event is on disk.
     ~Analytics() override;
 
     // Records an event; any thread, returns at once, never fails. `props` must be
@@ -83,8 +83,10 @@ public:
     qsizetype bufferedCount() const;
     qsizetype inFlightCount() const;
 
-    // Lets the worker finish what is queued, within `limit`; nothing is accepted
-    // afterwards. False when it did not finish in time (it is then left behind).
+    // Lets the worker finish what is queued and the uploads in flight (such as the
+    // one started when the app quits) within `limit`; an upload still unanswered
+    // then is cut off and its entries stay buffered. Nothing is accepted
+    // afterwards. False when the worker did not stop in time (it is then left behind).
     bool stop(std::chrono::milliseconds limit = std::chrono::seconds(2));
 
 private:

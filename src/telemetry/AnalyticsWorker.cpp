@@ -10,9 +10,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QTimer>
 
 AnalyticsWorker::AnalyticsWorker(const QString& bufferPath, std::optional<Upload> upload)
-    : m_buffer(bufferPath, "analytics"), m_upload(std::move(upload))
+    : m_buffer(bufferPath, "analytics", Refusals::ClientErrors), m_upload(std::move(upload))
 {
 }
 
@@ -57,15 +58,16 @@ void AnalyticsWorker::uploadBatch()
 
 void AnalyticsWorker::applyUploadResult(const QStringList& ids, int status)
 {
-    if (m_finishing)
+    if (m_stopped)
         return; // cut off at quit: the entries stay for the next run
     const UploadVerdict verdict = m_buffer.settle(ids, status, "analytics events");
-    if (verdict == UploadVerdict::Kept)
-        return; // kept for the next attempt
-    m_writeQueued = false; // the settled buffer was written whole
+    if (verdict != UploadVerdict::Kept)
+        m_writeQueued = false; // the settled buffer was written whole
     // a success sends what else waits
     if (verdict == UploadVerdict::Sent && m_buffer.hasUnsent())
         uploadBatch();
+    if (m_finishing && m_buffer.inFlightCount() == 0)
+        stopThread(); // the last answer came
 }
 
 void AnalyticsWorker::reset()
@@ -74,11 +76,23 @@ void AnalyticsWorker::reset()
     m_writeQueued = false;
 }
 
-void AnalyticsWorker::finish()
+void AnalyticsWorker::finish(QDeadlineTimer deadline)
 {
     writePending();
     m_finishing = true;
-    delete m_network; // aborts the uploads in flight
+    if (m_buffer.inFlightCount() == 0) {
+        stopThread();
+        return;
+    }
+    QTimer::singleShot(std::chrono::milliseconds(deadline.remainingTime()), this, &AnalyticsWorker::stopThread);
+}
+
+void AnalyticsWorker::stopThread()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    delete m_network; // aborts the uploads still in flight
     m_network = nullptr;
     QThread::currentThread()->quit();
 }

@@ -3,6 +3,7 @@
 #include "telemetry/Analytics.h"
 #include "telemetry/TelemetryBuffer.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -36,8 +37,10 @@ public:
     void append(Entry entry);
     void uploadBatch();
     void reset();
-    // Aborts what is in flight (its entries stay buffered) and stops the thread.
-    void finish();
+    // Takes nothing new and starts no upload. The uploads in flight (such as the
+    // one started when the app quits) may finish until `deadline`; what is still
+    // in flight then is aborted, its entries staying buffered. Then the thread stops.
+    void finish(QDeadlineTimer deadline);
 
     // Writes now what a burst of events left for later.
     void writePending()
@@ -50,6 +53,7 @@ public:
 
 private:
     void applyUploadResult(const QStringList& ids, int status);
+    void stopThread();
     void writeBuffer();
     void writeBufferSoon();
     QNetworkAccessManager* network();
@@ -58,5 +62,6 @@ private:
     std::optional<Upload> m_upload;
     QNetworkAccessManager* m_network = nullptr; // made on this thread, at the first upload
     bool m_finishing = false;
+    bool m_stopped = false;
     bool m_writeQueued = false;
 };

@@ -16,11 +16,15 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 
-// What an upload's answer means for its batch: sent (2xx), refused as malformed
-// (another 4xx: sending it again cannot help, and kept it would hold back every
-// newer entry), or kept for another attempt (no answer, 401, 408, 429, 5xx).
+// What an upload's answer means for its batch: sent (2xx), refused for good, or
+// kept for another attempt.
 enum class UploadVerdict { Sent, Refused, Kept };
-UploadVerdict uploadVerdict(int status);
+// Which answers other than 2xx refuse a batch.
+enum class Refusals {
+    None,         // none: every other answer keeps it
+    ClientErrors, // 400 to 499 but 401 and 429; any other answer keeps it
+};
+UploadVerdict uploadVerdict(int status, Refusals refusals);
 
 // A recorder's buffer: its entries in the order recorded, kept in a JSON file and
 // capped to the newest, sent in batches of the oldest not yet in flight. The one
@@ -42,7 +46,10 @@ public:
 
     // The buffer file's entries, or none when it is missing or cannot be read or
     // decoded; bytes that do not decode are kept beside it (`what` names it in the log).
-    TelemetryBuffer(QString path, const char* what) : m_path(std::move(path)), m_entries(read(m_path, what)) {}
+    TelemetryBuffer(QString path, const char* what, Refusals refusals)
+        : m_path(std::move(path)), m_entries(read(m_path, what)), m_refusals(refusals)
+    {
+    }
 
     const QList<Entry>& entries() const { return m_entries; }
     qsizetype inFlightCount() const { return m_inFlight.size(); }
@@ -85,7 +92,7 @@ public:
     {
         for (const QString& id : ids)
             m_inFlight.remove(id);
-        const UploadVerdict verdict = uploadVerdict(status);
+        const UploadVerdict verdict = uploadVerdict(status, m_refusals);
         if (verdict == UploadVerdict::Kept)
             return verdict;
         if (verdict == UploadVerdict::Refused)
@@ -143,4 +150,5 @@ private:
     QString m_path;
     QList<Entry> m_entries;
     QSet<QString> m_inFlight;
+    Refusals m_refusals;
 };

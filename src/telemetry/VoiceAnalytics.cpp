@@ -92,7 +92,7 @@ VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, QObject* parent)
 }
 
 VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, const BackendContext* backend, QObject* parent)
-    : QObject(parent), m_backend(backend), m_buffer(bufferPath, "voice analytics")
+    : QObject(parent), m_backend(backend), m_buffer(bufferPath, "voice analytics", Refusals::None)
 {
 }
 

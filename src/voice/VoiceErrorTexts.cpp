@@ -12,7 +12,7 @@ QString text(Hint hint)
     case Hint::Speech:
         return u"Speech recognition not set up. Install the English speech model (package pocketsphinx-en-us), then try again."_s;
     case Hint::Microphone:
-        return u"Microphone access denied. Allow it in Settings > Privacy > Microphone."_s;
+        return u"Microphone access denied. Enable it in Settings > Privacy > Microphone."_s;
     }
     return {};
 }

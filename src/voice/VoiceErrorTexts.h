@@ -5,7 +5,7 @@
 
 // Error lines that send the user to the desktop's settings, in this desktop's
 // words: speech recognition here needs its model installed (there is no
-// permission to grant), and the microphone is allowed in Settings > Privacy.
+// permission to grant), and the microphone is enabled in Settings > Privacy.
 namespace VoiceErrorTexts {
 
 enum class Hint { SpeechAtSetUp, Speech, Microphone };

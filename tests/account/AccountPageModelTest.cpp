@@ -42,7 +42,7 @@ protected:
 
 bool idle(const AccountPageModel& page)
 {
-    return processEventsUntil([&] { return !page.busy() && !page.nameSaving(); });
+    return processEventsUntil([&] { return !page.signingOut() && !page.deleteBusy() && !page.nameSaving(); });
 }
 
 } // namespace
@@ -111,6 +111,8 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
         {"JSON error", {}, Reply::error(500, u"Database down"_s), u"Couldn't save your name (HTTP 500). Please try again."_s, true},
         {"bare status", {}, Reply::empty(503), u"Couldn't save your name (HTTP 503). Please try again."_s, true},
         {"401", {}, Reply::error(401, u"Unauthorized"_s), u"Couldn't save your name (HTTP 401). Please try again."_s, true},
+        {"204", {}, Reply::empty(204), u"Couldn't save your name (HTTP 204). Please try again."_s, true},
+        {"201", {}, Reply::json(201), u"Couldn't save your name (HTTP 201). Please try again."_s, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,33 +154,49 @@ TEST_F(AccountPage, ANameChangeWithoutASessionOrANetworkSaysSo)
     EXPECT_GT(page->nameError().size(), QStringLiteral("Couldn't save your name: ").size());
 }
 
-TEST_F(AccountPage, AnyTwoHundredSavesTheNameOnceAndAnnouncesIt)
+TEST_F(AccountPage, A200SavesTheNameOnceAndAnnouncesIt)
 {
-    for (const int status : {200, 204}) {
-        SCOPED_TRACE(status);
-        signIn();
-        defaults.setString(AuthService::nameKey, u"First"_s);
-        env.backend.script("PUT", u"/auth/me"_s, {Reply::stall(status, status == 204 ? "" : "{}")});
-        env.posted.clear();
-        auto page = makeAccount();
-        page->setDisplayName(u" First Last\t"_s);
-        page->saveDisplayName();
-        EXPECT_TRUE(page->nameSaving());
-        page->saveDisplayName(); // Return again, and the button, while it is sent
-        ASSERT_TRUE(env.backend.waitForStalls(status == 200 ? 1 : 2)); // counted since the start
-        env.backend.releaseStalls();
-        ASSERT_TRUE(idle(*page));
-        const auto puts = env.backend.requests("PUT", "/auth/me");
-        ASSERT_EQ(puts.size(), 1);
-        EXPECT_EQ(puts.first().json().value(u"name"_s).toString(), u"First Last");
-        EXPECT_EQ(puts.first().header("content-type").value_or(""), "application/json");
-        EXPECT_EQ(page->nameError(), u"");
-        EXPECT_EQ(defaults.string(AuthService::nameKey), u"First Last"_s);
-        EXPECT_EQ(page->displayName(), u"First Last");
-        EXPECT_FALSE(page->isNameChanged());
-        EXPECT_EQ(posts(NotificationCenter::ProfileChanged), 1);
-        env.backend.clearRequests();
-    }
+    signIn();
+    defaults.setString(AuthService::nameKey, u"First"_s);
+    env.backend.script("PUT", u"/auth/me"_s, {Reply::json(200)});
+    env.posted.clear();
+    auto page = makeAccount();
+    page->setDisplayName(u" First Last\t"_s);
+    page->saveDisplayName();
+    EXPECT_TRUE(page->nameSaving());
+    ASSERT_TRUE(idle(*page));
+    const auto puts = env.backend.requests("PUT", "/auth/me");
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts.first().json(), (QJsonObject{{u"name"_s, u"First Last"_s}}));
+    EXPECT_EQ(puts.first().header("content-type").value_or(""), "application/json");
+    EXPECT_FALSE(puts.first().hasHeader("x-client"));
+    EXPECT_EQ(page->nameError(), u"");
+    EXPECT_EQ(defaults.string(AuthService::nameKey), u"First Last"_s);
+    EXPECT_EQ(page->displayName(), u"First Last");
+    EXPECT_FALSE(page->isNameChanged());
+    EXPECT_EQ(posts(NotificationCenter::ProfileChanged), 1);
+}
+
+// Return is not held back while a change is sent: each press sends one.
+TEST_F(AccountPage, ASecondReturnWhileANameIsSentStartsAnotherChange)
+{
+    signIn();
+    defaults.setString(AuthService::nameKey, u"First"_s);
+    env.backend.script("PUT", u"/auth/me"_s, {Reply::stall(200), Reply::stall(200)});
+    env.posted.clear();
+    auto page = makeAccount();
+    page->setDisplayName(u"Second"_s);
+    page->saveDisplayName();
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    EXPECT_TRUE(page->nameSaving());
+    page->saveDisplayName();
+    ASSERT_TRUE(env.backend.waitForStalls(2));
+    env.backend.releaseStalls();
+    ASSERT_TRUE(processEventsUntil([&] { return posts(NotificationCenter::ProfileChanged) == 2; }));
+    EXPECT_EQ(requestsTo("PUT", "/auth/me"), 2);
+    EXPECT_FALSE(page->nameSaving());
+    EXPECT_EQ(page->nameError(), u"");
+    EXPECT_EQ(defaults.string(AuthService::nameKey), u"Second"_s);
 }
 
 TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
@@ -229,40 +247,62 @@ TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
     }
 }
 
-TEST_F(AccountPage, SignOutAndDeletionShareOneBusyState)
+// A sign-out may start while a deletion runs, and the reverse; each ignores only
+// a second press of its own button. The outbox stays parked until the last one ends.
+TEST_F(AccountPage, ASignOutDuringADeletionRunsAndEndsFirst)
 {
     signIn();
     env.backend.script("DELETE", u"/auth/me"_s, {Reply::stall(500)});
     auto page = makeAccount();
-    auto signInPage = makePage();
-    page->deleteAccount();
-    EXPECT_TRUE(page->deleteBusy());
-    EXPECT_FALSE(page->signingOut());
-    EXPECT_TRUE(page->busy());
-    EXPECT_EQ(page->deleteLabel(), u"Deleting…");
-    page->signOut();
-    signInPage->signOut();
     page->deleteAccount();
     ASSERT_TRUE(env.backend.waitForStalls(1));
-    EXPECT_FALSE(signInPage->busy());
-    env.backend.releaseStalls();
-    ASSERT_TRUE(idle(*page));
-    EXPECT_EQ(requestsTo("DELETE", "/auth/me"), 1);
-    EXPECT_EQ(requestsTo("POST", "/auth/logout"), 0);
-    EXPECT_TRUE(env.tokens.currentAuthToken());
+    EXPECT_TRUE(page->deleteBusy());
+    EXPECT_FALSE(page->signingOut());
+    EXPECT_EQ(page->deleteLabel(), u"Deleting…");
+    EXPECT_EQ(page->signOutLabel(), u"Sign out");
 
-    env.backend.script("POST", u"/auth/logout"_s, {Reply::stall(200)});
     page->signOut();
     EXPECT_TRUE(page->signingOut());
-    EXPECT_EQ(page->signOutLabel(), u"Signing out…");
-    page->deleteAccount();
-    ASSERT_TRUE(env.backend.waitForStalls(2));
-    EXPECT_EQ(page->deleteError(), u"Could not delete the account (HTTP 500)."); // no new attempt began
+    ASSERT_TRUE(processEventsUntil([&] { return !page->signingOut(); }));
+    EXPECT_FALSE(page->signedIn());
+    EXPECT_EQ(requestsTo("POST", "/auth/logout"), 1);
+    EXPECT_TRUE(page->deleteBusy());
+    EXPECT_TRUE(outbox->isPaused()) << "the deletion still runs";
+
+    page->deleteAccount(); // its own second press
     env.backend.releaseStalls();
     ASSERT_TRUE(idle(*page));
     EXPECT_EQ(requestsTo("DELETE", "/auth/me"), 1);
+    EXPECT_EQ(page->deleteError(), u"Could not delete the account (HTTP 500).");
+    EXPECT_FALSE(outbox->isPaused());
+}
+
+TEST_F(AccountPage, ADeletionDuringASignOutRunsAndEndsFirst)
+{
+    signIn();
+    env.backend.script("POST", u"/auth/logout"_s, {Reply::stall(200)});
+    auto page = makeAccount();
+    page->signOut();
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    EXPECT_TRUE(page->signingOut());
+    EXPECT_EQ(page->signOutLabel(), u"Signing out…");
+
+    page->deleteAccount();
+    EXPECT_TRUE(page->deleteBusy());
+    ASSERT_TRUE(processEventsUntil([&] { return !page->deleteBusy(); }));
+    EXPECT_EQ(page->deleteError(), u"");
+    EXPECT_EQ(requestsTo("DELETE", "/auth/me"), 1);
+    EXPECT_FALSE(env.tokens.currentAuthToken());
+    EXPECT_TRUE(page->signingOut());
+    EXPECT_TRUE(outbox->isPaused()) << "the sign-out still runs";
+
+    page->signOut(); // its own second press
+    env.backend.releaseStalls();
+    ASSERT_TRUE(idle(*page));
+    EXPECT_EQ(requestsTo("POST", "/auth/logout"), 1);
     EXPECT_FALSE(page->signedIn());
     EXPECT_EQ(page->signOutLabel(), u"Sign out");
+    EXPECT_FALSE(outbox->isPaused());
 }
 
 // A change in flight when the session is ended on purpose is answered 401 once

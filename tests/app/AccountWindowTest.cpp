@@ -139,11 +139,11 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     for (const char c : std::string("Ada Lovelace"))
         QTest::keyClick(window, c);
     QTest::keyClick(window, Qt::Key_Return);
-    QTest::keyClick(window, Qt::Key_Return); // a second Return while it is sent
+    QTest::keyClick(window, Qt::Key_Return); // a second Return while it is sent sends it again
     ASSERT_TRUE(processEventsUntil([&] {
-        return app.defaults().string(AuthService::nameKey) == u"Ada Lovelace"_s;
+        return app.defaults().string(AuthService::nameKey) == u"Ada Lovelace"_s
+            && backend.requests("PUT", "/auth/me").size() == 2 && !shown(window, u"nameSaving"_s);
     }));
-    EXPECT_EQ(backend.requests("PUT", "/auth/me").size(), 1);
     EXPECT_EQ(shown(window, u"identityName"_s)->property("text").toString(), u"Ada Lovelace");
     EXPECT_EQ(shown(window, u"avatar"_s)->property("initials").toString(), u"AL");
 
@@ -209,6 +209,11 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     }
     EXPECT_EQ(findIn(settingsWindow->contentItem(), u"shortcutText"_s)->property("text").toString(),
               u"Hold  Ctrl Alt  Control + Alt");
+    QQuickItem* mediaRow = findIn(settingsWindow->contentItem(), u"pauseMediaSwitch"_s);
+    while (mediaRow && !mediaRow->property("hint").isValid())
+        mediaRow = mediaRow->parentItem();
+    ASSERT_TRUE(mediaRow);
+    EXPECT_EQ(mediaRow->property("hint").toString(), u"Pause media players while recording");
     settingsWindow->close();
 
     // sign out: the store is reset, the user's queue stays, the sign-in gate shows

@@ -267,6 +267,29 @@ TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
     EXPECT_EQ(messages, (QStringList{SyncOutbox::rejectedMessage, QString()})); // shown, then cleared by T2's success
 }
 
+// What is filed under a refused project is sent as it is; what names the project
+// otherwise goes with it.
+TEST_F(OutboxDrain, ARefusedProjectTakesAlongOnlyWhatNamesItOtherwise)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    box.setPaused(true);
+    box.enqueue("POST", "/tags", QJsonObject{{"id", "G1"}, {"name", "Refused"}}, "G1");
+    sync->createTask(task("T1", QStringLiteral("G1")));
+    sync->updateTask(task("T1", QStringLiteral("G1")), SyncService::TaskField::TagId);
+    box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K1"}, {"term", "shard"}, {"hint", ""}, {"tagId", "G1"}}, "K1");
+    box.enqueue("PATCH", "/tags/G1", QJsonObject{{"name", "Renamed"}}, "G1");
+    box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K2"}, {"term", "G1"}, {"hint", ""}, {"tagId", "G1"}}, "K2");
+    backend.script("POST", "/tags", {Reply::error(422, "invalid")});
+    box.setPaused(false);
+    ASSERT_TRUE(drained());
+
+    EXPECT_EQ(lines(pushes()), (QStringList{"POST /tags", "POST /tasks", "PATCH /tasks/T1", "POST /dictionaries"}));
+    EXPECT_EQ(entityIds(dropped), (QStringList{"PATCH /tags/G1", "POST /dictionaries", "POST /tags"}));
+    EXPECT_EQ(backend.record("ada@example.com", "tasks", "T1")->value("tagId").toString(), "G1");
+    EXPECT_EQ(backend.record("ada@example.com", "dictionaries", "K1")->value("tagId").toString(), "G1");
+    EXPECT_FALSE(backend.record("ada@example.com", "dictionaries", "K2"));
+}
+
 TEST_F(OutboxDrain, UnauthorizedRunsTheSessionExpiryWithTheSentToken)
 {
     QStringList posted;

@@ -56,6 +56,17 @@ QString keyOf(const SyncOutbox::Op& op)
     return keyOf(op.method.toLatin1(), op.path.toLatin1(), op.body.value_or(QByteArray()));
 }
 
+// A record filed under the project `tagId` that names it nowhere else: it stays
+// queued when that project's creation is refused.
+bool filedUnderOnly(const SyncOutbox::Op& op, const QString& tagId)
+{
+    QJsonObject object = QJsonDocument::fromJson(op.body.value_or(QByteArray())).object();
+    if (op.path.endsWith('/' + tagId) || object.value("tagId").toString() != tagId)
+        return false;
+    object.remove("tagId");
+    return !QJsonDocument(object).toJson(QJsonDocument::Compact).contains(tagId.toUtf8());
+}
+
 // What the server did with one request.
 struct Event
 {
@@ -315,15 +326,19 @@ TEST_F(OutboxFaultInjection, EveryChangeArrivesInOrderOrIsDroppedByTheRules)
         m_entries.clear();
         setToken(token);
         SyncOutbox& box = makeDrainingOutbox();
-        // a refused create leaves nothing behind that names it (or what was taken along with it)
+        // a refused create leaves nothing behind that names it (or what was taken
+        // along with it), but what is filed under a refused project
         QStringList leftBehind;
         box.setOnOpDropped([&](const SyncOutbox::Op& op) {
             dropped.append(op);
             if (op.method != "POST")
                 return;
-            for (const SyncOutbox::Op& queuedOp : box.ops())
+            for (const SyncOutbox::Op& queuedOp : box.ops()) {
+                if (op.path == "/tags" && filedUnderOnly(queuedOp, op.entityId))
+                    continue;
                 if (queuedOp.path.endsWith('/' + op.entityId) || (queuedOp.body && queuedOp.body->contains(op.entityId.toUtf8())))
                     leftBehind << keyOf(queuedOp);
+            }
         });
 
         // half queued up front, the rest while the drain runs

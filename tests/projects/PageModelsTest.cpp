@@ -194,8 +194,8 @@ TEST_F(PageModelsTest, DeletingAProjectKeepsItsTasksAndTheirTime)
     projects.requestDelete(tagId);
     ASSERT_TRUE(projects.confirmingDelete());
     EXPECT_EQ(projects.deleteMessage(),
-              QStringLiteral("Delete the \"Client \"A\"\" project? Its tasks will be left untagged, keeping their tracked "
-                             "time, and its voice dictionary terms will be removed. This cannot be undone."));
+              QStringLiteral("Delete the \"Client \"A\"\" project? Its tasks will be left untagged and its voice "
+                             "dictionary terms will be removed. This cannot be undone."));
     projects.cancelDelete();
     EXPECT_EQ(synced->tags().size(), 1);
 

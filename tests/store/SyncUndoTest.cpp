@@ -21,8 +21,6 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
         SyncOutbox::Op op;
         QStringList tasks, entries, logs, tags, terms;
         QStringList saved;
-        std::optional<QString> tagOfB = QStringLiteral("P");
-        QStringList queued; // what is sent back
     };
     const QStringList allTasks{"A", "B"}, allEntries{"EA", "EB"}, allLogs{"S1", "S2", "S3"}, allTags{"P", "Q"};
     const QString tasksSet = "set " + AppStore::tasksKey, entriesSet = "set " + AppStore::entriesKey,
@@ -37,10 +35,8 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
          allLogs, allTags, {"K1", "K2"}, {"begin", "commit"}},
         {"POST /switch-logs", dropped("POST", "/switch-logs", "S2"), allTasks, allEntries, {"S1", "S3"}, allTags,
          {"K1", "K2"}, {"begin", logsSet, "commit"}},
-        {"POST /tags of the active project: what was filed under it stays, without it", dropped("POST", "/tags", "P"),
-         allTasks, allEntries, allLogs, {"Q"}, {"K1", "K2"},
-         {"begin", dictSet, dictSet, tasksSet, tagsSet, "commit"},
-         std::nullopt, {R"(PATCH /tasks/B {"tagId":null,"updatedAt":"2024-05-02T12:00:00.000Z"})"}},
+        {"POST /tags of the active project: what was filed under it keeps naming it", dropped("POST", "/tags", "P"),
+         allTasks, allEntries, allLogs, {"Q"}, {"K1", "K2"}, {"begin", dictSet, tagsSet, "commit"}},
         {"POST /dictionaries (a new or an edited term)", dropped("POST", "/dictionaries", "K1"), allTasks, allEntries,
          allLogs, allTags, {"K2"}, {"set (no transaction) " + DictionaryManager::storageKey}},
         {"PATCH of a task", dropped("PATCH", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
@@ -72,10 +68,11 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
         EXPECT_EQ(recomputeSpy.count(), c.saved.isEmpty() ? 0 : 1);
         EXPECT_EQ(s.activeTask().has_value(), c.tasks.contains("A"));
         EXPECT_EQ(dict.activeTagId().has_value(), c.tags.contains("P"));
-        EXPECT_EQ(s.tasksById().value("B").tagId, c.tagOfB);
-        if (c.terms.contains("K1"))
-            EXPECT_EQ(dict.entries().first().tagId, c.tagOfB) << "a term keeps living like a task";
-        EXPECT_EQ(queued(), c.queued);
+        EXPECT_EQ(s.tasksById().value("B").tagId, QStringLiteral("P")) << "tasks keep the id of a refused project";
+        if (c.terms.contains("K1")) {
+            EXPECT_EQ(dict.entries().first().tagId, QStringLiteral("P")) << "a term keeps its project like a task";
+        }
+        EXPECT_TRUE(queued().isEmpty()) << "nothing is sent back";
         EXPECT_FALSE(suppression->suppressUntil().isValid());
     }
 }

@@ -65,6 +65,15 @@ TEST_F(SSEStreamTest, ConnectsWithTheTokenAndTellsOfChanges)
     const auto request = env.backend.requests("GET", "/sync/stream").first();
     EXPECT_EQ(request.bearerToken(), token);
     EXPECT_EQ(request.header("x-client"), QByteArray("macos"));
+    // Beside the transport's own headers (and the server's notes of the
+    // connection), exactly those two.
+    const QStringList transport{"host",       "connection", "accept-encoding", "accept-language", "user-agent",
+                                "local_addr", "local_port", "remote_addr",     "remote_port"};
+    QStringList names;
+    for (const auto& [name, value] : request.headers)
+        names.append(QString::fromLatin1(name).toLower());
+    names.removeIf([&](const QString& name) { return transport.contains(name); });
+    EXPECT_EQ(names, (QStringList{"authorization", "x-client"}));
     // The first ":ok" runs the on-connect handler but tells no subscriber.
     EXPECT_EQ(connects, 1);
     EXPECT_EQ(changes, 0);

@@ -33,9 +33,10 @@ TEST_F(DroppedCreationTest, ARefusedTaskIsTakenBackWithItsEntryAndSwitchRecord)
     EXPECT_EQ(outbox->lastRejection(), SyncOutbox::rejectedMessage);
 }
 
-// A refused project takes back only itself: the time tracked under it stays,
-// here and on the server, with the task no longer filed under it.
-TEST_F(DroppedCreationTest, ARefusedProjectKeepsItsTasksAndTheirTime)
+// A refused project takes back only itself: what was filed under it, with the
+// time tracked on it, stays here and reaches the server, still naming the
+// project on both sides, so that the two agree.
+TEST_F(DroppedCreationTest, ARefusedProjectKeepsWhatWasFiledUnderIt)
 {
     signIn();
     outboxSends = true;
@@ -48,6 +49,9 @@ TEST_F(DroppedCreationTest, ARefusedProjectKeepsItsTasksAndTheirTime)
     dictionary->setActiveTagId(std::nullopt);
     s.assignTag(moved, std::nullopt);
     s.assignTag(moved, project);
+    dictionary->addProjectEntry(project, QStringLiteral("shard"), QString());
+    dictionary->addEntry(QStringLiteral("indexer"), QString());
+    dictionary->setActiveTagId(project);
     env.backend.script("POST", "/tags", {FakeBackend::Reply::error(422, "no")});
     outbox->setPaused(false);
     ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0 && !outbox->isDraining(); }));
@@ -55,7 +59,7 @@ TEST_F(DroppedCreationTest, ARefusedProjectKeepsItsTasksAndTheirTime)
     EXPECT_TRUE(s.tags().isEmpty());
     EXPECT_EQ(taskIds(), (QStringList{filed, moved}));
     for (const TaskModel& t : s.tasks())
-        EXPECT_FALSE(t.tagId) << t.title.toStdString();
+        EXPECT_EQ(t.tagId, project) << t.title.toStdString();
     EXPECT_EQ(s.timeEntries().size(), 2);
     EXPECT_EQ(s.switchLogs().size(), 2);
     EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
@@ -63,11 +67,25 @@ TEST_F(DroppedCreationTest, ARefusedProjectKeepsItsTasksAndTheirTime)
     for (const QString& id : {filed, moved}) {
         const auto onServer = env.backend.record(ada, QStringLiteral("tasks"), id);
         ASSERT_TRUE(onServer);
-        EXPECT_TRUE(onServer->value("tagId").isNull());
+        EXPECT_EQ(onServer->value("tagId").toString(), project);
     }
     EXPECT_EQ(env.backend.records(ada, QStringLiteral("timeEntries")).size(), 2);
     EXPECT_EQ(env.backend.records(ada, QStringLiteral("switchLogs")).size(), 2);
     EXPECT_EQ(env.backend.requests("POST", "/tags").size(), 1);
+
+    // The terms: the same here and on the server, the project's one still under it.
+    ASSERT_EQ(dictionary->entries().size(), 2);
+    EXPECT_EQ(dictionary->entries().first().tagId, project);
+    EXPECT_FALSE(dictionary->activeTagId());
+    EXPECT_EQ(env.backend.records(ada, QStringLiteral("dictionaries")).size(), 2);
+    for (const DictionaryManager::DictEntry& term : dictionary->entries()) {
+        const auto onServer = env.backend.record(ada, QStringLiteral("dictionaries"), term.id);
+        ASSERT_TRUE(onServer) << term.term.toStdString();
+        EXPECT_EQ(onServer->value("term").toString(), term.term);
+        EXPECT_EQ(onServer->value("tagId").isNull() ? std::nullopt : std::optional(onServer->value("tagId").toString()),
+                  term.tagId)
+            << term.term.toStdString();
+    }
 }
 
 } // namespace

@@ -220,16 +220,42 @@ TEST_F(AnalyticsFixture, AResetClearsWhatCameBeforeItAndAnAnswerAfterItRemovesNo
     EXPECT_EQ(entries.first().event, u"after");
 }
 
+// An upload that is never answered is cut off when the recorder stops; its
+// entries stay on disk with every other.
 TEST_F(AnalyticsFixture, QuittingWritesEveryLoggedEventToDisk)
 {
     auto analytics = make();
     env.backend.script("POST", "/analytics/ingest", {Reply::stall()});
-    logNumbered(*analytics, 12); // one upload is held when the recorder stops
-    EXPECT_TRUE(analytics->stop());
+    logNumbered(*analytics, 3);
+    analytics->flush();
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    logNumbered(*analytics, 2, 3);
+    EXPECT_TRUE(analytics->stop(std::chrono::milliseconds(100)));
     analytics.reset();
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 12);
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 5);
+}
+
+// The upload started when the app quits is not cut off by the recorder's
+// teardown: a backend that takes a moment to answer still gets the batch, and
+// the buffer empties.
+TEST_F(AnalyticsFixture, TheUploadStartedAtQuitMayFinish)
+{
+    env.backend.addResponder("POST", "/analytics/ingest", [](const FakeBackend::Request&) -> std::optional<Reply> {
+        QThread::msleep(200); // a backend slower than the recorder's teardown
+        return Reply::json(200);
+    });
+    auto analytics = make();
+    logNumbered(*analytics, 3);
+    analytics->flush(); // as the app does when it quits
+    EXPECT_TRUE(analytics->stop());
+    analytics.reset();
+    ASSERT_EQ(uploads().size(), 1);
+    EXPECT_EQ(eventsOf(uploads().first()), (QStringList{"e0", "e1", "e2"}));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[]");
 }
 
 TEST_F(HttpAnalytics, AnInsecureBaseUrlGetsTheEventsButNeverTheToken)

@@ -22,6 +22,7 @@ struct ProductRecorder
 {
     static inline const QString fileName = Analytics::bufferFileName;
     static constexpr const char* uploadPath = "/analytics/ingest";
+    static constexpr bool voice = false;
     // an entry without its ids
     static constexpr const char* entryMissingAField =
         R"([{"id": "A", "ts": "2025-01-01T00:00:00Z", "platform": "macos", "event": "x", "propsJSON": ""}])";
@@ -44,6 +45,7 @@ struct VoiceRecorder
 {
     static inline const QString fileName = VoiceAnalytics::bufferFileName;
     static constexpr const char* uploadPath = "/analytics/voice";
+    static constexpr bool voice = true;
     static constexpr const char* entryMissingAField = R"([{"id": "A", "transcript": "start"}])";
 
     VoiceRecorder(const QString& path, BackendTestEnv& env, UserDefaults&) : recorder(path, &env.ctx) {}
@@ -105,21 +107,24 @@ TYPED_TEST(TelemetryBufferTest, AnUnreadableFileCountsAsEmptyAndItsBytesAreKept)
     }
 }
 
-// A malformed batch is dropped: kept, it would go out first for ever and hold
-// back every newer entry. Anything that may pass is kept for another attempt.
+// Product events refused as malformed are dropped: kept, they would go out first
+// for ever and hold back every newer one. Voice records are kept whatever the
+// answer; their cap bounds the buffer.
 TYPED_TEST(TelemetryBufferTest, EachAnswerKeepsOrDropsTheBatch)
 {
     struct Case
     {
         Reply reply;
-        bool kept;
+        bool keptByProduct, keptByVoice;
     };
     const QList<Case> cases = {
-        {Reply::error(401, "who"), true},     {Reply::error(408, "slow"), true},  {Reply::error(429, "slow"), true},
-        {Reply::error(500, "busy"), true},    {Reply::error(503, "busy"), true},  {Reply::drop(), true},
-        {Reply::error(400, "bad"), false},    {Reply::error(403, "no"), false},   {Reply::error(404, "gone"), false},
-        {Reply::error(413, "large"), false},  {Reply::error(422, "bad"), false},  {Reply::json(200), false},
-        {Reply::json(202), false},
+        {Reply::error(401, "who"), true, true},    {Reply::error(429, "slow"), true, true},
+        {Reply::error(500, "busy"), true, true},   {Reply::error(503, "busy"), true, true},
+        {Reply::drop(), true, true},               {Reply::json(302), true, true},
+        {Reply::error(400, "bad"), false, true},   {Reply::error(403, "no"), false, true},
+        {Reply::error(404, "gone"), false, true},  {Reply::error(408, "slow"), false, true},
+        {Reply::error(413, "large"), false, true}, {Reply::error(422, "bad"), false, true},
+        {Reply::json(200), false, false},          {Reply::json(202), false, false},
     };
     const QString token = this->env.signIn();
     auto recorder = this->make();
@@ -132,7 +137,8 @@ TYPED_TEST(TelemetryBufferTest, EachAnswerKeepsOrDropsTheBatch)
         recorder->flush();
         ASSERT_TRUE(processEventsUntil([&] { return this->uploads().size() == 1; })) << c.reply.status;
         ASSERT_TRUE(processEventsUntil([&] { return recorder->inFlightCount() == 0; })) << c.reply.status;
-        EXPECT_EQ(recorder->bufferedCount(), c.kept ? 2 : 0) << c.reply.status;
+        const bool kept = TypeParam::voice ? c.keptByVoice : c.keptByProduct;
+        EXPECT_EQ(recorder->bufferedCount(), kept ? 2 : 0) << c.reply.status;
         EXPECT_EQ(this->uploads().first().bearerToken(), token);
     }
 }

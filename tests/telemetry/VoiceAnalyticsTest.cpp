@@ -53,6 +53,13 @@ struct VoiceFixture : ::testing::Test
             voice.record(command(QStringLiteral("start task %1").arg(i)));
     }
     bool settled() { return processEventsUntil([&] { return voice.inFlightCount() == 0; }); }
+    // Records "c0", "c1", … in the buffer file while signed out, for a recorder made afterwards.
+    void recordSignedOut(int count)
+    {
+        VoiceAnalytics signedOut(path());
+        for (int i = 0; i < count; ++i)
+            signedOut.record(command(QStringLiteral("c%1").arg(i)));
+    }
 
     BackendTestEnv env;
     QTemporaryDir dir;
@@ -133,11 +140,7 @@ TEST_F(VoiceFixture, TheTenthRecordStartsAnUploadOfTheTenNotInFlight)
 
 TEST_F(VoiceFixture, AFlushSendsTwoHundredAndASuccessStartsNoOther)
 {
-    {
-        VoiceAnalytics signedOut(path());
-        for (int i = 0; i < 250; ++i)
-            signedOut.record(command(QStringLiteral("c%1").arg(i)));
-    }
+    recordSignedOut(250);
     VoiceAnalytics later(path(), &env.ctx);
     env.signIn();
     later.flush();
@@ -147,6 +150,26 @@ TEST_F(VoiceFixture, AFlushSendsTwoHundredAndASuccessStartsNoOther)
     EXPECT_EQ(eventsOf(uploads()[0]).size(), VoiceAnalytics::batchSize);
     EXPECT_EQ(later.bufferedCount(), 50);
     EXPECT_EQ(later.buffered().first().transcript, u"c200");
+}
+
+// Unlike product events, a refused batch stays; what bounds the buffer then is its cap.
+TEST_F(VoiceFixture, ARefusedBatchStaysAndTheCapBoundsTheBuffer)
+{
+    recordSignedOut(500);
+    VoiceAnalytics later(path(), &env.ctx);
+    env.signIn();
+    env.backend.script("POST", "/analytics/voice", {Reply::error(400, "bad")});
+    later.record(command(QStringLiteral("c500"))); // the oldest goes; the rest is sent
+    ASSERT_TRUE(env.backend.waitForRequests(1));
+    ASSERT_TRUE(processEventsUntil([&] { return later.inFlightCount() == 0; }));
+    ASSERT_EQ(uploads().size(), 1);
+    EXPECT_EQ(eventsOf(uploads()[0]).size(), 200);
+    ASSERT_EQ(later.bufferedCount(), 500);
+    EXPECT_EQ(later.buffered().first().transcript, u"c1");
+    EXPECT_EQ(later.buffered().last().transcript, u"c500");
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).array().size(), 500);
 }
 
 TEST_F(VoiceFixture, NoTokenOrAnEmptyOneSendsNothingAndMarksNothing)

@@ -85,7 +85,7 @@ Item {
                     kind: Looks.Secondary
                     iconName: "rectangle.portrait.and.arrow.right"
                     text: account.signOutLabel
-                    enabled: !account.busy
+                    enabled: !account.signingOut
                     onClicked: signOutDialog.open()
                 }
             }
@@ -188,7 +188,7 @@ Item {
                                 iconName: "trash"
                                 text: account.deleteLabel
                                 Accessible.name: "Delete account"
-                                enabled: !account.busy
+                                enabled: !account.deleteBusy
                                 onClicked: deleteDialog.open()
                             }
                         }

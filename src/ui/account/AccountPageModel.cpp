@@ -83,8 +83,9 @@ bool AccountPageModel::isNameChanged() const
 
 void AccountPageModel::saveDisplayName()
 {
-    // One change at a time: a second Return while one is sent would race it.
-    if (!m_services || m_nameSaving || !isNameChanged())
+    // A second Return while a change is sent starts another; the answers are
+    // applied in the order they arrive.
+    if (!m_services || !isNameChanged())
         return;
     const QString name = TextUnits::trimmedWhitespace(m_displayName);
     const QString token = m_services->tokens().currentAuthToken().value_or(QString());
@@ -205,12 +206,12 @@ QString AccountPageModel::signOutAlertMessage() const
 
 bool AccountPageModel::signingOut() const
 {
-    return m_services && m_services->ending() == SignInServices::Ending::SigningOut;
+    return m_services && m_services->signingOut();
 }
 
 bool AccountPageModel::deleteBusy() const
 {
-    return m_services && m_services->ending() == SignInServices::Ending::Deleting;
+    return m_services && m_services->deleting();
 }
 
 QString AccountPageModel::signOutLabel() const
@@ -225,14 +226,14 @@ QString AccountPageModel::deleteLabel() const
 
 void AccountPageModel::signOut()
 {
-    if (!m_services || busy())
+    if (!m_services || signingOut())
         return;
     m_services->signOut(); // runs on when the page goes away
 }
 
 void AccountPageModel::deleteAccount()
 {
-    if (!m_services || busy())
+    if (!m_services || deleteBusy())
         return;
     m_deleteError.reset();
     runDelete();

@@ -13,8 +13,8 @@
 
 // One account page's state: who is signed in, the display name and its change,
 // the role, what this machine holds and the outbox's state, and the page's two
-// ways of ending the session (sign-out and account deletion), which share the
-// sign-in services' one busy state with every other sign-out.
+// ways of ending the session (sign-out and account deletion), which run on the
+// sign-in services and do not wait for each other.
 class AccountPageModel : public QObject
 {
     Q_OBJECT
@@ -43,8 +43,6 @@ class AccountPageModel : public QObject
 
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY endingChanged)
     Q_PROPERTY(bool deleteBusy READ deleteBusy NOTIFY endingChanged)
-    // Either runs: both buttons are disabled.
-    Q_PROPERTY(bool busy READ busy NOTIFY endingChanged)
     Q_PROPERTY(QString signOutLabel READ signOutLabel NOTIFY endingChanged)
     Q_PROPERTY(QString deleteLabel READ deleteLabel NOTIFY endingChanged)
     Q_PROPERTY(QString deleteError READ deleteError NOTIFY endingChanged)
@@ -80,17 +78,16 @@ public:
 
     bool signingOut() const;
     bool deleteBusy() const;
-    bool busy() const { return signingOut() || deleteBusy(); }
     QString signOutLabel() const;
     QString deleteLabel() const;
     QString deleteError() const { return m_deleteError.value_or(QString()); }
 
-    // The name row's "Save" and Return: nothing while the name is unchanged or a
-    // save runs.
+    // The name row's "Save" and Return: nothing while the name is unchanged.
     Q_INVOKABLE void saveDisplayName();
     // Stores the role (pending upload) and uploads it when a session is stored.
     Q_INVOKABLE void setRole(const QString& slug);
-    // The confirmations' destructive answers; nothing while a session end runs.
+    // The confirmations' destructive answers; each does nothing while its own
+    // sequence runs.
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void deleteAccount();
 

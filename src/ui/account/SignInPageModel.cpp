@@ -175,7 +175,7 @@ void SignInPageModel::back()
 
 void SignInPageModel::signOut()
 {
-    if (!m_services || m_busy || m_services->ending() != SignInServices::Ending::None)
+    if (!m_services || m_busy || m_services->signingOut())
         return;
     m_busy = true;
     ++m_signOuts;

@@ -10,6 +10,40 @@
 
 #include <algorithm>
 
+// Session ends that hold the outbox paused, and whether it was paused before the first.
+struct OutboxParking
+{
+    SyncOutbox& outbox;
+    int parks = 0;
+    bool wasPaused = false;
+};
+
+// While the session is ended on purpose the outbox sends nothing new, and a send
+// that was in flight cannot end the session a second time (its 401 is not a
+// session expiry then). A sign-out and a deletion may overlap: the outbox is
+// resumed, as it was before the first, once the last of them is over.
+class ParkedOutbox
+{
+public:
+    explicit ParkedOutbox(std::shared_ptr<OutboxParking> parking) : m_parking(std::move(parking))
+    {
+        if (m_parking->parks++ == 0) {
+            m_parking->wasPaused = m_parking->outbox.isPaused();
+            m_parking->outbox.setPaused(true);
+        }
+    }
+    ~ParkedOutbox()
+    {
+        if (--m_parking->parks == 0)
+            m_parking->outbox.setPaused(m_parking->wasPaused);
+    }
+    ParkedOutbox(const ParkedOutbox&) = delete;
+    ParkedOutbox& operator=(const ParkedOutbox&) = delete;
+
+private:
+    std::shared_ptr<OutboxParking> m_parking;
+};
+
 SignInServices::SignInServices(AuthService& auth, AppStore& store, TokenStore& tokens, SyncOutbox& outbox,
                                NotificationCenter& notifications, UserDefaults& defaults, Clock& clock,
                                UploadProfile uploadProfile, QObject* parent)
@@ -22,6 +56,7 @@ SignInServices::SignInServices(AuthService& auth, AppStore& store, TokenStore& t
     , m_defaults(defaults)
     , m_clock(clock)
     , m_uploadProfile(std::move(uploadProfile))
+    , m_parking(std::make_shared<OutboxParking>(OutboxParking{outbox, 0, false}))
 {
     Q_ASSERT(m_uploadProfile);
 }
@@ -41,39 +76,20 @@ QCoro::Task<> SignInServices::pullAndUploadProfile(QString token)
     co_await upload(token);
 }
 
-void SignInServices::setEnding(Ending ending)
+void SignInServices::setFlag(bool& flag, bool on)
 {
-    if (m_ending == ending)
+    if (flag == on)
         return;
-    m_ending = ending;
+    flag = on;
     Q_EMIT endingChanged();
 }
 
-// While the session is ended on purpose the outbox sends nothing new, and a send
-// that was in flight cannot end the session a second time (its 401 is not a
-// session expiry then). Resumed in every case once the end is over.
-class ParkedOutbox
-{
-public:
-    explicit ParkedOutbox(SyncOutbox& outbox) : m_outbox(outbox), m_wasPaused(outbox.isPaused())
-    {
-        m_outbox.setPaused(true);
-    }
-    ~ParkedOutbox() { m_outbox.setPaused(m_wasPaused); }
-    ParkedOutbox(const ParkedOutbox&) = delete;
-    ParkedOutbox& operator=(const ParkedOutbox&) = delete;
-
-private:
-    SyncOutbox& m_outbox;
-    bool m_wasPaused;
-};
-
 QCoro::Task<> SignInServices::signOut()
 {
-    if (m_ending != Ending::None)
+    if (m_signingOut)
         co_return;
     QPointer<SignInServices> self(this);
-    setEnding(Ending::SigningOut);
+    setFlag(m_signingOut, true);
     m_outbox.kick();
     const QDateTime deadline = m_clock.now().addMSecs(outboxWaitLimit.count());
     while (!m_outbox.ops().isEmpty()) {
@@ -85,25 +101,25 @@ QCoro::Task<> SignInServices::signOut()
             co_return;
     }
     {
-        const ParkedOutbox parked(m_outbox);
+        const ParkedOutbox parked(m_parking);
         const QString token = m_tokens.currentAuthToken().value_or(QString());
         co_await m_auth.logout(token);
         if (!self)
             co_return;
         m_auth.clearSession();
     }
-    setEnding(Ending::None);
+    setFlag(m_signingOut, false);
 }
 
 QCoro::Task<Expected<void, QString>> SignInServices::deleteAccount()
 {
-    if (m_ending != Ending::None)
+    if (m_deleting)
         co_return QString();
     QPointer<SignInServices> self(this);
-    setEnding(Ending::Deleting);
+    setFlag(m_deleting, true);
     Expected<void, QString> outcome;
     {
-        const ParkedOutbox parked(m_outbox);
+        const ParkedOutbox parked(m_parking);
         const QString token = m_tokens.currentAuthToken().value_or(QString());
         const auto deleted = co_await m_auth.deleteAccount(token);
         if (!self)
@@ -115,6 +131,6 @@ QCoro::Task<Expected<void, QString>> SignInServices::deleteAccount()
             outcome = deleted.error().errorDescription();
         }
     }
-    setEnding(Ending::None);
+    setFlag(m_deleting, false);
     co_return outcome;
 }

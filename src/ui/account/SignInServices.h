@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class AppStore;
 class AuthService;
 class Clock;
 class NotificationCenter;
+struct OutboxParking;
 class SyncOutbox;
 class TokenStore;
 class UserDefaults;
@@ -27,14 +29,13 @@ class SignInServices : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made once by the app")
-    // A sign-out or an account deletion runs; neither starts while the other does.
-    Q_PROPERTY(Ending ending READ ending NOTIFY endingChanged)
+    // A sign-out and an account deletion each run once at a time; one does not
+    // wait for the other.
+    Q_PROPERTY(bool signingOut READ signingOut NOTIFY endingChanged)
+    Q_PROPERTY(bool deleting READ deleting NOTIFY endingChanged)
     // False in a build without a backend: there is no account, the data stays local.
     Q_PROPERTY(bool hasBackend READ hasBackend CONSTANT)
 public:
-    enum class Ending { None, SigningOut, Deleting };
-    Q_ENUM(Ending)
-
     // Sends the pending onboarding profile with a session token.
     using UploadProfile = std::function<QCoro::Task<>(QString token)>;
 
@@ -49,7 +50,8 @@ public:
     AppStore& store() const { return m_store; }
     SyncOutbox& outbox() const { return m_outbox; }
     const UploadProfile& uploadProfile() const { return m_uploadProfile; }
-    Ending ending() const { return m_ending; }
+    bool signingOut() const { return m_signingOut; }
+    bool deleting() const { return m_deleting; }
     bool hasBackend() const;
     TokenStore& tokens() const { return m_tokens; }
     NotificationCenter& notifications() const { return m_notifications; }
@@ -62,11 +64,11 @@ public:
     // Gives the outbox up to 5 s to send what it holds, tells the backend the
     // stored token is done with (nothing is sent without one), then clears the
     // session on this machine. What the outbox still holds stays in the user's
-    // queue for their next sign-in. Nothing happens while a session end runs.
+    // queue for their next sign-in. Nothing happens while a sign-out runs.
     QCoro::Task<> signOut();
     // Deletes the account on the backend; then the queue is dropped and the
     // session cleared. On failure the session, the data and the queue stay, and
-    // the text to show is returned. Nothing happens while a session end runs (the
+    // the text to show is returned. Nothing happens while a deletion runs (the
     // answer is then an empty text).
     QCoro::Task<Expected<void, QString>> deleteAccount();
 
@@ -74,7 +76,7 @@ Q_SIGNALS:
     void endingChanged();
 
 private:
-    void setEnding(Ending ending);
+    void setFlag(bool& flag, bool on);
 
     AuthService& m_auth;
     AppStore& m_store;
@@ -84,5 +86,8 @@ private:
     UserDefaults& m_defaults;
     Clock& m_clock;
     UploadProfile m_uploadProfile;
-    Ending m_ending = Ending::None;
+    bool m_signingOut = false;
+    bool m_deleting = false;
+    // Shared with the session ends under way, which may outlast this object.
+    std::shared_ptr<OutboxParking> m_parking;
 };

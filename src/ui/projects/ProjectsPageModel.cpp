@@ -48,8 +48,8 @@ QString ProjectsPageModel::deleteMessage() const
 {
     if (!m_pendingDelete)
         return {};
-    return QStringLiteral("Delete the \"%1\" project? Its tasks will be left untagged, keeping their tracked time, "
-                          "and its voice dictionary terms will be removed. This cannot be undone.")
+    return QStringLiteral("Delete the \"%1\" project? Its tasks will be left untagged and its voice dictionary terms "
+                          "will be removed. This cannot be undone.")
         .arg(m_pendingDelete->name);
 }
 

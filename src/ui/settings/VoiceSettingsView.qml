@@ -132,14 +132,14 @@ PageScaffold {
                     width: parent.width
                     theme: view.theme
                     label: "Media"
-                    hint: "Pause Spotify or Music while recording"
+                    hint: "Pause media players while recording"
                     naturalControlWidth: true
                     PendroSwitch {
                         objectName: "pauseMediaSwitch"
                         theme: view.theme
                         checked: view.voiceSettings.pauseMedia
                         onSwitched: on => view.voiceSettings.pauseMedia = on
-                        Accessible.name: "Pause Spotify or Music while recording"
+                        Accessible.name: "Pause media players while recording"
                     }
                 }
                 ThemeDivider { width: parent.width; theme: view.theme }
