@@ -141,10 +141,15 @@ public:
     mutable std::atomic<int> pictures = 0;
 
 protected:
-    NinePatchPicture picture(qreal scale) const override
+    PictureFrames frames(qreal scale) const override
     {
-        ++pictures;
-        return SoftShadow::picture(scale);
+        PictureFrames frames = SoftShadow::frames(scale);
+        frames.sharedAs.clear(); // every drawing counted, alike or not
+        frames.draw = [this, draw = std::move(frames.draw)](int frame) {
+            ++pictures;
+            return draw(frame);
+        };
+        return frames;
     }
 };
 

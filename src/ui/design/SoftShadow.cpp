@@ -23,7 +23,7 @@ qreal layerGrowth(qreal blur, int i)
 
 } // namespace
 
-SoftShadow::SoftShadow(QQuickItem* parent) : NinePatchItem(true, parent)
+SoftShadow::SoftShadow(QQuickItem* parent) : PictureItem(parent)
 {
 }
 
@@ -152,9 +152,18 @@ QVarLengthArray<SoftShadow::Layer, 3> SoftShadow::jointLayers() const
     return joint;
 }
 
-NinePatchPicture SoftShadow::picture(qreal scale) const
+PictureFrames SoftShadow::frames(qreal scale) const
 {
-    return picture(m_radius, layers(), m_color, scale);
+    const QVarLengthArray<Layer, 3> shown = layers();
+    // Cards alike cast shadows alike: one picture serves them all.
+    using SharedPictures::keyOf;
+    PictureFrames frames = PictureFrames::still(
+        [radius = m_radius, shown, color = m_color, scale] { return picture(radius, shown, color, scale); });
+    frames.sharedAs = QStringLiteral("shadow %1 %2 %3").arg(keyOf(m_radius), m_color.name(QColor::HexArgb), keyOf(scale));
+    for (const Layer& layer : shown)
+        frames.sharedAs += QStringLiteral(" %1/%2/%3/%4").arg(keyOf(layer.blur), keyOf(layer.offsetY), keyOf(layer.strength),
+                                                             layer.color.isValid() ? layer.color.name(QColor::HexArgb) : QString());
+    return frames;
 }
 
 qreal SoftShadow::reach(std::span<const Layer> layers)
@@ -228,20 +237,8 @@ NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& col
 NinePatchPicture SoftShadow::picture(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale)
 {
     // Past this, from the outer edge inwards, every layer of every shadow runs straight.
-    const int border = qCeil(corner(radius, layers) * scale);
-    // Cards alike cast shadows alike: one picture serves them all.
-    using SharedPictures::keyOf;
-    QString key = QStringLiteral("shadow %1 %2 %3").arg(keyOf(radius), color.name(QColor::HexArgb), keyOf(scale));
-    for (const Layer& layer : layers)
-        key += QStringLiteral(" %1/%2/%3/%4").arg(keyOf(layer.blur), keyOf(layer.offsetY), keyOf(layer.strength),
-                                                  layer.color.isValid() ? layer.color.name(QColor::HexArgb) : QString());
-    return {SharedPictures::picture(key, [&] { return draw(radius, layers, color, scale, border); }), border};
-}
-
-QImage SoftShadow::draw(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale, int border)
-{
+    NinePatchPicture picture = NinePatchPicture::blank(qCeil(corner(radius, layers) * scale));
     const qreal out = reach(layers);
-    NinePatchPicture picture = NinePatchPicture::blank(border);
     const int side = picture.image.width();
     const qreal extent = side / scale;
     const QRectF shape(out, out, extent - 2 * out, extent - 2 * out);
@@ -283,5 +280,5 @@ QImage SoftShadow::draw(qreal radius, std::span<const Layer> layers, const QColo
             line[x] = qRgba(level(r), level(g), level(b), level(a));
         }
     }
-    return picture.image;
+    return picture;
 }

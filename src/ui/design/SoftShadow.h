@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/NinePatchItem.h"
+#include "ui/design/PictureItem.h"
 
 #include <QColor>
 #include <QVarLengthArray>
@@ -18,7 +18,7 @@
 // lie in the same picture: one set of pieces for both, where two items would give the
 // software renderer twice the nodes to walk and paint. So can a glow of another
 // colour beneath them (`glow...`): a running card's accent glow.
-class SoftShadow : public NinePatchItem
+class SoftShadow : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -103,7 +103,7 @@ Q_SIGNALS:
     void jointHeightChanged();
 
 protected:
-    NinePatchPicture picture(qreal scale) const override;
+    PictureFrames frames(qreal scale) const override;
     QRectF outer() const override;
     bool shows() const override { return m_main.strength > 0 || m_near.strength > 0; }
 
@@ -117,8 +117,6 @@ private:
     QVarLengthArray<Layer, 3> jointLayers() const;
     // The glow as a layer: in its own colour, fully opaque.
     Layer glowLayer() const;
-    // The picture's pixels, `border` of them a corner's worth.
-    static QImage draw(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale, int border);
 
     qreal m_radius = 0;
     Layer m_main;
