@@ -33,11 +33,11 @@ Item {
     SoftShadow {
         anchors.fill: parent
         radius: 14
-        blur: 16
-        offsetY: 4
+        far.blur: 16
+        far.offsetY: 4
         color: bar.active ? bar.tc.accent : "black"
-        strength: bar.active ? 0.25 : bar.focused ? 0.06 : 0
-        Behavior on strength {
+        far.strength: bar.active ? 0.25 : bar.focused ? 0.06 : 0
+        Behavior on far.strength {
             enabled: !bar.theme.reduceMotion
             NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
         }

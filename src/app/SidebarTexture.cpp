@@ -5,9 +5,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QQuickWindow>
 #include <QRadialGradient>
-#include <QSGImageNode>
 
 namespace {
 
@@ -75,10 +73,9 @@ void paintPicture(QImage* image, const QRectF& area, bool dark)
 
 } // namespace
 
-SidebarTexture::SidebarTexture(QQuickItem* parent)
-    : QQuickItem(parent)
+SidebarTexture::SidebarTexture(QQuickItem* parent) : PictureItem(parent)
 {
-    setFlag(ItemHasContents);
+    setSizedPicture(true);
 }
 
 void SidebarTexture::setDark(bool dark)
@@ -86,9 +83,8 @@ void SidebarTexture::setDark(bool dark)
     if (m_dark == dark)
         return;
     m_dark = dark;
-    m_stale = true;
     Q_EMIT isDarkChanged();
-    update();
+    pictureChanged();
 }
 
 QImage SidebarTexture::render(QSize size, qreal scale, bool dark)
@@ -100,35 +96,8 @@ QImage SidebarTexture::render(QSize size, qreal scale, bool dark)
     return std::move(image).convertToFormat(QImage::Format_RGB888);
 }
 
-void SidebarTexture::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+PictureFrames SidebarTexture::frames(qreal scale) const
 {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        m_stale = true;
-        update();
-    }
-}
-
-QSGNode* SidebarTexture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
-{
-    auto* node = static_cast<QSGImageNode*>(old);
-    const QSize size = boundingRect().size().toSize();
-    if (size.isEmpty()) {
-        delete node;
-        return nullptr;
-    }
-    const qreal scale = window()->effectiveDevicePixelRatio();
-    if (node && !m_stale && node->texture()->textureSize() == size * scale) {
-        node->setRect(QRectF(QPointF(0, 0), QSizeF(size)));
-        return node;
-    }
-    // A new node for a new texture: the node owns its texture and deletes it with itself.
-    delete node;
-    node = window()->createImageNode();
-    node->setTexture(window()->createTextureFromImage(render(size, scale, m_dark)));
-    node->setOwnsTexture(true);
-    node->setFiltering(QSGTexture::Nearest);
-    node->setRect(QRectF(QPointF(0, 0), QSizeF(size)));
-    m_stale = false;
-    return node;
+    return PictureFrames::still(
+        [size = pixelSize(), scale, dark = m_dark] { return NinePatchPicture::whole(render(size, scale, dark)); });
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "ui/design/PictureItem.h"
+
 #include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // The sidebar's background: tint, glow, sheen and edge shade, and the fixed grain
 // composited over them. Drawn into an image once per size and palette, which
 // becomes the texture frames show: only the texture keeps the pixels (a painted
 // item would hold them three times over).
-class SidebarTexture : public QQuickItem
+class SidebarTexture : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,13 +24,14 @@ public:
     static QImage render(QSize size, qreal scale, bool dark);
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    PictureFrames frames(qreal scale) const override;
+    bool shows() const override { return !pixelSize().isEmpty(); }
 
 Q_SIGNALS:
     void isDarkChanged();
 
 private:
+    QSize pixelSize() const { return boundingRect().size().toSize(); }
+
     bool m_dark = false;
-    bool m_stale = true;
 };

@@ -613,7 +613,7 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheShadowDrawnWhole)
                 color: "white"
                 SoftShadow {
                     x: 40; y: 40; width: 200; height: 90
-                    radius: %1; blur: %2; offsetY: %3; strength: %4; color: "%5"
+                    radius: %1; far.blur: %2; far.offsetY: %3; far.strength: %4; color: "%5"
                 }
             })").arg(c.radius).arg(c.blur).arg(c.offsetY).arg(c.strength).arg(QLatin1String(c.color)).toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
@@ -657,18 +657,18 @@ TEST_F(DesignWindowTest, AGlowInTheShadowsPictureLooksAsAShadowBeneath)
                 color: "white"
                 SoftShadow {
                     x: 40; y: 40; width: 200; height: 90; radius: 14
-                    blur: 6; offsetY: 4; strength: 0.6
-                    nearBlur: 1; nearOffsetY: 1; nearStrength: %2
-                    glowColor: "#3b7dd8"; glowBlur: 24; glowOffsetY: 8; glowStrength: %1
+                    far.blur: 6; far.offsetY: 4; far.strength: 0.6
+                    near.blur: 1; near.offsetY: 1; near.strength: %2
+                    glow.color: "#3b7dd8"; glow.blur: 24; glow.offsetY: 8; glow.strength: %1
                 }
                 SoftShadow {
                     x: 340; y: 40; width: 200; height: 90; radius: 14
-                    blur: 24; offsetY: 8; strength: %1; color: "#3b7dd8"
+                    far.blur: 24; far.offsetY: 8; far.strength: %1; color: "#3b7dd8"
                 }
                 SoftShadow {
                     x: 340; y: 40; width: 200; height: 90; radius: 14
-                    blur: 6; offsetY: 4; strength: 0.6
-                    nearBlur: 1; nearOffsetY: 1; nearStrength: %2
+                    far.blur: 6; far.offsetY: 4; far.strength: 0.6
+                    near.blur: 1; near.offsetY: 1; near.strength: %2
                 }
             })").arg(c.glowStrength).arg(c.nearStrength).toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));

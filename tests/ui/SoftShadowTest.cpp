@@ -78,10 +78,10 @@ TEST(SoftShadowTest, ANearShadowInThePictureLooksLikeTwoShadows)
         if (c.size.height() == 0) {
             SoftShadow probe;
             probe.setRadius(c.radius);
-            probe.setBlur(c.far.blur);
-            probe.setOffsetY(c.far.offsetY);
-            probe.setNearBlur(c.near.blur);
-            probe.setNearOffsetY(c.near.offsetY);
+            probe.far()->setBlur(c.far.blur);
+            probe.far()->setOffsetY(c.far.offsetY);
+            probe.near()->setBlur(c.near.blur);
+            probe.near()->setOffsetY(c.near.offsetY);
             c.size.setHeight(std::ceil(probe.jointHeight()));
         }
         QQuickView view;
@@ -91,9 +91,9 @@ TEST(SoftShadowTest, ANearShadowInThePictureLooksLikeTwoShadows)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         const auto place = [&](SoftShadow& shadow, const SoftShadow::Layer& layer, qreal top) {
             shadow.setRadius(c.radius);
-            shadow.setBlur(layer.blur);
-            shadow.setOffsetY(layer.offsetY);
-            shadow.setStrength(layer.strength);
+            shadow.far()->setBlur(layer.blur);
+            shadow.far()->setOffsetY(layer.offsetY);
+            shadow.far()->setStrength(layer.strength);
             shadow.setPosition({40, top});
             shadow.setSize(c.size);
             shadow.setParentItem(view.contentItem());
@@ -101,9 +101,9 @@ TEST(SoftShadowTest, ANearShadowInThePictureLooksLikeTwoShadows)
         // above: one item for both; below: two
         SoftShadow both;
         place(both, c.far, 40);
-        both.setNearBlur(c.near.blur);
-        both.setNearOffsetY(c.near.offsetY);
-        both.setNearStrength(c.near.strength);
+        both.near()->setBlur(c.near.blur);
+        both.near()->setOffsetY(c.near.offsetY);
+        both.near()->setStrength(c.near.strength);
         const qreal lower = c.size.height() + 120;
         SoftShadow far;
         SoftShadow near;
@@ -141,10 +141,15 @@ public:
     mutable std::atomic<int> pictures = 0;
 
 protected:
-    NinePatchPicture picture(qreal scale) const override
+    PictureFrames frames(qreal scale) const override
     {
-        ++pictures;
-        return SoftShadow::picture(scale);
+        PictureFrames frames = SoftShadow::frames(scale);
+        frames.sharedAs.clear(); // every drawing counted, alike or not
+        frames.draw = [this, draw = std::move(frames.draw)](int frame) {
+            ++pictures;
+            return draw(frame);
+        };
+        return frames;
     }
 };
 
@@ -175,8 +180,8 @@ TEST(SoftShadowTest, AHiddenShadowKeepsNoPieces)
     parent.setSize({320, 200});
     CountedShadow shadow;
     shadow.setRadius(14);
-    shadow.setBlur(14);
-    shadow.setStrength(0.3);
+    shadow.far()->setBlur(14);
+    shadow.far()->setStrength(0.3);
     shadow.setSize({300, 120});
     shadow.setParentItem(&parent);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shadow.pictures > 0; }));

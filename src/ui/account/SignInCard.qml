@@ -25,16 +25,16 @@ Item {
         SoftShadow {
             anchors.fill: parent
             radius: 26
-            blur: 44
-            offsetY: 20
-            strength: root.dark ? 0.55 : 0.13
+            far.blur: 44
+            far.offsetY: 20
+            far.strength: root.dark ? 0.55 : 0.13
         }
         SoftShadow {
             anchors.fill: parent
             radius: 26
-            blur: 9
-            offsetY: 3
-            strength: root.dark ? 0.32 : 0.06
+            far.blur: 9
+            far.offsetY: 3
+            far.strength: root.dark ? 0.32 : 0.06
         }
         Rectangle {
             anchors.fill: parent
@@ -88,9 +88,9 @@ Item {
                         width: 56
                         height: 56
                         radius: 13
-                        blur: 16
-                        offsetY: 7
-                        strength: 0.22
+                        far.blur: 16
+                        far.offsetY: 7
+                        far.strength: 0.22
                     }
                     Image {
                         objectName: "logoImage"

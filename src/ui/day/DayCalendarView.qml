@@ -40,9 +40,9 @@ FocusScope {
     SoftShadow {
         anchors.fill: parent
         radius: 14
-        blur: 20
-        offsetY: 8
-        strength: view.tc.isDark ? 0.4 : 0.12
+        far.blur: 20
+        far.offsetY: 8
+        far.strength: view.tc.isDark ? 0.4 : 0.12
     }
     Rectangle { anchors.fill: parent; radius: 14; color: view.tc.paper }
 

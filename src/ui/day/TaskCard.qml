@@ -141,10 +141,10 @@ Item {
         visible: taskCard.shownRunning > 0 && !taskCard.settled
         opacity: taskCard.shownRunning
         radius: 14
-        blur: 24
-        offsetY: 8
+        far.blur: 24
+        far.offsetY: 8
         color: taskCard.tc.accent
-        strength: taskCard.glowStrength
+        far.strength: taskCard.glowStrength
     }
     SoftShadow {
         objectName: "hoverLift"
@@ -152,9 +152,9 @@ Item {
         visible: taskCard.hoverAmount > 0
         opacity: taskCard.hoverAmount
         radius: 14
-        blur: 14
-        offsetY: 6
-        strength: taskCard.dark ? 0.35 : 0.08
+        far.blur: 14
+        far.offsetY: 6
+        far.strength: taskCard.dark ? 0.35 : 0.08
     }
 
     CardSurface {

@@ -42,24 +42,20 @@ Item {
         id: shadow
         anchors.fill: parent
         radius: root.radius
-        blur: root.dark ? 5 : 6
-        offsetY: 4
-        strength: root.dark ? 0.3 : 0.05
-        nearBlur: 1
-        nearOffsetY: 1
-        nearStrength: root.joined ? root.nearStrength : 0
-        glowColor: root.glowColor
-        glowBlur: root.glowBlur
-        glowOffsetY: root.glowOffsetY
-        glowStrength: root.glowStrength
+        far { blur: root.dark ? 5 : 6; offsetY: 4; strength: root.dark ? 0.3 : 0.05 }
+        near { blur: 1; offsetY: 1; strength: root.joined ? root.nearStrength : 0 }
+        glow {
+            color: root.glowColor
+            blur: root.glowBlur
+            offsetY: root.glowOffsetY
+            strength: root.glowStrength
+        }
     }
     SoftShadow {
         anchors.fill: parent
         visible: !root.joined
         radius: root.radius
-        blur: 1
-        offsetY: 1
-        strength: root.nearStrength
+        far { blur: 1; offsetY: 1; strength: root.nearStrength }
     }
     Rectangle {
         id: paper

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/design/PictureItem.h"
+
 #include <QColor>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 class QPainter;
@@ -16,7 +17,7 @@ class QPainter;
 // it on a surface can go into the same picture: a sheen beneath it (`sheen` at the
 // top edge, clear from the middle down) and an outline above it (`border`), so
 // that a repaint of a band across the surface paints one picture, not three.
-class DiagonalGradient : public QQuickItem
+class DiagonalGradient : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -38,17 +39,17 @@ public:
     // the card's height cost a few hand-offs every frame.
     static constexpr int pieceRows = 16;
 
-    QColor from() const { return m_from; }
+    QColor from() const { return m_look.from; }
     void setFrom(const QColor& color);
-    QColor to() const { return m_to; }
+    QColor to() const { return m_look.to; }
     void setTo(const QColor& color);
-    qreal radius() const { return m_radius; }
+    qreal radius() const { return m_look.radius; }
     void setRadius(qreal radius);
-    QColor sheen() const { return m_sheen; }
+    QColor sheen() const { return m_look.sheen; }
     void setSheen(const QColor& color);
-    QColor border() const { return m_border; }
+    QColor border() const { return m_look.border; }
     void setBorder(const QColor& color);
-    qreal borderWidth() const { return m_borderWidth; }
+    qreal borderWidth() const { return m_look.borderWidth; }
     void setBorderWidth(qreal width);
 
     // The fill over the item's own rectangle.
@@ -58,20 +59,24 @@ Q_SIGNALS:
     void changed();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    PictureFrames frames(qreal scale) const override;
+    NinePatchLayout layout() const override;
 
 private:
-    void repaint();
-    template<typename T>
-    void assign(T& field, const T& value);
+    struct Look
+    {
+        QColor from;
+        QColor to;
+        qreal radius = 0;
+        QColor sheen = Qt::transparent;
+        QColor border = Qt::transparent;
+        qreal borderWidth = 1;
 
-    QColor m_from;
-    QColor m_to;
-    qreal m_radius = 0;
-    QColor m_sheen = Qt::transparent;
-    QColor m_border = Qt::transparent;
-    qreal m_borderWidth = 1;
-    bool m_pictureChanged = true;
+        void paint(QPainter* painter, const QRectF& area) const;
+    };
+
+    template<typename T>
+    void set(T& field, const T& value);
+
+    Look m_look;
 };

@@ -1,5 +1,7 @@
 #include "ui/design/NinePatchNode.h"
 
+#include "ui/design/SharedPictures.h"
+
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGRectangleNode>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 NinePatchPicture NinePatchPicture::blank(int border)
 {
@@ -16,14 +19,41 @@ NinePatchPicture NinePatchPicture::blank(int border)
     return picture;
 }
 
-NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle) : m_window(window)
+PictureFrames PictureFrames::still(std::function<NinePatchPicture()> draw)
 {
-    for (QSGImageNode*& edge : m_edges) {
-        edge = window->createImageNode();
-        edge->setFiltering(QSGTexture::Nearest);
-        appendChildNode(edge);
+    PictureFrames frames;
+    frames.draw = [draw = std::move(draw)](qint64) { return draw(); };
+    return frames;
+}
+
+NinePatchPicture PictureFrames::drawn(qint64 frame) const
+{
+    if (sharedAs.isEmpty())
+        return draw(frame);
+    return SharedPictures::picture(sharedAs + QStringLiteral(" #%1").arg(frame), [&] { return draw(frame); });
+}
+
+NinePatchLayout NinePatchLayout::of(const NinePatchPicture& picture) const
+{
+    NinePatchLayout layout = *this;
+    layout.stretched = picture.stretched() && !picture.image.isNull();
+    // an outline's middle is clear: nothing to fill
+    layout.middle = layout.stretched && qAlpha(picture.image.pixel(picture.border, picture.border)) > 0;
+    const int rows = picture.image.height();
+    layout.bands = layout.stretched || bandRows <= 0 ? 1 : std::max(1, (rows + bandRows - 1) / bandRows);
+    return layout;
+}
+
+NinePatchNode::NinePatchNode(QQuickWindow* window, const NinePatchLayout& layout) : m_window(window), m_layout(layout)
+{
+    const int pieces = layout.stretched ? 8 : layout.bands;
+    for (int i = 0; i < pieces; ++i) {
+        QSGImageNode* piece = window->createImageNode();
+        piece->setFiltering(layout.smooth ? QSGTexture::Linear : QSGTexture::Nearest);
+        appendChildNode(piece);
+        m_pieces.push_back(piece);
     }
-    if (withMiddle) {
+    if (layout.middle) {
         m_middle = window->createRectangleNode();
         appendChildNode(m_middle);
     }
@@ -31,103 +61,101 @@ NinePatchNode::NinePatchNode(QQuickWindow* window, bool withMiddle) : m_window(w
 
 NinePatchNode::~NinePatchNode() = default;
 
-void NinePatchNode::setPicture(QQuickWindow* window, const NinePatchPicture& picture)
+void NinePatchNode::set(PictureFrames frames, const QRectF& outer, qreal scale, std::optional<Drawn> drawn)
 {
-    m_window = window;
-    m_border = picture.border;
-    m_depth = picture.depth > 0 ? std::min(picture.depth, picture.border) : picture.border;
-    if (m_middle)
-        m_middle->setColor(picture.image.pixelColor(m_border, m_border));
-    m_under = picture.image;
-    m_over = {};
+    m_frames = std::move(frames);
+    m_outer = outer;
+    m_scale = scale;
+    setFlag(UsePreprocess, m_frames.moving);
+    showNow(std::move(drawn));
+    place();
+}
+
+void NinePatchNode::preprocess()
+{
+    showNow(std::nullopt);
+}
+
+void NinePatchNode::showNow(std::optional<Drawn> drawn)
+{
+    setOpacity(m_frames.opacity ? m_frames.opacity() : 1);
+    const qint64 frame = drawn ? drawn->frame : m_frames.frame ? m_frames.frame() : 0;
+    if (!drawn && frame == m_frame && m_shown)
+        return;
+    m_frame = frame;
+    const auto draw = [&](qint64 f) { return drawn ? std::move(drawn->picture) : m_frames.drawn(f); };
     // the pieces let go of the old textures before they go
-    std::unique_ptr<QSGTexture> old = std::move(m_texture);
-    m_texture.reset(m_window->createTextureFromImage(picture.image));
-    show(m_texture.get());
-    forgetLaid();
-}
-
-void NinePatchNode::show(QSGTexture* texture)
-{
-    if (texture == m_shown)
-        return;
-    m_shown = texture;
-    for (QSGImageNode* edge : m_edges)
-        edge->setTexture(texture);
-}
-
-void NinePatchNode::forgetLaid()
-{
-    if (m_laid.holds(m_shown))
-        show(m_texture.get());
-    m_laid.clear();
-}
-
-void NinePatchNode::setOverlay(const QImage& over, qreal rest, qreal lit)
-{
-    const QImage next = over.size() == m_under.size() ? over : QImage();
-    if (next.cacheKey() == m_over.cacheKey() && rest == m_overRest && lit == m_overLit) {
-        showOpacity();
-        return;
+    ShownPicture old = std::move(m_picture);
+    SteppedTextures oldSteps;
+    if (drawn || !m_frames.stepped)
+        std::swap(oldSteps, m_steps);
+    if (m_frames.stepped) {
+        show(m_steps.at(m_window, int(frame), draw));
+    } else {
+        m_picture = ShownPicture::of(m_window, draw(frame));
+        show(m_picture);
     }
-    m_over = next;
-    m_overRest = rest;
-    m_overLit = lit;
-    forgetLaid();
-    showOpacity();
 }
 
-namespace {
-
-// Each channel of a premultiplied pixel times `f` / 255, rounded: two channels at a time.
-QRgb scaled(QRgb pixel, uint f)
+void NinePatchNode::show(const ShownPicture& picture)
 {
-    const auto two = [f](uint channels) {
-        const uint t = channels * f + 0x00800080;
-        return ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
-    };
-    return two(pixel & 0x00ff00ff) | (two((pixel >> 8) & 0x00ff00ff) << 8);
-}
-
-} // namespace
-
-QImage NinePatchNode::laid(const QImage& under, qreal underOpacity, const QImage& over, qreal overOpacity)
-{
-    QImage result(under.size(), QImage::Format_ARGB32_Premultiplied);
-    const uint a = uint(std::lround(std::clamp<qreal>(underOpacity, 0, 1) * 255));
-    const uint b = uint(std::lround(std::clamp<qreal>(overOpacity, 0, 1) * 255));
-    for (int y = 0; y < result.height(); ++y) {
-        const auto* lower = reinterpret_cast<const QRgb*>(under.constScanLine(y));
-        const auto* upper = reinterpret_cast<const QRgb*>(over.constScanLine(y));
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
-            if ((upper[x] | lower[x]) == 0) { // most of an outline's picture is clear
-                line[x] = 0;
-                continue;
-            }
-            // premultiplied: the upper pixel, then what of the lower one shows through it
-            const QRgb top = scaled(upper[x], b);
-            line[x] = top + scaled(scaled(lower[x], a), 255 - qAlpha(top));
-        }
+    m_shown = &picture;
+    for (QSGImageNode* piece : m_pieces)
+        piece->setTexture(picture.texture.get());
+    if (m_middle)
+        m_middle->setColor(picture.middle);
+    // pictures of one size lie alike: a breath only points the pieces at another
+    const std::tuple placed{picture.size, picture.border, picture.depth};
+    if (placed != m_placed) {
+        m_placed = placed;
+        place();
     }
-    return result;
 }
 
-void NinePatchNode::setRect(const QRectF& outer, qreal scale)
+void NinePatchNode::place()
 {
+    if (!m_shown)
+        return;
+    if (m_layout.stretched)
+        placeStretched();
+    else
+        placeWhole();
+}
+
+void NinePatchNode::placeWhole()
+{
+    const QSize size = m_shown->size;
+    const QSizeF shown = QSizeF(size) / m_scale;
+    const QPointF at = m_layout.centred ? m_outer.center() - QPointF(shown.width(), shown.height()) / 2 : m_outer.topLeft();
+    const int rows = m_layout.bandRows > 0 ? m_layout.bandRows : size.height();
+    int top = 0;
+    for (QSGImageNode* piece : m_pieces) {
+        const int height = std::max(0, std::min(rows, size.height() - top));
+        piece->setSourceRect(QRectF(0, top, size.width(), height));
+        piece->setRect(QRectF(at.x(), at.y() + top / m_scale, shown.width(), height / m_scale));
+        top += height;
+    }
+}
+
+void NinePatchNode::placeStretched()
+{
+    const qreal scale = m_scale;
+    const QRectF& outer = m_outer;
+    const int border = m_shown->border;
+    const int depth = m_shown->depth;
     const auto pixel = [scale](qreal v) { return std::floor(v * scale + 0.5) / scale; };
     const QRectF rect(QPointF(pixel(outer.left()), pixel(outer.top())), QPointF(pixel(outer.right()), pixel(outer.bottom())));
     // a shape too small for two corners shows what fits of them
-    const qreal border = m_border / scale;
-    const qreal bx = pixel(std::min(border, rect.width() / 2));
-    const qreal by = pixel(std::min(border, rect.height() / 2));
+    const qreal corner = border / scale;
+    const qreal bx = pixel(std::min(corner, rect.width() / 2));
+    const qreal by = pixel(std::min(corner, rect.height() / 2));
     const qreal xs[] = {rect.left(), rect.left() + bx, rect.right() - bx, rect.right()};
     const qreal ys[] = {rect.top(), rect.top() + by, rect.bottom() - by, rect.bottom()};
-    const int side = 2 * m_border + 1;
+    const int side = 2 * border + 1;
     const int cx = int(std::lround(bx * scale));
     const int cy = int(std::lround(by * scale));
-    const QPair<int, int> columns[] = {{0, cx}, {m_border, m_border + 1}, {side - cx, side}};
-    const QPair<int, int> rows[] = {{0, cy}, {m_border, m_border + 1}, {side - cy, side}};
+    const QPair<int, int> columns[] = {{0, cx}, {border, border + 1}, {side - cx, side}};
+    const QPair<int, int> rows[] = {{0, cy}, {border, border + 1}, {side - cy, side}};
     int piece = 0;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
@@ -140,63 +168,27 @@ void NinePatchNode::setRect(const QRectF& outer, qreal scale)
             QRectF source(QPointF(columns[column].first, rows[row].first),
                           QPointF(columns[column].second, rows[row].second));
             // a side of an outline: only as deep as its drawing
-            if ((row == 1) != (column == 1) && m_depth < m_border) {
+            if ((row == 1) != (column == 1) && depth < border) {
                 const bool across = column == 1; // the top or the bottom side
-                const qreal depth = std::min<qreal>(m_depth, across ? source.height() : source.width());
+                const qreal deep = std::min<qreal>(depth, across ? source.height() : source.width());
                 const bool near = across ? row == 0 : column == 0;
                 if (across && near) {
-                    target.setBottom(target.top() + depth / scale);
-                    source.setBottom(source.top() + depth);
+                    target.setBottom(target.top() + deep / scale);
+                    source.setBottom(source.top() + deep);
                 } else if (across) {
-                    target.setTop(target.bottom() - depth / scale);
-                    source.setTop(source.bottom() - depth);
+                    target.setTop(target.bottom() - deep / scale);
+                    source.setTop(source.bottom() - deep);
                 } else if (near) {
-                    target.setRight(target.left() + depth / scale);
-                    source.setRight(source.left() + depth);
+                    target.setRight(target.left() + deep / scale);
+                    source.setRight(source.left() + deep);
                 } else {
-                    target.setLeft(target.right() - depth / scale);
-                    source.setLeft(source.right() - depth);
+                    target.setLeft(target.right() - deep / scale);
+                    source.setLeft(source.right() - deep);
                 }
             }
-            QSGImageNode* edge = m_edges[piece++];
+            QSGImageNode* edge = m_pieces[piece++];
             edge->setRect(target);
             edge->setSourceRect(source);
         }
     }
-}
-
-qreal NinePatchNode::breathOpacity(const PacerState& breath, qreal rest, qreal lit)
-{
-    return rest + (lit - rest) * breath.value();
-}
-
-void NinePatchNode::setBreath(const PacerState& breath, qreal rest, qreal lit)
-{
-    m_breath = breath;
-    if (rest != m_rest || lit != m_lit)
-        forgetLaid();
-    m_rest = rest;
-    m_lit = lit;
-    setFlag(UsePreprocess, breath.running);
-    showOpacity();
-}
-
-void NinePatchNode::showOpacity()
-{
-    if (m_over.isNull()) {
-        setOpacity(breathOpacity(m_breath, m_rest, m_lit));
-        show(m_texture.get());
-        return;
-    }
-    setOpacity(1);
-    show(m_laid.at(m_window, SteppedTextures::stepOf(m_breath.value()), [this](qreal value) {
-        PacerState at;
-        at.rest = value;
-        return laid(m_under, breathOpacity(at, m_rest, m_lit), m_over, breathOpacity(at, m_overRest, m_overLit));
-    }));
-}
-
-void NinePatchNode::preprocess()
-{
-    showOpacity();
 }

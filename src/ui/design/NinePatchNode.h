@@ -1,82 +1,114 @@
 #pragma once
 
-#include "ui/design/Pacer.h"
+#include "ui/design/NinePatchPicture.h"
 #include "ui/design/SteppedTextures.h"
 
-#include <QImage>
 #include <QSGOpacityNode>
 
-#include <array>
-#include <memory>
+#include <functional>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 class QQuickWindow;
 class QSGImageNode;
 class QSGRectangleNode;
-class QSGTexture;
 
-// A square picture (2 * border + 1 device pixels on a side) and how much of each
-// side holds a corner's worth; the rest is the middle pixel.
-struct NinePatchPicture
+// What a picture item shows as the window draws: made by the item at each sync and
+// read by its node as it draws each frame, maybe on a thread of its own, so it
+// holds copies of all it reads.
+struct PictureFrames
 {
-    QImage image;
-    int border = 0;
-    // For an outline: how far in from the outer edge anything is drawn along the
-    // sides, so that their pieces cover no more (0: the whole border).
-    int depth = 0;
+    // The picture of a frame.
+    std::function<NinePatchPicture(qint64 frame)> draw;
+    // The frame to show now; none: frame 0 always.
+    std::function<qint64()> frame;
+    // The node's opacity now; none: 1.
+    std::function<qreal()> opacity;
+    // Pictures alike by this key (and frame) are drawn once for every item
+    // (`SharedPictures`); empty: each item draws its own.
+    QString sharedAs;
+    // The frames are the steps of a pacer (`SteppedTextures`): each is drawn once
+    // and kept while the look holds. Otherwise a frame's picture is let go as the
+    // next is shown.
+    bool stepped = false;
+    // The frame or the opacity can change before the next sync: both are worked
+    // out again as each frame is drawn.
+    bool moving = false;
 
-    // A transparent picture with this border.
-    static NinePatchPicture blank(int border);
+    // One picture, at rest.
+    static PictureFrames still(std::function<NinePatchPicture()> draw);
+    // The picture of `frame`, shared as `sharedAs` says.
+    NinePatchPicture drawn(qint64 frame) const;
 };
 
-// A square picture shown over a rectangle in nine pieces: its corners as drawn,
-// its edges and middle stretched from the one pixel between the corners. The
-// picture is drawn once; a new size only moves the pieces. Without a middle the
-// inside is left empty (an outline). Its opacity can breathe with a pacer, worked
-// out as each frame is drawn. A second picture of the same size can lie over it
-// with a breath of its own: the two are laid together and shown through the one
-// set of pieces, where two nodes would give the software renderer twice the
-// pieces to walk and paint every frame. The breath is shown in steps, each laid
-// once (`SteppedTextures`).
+// How a node's pieces lie, fixed for the node's life: a node of another layout is a
+// new node, so that no piece is added under one already in the scene (the software
+// renderer would not know where to draw it).
+struct NinePatchLayout
+{
+    // A whole picture: shown in bands of at most this many device rows (0: one piece).
+    int bandRows = 0;
+    // A whole picture: centred in its place rather than from its top-left.
+    bool centred = false;
+    // Smooth (linear) sampling, for a picture not on whole pixels.
+    bool smooth = false;
+
+    // Worked out from the picture: a stretched picture's middle, or none where it
+    // is clear (an outline); a whole one's bands.
+    bool stretched = true;
+    bool middle = true;
+    int bands = 1;
+
+    NinePatchLayout of(const NinePatchPicture& picture) const;
+    bool operator==(const NinePatchLayout&) const = default;
+};
+
+// A picture shown over a rectangle: a stretched one in nine pieces (its corners as
+// drawn, its edges and middle stretched from the one pixel between the corners;
+// without a middle the inside is left empty: an outline), a whole one at its own
+// size. The picture is drawn once; a new size only moves the pieces. Its frames
+// and opacity can follow a pacer, worked out as each frame is drawn (`preprocess`):
+// a moving frame points the pieces at another texture and changes no item.
 class NinePatchNode : public QSGOpacityNode
 {
 public:
-    NinePatchNode(QQuickWindow* window, bool withMiddle);
+    NinePatchNode(QQuickWindow* window, const NinePatchLayout& layout);
     ~NinePatchNode() override;
 
-    void setPicture(QQuickWindow* window, const NinePatchPicture& picture);
-    // `outer` in the item's units; its edges go to whole device pixels so that the
-    // pieces meet without a seam.
-    void setRect(const QRectF& outer, qreal scale);
-    // rest, or while `breath` runs rest + (lit - rest) * its value
-    void setBreath(const PacerState& breath, qreal rest, qreal lit);
-    static qreal breathOpacity(const PacerState& breath, qreal rest, qreal lit);
-    // The picture over the first one and its opacities (a null image: none). Set
-    // after `setPicture`, with the breath.
-    void setOverlay(const QImage& over, qreal rest, qreal lit);
-    // `over` at `overOpacity` laid on `under` at `underOpacity`, as painting them in
-    // turn would (premultiplied pictures of one size).
-    static QImage laid(const QImage& under, qreal underOpacity, const QImage& over, qreal overOpacity);
+    const NinePatchLayout& layout() const { return m_layout; }
+
+    // A frame and its picture.
+    struct Drawn
+    {
+        qint64 frame = 0;
+        NinePatchPicture picture;
+    };
+
+    // At sync: what to show and where. `outer` in the item's units; its edges go to
+    // whole device pixels so that the pieces meet without a seam. `drawn`: the look
+    // changed, and this is the picture of its frame now; every picture held goes.
+    void set(PictureFrames frames, const QRectF& outer, qreal scale, std::optional<Drawn> drawn);
 
     void preprocess() override;
 
 private:
-    void show(QSGTexture* texture);
-    void forgetLaid();
-    void showOpacity();
+    void showNow(std::optional<Drawn> drawn);
+    void show(const ShownPicture& picture);
+    void place();
+    void placeStretched();
+    void placeWhole();
 
     QQuickWindow* m_window;
-    std::unique_ptr<QSGTexture> m_texture; // the picture as drawn
-    SteppedTextures m_laid; // with an overlay
-    QSGTexture* m_shown = nullptr;
-    QImage m_under; // with an overlay: the picture beneath it
-    QImage m_over;
-    qreal m_overRest = 1;
-    qreal m_overLit = 1;
-    int m_border = 0;
-    int m_depth = 0;
-    std::array<QSGImageNode*, 8> m_edges{};
+    NinePatchLayout m_layout;
+    std::vector<QSGImageNode*> m_pieces;
     QSGRectangleNode* m_middle = nullptr;
-    PacerState m_breath;
-    qreal m_rest = 1;
-    qreal m_lit = 1;
+    PictureFrames m_frames;
+    QRectF m_outer;
+    qreal m_scale = 1;
+    ShownPicture m_picture; // the frame's picture, unless stepped
+    SteppedTextures m_steps;
+    const ShownPicture* m_shown = nullptr;
+    qint64 m_frame = -1;
+    std::tuple<QSize, int, int> m_placed; // the size, border and depth the pieces lie for
 };

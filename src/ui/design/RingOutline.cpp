@@ -1,12 +1,14 @@
 #include "ui/design/RingOutline.h"
 
 #include "ui/design/ImagePainter.h"
+#include "ui/design/SharedPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace {
@@ -70,46 +72,44 @@ NinePatchPicture drawn(qreal radius, const QColor& color, std::span<const Outlin
 
 } // namespace
 
-RingOutline::RingOutline(QQuickItem* parent)
-    : NinePatchItem(false, parent), m_breath(this, [this] { Q_EMIT changed(); })
+RingOutline::RingOutline(QQuickItem* parent) : PictureItem(parent)
 {
 }
 
-void RingOutline::setBreath(Pacer* breath)
+void RingOutline::opacityChanged()
 {
-    m_breath.set(breath);
+    if (showsLine())
+        pictureChanged();
+    else
+        update();
+    Q_EMIT changed();
 }
 
 void RingOutline::setRestOpacity(qreal opacity)
 {
-    if (assign(m_restOpacity, opacity)) {
-        update();
-        Q_EMIT changed();
-    }
+    if (assign(m_restOpacity, opacity))
+        opacityChanged();
 }
 
 void RingOutline::setLitOpacity(qreal opacity)
 {
-    if (assign(m_litOpacity, opacity)) {
-        update();
-        Q_EMIT changed();
-    }
+    if (assign(m_litOpacity, opacity))
+        opacityChanged();
+}
+
+qreal RingOutline::breathOpacity(const PacerState& breath, qreal rest, qreal lit)
+{
+    return rest + (lit - rest) * breath.value();
 }
 
 qreal RingOutline::shownOpacity() const
 {
-    return NinePatchNode::breathOpacity(m_breath.state(), m_restOpacity, m_litOpacity);
+    return breathOpacity(pacerState(), m_restOpacity, m_litOpacity);
 }
 
 qreal RingOutline::lineShownOpacity() const
 {
-    return NinePatchNode::breathOpacity(m_breath.state(), m_lineRestOpacity, m_lineLitOpacity);
-}
-
-void RingOutline::syncNode(NinePatchNode& node) const
-{
-    node.setBreath(m_breath.state(), m_restOpacity, m_litOpacity);
-    node.setOverlay(m_linePicture, m_lineRestOpacity, m_lineLitOpacity);
+    return breathOpacity(pacerState(), m_lineRestOpacity, m_lineLitOpacity);
 }
 
 void RingOutline::setLine(bool line)
@@ -120,18 +120,14 @@ void RingOutline::setLine(bool line)
 
 void RingOutline::setLineRestOpacity(qreal opacity)
 {
-    if (assign(m_lineRestOpacity, opacity)) {
-        update();
-        Q_EMIT changed();
-    }
+    if (assign(m_lineRestOpacity, opacity))
+        opacityChanged();
 }
 
 void RingOutline::setLineLitOpacity(qreal opacity)
 {
-    if (assign(m_lineLitOpacity, opacity)) {
-        update();
-        Q_EMIT changed();
-    }
+    if (assign(m_lineLitOpacity, opacity))
+        opacityChanged();
 }
 
 void RingOutline::redraw()
@@ -176,15 +172,76 @@ std::pair<NinePatchPicture, NinePatchPicture> RingOutline::glowAndLine(qreal rad
             drawn(radius, color, lineOutline, false, out, inside, scale)};
 }
 
-NinePatchPicture RingOutline::picture(qreal scale) const
+namespace {
+
+// Each channel of a premultiplied pixel times `f` / 255, rounded: two channels at a time.
+QRgb scaled(QRgb pixel, uint f)
 {
-    if (!showsLine()) {
-        m_linePicture = {};
-        return picture(m_radius, m_color, m_glow, scale);
+    const auto two = [f](uint channels) {
+        const uint t = channels * f + 0x00800080;
+        return ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    };
+    return two(pixel & 0x00ff00ff) | (two((pixel >> 8) & 0x00ff00ff) << 8);
+}
+
+} // namespace
+
+QImage RingOutline::laid(const QImage& under, qreal underOpacity, const QImage& over, qreal overOpacity)
+{
+    QImage result(under.size(), QImage::Format_ARGB32_Premultiplied);
+    const uint a = uint(std::lround(std::clamp<qreal>(underOpacity, 0, 1) * 255));
+    const uint b = uint(std::lround(std::clamp<qreal>(overOpacity, 0, 1) * 255));
+    for (int y = 0; y < result.height(); ++y) {
+        const auto* lower = reinterpret_cast<const QRgb*>(under.constScanLine(y));
+        const auto* upper = reinterpret_cast<const QRgb*>(over.constScanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            if ((upper[x] | lower[x]) == 0) { // most of an outline's picture is clear
+                line[x] = 0;
+                continue;
+            }
+            // premultiplied: the upper pixel, then what of the lower one shows through it
+            const QRgb top = scaled(upper[x], b);
+            line[x] = top + scaled(scaled(lower[x], a), 255 - qAlpha(top));
+        }
     }
-    auto [glow, line] = glowAndLine(m_radius, m_color, scale);
-    m_linePicture = line.image;
-    return glow;
+    return result;
+}
+
+PictureFrames RingOutline::frames(qreal scale) const
+{
+    const PacerState breath = pacerState();
+    using SharedPictures::keyOf;
+    const QString key = QStringLiteral("ring %1 %2 %3 %4").arg(keyOf(m_radius), m_color.name(QColor::HexArgb), keyOf(scale));
+    if (!showsLine()) {
+        PictureFrames frames = PictureFrames::still(
+            [radius = m_radius, color = m_color, glow = m_glow, scale] { return picture(radius, color, glow, scale); });
+        frames.sharedAs = key.arg(m_glow ? u"glow" : u"line");
+        frames.opacity = [breath, rest = m_restOpacity, lit = m_litOpacity] { return breathOpacity(breath, rest, lit); };
+        frames.moving = breath.running;
+        return frames;
+    }
+    // The glow and the line laid together at each step of the breath, from the two
+    // pictures drawn once while the look holds: kept while a node's steps hold them.
+    const auto drawn = [&](bool line) {
+        return SharedPictures::picture(key.arg(line ? u"glow's line" : u"glow under a line"), [&] {
+            auto [glow, over] = glowAndLine(m_radius, m_color, scale);
+            return line ? over : glow;
+        });
+    };
+    PictureFrames frames;
+    frames.stepped = true;
+    frames.moving = breath.running;
+    frames.frame = [breath] { return SteppedTextures::stepOf(breath.value()); };
+    frames.draw = [glow = drawn(false), line = drawn(true), rest = m_restOpacity, lit = m_litOpacity,
+                   lineRest = m_lineRestOpacity, lineLit = m_lineLitOpacity](qint64 step) {
+        PacerState at;
+        at.rest = SteppedTextures::valueOf(step);
+        NinePatchPicture picture = glow;
+        picture.image = laid(glow.image, breathOpacity(at, rest, lit), line.image, breathOpacity(at, lineRest, lineLit));
+        return picture;
+    };
+    return frames;
 }
 
 QRectF RingOutline::outer() const

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ui/design/NinePatchItem.h"
-#include "ui/design/PacerLink.h"
+#include "ui/design/PictureItem.h"
 
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
@@ -15,7 +14,7 @@
 // that band only, and the shape's size never draws it again. A glow can hold the
 // line too (`line`), breathing with opacities of its own: the two are laid together
 // as each frame is drawn and shown through one set of pieces.
-class RingOutline : public NinePatchItem
+class RingOutline : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -44,8 +43,8 @@ public:
     void setColor(const QColor& color);
     bool glow() const { return m_glow; }
     void setGlow(bool glow);
-    Pacer* breath() const { return m_breath.pacer(); }
-    void setBreath(Pacer* breath);
+    Pacer* breath() const { return pacer(); }
+    void setBreath(Pacer* breath) { setPacer(breath); }
     qreal restOpacity() const { return m_restOpacity; }
     void setRestOpacity(qreal opacity);
     qreal litOpacity() const { return m_litOpacity; }
@@ -65,28 +64,32 @@ public:
     static NinePatchPicture picture(qreal radius, const QColor& color, bool glow, qreal scale);
     // The glow and the line, each in a picture of the glow's size.
     static std::pair<NinePatchPicture, NinePatchPicture> glowAndLine(qreal radius, const QColor& color, qreal scale);
+    // rest, or while `breath` runs rest + (lit - rest) * its value
+    static qreal breathOpacity(const PacerState& breath, qreal rest, qreal lit);
+    // `over` at `overOpacity` laid on `under` at `underOpacity`, as painting them in
+    // turn would (premultiplied pictures of one size).
+    static QImage laid(const QImage& under, qreal underOpacity, const QImage& over, qreal overOpacity);
 
 Q_SIGNALS:
     void changed();
 
 protected:
-    NinePatchPicture picture(qreal scale) const override;
+    PictureFrames frames(qreal scale) const override;
     QRectF outer() const override;
-    void syncNode(NinePatchNode& node) const override;
+    void pacerChanged() override { Q_EMIT changed(); }
 
 private:
     void redraw();
+    // An opacity changed: with the line, the pictures laid at each step did.
+    void opacityChanged();
     bool showsLine() const { return m_glow && m_line; }
 
     qreal m_radius = 0;
     QColor m_color = Qt::black;
     bool m_glow = false;
-    PacerLink m_breath;
     qreal m_restOpacity = 1;
     qreal m_litOpacity = 1;
     bool m_line = false;
     qreal m_lineRestOpacity = 1;
     qreal m_lineLitOpacity = 1;
-    // the line's picture, drawn with the glow's
-    mutable QImage m_linePicture;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design/NinePatchPicture.h"
+
 #include <QImage>
 #include <QString>
 
@@ -11,6 +13,7 @@
 namespace SharedPictures {
 
 QImage picture(const QString& key, const std::function<QImage()>& draw);
+NinePatchPicture picture(const QString& key, const std::function<NinePatchPicture()>& draw);
 
 // A number in a key, exactly.
 QString keyOf(qreal value);

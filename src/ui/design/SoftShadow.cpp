@@ -23,138 +23,115 @@ qreal layerGrowth(qreal blur, int i)
 
 } // namespace
 
-SoftShadow::SoftShadow(QQuickItem* parent) : NinePatchItem(true, parent)
+template<typename T>
+void ShadowLayer::set(T& field, const T& value)
 {
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT changed();
+}
+
+void ShadowLayer::setBlur(qreal blur)
+{
+    set(m_layer.blur, std::max<qreal>(0, blur));
+}
+
+void ShadowLayer::setOffsetY(qreal offsetY)
+{
+    set(m_layer.offsetY, offsetY);
+}
+
+void ShadowLayer::setStrength(qreal strength)
+{
+    set(m_layer.strength, strength);
+}
+
+GlowLayer::GlowLayer(QObject* parent) : ShadowLayer(parent)
+{
+    m_layer.color = Qt::black;
+}
+
+void GlowLayer::setColor(const QColor& color)
+{
+    set(m_layer.color, color);
+}
+
+SoftShadow::SoftShadow(QQuickItem* parent) : PictureItem(parent)
+{
+    m_joint = jointHeight();
+    m_look = look();
+    for (ShadowLayer* group : {&m_far, &m_near, static_cast<ShadowLayer*>(&m_glow)})
+        connect(group, &ShadowLayer::changed, this, &SoftShadow::lookChanged);
 }
 
 void SoftShadow::setRadius(qreal radius)
 {
-    const qreal joint = jointHeight();
     if (assign(m_radius, radius))
-        redraw(joint);
-}
-
-void SoftShadow::setBlur(qreal blur)
-{
-    const qreal joint = jointHeight();
-    if (assign(m_main.blur, std::max<qreal>(0, blur)))
-        redraw(joint);
-}
-
-void SoftShadow::setStrength(qreal strength)
-{
-    if (assign(m_main.strength, strength))
-        redraw();
-}
-
-void SoftShadow::setNearBlur(qreal blur)
-{
-    const qreal joint = jointHeight();
-    if (assign(m_near.blur, std::max<qreal>(0, blur)))
-        redraw(joint);
-}
-
-void SoftShadow::setNearOffsetY(qreal offsetY)
-{
-    const qreal joint = jointHeight();
-    if (assign(m_near.offsetY, offsetY))
-        redraw(joint);
-}
-
-void SoftShadow::setNearStrength(qreal strength)
-{
-    if (assign(m_near.strength, strength))
-        redraw();
+        lookChanged();
 }
 
 void SoftShadow::setColor(const QColor& color)
 {
     if (assign(m_color, color))
-        redraw();
+        lookChanged();
 }
 
-void SoftShadow::setGlowColor(const QColor& color)
+void SoftShadow::lookChanged()
 {
-    if (assign(m_glow.color, color) && m_glow.strength > 0)
-        redraw();
-}
-
-void SoftShadow::setGlowBlur(qreal blur)
-{
-    const qreal joint = jointHeight();
-    if (assign(m_glow.blur, std::max<qreal>(0, blur)) && m_glow.strength > 0)
-        redraw(joint);
-}
-
-void SoftShadow::setGlowOffsetY(qreal offsetY)
-{
-    const qreal joint = jointHeight();
-    if (assign(m_glow.offsetY, offsetY) && m_glow.strength > 0)
-        redraw(joint);
-}
-
-void SoftShadow::setGlowStrength(qreal strength)
-{
-    const qreal joint = jointHeight();
-    if (assign(m_glow.strength, strength))
-        redraw(joint);
-}
-
-void SoftShadow::redraw()
-{
-    pictureChanged();
+    if (const qreal joint = jointHeight(); assign(m_joint, joint))
+        Q_EMIT jointHeightChanged();
+    if (const QString now = look(); assign(m_look, now))
+        pictureChanged();
+    else
+        update(); // moved
     Q_EMIT changed();
 }
 
-void SoftShadow::redraw(qreal jointBefore)
+QString SoftShadow::look() const
 {
-    redraw();
-    if (jointHeight() != jointBefore)
-        Q_EMIT jointHeightChanged();
-}
-
-void SoftShadow::setOffsetY(qreal offsetY)
-{
-    const qreal joint = jointHeight();
-    if (assign(m_main.offsetY, offsetY)) {
-        if (jointHeight() != joint)
-            Q_EMIT jointHeightChanged();
-        // only moves the pieces, unless another layer lies in the picture relative to it
-        if (m_near.strength > 0 || m_glow.strength > 0)
-            pictureChanged();
-        update();
-        Q_EMIT changed();
-    }
+    using SharedPictures::keyOf;
+    const QVarLengthArray<Layer, 3> shown = layers();
+    QString look = QStringLiteral("%1 %2").arg(keyOf(m_radius), m_color.name(QColor::HexArgb));
+    for (const Layer& layer : shown)
+        look += QStringLiteral(" %1/%2/%3/%4").arg(keyOf(layer.blur), keyOf(layer.offsetY - shown.front().offsetY),
+                                                   keyOf(layer.strength),
+                                                   layer.color.isValid() ? layer.color.name(QColor::HexArgb) : QString());
+    return look;
 }
 
 SoftShadow::Layer SoftShadow::glowLayer() const
 {
-    Layer glow = m_glow;
+    Layer glow = m_glow.values();
     glow.color.setAlpha(255);
     return glow;
 }
 
 QVarLengthArray<SoftShadow::Layer, 3> SoftShadow::layers() const
 {
-    QVarLengthArray<Layer, 3> shown{m_main};
-    if (m_near.strength > 0)
-        shown.append(m_near);
-    if (m_glow.strength > 0)
+    QVarLengthArray<Layer, 3> shown{m_far.values()};
+    if (m_near.strength() > 0)
+        shown.append(m_near.values());
+    if (m_glow.strength() > 0)
         shown.append(glowLayer());
     return shown;
 }
 
 QVarLengthArray<SoftShadow::Layer, 3> SoftShadow::jointLayers() const
 {
-    QVarLengthArray<Layer, 3> joint{m_main, m_near};
-    if (m_glow.strength > 0)
+    QVarLengthArray<Layer, 3> joint{m_far.values(), m_near.values()};
+    if (m_glow.strength() > 0)
         joint.append(glowLayer());
     return joint;
 }
 
-NinePatchPicture SoftShadow::picture(qreal scale) const
+PictureFrames SoftShadow::frames(qreal scale) const
 {
-    return picture(m_radius, layers(), m_color, scale);
+    PictureFrames frames = PictureFrames::still(
+        [radius = m_radius, shown = layers(), color = m_color, scale] { return picture(radius, shown, color, scale); });
+    // cards alike cast shadows alike: one picture serves them all
+    frames.sharedAs = QStringLiteral("shadow %1 %2").arg(m_look, SharedPictures::keyOf(scale));
+    return frames;
 }
 
 qreal SoftShadow::reach(std::span<const Layer> layers)
@@ -192,7 +169,7 @@ qreal SoftShadow::jointHeight() const
 QRectF SoftShadow::outer() const
 {
     const qreal out = reach(layers());
-    return QRectF(-out, m_main.offsetY - out, width() + 2 * out, height() + 2 * out);
+    return QRectF(-out, m_far.offsetY() - out, width() + 2 * out, height() + 2 * out);
 }
 
 qreal SoftShadow::outside(const QRectF& shape, qreal radius, QPointF point)
@@ -228,20 +205,8 @@ NinePatchPicture SoftShadow::picture(qreal radius, qreal blur, const QColor& col
 NinePatchPicture SoftShadow::picture(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale)
 {
     // Past this, from the outer edge inwards, every layer of every shadow runs straight.
-    const int border = qCeil(corner(radius, layers) * scale);
-    // Cards alike cast shadows alike: one picture serves them all.
-    using SharedPictures::keyOf;
-    QString key = QStringLiteral("shadow %1 %2 %3").arg(keyOf(radius), color.name(QColor::HexArgb), keyOf(scale));
-    for (const Layer& layer : layers)
-        key += QStringLiteral(" %1/%2/%3/%4").arg(keyOf(layer.blur), keyOf(layer.offsetY), keyOf(layer.strength),
-                                                  layer.color.isValid() ? layer.color.name(QColor::HexArgb) : QString());
-    return {SharedPictures::picture(key, [&] { return draw(radius, layers, color, scale, border); }), border};
-}
-
-QImage SoftShadow::draw(qreal radius, std::span<const Layer> layers, const QColor& color, qreal scale, int border)
-{
+    NinePatchPicture picture = NinePatchPicture::blank(qCeil(corner(radius, layers) * scale));
     const qreal out = reach(layers);
-    NinePatchPicture picture = NinePatchPicture::blank(border);
     const int side = picture.image.width();
     const qreal extent = side / scale;
     const QRectF shape(out, out, extent - 2 * out, extent - 2 * out);
@@ -283,5 +248,5 @@ QImage SoftShadow::draw(qreal radius, std::span<const Layer> layers, const QColo
             line[x] = qRgba(level(r), level(g), level(b), level(a));
         }
     }
-    return picture.image;
+    return picture;
 }

@@ -5,27 +5,40 @@
 #include <algorithm>
 #include <cmath>
 
+ShownPicture ShownPicture::of(QQuickWindow* window, const NinePatchPicture& picture)
+{
+    ShownPicture shown;
+    shown.texture.reset(window->createTextureFromImage(picture.image));
+    shown.size = picture.image.size();
+    shown.border = picture.border;
+    shown.depth = picture.depth > 0 ? std::min(picture.depth, picture.border) : picture.border;
+    if (picture.stretched())
+        shown.middle = picture.image.pixelColor(picture.border, picture.border);
+    return shown;
+}
+
 int SteppedTextures::stepOf(qreal value)
 {
     return int(std::lround(std::clamp<qreal>(value, 0, 1) * steps));
 }
 
-QSGTexture* SteppedTextures::at(QQuickWindow* window, int step, const std::function<QImage(qreal value)>& draw)
+const ShownPicture& SteppedTextures::at(QQuickWindow* window, int step,
+                                        const std::function<NinePatchPicture(int step)>& draw)
 {
-    std::unique_ptr<QSGTexture>& texture = m_textures[step];
-    if (!texture)
-        texture.reset(window->createTextureFromImage(draw(valueOf(step))));
-    return texture.get();
+    ShownPicture& picture = m_pictures[std::clamp(step, 0, steps)];
+    if (!picture.texture)
+        picture = ShownPicture::of(window, draw(step));
+    return picture;
 }
 
 bool SteppedTextures::holds(const QSGTexture* texture) const
 {
-    return texture && std::any_of(m_textures.cbegin(), m_textures.cend(),
-                                  [texture](const auto& held) { return held.get() == texture; });
+    return texture && std::any_of(m_pictures.cbegin(), m_pictures.cend(),
+                                  [texture](const ShownPicture& held) { return held.texture.get() == texture; });
 }
 
 void SteppedTextures::clear()
 {
-    for (std::unique_ptr<QSGTexture>& texture : m_textures)
-        texture.reset();
+    for (ShownPicture& picture : m_pictures)
+        picture = {};
 }

@@ -12,10 +12,10 @@
 
 #include <cmath>
 
-SymbolIcon::SymbolIcon(QQuickItem* parent) : QQuickItem(parent)
+SymbolIcon::SymbolIcon(QQuickItem* parent) : PictureItem(parent)
 {
-    setFlag(ItemHasContents);
     setImplicitSize(16, 16);
+    setSizedPicture(true);
 }
 
 void SymbolIcon::setName(const QString& name)
@@ -27,7 +27,7 @@ void SymbolIcon::setName(const QString& name)
     if (m_symbol.isNull() && !name.isEmpty())
         qWarning("no icon for the symbol \"%s\"", qPrintable(name));
     Q_EMIT nameChanged();
-    repaint();
+    pictureChanged();
 }
 
 void SymbolIcon::setColor(const QColor& color)
@@ -36,7 +36,7 @@ void SymbolIcon::setColor(const QColor& color)
         return;
     m_color = color;
     Q_EMIT colorChanged();
-    repaint();
+    pictureChanged();
 }
 
 SymbolPath SymbolIcon::symbol(const QString& name)
@@ -51,18 +51,23 @@ SymbolPath SymbolIcon::symbol(const QString& name)
 
 void SymbolIcon::paint(QPainter* painter) const
 {
-    if (m_symbol.isNull() || width() <= 0 || height() <= 0)
+    paint(painter, m_symbol, m_color, size());
+}
+
+void SymbolIcon::paint(QPainter* painter, const SymbolPath& symbol, const QColor& color, QSizeF size)
+{
+    if (symbol.isNull() || size.isEmpty())
         return;
     // kept square and centred, as a glyph would be
-    const qreal side = std::min(width(), height());
-    const qreal scale = side / std::max(m_symbol.viewBox.width(), m_symbol.viewBox.height());
+    const qreal side = std::min(size.width(), size.height());
+    const qreal scale = side / std::max(symbol.viewBox.width(), symbol.viewBox.height());
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate((width() - side) / 2, (height() - side) / 2);
+    painter->translate((size.width() - side) / 2, (size.height() - side) / 2);
     painter->scale(scale, scale);
-    painter->translate(-m_symbol.viewBox.topLeft());
+    painter->translate(-symbol.viewBox.topLeft());
     painter->setPen(Qt::NoPen);
-    for (const SymbolPath::Part& part : m_symbol.parts) {
-        QColor fill = m_color;
+    for (const SymbolPath::Part& part : symbol.parts) {
+        QColor fill = color;
         fill.setAlphaF(fill.alphaF() * part.opacity);
         painter->setBrush(fill);
         // Drawn from a copy: the raster engine keeps its own form of a path it fills
@@ -74,53 +79,33 @@ void SymbolIcon::paint(QPainter* painter) const
     }
 }
 
-QImage SymbolIcon::picture(qreal scale) const
+PictureFrames SymbolIcon::frames(qreal scale) const
 {
-    const QSize pixels(std::ceil(width() * scale), std::ceil(height() * scale));
-    if (m_symbol.isNull() || pixels.isEmpty())
-        return {};
-    using SharedPictures::keyOf;
-    const QString key = QStringLiteral("icon %1 %2 %3x%4 %5").arg(m_name, m_color.name(QColor::HexArgb),
-                                                               keyOf(width()), keyOf(height()), keyOf(scale));
-    return SharedPictures::picture(key, [&] {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    PictureFrames frames = PictureFrames::still([symbol = m_symbol, color = m_color, size = size(), scale] {
+        QImage image(QSize(std::ceil(size.width() * scale), std::ceil(size.height() * scale)),
+                     QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         ImagePainter painter(&image);
         painter.scale(scale, scale);
-        paint(&painter);
-        return image;
+        paint(&painter, symbol, color, size);
+        return NinePatchPicture::whole(image);
     });
+    using SharedPictures::keyOf;
+    frames.sharedAs = QStringLiteral("icon %1 %2 %3x%4 %5").arg(m_name, m_color.name(QColor::HexArgb), keyOf(width()),
+                                                                keyOf(height()), keyOf(scale));
+    return frames;
 }
 
-void SymbolIcon::repaint()
+QImage SymbolIcon::picture(qreal scale) const
 {
-    m_pictureChanged = true;
-    update();
+    if (m_symbol.isNull() || QSize(std::ceil(width() * scale), std::ceil(height() * scale)).isEmpty())
+        return {};
+    return frames(scale).drawn(0).image;
 }
 
-void SymbolIcon::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+NinePatchLayout SymbolIcon::layout() const
 {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        repaint();
-}
-
-QSGNode* SymbolIcon::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
-{
-    auto* node = static_cast<QSGImageNode*>(old);
-    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1;
-    if (node && !m_pictureChanged && node->texture()->textureSize() == QSize(std::ceil(width() * scale), std::ceil(height() * scale)))
-        return node;
-    m_pictureChanged = false;
-    // A new node for a new picture: the node owns its texture and deletes it with itself.
-    delete node;
-    const QImage image = window() ? picture(scale) : QImage();
-    if (image.isNull())
-        return nullptr;
-    node = window()->createImageNode();
-    node->setTexture(window()->createTextureFromImage(image));
-    node->setOwnsTexture(true);
-    node->setFiltering(QSGTexture::Linear);
-    node->setRect(QRectF(QPointF(0, 0), QSizeF(image.size()) / scale));
-    return node;
+    NinePatchLayout layout;
+    layout.smooth = true;
+    return layout;
 }

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "ui/design/PictureItem.h"
 #include "ui/design/SymbolPath.h"
 
 #include <QColor>
 #include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // An icon by its symbol name, filled with one colour (a theme colour as a rule).
 // 16 by 16 unless sized otherwise. Shown as a picture that icons of the same
 // symbol, colour and size share: a list repeats a few icons many times.
-class SymbolIcon : public QQuickItem
+class SymbolIcon : public PictureItem
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(Icon)
@@ -40,14 +40,14 @@ Q_SIGNALS:
     void colorChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    PictureFrames frames(qreal scale) const override;
+    bool shows() const override { return valid(); }
+    NinePatchLayout layout() const override;
 
 private:
-    void repaint();
+    static void paint(QPainter* painter, const SymbolPath& symbol, const QColor& color, QSizeF size);
 
     QString m_name;
     QColor m_color = Qt::black;
     SymbolPath m_symbol;
-    bool m_pictureChanged = true;
 };

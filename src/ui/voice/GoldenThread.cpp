@@ -4,13 +4,10 @@
 
 #include <QDateTime>
 #include <QPainterPath>
-#include <QQuickWindow>
-#include <QSGImageNode>
-#include <QSGTexture>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -21,83 +18,34 @@ constexpr qint64 referenceMsecs = 978307200000;
 constexpr qreal margin = 3;
 constexpr qreal swingRoom = 16;
 
-// Draws the line into a picture whenever the time it shows moves on to the next
-// tick; frames the window makes for other reasons reuse the picture.
-class ThreadNode : public QSGNode
+// The line at `seconds`, in a picture with room around it.
+QImage drawn(QSizeF size, const QColor& color, bool calm, double seconds, qreal scale)
 {
-public:
-    explicit ThreadNode(QQuickWindow* window) : m_window(window), m_image(window->createImageNode())
-    {
-        m_image->setFiltering(QSGTexture::Linear);
-        appendChildNode(m_image);
-    }
-
-    void set(const QSizeF& size, const QColor& color, bool calm, const PacerState& pacer, int interval)
-    {
-        const bool look = size != m_size || color != m_color || calm != m_calm;
-        m_size = size;
-        m_color = color;
-        m_calm = calm;
-        m_running = pacer.running;
-        m_interval = std::max(1, interval);
-        m_image->setRect(QRectF(-margin, -swingRoom, size.width() + 2 * margin, size.height() + 2 * swingRoom));
-        setFlag(UsePreprocess, m_running);
-        if (look)
-            m_shownTick = -1;
-        draw(look);
-    }
-
-    void preprocess() override { draw(false); }
-
-private:
-    void draw(bool force)
-    {
-        const qint64 tick = QDateTime::currentMSecsSinceEpoch() / m_interval;
-        if (!force && (tick == m_shownTick || (!m_running && m_shownTick >= 0)))
-            return;
-        m_shownTick = tick;
-        const qreal scale = m_window->effectiveDevicePixelRatio();
-        QImage image(qCeil((m_size.width() + 2 * margin) * scale), qCeil((m_size.height() + 2 * swingRoom) * scale),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        {
-            ImagePainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(margin, swingRoom);
-            const GoldenThread::Points points = goldenThreadPoints(
-                m_size.width(), m_size.height(), GoldenThread::secondsAt(tick * m_interval), m_calm);
-            QPainterPath path(points.front());
-            for (std::size_t i = 1; i < points.size(); ++i)
-                path.lineTo(points[i]);
-            QColor glow = m_color;
-            glow.setAlphaF(0.2f * m_color.alphaF());
-            painter.strokePath(path, QPen(glow, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            QColor line = m_color;
-            line.setAlphaF(0.8f * m_color.alphaF());
-            painter.strokePath(path, QPen(line, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        }
-        m_texture.reset(m_window->createTextureFromImage(image));
-        m_image->setTexture(m_texture.get());
-        markDirty(DirtyMaterial);
-    }
-
-    QQuickWindow* m_window;
-    QSGImageNode* m_image;
-    std::unique_ptr<QSGTexture> m_texture;
-    QSizeF m_size;
-    QColor m_color;
-    bool m_calm = false;
-    bool m_running = false;
-    int m_interval = 1000;
-    qint64 m_shownTick = -1;
-};
+    QImage image(qCeil((size.width() + 2 * margin) * scale), qCeil((size.height() + 2 * swingRoom) * scale),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    ImagePainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(margin, swingRoom);
+    const GoldenThread::Points points = goldenThreadPoints(size.width(), size.height(), seconds, calm);
+    QPainterPath path(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i)
+        path.lineTo(points[i]);
+    QColor glow = color;
+    glow.setAlphaF(0.2f * color.alphaF());
+    painter.strokePath(path, QPen(glow, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QColor line = color;
+    line.setAlphaF(0.8f * color.alphaF());
+    painter.strokePath(path, QPen(line, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    return image;
+}
 
 } // namespace
 
-GoldenThread::GoldenThread(QQuickItem* parent) : QQuickItem(parent), m_pacer(this, [this] { Q_EMIT changed(); })
+GoldenThread::GoldenThread(QQuickItem* parent) : PictureItem(parent)
 {
-    setFlag(ItemHasContents);
+    setSizedPicture(true);
 }
 
 void GoldenThread::setColor(const QColor& color)
@@ -105,7 +53,7 @@ void GoldenThread::setColor(const QColor& color)
     if (color == m_color)
         return;
     m_color = color;
-    update();
+    pictureChanged();
     Q_EMIT changed();
 }
 
@@ -114,13 +62,8 @@ void GoldenThread::setCalm(bool calm)
     if (calm == m_calm)
         return;
     m_calm = calm;
-    update();
+    pictureChanged();
     Q_EMIT changed();
-}
-
-void GoldenThread::setPacer(Pacer* pacer)
-{
-    m_pacer.set(pacer);
 }
 
 double GoldenThread::secondsAt(qint64 msecsSinceEpoch)
@@ -145,23 +88,31 @@ GoldenThread::Points goldenThreadPoints(qreal width, qreal height, double second
     return points;
 }
 
-void GoldenThread::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+PictureFrames GoldenThread::frames(qreal scale) const
 {
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        update();
+    const Pacer* ticks = pacer();
+    const int interval = std::max(1, ticks ? ticks->tickInterval() : 1000);
+    const auto tickNow = [interval] { return QDateTime::currentMSecsSinceEpoch() / interval; };
+    PictureFrames frames;
+    frames.moving = pacerState().running;
+    // still: frame 0, the line as it is when drawn
+    if (frames.moving)
+        frames.frame = tickNow;
+    frames.draw = [size = size(), color = m_color, calm = m_calm, scale, interval, tickNow](qint64 tick) {
+        return NinePatchPicture::whole(
+            drawn(size, color, calm, GoldenThread::secondsAt((tick ? tick : tickNow()) * interval), scale));
+    };
+    return frames;
 }
 
-QSGNode* GoldenThread::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+QRectF GoldenThread::outer() const
 {
-    auto* node = static_cast<ThreadNode*>(old);
-    if (width() <= 0 || height() <= 0) {
-        delete node;
-        return nullptr;
-    }
-    if (!node)
-        node = new ThreadNode(window());
-    const Pacer* pacer = m_pacer.pacer();
-    node->set(size(), m_color, m_calm, m_pacer.state(), pacer ? pacer->tickInterval() : 1000);
-    return node;
+    return QRectF(-margin, -swingRoom, width() + 2 * margin, height() + 2 * swingRoom);
+}
+
+NinePatchLayout GoldenThread::layout() const
+{
+    NinePatchLayout layout;
+    layout.smooth = true;
+    return layout;
 }

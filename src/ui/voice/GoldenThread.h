@@ -1,10 +1,9 @@
 #pragma once
 
-#include "ui/design/PacerLink.h"
+#include "ui/design/PictureItem.h"
 
 #include <QColor>
 #include <QPointF>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -12,8 +11,10 @@
 // The voice widget's wavy line: 61 points across the item, rippling while a command
 // is heard (up to about 13.6 points of swing) and lying almost flat once it is done
 // (`calm`). Its node draws the line for the wall clock's time as each frame is made,
-// so the pacer's ticks only ask for frames; without a running pacer it stays still.
-class GoldenThread : public QQuickItem
+// whenever that time moves on to the pacer's next tick, so the pacer's ticks only ask
+// for frames and frames the window makes for other reasons show the same picture;
+// without a running pacer it stays still.
+class GoldenThread : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,8 +37,8 @@ public:
     bool calm() const { return m_calm; }
     int fps() const { return m_calm ? calmFps : livelyFps; }
     void setCalm(bool calm);
-    Pacer* pacer() const { return m_pacer.pacer(); }
-    void setPacer(Pacer* pacer);
+    Pacer* pacer() const { return PictureItem::pacer(); }
+    void setPacer(Pacer* pacer) { PictureItem::setPacer(pacer); }
 
     // Seconds since 2001-01-01 UTC, where the line's time starts.
     static double secondsAt(qint64 msecsSinceEpoch);
@@ -46,13 +47,14 @@ Q_SIGNALS:
     void changed();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    PictureFrames frames(qreal scale) const override;
+    QRectF outer() const override;
+    NinePatchLayout layout() const override;
+    void pacerChanged() override { Q_EMIT changed(); }
 
 private:
     QColor m_color = Qt::black;
     bool m_calm = false;
-    PacerLink m_pacer;
 };
 
 // The line in a box of `width` × `height` at `seconds` since 2001-01-01 UTC.

@@ -51,9 +51,9 @@ Item {
             anchors.fill: parent
             visible: pill.translucent
             radius: tab.radius
-            blur: 7
-            offsetY: 4
-            strength: 0.22
+            far.blur: 7
+            far.offsetY: 4
+            far.strength: 0.22
         }
         Rectangle {
             anchors.fill: parent
@@ -79,9 +79,9 @@ Item {
             anchors.fill: parent
             visible: pill.translucent
             radius: card.radius
-            blur: 14
-            offsetY: 6
-            strength: 0.12
+            far.blur: 14
+            far.offsetY: 6
+            far.strength: 0.12
         }
         Rectangle {
             objectName: "cardPaper"
