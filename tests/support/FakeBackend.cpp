@@ -587,6 +587,10 @@ void FakeBackend::State::handle(const httplib::Request& req, httplib::Response& 
     for (const auto& [name, value] : req.headers)
         request.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
     request.body = QByteArray::fromStdString(req.body);
+    for (const auto& [name, part] : req.files)
+        request.parts.append({QString::fromStdString(name),
+                              part.filename.empty() ? std::nullopt : std::optional(QString::fromStdString(part.filename)),
+                              QByteArray::fromStdString(part.content_type), QByteArray::fromStdString(part.content)});
 
     std::optional<Reply> reply;
     QList<ResponderEntry> candidates;

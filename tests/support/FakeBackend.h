@@ -34,7 +34,15 @@ public:
         QByteArray path;   // the target before "?"
         QByteArray query;  // the target after "?", empty when none
         QList<Header> headers; // as sent (names in their case), sorted by name
-        QByteArray body;
+        QByteArray body;       // empty for a multipart form: the server hands it over as parts
+        struct Part
+        {
+            QString name;
+            std::optional<QString> fileName;
+            QByteArray contentType;
+            QByteArray content;
+        };
+        QList<Part> parts; // a multipart form's, by name
 
         std::optional<QByteArray> header(QByteArrayView name) const; // case-insensitive
         bool hasHeader(QByteArrayView name) const { return header(name).has_value(); }
