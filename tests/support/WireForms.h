@@ -56,8 +56,8 @@ QStringList problems(const QJsonValue& form, const QJsonValue& value, const QStr
 QStringList payloadProblems(const Golden& golden, const FakeBackend::Request& request);
 QStringList headerProblems(const Golden& golden, const FakeBackend::Request& request, const QString& token);
 
-// What a request breaks of the closest file of its route. None when one of them
-// fits, or when no file names the route.
+// Why the backend refuses a request: what it breaks of the closest file of its
+// route. None when one of them fits, or when no file names the route.
 std::optional<QString> violation(const FakeBackend::Request& request);
 
 } // namespace WireForms

@@ -240,4 +240,5 @@ TEST_F(WireTest, EveryRequestAndStoredRecordHasTheKeysAndFormsPeersRead)
     }
     for (const QString& name : stored.keys())
         EXPECT_TRUE(described.contains(name)) << name.toStdString() << " has no file";
+    EXPECT_EQ(env.backend.violations(), QStringList());
 }
