@@ -24,7 +24,10 @@ const QString tsKey = QStringLiteral("ts");
 const QString platformKey = QStringLiteral("platform");
 const QString eventKey = QStringLiteral("event");
 const QString propsJsonKey = QStringLiteral("propsJSON");
-const QString anonIdKey = QStringLiteral("anonId");
+// Not `anonIdKey`: inside the class, its settings key of that name would hide it.
+const QString anonIdWireKey = QStringLiteral("anonId");
+// Where earlier builds kept the anonymous id in the buffer file; their entries still go out.
+const QString storedAnonIdKey = QStringLiteral("pendro.analytics.anonId");
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString regionKey = QStringLiteral("region");
 const QString appVersionKey = QStringLiteral("appVersion");
@@ -66,7 +69,7 @@ void postAndWait(AnalyticsWorker* worker, Step step)
 QJsonObject Analytics::Entry::toJson() const
 {
     QJsonObject o{{idKey, id},           {tsKey, ts},         {platformKey, platform}, {eventKey, event},
-                  {propsJsonKey, propsJSON}, {anonIdKey, anonId}, {sessionIdKey, sessionId}};
+                  {propsJsonKey, propsJSON}, {anonIdWireKey, anonId}, {sessionIdKey, sessionId}};
     if (region)
         o.insert(regionKey, *region);
     if (appVersion)
@@ -74,14 +77,17 @@ QJsonObject Analytics::Entry::toJson() const
     return o;
 }
 
-std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& o)
+std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& stored)
 {
-    for (const QString& key : {idKey, tsKey, platformKey, eventKey, propsJsonKey, anonIdKey, sessionIdKey}) {
+    QJsonObject o = stored;
+    if (!o.contains(anonIdWireKey) && o.contains(storedAnonIdKey))
+        o.insert(anonIdWireKey, o.take(storedAnonIdKey));
+    for (const QString& key : {idKey, tsKey, platformKey, eventKey, propsJsonKey, anonIdWireKey, sessionIdKey}) {
         if (!o.value(key).isString())
             return std::nullopt;
     }
     Entry e{o.value(idKey).toString(),     o.value(tsKey).toString(),     o.value(platformKey).toString(),
-            o.value(eventKey).toString(),  o.value(propsJsonKey).toString(), o.value(anonIdKey).toString(),
+            o.value(eventKey).toString(),  o.value(propsJsonKey).toString(), o.value(anonIdWireKey).toString(),
             o.value(sessionIdKey).toString(), std::nullopt,                 std::nullopt};
     if (o.value(regionKey).isString())
         e.region = o.value(regionKey).toString();
@@ -93,7 +99,7 @@ std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& o)
 QJsonObject Analytics::Entry::uploadForm() const
 {
     QJsonObject o{{idKey, id},         {tsKey, ts},         {platformKey, platform},
-                  {eventKey, event},   {anonIdKey, anonId}, {sessionIdKey, sessionId}};
+                  {eventKey, event},   {anonIdWireKey, anonId}, {sessionIdKey, sessionId}};
     if (!propsJSON.isEmpty()) {
         const QJsonDocument props = QJsonDocument::fromJson(propsJSON.toUtf8());
         if (props.isObject())

@@ -1,5 +1,7 @@
 #include "SignInFixture.h"
 
+#include "support/PushBodies.h"
+
 #include "ui/account/AccountInitials.h"
 #include "ui/account/AccountPageModel.h"
 
@@ -27,7 +29,7 @@ protected:
         signIn();
         outbox->rebindToCurrentUser();
         outbox->setPaused(true);
-        outbox->enqueue(u"POST"_s, u"/tags"_s, QJsonObject{{u"id"_s, u"P1"_s}}, u"P1"_s);
+        outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P1"_s, u"Work"_s), u"P1"_s);
     }
     qsizetype userQueueRows() const
     {
@@ -315,7 +317,7 @@ TEST_F(AccountPage, TheOutboxIsParkedWhileTheSessionIsEnded)
         outbox->rebindToCurrentUser();
         env.backend.script("POST", u"/tags"_s, {Reply::stall(401)});
         env.backend.script(deleting ? "DELETE" : "POST", deleting ? u"/auth/me"_s : u"/auth/logout"_s, {Reply::stall(200)});
-        outbox->enqueue(u"POST"_s, u"/tags"_s, QJsonObject{{u"id"_s, u"P1"_s}}, u"P1"_s);
+        outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P1"_s, u"Work"_s), u"P1"_s);
         ASSERT_TRUE(env.backend.waitForStalls(deleting ? 3 : 1));
         env.posted.clear();
         auto page = makeAccount();
@@ -386,11 +388,11 @@ TEST_F(AccountPage, SyncStatusAndTheSignOutQuestionFollowTheOutbox)
     auto page = makeAccount();
     EXPECT_EQ(page->syncStatusText(), u"Synced");
     EXPECT_EQ(page->signOutAlertMessage(), u"You'll need to sign in again to sync.");
-    outbox->enqueue(u"POST"_s, u"/tags"_s, QJsonObject{{u"id"_s, u"P1"_s}}, u"P1"_s);
+    outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P1"_s, u"Work"_s), u"P1"_s);
     EXPECT_EQ(page->signOutAlertMessage(),
               u"We'll try to send 1 unsynced change first; anything that can't be sent waits for your next sign-in "
               u"on this computer. You'll need to sign in again to sync.");
-    outbox->enqueue(u"POST"_s, u"/tags"_s, QJsonObject{{u"id"_s, u"P2"_s}}, u"P2"_s);
+    outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P2"_s, u"Work"_s), u"P2"_s);
     EXPECT_EQ(page->syncStatusText(), u"2 waiting");
     EXPECT_TRUE(page->signOutAlertMessage().startsWith(u"We'll try to send 2 unsynced changes first"));
 }

@@ -1,5 +1,7 @@
 #include "SignInFixture.h"
 
+#include "support/PushBodies.h"
+
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -222,7 +224,7 @@ TEST_F(SignInPage, SignOutWaitsAtMostFiveSecondsForTheOutboxAndStartsOnce)
     signIn();
     const QString token = env.tokens.currentAuthToken().value();
     outbox->setPaused(true); // operations that never drain
-    outbox->enqueue(u"POST"_s, u"/tags"_s, QJsonObject{{u"id"_s, u"P1"_s}}, u"P1"_s);
+    outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P1"_s, u"Work"_s), u"P1"_s);
     auto page = makePage();
     ASSERT_EQ(page->view(), View::SignedIn);
     EXPECT_EQ(page->knownEmail(), ada);
@@ -250,7 +252,7 @@ TEST_F(SignInPage, SignOutSendsWhatTheOutboxHoldsFirst)
     signIn();
     outbox->rebindToCurrentUser();
     env.backend.script("POST", u"/tags"_s, {Reply::stall(200)});
-    outbox->enqueue(u"POST"_s, u"/tags"_s, QJsonObject{{u"id"_s, u"P1"_s}, {u"name"_s, u"Work"_s}}, u"P1"_s);
+    outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P1"_s, u"Work"_s), u"P1"_s);
     ASSERT_TRUE(env.backend.waitForStalls(1));
     auto page = makePage();
     page->signOut();

@@ -2,6 +2,7 @@
 #include "net/HttpRequest.h"
 
 #include "support/BackendTestEnv.h"
+#include "support/PushBodies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,9 +13,16 @@ using Reply = FakeBackend::Reply;
 
 namespace {
 
+FakeBackend::Options refusalsExpected()
+{
+    FakeBackend::Options options;
+    options.failOnViolations = false; // some requests here are malformed on purpose
+    return options;
+}
+
 struct FakeBackendTest : ::testing::Test
 {
-    BackendTestEnv env;
+    BackendTestEnv env{refusalsExpected()};
     QString token = env.signIn();
 
     HttpResult send(const QByteArray& method, const QString& path, const std::optional<QByteArray>& body = std::nullopt)
@@ -46,7 +54,7 @@ struct FakeBackendTest : ::testing::Test
 // records pushed under it are still there after a restart.
 TEST_F(FakeBackendTest, AccountsSurviveASaveAndRestore)
 {
-    ASSERT_EQ(send("POST", "/tasks", R"({"id":"T1","title":"Kept"})")->status, 200);
+    ASSERT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T1"), QStringLiteral("Kept"))))->status, 200);
     env.backend.setEarliestDate(QStringLiteral("ada@example.com"), QStringLiteral("2024-01-02"));
     const QJsonObject saved = env.backend.saveAccounts();
 
@@ -64,8 +72,8 @@ TEST_F(FakeBackendTest, AccountsSurviveASaveAndRestore)
 
 TEST_F(FakeBackendTest, PushesAreKeptAndPulled)
 {
-    ASSERT_EQ(send("POST", "/tasks", R"({"id":"T/1","title":"Draft","status":"open"})")->status, 200);
-    ASSERT_EQ(send("PATCH", "/tasks/" + pathSegment(u"T/1"), R"({"title":"Final","tagId":null})")->status, 200);
+    ASSERT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T/1"), QStringLiteral("Draft"))))->status, 200);
+    ASSERT_EQ(send("PATCH", "/tasks/" + pathSegment(u"T/1"), R"({"updatedAt":"2024-03-01T10:00:00.000Z","title":"Final","tagId":null})")->status, 200);
     const auto stored = env.backend.record(QStringLiteral("ada@example.com"), QStringLiteral("tasks"), QStringLiteral("T/1"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value(QStringLiteral("title")).toString(), QStringLiteral("Final"));
@@ -73,7 +81,7 @@ TEST_F(FakeBackendTest, PushesAreKeptAndPulled)
 
     ASSERT_EQ(send("DELETE", "/tasks/" + pathSegment(u"T/1"))->status, 200);
     EXPECT_EQ(send("DELETE", "/tags/P-none")->status, 404);
-    EXPECT_EQ(send("PATCH", "/time-entries/E-none", "{}")->status, 404);
+    EXPECT_EQ(send("PATCH", "/time-entries/E-none", R"({"endedAt":"2024-03-01T10:00:00.000Z","durationMs":1000})")->status, 404);
     EXPECT_EQ(send("POST", "/switch-logs", R"({"no":"id"})")->status, 400);
 
     const HttpResult pulled = send("GET", "/sync/pull");
@@ -86,7 +94,7 @@ TEST_F(FakeBackendTest, APullWithoutAValidTokenIsRefused)
 {
     token = QStringLiteral("made-up");
     EXPECT_EQ(send("GET", "/sync/pull")->status, 401);
-    EXPECT_EQ(send("POST", "/tasks", R"({"id":"T1"})")->status, 401);
+    EXPECT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T1"), QStringLiteral("Mine"))))->status, 401);
 }
 
 TEST_F(FakeBackendTest, TheChangeStreamGreetsRelaysAndEchoes)
@@ -101,7 +109,7 @@ TEST_F(FakeBackendTest, TheChangeStreamGreetsRelaysAndEchoes)
     env.backend.emitStreamEvent("event: change\ndata: {\"n\":1}\n\n");
     ASSERT_TRUE(processEventsUntil([&] { return received.contains("data: {\"n\":1}\n\n"); }));
 
-    ASSERT_EQ(send("POST", "/tags", R"({"id":"P1","name":"Work"})")->status, 200); // echoed to the pusher's streams
+    ASSERT_EQ(send("POST", "/tags", PushBodies::text(PushBodies::tag(QStringLiteral("P1"), QStringLiteral("Work"))))->status, 200); // echoed to the pusher's streams
     ASSERT_TRUE(processEventsUntil([&] { return received.contains("\"collection\":\"tags\""); }));
 
     env.backend.closeStreams();
@@ -142,4 +150,55 @@ TEST_F(FakeBackendTest, VoiceParseAnswersWithAnIntent)
     const QJsonObject intent = QJsonDocument::fromJson(r->body).object();
     EXPECT_EQ(intent.value(QStringLiteral("action")).toString(), QStringLiteral("switch"));
     EXPECT_EQ(intent.value(QStringLiteral("taskId")).toString(), QStringLiteral("t1"));
+}
+
+// What the backend reads is what the wire forms say: a request that breaks them
+// is refused with its reason and counted, whatever a script would have answered.
+TEST_F(FakeBackendTest, ARequestThatBreaksWhatTheBackendReadsIsRefusedAndCounted)
+{
+    const QJsonObject task = PushBodies::task(QStringLiteral("T1"), QStringLiteral("Draft"));
+    const auto with = [&](const QString& key, const QJsonValue& value) {
+        QJsonObject changed = task;
+        if (value.isUndefined())
+            changed.remove(key);
+        else
+            changed.insert(key, value);
+        return QJsonDocument(changed).toJson(QJsonDocument::Compact);
+    };
+    const QByteArray event = R"({"id":"6F1C2B8E-0D4A-4E55-9B1F-3A2C7D9E0F11","ts":"2025-03-03T08:59:58Z",)"
+                             R"("platform":"macos","event":"app_open","sessionId":"A4D0F2C9-7B6E-4C1A-9F8E-2D3C4B5A6978",)";
+    struct Case
+    {
+        QByteArray method;
+        QString path;
+        std::optional<QByteArray> body;
+        QString reason; // empty: accepted
+    };
+    const QList<Case> cases = {
+        {"POST", "/tasks", with("tagId", QJsonValue::Undefined), R"(body: the required key "tagId" is missing)"},
+        {"POST", "/tasks", with("colour", 3), R"(body: unknown key "colour")"},
+        {"POST", "/tasks", with("sortOrder", QStringLiteral("3")), R"(body.sortOrder: "3" is not integer)"},
+        {"POST", "/tasks", with("completedAt", QJsonValue::Null), {}},
+        {"DELETE", "/tasks/T1", "{}", "body: 2 bytes where none belong"},
+        {"GET", "/sync/pull?from=2024-03-01", std::nullopt, R"(query: the required key "to" is missing)"},
+        {"POST", "/analytics/ingest", R"({"events":[)" + event + R"("pendro.analytics.anonId":"0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F"}]})",
+         R"(body.events[0]: the required key "anonId" is missing; body.events[0]: unknown key "pendro.analytics.anonId")"},
+        {"POST", "/analytics/ingest", R"({"events":[)" + event + R"("anonId":"0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F"}]})", {}},
+    };
+    env.backend.script("*", QStringLiteral(".*"), QList<Reply>(cases.size(), Reply::json(200)));
+    QStringList refused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " " + c.body.value_or(QByteArray()).toStdString());
+        const HttpResult r = send(c.method, c.path, c.body);
+        ASSERT_TRUE(r);
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(r->status, 200);
+            continue;
+        }
+        const QString reason = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(c.method), c.path.section(u'?', 0, 0), c.reason);
+        EXPECT_EQ(r->status, 400);
+        EXPECT_EQ(QJsonDocument::fromJson(r->body).object().value(QStringLiteral("error")).toString(), reason);
+        refused << reason;
+    }
+    EXPECT_EQ(env.backend.violations(), refused);
 }

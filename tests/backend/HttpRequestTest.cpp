@@ -33,12 +33,12 @@ struct HttpTest : ::testing::Test
 
 TEST_F(HttpTest, SendsMethodHeadersAndBodyAsGiven)
 {
-    HttpRequest r = get(QStringLiteral("/tasks"));
+    HttpRequest r = get(QStringLiteral("/ai/query"));
     r.method = "POST";
     r.setHeader("authorization", "Bearer t0k3n");
     r.setHeader("x-client", "macos");
     r.setHeader("content-type", "application/json");
-    r.body = R"({"id":"A","title":"Write"})";
+    r.body = R"({"question":"Where did the week go?"})";
     const HttpResult result = finish(sendRequest(env.ctx, r));
     ASSERT_TRUE(result.ok()) << result.error().description.toStdString();
     EXPECT_EQ(result->status, 401); // the token is unknown to the backend
@@ -46,11 +46,11 @@ TEST_F(HttpTest, SendsMethodHeadersAndBodyAsGiven)
     const auto sent = env.backend.requests();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].method, "POST");
-    EXPECT_EQ(sent[0].target, "/tasks");
+    EXPECT_EQ(sent[0].target, "/ai/query");
     EXPECT_EQ(sent[0].header("authorization"), "Bearer t0k3n");
     EXPECT_EQ(sent[0].header("x-client"), "macos");
     EXPECT_EQ(sent[0].header("content-type"), "application/json");
-    EXPECT_EQ(sent[0].body, R"({"id":"A","title":"Write"})");
+    EXPECT_EQ(sent[0].body, R"({"question":"Where did the week go?"})");
 }
 
 TEST_F(HttpTest, APostWithoutBodyGetsNoContentTypeOfQtsOwn)
@@ -154,11 +154,11 @@ TEST_F(HttpTest, ADroppedConnectionIsATransportFailure)
 // Every attempt the server sees is one of ours, after our back-off.
 TEST_F(HttpTest, ADroppedConnectionIsTriedAgainOnlyAfterTheBackOff)
 {
-    env.backend.script("POST", QStringLiteral("/time-entries"), {Reply::drop(), Reply::drop()});
-    HttpRequest r = get(QStringLiteral("/time-entries"));
+    env.backend.script("POST", QStringLiteral("/ai/query"), {Reply::drop(), Reply::drop()});
+    HttpRequest r = get(QStringLiteral("/ai/query"));
     r.method = "POST";
     r.setHeader("content-type", "application/json");
-    r.body = R"({"id":"E1"})";
+    r.body = R"({"question":"Where did the week go?"})";
     auto task = retryingRequest(env.ctx, RetryPolicy{3, 500, 8000}, r);
     ASSERT_TRUE(env.waitForBackoffs(1));
     EXPECT_EQ(env.backend.requestCount(), 1);

@@ -3,6 +3,7 @@
 #include "OutboxFixture.h"
 
 #include "support/FakeBackend.h"
+#include "support/PushBodies.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -81,7 +82,7 @@ TEST_F(OutboxCrash, KilledWhileSendingResumesWithNothingLost)
         SyncOutbox box(deps()); // queues only
         for (int i = 0; i < count; ++i) {
             const QString id = QStringLiteral("G-%1").arg(i);
-            box.enqueue("POST", "/tags", QJsonObject{{"id", id}, {"name", "Project"}}, id);
+            box.enqueue("POST", "/tags", PushBodies::tag(id, "Project"), id);
         }
     }
     write("ca.pem", backend.certificates().caPem);

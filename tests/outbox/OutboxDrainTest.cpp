@@ -1,5 +1,6 @@
 #include "DrainFixture.h"
 #include "support/LogCapture.h"
+#include "support/PushBodies.h"
 
 #include "platform/SystemEvents.h"
 
@@ -335,7 +336,7 @@ TEST_F(OutboxDrain, ServerErrorsForMoreThanADaySkipTheOperation)
     SyncOutbox::Op stale = storedOp("OP1", "PATCH", "/tasks/T1", R"({"updatedAt":"2025-03-04T09:00:00.000Z"})", "T1");
     stale.serverFailures = 900;
     stale.serverFailingSince = clock.now().addDays(-2);
-    const SyncOutbox::Op next = storedOp("OP2", "POST", "/tags", R"({"id":"G1","name":"x"})", "G1");
+    const SyncOutbox::Op next = storedOp("OP2", "POST", "/tags", PushBodies::text(PushBodies::tag("G1", "x")), "G1");
     store(signedOut(), {stale, next});
 
     SyncOutbox& box = makeDrainingOutbox();
@@ -353,8 +354,8 @@ TEST_F(OutboxDrain, ServerErrorsForMoreThanADaySkipTheOperation)
 
 TEST_F(OutboxDrain, SuccessResetsTheFailuresOfTheNewHead)
 {
-    SyncOutbox::Op first = storedOp("OP1", "POST", "/tags", R"({"id":"G1","name":"x"})", "G1");
-    SyncOutbox::Op second = storedOp("OP2", "POST", "/tags", R"({"id":"G2","name":"y"})", "G2");
+    SyncOutbox::Op first = storedOp("OP1", "POST", "/tags", PushBodies::text(PushBodies::tag("G1", "x")), "G1");
+    SyncOutbox::Op second = storedOp("OP2", "POST", "/tags", PushBodies::text(PushBodies::tag("G2", "y")), "G2");
     second.serverFailures = 3; // from an earlier run of failures
     second.serverFailingSince = clock.now().addSecs(-60);
     store(signedOut(), {first, second});
@@ -413,7 +414,7 @@ TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
     own.id = "U1";
     own.method = "POST";
     own.path = "/tags";
-    own.body = QByteArray(R"({"id":"G1","name":"mine"})");
+    own.body = PushBodies::text(PushBodies::tag("G1", "mine"));
     own.entityId = "G1";
     own.createdAt = "2025-03-04T08:00:00.000Z";
     store(ofUser("USER"), {own});
@@ -523,7 +524,7 @@ TEST_F(OutboxDrain, ActivationStartsADrain)
     d.systemEvents = &events;
     {
         SyncOutbox quiet(deps()); // never sends: queue only
-        quiet.enqueue("POST", "/tags", QJsonObject{{"id", "G1"}}, "G1");
+        quiet.enqueue("POST", "/tags", PushBodies::tag("G1", "Client"), "G1");
     }
     outbox = std::make_unique<SyncOutbox>(d);
     ASSERT_EQ(outbox->pendingCount(), 1);

@@ -3,6 +3,7 @@
 #include "DrainFixture.h"
 
 #include "backend/AuthService.h"
+#include "support/PushBodies.h"
 
 using OutboxSignIn = DrainFixture;
 
@@ -10,7 +11,7 @@ TEST_F(OutboxSignIn, ChangesMadeSignedOutFollowTheUserAndAreSentWithTheNewSessio
 {
     tokens->keychainDelete(TokenStore::tokenAccount);
     SyncOutbox& box = makeDrainingOutbox();
-    box.enqueue("POST", "/tags", QJsonObject{{"id", "G1"}, {"name", "Offline project"}}, "G1");
+    box.enqueue("POST", "/tags", PushBodies::tag("G1", "Offline project"), "G1");
     box.enqueue("PATCH", "/tags/G1", QJsonObject{{"name", "Renamed"}}, "G1");
     settle();
     EXPECT_EQ(backend.requestCount(), 0); // nobody to send them for

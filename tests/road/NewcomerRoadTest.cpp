@@ -7,9 +7,12 @@
 #include "store/AppStore.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QUuid>
 
 #include <csignal>
 
@@ -54,6 +57,29 @@ QList<QJsonObject> sortedBy(const QJsonArray& rows, const QString& field)
     return out;
 }
 
+// An earlier build ran here and left ten product events unsent, with the anonymous
+// id under the key it kept it in: enough that the first event of this run uploads.
+const QString earlierAnonId = QStringLiteral("0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F");
+
+::testing::AssertionResult leaveEarlierEvents(const QString& folder)
+{
+    QFile fixture(QStringLiteral(PENDRO_FIXTURES_DIR "/analytics/product-analytics-buffer-anon-id-under-settings-key.json"));
+    if (!fixture.open(QIODevice::ReadOnly))
+        return ::testing::AssertionFailure() << "cannot read " << fixture.fileName().toStdString();
+    const QJsonArray earlier = QJsonDocument::fromJson(fixture.readAll()).array();
+    QJsonArray events;
+    for (int i = 0; i < 10; ++i) {
+        QJsonObject event = earlier[i % earlier.size()].toObject();
+        event.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        events.append(event);
+    }
+    QFile buffer(folder + QStringLiteral("/product-analytics-buffer.json"));
+    if (!QDir().mkpath(folder) || !buffer.open(QIODevice::WriteOnly)
+        || buffer.write(QJsonDocument(events).toJson(QJsonDocument::Compact)) < 0)
+        return ::testing::AssertionFailure() << "cannot write " << buffer.fileName().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 std::optional<QJsonObject> withId(const QList<QJsonObject>& rows, const QString& id)
 {
     for (const QJsonObject& row : rows)
@@ -70,6 +96,7 @@ protected:
 
 TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
 {
+    ASSERT_TRUE(leaveEarlierEvents(dataFolder()));
     ASSERT_TRUE(launch());
     ASSERT_TRUE(walkToSignIn());
     ASSERT_TRUE(signIn(QStringLiteral("onboarding's sign-in"), QStringLiteral("sign-in"), QStringLiteral("code")));
@@ -193,6 +220,21 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
     }
     EXPECT_EQ(idsOf(remote(QStringLiteral("timeEntries"))), idsOf(entries));
     EXPECT_EQ(idsOf(remote(QStringLiteral("switchLogs"))), idsOf(logRows));
+
+    // The earlier build's events went out with this run's, each with its "anonId".
+    QList<QJsonObject> sent;
+    for (const FakeBackend::Request& upload : backend().requests("POST", "/analytics/ingest"))
+        for (const QJsonValue& event : upload.json().value(QStringLiteral("events")).toArray())
+            sent.append(event.toObject());
+    ASSERT_GT(sent.size(), 10);
+    qsizetype earlier = 0;
+    for (const QJsonObject& event : sent) {
+        EXPECT_FALSE(event.value(QStringLiteral("anonId")).toString().isEmpty()) << QJsonDocument(event).toJson().toStdString();
+        earlier += event.value(QStringLiteral("anonId")).toString() == earlierAnonId;
+    }
+    EXPECT_EQ(earlier, 10);
+    // Nothing the app sent on the way broke what the backend reads.
+    EXPECT_EQ(backend().violations(), QStringList());
 }
 
 } // namespace

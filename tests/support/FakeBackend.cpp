@@ -1,6 +1,7 @@
 #include "FakeBackend.h"
 
 #include "EventLoop.h"
+#include "WireForms.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -168,6 +170,7 @@ struct FakeBackend::State
     std::condition_variable changed;
     bool stopping = false;
     QList<Request> log;
+    QStringList violations;
     QList<Script> scripts;
     QList<ResponderEntry> responders;
     qsizetype stalled = 0;      // held now
@@ -220,7 +223,6 @@ struct FakeBackend::State
     // ---- request handling, on the server's threads ----
     void handle(const httplib::Request& req, httplib::Response& res);
     Reply route(const Request& request, const httplib::Request& req, httplib::Response& res, bool& streaming);
-    static Reply routeAnalytics(const Request& request);
     Reply routeAuth(const Request& request, const QList<QByteArray>& segments);
     Reply routePull(const Request& request, User& user);
     Reply routeRecords(const Request& request, User& user, const QString& collection, const QList<QByteArray>& segments);
@@ -288,6 +290,9 @@ void FakeBackend::start(Options options)
 
 FakeBackend::~FakeBackend()
 {
+    if (m_state->options.failOnViolations && !violations().isEmpty())
+        ADD_FAILURE() << "the fake backend refused requests that break what the backend reads:\n"
+                      << violations().join(u'\n').toStdString();
     {
         std::lock_guard lock(m_state->mutex);
         m_state->stopping = true;
@@ -340,6 +345,12 @@ qsizetype FakeBackend::requestCount() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->log.size();
+}
+
+QStringList FakeBackend::violations() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->violations;
 }
 
 void FakeBackend::clearRequests()
@@ -587,14 +598,23 @@ void FakeBackend::State::handle(const httplib::Request& req, httplib::Response& 
     for (const auto& [name, value] : req.headers)
         request.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
     request.body = QByteArray::fromStdString(req.body);
+    for (const auto& [name, part] : req.files)
+        request.parts.append({QString::fromStdString(name),
+                              part.filename.empty() ? std::nullopt : std::optional(QString::fromStdString(part.filename)),
+                              QByteArray::fromStdString(part.content_type), QByteArray::fromStdString(part.content)});
 
     std::optional<Reply> reply;
     QList<ResponderEntry> candidates;
+    const std::optional<QString> violation = WireForms::violation(request);
     {
         std::lock_guard lock(mutex);
         log.append(request);
+        if (violation) {
+            violations.append(*violation);
+            reply = Reply::error(400, *violation);
+        }
         for (Script& script : scripts) {
-            if (!script.replies.isEmpty() && matches(request.method, script.pattern, request, script.method)) {
+            if (!reply && !script.replies.isEmpty() && matches(request.method, script.pattern, request, script.method)) {
                 reply = script.replies.takeFirst();
                 break;
             }
@@ -662,9 +682,10 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
         return Reply::json(200, QJsonObject{{QStringLiteral("latestVersion"), releaseVersion},
                                             {QStringLiteral("downloadPage"), page}});
     }
-    // Product events need no sign-in; voice-command records do (below).
+    // Product events need no sign-in; voice-command records do (below). What they
+    // say was checked on arrival.
     if (segments.size() == 2 && segments[0] == "analytics" && segments[1] == "ingest" && request.method == "POST")
-        return routeAnalytics(request);
+        return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
 
     std::unique_lock lock(mutex);
     User* user = authorised(request);
@@ -681,24 +702,19 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
     if (const auto collection = collectionOf(segments[0]))
         return routeRecords(request, *user, *collection, segments);
     if (segments.size() == 2 && segments[0] == "analytics" && segments[1] == "voice" && request.method == "POST")
-        return routeAnalytics(request);
+        return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
     if (segments.size() == 2 && segments[0] == "voice" && segments[1] == "parse" && request.method == "POST") {
         lock.unlock();
         return routeVoiceParse(request);
     }
     if (segments.size() >= 2 && segments[0] == "ai")
         return routeAI(request, *user, segments);
+    if (segments.size() == 1 && segments[0] == "profile" && request.method == "POST")
+        return Reply::empty(204);
     // Hears nothing: tests script the transcript they need.
     if (segments.size() == 2 && segments[0] == "voice" && segments[1] == "transcribe" && request.method == "POST")
         return Reply::json(200, QJsonObject{{QStringLiteral("transcript"), QString()}});
     return Reply::error(404, QStringLiteral("Not found"));
-}
-
-FakeBackend::Reply FakeBackend::State::routeAnalytics(const Request& request)
-{
-    if (!request.json().value(QStringLiteral("events")).isArray())
-        return Reply::error(400, QStringLiteral("events must be a list"));
-    return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
 }
 
 FakeBackend::Reply FakeBackend::State::routeAuth(const Request& request, const QList<QByteArray>& segments)

@@ -17,10 +17,11 @@
 
 // The backend's HTTP interface, served over TLS on 127.0.0.1 from memory, for
 // tests and for trying the app by hand. It answers the real routes (sign-in,
-// pull, pushes, change stream, voice parse, the assistant), records every request, and lets a
-// test script answers per route: status sequences, bodies, stalls and dropped
-// connections. Requests are served on the server's own threads; every method
-// here is safe from the test's thread.
+// pull, pushes, change stream, voice parse, the assistant, profile, analytics),
+// refuses bodies and queries that break what the backend reads (`violations`),
+// records every request, and lets a test script answers per route: status
+// sequences, bodies, stalls and dropped connections. Requests are served on the
+// server's own threads; every method here is safe from the test's thread.
 class FakeBackend
 {
 public:
@@ -34,7 +35,15 @@ public:
         QByteArray path;   // the target before "?"
         QByteArray query;  // the target after "?", empty when none
         QList<Header> headers; // as sent (names in their case), sorted by name
-        QByteArray body;
+        QByteArray body;       // empty for a multipart form: the server hands it over as parts
+        struct Part
+        {
+            QString name;
+            std::optional<QString> fileName;
+            QByteArray contentType;
+            QByteArray content;
+        };
+        QList<Part> parts; // a multipart form's, by name
 
         std::optional<QByteArray> header(QByteArrayView name) const; // case-insensitive
         bool hasHeader(QByteArrayView name) const { return header(name).has_value(); }
@@ -85,6 +94,9 @@ public:
         std::chrono::milliseconds keepAlive{0};
         // Plain HTTP instead of TLS: only to show what a client sends to an insecure base URL.
         bool plainHttp = false;
+        // The running test fails, when the backend goes, if it refused a request as
+        // malformed (`violations`). Off for the standalone programs.
+        bool failOnViolations = true;
     };
 
     // The keep-alive of the standalone programs (the one `make run` starts): well
@@ -110,6 +122,10 @@ public:
     void clearRequests();
     // Runs the Qt event loop until `count` requests have arrived (false after `limit`).
     bool waitForRequests(qsizetype count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Every request refused for breaking the forms of tests/fixtures/wire (a
+    // missing or unknown key, a value of another form), each as the reason it
+    // was answered with: 400 {"error": reason}, whatever a script or responder says.
+    QStringList violations() const;
 
     // ---- scripting ----
     // The next requests whose method matches and whose raw path matches `pathPattern`

@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -17,7 +18,12 @@ void postFromElsewhere(BackendTestEnv& env, const QString& token, const TaskMode
     request.setSslConfiguration(env.backend.clientTls());
     request.setRawHeader("authorization", "Bearer " + token.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply* reply = otherDevice.post(request, toJson(task));
+    // pushed as an app pushes it: what the record leaves out goes as null
+    QJsonObject body = QJsonDocument::fromJson(toJson(task)).object();
+    for (const QString key : {u"completedAt"_s, u"previousTaskId"_s, u"tagId"_s})
+        if (!body.contains(key))
+            body.insert(key, QJsonValue::Null);
+    QNetworkReply* reply = otherDevice.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     ASSERT_TRUE(processEventsUntil([&] { return reply->isFinished(); }));
     ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     delete reply;

@@ -269,3 +269,44 @@ TEST_F(HttpAnalytics, AnInsecureBaseUrlGetsTheEventsButNeverTheToken)
     EXPECT_FALSE(uploads().first().hasHeader("authorization"));
     EXPECT_EQ(analytics->bufferedCount(), 0);
 }
+
+// Earlier builds kept the anonymous id under "pendro.analytics.anonId" in the
+// buffer file: their entries are read, sent under "anonId" and kept so from then on.
+TEST_F(AnalyticsFixture, ABufferOfEarlierBuildsIsSentWithItsAnonymousIdUnderAnonId)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PENDRO_FIXTURES_DIR "/analytics/product-analytics-buffer-anon-id-under-settings-key.json"),
+                            path()));
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+    const QString earlierId = QStringLiteral("0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F");
+    {
+        Analytics offline(path());
+        const auto entries = offline.buffered();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0].anonId, earlierId);
+        EXPECT_EQ(entries[1].anonId, earlierId);
+        offline.log(QStringLiteral("app_open")); // rewrites the file
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*damaged*")}).isEmpty()) << "the file was set aside";
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray rewritten = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(rewritten.size(), 3);
+    EXPECT_EQ(rewritten[0][QStringLiteral("anonId")].toString(), earlierId);
+    EXPECT_FALSE(rewritten[0].toObject().contains(QStringLiteral("pendro.analytics.anonId")));
+    file.close();
+
+    auto analytics = make();
+    analytics->flush();
+    ASSERT_TRUE(env.backend.waitForRequests(1));
+    ASSERT_TRUE(settled(*analytics));
+    const QJsonArray events = uploads().first().json().value(QStringLiteral("events")).toArray();
+    ASSERT_EQ(events.size(), 3);
+    for (const QJsonValue& e : events) {
+        EXPECT_FALSE(e[QStringLiteral("anonId")].toString().isEmpty());
+        EXPECT_FALSE(e.toObject().contains(QStringLiteral("pendro.analytics.anonId")));
+    }
+    EXPECT_EQ(events[0][QStringLiteral("anonId")].toString(), earlierId);
+    EXPECT_EQ(events[1][QStringLiteral("event")].toString(), u"screen_view");
+    EXPECT_EQ(events[1][QStringLiteral("props")].toObject().value(QStringLiteral("page")).toString(), u"home");
+    EXPECT_EQ(analytics->bufferedCount(), 0);
+}

@@ -51,6 +51,7 @@ int main(int argc, char** argv)
     options.port = port;
     options.certificates = TestCertificates::loadOrCreate(stateDir);
     options.keepAlive = FakeBackend::standaloneKeepAlive;
+    options.failOnViolations = false; // no test to fail: a refusal is only answered
     FakeBackend backend(options);
     backend.setCodeListener([](const QString& email, const QString& code) {
         std::printf("One-time code for %s: %s\n", qPrintable(email), qPrintable(code));

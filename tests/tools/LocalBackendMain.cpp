@@ -106,6 +106,7 @@ int main(int argc, char** argv)
     options.port = fixedPort;
     options.certificates = TestCertificates::loadOrCreate(stateDir);
     options.keepAlive = FakeBackend::standaloneKeepAlive;
+    options.failOnViolations = false; // no test to fail: a refusal is only answered
     FakeBackend backend(options);
     AccountsFile accounts(backend, stateDir + QStringLiteral("/accounts.json"));
     accounts.load();
