@@ -1,5 +1,6 @@
 #include "SignInFixture.h"
 
+#include "platform/SettingsKeys.h"
 #include "ui/account/AccountInitials.h"
 #include "ui/account/AccountPageModel.h"
 
@@ -70,7 +71,7 @@ TEST(AccountInitials, FromTheNameElseFromTheAddress)
 
 TEST_F(AccountPage, ShowsTheSignedInAccountAndTheSignInPageOtherwise)
 {
-    defaults.setString(AuthService::emailKey, ada); // an e-mail without its token
+    defaults.setString(SettingsKeys::authEmail, ada); // an e-mail without its token
     auto page = makeAccount();
     EXPECT_FALSE(page->signedIn());
     signIn();
@@ -83,7 +84,7 @@ TEST_F(AccountPage, ShowsTheSignedInAccountAndTheSignInPageOtherwise)
 TEST_F(AccountPage, TheNameOffersSavingOnlyWhenItDiffersTrimmed)
 {
     signIn();
-    defaults.setString(AuthService::nameKey, u"First"_s);
+    defaults.setString(SettingsKeys::authName, u"First"_s);
     auto page = makeAccount();
     EXPECT_EQ(page->displayName(), u"First");
     page->setDisplayName(u"First "_s);
@@ -115,7 +116,7 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         signIn();
-        defaults.setString(AuthService::nameKey, u"First"_s);
+        defaults.setString(SettingsKeys::authName, u"First"_s);
         useBaseUrl(c.baseUrl.value_or(env.backend.baseUrl()));
         env.backend.clearRequests();
         if (c.reply)
@@ -127,7 +128,7 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
         ASSERT_TRUE(idle(*page));
         EXPECT_EQ(page->nameError(), c.message);
         EXPECT_EQ(requestsTo("PUT", "/auth/me"), c.sent ? 1 : 0);
-        EXPECT_EQ(defaults.string(AuthService::nameKey), u"First"_s);
+        EXPECT_EQ(defaults.string(SettingsKeys::authName), u"First"_s);
         EXPECT_EQ(page->displayName(), u"  Second  "); // kept for another try
         EXPECT_TRUE(env.tokens.currentAuthToken()); // no session expiry here
         EXPECT_EQ(posts(NotificationCenter::ProfileChanged), 0);
@@ -136,7 +137,7 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
 
 TEST_F(AccountPage, ANameChangeWithoutASessionOrANetworkSaysSo)
 {
-    defaults.setString(AuthService::emailKey, ada);
+    defaults.setString(SettingsKeys::authEmail, ada);
     auto page = makeAccount();
     page->setDisplayName(u"Ada"_s);
     page->saveDisplayName();
@@ -157,7 +158,7 @@ TEST_F(AccountPage, AnyTwoHundredSavesTheNameOnceAndAnnouncesIt)
     for (const int status : {200, 204}) {
         SCOPED_TRACE(status);
         signIn();
-        defaults.setString(AuthService::nameKey, u"First"_s);
+        defaults.setString(SettingsKeys::authName, u"First"_s);
         env.backend.script("PUT", u"/auth/me"_s, {Reply::stall(status, status == 204 ? "" : "{}")});
         env.posted.clear();
         auto page = makeAccount();
@@ -173,7 +174,7 @@ TEST_F(AccountPage, AnyTwoHundredSavesTheNameOnceAndAnnouncesIt)
         EXPECT_EQ(puts.first().json().value(u"name"_s).toString(), u"First Last");
         EXPECT_EQ(puts.first().header("content-type").value_or(""), "application/json");
         EXPECT_EQ(page->nameError(), u"");
-        EXPECT_EQ(defaults.string(AuthService::nameKey), u"First Last"_s);
+        EXPECT_EQ(defaults.string(SettingsKeys::authName), u"First Last"_s);
         EXPECT_EQ(page->displayName(), u"First Last");
         EXPECT_FALSE(page->isNameChanged());
         EXPECT_EQ(posts(NotificationCenter::ProfileChanged), 1);
@@ -218,7 +219,7 @@ TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
         else
             EXPECT_EQ(page->deleteError(), c.message);
         EXPECT_EQ(page->deleteLabel(), u"Delete…");
-        EXPECT_EQ(defaults.string(AuthService::emailKey), ada);
+        EXPECT_EQ(defaults.string(SettingsKeys::authEmail), ada);
         EXPECT_EQ(env.tokens.currentAuthToken().has_value(), c.token);
         EXPECT_EQ(outbox->pendingCount(), queued);
         EXPECT_EQ(userQueueRows(), rows);

@@ -240,7 +240,7 @@ TEST_F(SignInPage, SignOutWaitsAtMostFiveSecondsForTheOutboxAndStartsOnce)
     ASSERT_EQ(logouts.size(), 1);
     EXPECT_EQ(logouts.first().bearerToken(), token);
     EXPECT_FALSE(env.tokens.currentAuthToken());
-    EXPECT_FALSE(defaults.contains(AuthService::emailKey));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::authEmail));
     EXPECT_EQ(page->view(), View::EmailStep);
     EXPECT_EQ(page->title(), u"Sign in to Pendro");
 }
@@ -266,13 +266,13 @@ TEST_F(SignInPage, SignOutSendsWhatTheOutboxHoldsFirst)
 
 TEST_F(SignInPage, SignOutWithoutAStoredTokenSendsNoLogoutAndStillClearsTheSession)
 {
-    defaults.setString(AuthService::emailKey, ada); // left without its token
+    defaults.setString(SettingsKeys::authEmail, ada); // left without its token
     auto page = makePage();
     EXPECT_EQ(page->view(), View::EmailStep);
     page->signOut();
     ASSERT_TRUE(idle(*page));
     EXPECT_EQ(env.backend.requestCount(), 0);
-    EXPECT_FALSE(defaults.contains(AuthService::emailKey));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::authEmail));
     EXPECT_EQ(env.posted, QStringList{u"pendroAuthStateChanged"_s});
 }
 
@@ -283,7 +283,7 @@ TEST_F(SignInPage, FollowsTheStoredSessionWhileItShows)
     EXPECT_EQ(page->view(), View::EmailStep);
     EXPECT_FALSE(page->signedIn());
 
-    defaults.setString(AuthService::emailKey, ada);
+    defaults.setString(SettingsKeys::authEmail, ada);
     env.notifications.post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
     EXPECT_EQ(page->view(), View::SignedIn);
     EXPECT_EQ(page->knownEmail(), ada);

@@ -1,4 +1,5 @@
 #include "app/Composition.h"
+#include "platform/SettingsKeys.h"
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
@@ -98,9 +99,9 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     {
         SqliteUserDefaults before(Paths::defaultsFile());
         before.setBool(RootModel::onboardingKey, true);
-        before.setString(AuthService::emailKey, ada);
-        before.setString(AuthService::userIdKey, userId);
-        before.setString(AuthService::nameKey, u"Ada"_s);
+        before.setString(SettingsKeys::authEmail, ada);
+        before.setString(SettingsKeys::authUserId, userId);
+        before.setString(SettingsKeys::authName, u"Ada"_s);
     }
     ModifierKeyFilter heldKeys;
     Composition::Inputs inputs;
@@ -141,7 +142,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     QTest::keyClick(window, Qt::Key_Return);
     QTest::keyClick(window, Qt::Key_Return); // a second Return while it is sent
     ASSERT_TRUE(processEventsUntil([&] {
-        return app.defaults().string(AuthService::nameKey) == u"Ada Lovelace"_s;
+        return app.defaults().string(SettingsKeys::authName) == u"Ada Lovelace"_s;
     }));
     EXPECT_EQ(backend.requests("PUT", "/auth/me").size(), 1);
     EXPECT_EQ(shown(window, u"identityName"_s)->property("text").toString(), u"Ada Lovelace");
@@ -225,7 +226,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     }
     ASSERT_EQ(app.root().root(), RootModel::Root::SignInGate);
     EXPECT_TRUE(app.store().tasks().isEmpty());
-    EXPECT_FALSE(app.defaults().contains(AuthService::emailKey));
+    EXPECT_FALSE(app.defaults().contains(SettingsKeys::authEmail));
     SqliteUserDefaults reader(Paths::defaultsFile());
     qsizetype rows = 0;
     reader.readRows(SyncOutbox::collectionForUser(userId), [&](const QString&, QByteArrayView) { ++rows; });

@@ -8,6 +8,7 @@
 #include "app/WindowFront.h"
 #include "app/WindowPlacement.h"
 #include "backend/AuthService.h"
+#include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
@@ -97,7 +98,7 @@ struct RunningApp
         {
             SqliteUserDefaults before(Paths::defaultsFile());
             before.setBool(RootModel::onboardingKey, start.onboardingDone);
-            before.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
+            before.setString(SettingsKeys::authEmail, QStringLiteral("ada.lovelace@example.com"));
         }
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {

@@ -7,6 +7,7 @@
 #include "backend/AuthService.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "reports/ReportPresentation.h"
 #include "reports/ReportComputation.h"
@@ -92,7 +93,7 @@ struct Profile
         store.save(AppStore::tasksKey, tasks);
         store.save(AppStore::entriesKey, entries);
         defaults.setBool(RootModel::onboardingKey, true);
-        defaults.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
+        defaults.setString(SettingsKeys::authEmail, QStringLiteral("ada.lovelace@example.com"));
     }
 
     ReportData report(const QString& from, const QString& to, ReportRange range,

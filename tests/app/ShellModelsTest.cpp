@@ -1,6 +1,7 @@
 #include "app/HomeModels.h"
 #include "app/SidebarModel.h"
 #include "backend/AuthService.h"
+#include "platform/SettingsKeys.h"
 #include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(ShellModels, SidebarFollowsTheOutboxAndTheSession)
 {
-    defaults->setString(AuthService::emailKey, u"ada.lovelace@example.com"_s);
+    defaults->setString(SettingsKeys::authEmail, u"ada.lovelace@example.com"_s);
     SidebarModel sidebar({defaults.get(), &tokens, outbox.get(), &notifications});
     EXPECT_EQ(sidebar.initials(), u"AL"); // the stored e-mail until it first shows
     EXPECT_TRUE(sidebar.synced());

@@ -7,6 +7,7 @@
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/SyncOutbox.h"
@@ -58,7 +59,7 @@ void AccountPageModel::refreshEmail()
 
 QString AccountPageModel::storedName() const
 {
-    return m_services ? m_services->defaults().string(AuthService::nameKey).value_or(QString()) : QString();
+    return m_services ? m_services->defaults().string(SettingsKeys::authName).value_or(QString()) : QString();
 }
 
 // ---- the name ----
@@ -109,7 +110,7 @@ QCoro::Task<> AccountPageModel::runSaveName(QString token, QString name)
     m_nameSaving = false;
     if (saved) {
         m_nameError.reset();
-        services->defaults().setString(AuthService::nameKey, name);
+        services->defaults().setString(SettingsKeys::authName, name);
         m_displayName = name;
         services->notifications().post(QString::fromLatin1(NotificationCenter::ProfileChanged));
     } else {
