@@ -1,5 +1,7 @@
 #include "SyncedStoreFixture.h"
 
+#include "platform/SettingsKeys.h"
+
 #include <QFile>
 
 namespace {
@@ -82,7 +84,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
 
 TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
 {
-    defaults->setString(SyncOutbox::userIdKey, QStringLiteral("U1"));
+    defaults->setString(SettingsKeys::authUserId, QStringLiteral("U1"));
     outbox->rebindToCurrentUser();
     DictionaryManager& dict = makeDictionary();
     Store& s = openWith({running("A")}, {entry("EA", "A", stamp())}, {switchLog("S1", std::nullopt, "A")},
@@ -99,7 +101,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     s.setCurrentDate(QStringLiteral("2024-04-01"));
     s.setEndDate(QStringLiteral("2024-04-07"));
     s.setProjectFilter(ProjectFilter::unassigned());
-    defaults->remove(SyncOutbox::userIdKey); // clearing the session removes the account keys first
+    defaults->remove(SettingsKeys::authUserId); // clearing the session removes the account keys first
     recorder->takeEvents();
     const qsizetype userPending = outbox->pendingCount();
 
