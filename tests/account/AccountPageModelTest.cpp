@@ -361,8 +361,8 @@ TEST_F(AccountPage, ChoosingARoleStoresItAndUploadsWithASession)
     auto page = makeAccount();
     page->setRole(u"designer"_s);
     EXPECT_EQ(page->roleLabel(), u"Designer");
-    EXPECT_EQ(defaults.string(ProfileUpload::roleKey), u"designer"_s);
-    EXPECT_EQ(defaults.boolean(ProfileUpload::pendingKey), true);
+    EXPECT_EQ(defaults.string(SettingsKeys::profileRole), u"designer"_s);
+    EXPECT_EQ(defaults.boolean(SettingsKeys::profilePendingSync), true);
     EXPECT_EQ(env.backend.requestCount(), 0);
     signIn();
     page->setRole(u"designer"_s);

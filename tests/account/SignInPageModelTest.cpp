@@ -135,8 +135,8 @@ TEST_F(SignInPage, AWrongCodeKeepsTheCodeAndBackKeepsTheAddress)
 
 TEST_F(SignInPage, AVerifiedCodeShowsTheAccountAtOnceAndEmptiesTheFieldsAfterPullUploadAndPause)
 {
-    defaults.setString(ProfileUpload::roleKey, u"engineer"_s);
-    defaults.setBool(ProfileUpload::pendingKey, true);
+    defaults.setString(SettingsKeys::profileRole, u"engineer"_s);
+    defaults.setBool(SettingsKeys::profilePendingSync, true);
     env.backend.script("GET", u"/sync/pull"_s, {Reply::stall(200, R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})")});
     env.backend.script("POST", u"/profile"_s, {Reply::stall(200)});
     auto page = makePage();
@@ -178,8 +178,8 @@ TEST_F(SignInPage, AVerifiedCodeShowsTheAccountAtOnceAndEmptiesTheFieldsAfterPul
 
 TEST_F(SignInPage, WhatFollowsASignInGoesOnWhenThePageGoesAway)
 {
-    defaults.setString(ProfileUpload::roleKey, u"engineer"_s);
-    defaults.setBool(ProfileUpload::pendingKey, true);
+    defaults.setString(SettingsKeys::profileRole, u"engineer"_s);
+    defaults.setBool(SettingsKeys::profilePendingSync, true);
     env.backend.script("POST", u"/profile"_s, {Reply::empty(204)});
     auto page = makePage();
     page->setEmail(ada);
@@ -190,7 +190,7 @@ TEST_F(SignInPage, WhatFollowsASignInGoesOnWhenThePageGoesAway)
     page.reset(); // the gate gives way to the main window
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo("POST", "/profile") == 1; }));
     EXPECT_EQ(requestsTo("GET", "/sync/pull"), 1);
-    EXPECT_TRUE(processEventsUntil([&] { return !defaults.boolean(ProfileUpload::pendingKey).value_or(true); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !defaults.boolean(SettingsKeys::profilePendingSync).value_or(true); }));
 }
 
 TEST_F(SignInPage, ASignOutDuringThePauseAfterASignInKeepsWhatIsTypedNext)

@@ -27,7 +27,7 @@ void AccountPageModel::setServices(SignInServices* services)
     if (m_services) {
         // Read once, when the page is made.
         m_displayName = storedName();
-        m_roleSlug = m_services->defaults().string(ProfileUpload::roleKey).value_or(QString());
+        m_roleSlug = m_services->defaults().string(SettingsKeys::profileRole).value_or(QString());
         m_connections << connect(&m_services->notifications(), &NotificationCenter::posted, this,
                                  [this](const QString& name) {
                                      if (name == QLatin1String(NotificationCenter::AuthStateChanged))
@@ -142,8 +142,8 @@ void AccountPageModel::setRole(const QString& slug)
     Q_EMIT roleChanged();
     {
         UserDefaults::Group group(m_services->defaults());
-        m_services->defaults().setString(ProfileUpload::roleKey, slug);
-        m_services->defaults().setBool(ProfileUpload::pendingKey, true);
+        m_services->defaults().setString(SettingsKeys::profileRole, slug);
+        m_services->defaults().setBool(SettingsKeys::profilePendingSync, true);
     }
     // Without a session the pending flag keeps it for the next upload.
     if (const auto token = m_services->tokens().currentAuthToken()) {
