@@ -1392,7 +1392,7 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     EXPECT_EQ(app.app->dictionary().entries()[0].term, u"Marvet");
     {
         SqliteUserDefaults reader(file());
-        const auto stored = QJsonDocument::fromJson(reader.data(DictionaryManager::storageKey).value_or(QByteArray()));
+        const auto stored = QJsonDocument::fromJson(reader.data(SettingsKeys::dictionaries).value_or(QByteArray()));
         EXPECT_EQ(stored.object().value(u"entries").toArray().at(0).toObject().value(u"term").toString(), u"Marvet");
     }
     EXPECT_TRUE(ops().contains(u"POST /dictionaries"));
