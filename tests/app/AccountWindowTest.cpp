@@ -187,7 +187,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     QCoreApplication::sendEvent(window, &alt);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"pickerSave"_s) && shown(window, u"pickerSave"_s)->isEnabled(); }));
     click(window, shown(window, u"pickerSave"_s));
-    EXPECT_EQ(app.defaults().integer(PushToTalkHotkey::settingsKey), 0xC0000);
+    EXPECT_EQ(app.defaults().integer(SettingsKeys::hotkeyModifiers), 0xC0000);
     EXPECT_FALSE(app.voice().hotkeySuspended());
     QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier, 64, 0, 0);
     QKeyEvent controlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, 37, 0, 0);

@@ -1,6 +1,7 @@
 #include "VoiceSettingsModel.h"
 
 #include "platform/PermissionService.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "ui/onboarding/PermissionRows.h"
@@ -24,7 +25,7 @@ VoiceSettingsModel::VoiceSettingsModel(const Dependencies& deps, QObject* parent
     , m_steps(std::size(rowNeeds))
 {
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == VoiceManager::enabledKey || key == VoiceManager::pauseMediaKey || key == PushToTalkHotkey::settingsKey)
+        if (key == VoiceManager::enabledKey || key == VoiceManager::pauseMediaKey || key == SettingsKeys::hotkeyModifiers)
             Q_EMIT changed();
     });
     if (m_deps.systemEvents)
