@@ -112,7 +112,7 @@ TEST_F(SettingsModels, TheVoiceSettingsFollowTheKeysAndTheDesktop)
     form.setVoiceEnabled(false);
     EXPECT_EQ(voice.phase(), VoiceManager::Phase::Idle);
     EXPECT_FALSE(voice.enabled());
-    EXPECT_EQ(defaults->boolean(VoiceManager::enabledKey), false);
+    EXPECT_EQ(defaults->boolean(SettingsKeys::voiceEnabled), false);
     release();
 
     defaults->setInteger(SettingsKeys::hotkeyModifiers, 0xC0000); // saved on the settings page
