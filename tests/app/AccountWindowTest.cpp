@@ -98,7 +98,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     const QString userId = backend.userIdOf(ada);
     {
         SqliteUserDefaults before(Paths::defaultsFile());
-        before.setBool(RootModel::onboardingKey, true);
+        before.setBool(SettingsKeys::onboardingCompleted, true);
         before.setString(SettingsKeys::authEmail, ada);
         before.setString(SettingsKeys::authUserId, userId);
         before.setString(SettingsKeys::authName, u"Ada"_s);

@@ -97,7 +97,7 @@ struct RunningApp
     {
         {
             SqliteUserDefaults before(Paths::defaultsFile());
-            before.setBool(RootModel::onboardingKey, start.onboardingDone);
+            before.setBool(SettingsKeys::onboardingCompleted, start.onboardingDone);
             before.setString(SettingsKeys::authEmail, QStringLiteral("ada.lovelace@example.com"));
         }
         Composition::Inputs inputs;

@@ -92,7 +92,7 @@ struct Profile
         store.save(AppStore::tagsKey, tags);
         store.save(AppStore::tasksKey, tasks);
         store.save(AppStore::entriesKey, entries);
-        defaults.setBool(RootModel::onboardingKey, true);
+        defaults.setBool(SettingsKeys::onboardingCompleted, true);
         defaults.setString(SettingsKeys::authEmail, QStringLiteral("ada.lovelace@example.com"));
     }
 
