@@ -86,8 +86,8 @@ TEST_F(SettingsModels, TheSettingsPageBindsToItsKeys)
     QSignalSpy changed(&settings, &SettingsModel::menuBarEnabledChanged);
     EXPECT_TRUE(settings.menuBarEnabled()); // nothing stored
     settings.setMenuBarEnabled(false);
-    EXPECT_EQ(defaults->boolean(SettingsModel::menuBarKey), false);
-    defaults->setBool(SettingsModel::menuBarKey, true); // written elsewhere
+    EXPECT_EQ(defaults->boolean(SettingsKeys::menuBarEnabled), false);
+    defaults->setBool(SettingsKeys::menuBarEnabled, true); // written elsewhere
     EXPECT_TRUE(settings.menuBarEnabled());
     EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(SettingsModel::shortcutRows().size(), 5);

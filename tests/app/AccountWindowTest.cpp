@@ -171,13 +171,13 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     snap(window, u"settings-light"_s);
     const QColor lightCanvas = window->color();
     QMetaObject::invokeMethod(shown(window, u"themeControl"_s), "chosen", Q_ARG(QVariant, u"dark"_s));
-    EXPECT_EQ(app.defaults().string(ThemeManager::modeKey), u"dark"_s);
+    EXPECT_EQ(app.defaults().string(SettingsKeys::themeMode), u"dark"_s);
     EXPECT_NE(window->color(), lightCanvas) << "the window turns dark at once";
 
     click(window, shown(window, u"menuBarSwitch"_s));
-    EXPECT_EQ(app.defaults().boolean(SettingsModel::menuBarKey), false);
+    EXPECT_EQ(app.defaults().boolean(SettingsKeys::menuBarEnabled), false);
     click(window, shown(window, u"menuBarSwitch"_s));
-    EXPECT_EQ(app.defaults().boolean(SettingsModel::menuBarKey), true);
+    EXPECT_EQ(app.defaults().boolean(SettingsKeys::menuBarEnabled), true);
 
     click(window, shown(window, u"pickerChange"_s));
     EXPECT_TRUE(app.voice().hotkeySuspended());
