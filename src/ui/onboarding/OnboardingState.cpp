@@ -209,7 +209,7 @@ void OnboardingState::complete()
         m_deps.defaults->setString(SettingsKeys::profileSource, m_source);
         const bool anyAnswer = !m_role.isEmpty() || !m_useCase.isEmpty() || !m_source.isEmpty();
         m_deps.defaults->setBool(SettingsKeys::profilePendingSync, anyAnswer);
-        m_deps.defaults->setBool(completedKey, true);
+        m_deps.defaults->setBool(SettingsKeys::onboardingCompleted, true);
     }
     m_done = true;
     Q_EMIT doneChanged();
