@@ -6,6 +6,7 @@
 #include "app/RootModel.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "net/TokenStore.h"
 #include "store/AppStore.h"
@@ -93,7 +94,7 @@ void BM_OpenPage(benchmark::State& state, const char* section)
     Paths::setAppDataDirForTesting(dir.path());
     History history = makeHistory(400, 100'000, 730);
     writePendroProfile(dir.path(), history);
-    SqliteUserDefaults(Paths::defaultsFile()).setBool(RootModel::onboardingKey, true);
+    SqliteUserDefaults(Paths::defaultsFile()).setBool(SettingsKeys::onboardingCompleted, true);
 
     SystemClock clock;
     Composition::Inputs inputs;

@@ -9,6 +9,7 @@
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "support/EventLoop.h"
@@ -135,7 +136,7 @@ struct RunningApp
         QuickRenderer::applyForThisMachine(); // the renderer (and painting threads) the app would pick
         Paths::setAppDataDirForTesting(dir.path());
         writePendroProfile(dir.path(), makeHistory(5000, 100000, 365));
-        SqliteUserDefaults(Paths::defaultsFile()).setBool(RootModel::onboardingKey, true);
+        SqliteUserDefaults(Paths::defaultsFile()).setBool(SettingsKeys::onboardingCompleted, true);
         launch(); // the records move into rows once
         app.reset();
         launch();

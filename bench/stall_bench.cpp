@@ -3,6 +3,7 @@
 // (the first pull and its merge), a card's activity log, a day last year, a range
 // of a year, deleting a task, and taking back a creation the server refused. Each
 // flow starts from a freshly opened profile (only the last days in memory).
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
@@ -138,7 +139,7 @@ struct Session
         if (signedIn) {
             BackendTestEnv& env = backend();
             env.clock.setNow(QDateTime::currentDateTimeUtc());
-            defaults->setString(SyncOutbox::userIdKey, env.backend.userIdOf(QStringLiteral("ada@example.com")));
+            defaults->setString(SettingsKeys::authUserId, env.backend.userIdOf(QStringLiteral("ada@example.com")));
             suppression = std::make_unique<SuppressionWindow>(env.clock);
             SyncOutbox::Dependencies od;
             od.defaults = defaults.get();

@@ -5,6 +5,7 @@
 #include "app/RootModel.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "support/EventLoop.h"
@@ -28,7 +29,7 @@ void BM_ReleaseToApplied(benchmark::State& state)
     QTemporaryDir dir;
     Paths::setAppDataDirForTesting(dir.path());
     writePendroProfile(dir.path(), makeHistory(11, 10'000));
-    SqliteUserDefaults(Paths::defaultsFile()).setBool(RootModel::onboardingKey, true);
+    SqliteUserDefaults(Paths::defaultsFile()).setBool(SettingsKeys::onboardingCompleted, true);
 
     SystemClock clock;
     FakeDesktop* desktop = nullptr;

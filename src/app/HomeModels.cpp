@@ -3,10 +3,12 @@
 #include "HomeTexts.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "ui/design/MenuItems.h"
+#include "voice/PushToTalkHotkey.h"
 
 GreetingModel::GreetingModel(Clock* clock, UserDefaults* defaults, NotificationCenter* notifications,
                              SystemEvents* systemEvents, QObject* parent)
@@ -27,7 +29,7 @@ GreetingModel::GreetingModel(Clock* clock, UserDefaults* defaults, NotificationC
 QString GreetingModel::greetingNow() const
 {
     const QDateTime now = m_clock ? m_clock->now().toTimeZone(m_clock->timeZone()) : QDateTime::currentDateTime();
-    return greetingText(now.time().hour(), m_defaults ? m_defaults->string(nameKey) : std::nullopt);
+    return greetingText(now.time().hour(), m_defaults ? m_defaults->string(SettingsKeys::authName) : std::nullopt);
 }
 
 void GreetingModel::refreshGreeting()
@@ -133,7 +135,7 @@ InputBarModel::InputBarModel(AppStore* store, UserDefaults* defaults, Notificati
     }
     if (defaults) {
         connect(defaults, &UserDefaults::changed, this, [this](const QString& key) {
-            if (key == hotkeyKey)
+            if (key == SettingsKeys::hotkeyModifiers)
                 Q_EMIT hotkeyChanged();
         });
     }
@@ -152,7 +154,8 @@ bool InputBarModel::submit(const QString& text)
 
 QStringList InputBarModel::hotkeyKeys() const
 {
-    return PushToTalkHotkey::fromStored(m_defaults ? m_defaults->integer(hotkeyKey) : std::nullopt).glyphs();
+    const auto stored = m_defaults ? m_defaults->integer(SettingsKeys::hotkeyModifiers) : std::nullopt;
+    return PushToTalkHotkey::fromStored(stored).glyphs();
 }
 
 QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText,

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
-
-#include "voice/PushToTalkHotkey.h"
 
 class AppStore;
 class Clock;
@@ -23,8 +20,6 @@ class GreetingModel : public QObject
     QML_UNCREATABLE("made by the app")
     Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
 public:
-    static inline const QString& nameKey = SettingsKeys::authName;
-
     GreetingModel(Clock* clock, UserDefaults* defaults, NotificationCenter* notifications, SystemEvents* systemEvents,
                   QObject* parent = nullptr);
 
@@ -95,8 +90,6 @@ class InputBarModel : public QObject
     QML_UNCREATABLE("made by the app")
     Q_PROPERTY(QStringList hotkeyKeys READ hotkeyKeys NOTIFY hotkeyChanged)
 public:
-    static inline const QString& hotkeyKey = PushToTalkHotkey::settingsKey;
-
     InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
                   QObject* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "MenuBarModel.h"
 #include "Updater.h"
 #include "platform/Clock.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/TimeTick.h"
@@ -51,7 +52,7 @@ QString iconName(const QString& symbol)
 
 bool storedEnabled(const UserDefaults& defaults)
 {
-    const auto stored = defaults.value(MenuBarController::enabledKey);
+    const auto stored = defaults.value(SettingsKeys::menuBarEnabled);
     return !stored || stored->kind != UserDefaults::Kind::Bool || stored->bytes == "1";
 }
 
@@ -68,7 +69,7 @@ void MenuBarController::install()
     connect(store, &AppStore::activeTaskChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
     connect(m_deps.tick, &TimeTick::nowChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key != enabledKey)
+        if (key != SettingsKeys::menuBarEnabled)
             return;
         m_enabled = storedEnabled(*m_deps.defaults);
         applyEnabled();

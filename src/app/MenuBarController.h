@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/SettingsKeys.h"
 
 #include "platform/desktop/TrayItem.h"
 
@@ -40,7 +39,6 @@ public:
         std::function<void()> quit;
     };
 
-    static inline const QString& enabledKey = SettingsKeys::menuBarEnabled;
     // The two icons, by their names in the app's symbol set.
     static inline const QString runningSymbol = QStringLiteral("record.circle.fill");
     static inline const QString idleSymbol = QStringLiteral("hourglass");

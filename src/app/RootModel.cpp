@@ -2,12 +2,13 @@
 
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 RootModel::RootModel(Dependencies deps, ShellServices& services, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)), m_services(services)
 {
-    m_onboardingDone = m_deps.defaults && m_deps.defaults->boolean(onboardingKey).value_or(false);
+    m_onboardingDone = m_deps.defaults && m_deps.defaults->boolean(SettingsKeys::onboardingCompleted).value_or(false);
     m_hasAuthToken = hasStoredToken();
     if (m_deps.notifications) {
         connect(m_deps.notifications, &NotificationCenter::posted, this,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include "ContentViewModel.h"
 #include "ShellServices.h"
 
@@ -34,8 +33,6 @@ public:
         SignInGate,
     };
     Q_ENUM(Root)
-
-    static inline const QString& onboardingKey = SettingsKeys::onboardingCompleted;
 
     struct Dependencies
     {

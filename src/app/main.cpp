@@ -108,9 +108,9 @@ int main(int argc, char* argv[])
         return 1;
     bringWindowsForwardOnRequest(singleInstance, pendro.engine());
 
-    const QString& waylandNoticeKey = SettingsKeys::waylandHotkeyNoticeShown;
-    if (X11HotkeySource::waylandSession() && !pendro.defaults().boolean(waylandNoticeKey).value_or(false)) {
-        pendro.defaults().setBool(waylandNoticeKey, true);
+    if (X11HotkeySource::waylandSession()
+        && !pendro.defaults().boolean(SettingsKeys::waylandHotkeyNoticeShown).value_or(false)) {
+        pendro.defaults().setBool(SettingsKeys::waylandHotkeyNoticeShown, true);
         pendro.notices().post(noticeTitle, QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 "
                                                           "session. Under Wayland it works while a Pendro window has "
                                                           "the focus."));

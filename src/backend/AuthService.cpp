@@ -4,6 +4,7 @@
 #include "net/BackendContext.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
@@ -174,9 +175,9 @@ AuthService::verifyCode(QString email, QString code)
 
     {
         UserDefaults::Group group(*m_deps.defaults);
-        m_deps.defaults->setString(userIdKey, session.userId);
-        m_deps.defaults->setString(emailKey, session.email);
-        m_deps.defaults->setString(nameKey, session.name);
+        m_deps.defaults->setString(SettingsKeys::authUserId, session.userId);
+        m_deps.defaults->setString(SettingsKeys::authEmail, session.email);
+        m_deps.defaults->setString(SettingsKeys::authName, session.name);
     }
     m_cleared = false;
     if (m_deps.hooks.rebindOutbox)
@@ -261,7 +262,8 @@ bool AuthService::hasSession() const
     if (m_deps.backend->tokens->currentAuthToken())
         return true;
     const UserDefaults& d = *m_deps.defaults;
-    return d.contains(userIdKey) || d.contains(emailKey) || d.contains(nameKey);
+    return d.contains(SettingsKeys::authUserId) || d.contains(SettingsKeys::authEmail)
+        || d.contains(SettingsKeys::authName);
 }
 
 bool AuthService::hasBackend() const
@@ -278,9 +280,9 @@ void AuthService::clearSession()
     ctx.tokens->keychainDelete(TokenStore::tokenAccount);
     {
         UserDefaults::Group group(*m_deps.defaults);
-        m_deps.defaults->remove(userIdKey);
-        m_deps.defaults->remove(emailKey);
-        m_deps.defaults->remove(nameKey);
+        m_deps.defaults->remove(SettingsKeys::authUserId);
+        m_deps.defaults->remove(SettingsKeys::authEmail);
+        m_deps.defaults->remove(SettingsKeys::authName);
     }
     if (m_deps.hooks.resetTelemetry)
         m_deps.hooks.resetTelemetry();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include "net/Expected.h"
 #include "net/HttpRequest.h"
 
@@ -21,10 +20,6 @@ class AuthService : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString& userIdKey = SettingsKeys::authUserId;
-    static inline const QString& emailKey = SettingsKeys::authEmail;
-    static inline const QString& nameKey = SettingsKeys::authName;
-
     // What signing in and out must also do to parts built elsewhere; the
     // composition root wires them. An unset hook is skipped.
     struct SessionHooks

@@ -2,6 +2,7 @@
 
 #include "net/BackendContext.h"
 #include "net/HttpRequest.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
@@ -14,9 +15,9 @@
 namespace {
 
 const std::array<std::pair<const QString*, QString>, 3> payloadKeys{{
-    {&ProfileUpload::roleKey, QStringLiteral("role")},
-    {&ProfileUpload::useCaseKey, QStringLiteral("useCase")},
-    {&ProfileUpload::sourceKey, QStringLiteral("source")},
+    {&SettingsKeys::profileRole, QStringLiteral("role")},
+    {&SettingsKeys::profileUseCase, QStringLiteral("useCase")},
+    {&SettingsKeys::profileSource, QStringLiteral("source")},
 }};
 
 } // namespace
@@ -40,7 +41,7 @@ ProfileUpload::Body ProfileUpload::storedAnswers(const UserDefaults& defaults)
 
 std::optional<ProfileUpload::Body> ProfileUpload::payload(const UserDefaults& defaults)
 {
-    if (!defaults.boolean(pendingKey).value_or(false))
+    if (!defaults.boolean(SettingsKeys::profilePendingSync).value_or(false))
         return std::nullopt;
     Body body = storedAnswers(defaults);
     if (body.isEmpty())
@@ -100,5 +101,5 @@ QCoro::Task<> ProfileUpload::attempt(QString token)
         co_return;
     // Answers changed while the request was out have not been sent: they stay pending.
     if (storedAnswers(*m_deps.defaults) == *body)
-        m_deps.defaults->setBool(pendingKey, false);
+        m_deps.defaults->setBool(SettingsKeys::profilePendingSync, false);
 }

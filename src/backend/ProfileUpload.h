@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -19,11 +18,6 @@ class ProfileUpload : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString& roleKey = SettingsKeys::profileRole;
-    static inline const QString& useCaseKey = SettingsKeys::profileUseCase;
-    static inline const QString& sourceKey = SettingsKeys::profileSource;
-    static inline const QString& pendingKey = SettingsKeys::profilePendingSync;
-
     using Body = QMap<QString, QString>; // body key ("role", "useCase", "source") → answer
 
     struct Dependencies

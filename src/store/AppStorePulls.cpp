@@ -10,6 +10,7 @@
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
 #include "net/TokenStore.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
@@ -32,7 +33,7 @@ std::optional<QString> AppStore::sessionToken() const
 
 std::optional<QString> AppStore::storedUserId() const
 {
-    return m_deps.defaults->string(SyncOutbox::userIdKey);
+    return m_deps.defaults->string(SettingsKeys::authUserId);
 }
 
 QSet<QString> AppStore::pendingEntityIds() const

@@ -1,5 +1,6 @@
 #include "store/DictionaryManager.h"
 
+#include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
@@ -169,18 +170,19 @@ void DictionaryManager::setActiveTagId(const std::optional<QString>& tagId)
 // value is kept aside before the next save replaces it.
 void DictionaryManager::load()
 {
-    const auto value = m_deps.defaults->value(storageKey);
+    const auto value = m_deps.defaults->value(SettingsKeys::dictionaries);
     if (!value)
         return;
     m_unreadable = true;
     if (value->kind != UserDefaults::Kind::Data) {
-        qCWarning(lcStoredCollection) << storageKey << "holds a value that is not data; the dictionary starts empty";
+        qCWarning(lcStoredCollection) << SettingsKeys::dictionaries
+                                      << "holds a value that is not data; the dictionary starts empty";
         return;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(value->bytes);
     const QJsonValue entries = doc.object().value(QStringLiteral("entries"));
     if (!entries.isArray()) {
-        qCWarning(lcStoredCollection) << storageKey << "is not a readable dictionary; it starts empty";
+        qCWarning(lcStoredCollection) << SettingsKeys::dictionaries << "is not a readable dictionary; it starts empty";
         return;
     }
     QList<DictEntry> decoded;
@@ -194,7 +196,7 @@ void DictionaryManager::load()
     const QJsonValue active = doc.object().value(QStringLiteral("activeTagId"));
     m_unreadable = skipped > 0 || !(active.isUndefined() || active.isNull() || active.isString());
     if (m_unreadable)
-        qCWarning(lcStoredCollection) << storageKey << ": skipped" << skipped << "unreadable of"
+        qCWarning(lcStoredCollection) << SettingsKeys::dictionaries << ": skipped" << skipped << "unreadable of"
                                       << entries.toArray().size() << "terms";
     setEntries(std::move(decoded));
     setActiveTagId(active.isString() ? std::optional(active.toString()) : std::nullopt);
@@ -206,10 +208,10 @@ bool DictionaryManager::keepUnreadableAside()
 {
     if (!m_unreadable)
         return true;
-    const auto current = m_deps.defaults->value(storageKey);
+    const auto current = m_deps.defaults->value(SettingsKeys::dictionaries);
     if (current && m_lastWritten && current->kind == UserDefaults::Kind::Data && current->bytes == *m_lastWritten)
         return true;
-    return keepUnreadable(*m_deps.defaults, storageKey);
+    return keepUnreadable(*m_deps.defaults, SettingsKeys::dictionaries);
 }
 
 void DictionaryManager::save()
@@ -225,7 +227,7 @@ void DictionaryManager::save()
     if (m_activeTagId)
         storage.insert(QStringLiteral("activeTagId"), *m_activeTagId);
     const QByteArray bytes = QJsonDocument(storage).toJson(QJsonDocument::Compact);
-    if (m_deps.defaults->setData(storageKey, bytes))
+    if (m_deps.defaults->setData(SettingsKeys::dictionaries, bytes))
         m_lastWritten = bytes;
 }
 
@@ -361,7 +363,7 @@ void DictionaryManager::clearAll()
     setActiveTagId(std::nullopt);
     if (!keepUnreadableAside())
         return; // leave the unreadable value where it is rather than lose it
-    m_deps.defaults->remove(storageKey);
+    m_deps.defaults->remove(SettingsKeys::dictionaries);
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -44,8 +43,6 @@ public:
         SyncOutbox* outbox = nullptr;
         SuppressionWindow* suppression = nullptr;
     };
-
-    static inline const QString& storageKey = SettingsKeys::dictionaries;
 
     explicit DictionaryManager(const Dependencies& deps, QObject* parent = nullptr);
 

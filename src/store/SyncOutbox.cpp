@@ -1,6 +1,7 @@
 #include "store/SyncOutbox.h"
 
 #include "platform/Clock.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
@@ -38,7 +39,7 @@ SyncOutbox::~SyncOutbox()
 
 QString SyncOutbox::storedUserId() const
 {
-    return m_deps.defaults->string(userIdKey).value_or(QString());
+    return m_deps.defaults->string(SettingsKeys::authUserId).value_or(QString());
 }
 
 QSet<QString> SyncOutbox::pendingEntityIds() const

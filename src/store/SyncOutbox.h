@@ -1,7 +1,6 @@
 #pragma once
 
 #include "net/Cancellation.h"
-#include "platform/SettingsKeys.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -80,7 +79,6 @@ public:
         std::function<std::optional<QString>()> readToken;
     };
 
-    static inline const QString& userIdKey = SettingsKeys::authUserId;
     static inline const QString offlineReason = QStringLiteral("Offline, will retry");
     static inline const QString serverErrorReason = QStringLiteral("Server error, retrying");
     static inline const QString rejectedMessage = QStringLiteral("The server rejected a change; it was undone locally.");

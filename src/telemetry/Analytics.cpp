@@ -1,6 +1,7 @@
 #include "telemetry/Analytics.h"
 
 #include "net/BackendContext.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "telemetry/AnalyticsWorker.h"
 #include "telemetry/QueueHandOff.h"
@@ -123,11 +124,11 @@ Analytics::Analytics(const Dependencies& deps, QObject* parent)
       m_appVersion(nonEmpty(deps.appVersion.isEmpty() ? QCoreApplication::applicationVersion() : deps.appVersion))
 {
     if (deps.defaults)
-        m_anonId = deps.defaults->string(anonIdKey).value_or(QString());
+        m_anonId = deps.defaults->string(SettingsKeys::analyticsAnonId).value_or(QString());
     if (m_anonId.isEmpty()) {
         m_anonId = TelemetryText::newId();
         if (deps.defaults)
-            deps.defaults->setString(anonIdKey, m_anonId);
+            deps.defaults->setString(SettingsKeys::analyticsAnonId, m_anonId);
     }
 
     std::optional<AnalyticsWorker::Upload> upload;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -24,7 +23,6 @@ class Analytics : public QObject
     Q_OBJECT
 public:
     static inline const QString bufferFileName = QStringLiteral("product-analytics-buffer.json");
-    static inline const QString& anonIdKey = SettingsKeys::analyticsAnonId;
     static constexpr int flushThreshold = 10; // buffered entries from which each new one starts an upload
     static constexpr int bufferCap = 1000;
     static constexpr int batchSize = 20;

@@ -1,5 +1,6 @@
 #include "voice/PushToTalkHotkey.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 #include <array>
@@ -33,7 +34,7 @@ PushToTalkHotkey PushToTalkHotkey::fromStored(std::optional<qint64> stored)
 
 PushToTalkHotkey PushToTalkHotkey::current(const UserDefaults& defaults)
 {
-    return fromStored(defaults.integer(settingsKey));
+    return fromStored(defaults.integer(SettingsKeys::hotkeyModifiers));
 }
 
 QStringList PushToTalkHotkey::glyphs() const

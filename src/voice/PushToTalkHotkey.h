@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include "platform/HotkeySource.h"
 
 #include <QStringList>
@@ -12,7 +11,6 @@ class UserDefaults;
 // The modifier combination held while speaking, in the stored bit layout.
 struct PushToTalkHotkey
 {
-    static inline const QString& settingsKey = SettingsKeys::hotkeyModifiers;
     static constexpr quint32 defaultBits = HotkeySource::Control | HotkeySource::Alt | HotkeySource::Shift;
 
     quint32 modifiers = defaultBits;

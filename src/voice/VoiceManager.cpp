@@ -3,6 +3,7 @@
 #include "net/BackendContext.h"
 #include "net/TokenStore.h"
 #include "platform/MediaPlayers.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
@@ -62,7 +63,7 @@ VoiceManager::VoiceManager(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps))
 {
     if (m_deps.defaults)
-        m_enabled = m_deps.defaults->boolean(enabledKey).value_or(true);
+        m_enabled = m_deps.defaults->boolean(SettingsKeys::voiceEnabled).value_or(true);
 }
 
 VoiceManager::~VoiceManager()
@@ -123,7 +124,7 @@ void VoiceManager::setEnabled(bool on)
 {
     m_enabled = on;
     if (m_deps.defaults)
-        m_deps.defaults->setBool(enabledKey, on);
+        m_deps.defaults->setBool(SettingsKeys::voiceEnabled, on);
     Q_EMIT enabledChanged();
     if (!on && (m_phase == Phase::Listening || m_phase == Phase::Transcribing))
         cancelListening();
@@ -378,7 +379,7 @@ void VoiceManager::startListening()
     m_captureTap = std::make_shared<CaptureTap>();
     installTap();
 
-    if (m_deps.defaults && m_deps.defaults->boolean(pauseMediaKey).value_or(false) && m_deps.media)
+    if (m_deps.defaults && m_deps.defaults->boolean(SettingsKeys::voicePauseMedia).value_or(false) && m_deps.media)
         m_didPauseMedia = m_deps.media->pausePlaying();
     else
         m_didPauseMedia = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include "platform/AudioInput.h"
 #include "platform/CaptureWriter.h"
 #include "platform/Clock.h"
@@ -70,9 +69,6 @@ public:
         // Background work (parses, the sweep of recordings); Qt's global pool when absent.
         QThreadPool* workers = nullptr;
     };
-
-    static inline const QString& enabledKey = SettingsKeys::voiceEnabled;
-    static inline const QString& pauseMediaKey = SettingsKeys::voicePauseMedia;
 
     static constexpr std::chrono::milliseconds errorVisibleFor{4000};
     static constexpr std::chrono::milliseconds listenCap{60000};

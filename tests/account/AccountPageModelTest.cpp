@@ -1,5 +1,6 @@
 #include "SignInFixture.h"
 
+#include "platform/SettingsKeys.h"
 #include "support/PushBodies.h"
 
 #include "ui/account/AccountInitials.h"
@@ -72,7 +73,7 @@ TEST(AccountInitials, FromTheNameElseFromTheAddress)
 
 TEST_F(AccountPage, ShowsTheSignedInAccountAndTheSignInPageOtherwise)
 {
-    defaults.setString(AuthService::emailKey, ada); // an e-mail without its token
+    defaults.setString(SettingsKeys::authEmail, ada); // an e-mail without its token
     auto page = makeAccount();
     EXPECT_FALSE(page->signedIn());
     signIn();
@@ -85,7 +86,7 @@ TEST_F(AccountPage, ShowsTheSignedInAccountAndTheSignInPageOtherwise)
 TEST_F(AccountPage, TheNameOffersSavingOnlyWhenItDiffersTrimmed)
 {
     signIn();
-    defaults.setString(AuthService::nameKey, u"First"_s);
+    defaults.setString(SettingsKeys::authName, u"First"_s);
     auto page = makeAccount();
     EXPECT_EQ(page->displayName(), u"First");
     page->setDisplayName(u"First "_s);
@@ -119,7 +120,7 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         signIn();
-        defaults.setString(AuthService::nameKey, u"First"_s);
+        defaults.setString(SettingsKeys::authName, u"First"_s);
         useBaseUrl(c.baseUrl.value_or(env.backend.baseUrl()));
         env.backend.clearRequests();
         if (c.reply)
@@ -131,7 +132,7 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
         ASSERT_TRUE(idle(*page));
         EXPECT_EQ(page->nameError(), c.message);
         EXPECT_EQ(requestsTo("PUT", "/auth/me"), c.sent ? 1 : 0);
-        EXPECT_EQ(defaults.string(AuthService::nameKey), u"First"_s);
+        EXPECT_EQ(defaults.string(SettingsKeys::authName), u"First"_s);
         EXPECT_EQ(page->displayName(), u"  Second  "); // kept for another try
         EXPECT_TRUE(env.tokens.currentAuthToken()); // no session expiry here
         EXPECT_EQ(posts(NotificationCenter::ProfileChanged), 0);
@@ -140,7 +141,7 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
 
 TEST_F(AccountPage, ANameChangeWithoutASessionOrANetworkSaysSo)
 {
-    defaults.setString(AuthService::emailKey, ada);
+    defaults.setString(SettingsKeys::authEmail, ada);
     auto page = makeAccount();
     page->setDisplayName(u"Ada"_s);
     page->saveDisplayName();
@@ -159,7 +160,7 @@ TEST_F(AccountPage, ANameChangeWithoutASessionOrANetworkSaysSo)
 TEST_F(AccountPage, A200SavesTheNameOnceAndAnnouncesIt)
 {
     signIn();
-    defaults.setString(AuthService::nameKey, u"First"_s);
+    defaults.setString(SettingsKeys::authName, u"First"_s);
     env.backend.script("PUT", u"/auth/me"_s, {Reply::json(200)});
     env.posted.clear();
     auto page = makeAccount();
@@ -173,7 +174,7 @@ TEST_F(AccountPage, A200SavesTheNameOnceAndAnnouncesIt)
     EXPECT_EQ(puts.first().header("content-type").value_or(""), "application/json");
     EXPECT_FALSE(puts.first().hasHeader("x-client"));
     EXPECT_EQ(page->nameError(), u"");
-    EXPECT_EQ(defaults.string(AuthService::nameKey), u"First Last"_s);
+    EXPECT_EQ(defaults.string(SettingsKeys::authName), u"First Last"_s);
     EXPECT_EQ(page->displayName(), u"First Last");
     EXPECT_FALSE(page->isNameChanged());
     EXPECT_EQ(posts(NotificationCenter::ProfileChanged), 1);
@@ -183,7 +184,7 @@ TEST_F(AccountPage, A200SavesTheNameOnceAndAnnouncesIt)
 TEST_F(AccountPage, ASecondReturnWhileANameIsSentStartsAnotherChange)
 {
     signIn();
-    defaults.setString(AuthService::nameKey, u"First"_s);
+    defaults.setString(SettingsKeys::authName, u"First"_s);
     env.backend.script("PUT", u"/auth/me"_s, {Reply::stall(200), Reply::stall(200)});
     env.posted.clear();
     auto page = makeAccount();
@@ -198,7 +199,7 @@ TEST_F(AccountPage, ASecondReturnWhileANameIsSentStartsAnotherChange)
     EXPECT_EQ(requestsTo("PUT", "/auth/me"), 2);
     EXPECT_FALSE(page->nameSaving());
     EXPECT_EQ(page->nameError(), u"");
-    EXPECT_EQ(defaults.string(AuthService::nameKey), u"Second"_s);
+    EXPECT_EQ(defaults.string(SettingsKeys::authName), u"Second"_s);
 }
 
 TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
@@ -238,7 +239,7 @@ TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
         else
             EXPECT_EQ(page->deleteError(), c.message);
         EXPECT_EQ(page->deleteLabel(), u"Delete…");
-        EXPECT_EQ(defaults.string(AuthService::emailKey), ada);
+        EXPECT_EQ(defaults.string(SettingsKeys::authEmail), ada);
         EXPECT_EQ(env.tokens.currentAuthToken().has_value(), c.token);
         EXPECT_EQ(outbox->pendingCount(), queued);
         EXPECT_EQ(userQueueRows(), rows);
@@ -402,8 +403,8 @@ TEST_F(AccountPage, ChoosingARoleStoresItAndUploadsWithASession)
     auto page = makeAccount();
     page->setRole(u"designer"_s);
     EXPECT_EQ(page->roleLabel(), u"Designer");
-    EXPECT_EQ(defaults.string(ProfileUpload::roleKey), u"designer"_s);
-    EXPECT_EQ(defaults.boolean(ProfileUpload::pendingKey), true);
+    EXPECT_EQ(defaults.string(SettingsKeys::profileRole), u"designer"_s);
+    EXPECT_EQ(defaults.boolean(SettingsKeys::profilePendingSync), true);
     EXPECT_EQ(env.backend.requestCount(), 0);
     signIn();
     page->setRole(u"designer"_s);

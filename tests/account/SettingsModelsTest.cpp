@@ -1,5 +1,6 @@
 #include "voice/VoiceFixture.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/SystemEvents.h"
 #include "support/FakePermissionService.h"
 #include "platform/desktop/ModifierKeyFilter.h"
@@ -51,7 +52,7 @@ TEST_F(SettingsModels, ThePickerSuspendsTheHotkeyWhileItRecords)
     EXPECT_TRUE(picker->recorder()->canSave());
     picker->cancel();
     EXPECT_FALSE(voice.hotkeySuspended());
-    EXPECT_FALSE(defaults->contains(PushToTalkHotkey::settingsKey));
+    EXPECT_FALSE(defaults->contains(SettingsKeys::hotkeyModifiers));
     key(QEvent::KeyRelease, Qt::Key_Alt, 64);
     key(QEvent::KeyRelease, Qt::Key_Control, 37);
 
@@ -61,7 +62,7 @@ TEST_F(SettingsModels, ThePickerSuspendsTheHotkeyWhileItRecords)
     key(QEvent::KeyPress, Qt::Key_Alt, 64);
     picker->save();
     EXPECT_FALSE(voice.hotkeySuspended());
-    EXPECT_EQ(defaults->integer(PushToTalkHotkey::settingsKey), 0xC0000);
+    EXPECT_EQ(defaults->integer(SettingsKeys::hotkeyModifiers), 0xC0000);
     EXPECT_EQ(picker->recorder()->currentGlyphs(), (QStringList{u"Ctrl"_s, u"Alt"_s}));
     key(QEvent::KeyRelease, Qt::Key_Alt, 64);
     key(QEvent::KeyRelease, Qt::Key_Control, 37);
@@ -71,7 +72,7 @@ TEST_F(SettingsModels, ThePickerSuspendsTheHotkeyWhileItRecords)
     EXPECT_TRUE(voice.hotkeySuspended());
     picker.reset();
     EXPECT_FALSE(voice.hotkeySuspended());
-    EXPECT_EQ(defaults->integer(PushToTalkHotkey::settingsKey), 0xC0000);
+    EXPECT_EQ(defaults->integer(SettingsKeys::hotkeyModifiers), 0xC0000);
 }
 
 TEST_F(SettingsModels, TheSettingsPageBindsToItsKeys)
@@ -85,8 +86,8 @@ TEST_F(SettingsModels, TheSettingsPageBindsToItsKeys)
     QSignalSpy changed(&settings, &SettingsModel::menuBarEnabledChanged);
     EXPECT_TRUE(settings.menuBarEnabled()); // nothing stored
     settings.setMenuBarEnabled(false);
-    EXPECT_EQ(defaults->boolean(SettingsModel::menuBarKey), false);
-    defaults->setBool(SettingsModel::menuBarKey, true); // written elsewhere
+    EXPECT_EQ(defaults->boolean(SettingsKeys::menuBarEnabled), false);
+    defaults->setBool(SettingsKeys::menuBarEnabled, true); // written elsewhere
     EXPECT_TRUE(settings.menuBarEnabled());
     EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(SettingsModel::shortcutRows().size(), 5);
@@ -111,10 +112,10 @@ TEST_F(SettingsModels, TheVoiceSettingsFollowTheKeysAndTheDesktop)
     form.setVoiceEnabled(false);
     EXPECT_EQ(voice.phase(), VoiceManager::Phase::Idle);
     EXPECT_FALSE(voice.enabled());
-    EXPECT_EQ(defaults->boolean(VoiceManager::enabledKey), false);
+    EXPECT_EQ(defaults->boolean(SettingsKeys::voiceEnabled), false);
     release();
 
-    defaults->setInteger(PushToTalkHotkey::settingsKey, 0xC0000); // saved on the settings page
+    defaults->setInteger(SettingsKeys::hotkeyModifiers, 0xC0000); // saved on the settings page
     EXPECT_EQ(form.shortcutText(), u"Hold  Ctrl Alt  Control + Alt");
 
     // the desktop is asked nothing while the window does not show the form

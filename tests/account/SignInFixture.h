@@ -2,6 +2,7 @@
 
 #include "backend/AuthService.h"
 #include "backend/ProfileUpload.h"
+#include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
@@ -89,8 +90,8 @@ protected:
     void signIn(const QString& email = ada)
     {
         env.signIn(email);
-        defaults.setString(AuthService::userIdKey, env.backend.userIdOf(email));
-        defaults.setString(AuthService::emailKey, email);
+        defaults.setString(SettingsKeys::authUserId, env.backend.userIdOf(email));
+        defaults.setString(SettingsKeys::authEmail, email);
     }
 
     qsizetype requestsTo(const QByteArray& method, const QByteArray& path) const

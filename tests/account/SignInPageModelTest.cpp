@@ -137,8 +137,8 @@ TEST_F(SignInPage, AWrongCodeKeepsTheCodeAndBackKeepsTheAddress)
 
 TEST_F(SignInPage, AVerifiedCodeShowsTheAccountAtOnceAndEmptiesTheFieldsAfterPullUploadAndPause)
 {
-    defaults.setString(ProfileUpload::roleKey, u"engineer"_s);
-    defaults.setBool(ProfileUpload::pendingKey, true);
+    defaults.setString(SettingsKeys::profileRole, u"engineer"_s);
+    defaults.setBool(SettingsKeys::profilePendingSync, true);
     env.backend.script("GET", u"/sync/pull"_s, {Reply::stall(200, R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})")});
     env.backend.script("POST", u"/profile"_s, {Reply::stall(200)});
     auto page = makePage();
@@ -180,8 +180,8 @@ TEST_F(SignInPage, AVerifiedCodeShowsTheAccountAtOnceAndEmptiesTheFieldsAfterPul
 
 TEST_F(SignInPage, WhatFollowsASignInGoesOnWhenThePageGoesAway)
 {
-    defaults.setString(ProfileUpload::roleKey, u"engineer"_s);
-    defaults.setBool(ProfileUpload::pendingKey, true);
+    defaults.setString(SettingsKeys::profileRole, u"engineer"_s);
+    defaults.setBool(SettingsKeys::profilePendingSync, true);
     env.backend.script("POST", u"/profile"_s, {Reply::empty(204)});
     auto page = makePage();
     page->setEmail(ada);
@@ -192,7 +192,7 @@ TEST_F(SignInPage, WhatFollowsASignInGoesOnWhenThePageGoesAway)
     page.reset(); // the gate gives way to the main window
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo("POST", "/profile") == 1; }));
     EXPECT_EQ(requestsTo("GET", "/sync/pull"), 1);
-    EXPECT_TRUE(processEventsUntil([&] { return !defaults.boolean(ProfileUpload::pendingKey).value_or(true); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !defaults.boolean(SettingsKeys::profilePendingSync).value_or(true); }));
 }
 
 TEST_F(SignInPage, ASignOutDuringThePauseAfterASignInKeepsWhatIsTypedNext)
@@ -242,7 +242,7 @@ TEST_F(SignInPage, SignOutWaitsAtMostFiveSecondsForTheOutboxAndStartsOnce)
     ASSERT_EQ(logouts.size(), 1);
     EXPECT_EQ(logouts.first().bearerToken(), token);
     EXPECT_FALSE(env.tokens.currentAuthToken());
-    EXPECT_FALSE(defaults.contains(AuthService::emailKey));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::authEmail));
     EXPECT_EQ(page->view(), View::EmailStep);
     EXPECT_EQ(page->title(), u"Sign in to Pendro");
 }
@@ -268,13 +268,13 @@ TEST_F(SignInPage, SignOutSendsWhatTheOutboxHoldsFirst)
 
 TEST_F(SignInPage, SignOutWithoutAStoredTokenSendsNoLogoutAndStillClearsTheSession)
 {
-    defaults.setString(AuthService::emailKey, ada); // left without its token
+    defaults.setString(SettingsKeys::authEmail, ada); // left without its token
     auto page = makePage();
     EXPECT_EQ(page->view(), View::EmailStep);
     page->signOut();
     ASSERT_TRUE(idle(*page));
     EXPECT_EQ(env.backend.requestCount(), 0);
-    EXPECT_FALSE(defaults.contains(AuthService::emailKey));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::authEmail));
     EXPECT_EQ(env.posted, QStringList{u"pendroAuthStateChanged"_s});
 }
 
@@ -285,7 +285,7 @@ TEST_F(SignInPage, FollowsTheStoredSessionWhileItShows)
     EXPECT_EQ(page->view(), View::EmailStep);
     EXPECT_FALSE(page->signedIn());
 
-    defaults.setString(AuthService::emailKey, ada);
+    defaults.setString(SettingsKeys::authEmail, ada);
     env.notifications.post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
     EXPECT_EQ(page->view(), View::SignedIn);
     EXPECT_EQ(page->knownEmail(), ada);

@@ -1,5 +1,6 @@
 #include "backend/AuthService.h"
 #include "net/TokenStore.h"
+#include "platform/SettingsKeys.h"
 #include "support/EventLoop.h"
 #include "support/FakeSecretStore.h"
 #include "support/MemoryUserDefaults.h"
@@ -33,7 +34,7 @@ TEST(SignedInEmailTest, TheStoredEmailAndTheSessionDecide)
         FakeSecretStore secrets;
         TokenStore tokens(secrets, u"pendro-tests"_s);
         if (c.email)
-            defaults.setString(AuthService::emailKey, *c.email);
+            defaults.setString(SettingsKeys::authEmail, *c.email);
         if (c.token)
             ASSERT_TRUE(finish(tokens.keychainSave(TokenStore::tokenAccount, *c.token)));
         EXPECT_EQ(storedEmail(defaults), c.stored);
@@ -47,10 +48,10 @@ TEST(SignedInEmailTest, EachCallReadsAfresh)
     FakeSecretStore secrets;
     TokenStore tokens(secrets, u"pendro-tests"_s);
     ASSERT_TRUE(finish(tokens.keychainSave(TokenStore::tokenAccount, u"t"_s)));
-    defaults.setString(AuthService::emailKey, u"ada@example.com"_s);
+    defaults.setString(SettingsKeys::authEmail, u"ada@example.com"_s);
     EXPECT_EQ(signedInEmail(defaults, tokens), u"ada@example.com"_s);
     tokens.keychainDelete(TokenStore::tokenAccount);
     EXPECT_EQ(signedInEmail(defaults, tokens), std::nullopt);
-    defaults.setString(AuthService::emailKey, u"bo@example.com"_s);
+    defaults.setString(SettingsKeys::authEmail, u"bo@example.com"_s);
     EXPECT_EQ(storedEmail(defaults), u"bo@example.com"_s);
 }

@@ -1,4 +1,5 @@
 #include "app/Composition.h"
+#include "platform/SettingsKeys.h"
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
@@ -97,10 +98,10 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     const QString userId = backend.userIdOf(ada);
     {
         SqliteUserDefaults before(Paths::defaultsFile());
-        before.setBool(RootModel::onboardingKey, true);
-        before.setString(AuthService::emailKey, ada);
-        before.setString(AuthService::userIdKey, userId);
-        before.setString(AuthService::nameKey, u"Ada"_s);
+        before.setBool(SettingsKeys::onboardingCompleted, true);
+        before.setString(SettingsKeys::authEmail, ada);
+        before.setString(SettingsKeys::authUserId, userId);
+        before.setString(SettingsKeys::authName, u"Ada"_s);
     }
     ModifierKeyFilter heldKeys;
     Composition::Inputs inputs;
@@ -141,7 +142,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     QTest::keyClick(window, Qt::Key_Return);
     QTest::keyClick(window, Qt::Key_Return); // a second Return while it is sent sends it again
     ASSERT_TRUE(processEventsUntil([&] {
-        return app.defaults().string(AuthService::nameKey) == u"Ada Lovelace"_s
+        return app.defaults().string(SettingsKeys::authName) == u"Ada Lovelace"_s
             && backend.requests("PUT", "/auth/me").size() == 2 && !shown(window, u"nameSaving"_s);
     }));
     EXPECT_EQ(shown(window, u"identityName"_s)->property("text").toString(), u"Ada Lovelace");
@@ -170,13 +171,13 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     snap(window, u"settings-light"_s);
     const QColor lightCanvas = window->color();
     QMetaObject::invokeMethod(shown(window, u"themeControl"_s), "chosen", Q_ARG(QVariant, u"dark"_s));
-    EXPECT_EQ(app.defaults().string(ThemeManager::modeKey), u"dark"_s);
+    EXPECT_EQ(app.defaults().string(SettingsKeys::themeMode), u"dark"_s);
     EXPECT_NE(window->color(), lightCanvas) << "the window turns dark at once";
 
     click(window, shown(window, u"menuBarSwitch"_s));
-    EXPECT_EQ(app.defaults().boolean(SettingsModel::menuBarKey), false);
+    EXPECT_EQ(app.defaults().boolean(SettingsKeys::menuBarEnabled), false);
     click(window, shown(window, u"menuBarSwitch"_s));
-    EXPECT_EQ(app.defaults().boolean(SettingsModel::menuBarKey), true);
+    EXPECT_EQ(app.defaults().boolean(SettingsKeys::menuBarEnabled), true);
 
     click(window, shown(window, u"pickerChange"_s));
     EXPECT_TRUE(app.voice().hotkeySuspended());
@@ -186,7 +187,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     QCoreApplication::sendEvent(window, &alt);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"pickerSave"_s) && shown(window, u"pickerSave"_s)->isEnabled(); }));
     click(window, shown(window, u"pickerSave"_s));
-    EXPECT_EQ(app.defaults().integer(PushToTalkHotkey::settingsKey), 0xC0000);
+    EXPECT_EQ(app.defaults().integer(SettingsKeys::hotkeyModifiers), 0xC0000);
     EXPECT_FALSE(app.voice().hotkeySuspended());
     QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier, 64, 0, 0);
     QKeyEvent controlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, 37, 0, 0);
@@ -230,7 +231,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     }
     ASSERT_EQ(app.root().root(), RootModel::Root::SignInGate);
     EXPECT_TRUE(app.store().tasks().isEmpty());
-    EXPECT_FALSE(app.defaults().contains(AuthService::emailKey));
+    EXPECT_FALSE(app.defaults().contains(SettingsKeys::authEmail));
     SqliteUserDefaults reader(Paths::defaultsFile());
     qsizetype rows = 0;
     reader.readRows(SyncOutbox::collectionForUser(userId), [&](const QString&, QByteArrayView) { ++rows; });

@@ -8,6 +8,7 @@
 #include "app/WindowFront.h"
 #include "app/WindowPlacement.h"
 #include "backend/AuthService.h"
+#include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
@@ -104,7 +105,7 @@ struct RunningApp
             if (start.onboardingDone)
                 before.setBool(SettingsKeys::onboardingCompleted, *start.onboardingDone);
             if (start.sessionStored)
-                before.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
+                before.setString(SettingsKeys::authEmail, QStringLiteral("ada.lovelace@example.com"));
         }
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {
@@ -361,7 +362,7 @@ TEST_F(MainWindowTest, RecordingAHotkeyEndsWhenTheRecorderLeavesTheScreen)
         c.leave();
         EXPECT_TRUE(processEventsUntil([&] { return !voice.hotkeySuspended(); }));
         EXPECT_TRUE(hotkeyWorks());
-        EXPECT_FALSE(app.app->defaults().integer(PushToTalkHotkey::settingsKey)) << "nothing stored";
+        EXPECT_FALSE(app.app->defaults().integer(SettingsKeys::hotkeyModifiers)) << "nothing stored";
     }
 }
 
@@ -1718,7 +1719,7 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     EXPECT_EQ(app.app->dictionary().entries()[0].term, u"Marvet");
     {
         SqliteUserDefaults reader(file());
-        const auto stored = QJsonDocument::fromJson(reader.data(DictionaryManager::storageKey).value_or(QByteArray()));
+        const auto stored = QJsonDocument::fromJson(reader.data(SettingsKeys::dictionaries).value_or(QByteArray()));
         EXPECT_EQ(stored.object().value(u"entries").toArray().at(0).toObject().value(u"term").toString(), u"Marvet");
     }
     EXPECT_TRUE(ops().contains(u"POST /dictionaries"));

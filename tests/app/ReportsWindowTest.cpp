@@ -7,6 +7,7 @@
 #include "backend/AuthService.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "reports/ReportPresentation.h"
 #include "reports/ReportComputation.h"
@@ -93,8 +94,8 @@ struct Profile
         store.save(AppStore::tagsKey, tags);
         store.save(AppStore::tasksKey, tasks);
         store.save(AppStore::entriesKey, entries);
-        defaults.setBool(RootModel::onboardingKey, true);
-        defaults.setString(AuthService::emailKey, QStringLiteral("ada.lovelace@example.com"));
+        defaults.setBool(SettingsKeys::onboardingCompleted, true);
+        defaults.setString(SettingsKeys::authEmail, QStringLiteral("ada.lovelace@example.com"));
     }
 
     ReportData report(const QString& from, const QString& to, ReportRange range,

@@ -1,5 +1,6 @@
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
+#include "platform/SettingsKeys.h"
 #include "RecordingShellServices.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
@@ -77,9 +78,9 @@ TEST_F(RootFixture, RootByOnboardingAndToken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults->remove(RootModel::onboardingKey);
+        defaults->remove(SettingsKeys::onboardingCompleted);
         if (c.onboarded)
-            defaults->setBool(RootModel::onboardingKey, *c.onboarded);
+            defaults->setBool(SettingsKeys::onboardingCompleted, *c.onboarded);
         secrets.putItem(service, TokenStore::tokenAccount, c.token.value_or(QByteArray()));
         if (!c.token)
             QCoro::waitFor(secrets.remove(service, TokenStore::tokenAccount));
@@ -96,7 +97,7 @@ TEST_F(RootFixture, RootByOnboardingAndToken)
 
 TEST_F(RootFixture, ContentWaitsForTheSessionWithoutBlocking)
 {
-    defaults->setBool(RootModel::onboardingKey, true);
+    defaults->setBool(SettingsKeys::onboardingCompleted, true);
     storeToken("t0k");
     RootModel& r = makeRoot(false);
     EXPECT_EQ(r.root(), Root::Starting);
@@ -109,7 +110,7 @@ TEST_F(RootFixture, ContentWaitsForTheSessionWithoutBlocking)
 
 TEST_F(RootFixture, LaunchWithSessionBootstrapsOnceAndRecordsOneAppOpen)
 {
-    defaults->setBool(RootModel::onboardingKey, true);
+    defaults->setBool(SettingsKeys::onboardingCompleted, true);
     storeToken("t0k");
     RootModel& r = makeRoot();
     r.appear();
@@ -127,7 +128,7 @@ TEST_F(RootFixture, LaunchWithSessionBootstrapsOnceAndRecordsOneAppOpen)
 
 TEST_F(RootFixture, ResetAndCompleteAgainSetsUpVoiceButNotTrayOrUpdater)
 {
-    defaults->setBool(RootModel::onboardingKey, true);
+    defaults->setBool(SettingsKeys::onboardingCompleted, true);
     storeToken("t0k");
     RootModel& r = makeRoot();
     r.appear();
@@ -153,7 +154,7 @@ TEST_F(RootFixture, OnboardingCompletedBeforeAppearingWaitsForTheWindow)
 
 TEST_F(RootFixture, SignInFromTheGateAndSessionExpiry)
 {
-    defaults->setBool(RootModel::onboardingKey, true);
+    defaults->setBool(SettingsKeys::onboardingCompleted, true);
     RootModel& r = makeRoot();
     r.appear();
     EXPECT_EQ(r.root(), Root::SignInGate);
@@ -214,7 +215,7 @@ TEST_F(RootFixture, WithoutABackendOnboardingLeadsToTheContentAndNoGateEver)
 
 TEST_F(RootFixture, ScreenViewForEachPageShownAndNavigationRequestsValidated)
 {
-    defaults->setBool(RootModel::onboardingKey, true);
+    defaults->setBool(SettingsKeys::onboardingCompleted, true);
     storeToken("t0k");
     RootModel& r = makeRoot();
     ContentViewModel& content = *r.content();

@@ -1,6 +1,7 @@
 #include "app/HomeModels.h"
 #include "app/SidebarModel.h"
 #include "backend/AuthService.h"
+#include "platform/SettingsKeys.h"
 #include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(ShellModels, SidebarFollowsTheOutboxAndTheSession)
 {
-    defaults->setString(AuthService::emailKey, u"ada.lovelace@example.com"_s);
+    defaults->setString(SettingsKeys::authEmail, u"ada.lovelace@example.com"_s);
     SidebarModel sidebar({defaults.get(), &tokens, outbox.get(), &notifications});
     EXPECT_EQ(sidebar.initials(), u"AL"); // the stored e-mail until it first shows
     EXPECT_TRUE(sidebar.synced());
@@ -80,14 +81,14 @@ TEST_F(ShellModels, GreetingRefreshesOnActivationAndProfileChangesOnly)
     GreetingModel greeting(&clock, defaults.get(), &notifications, &systemEvents);
     EXPECT_EQ(greeting.greeting(), u"Good morning.");
     clock.advance(std::chrono::hours(1)); // 12:30: no clock refreshes it
-    defaults->setString(GreetingModel::nameKey, u"Ada"_s);
+    defaults->setString(SettingsKeys::authName, u"Ada"_s);
     EXPECT_EQ(greeting.greeting(), u"Good morning.");
     systemEvents.emitDidBecomeActive();
     EXPECT_EQ(greeting.greeting(), u"Good afternoon, Ada.");
     clock.advance(std::chrono::hours(5)); // 17:30
     notifications.post(QString::fromLatin1(NotificationCenter::ProfileChanged));
     EXPECT_EQ(greeting.greeting(), u"Good evening, Ada.");
-    defaults->remove(GreetingModel::nameKey);
+    defaults->remove(SettingsKeys::authName);
     notifications.post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
     EXPECT_EQ(greeting.greeting(), u"Good evening.");
 }
@@ -144,9 +145,9 @@ TEST_F(ShellModels, InputBarStartsTheTrimmedTitleAndShowsTheHotkey)
 
     QSignalSpy hotkey(&input, &InputBarModel::hotkeyChanged);
     EXPECT_EQ(input.hotkeyKeys(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Shift"_s}));
-    defaults->setInteger(InputBarModel::hotkeyKey, 0x20000 | 0x100000);
+    defaults->setInteger(SettingsKeys::hotkeyModifiers, 0x20000 | 0x100000);
     EXPECT_EQ(input.hotkeyKeys(), (QStringList{u"Shift"_s, u"Super"_s}));
-    defaults->setInteger(InputBarModel::hotkeyKey, -1);
+    defaults->setInteger(SettingsKeys::hotkeyModifiers, -1);
     EXPECT_EQ(input.hotkeyKeys(), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Shift"_s}));
     EXPECT_EQ(hotkey.count(), 2);
 }

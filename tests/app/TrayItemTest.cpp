@@ -1,5 +1,6 @@
 #include "app/MenuBarController.h"
 #include "app/Updater.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/desktop/StatusNotifierTray.h"
 #include "store/AppStore.h"
@@ -213,23 +214,23 @@ TEST_F(TrayItemTest, StaleChoicesDoNothing)
 
 TEST_F(TrayItemTest, TheSettingAddsAndRemovesTheItemLive)
 {
-    defaults->setBool(MenuBarController::enabledKey, false);
+    defaults->setBool(SettingsKeys::menuBarEnabled, false);
     controller->install();
     QTest::qWait(0);
     EXPECT_TRUE(host->registeredItems().isEmpty());
 
-    defaults->setBool(MenuBarController::enabledKey, true);
+    defaults->setBool(SettingsKeys::menuBarEnabled, true);
     ASSERT_TRUE(host->waitForItems(1));
-    defaults->setBool(MenuBarController::enabledKey, false);
+    defaults->setBool(SettingsKeys::menuBarEnabled, false);
     ASSERT_TRUE(host->waitForItems(0));
-    defaults->setBool(MenuBarController::enabledKey, true);
+    defaults->setBool(SettingsKeys::menuBarEnabled, true);
     ASSERT_TRUE(host->waitForItems(1));
     EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
-    defaults->setBool(MenuBarController::enabledKey, false);
+    defaults->setBool(SettingsKeys::menuBarEnabled, false);
     ASSERT_TRUE(host->waitForItems(0));
-    defaults->remove(MenuBarController::enabledKey); // absent reads as on
+    defaults->remove(SettingsKeys::menuBarEnabled); // absent reads as on
     ASSERT_TRUE(host->waitForItems(1));
-    defaults->setString(MenuBarController::enabledKey, u"no"_s); // not a boolean: on
+    defaults->setString(SettingsKeys::menuBarEnabled, u"no"_s); // not a boolean: on
     QTest::qWait(0);
     EXPECT_EQ(host->registeredItems().size(), 1);
 }
@@ -241,8 +242,8 @@ TEST_F(TrayItemTest, InstallsOnceAndWaitsQuietlyWithoutAHost)
     controller->install();
     controller->install();
     QTRY_VERIFY(log.contains(u"no tray host"_s));
-    defaults->setBool(MenuBarController::enabledKey, false);
-    defaults->setBool(MenuBarController::enabledKey, true); // asks again, and fails again
+    defaults->setBool(SettingsKeys::menuBarEnabled, false);
+    defaults->setBool(SettingsKeys::menuBarEnabled, true); // asks again, and fails again
 
     // A panel that starts later gets the item (after the second refusal came).
     host = std::make_unique<FakeTrayHost>(bus.address());

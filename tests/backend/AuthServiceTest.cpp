@@ -1,5 +1,6 @@
 #include "backend/AuthService.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "support/BackendTestEnv.h"
 #include "support/LogCapture.h"
@@ -55,7 +56,7 @@ struct AuthFixture
             steps.append(QStringLiteral("rebindOutbox"));
             // by then the session is stored
             tokenAtRebind = env.tokens.currentAuthToken();
-            userIdAtRebind = defaults.string(AuthService::userIdKey);
+            userIdAtRebind = defaults.string(SettingsKeys::authUserId);
         };
         deps.hooks.stopChangeStream = [this] { steps.append(QStringLiteral("stopChangeStream")); };
         deps.hooks.resetStore = [this] { steps.append(QStringLiteral("resetStore")); };
@@ -228,9 +229,9 @@ TEST_F(AuthTest, VerifyCodeStoresTheSessionThenRebindsThenAnnounces)
 
     EXPECT_EQ(stored(), session.token);
     EXPECT_EQ(env.secrets.item(BackendTestEnv::service, TokenStore::tokenAccount), session.token.toUtf8());
-    EXPECT_EQ(defaults.string(AuthService::userIdKey), session.userId);
-    EXPECT_EQ(defaults.string(AuthService::emailKey), QStringLiteral("ada@example.com"));
-    EXPECT_EQ(defaults.string(AuthService::nameKey), QString());
+    EXPECT_EQ(defaults.string(SettingsKeys::authUserId), session.userId);
+    EXPECT_EQ(defaults.string(SettingsKeys::authEmail), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(defaults.string(SettingsKeys::authName), QString());
     EXPECT_EQ(steps, (QStringList{"rebindOutbox", "pendroAuthStateChanged"}));
     EXPECT_EQ(tokenAtRebind, session.token);
     EXPECT_EQ(userIdAtRebind, session.userId);
@@ -243,9 +244,9 @@ TEST_F(AuthTest, VerifyCodeWithoutUserTakesTheSubmittedAddress)
     const auto result = finish(auth->verifyCode(QStringLiteral(" Bo@Example.com"), QStringLiteral("000000")));
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value(), (AuthService::VerifiedSession{"tok-1", "", "bo@example.com", ""}));
-    EXPECT_EQ(defaults.string(AuthService::userIdKey), QString());
-    EXPECT_EQ(defaults.string(AuthService::emailKey), QStringLiteral("bo@example.com"));
-    EXPECT_EQ(defaults.string(AuthService::nameKey), QString());
+    EXPECT_EQ(defaults.string(SettingsKeys::authUserId), QString());
+    EXPECT_EQ(defaults.string(SettingsKeys::authEmail), QStringLiteral("bo@example.com"));
+    EXPECT_EQ(defaults.string(SettingsKeys::authName), QString());
 
     // members that are not text count as absent
     env.backend.script("POST", QStringLiteral("/auth/otp/verify"),
@@ -280,7 +281,7 @@ TEST_F(AuthTest, VerifyCodeRefusalsStoreNothing)
         EXPECT_EQ(result.error().status, c.status);
     }
     EXPECT_EQ(stored(), std::nullopt);
-    EXPECT_FALSE(defaults.contains(AuthService::userIdKey));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::authUserId));
     EXPECT_TRUE(steps.isEmpty());
 }
 
@@ -302,8 +303,8 @@ TEST_F(AuthTest, VerifyCodeThatCannotKeepTheSessionEndsItOnTheBackend)
     EXPECT_FALSE(issued.isEmpty());
     EXPECT_FALSE(env.backend.isTokenValid(issued));
     EXPECT_EQ(stored(), std::nullopt);
-    EXPECT_FALSE(defaults.contains(AuthService::userIdKey));
-    EXPECT_FALSE(defaults.contains(AuthService::emailKey));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::authUserId));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::authEmail));
     EXPECT_TRUE(steps.isEmpty());
 }
 
@@ -388,9 +389,9 @@ TEST_F(AuthTest, DeleteAccount)
 TEST_F(AuthTest, ClearSessionRemovesEveryTraceInOrder)
 {
     env.signIn();
-    defaults.setString(AuthService::userIdKey, QStringLiteral("U1"));
-    defaults.setString(AuthService::emailKey, QStringLiteral("ada@example.com"));
-    defaults.setString(AuthService::nameKey, QStringLiteral("Ada"));
+    defaults.setString(SettingsKeys::authUserId, QStringLiteral("U1"));
+    defaults.setString(SettingsKeys::authEmail, QStringLiteral("ada@example.com"));
+    defaults.setString(SettingsKeys::authName, QStringLiteral("Ada"));
     analytics.fill();
     voiceAnalytics.fill();
 
@@ -398,7 +399,7 @@ TEST_F(AuthTest, ClearSessionRemovesEveryTraceInOrder)
 
     EXPECT_EQ(stored(), std::nullopt);
     EXPECT_EQ(env.secrets.itemCount(), 0);
-    for (const QString& key : {AuthService::userIdKey, AuthService::emailKey, AuthService::nameKey})
+    for (const QString& key : {SettingsKeys::authUserId, SettingsKeys::authEmail, SettingsKeys::authName})
         EXPECT_FALSE(defaults.contains(key)) << key.toStdString();
     EXPECT_EQ(analytics.bufferedCount(), 0);
     EXPECT_EQ(analytics.inFlightCount(), 0);

@@ -1,5 +1,6 @@
 #include "BusyDay.h"
 #include "app/HomeModels.h"
+#include "platform/SettingsKeys.h"
 #include "store/SyncedStoreFixture.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
@@ -539,7 +540,7 @@ TEST_F(EmptyDayPageTest, ShowsTheHotkeyHintTodayAndThePlainTextElsewhere)
     EXPECT_FALSE(find("dayEnded")->isVisible());
     saveScreenshots(QStringLiteral("day-empty"));
 
-    defaults->setInteger(DayView::hotkeyKey, (1 << 18) | (1 << 20));
+    defaults->setInteger(SettingsKeys::hotkeyModifiers, (1 << 18) | (1 << 20));
     QCoreApplication::processEvents();
     EXPECT_EQ(chips->property("glyphs").toStringList(), QStringList({"Ctrl", "Super"}));
 

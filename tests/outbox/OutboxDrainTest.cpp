@@ -1,4 +1,5 @@
 #include "DrainFixture.h"
+#include "platform/SettingsKeys.h"
 #include "support/LogCapture.h"
 #include "support/PushBodies.h"
 
@@ -423,7 +424,7 @@ TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
     backend.script("POST", "/tasks", {Reply::stall(200)});
     sync->createTask(task("T1"));
     ASSERT_TRUE(backend.waitForStalls(1));
-    defaults->setString(SyncOutbox::userIdKey, "USER");
+    defaults->setString(SettingsKeys::authUserId, "USER");
     box.rebindToCurrentUser();
     ASSERT_EQ(entityIds(box.ops()), (QStringList{"POST /tags", "POST /tasks"}));
 
@@ -437,13 +438,13 @@ TEST_F(OutboxDrain, SuccessAfterTheQueueChangedRemovesExactlyTheSentOperation)
 // queue it came from, so the next sign-in does not send it again.
 TEST_F(OutboxDrain, SuccessAfterSignOutLeavesTheUsersQueue)
 {
-    defaults->setString(SyncOutbox::userIdKey, "USER");
+    defaults->setString(SettingsKeys::authUserId, "USER");
     SyncOutbox& box = makeDrainingOutbox();
     backend.script("POST", "/tasks", {Reply::stall(200)});
     sync->createTask(task("T1"));
     sync->createTask(task("T2"));
     ASSERT_TRUE(backend.waitForStalls(1));
-    defaults->remove(SyncOutbox::userIdKey);
+    defaults->remove(SettingsKeys::authUserId);
     box.rebindToCurrentUser();
     ASSERT_TRUE(box.ops().isEmpty());
 
@@ -451,7 +452,7 @@ TEST_F(OutboxDrain, SuccessAfterSignOutLeavesTheUsersQueue)
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(rawRows(ofUser("USER")).size(), 1) << "only the change still unsent stays";
 
-    defaults->setString(SyncOutbox::userIdKey, "USER");
+    defaults->setString(SettingsKeys::authUserId, "USER");
     box.rebindToCurrentUser();
     box.kick();
     ASSERT_TRUE(drained());

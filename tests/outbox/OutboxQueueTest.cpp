@@ -1,5 +1,6 @@
 #include "OutboxFixture.h"
 
+#include "platform/SettingsKeys.h"
 #include "support/NoFileHandles.h"
 
 #include <QFileInfo>
@@ -416,9 +417,9 @@ TEST_F(OutboxQueue, AnOldFileIsImportedOnceAndThenDeleted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName.toStdString());
         if (c.userId.isEmpty())
-            defaults->remove(SyncOutbox::userIdKey);
+            defaults->remove(SettingsKeys::authUserId);
         else
-            defaults->setString(SyncOutbox::userIdKey, c.userId);
+            defaults->setString(SettingsKeys::authUserId, c.userId);
         write(c.fileName, arrayOf({record("A1", "a1"), record("A2", "a2")}));
 
         SyncOutbox& box = makeOutbox();
@@ -561,8 +562,8 @@ TEST_F(OutboxQueue, MissingOrEmptyOldFileIsAnEmptyQueueWithoutCopies)
 class OutboxRebind : public OutboxFixture
 {
 protected:
-    void signIn(const QString& userId) { defaults->setString(SyncOutbox::userIdKey, userId); }
-    void signOut() { defaults->remove(SyncOutbox::userIdKey); }
+    void signIn(const QString& userId) { defaults->setString(SettingsKeys::authUserId, userId); }
+    void signOut() { defaults->remove(SettingsKeys::authUserId); }
 };
 
 TEST_F(OutboxRebind, SignInAppendsTheSignedOutOperationsAfterTheUsersOwn)

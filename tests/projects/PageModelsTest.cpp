@@ -3,6 +3,7 @@
 // deletion, the import sheet and the project toggle.
 #include "store/SyncedStoreFixture.h"
 
+#include "platform/SettingsKeys.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/dictionary/EntryEdit.h"
 #include "ui/projects/ProjectPagesServices.h"
@@ -284,7 +285,7 @@ TEST_F(PageModelsTest, TheProjectToggleActsOnTheStateItShows)
     EXPECT_EQ(dictionary->activeTagId(), b);
     dictionaryPage.toggleActiveProject(b, true);
     EXPECT_FALSE(dictionary->activeTagId());
-    const auto stored = QJsonDocument::fromJson(*defaults->data(DictionaryManager::storageKey)).object();
+    const auto stored = QJsonDocument::fromJson(*defaults->data(SettingsKeys::dictionaries)).object();
     EXPECT_FALSE(stored.contains(u"activeTagId"));
 }
 

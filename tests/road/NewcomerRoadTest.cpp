@@ -2,6 +2,7 @@
 // the keyboard only, reading what the window shows.
 #include "Road.h"
 
+#include "platform/SettingsKeys.h"
 #include "store/SyncOutbox.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
@@ -203,7 +204,7 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
     // Nothing left to send, for the signed-in user or from before the sign-in.
     {
         SqliteUserDefaults reader(defaultsFile());
-        const QString userId = reader.string(SyncOutbox::userIdKey).value_or(QString());
+        const QString userId = reader.string(SettingsKeys::authUserId).value_or(QString());
         EXPECT_EQ(userId, backend().userIdOf(email));
         EXPECT_EQ(reader.rowCount(SyncOutbox::collectionForUser(userId)), 0);
         EXPECT_EQ(reader.rowCount(SyncOutbox::collectionForUser(QString())), 0);

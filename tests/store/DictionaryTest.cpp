@@ -1,5 +1,7 @@
 #include "SyncedStoreFixture.h"
 
+#include "platform/SettingsKeys.h"
+
 namespace {
 
 using Entry = DictionaryManager::DictEntry;
@@ -16,7 +18,7 @@ protected:
         forgetSideEffects();
         return d;
     }
-    QByteArray storedBytes() const { return defaults->data(DictionaryManager::storageKey).value_or(QByteArray()); }
+    QByteArray storedBytes() const { return defaults->data(SettingsKeys::dictionaries).value_or(QByteArray()); }
     static QString upsert(const Entry& e)
     {
         return QStringLiteral(R"(POST /dictionaries {"hint":"%1","id":"%2","tagId":%3,"term":"%4"})")
@@ -46,7 +48,7 @@ TEST_F(DictionaryTest, OneUnreadableTermCostsOnlyItselfAndTheStoredValueIsKeptAs
 {
     const QByteArray raw = R"({"activeTagId":"P","entries":[{"term":"indexer"},{"hint":"no term here"},)"
                            R"({"id":"K3","term":"shard","hint":"","tagId":"P"},{"id":7,"term":"bad id"}]})";
-    put(DictionaryManager::storageKey, raw);
+    put(SettingsKeys::dictionaries, raw);
     DictionaryManager& d = makeDictionary();
     ASSERT_EQ(d.entries().size(), 2);
     EXPECT_EQ(d.entries()[0].term, QStringLiteral("indexer"));
@@ -57,7 +59,7 @@ TEST_F(DictionaryTest, OneUnreadableTermCostsOnlyItselfAndTheStoredValueIsKeptAs
     EXPECT_EQ(storedBytes(), raw) << "loading writes nothing";
 
     d.addEntry(QStringLiteral("new"), QString());
-    EXPECT_EQ(defaults->data(DictionaryManager::storageKey + QStringLiteral(".unreadable")), raw);
+    EXPECT_EQ(defaults->data(SettingsKeys::dictionaries + QStringLiteral(".unreadable")), raw);
     EXPECT_EQ(makeDictionary().entries().size(), 3);
 }
 
@@ -65,12 +67,12 @@ TEST_F(DictionaryTest, AStoredValueOfTheWrongShapeStartsEmptyAndIsKeptAside)
 {
     for (const QByteArray& raw : {QByteArray("not json"), QByteArray(R"({"entries":{}})"), QByteArray(R"([1,2])")}) {
         SCOPED_TRACE(raw.constData());
-        put(DictionaryManager::storageKey, raw);
+        put(SettingsKeys::dictionaries, raw);
         DictionaryManager& d = makeDictionary();
         EXPECT_TRUE(d.entries().isEmpty());
         d.addEntry(QStringLiteral("x"), QString());
-        EXPECT_TRUE(defaults->contains(DictionaryManager::storageKey + QStringLiteral(".unreadable")));
-        defaults->remove(DictionaryManager::storageKey + QStringLiteral(".unreadable"));
+        EXPECT_TRUE(defaults->contains(SettingsKeys::dictionaries + QStringLiteral(".unreadable")));
+        defaults->remove(SettingsKeys::dictionaries + QStringLiteral(".unreadable"));
     }
 }
 
@@ -199,7 +201,7 @@ TEST_F(DictionaryTest, PruneAndClear)
 
     d.clearAll();
     EXPECT_TRUE(d.entries().isEmpty());
-    EXPECT_FALSE(defaults->contains(DictionaryManager::storageKey));
+    EXPECT_FALSE(defaults->contains(SettingsKeys::dictionaries));
     EXPECT_TRUE(queued().isEmpty()) << "the terms stay on the server";
 }
 

@@ -1,3 +1,4 @@
+#include "platform/SettingsKeys.h"
 #include "store/SyncPull.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
@@ -78,9 +79,9 @@ namespace {
 TEST(DictionaryFailedCommit, AnUnreadableValueIsStillKeptAsideAfterARolledBackSave)
 {
     const QByteArray raw = R"({"entries":[{"term":"ok"},{"id":7,"term":"bad id"}]})";
-    const QString backupKey = DictionaryManager::storageKey + QStringLiteral(".unreadable");
+    const QString backupKey = SettingsKeys::dictionaries + QStringLiteral(".unreadable");
     MemoryUserDefaults defaults;
-    defaults.setData(DictionaryManager::storageKey, raw);
+    defaults.setData(SettingsKeys::dictionaries, raw);
     ManualClock clock;
     DictionaryManager dictionary({&defaults, &clock});
 
@@ -89,7 +90,7 @@ TEST(DictionaryFailedCommit, AnUnreadableValueIsStillKeptAsideAfterARolledBackSa
         defaults.failNextCommit();
         dictionary.addEntry(QStringLiteral("first"), QString());
     }
-    EXPECT_EQ(defaults.data(DictionaryManager::storageKey), raw);
+    EXPECT_EQ(defaults.data(SettingsKeys::dictionaries), raw);
     EXPECT_FALSE(defaults.contains(backupKey));
 
     dictionary.addEntry(QStringLiteral("second"), QString());

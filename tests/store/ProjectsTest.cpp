@@ -1,5 +1,7 @@
 #include "SyncedStoreFixture.h"
 
+#include "platform/SettingsKeys.h"
+
 namespace {
 
 using ProjectsTest = SyncedStoreFixture;
@@ -63,8 +65,8 @@ TEST_F(ProjectsTest, DeleteTagQueuesTermDeletionsThenTheProjectThenEachTaskThatL
     ASSERT_EQ(dict.entries().size(), 1);
     EXPECT_EQ(dict.entries().first().id, personal);
     EXPECT_FALSE(dict.activeTagId());
-    EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + DictionaryManager::storageKey, "set " + AppStore::tasksKey,
-                                                   "set " + AppStore::tagsKey, "commit"}))
+    EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + SettingsKeys::dictionaries,
+                                                   "set " + AppStore::tasksKey, "set " + AppStore::tagsKey, "commit"}))
         << "the dictionary is written in the same transaction";
     const QString untag = QStringLiteral(R"(PATCH /tasks/%1 {"tagId":null,"updatedAt":"%2"})");
     EXPECT_EQ(queued(), QStringList({"DELETE /dictionaries/" + term1, "DELETE /dictionaries/" + term2, "DELETE /tags/P",
@@ -80,7 +82,7 @@ TEST_F(ProjectsTest, DeleteTagOfAnUnknownIdStillQueuesItsDeletion)
     Store& s = openWith({task("T1")});
     s.deleteTag(QStringLiteral("ghost"));
     EXPECT_EQ(queued(), QStringList({"DELETE /tags/ghost"}));
-    EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + DictionaryManager::storageKey, "commit"}))
+    EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + SettingsKeys::dictionaries, "commit"}))
         << "no record changed";
 }
 

@@ -1,5 +1,7 @@
 #include "SyncedStoreFixture.h"
 
+#include "platform/SettingsKeys.h"
+
 #include <QFile>
 
 namespace {
@@ -25,7 +27,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
     const QStringList allTasks{"A", "B"}, allEntries{"EA", "EB"}, allLogs{"S1", "S2", "S3"}, allTags{"P", "Q"};
     const QString tasksSet = "set " + AppStore::tasksKey, entriesSet = "set " + AppStore::entriesKey,
                   logsSet = "set " + AppStore::logsKey, tagsSet = "set " + AppStore::tagsKey,
-                  dictSet = "set " + DictionaryManager::storageKey;
+                  dictSet = "set " + SettingsKeys::dictionaries;
     const Case cases[] = {
         {"POST /tasks of the running task", dropped("POST", "/tasks", "A"), {"B"}, {"EB"}, {"S3"}, allTags, {"K1", "K2"},
          {"begin", tasksSet, entriesSet, logsSet, "commit"}},
@@ -38,7 +40,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
         {"POST /tags of the active project: what was filed under it keeps naming it", dropped("POST", "/tags", "P"),
          allTasks, allEntries, allLogs, {"Q"}, {"K1", "K2"}, {"begin", dictSet, tagsSet, "commit"}},
         {"POST /dictionaries (a new or an edited term)", dropped("POST", "/dictionaries", "K1"), allTasks, allEntries,
-         allLogs, allTags, {"K2"}, {"set (no transaction) " + DictionaryManager::storageKey}},
+         allLogs, allTags, {"K2"}, {"set (no transaction) " + SettingsKeys::dictionaries}},
         {"PATCH of a task", dropped("PATCH", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
         {"DELETE of a task", dropped("DELETE", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
         {"POST to an unknown path", dropped("POST", "/elsewhere", "A"), allTasks, allEntries, allLogs, allTags,
@@ -79,7 +81,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
 
 TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
 {
-    defaults->setString(SyncOutbox::userIdKey, QStringLiteral("U1"));
+    defaults->setString(SettingsKeys::authUserId, QStringLiteral("U1"));
     outbox->rebindToCurrentUser();
     DictionaryManager& dict = makeDictionary();
     Store& s = openWith({running("A")}, {entry("EA", "A", stamp())}, {switchLog("S1", std::nullopt, "A")},
@@ -96,7 +98,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     s.setCurrentDate(QStringLiteral("2024-04-01"));
     s.setEndDate(QStringLiteral("2024-04-07"));
     s.setProjectFilter(ProjectFilter::unassigned());
-    defaults->remove(SyncOutbox::userIdKey); // clearing the session removes the account keys first
+    defaults->remove(SettingsKeys::authUserId); // clearing the session removes the account keys first
     recorder->takeEvents();
     const qsizetype userPending = outbox->pendingCount();
 
@@ -112,7 +114,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     EXPECT_TRUE(dict.entries().isEmpty());
     EXPECT_FALSE(dict.activeTagId());
     for (const QString& key : {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey, AppStore::tagsKey,
-                               DictionaryManager::storageKey, QStringLiteral("pendro.profile.role"),
+                               SettingsKeys::dictionaries, QStringLiteral("pendro.profile.role"),
                                QStringLiteral("pendro.profile.useCase"), QStringLiteral("pendro.profile.source"),
                                QStringLiteral("pendro.profile.pendingSync")})
         EXPECT_FALSE(defaults->contains(key)) << key.toStdString();
@@ -136,13 +138,13 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
 TEST_F(SyncUndoTest, SignOutKeepsAsideStoredValuesItCouldNotRead)
 {
     put(AppStore::tasksKey, QByteArrayLiteral("[{\"id\":\"A\"}]"));
-    put(DictionaryManager::storageKey, QByteArrayLiteral("{\"entries\":[{\"hint\":\"no term\"}]}"));
+    put(SettingsKeys::dictionaries, QByteArrayLiteral("{\"entries\":[{\"hint\":\"no term\"}]}"));
     makeDictionary();
     Store& s = open();
     s.resetForSignOut();
     EXPECT_FALSE(defaults->contains(AppStore::tasksKey));
     EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), QByteArrayLiteral("[{\"id\":\"A\"}]"));
-    EXPECT_EQ(defaults->data(DictionaryManager::storageKey + QStringLiteral(".unreadable")),
+    EXPECT_EQ(defaults->data(SettingsKeys::dictionaries + QStringLiteral(".unreadable")),
               QByteArrayLiteral("{\"entries\":[{\"hint\":\"no term\"}]}"));
 }
 

@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "platform/SettingsKeys.h"
 #include "support/ViewedTotal.h"
 
 using namespace std::chrono_literals;
@@ -66,8 +67,8 @@ TEST_F(Pulls, StaleAnswersAreDropped)
     const Case cases[] = {
         {"the token is gone", [this] { env.tokens.keychainDelete(TokenStore::tokenAccount); }},
         {"another user signed in", [this] { signIn(bob); }},
-        {"the user id changed alone", [this] { defaults->setString(SyncOutbox::userIdKey, "someone-else"); }},
-        {"the user id went away", [this] { defaults->remove(SyncOutbox::userIdKey); }},
+        {"the user id changed alone", [this] { defaults->setString(SettingsKeys::authUserId, "someone-else"); }},
+        {"the user id went away", [this] { defaults->remove(SettingsKeys::authUserId); }},
     };
     qsizetype stalls = 0;
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "backend/AuthService.h"
 #include "backend/SSEStream.h"
+#include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
@@ -77,13 +78,13 @@ protected:
     QString signIn(const QString& email = ada)
     {
         const QString token = env.signIn(email);
-        defaults->setString(SyncOutbox::userIdKey, env.backend.userIdOf(email));
+        defaults->setString(SettingsKeys::authUserId, env.backend.userIdOf(email));
         return token;
     }
     void signOutLocally()
     {
         env.tokens.keychainDelete(TokenStore::tokenAccount);
-        defaults->remove(SyncOutbox::userIdKey);
+        defaults->remove(SettingsKeys::authUserId);
     }
 
     // `withStream` false leaves the change stream out, so that only the test starts pulls.

@@ -1,5 +1,6 @@
 #include "telemetry/Analytics.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "support/BackendTestEnv.h"
 
@@ -147,10 +148,10 @@ TEST(AnalyticsBuffer, LoggingFromManyThreadsKeepsEveryEvent)
 
 TEST_F(AnalyticsFixture, TheAnonymousIdIsKeptAndAnEmptyOneReplaced)
 {
-    defaults.setString(Analytics::anonIdKey, QString());
+    defaults.setString(SettingsKeys::analyticsAnonId, QString());
     const QString made = make()->anonId();
     EXPECT_FALSE(made.isEmpty());
-    EXPECT_EQ(defaults.string(Analytics::anonIdKey), made);
+    EXPECT_EQ(defaults.string(SettingsKeys::analyticsAnonId), made);
     auto again = make();
     EXPECT_EQ(again->anonId(), made);
     again->reset();

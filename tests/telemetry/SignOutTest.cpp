@@ -1,4 +1,5 @@
 #include "backend/AuthService.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "support/BackendTestEnv.h"
 #include "telemetry/Analytics.h"
@@ -38,5 +39,5 @@ TEST(SignOut, EmptiesVoiceAtOnceThenProductAnalyticsInOrderAndKeepsTheAnonymousI
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept.first().event, u"after");
     EXPECT_EQ(kept.first().anonId, anonId);
-    EXPECT_EQ(defaults.string(Analytics::anonIdKey), anonId);
+    EXPECT_EQ(defaults.string(SettingsKeys::analyticsAnonId), anonId);
 }

@@ -1,3 +1,4 @@
+#include "platform/SettingsKeys.h"
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
 #include "Contrast.h"
@@ -106,7 +107,7 @@ TEST_P(ThemeResolutionTest, ModeAndDesktopGiveTheSet)
 {
     const ResolutionCase& c = GetParam();
     if (c.storedMode)
-        defaults.setString(ThemeManager::modeKey, QString::fromUtf8(c.storedMode));
+        defaults.setString(SettingsKeys::themeMode, QString::fromUtf8(c.storedMode));
     desktop.setScheme(c.desktopScheme);
     auto theme = makeManager();
     EXPECT_EQ(theme->resolvedMode(), QString::fromUtf8(c.resolvedMode));
@@ -167,12 +168,12 @@ TEST_F(ThemeFixture, ModeIsStoredAndReadBack)
 {
     auto theme = makeManager();
     EXPECT_EQ(theme->mode(), u"system");
-    EXPECT_FALSE(defaults.contains(ThemeManager::modeKey));
+    EXPECT_FALSE(defaults.contains(SettingsKeys::themeMode));
 
     QSignalSpy changed(theme.get(), &ThemeManager::changed);
     theme->setMode(QStringLiteral("dark"));
     EXPECT_EQ(changed.size(), 1);
-    EXPECT_EQ(defaults.string(ThemeManager::modeKey), QStringLiteral("dark"));
+    EXPECT_EQ(defaults.string(SettingsKeys::themeMode), QStringLiteral("dark"));
     EXPECT_TRUE(theme->colors().isDark);
 
     theme->setMode(QStringLiteral("light"));
@@ -182,13 +183,13 @@ TEST_F(ThemeFixture, ModeIsStoredAndReadBack)
 
 TEST_F(ThemeFixture, UnknownStoredModeIsKeptAndDrawsLight)
 {
-    defaults.setString(ThemeManager::modeKey, QStringLiteral("sepia"));
+    defaults.setString(SettingsKeys::themeMode, QStringLiteral("sepia"));
     desktop.setScheme(Scheme::Dark);
     auto theme = makeManager();
     EXPECT_EQ(theme->mode(), u"sepia");
     EXPECT_EQ(theme->resolvedMode(), u"sepia");
     EXPECT_EQ(theme->colors(), PendroColors::light());
-    EXPECT_EQ(defaults.string(ThemeManager::modeKey), QStringLiteral("sepia"));
+    EXPECT_EQ(defaults.string(SettingsKeys::themeMode), QStringLiteral("sepia"));
 }
 
 TEST_F(ThemeFixture, DesktopChangeReachesSystemModeOneTurnLater)
@@ -211,7 +212,7 @@ TEST_F(ThemeFixture, DesktopChangeReachesSystemModeOneTurnLater)
 TEST_F(ThemeFixture, DesktopChangeLeavesAChosenModeAlone)
 {
     desktop.setScheme(Scheme::Dark);
-    defaults.setString(ThemeManager::modeKey, QStringLiteral("light"));
+    defaults.setString(SettingsKeys::themeMode, QStringLiteral("light"));
     auto theme = makeManager();
     QSignalSpy changed(theme.get(), &ThemeManager::changed);
 

@@ -1,5 +1,7 @@
 #include "VoiceFixture.h"
 
+#include "platform/SettingsKeys.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,7 @@ public:
 
     void pauseMediaWhileSpeaking()
     {
-        defaults->setBool(VoiceManager::pauseMediaKey, true);
+        defaults->setBool(SettingsKeys::voicePauseMedia, true);
         media.playing = true;
     }
     void expectOneResume() { EXPECT_EQ(media.calls, (QStringList{u"pause"_s, u"resume"_s})); }

@@ -1,5 +1,7 @@
 #include "VoiceFixture.h"
 
+#include "platform/SettingsKeys.h"
+
 using namespace Qt::StringLiterals;
 
 // The sound server still holds audio of the press when the key comes up (the
@@ -14,7 +16,7 @@ public:
 
     void pauseMediaWhileSpeaking()
     {
-        defaults->setBool(VoiceManager::pauseMediaKey, true);
+        defaults->setBool(SettingsKeys::voicePauseMedia, true);
         media.playing = true;
     }
     void hold(std::chrono::milliseconds held)

@@ -1,5 +1,6 @@
 #include "VoiceFixture.h"
 
+#include "platform/SettingsKeys.h"
 #include "voice/VoiceErrorTexts.h"
 
 using namespace Qt::StringLiterals;
@@ -60,7 +61,7 @@ TEST(VoiceManagerHeld, ByPhase)
 
 TEST_F(VoiceManagerTest, PressDuringPendingResetClearsFeedbackResumesMediaThenListens)
 {
-    defaults->setBool(VoiceManager::pauseMediaKey, true);
+    defaults->setBool(SettingsKeys::voicePauseMedia, true);
     media.playing = true;
     makeManager();
     toDoneWithReset();
@@ -161,7 +162,7 @@ TEST_F(VoiceManagerTest, EnabledIsStoredAndReadBack)
 {
     makeManager();
     manager->setEnabled(false);
-    EXPECT_EQ(defaults->boolean(VoiceManager::enabledKey), false);
+    EXPECT_EQ(defaults->boolean(SettingsKeys::voiceEnabled), false);
     makeManager();
     EXPECT_FALSE(manager->enabled());
     manager->toggleListening();

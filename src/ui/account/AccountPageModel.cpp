@@ -7,6 +7,7 @@
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/SyncOutbox.h"
@@ -26,7 +27,7 @@ void AccountPageModel::setServices(SignInServices* services)
     if (m_services) {
         // Read once, when the page is made.
         m_displayName = storedName();
-        m_roleSlug = m_services->defaults().string(ProfileUpload::roleKey).value_or(QString());
+        m_roleSlug = m_services->defaults().string(SettingsKeys::profileRole).value_or(QString());
         m_connections << connect(&m_services->notifications(), &NotificationCenter::posted, this,
                                  [this](const QString& name) {
                                      if (name == QLatin1String(NotificationCenter::AuthStateChanged))
@@ -58,7 +59,7 @@ void AccountPageModel::refreshEmail()
 
 QString AccountPageModel::storedName() const
 {
-    return m_services ? m_services->defaults().string(AuthService::nameKey).value_or(QString()) : QString();
+    return m_services ? m_services->defaults().string(SettingsKeys::authName).value_or(QString()) : QString();
 }
 
 // ---- the name ----
@@ -110,7 +111,7 @@ QCoro::Task<> AccountPageModel::runSaveName(QString token, QString name)
     m_nameSaving = false;
     if (saved) {
         m_nameError.reset();
-        services->defaults().setString(AuthService::nameKey, name);
+        services->defaults().setString(SettingsKeys::authName, name);
         m_displayName = name;
         services->notifications().post(QString::fromLatin1(NotificationCenter::ProfileChanged));
     } else {
@@ -142,8 +143,8 @@ void AccountPageModel::setRole(const QString& slug)
     Q_EMIT roleChanged();
     {
         UserDefaults::Group group(m_services->defaults());
-        m_services->defaults().setString(ProfileUpload::roleKey, slug);
-        m_services->defaults().setBool(ProfileUpload::pendingKey, true);
+        m_services->defaults().setString(SettingsKeys::profileRole, slug);
+        m_services->defaults().setBool(SettingsKeys::profilePendingSync, true);
     }
     // Without a session the pending flag keeps it for the next upload.
     if (const auto token = m_services->tokens().currentAuthToken()) {

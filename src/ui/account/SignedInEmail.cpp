@@ -2,11 +2,12 @@
 
 #include "backend/AuthService.h"
 #include "net/TokenStore.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 std::optional<QString> storedEmail(const UserDefaults& defaults)
 {
-    auto email = defaults.string(AuthService::emailKey);
+    auto email = defaults.string(SettingsKeys::authEmail);
     if (!email || email->isEmpty())
         return std::nullopt;
     return email;

@@ -1,5 +1,6 @@
 #include "ui/day/DayView.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "ui/design/MenuItems.h"
 #include "store/AppStore.h"
@@ -30,7 +31,7 @@ DayView::DayView(const Dependencies& deps, QObject* parent)
     connect(deps.store, &AppStore::endDateChanged, this, &DayView::viewChanged);
     if (deps.defaults)
         connect(deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-            if (key == hotkeyKey)
+            if (key == SettingsKeys::hotkeyModifiers)
                 Q_EMIT hintKeysChanged();
         });
     m_boundary.refresh();
@@ -75,7 +76,8 @@ bool DayView::hintToday() const
 
 QStringList DayView::hintKeys() const
 {
-    return EmptyDayHint::hotkeyKeys(m_deps.defaults ? m_deps.defaults->integer(hotkeyKey) : std::nullopt);
+    const auto stored = m_deps.defaults ? m_deps.defaults->integer(SettingsKeys::hotkeyModifiers) : std::nullopt;
+    return EmptyDayHint::hotkeyKeys(stored);
 }
 
 QStringList DayView::hintExamples() const { return EmptyDayHint::examples(); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -58,7 +57,6 @@ public:
         LocalCalendar* calendar = nullptr;
         UserDefaults* defaults = nullptr;
     };
-    static inline const QString& hotkeyKey = SettingsKeys::hotkeyModifiers;
 
     explicit DayView(const Dependencies& deps, QObject* parent = nullptr);
 

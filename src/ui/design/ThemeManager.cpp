@@ -1,6 +1,7 @@
 #include "ui/design/ThemeManager.h"
 
 #include "platform/AppearanceSource.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,8 @@ ThemeManager::ThemeManager(UserDefaults* defaults, AppearanceSource* appearance,
     : QObject(parent)
     , m_defaults(defaults)
     , m_appearance(appearance)
-    , m_mode(defaults ? defaults->string(modeKey).value_or(QStringLiteral("system")) : QStringLiteral("system"))
+    , m_mode(defaults ? defaults->string(SettingsKeys::themeMode).value_or(QStringLiteral("system"))
+                      : QStringLiteral("system"))
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QCoreApplication::instance()->installEventFilter(this);
@@ -23,7 +25,7 @@ ThemeManager::ThemeManager(UserDefaults* defaults, AppearanceSource* appearance,
 void ThemeManager::setMode(const QString& mode)
 {
     if (m_defaults)
-        m_defaults->setString(modeKey, mode);
+        m_defaults->setString(SettingsKeys::themeMode, mode);
     m_mode = mode;
     m_cachedColors.reset();
     Q_EMIT changed();

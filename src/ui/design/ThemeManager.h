@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include "ui/design/PendroColors.h"
 
 #include <QObject>
@@ -30,8 +29,6 @@ class ThemeManager : public QObject
     // Hover and press feedback: ease-out over this many milliseconds.
     Q_PROPERTY(int hoverAnimationDuration READ hoverAnimationDuration CONSTANT)
 public:
-    static inline const QString& modeKey = SettingsKeys::themeMode;
-
     ThemeManager(UserDefaults* defaults, AppearanceSource* appearance, QObject* parent = nullptr);
 
     QString mode() const { return m_mode; }

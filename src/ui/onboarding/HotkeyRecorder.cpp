@@ -1,6 +1,7 @@
 #include "HotkeyRecorder.h"
 
 #include "platform/HeldModifierKeys.h"
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "voice/PushToTalkHotkey.h"
 
@@ -18,7 +19,7 @@ HotkeyRecorder::HotkeyRecorder(UserDefaults* defaults, HeldModifierKeys* keys, Q
         });
     if (m_defaults)
         connect(m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-            if (key == PushToTalkHotkey::settingsKey)
+            if (key == SettingsKeys::hotkeyModifiers)
                 Q_EMIT changed();
         });
 }
@@ -54,7 +55,7 @@ void HotkeyRecorder::save()
     if (!m_recording || !m_chord.canSave())
         return;
     if (m_defaults)
-        m_defaults->setInteger(PushToTalkHotkey::settingsKey, qint64(quint32(m_chord.captured().toInt())));
+        m_defaults->setInteger(SettingsKeys::hotkeyModifiers, qint64(quint32(m_chord.captured().toInt())));
     if (m_keys)
         m_keys->remove();
     m_recording = false;

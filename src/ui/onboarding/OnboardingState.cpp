@@ -6,6 +6,7 @@
 #include "backend/AuthService.h"
 #include "backend/ProfileUpload.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "voice/PushToTalkHotkey.h"
@@ -39,9 +40,9 @@ OnboardingState::OnboardingState(Dependencies deps, QObject* parent)
     , m_hotkey(m_deps.defaults, m_deps.heldKeys)
 {
     if (m_deps.defaults) {
-        m_role = m_deps.defaults->string(ProfileUpload::roleKey).value_or(QString());
-        m_useCase = m_deps.defaults->string(ProfileUpload::useCaseKey).value_or(QString());
-        m_source = m_deps.defaults->string(ProfileUpload::sourceKey).value_or(QString());
+        m_role = m_deps.defaults->string(SettingsKeys::profileRole).value_or(QString());
+        m_useCase = m_deps.defaults->string(SettingsKeys::profileUseCase).value_or(QString());
+        m_source = m_deps.defaults->string(SettingsKeys::profileSource).value_or(QString());
     }
     for (const Need need : needs)
         m_status.insert(need, PermissionService::Status::Missing);
@@ -203,12 +204,12 @@ void OnboardingState::complete()
 {
     if (m_deps.defaults) {
         UserDefaults::Group group(*m_deps.defaults);
-        m_deps.defaults->setString(ProfileUpload::roleKey, m_role);
-        m_deps.defaults->setString(ProfileUpload::useCaseKey, m_useCase);
-        m_deps.defaults->setString(ProfileUpload::sourceKey, m_source);
+        m_deps.defaults->setString(SettingsKeys::profileRole, m_role);
+        m_deps.defaults->setString(SettingsKeys::profileUseCase, m_useCase);
+        m_deps.defaults->setString(SettingsKeys::profileSource, m_source);
         const bool anyAnswer = !m_role.isEmpty() || !m_useCase.isEmpty() || !m_source.isEmpty();
-        m_deps.defaults->setBool(ProfileUpload::pendingKey, anyAnswer);
-        m_deps.defaults->setBool(completedKey, true);
+        m_deps.defaults->setBool(SettingsKeys::profilePendingSync, anyAnswer);
+        m_deps.defaults->setBool(SettingsKeys::onboardingCompleted, true);
     }
     m_done = true;
     Q_EMIT doneChanged();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 #include "HotkeyRecorder.h"
 #include "platform/Clock.h"
 #include "platform/PermissionService.h"
@@ -64,7 +63,6 @@ public:
     enum class SignInPhase { Email, Code };
     Q_ENUM(SignInPhase)
 
-    static inline const QString& completedKey = SettingsKeys::onboardingCompleted;
     static constexpr std::chrono::milliseconds permissionPollInterval{2000};
 
     struct Dependencies

@@ -1,5 +1,6 @@
 #include "SettingsModel.h"
 
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
 SettingsModel::SettingsModel(const Dependencies& deps, QObject* parent)
@@ -8,21 +9,21 @@ SettingsModel::SettingsModel(const Dependencies& deps, QObject* parent)
     , m_picker(deps.defaults, deps.heldKeys, deps.voice)
 {
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == menuBarKey)
+        if (key == SettingsKeys::menuBarEnabled)
             Q_EMIT menuBarEnabledChanged();
     });
 }
 
 bool SettingsModel::menuBarEnabled() const
 {
-    return m_deps.defaults->boolean(menuBarKey).value_or(true);
+    return m_deps.defaults->boolean(SettingsKeys::menuBarEnabled).value_or(true);
 }
 
 void SettingsModel::setMenuBarEnabled(bool on)
 {
-    if (m_deps.defaults->boolean(menuBarKey) == on)
+    if (m_deps.defaults->boolean(SettingsKeys::menuBarEnabled) == on)
         return;
-    m_deps.defaults->setBool(menuBarKey, on);
+    m_deps.defaults->setBool(SettingsKeys::menuBarEnabled, on);
 }
 
 QVariantList SettingsModel::themeOptions()

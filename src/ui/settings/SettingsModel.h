@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SettingsKeys.h"
 
 #include "PushToTalkPicker.h"
 
@@ -27,8 +26,6 @@ class SettingsModel : public QObject
     Q_PROPERTY(QVariantList shortcutRows READ shortcutRows CONSTANT)
     Q_PROPERTY(QString versionString READ versionString CONSTANT)
 public:
-    static inline const QString& menuBarKey = SettingsKeys::menuBarEnabled;
-
     struct Dependencies
     {
         UserDefaults* defaults = nullptr;

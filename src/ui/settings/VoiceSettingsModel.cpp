@@ -1,6 +1,7 @@
 #include "VoiceSettingsModel.h"
 
 #include "platform/PermissionService.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "ui/onboarding/PermissionRows.h"
@@ -24,7 +25,8 @@ VoiceSettingsModel::VoiceSettingsModel(const Dependencies& deps, QObject* parent
     , m_steps(std::size(rowNeeds))
 {
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == VoiceManager::enabledKey || key == VoiceManager::pauseMediaKey || key == PushToTalkHotkey::settingsKey)
+        if (key == SettingsKeys::voiceEnabled || key == SettingsKeys::voicePauseMedia
+            || key == SettingsKeys::hotkeyModifiers)
             Q_EMIT changed();
     });
     if (m_deps.systemEvents)
@@ -45,7 +47,7 @@ void VoiceSettingsModel::setShown(bool shown)
 
 bool VoiceSettingsModel::voiceEnabled() const
 {
-    return m_deps.defaults->boolean(VoiceManager::enabledKey).value_or(true);
+    return m_deps.defaults->boolean(SettingsKeys::voiceEnabled).value_or(true);
 }
 
 void VoiceSettingsModel::setVoiceEnabled(bool on)
@@ -55,18 +57,18 @@ void VoiceSettingsModel::setVoiceEnabled(bool on)
     if (m_voice)
         m_voice->setEnabled(on); // stores the key too
     else
-        m_deps.defaults->setBool(VoiceManager::enabledKey, on);
+        m_deps.defaults->setBool(SettingsKeys::voiceEnabled, on);
 }
 
 bool VoiceSettingsModel::pauseMedia() const
 {
-    return m_deps.defaults->boolean(VoiceManager::pauseMediaKey).value_or(false);
+    return m_deps.defaults->boolean(SettingsKeys::voicePauseMedia).value_or(false);
 }
 
 void VoiceSettingsModel::setPauseMedia(bool on)
 {
     if (pauseMedia() != on)
-        m_deps.defaults->setBool(VoiceManager::pauseMediaKey, on);
+        m_deps.defaults->setBool(SettingsKeys::voicePauseMedia, on);
 }
 
 QString VoiceSettingsModel::shortcutText() const
