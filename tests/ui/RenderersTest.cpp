@@ -1,4 +1,4 @@
-#include "PixelDifference.h"
+#include "support/PixelDifference.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"

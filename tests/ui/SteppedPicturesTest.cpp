@@ -1,4 +1,4 @@
-#include "PixelDifference.h"
+#include "support/PixelDifference.h"
 #include "ui/design/PictureItem.h"
 #include "ui/design/PulseHalo.h"
 
