@@ -14,8 +14,9 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
 
-SqliteLogSync::SqliteLogSync(QString databasePath)
-    : m_databasePath(databasePath), m_logPath(databasePath + QStringLiteral("-wal")), m_thread([this] { run(); })
+SqliteLogSync::SqliteLogSync(QString databasePath, std::function<void(quint64)> onFlushed)
+    : m_databasePath(databasePath), m_logPath(databasePath + QStringLiteral("-wal")), m_onFlushed(std::move(onFlushed)),
+      m_thread([this] { run(); })
 {
 }
 
@@ -39,6 +40,21 @@ void SqliteLogSync::request(bool copyIntoFile)
     m_wake.notify_one();
 }
 
+quint64 SqliteLogSync::lastRequest() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_asked;
+}
+
+void SqliteLogSync::hold(bool held)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held = held;
+    }
+    m_wake.notify_one();
+}
+
 bool SqliteLogSync::wait()
 {
     std::unique_lock lock(m_mutex);
@@ -51,7 +67,7 @@ void SqliteLogSync::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] { return m_asked > m_done || m_stopping; });
+        m_wake.wait(lock, [&] { return (m_asked > m_done && !m_held) || m_stopping; });
         if (m_asked == m_done)
             return; // stopping, nothing owed
         const quint64 serving = m_asked;
@@ -65,6 +81,11 @@ void SqliteLogSync::run()
         m_done = serving;
         m_failed = !ok;
         m_flushed.notify_all();
+        if (m_onFlushed) {
+            lock.unlock();
+            m_onFlushed(serving);
+            lock.lock();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -13,11 +14,14 @@
 // later. Flushes asked for while one runs are served by one more. A long log is
 // copied into the database file here too, after its flush, through a connection
 // of this thread's own (a passive checkpoint: it never blocks the writer), so no
-// commit waits for that copy and its syncs either.
+// commit waits for that copy and its syncs either. Requests are numbered, and each
+// flush says up to which it served, so the owner can follow without waiting.
 class SqliteLogSync
 {
 public:
-    explicit SqliteLogSync(QString databasePath);
+    // `onFlushed` runs on the flushing thread after each flush (done or failed),
+    // given the number of the last request it served.
+    explicit SqliteLogSync(QString databasePath, std::function<void(quint64 served)> onFlushed = {});
     ~SqliteLogSync(); // finishes the flush asked for, if any
     SqliteLogSync(const SqliteLogSync&) = delete;
     SqliteLogSync& operator=(const SqliteLogSync&) = delete;
@@ -25,9 +29,13 @@ public:
     // After a commit: its log is flushed soon, and with `copyIntoFile` then copied
     // into the database file.
     void request(bool copyIntoFile = false);
+    // The number of the last request.
+    quint64 lastRequest() const;
     // Until everything asked for before the call is done; false when the last
     // flush failed.
     bool wait();
+    // For tests: while held, no flush starts (commits go on; `wait` waits).
+    void hold(bool held);
 
 private:
     void run();
@@ -36,7 +44,8 @@ private:
 
     const QString m_databasePath;
     const QString m_logPath;
-    std::mutex m_mutex;
+    const std::function<void(quint64)> m_onFlushed;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_flushed;
     quint64 m_asked = 0;
@@ -44,5 +53,6 @@ private:
     bool m_copyAsked = false;
     bool m_failed = false;
     bool m_stopping = false;
+    bool m_held = false;
     std::thread m_thread;
 };

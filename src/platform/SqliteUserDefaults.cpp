@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -182,7 +184,12 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
         return OpenResult::Failed;
     }
     if (!m_logSync)
-        m_logSync = std::make_unique<SqliteLogSync>(m_path);
+        m_logSync = std::make_unique<SqliteLogSync>(m_path, [this](quint64 served) {
+            QMetaObject::invokeMethod(this, [this, served] {
+                m_flushedUpTo = std::max(m_flushedUpTo, served);
+                Q_EMIT flushEnded();
+            }, Qt::QueuedConnection);
+        });
     sqlite3_wal_hook(m_db, &SqliteUserDefaults::onCommit, this);
     return check ? checkIntegrity() : OpenResult::Open;
 }
@@ -203,7 +210,31 @@ int SqliteUserDefaults::onCommit(void* self, sqlite3* db, const char* name, int 
 
 bool SqliteUserDefaults::flushToDisk()
 {
-    return !m_logSync || m_logSync->wait();
+    if (!m_logSync)
+        return true;
+    const quint64 asked = m_logSync->lastRequest();
+    const bool ok = m_logSync->wait();
+    m_flushedUpTo = std::max(m_flushedUpTo, asked);
+    return ok;
+}
+
+// A commit's flush request is made inside the commit (`onCommit`), so the last
+// request is the last commit's.
+quint64 SqliteUserDefaults::lastCommitMark() const
+{
+    return m_logSync ? m_logSync->lastRequest() : 0;
+}
+
+// As this thread has been told: once it is true, `flushEnded` has been emitted.
+bool SqliteUserDefaults::isFlushed(quint64 commitMark) const
+{
+    return commitMark <= m_flushedUpTo;
+}
+
+void SqliteUserDefaults::holdFlushes(bool held)
+{
+    if (m_logSync)
+        m_logSync->hold(held);
 }
 
 void SqliteUserDefaults::close()

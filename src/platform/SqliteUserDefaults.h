@@ -58,6 +58,10 @@ public:
     bool removeOwnedRows(const QString& collection, const QString& owner) override;
     void compact() override;
     bool flushToDisk() override;
+    quint64 lastCommitMark() const override;
+    bool isFlushed(quint64 commitMark) const override;
+    // For tests: while held, commits are not flushed (flushToDisk waits).
+    void holdFlushes(bool held);
 
     // Hands back the page cache that reading left behind (a launch reads far more
     // than the saves that follow touch); it fills again as pages are needed.
@@ -167,6 +171,7 @@ private:
     QString m_openError;
     SqliteFullCheck* m_fullCheck = nullptr;
     std::unique_ptr<SqliteLogSync> m_logSync;
+    quint64 m_flushedUpTo = 0; // the commit marks whose flush is over, as told on this thread
     bool m_salvageDue = false; // damage seen inside a group: salvaged once it ends
     bool m_salvaging = false;
     bool m_salvageFailed = false; // not tried again in this run

@@ -101,6 +101,15 @@ public:
     // Until what has committed is on the disk, not only in the system's cache
     // (before a copy it replaces is removed); false when it could not be flushed.
     virtual bool flushToDisk() { return true; }
+    // The same without waiting: each commit has a mark, and once the flush that
+    // covers a mark is over (done, or failed and logged), `flushEnded` says so on
+    // this object's thread. A store that writes through has nothing to wait for.
+    virtual quint64 lastCommitMark() const { return 0; }
+    virtual bool isFlushed(quint64 commitMark) const
+    {
+        Q_UNUSED(commitMark);
+        return true;
+    }
 
     class Group
     {
@@ -132,4 +141,6 @@ Q_SIGNALS:
     void changed(const QString& key);
     // The outermost group has ended: its writes reached the disk, or none did.
     void groupEnded(bool committed);
+    // A flush of what had committed is over (see isFlushed).
+    void flushEnded();
 };

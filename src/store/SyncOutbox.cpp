@@ -84,6 +84,7 @@ QSet<QString> SyncOutbox::ChangeMark::entityIds() const
 
 void SyncOutbox::noteQueued(const QString& entityId)
 {
+    m_queuedUnsaved = true;
     ++m_queuedCount;
     if (!m_marks.isEmpty())
         m_lastQueued.insert(entityId, m_queuedCount);

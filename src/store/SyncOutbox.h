@@ -277,6 +277,8 @@ private:
     void setLastRejection(const std::optional<QString>& text);
 
     QCoro::Task<> runPass();
+    // Until the commits that stored what was queued are flushed to the disk.
+    QCoro::Task<> untilQueuedOnDisk();
     std::optional<QString> currentToken() const;
     QCoro::Task<SendOutcome> send(Op op, QString token);
     // Applies the answer to the operation that was sent; false ends the pass.
@@ -323,4 +325,9 @@ private:
     QList<Pending> m_pending; // by collection
     quint64 m_writes = 0;
     bool m_lastSaveFailed = false;
+    // Nothing goes out before it is on the disk: the server must never hold a change
+    // that a power cut could take from this machine. The commit mark of the last
+    // save that stored newly queued operations, and whether some wait for theirs.
+    quint64 m_queuedMark = 0;
+    bool m_queuedUnsaved = false;
 };

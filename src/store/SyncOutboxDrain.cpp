@@ -9,7 +9,10 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOutbox)
@@ -103,6 +106,12 @@ QCoro::Task<> SyncOutbox::runPass()
             break; // waits, unparked, for the next kick
         if (m_deps.suppression)
             m_deps.suppression->suppressFor(8s);
+        if (!m_deps.defaults->isFlushed(m_queuedMark)) {
+            co_await untilQueuedOnDisk();
+            if (!self || m_closing->isCancelled())
+                co_return;
+            continue; // the queue may have changed meanwhile
+        }
         const SendOutcome outcome = co_await send(sent, *token);
         if (!self || m_closing->isCancelled())
             co_return; // the queue went meanwhile (its end wakes the send at once)
@@ -112,6 +121,28 @@ QCoro::Task<> SyncOutbox::runPass()
             break;
     }
     endDrainPass();
+}
+
+// Not an await of the signal itself: it comes after every flush, and a second one
+// before the first was taken would wake a wait that is over. The wait ends once;
+// with the queue gone, it ends cancelled.
+QCoro::Task<> SyncOutbox::untilQueuedOnDisk()
+{
+    UserDefaults* defaults = m_deps.defaults;
+    const quint64 mark = m_queuedMark;
+    if (defaults->isFlushed(mark))
+        co_return;
+    auto onDisk = std::make_shared<QPromise<void>>();
+    onDisk->start();
+    const QFuture<void> done = onDisk->future();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(defaults, &UserDefaults::flushEnded, this, [defaults, mark, onDisk, connection] {
+        if (!defaults->isFlushed(mark))
+            return;
+        QObject::disconnect(*connection);
+        onDisk->finish();
+    });
+    co_await done;
 }
 
 // The queue may have changed while the request was in flight (new operations,

@@ -179,6 +179,8 @@ void SyncOutbox::settle(bool committed)
     for (Pending& p : std::exchange(m_pending, {})) {
         const bool done = committed && !p.failed;
         failed = failed || !done;
+        if (done && p.collection == m_collection && std::exchange(m_queuedUnsaved, false))
+            m_queuedMark = m_deps.defaults->lastCommitMark();
         // The rows that take a file's place are on the disk before the file goes;
         // if they cannot be flushed, the file stays to be read again.
         if (done && !p.owed.legacyFiles.isEmpty() && m_deps.defaults->flushToDisk()) {

@@ -4,6 +4,7 @@
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashSignals.h"
 #include "telemetry/HangWatchdog.h"
+#include "telemetry/StackSampler.h"
 #include "telemetry/TelemetryText.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -20,11 +22,16 @@
 #include <dlfcn.h>
 #include <exception>
 #include <execinfo.h>
+#include <type_traits>
 
 namespace {
 
 std::atomic<const CrashReporter*> g_reporter{nullptr};
 std::terminate_handler g_previousTerminate = nullptr;
+
+// How long the watchdog waits for the main thread to hand over its stack; one in
+// the kernel that long is asked again at the next look.
+constexpr std::chrono::milliseconds sampleWait{250};
 
 QString orUnknown(const QString& text)
 {
@@ -82,6 +89,19 @@ QStringList currentSymbolLines()
     std::abort();
 }
 
+// A list or map read from a file, when every value in it is text; else an empty one.
+template <typename Json>
+Json textsOnly(const QJsonValue& value)
+{
+    Json all;
+    if constexpr (std::is_same_v<Json, QJsonArray>)
+        all = value.toArray();
+    else
+        all = value.toObject();
+    const bool text = std::all_of(all.begin(), all.end(), [](const QJsonValue& v) { return v.isString(); });
+    return text ? all : Json();
+}
+
 std::optional<QJsonDocument> readAndRemove(const QString& path)
 {
     QFile file(path);
@@ -132,12 +152,11 @@ void CrashReporter::install()
     watch.recordPath = hangRecordPath();
     watch.runInfo = {{QStringLiteral("build"), run.build}, {QStringLiteral("os"), run.os}, {QStringLiteral("arch"), run.arch}};
     watch.threshold = m_deps.hangThreshold;
-    watch.onHangEnded = [this, run](HangWatchdog::Millis length) {
-        QJsonObject props = appContext(run);
-        props.insert(QStringLiteral("source"), QStringLiteral("metrickit"));
-        props.insert(QStringLiteral("hangSeconds"), std::round(double(length.count()) / 100.0) / 10.0);
-        sendCapped(QStringLiteral("hang"), props, {}, {});
+    watch.onHangEnded = [this, run](HangWatchdog::Millis length, const QJsonObject& stack) {
+        reportHang(run, length, stack);
     };
+    m_sampler = std::make_unique<StackSampler>();
+    watch.sample = [sampler = m_sampler.get()] { return stackProperties(sampler->sample(sampleWait)); };
     m_watchdog = std::make_unique<HangWatchdog>(std::move(watch));
     m_watchdog->start();
 }
@@ -181,12 +200,7 @@ void CrashReporter::reportBreadcrumb()
         props.insert(QStringLiteral("crashedAt"), crumb.value(QStringLiteral("ts")));
     if (crumb.value(QStringLiteral("exceptionName")).isString())
         props.insert(QStringLiteral("exceptionName"), crumb.value(QStringLiteral("exceptionName")));
-    QJsonArray frames;
-    const QJsonArray given = crumb.value(QStringLiteral("frames")).toArray();
-    const bool allText = std::all_of(given.begin(), given.end(), [](const QJsonValue& v) { return v.isString(); });
-    if (allText)
-        frames = given;
-    sendCapped(QStringLiteral("crash"), props, frames, {});
+    sendCapped(QStringLiteral("crash"), props, textsOnly<QJsonArray>(crumb.value(QStringLiteral("frames"))), {});
 }
 
 void CrashReporter::reportSignalRecord()
@@ -201,7 +215,7 @@ void CrashReporter::reportSignalRecord()
     QJsonObject props = appContext(run);
     props.insert(QStringLiteral("source"), QStringLiteral("metrickit"));
     props.insert(QStringLiteral("signal"), record->signal);
-    flattenCallStackTree(QStringLiteral("crash"), props, CrashSignals::callStackTree(*record));
+    flattenCallStackTree(QStringLiteral("crash"), props, CrashSignals::callStackTree(record->stack));
 }
 
 void CrashReporter::reportHangRecord()
@@ -213,10 +227,29 @@ void CrashReporter::reportHangRecord()
     const QJsonObject& info = hang->second;
     const Metadata run{info.value(QStringLiteral("build")).toString(), info.value(QStringLiteral("os")).toString(),
                        info.value(QStringLiteral("arch")).toString()};
+    reportHang(run, hang->first, info);
+}
+
+void CrashReporter::reportHang(const Metadata& run, std::chrono::milliseconds length, const QJsonObject& stack) const
+{
     QJsonObject props = appContext(run);
     props.insert(QStringLiteral("source"), QStringLiteral("metrickit"));
-    props.insert(QStringLiteral("hangSeconds"), std::round(double(hang->first.count()) / 100.0) / 10.0);
-    sendCapped(QStringLiteral("hang"), props, {}, {});
+    props.insert(QStringLiteral("hangSeconds"), std::round(double(length.count()) / 100.0) / 10.0);
+    // A damaged record still reports its hang, without what it cannot read.
+    sendCapped(QStringLiteral("hang"), props, textsOnly<QJsonArray>(stack.value(QStringLiteral("frames"))),
+               textsOnly<QJsonObject>(stack.value(QStringLiteral("binaries"))));
+}
+
+QJsonObject CrashReporter::stackProperties(const std::vector<std::uintptr_t>& addresses)
+{
+    const CallPath path = followCallStackTree(
+        CrashSignals::callStackTree(CrashSignals::describe(addresses.data(), int(addresses.size()))));
+    QJsonObject props;
+    if (!path.frames.isEmpty())
+        props.insert(QStringLiteral("frames"), path.frames);
+    if (!path.binaries.isEmpty())
+        props.insert(QStringLiteral("binaries"), path.binaries);
+    return props;
 }
 
 QJsonObject CrashReporter::appContext(const std::optional<Metadata>& metadata) const
@@ -231,6 +264,12 @@ QJsonObject CrashReporter::appContext(const std::optional<Metadata>& metadata) c
 }
 
 void CrashReporter::flattenCallStackTree(const QString& event, QJsonObject props, const QByteArray& treeJson) const
+{
+    const CallPath path = followCallStackTree(treeJson);
+    sendCapped(event, props, path.frames, path.binaries);
+}
+
+CrashReporter::CallPath CrashReporter::followCallStackTree(const QByteArray& treeJson)
 {
     QJsonArray frames;
     QJsonObject binaries;
@@ -271,7 +310,7 @@ void CrashReporter::flattenCallStackTree(const QString& event, QJsonObject props
             level = frame.value(QStringLiteral("subFrames")).toArray();
         }
     }
-    sendCapped(event, props, frames, binaries);
+    return {frames, binaries};
 }
 
 qsizetype CrashReporter::payloadSize(const QJsonObject& props, const QJsonArray& frames, const QJsonObject& binaries)

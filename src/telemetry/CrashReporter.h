@@ -7,17 +7,22 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Analytics;
 class HangWatchdog;
+class StackSampler;
 
 // Turns failures into product events. Three sources leave a file behind that the
 // next launch reports once: an uncaught C++ exception (a breadcrumb, "crash" from
 // "nsexception"), a fatal signal (a fixed-size record, "crash" from "metrickit")
 // and a main thread that stopped answering for 2 s (a hang record, "hang" from
-// "metrickit"; a hang that ends while the app runs is reported at once).
+// "metrickit"; a hang that ends while the app runs is reported at once). A hang
+// carries the main thread's stack as it was when the hang was found, in the
+// crash's form.
 class CrashReporter
 {
 public:
@@ -63,6 +68,9 @@ public:
     static QJsonObject breadcrumb(const QString& exceptionName, const QStringList& symbolLines);
     QJsonObject appContext(const std::optional<Metadata>& metadata) const;
     void flattenCallStackTree(const QString& event, QJsonObject props, const QByteArray& treeJson) const;
+    // A stack taken in this process (return addresses, innermost first) as a crash
+    // report gives it: "frames" and "binaries", each left out when empty.
+    static QJsonObject stackProperties(const std::vector<std::uintptr_t>& addresses);
     // The properties as sent: frames dropped from the end, then the binaries, then
     // every frame, until the JSON fits payloadLimit, counting the "framesTruncated"
     // that marks dropped frames.
@@ -75,6 +83,15 @@ public:
     QString hangRecordPath() const;
 
 private:
+    struct CallPath
+    {
+        QJsonArray frames;
+        QJsonObject binaries;
+    };
+    // The busiest path through a call-stack tree, root first, and the binaries on it.
+    static CallPath followCallStackTree(const QByteArray& treeJson);
+    // A hang of `length` in the run `run`, with the frames and binaries of `stack`.
+    void reportHang(const Metadata& run, std::chrono::milliseconds length, const QJsonObject& stack) const;
     void sendCapped(const QString& event, const QJsonObject& props, const QJsonArray& frames,
                     const QJsonObject& binaries) const;
     void reportBreadcrumb();
@@ -82,5 +99,6 @@ private:
     void reportHangRecord();
 
     Dependencies m_deps;
+    std::unique_ptr<StackSampler> m_sampler; // of the main thread, for the watchdog's thread
     std::unique_ptr<HangWatchdog> m_watchdog;
 };

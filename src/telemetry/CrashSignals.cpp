@@ -16,6 +16,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace CrashSignals {
 
 namespace {
@@ -32,11 +34,19 @@ struct Loaded
     Module module;
 };
 
+struct LoadedTable
+{
+    Loaded* entries;
+    int capacity;
+    int count;
+};
+
 // Everything the handler touches, prepared before any signal can come.
 int g_fd = -1;
 Loaded g_loaded[maxLoaded];
-int g_loadedCount = 0;
+LoadedTable g_table{g_loaded, maxLoaded, 0};
 Record g_record;
+std::uintptr_t g_addresses[maxFrames];
 std::atomic<bool> g_fired{false};
 std::atomic<bool> g_ignoreAbort{false};
 alignas(16) char g_altStack[64 * 1024];
@@ -78,11 +88,12 @@ void readBuildId(const dl_phdr_info* info, char* out)
     }
 }
 
-int collectLoaded(dl_phdr_info* info, size_t, void*)
+int collectLoaded(dl_phdr_info* info, size_t, void* data)
 {
-    if (g_loadedCount == maxLoaded)
+    auto& table = *static_cast<LoadedTable*>(data);
+    if (table.count == table.capacity)
         return 1;
-    Loaded& l = g_loaded[g_loadedCount];
+    Loaded& l = table.entries[table.count];
     l.start = UINTPTR_MAX;
     l.end = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -99,11 +110,11 @@ int collectLoaded(dl_phdr_info* info, size_t, void*)
     const char* slash = std::strrchr(path, '/');
     copyField(l.module.name, sizeof l.module.name, slash ? slash + 1 : path);
     readBuildId(info, l.module.buildId);
-    ++g_loadedCount;
+    ++table.count;
     return 0;
 }
 
-std::uintptr_t failingAddress(void* context)
+std::uintptr_t interruptedAddress(void* context)
 {
     const auto* uc = static_cast<const ucontext_t*>(context);
 #if defined(__x86_64__)
@@ -116,13 +127,13 @@ std::uintptr_t failingAddress(void* context)
 #endif
 }
 
-void addFrame(Record& r, std::uintptr_t address)
+void addFrame(Stack& r, const LoadedTable& table, std::uintptr_t address)
 {
     Frame& f = r.frames[r.frameCount++];
     f.module = unknownModule;
     f.offset = address;
-    for (int i = 0; i < g_loadedCount; ++i) {
-        const Loaded& l = g_loaded[i];
+    for (int i = 0; i < table.count; ++i) {
+        const Loaded& l = table.entries[i];
         if (address < l.start || address >= l.end)
             continue;
         std::uint32_t m = 0;
@@ -149,22 +160,11 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         r.unixSeconds = now.tv_sec;
-        r.frameCount = 0;
-        r.moduleCount = 0;
-        void* stack[maxFrames + 8];
-        const int depth = backtrace(stack, maxFrames + 8);
-        const std::uintptr_t pc = failingAddress(context);
-        // The first entries are this handler and the signal trampoline.
-        int first = 0;
-        while (first < depth && std::uintptr_t(stack[first]) != pc)
-            ++first;
-        if (first == depth) {
-            if (pc)
-                addFrame(r, pc);
-            first = depth > 2 ? 2 : depth;
-        }
-        for (int i = first; i < depth && r.frameCount < std::uint32_t(maxFrames); ++i)
-            addFrame(r, std::uintptr_t(stack[i]));
+        r.stack.frameCount = 0;
+        r.stack.moduleCount = 0;
+        const int count = captureStack(context, g_addresses, maxFrames);
+        for (int i = 0; i < count; ++i)
+            addFrame(r.stack, g_table, g_addresses[i]);
         std::memcpy(r.magic, recordMagic, sizeof recordMagic);
         [[maybe_unused]] const auto written = pwrite(g_fd, &r, sizeof r, 0);
         fsync(g_fd);
@@ -180,6 +180,37 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
 
 } // namespace
 
+int captureStack(void* context, std::uintptr_t* out, int capacity)
+{
+    void* stack[maxFrames + 8];
+    const int depth = backtrace(stack, maxFrames + 8);
+    const std::uintptr_t pc = interruptedAddress(context);
+    // The first entries are the handler and the signal trampoline.
+    int first = 0;
+    while (first < depth && std::uintptr_t(stack[first]) != pc)
+        ++first;
+    int count = 0;
+    if (first == depth) {
+        if (pc && count < capacity)
+            out[count++] = pc;
+        first = depth > 2 ? 2 : depth;
+    }
+    for (int i = first; i < depth && count < capacity; ++i)
+        out[count++] = std::uintptr_t(stack[i]);
+    return count;
+}
+
+Stack describe(const std::uintptr_t* addresses, int count)
+{
+    std::vector<Loaded> loaded(maxLoaded);
+    LoadedTable table{loaded.data(), maxLoaded, 0};
+    dl_iterate_phdr(collectLoaded, &table);
+    Stack stack{};
+    for (int i = 0; i < count && stack.frameCount < std::uint32_t(maxFrames); ++i)
+        addFrame(stack, table, addresses[i]);
+    return stack;
+}
+
 bool install(const QString& path, const QByteArray& build, const QByteArray& os, const QByteArray& arch)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -190,8 +221,8 @@ bool install(const QString& path, const QByteArray& build, const QByteArray& os,
     copyField(g_record.build, sizeof g_record.build, build.constData());
     copyField(g_record.os, sizeof g_record.os, os.constData());
     copyField(g_record.arch, sizeof g_record.arch, arch.constData());
-    g_loadedCount = 0;
-    dl_iterate_phdr(collectLoaded, nullptr);
+    g_table.count = 0;
+    dl_iterate_phdr(collectLoaded, &g_table);
     // The unwinder loads itself on first use, which must not happen in the handler.
     void* warm[4];
     backtrace(warm, 4);
@@ -224,8 +255,8 @@ std::optional<Record> read(const QString& path)
         return std::nullopt;
     Record r;
     std::memcpy(&r, bytes.constData(), sizeof r);
-    if (std::memcmp(r.magic, recordMagic, sizeof recordMagic) != 0 || r.frameCount > std::uint32_t(maxFrames)
-        || r.moduleCount > std::uint32_t(maxModules))
+    if (std::memcmp(r.magic, recordMagic, sizeof recordMagic) != 0 || r.stack.frameCount > std::uint32_t(maxFrames)
+        || r.stack.moduleCount > std::uint32_t(maxModules))
         return std::nullopt;
     return r;
 }
@@ -235,7 +266,7 @@ QString fieldText(const char* field, std::size_t size)
     return QString::fromUtf8(field, qsizetype(strnlen(field, size)));
 }
 
-QByteArray callStackTree(const Record& r)
+QByteArray callStackTree(const Stack& r)
 {
     // Built from the oldest frame up, so each frame holds its caller chain below it.
     QJsonArray level;

@@ -10,7 +10,7 @@
 // allocation, no locks, no Qt. Everything it needs (the open file, the table of
 // loaded binaries, the alternate stack) is prepared at install; the handler only
 // fills one fixed-size record and writes it. The next launch turns the record
-// into a report.
+// into a report. A stack taken elsewhere (a hung thread's) is named the same way.
 namespace CrashSignals {
 
 inline constexpr int maxFrames = 64;
@@ -29,16 +29,22 @@ struct Module
     char buildId[41]; // lower-case hex, empty when the binary has none
 };
 
+// A call stack with its binaries named.
+struct Stack
+{
+    std::uint32_t frameCount;
+    std::uint32_t moduleCount;
+    Frame frames[maxFrames]; // the innermost (the failing instruction) first
+    Module modules[maxModules];
+};
+
 struct Record
 {
     char magic[8];
     std::int32_t signal;
     std::int32_t code;
     std::int64_t unixSeconds;
-    std::uint32_t frameCount;
-    std::uint32_t moduleCount;
-    Frame frames[maxFrames]; // the failing instruction first
-    Module modules[maxModules];
+    Stack stack;
     char build[32]; // the run's build, system and architecture
     char os[48];
     char arch[16];
@@ -56,10 +62,20 @@ void ignoreAbort();
 // The record left at `path` by a fatal signal, if there is a complete one.
 std::optional<Record> read(const QString& path);
 
-// The record's stack as a call-stack tree: {"callStacks": [{"threadAttributed":
-// true, "callStackRootFrames": [frame with "subFrames" down to the oldest]}]},
-// frames carrying "binaryName", "binaryUUID" and "offsetIntoBinaryTextSegment".
-QByteArray callStackTree(const Record& record);
+// Inside a signal handler, async-signal-safe: the return addresses of the
+// interrupted code (whose context the handler was given), the interrupted
+// instruction first, without the handler's own frames. Returns how many were
+// written to `out`.
+int captureStack(void* context, std::uintptr_t* out, int capacity);
+
+// Outside any handler: `addresses` (innermost first) with the binaries they lie
+// in, as loaded now.
+Stack describe(const std::uintptr_t* addresses, int count);
+
+// A stack as a call-stack tree: {"callStacks": [{"threadAttributed": true,
+// "callStackRootFrames": [frame with "subFrames" down to the oldest]}]}, frames
+// carrying "binaryName", "binaryUUID" and "offsetIntoBinaryTextSegment".
+QByteArray callStackTree(const Stack& stack);
 
 // Text of a fixed-size field, up to its first zero.
 QString fieldText(const char* field, std::size_t size);

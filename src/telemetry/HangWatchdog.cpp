@@ -73,12 +73,14 @@ bool HangWatchdog::eventFilter(QObject*, QEvent*)
 void HangWatchdog::beat(Millis now)
 {
     std::optional<Millis> ended;
+    QJsonObject sample;
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         // After an idle wait the gap since the last beat is no hang.
         if (m_lastBeat && (m_hanging || (!m_idle && now - *m_lastBeat >= m_deps.threshold))) {
             ended = now - *m_lastBeat;
+            sample = std::exchange(m_sample, {});
             m_hanging = false;
             AtomicFile::remove(m_deps.recordPath);
         }
@@ -91,16 +93,18 @@ void HangWatchdog::beat(Millis now)
     if (wake)
         m_wake.notify_one();
     if (ended && m_deps.onHangEnded)
-        m_deps.onHangEnded(*ended);
+        m_deps.onHangEnded(*ended, sample);
 }
 
 void HangWatchdog::rest(Millis now)
 {
     std::optional<Millis> ended;
+    QJsonObject sample;
     {
         std::lock_guard lock(m_mutex);
         if (m_hanging && m_lastBeat) {
             ended = now - *m_lastBeat;
+            sample = std::exchange(m_sample, {});
             m_hanging = false;
             AtomicFile::remove(m_deps.recordPath);
         }
@@ -108,16 +112,28 @@ void HangWatchdog::rest(Millis now)
         m_idle = true;
     }
     if (ended && m_deps.onHangEnded)
-        m_deps.onHangEnded(*ended);
+        m_deps.onHangEnded(*ended, sample);
 }
 
 void HangWatchdog::check(Millis now)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_idle || !m_lastBeat || now - *m_lastBeat < m_deps.threshold)
         return;
     m_hanging = true;
+    if (m_sample.isEmpty() && m_deps.sample) {
+        // Without the lock: the main thread, were it to answer now, must not wait for it.
+        const Millis since = *m_lastBeat;
+        lock.unlock();
+        QJsonObject sample = m_deps.sample();
+        lock.lock();
+        if (!m_hanging || m_lastBeat != since)
+            return; // it ended meanwhile
+        m_sample = std::move(sample);
+    }
     QJsonObject record = m_deps.runInfo;
+    for (auto it = m_sample.constBegin(); it != m_sample.constEnd(); ++it)
+        record.insert(it.key(), it.value());
     record.insert(hangMsKey, qint64((now - *m_lastBeat).count()));
     AtomicFile::write(m_deps.recordPath, QJsonDocument(record).toJson(QJsonDocument::Compact));
 }

@@ -18,7 +18,8 @@
 // wakes for nothing. While no beat has come for the threshold during work, the
 // hang so far is kept in a record file, so a process that never recovers is
 // still reported at the next launch; a hang that ends is handed to `onHangEnded`
-// and its record removed.
+// and its record removed. Once a hang is found, what the main thread is doing is
+// asked of `sample`, and kept with the record and the hang.
 class HangWatchdog : public QObject
 {
     Q_OBJECT
@@ -31,8 +32,13 @@ public:
         QJsonObject runInfo;            // stored with the record
         Millis threshold{2000};
         Millis interval{250};           // of the record's updates while a hang lasts
-        std::function<void(Millis)> onHangEnded; // on the main thread
+        // On the main thread: the hang's length and its sample (empty when none was taken).
+        std::function<void(Millis, const QJsonObject& sample)> onHangEnded;
         std::function<void()> onRest;   // on the watching thread, when it waits for work to watch
+        // On the watching thread, while the main thread hangs: properties that say
+        // what it is doing, stored with the record. Asked again at the next look
+        // while it gives nothing.
+        std::function<QJsonObject()> sample;
     };
 
     explicit HangWatchdog(Dependencies deps, QObject* parent = nullptr);
@@ -48,7 +54,8 @@ public:
     void rest(Millis now);
     void check(Millis now);
 
-    // The hang a record holds: its length so far and the run's information.
+    // The hang a record holds: its length so far, and the run's information with
+    // the hang's sample.
     static std::optional<std::pair<Millis, QJsonObject>> readRecord(const QString& path);
 
 protected:
@@ -64,6 +71,7 @@ private:
     std::optional<Millis> m_lastBeat;
     bool m_idle = false;
     bool m_hanging = false;
+    QJsonObject m_sample; // of the hang under way
     bool m_resting = false; // the watcher waits for work, with no deadline
     bool m_workSeen = false; // a beat came while it rested
     std::thread m_watcher;

@@ -80,6 +80,11 @@ public:
     static constexpr qint64 smallestRecording = 4096;
     // How long a released command waits for the microphone's audio up to the release.
     static constexpr std::chrono::milliseconds releaseAudioLimit{3000};
+    // However long the audio takes and however the recognizer gets on, a released
+    // command goes on at the latest this long after the release, with the words
+    // heard by then: 8 s is the longest a user waits between letting go of the key
+    // and the transcription of the command.
+    static constexpr std::chrono::milliseconds releasedWaitCap{8000};
     // A press held this long brings a recording; one without is a microphone fault.
     static constexpr std::chrono::milliseconds recordingExpectedAfter{1000};
     static inline const QString microphoneStoppedText = QStringLiteral("Microphone stopped. Try again.");

@@ -64,6 +64,8 @@ struct VoiceManager::LiveFinish
     bool finished = false;
     // What it had still to decode when its time last started.
     std::chrono::microseconds undecoded{};
+    // The release and `releasedWaitCap`: no more time is given past it.
+    QDateTime deadline;
 };
 
 // The backend parse of the live preview, asked while the recording uploads.
@@ -139,6 +141,7 @@ void VoiceManager::stopListening()
         finish->generation = liveGeneration;
         finish->text = command.preview;
         finish->recognition = live;
+        finish->deadline = m_deps.clock->now().addMSecs(releasedWaitCap.count());
         finish->promise.start();
         command.livePreview = finish->promise.future();
         command.live = finish;
@@ -252,18 +255,19 @@ void VoiceManager::takeReleasedAudio(Command command)
 // When its time is up while it has got on with the audio since (a slow recognizer,
 // a busy machine), it gets another while, also for its last pass once the audio is
 // all decoded: what it has heard is the command. One that makes no progress is not
-// waited for.
+// waited for, nor one that still gets on at the cap.
 void VoiceManager::armLiveFinish(std::shared_ptr<LiveFinish> finish, std::chrono::milliseconds limit)
 {
     finish->undecoded = finish->recognition->undecoded();
-    finish->timer = m_deps.clock->schedule(limit, this, [this, weak = std::weak_ptr(finish)] {
+    const auto untilCap = std::chrono::milliseconds(std::max<qint64>(0, m_deps.clock->now().msecsTo(finish->deadline)));
+    finish->timer = m_deps.clock->schedule(std::min(limit, untilCap), this, [this, weak = std::weak_ptr(finish)] {
         const auto finish = weak.lock();
         if (!finish)
             return;
         finish->timer = 0;
         const std::chrono::microseconds left = finish->recognition ? finish->recognition->undecoded()
                                                                    : std::chrono::microseconds{};
-        if (left < finish->undecoded)
+        if (left < finish->undecoded && m_deps.clock->now() < finish->deadline)
             armLiveFinish(finish, liveFinishLimit);
         else
             finishLive(finish);

@@ -105,11 +105,17 @@ protected:
     }
 
     // Handles network events until only the clock can move things on: nothing is
-    // in flight but requests the server holds.
+    // in flight but requests the server holds, and every commit is on the disk (a
+    // send waits for that).
     void settle()
     {
         for (int quiet = 0; quiet < 4;) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!defaults->isFlushed(defaults->lastCommitMark())) {
+                ASSERT_TRUE(processEventsUntil([this] { return defaults->isFlushed(defaults->lastCommitMark()); }));
+                quiet = 0;
+                continue;
+            }
             if (network.inFlight() == 0 && backend.stalledCount() > 0) {
                 releaseStalls(); // answers to requests their sender gave up on
                 quiet = 0;

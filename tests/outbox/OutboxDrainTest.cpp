@@ -5,6 +5,7 @@
 
 #include "platform/SystemEvents.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -48,6 +49,30 @@ QStringList entityIds(const QList<SyncOutbox::Op>& ops)
 } // namespace
 
 using OutboxDrain = DrainFixture;
+
+// An operation goes out only once the commit that stored it is on the disk: while
+// its flush is held back the pass waits, and the moment the flush is done the
+// operation is sent, with no tick of the clock.
+TEST_F(OutboxDrain, SendsAnOperationOnlyOnceItsCommitIsOnTheDisk)
+{
+    SyncOutbox& box = makeDrainingOutbox();
+    ASSERT_TRUE(defaults->flushToDisk());
+    defaults->holdFlushes(true);
+    auto letGo = qScopeGuard([&] { defaults->holdFlushes(false); });
+    sync->createTask(task("T1")); // a flushed queue starts its send right here
+    EXPECT_EQ(storedIds(signedOut()).size(), 1); // committed, not yet flushed
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box.isDraining());
+    EXPECT_EQ(network.started(), 0);
+
+    const QDateTime before = clock.now();
+    defaults->holdFlushes(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !pushes().isEmpty(); }));
+    EXPECT_EQ(lines(pushes()), QStringList{"POST /tasks"});
+    EXPECT_EQ(clock.now(), before);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(box.pendingCount(), 0);
+}
 
 TEST_F(OutboxDrain, SendsTheQueueInOrderInOnePassThenEndsTheQuietWindow)
 {

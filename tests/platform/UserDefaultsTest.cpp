@@ -1,10 +1,12 @@
 #include "platform/SqliteUserDefaults.h"
 
+#include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/NoFileHandles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -65,6 +67,27 @@ TEST_F(UserDefaultsTest, AFlushToTheDiskTellsWhetherItWasDone)
     EXPECT_TRUE(log.contains(QStringLiteral("flush"))) << log.lines().join(u'\n').toStdString();
     ASSERT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("x")));
     EXPECT_TRUE(d.flushToDisk());
+}
+
+// Without waiting, a commit's mark tells whether the flush that puts it on the
+// disk is over, and the end of that flush is announced.
+TEST_F(UserDefaultsTest, ACommitsMarkTellsWhenItsFlushIsOver)
+{
+    SqliteUserDefaults d(path());
+    ASSERT_TRUE(d.flushToDisk());
+    d.holdFlushes(true);
+    auto letGo = qScopeGuard([&] { d.holdFlushes(false); });
+    ASSERT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("v")));
+    const quint64 mark = d.lastCommitMark();
+    EXPECT_TRUE(d.isFlushed(mark - 1));
+    EXPECT_FALSE(d.isFlushed(mark));
+    QSignalSpy ended(&d, &UserDefaults::flushEnded);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended.count(), 0);
+
+    d.holdFlushes(false);
+    ASSERT_TRUE(processEventsUntil([&] { return ended.count() > 0; }));
+    EXPECT_TRUE(d.isFlushed(mark));
 }
 
 // A log past half the length SQLite's own checkpoint would wait for is copied into

@@ -30,14 +30,14 @@ QList<std::pair<QString, QJsonObject>> nextLaunch(BackendTestEnv& env, const QSt
     return sent;
 }
 
-void runHelper(const QString& how, const QString& folder)
+void runHelper(const QString& how, const QString& folder, QProcess::ExitStatus expected)
 {
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(QStringLiteral(TELEMETRY_CRASH_HELPER), {how, folder});
     ASSERT_TRUE(helper.waitForStarted());
     ASSERT_TRUE(helper.waitForFinished(60000));
-    EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit) << how.toStdString();
+    EXPECT_EQ(helper.exitStatus(), expected) << how.toStdString();
 }
 
 } // namespace
@@ -49,17 +49,19 @@ TEST(CrashProcess, EachFailureIsReportedAtTheNextLaunchOnce)
         QString how;
         QString event;
         QString source;
+        QProcess::ExitStatus exit = QProcess::CrashExit;
     };
     const QList<Case> cases = {
         {QStringLiteral("throw"), QStringLiteral("crash"), QStringLiteral("nsexception")},
         {QStringLiteral("segv"), QStringLiteral("crash"), QStringLiteral("metrickit")},
         {QStringLiteral("stall"), QStringLiteral("hang"), QStringLiteral("metrickit")},
+        {QStringLiteral("hang"), QStringLiteral("hang"), QStringLiteral("metrickit"), QProcess::NormalExit},
     };
     BackendTestEnv env;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how.toStdString());
         QTemporaryDir dir;
-        runHelper(c.how, dir.path());
+        runHelper(c.how, dir.path(), c.exit);
         const auto sent = nextLaunch(env, dir.path());
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(sent[0].first, c.event);
@@ -79,7 +81,14 @@ TEST(CrashProcess, EachFailureIsReportedAtTheNextLaunchOnce)
             EXPECT_FALSE(p.value(QStringLiteral("binaries")).toObject().value(QStringLiteral("telemetry_crash_helper")).toString().isEmpty());
             EXPECT_FALSE(p.value(QStringLiteral("arch")).toString().isEmpty());
         } else {
+            // The main thread's stack where it hung: the helper's own code among the
+            // system's, and the helper among the binaries.
             EXPECT_GE(p.value(QStringLiteral("hangSeconds")).toDouble(), 0.3);
+            EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QJsonValue& f) {
+                return f.toString().startsWith(u"telemetry_crash_helper+0x");
+            })) << QJsonDocument(frames).toJson().toStdString();
+            EXPECT_FALSE(p.value(QStringLiteral("binaries")).toObject().value(QStringLiteral("telemetry_crash_helper")).toString().isEmpty());
+            EXPECT_FALSE(p.contains(QStringLiteral("framesTruncated")));
         }
         EXPECT_TRUE(nextLaunch(env, dir.path()).isEmpty()); // the launch after that has nothing to say
     }

@@ -196,7 +196,7 @@ TEST(HangWatchdog, AHangIsRecordedWhileItLastsAndReportedWhenItEnds)
     const QString record = dir.filePath(CrashReporter::hangRecordFileName);
     QList<std::chrono::milliseconds> ended;
     HangWatchdog watchdog({record, {{QStringLiteral("build"), QStringLiteral("42")}}, 2000ms, 250ms,
-                           [&](std::chrono::milliseconds length) { ended.append(length); }});
+                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); }});
     watchdog.beat(1000ms);
     watchdog.check(2999ms);
     EXPECT_FALSE(QFile::exists(record)); // under the threshold
@@ -227,5 +227,39 @@ TEST_F(ReporterFixture, AHangRecordBecomesAHangEventRoundedToATenth)
         EXPECT_EQ(hangs[0].value(QStringLiteral("build")).toString(), u"41");
         EXPECT_EQ(hangs[0].value(QStringLiteral("arch")).toString(), u"x86_64");
         EXPECT_FALSE(QFile::exists(reporter.hangRecordPath()));
+    }
+}
+
+// The stack a hang record keeps goes out with its hang; a stack that is not in the
+// reporter's form is left out, not the hang.
+TEST_F(ReporterFixture, AHangRecordSendsTheStackItKeeps)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray stack;
+        QJsonValue frames;
+        QJsonValue binaries;
+    } cases[] = {
+        {"kept", R"("frames": ["libc.so.6+0x10f6e4", "pendro+0x2a"], "binaries": {"pendro": "0a1b"})",
+         QJsonArray{QStringLiteral("libc.so.6+0x10f6e4"), QStringLiteral("pendro+0x2a")},
+         QJsonObject{{QStringLiteral("pendro"), QStringLiteral("0a1b")}}},
+        {"none", "", QJsonValue::Undefined, QJsonValue::Undefined},
+        {"damaged", R"("frames": ["pendro+0x2a", 7], "binaries": {"pendro": 1})", QJsonValue::Undefined,
+         QJsonValue::Undefined},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        analytics.reset();
+        QByteArray record = R"({"hangMs": 2500, "build": "41", "os": "Linux 6.1.0", "arch": "x86_64")";
+        if (!c.stack.isEmpty())
+            record += ", " + c.stack;
+        write(CrashReporter::hangRecordFileName, record + "}");
+        reporter.reportPendingCrash();
+        const auto hangs = events(QStringLiteral("hang"));
+        ASSERT_EQ(hangs.size(), 1);
+        EXPECT_EQ(hangs[0].value(QStringLiteral("hangSeconds")).toDouble(), 2.5);
+        EXPECT_EQ(hangs[0].value(QStringLiteral("frames")), c.frames);
+        EXPECT_EQ(hangs[0].value(QStringLiteral("binaries")), c.binaries);
     }
 }

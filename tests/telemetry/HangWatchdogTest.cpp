@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -14,6 +15,42 @@
 
 using namespace std::chrono_literals;
 
+// Once a hang is found the watched thread's stack is asked for, again at each look
+// until one comes; the record and the ended hang carry it, and the next hang is
+// sampled afresh.
+TEST(HangWatchdog, AHangCarriesTheSampleTakenWhenItWasFound)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("hang.json"));
+    const QJsonObject first{{QStringLiteral("frames"), QJsonArray{QStringLiteral("app+0x1")}}};
+    const QJsonObject second{{QStringLiteral("frames"), QJsonArray{QStringLiteral("app+0x2")}}};
+    const QList<QJsonObject> samples = {{}, first, second}; // the first time, the thread did not answer
+    int asked = 0;
+    QList<QJsonObject> ended;
+    HangWatchdog watchdog({record, {{QStringLiteral("build"), QStringLiteral("42")}}, 2000ms, 250ms,
+                           [&](std::chrono::milliseconds, const QJsonObject& sample) { ended.append(sample); }, {},
+                           [&] { return samples.value(asked++); }});
+    watchdog.beat(1000ms);
+    watchdog.check(3000ms);
+    ASSERT_TRUE(HangWatchdog::readRecord(record));
+    EXPECT_FALSE(HangWatchdog::readRecord(record)->second.contains(QStringLiteral("frames")));
+    watchdog.check(3250ms);
+    watchdog.check(3500ms);
+    EXPECT_EQ(asked, 2);
+    const auto kept = HangWatchdog::readRecord(record);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->first, 2500ms);
+    EXPECT_EQ(kept->second.value(QStringLiteral("frames")), first.value(QStringLiteral("frames")));
+    EXPECT_EQ(kept->second.value(QStringLiteral("build")).toString(), u"42");
+    watchdog.beat(3600ms);
+    EXPECT_EQ(ended, QList<QJsonObject>{first});
+
+    watchdog.check(5600ms);
+    watchdog.rest(5700ms);
+    EXPECT_EQ(ended, (QList<QJsonObject>{first, second}));
+    EXPECT_EQ(asked, 3);
+}
+
 // However long the loop waited for events, the wait was no hang: the watchdog
 // records nothing and reports nothing when work starts again.
 TEST(HangWatchdog, AnIdleLoopIsNeverAHang)
@@ -21,7 +58,8 @@ TEST(HangWatchdog, AnIdleLoopIsNeverAHang)
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("hang.json"));
     QList<std::chrono::milliseconds> ended;
-    HangWatchdog watchdog({record, {}, 2000ms, 250ms, [&](std::chrono::milliseconds length) { ended.append(length); }, {}});
+    HangWatchdog watchdog({record, {}, 2000ms, 250ms,
+                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); }, {}, {}});
     watchdog.beat(1000ms);
     watchdog.rest(1100ms);
     watchdog.check(60000ms);
@@ -48,7 +86,7 @@ TEST(HangWatchdog, AnIdleLoopWakesNothing)
     HangWatchdog watchdog({dir.filePath(QStringLiteral("hang.json")), {}, 200ms, 50ms, {}, [&] {
                                ++rests;
                                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-                           }});
+                           }, {}});
     watchdog.start();
     loop.exec();
     EXPECT_GE(rests, 1);
@@ -67,7 +105,8 @@ TEST(HangWatchdog, AHungEventIsFoundWhileTheLoopIsWatched)
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("hang.json"));
     QList<std::chrono::milliseconds> ended;
-    HangWatchdog watchdog({record, {}, 100ms, 50ms, [&](std::chrono::milliseconds length) { ended.append(length); }, {}});
+    HangWatchdog watchdog({record, {}, 100ms, 50ms,
+                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); }, {}, {}});
     watchdog.start();
     bool recorded = false;
     QTimer::singleShot(0, [&] {
@@ -88,7 +127,8 @@ TEST(HangWatchdog, ALoopBusyWithShortEventsIsNoHang)
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("hang.json"));
     QList<std::chrono::milliseconds> ended;
-    HangWatchdog watchdog({record, {}, 1000ms, 50ms, [&](std::chrono::milliseconds length) { ended.append(length); }, {}});
+    HangWatchdog watchdog({record, {}, 1000ms, 50ms,
+                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); }, {}, {}});
     watchdog.start();
     const auto until = std::chrono::steady_clock::now() + 2500ms;
     bool done = false;

@@ -24,6 +24,20 @@ public:
         press();
         env.clock.advance(held);
     }
+    // A release while the live recognizer, having said "start wri", is behind by
+    // `undecodedUs` of audio; it says nothing of itself when its audio ends.
+    std::shared_ptr<FakeSpeechRecognizer::Live> releaseBehind(qint64 undecodedUs)
+    {
+        makeManager();
+        press();
+        audio.feed(longEnough);
+        hear(u"start wri"_s);
+        const auto live = recognizer.live();
+        live->answersWhenEnded = false;
+        live->undecodedUs = undecodedUs;
+        release();
+        return live;
+    }
 };
 
 TEST_F(ReleasedAudioTest, AudioArrivingAfterTheReleaseMakesTheCommand)
@@ -142,14 +156,7 @@ TEST_F(ReleasedAudioTest, CancelWhileTheLastAudioComesInOnlyCleansUp)
 TEST_F(ReleasedAudioTest, ASlowRecognizerIsWaitedForWhileItGetsOn)
 {
     audio.holdFinish = false;
-    makeManager();
-    press();
-    audio.feed(longEnough);
-    hear(u"start wri"_s);
-    const auto live = recognizer.live();
-    live->answersWhenEnded = false;
-    live->undecodedUs = 3000000;
-    release();
+    const auto live = releaseBehind(3000000);
 
     const auto expire = [&](std::chrono::milliseconds limit) {
         env.clock.advance(limit);
@@ -164,6 +171,37 @@ TEST_F(ReleasedAudioTest, ASlowRecognizerIsWaitedForWhileItGetsOn)
     expire(VoiceManager::liveFinishLimit); // stuck at one second
     ASSERT_TRUE(waitForFeedback());
     EXPECT_TRUE(live->cancelled);
+    EXPECT_EQ(manager->transcript(), u"start writing"_s);
+}
+
+// A recognizer that reports progress forever, never a final result, still gets
+// no time past the cap: 8 s after the release, mid-way through a while it was
+// given, it is cut off and the words it has said make the command. That is the
+// longest a user waits after letting go of the key.
+TEST_F(ReleasedAudioTest, ARecognizerThatGetsOnForeverIsCutOffAtTheCap)
+{
+    const auto live = releaseBehind(60000000);
+    const QDateTime released = env.clock.now();
+    audio.feed(16000 / 2); // half a second came late: its first while is 2.5 s, then 2 s each
+    audio.drain();
+    ASSERT_TRUE(processEventsUntil([&] { return live->ended; }));
+
+    const auto sinceRelease = [&] { return std::chrono::milliseconds(released.msecsTo(env.clock.now())); };
+    const auto getOnUntil = [&](std::chrono::milliseconds until) {
+        while (sinceRelease() < until) {
+            live->undecodedUs -= 1000;
+            live->say(u"start writing"_s);
+            env.clock.advance(std::min(std::chrono::milliseconds(100), until - sinceRelease()));
+            QCoreApplication::processEvents();
+        }
+    };
+    getOnUntil(std::chrono::milliseconds(7999));
+    EXPECT_EQ(manager->phase(), Phase::Transcribing);
+    EXPECT_FALSE(live->cancelled);
+    getOnUntil(std::chrono::seconds(8));
+    EXPECT_TRUE(live->cancelled);
+    EXPECT_EQ(sinceRelease(), std::chrono::seconds(8));
+    ASSERT_TRUE(waitForFeedback());
     EXPECT_EQ(manager->transcript(), u"start writing"_s);
 }
 

@@ -1,13 +1,16 @@
 // A process that installs the crash reporter over <folder> and then fails:
 //   throw <folder>   an exception nobody catches
 //   segv <folder>    a write through a null pointer
-//   stall <folder>   the main loop stops answering until the hang is on record,
-//                    then the process is killed without a chance to recover
+//   stall <folder>   the main loop stops answering until the hang is on record
+//                    with its stack, then the process is killed without a
+//                    chance to recover
+//   hang <folder>    the same hang, after which the main loop answers again and
+//                    the app quits as usual
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
+#include "telemetry/HangWatchdog.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 
 #include <csignal>
@@ -26,6 +29,16 @@ namespace {
     }
 }
 
+[[gnu::noinline]] void waitUntilOnRecord(const QString& recordPath)
+{
+    for (;;) {
+        const auto hang = HangWatchdog::readRecord(recordPath);
+        if (hang && hang->second.contains(QStringLiteral("frames")))
+            return;
+        ::usleep(10000);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -38,11 +51,12 @@ int main(int argc, char* argv[])
     Analytics analytics(folder + QStringLiteral("/") + Analytics::bufferFileName);
     CrashReporter reporter({&analytics, folder, QStringLiteral("1.0"), QStringLiteral("7"), std::chrono::milliseconds(300)});
     reporter.install();
-    if (how == u"stall") {
-        QTimer::singleShot(0, [&reporter] {
-            while (!QFile::exists(reporter.hangRecordPath()))
-                ::usleep(10000);
-            ::raise(SIGKILL);
+    if (how == u"stall" || how == u"hang") {
+        QTimer::singleShot(0, [&reporter, how] {
+            waitUntilOnRecord(reporter.hangRecordPath());
+            if (how == u"stall")
+                ::raise(SIGKILL);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         });
         return app.exec();
     }
