@@ -2,7 +2,6 @@
 // saved, in the app as it runs (its one composition, its window offscreen): live
 // preview "switch to email", signed out, 12 tasks, 10k time entries.
 #include "app/Composition.h"
-#include "app/RootModel.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"

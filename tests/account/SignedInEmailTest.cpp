@@ -1,4 +1,3 @@
-#include "backend/AuthService.h"
 #include "net/TokenStore.h"
 #include "platform/SettingsKeys.h"
 #include "support/EventLoop.h"

@@ -3,7 +3,6 @@
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
-#include "backend/AuthService.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
@@ -14,8 +13,6 @@
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
 #include "ui/design/ThemeManager.h"
-#include "ui/settings/SettingsModel.h"
-#include "voice/PushToTalkHotkey.h"
 #include "voice/VoiceManager.h"
 
 #include <QDir>

@@ -7,7 +7,6 @@
 #include "app/Updater.h"
 #include "app/WindowFront.h"
 #include "app/WindowPlacement.h"
-#include "backend/AuthService.h"
 #include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"

@@ -4,7 +4,6 @@
 #include "app/Composition.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
-#include "backend/AuthService.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"

@@ -1,6 +1,5 @@
 #include "app/HomeModels.h"
 #include "app/SidebarModel.h"
-#include "backend/AuthService.h"
 #include "platform/SettingsKeys.h"
 #include "store/SyncOutbox.h"
 #include "net/TokenStore.h"

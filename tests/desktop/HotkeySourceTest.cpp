@@ -156,9 +156,9 @@ TEST_F(HotkeySourceTest, TheKeyMapIsReadAgainWhenTheFocusMoves)
              XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
          }},
         {"a window manager's active window", [&] {
-             const unsigned long none = 0;
+             const unsigned long noWindow = 0;
              XChangeProperty(display, root, active, XA_WINDOW, 32, PropModeReplace,
-                             reinterpret_cast<const unsigned char*>(&none), 1);
+                             reinterpret_cast<const unsigned char*>(&noWindow), 1);
          }},
     };
     for (const Case& c : cases) {

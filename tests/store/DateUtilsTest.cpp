@@ -99,7 +99,6 @@ TEST(DateUtils, ParseTimestamp)
 
 TEST(DateUtils, TimestampsCompareByInstant)
 {
-    const QTimeZone utc = QTimeZone::utc();
     struct Case { const char* a; const char* b; int sign; };
     const Case cases[] = {
         {"2025-03-04T09:15:02Z", "2025-03-04T09:15:02.500Z", -1},      // text order would say the opposite

@@ -3,7 +3,6 @@
 #include "AccountInitials.h"
 #include "SignedInEmail.h"
 #include "backend/AuthService.h"
-#include "backend/ProfileUpload.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"

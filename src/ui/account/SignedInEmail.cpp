@@ -1,6 +1,5 @@
 #include "SignedInEmail.h"
 
-#include "backend/AuthService.h"
 #include "net/TokenStore.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"

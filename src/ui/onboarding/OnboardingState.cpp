@@ -4,7 +4,6 @@
 #include "OneTimeCode.h"
 #include "PermissionRows.h"
 #include "backend/AuthService.h"
-#include "backend/ProfileUpload.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SystemEvents.h"

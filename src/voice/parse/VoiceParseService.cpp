@@ -113,15 +113,15 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
 
     const HttpResponse& response = answer.value();
     if (response.status == 200) {
-        const auto body = BackendAnswer::jsonObject(response.body);
-        if (!body && !body.error().isJson) {
+        const auto answerJson = BackendAnswer::jsonObject(response.body);
+        if (!answerJson && !answerJson.error().isJson) {
             Error e;
             e.kind = Error::Kind::Json;
-            e.message = body.error().why;
+            e.message = answerJson.error().why;
             co_return e;
         }
         // JSON of another shape has no action: the structure is wrong, not the JSON
-        const QJsonObject o = body ? body.value() : QJsonObject();
+        const QJsonObject o = answerJson ? answerJson.value() : QJsonObject();
         const auto action = BackendAnswer::stringMember(o, u"action"_s);
         if (!action)
             co_return Error::parseError(u"Invalid response structure"_s);
