@@ -25,7 +25,6 @@ const QString tsKey = QStringLiteral("ts");
 const QString platformKey = QStringLiteral("platform");
 const QString eventKey = QStringLiteral("event");
 const QString propsJsonKey = QStringLiteral("propsJSON");
-// Not `anonIdKey`: inside the class, its settings key of that name would hide it.
 const QString anonIdWireKey = QStringLiteral("anonId");
 // Where earlier builds kept the anonymous id in the buffer file; their entries still go out.
 const QString storedAnonIdKey = QStringLiteral("pendro.analytics.anonId");
