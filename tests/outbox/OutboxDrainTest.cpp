@@ -300,7 +300,7 @@ TEST_F(OutboxDrain, ARefusedProjectTakesAlongOnlyWhatNamesItOtherwise)
 {
     SyncOutbox& box = makeDrainingOutbox();
     box.setPaused(true);
-    box.enqueue("POST", "/tags", QJsonObject{{"id", "G1"}, {"name", "Refused"}}, "G1");
+    box.enqueue("POST", "/tags", PushBodies::tag(QStringLiteral("G1"), QStringLiteral("Refused")), "G1");
     sync->createTask(task("T1", QStringLiteral("G1")));
     sync->updateTask(task("T1", QStringLiteral("G1")), SyncService::TaskField::TagId);
     box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K1"}, {"term", "shard"}, {"hint", ""}, {"tagId", "G1"}}, "K1");
