@@ -2,7 +2,6 @@
 
 #include <QDBusArgument>
 #include <QDBusPendingCall>
-#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -48,18 +47,13 @@ FakeTrayHost::MenuEntry readEntry(const QDBusArgument& arg)
 
 FakeTrayHost::FakeTrayHost(const QString& busAddress)
     : m_connectionName(QStringLiteral("fake-tray-host-%1").arg(quintptr(this))),
-      m_bus(QDBusConnection::connectToBus(busAddress, m_connectionName)),
-      m_owners(new QDBusServiceWatcher(QString(), m_bus, QDBusServiceWatcher::WatchForUnregistration, this))
+      m_bus(QDBusConnection::connectToBus(busAddress, m_connectionName))
 {
-    connect(m_owners, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& service) {
-        m_owners->removeWatchedService(service);
-        for (const QString& item : QStringList(m_items)) {
-            if (item.startsWith(service + u'/')) {
-                m_items.removeAll(item);
-                Q_EMIT StatusNotifierItemUnregistered(item);
-            }
-        }
-    });
+    // Every name's end is heard from the start: a watch added as an item registers
+    // could reach the bus after the item's name is already gone.
+    m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                  SLOT(nameOwnerChanged(QString, QString, QString)));
     m_running = m_bus.isConnected()
                 && m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
                                         QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties)
@@ -85,11 +79,22 @@ void FakeTrayHost::RegisterStatusNotifierItem(const QString& service, const QDBu
     if (m_items.contains(item))
         return;
     m_items.append(item);
-    m_owners->addWatchedService(owner);
     Q_EMIT StatusNotifierItemRegistered(item);
 }
 
 void FakeTrayHost::RegisterStatusNotifierHost(const QString&) {}
+
+void FakeTrayHost::nameOwnerChanged(const QString& name, const QString&, const QString& newOwner)
+{
+    if (!newOwner.isEmpty())
+        return;
+    for (const QString& item : QStringList(m_items)) {
+        if (item.startsWith(name + u'/')) {
+            m_items.removeAll(item);
+            Q_EMIT StatusNotifierItemUnregistered(item);
+        }
+    }
+}
 
 void FakeTrayHost::itemSignal(const QDBusMessage& message)
 {

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class QDBusServiceWatcher;
 
 // The desktop's tray as a panel runs it: a StatusNotifierWatcher on a test's own
 // bus that takes items' registrations and drops an item whose name goes, and the
@@ -72,6 +71,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void itemSignal(const QDBusMessage& message);
+    void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     QDBusMessage call(const QString& path, const QString& interface, const QString& method, const QVariantList& args);
@@ -79,7 +79,6 @@ private:
 
     QString m_connectionName;
     QDBusConnection m_bus;
-    QDBusServiceWatcher* m_owners;
     bool m_running = false;
     QStringList m_items; // "service/path"
     QStringList m_signals;
