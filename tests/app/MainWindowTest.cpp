@@ -1506,66 +1506,43 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
         store.createTag(QStringLiteral("Project %1").arg(i));
     for (int i = 0; i < 2; ++i)
         app.app->dictionary().addEntry(QStringLiteral("Term %1").arg(i), QString());
-    ContentViewModel& content = *app.app->root().content();
     const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
     const auto typeKeys = [&](const char* text) {
         for (const char* c = text; *c; ++c)
             QTest::keyClick(app.window, *c);
     };
-    const auto typeInto = [&](QQuickItem* field, const char* text) {
-        clickOn(app.window, field);
-        typeKeys(text);
-        QTest::keyClick(app.window, Qt::Key_Return);
+    const auto focusIn = [&](QQuickItem* item) {
+        for (QQuickItem* focused = app.window->activeFocusItem(); focused; focused = focused->parentItem())
+            if (focused == item)
+                return true;
+        return false;
     };
+    app.app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (field = find(QStringLiteral("addTerm"))) != nullptr; }));
+    QQuickItem* view = itemIn(find(QStringLiteral("dictionaryList")), QStringLiteral("pageList"));
+    ASSERT_TRUE(view);
+    QQuickTest::qWaitForPolish(app.window);
 
-    struct Page
-    {
-        const char* section;
-        const char* list;
-        const char* field;
-        std::function<void()> elsewhere; // a change another device makes
-    };
-    const Page pages[] = {
-        {"dictionary", "dictionaryList", "addTerm",
-         [&] { app.app->dictionary().addEntry(QStringLiteral("From the phone"), QString()); }},
-    };
-    for (const Page& page : pages) {
-        SCOPED_TRACE(page.section);
-        content.selectSectionByName(QLatin1String(page.section));
-        QQuickItem* list = nullptr;
-        ASSERT_TRUE(processEventsUntil([&] {
-            return (list = find(QLatin1String(page.list))) && find(QLatin1String(page.field));
-        }));
-        auto* view = itemIn(list, QStringLiteral("pageList"));
-        view = view ? view : list;
-        QQuickTest::qWaitForPolish(app.window);
+    // typed on the page: the field keeps the focus, cleared
+    clickOn(app.window, field);
+    typeKeys("Typed here");
+    QTest::keyClick(app.window, Qt::Key_Return);
+    QQuickTest::qWaitForPolish(app.window);
+    field = find(QStringLiteral("addTerm"));
+    EXPECT_TRUE(focusIn(field));
+    EXPECT_EQ(field->property("text").toString(), QString());
+    typeKeys("Next");
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Next")) << "the next words go into the field";
 
-        // typed on the page: the field keeps the focus, cleared
-        QQuickItem* field = find(QLatin1String(page.field));
-        typeInto(field, "Typed here");
-        QQuickTest::qWaitForPolish(app.window);
-        field = find(QLatin1String(page.field));
-        const auto focusIn = [&](QQuickItem* item) {
-            for (QQuickItem* focused = app.window->activeFocusItem(); focused; focused = focused->parentItem())
-                if (focused == item)
-                    return true;
-            return false;
-        };
-        EXPECT_TRUE(focusIn(field));
-        EXPECT_EQ(field->property("text").toString(), QString());
-        typeKeys("Next");
-        EXPECT_EQ(field->property("text").toString(), QStringLiteral("Next")) << "the next words go into the field";
-
-        // scrolled down, a change from elsewhere leaves the page where it was
-        const qreal scrolled = 400;
-        view->setProperty("contentY", view->property("originY").toReal() + scrolled);
-        QQuickTest::qWaitForPolish(app.window);
-        const qreal before = view->property("contentY").toReal();
-        page.elsewhere();
-        QCoreApplication::processEvents();
-        QQuickTest::qWaitForPolish(app.window);
-        EXPECT_EQ(view->property("contentY").toReal(), before);
-    }
+    // scrolled down, a change another device makes leaves the page where it was
+    view->setProperty("contentY", view->property("originY").toReal() + 400);
+    QQuickTest::qWaitForPolish(app.window);
+    const qreal before = view->property("contentY").toReal();
+    app.app->dictionary().addEntry(QStringLiteral("From the phone"), QString());
+    QCoreApplication::processEvents();
+    QQuickTest::qWaitForPolish(app.window);
+    EXPECT_EQ(view->property("contentY").toReal(), before);
     app.saveScreenshots(QStringLiteral("dictionary-after-changes"));
 }
 
