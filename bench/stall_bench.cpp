@@ -3,14 +3,12 @@
 // (the first pull and its merge), a card's activity log, a day last year, a range
 // of a year, deleting a task, and taking back a creation the server refused. Each
 // flow starts from a freshly opened profile (only the last days in memory).
+#include "backend/StoreAssembly.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
-#include "store/DictionaryManager.h"
 #include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "store/TimeTick.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"
@@ -124,45 +122,39 @@ struct Session
     TimeTick tick{QDateTime::currentDateTimeUtc()};
     std::unique_ptr<SqliteUserDefaults> defaults;
     std::unique_ptr<SuppressionWindow> suppression;
-    std::unique_ptr<SyncOutbox> outbox;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<DictionaryManager> dictionary;
-    std::unique_ptr<AppStore> store;
+    std::unique_ptr<StoreAssembly> chain; // signed in
+    std::unique_ptr<AppStore> localStore; // signed out: the store alone
+    AppStore* store = nullptr;
 
     explicit Session(bool signedIn = false)
     {
         const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
         QFile::copy(storedProfile(), path);
         defaults = std::make_unique<SqliteUserDefaults>(path);
-        AppStore::Dependencies deps{defaults.get(), &systemClock, &tick};
-        deps.startLater = true;
-        if (signedIn) {
-            BackendTestEnv& env = backend();
-            env.clock.setNow(QDateTime::currentDateTimeUtc());
-            defaults->setString(SettingsKeys::authUserId, env.backend.userIdOf(QStringLiteral("ada@example.com")));
-            suppression = std::make_unique<SuppressionWindow>(env.clock);
-            SyncOutbox::Dependencies od;
-            od.defaults = defaults.get();
-            od.clock = &env.clock;
-            od.suppression = suppression.get();
-            od.readToken = [&env] { return env.tokens.currentAuthToken(); };
-            od.backend = &env.ctx;
-            outbox = std::make_unique<SyncOutbox>(od);
-            SyncService::Dependencies sd;
-            sd.outbox = outbox.get();
-            sd.clock = &env.clock;
-            sd.backend = &env.ctx;
-            sync = std::make_unique<SyncService>(sd);
-            dictionary = std::make_unique<DictionaryManager>(
-                DictionaryManager::Dependencies{defaults.get(), &env.clock, sync.get(), outbox.get(), suppression.get()});
-            deps.clock = &env.clock;
-            deps.sync = sync.get();
-            deps.outbox = outbox.get();
-            deps.suppression = suppression.get();
-            deps.dictionary = dictionary.get();
-            deps.tokens = &env.tokens;
+        if (!signedIn) {
+            AppStore::Dependencies deps{defaults.get(), &systemClock, &tick};
+            deps.startLater = true;
+            localStore = std::make_unique<AppStore>(deps);
+            store = localStore.get();
+            return;
         }
-        store = std::make_unique<AppStore>(deps);
+        BackendTestEnv& env = backend();
+        env.clock.setNow(QDateTime::currentDateTimeUtc());
+        defaults->setString(SettingsKeys::authUserId, env.backend.userIdOf(QStringLiteral("ada@example.com")));
+        suppression = std::make_unique<SuppressionWindow>(env.clock);
+        StoreAssembly::Dependencies deps;
+        deps.defaults = defaults.get();
+        deps.clock = &env.clock;
+        deps.tick = &tick;
+        deps.suppression = suppression.get();
+        deps.backend = &env.ctx;
+        deps.tokens = &env.tokens;
+        StoreAssembly::Options options;
+        options.readToken = [&env] { return env.tokens.currentAuthToken(); };
+        options.storeHearsStream = false;
+        options.startLater = true;
+        chain = std::make_unique<StoreAssembly>(deps, std::move(options));
+        store = chain->store();
     }
 };
 

@@ -14,10 +14,8 @@
 #include "backend/AuthService.h"
 #include "net/BackendContext.h"
 #include "backend/ProfileUpload.h"
-#include "backend/SSEStream.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -105,7 +103,7 @@ public:
     {
         m_app.m_analytics->log(name, properties);
     }
-    void launchPull() override { m_app.m_store->refreshFromServer(); }
+    void launchPull() override { m_app.store().refreshFromServer(); }
     void releaseLeftPage() override
     {
         m_app.m_engine->collectGarbage();
@@ -150,51 +148,20 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_suppression = std::make_unique<SuppressionWindow>(clock);
     // The app's own background work; Qt's global pool is left to its painter.
     m_backgroundWork = std::make_unique<QThreadPool>();
-    SyncOutbox::Dependencies outboxDeps;
-    outboxDeps.defaults = m_defaults.get();
-    outboxDeps.clock = &clock;
-    outboxDeps.systemEvents = desktop.systemEvents;
-    outboxDeps.suppression = m_suppression.get();
-    outboxDeps.backend = m_backend.get(); // sends with the stored token, read afresh for each operation
-    outboxDeps.onUnauthorized = [this](const QString& sentToken) {
-        if (m_sync)
-            m_sync->handleUnauthorized(sentToken);
-    };
-    m_outbox = std::make_unique<SyncOutbox>(outboxDeps);
-    SyncService::Dependencies syncDeps{m_outbox.get(), &clock};
-    syncDeps.backend = m_backend.get();
-    syncDeps.workers = m_backgroundWork.get();
-    m_sync = std::make_unique<SyncService>(syncDeps);
-    m_dictionary = std::make_unique<DictionaryManager>(DictionaryManager::Dependencies{
-        m_defaults.get(), &clock, m_sync.get(), m_outbox.get(), m_suppression.get()});
-    SSEStream::Dependencies streamDeps;
-    streamDeps.backend = m_backend.get();
-    streamDeps.suppression = m_suppression.get();
-    streamDeps.outbox = m_outbox.get();
-    streamDeps.systemEvents = desktop.systemEvents;
-    streamDeps.onUnauthorized = [this](const std::optional<QString>& sentToken) {
-        m_sync->handleUnauthorized(sentToken);
-    };
-    m_stream = std::make_unique<SSEStream>(streamDeps);
-    AppStore::Dependencies storeDeps;
-    storeDeps.defaults = m_defaults.get();
-    storeDeps.clock = &clock;
-    storeDeps.timeTick = m_tick.get();
-    storeDeps.sync = m_sync.get();
-    storeDeps.outbox = m_outbox.get();
-    storeDeps.suppression = m_suppression.get();
-    storeDeps.dictionary = m_dictionary.get();
-    storeDeps.tokens = m_tokens.get();
-    storeDeps.stream = m_stream.get();
-    storeDeps.systemEvents = desktop.systemEvents;
-    storeDeps.notifications = m_notifications.get();
-    storeDeps.clearSession = [this] {
-        if (m_auth)
-            m_auth->clearSession();
-    };
-    storeDeps.startLater = true; // read once the first frame is on screen
-    storeDeps.workers = m_backgroundWork.get();
-    m_store = std::make_unique<AppStore>(storeDeps);
+    StoreAssembly::Dependencies chainDeps;
+    chainDeps.defaults = m_defaults.get();
+    chainDeps.clock = &clock;
+    chainDeps.tick = m_tick.get();
+    chainDeps.suppression = m_suppression.get();
+    chainDeps.backend = m_backend.get();
+    chainDeps.tokens = m_tokens.get();
+    chainDeps.systemEvents = desktop.systemEvents;
+    chainDeps.notifications = m_notifications.get();
+    chainDeps.workers = m_backgroundWork.get();
+    chainDeps.resetTelemetry = [this] { resetTelemetryForSignOut(*m_voiceAnalytics, *m_analytics); };
+    StoreAssembly::Options chainOptions;
+    chainOptions.startLater = true; // read once the first frame is on screen
+    m_chain = std::make_unique<StoreAssembly>(chainDeps, chainOptions);
 
     // Telemetry: what an earlier run left behind is reported, then this run is watched.
     m_analytics = std::make_unique<Analytics>(Analytics::Dependencies{
@@ -210,25 +177,17 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_crashReporter->reportPendingCrash();
     m_crashReporter->install();
 
-    AuthService::Dependencies authDeps;
-    authDeps.backend = m_backend.get();
-    authDeps.defaults = m_defaults.get();
-    authDeps.hooks.rebindOutbox = [this] { m_outbox->rebindToCurrentUser(); };
-    authDeps.hooks.resetStore = [this] { m_store->resetForSignOut(); };
-    authDeps.hooks.stopChangeStream = [this] { m_stream->stop(); };
-    authDeps.hooks.resetTelemetry = [this] { resetTelemetryForSignOut(*m_voiceAnalytics, *m_analytics); };
-    m_auth = std::make_unique<AuthService>(authDeps);
 
     m_voiceParser = std::make_unique<LocalVoiceParser>(desktop.embedding);
-    const auto voiceUnauthorized = [this](const QString& sentToken) { m_sync->handleUnauthorized(sentToken); };
+    const std::function<void(const QString&)> voiceUnauthorized = m_chain->onUnauthorized();
     m_voiceParse = std::make_unique<VoiceParseService>(
-        VoiceParseService::Dependencies{m_backend.get(), m_dictionary.get(), voiceUnauthorized});
+        VoiceParseService::Dependencies{m_backend.get(), &dictionary(), voiceUnauthorized});
     m_voiceLog = std::make_unique<VoiceAnalyticsLog>(*m_voiceAnalytics);
     VoiceManager::Dependencies voiceDeps;
     voiceDeps.defaults = m_defaults.get();
     voiceDeps.clock = &clock;
-    voiceDeps.store = m_store.get();
-    voiceDeps.dictionary = m_dictionary.get();
+    voiceDeps.store = &store();
+    voiceDeps.dictionary = &dictionary();
     voiceDeps.hotkeys = desktop.hotkeys;
     voiceDeps.audio = desktop.audio;
     voiceDeps.capture = desktop.capture;
@@ -245,37 +204,37 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     // The day view's models, handed to DayPage in the home page's "dayListSlot".
     m_calendar = std::make_unique<LocalCalendar>(&clock);
     m_dayView = std::make_unique<DayView>(
-        DayView::Dependencies{m_store.get(), m_tick.get(), &clock, m_calendar.get(), m_defaults.get()});
+        DayView::Dependencies{&store(), m_tick.get(), &clock, m_calendar.get(), m_defaults.get()});
 
     // The assistant: the home page's summary card, the reports page's narrative
     // (`m_aiViews->narrativeFetch()`) and its question bar.
     m_ai = std::make_unique<AIService>(AIService::Dependencies{
-        m_backend.get(), [this](const QString& sentToken) { m_sync->handleUnauthorized(sentToken); }});
-    m_aiViews = std::make_unique<AIViewServices>(*m_ai, *m_store, clock);
+        m_backend.get(), m_chain->onUnauthorized()});
+    m_aiViews = std::make_unique<AIViewServices>(*m_ai, store(), clock);
 
     // The profile answers not yet sent go up whenever a session is at hand.
     m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
 
     // Every sign-in page works over these.
-    m_signIn = std::make_unique<SignInServices>(*m_auth, *m_store, *m_tokens, *m_outbox, *m_notifications,
+    m_signIn = std::make_unique<SignInServices>(auth(), store(), *m_tokens, outbox(), *m_notifications,
                                                 *m_defaults, clock, [this](QString token) {
                                                     return m_profileUpload->upload(std::move(token));
                                                 });
 
     // The projects page and the dictionary page work over these.
-    m_projectPages = std::make_unique<ProjectPagesServices>(*m_store, *m_dictionary, clock);
+    m_projectPages = std::make_unique<ProjectPagesServices>(store(), dictionary(), clock);
 
     // Onboarding, shown by the window's root until it is completed.
     OnboardingState::Dependencies onboardingDeps;
     onboardingDeps.defaults = m_defaults.get();
     onboardingDeps.notifications = m_notifications.get();
-    onboardingDeps.auth = m_auth.get();
+    onboardingDeps.auth = &auth();
     onboardingDeps.permissions = desktop.permissions;
     onboardingDeps.clock = &clock;
     onboardingDeps.systemEvents = desktop.systemEvents;
     onboardingDeps.heldKeys = desktop.heldKeys;
     onboardingDeps.hasBackend = m_backend->isConfigured();
-    onboardingDeps.firstPull = [this] { return m_store->refreshFromServer(); };
+    onboardingDeps.firstPull = [this] { return store().refreshFromServer(); };
     onboardingDeps.uploadProfile = [this](QString token) { return m_profileUpload->upload(std::move(token)); };
     m_onboarding = std::make_unique<OnboardingState>(onboardingDeps);
     // The hotkey being recorded must not start a listening.
@@ -293,7 +252,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     updaterDeps.logEvent = [this](const QString& event) { m_analytics->log(event, {}); };
     m_updater = std::make_unique<Updater>(updaterDeps);
     MenuBarController::Dependencies menuBarDeps;
-    menuBarDeps.store = m_store.get();
+    menuBarDeps.store = &store();
     menuBarDeps.tick = m_tick.get();
     menuBarDeps.defaults = m_defaults.get();
     menuBarDeps.clock = &clock;
@@ -312,7 +271,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     rootDeps.tokens = m_tokens.get();
     rootDeps.notifications = m_notifications.get();
     rootDeps.hasBackend = m_backend->isConfigured();
-    rootDeps.content.store = m_store.get();
+    rootDeps.content.store = &store();
     rootDeps.content.clock = &clock;
     rootDeps.content.tokens = m_tokens.get();
     rootDeps.content.notifications = m_notifications.get();
@@ -322,12 +281,12 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     // The main window's parts.
     m_theme = std::make_unique<ThemeManager>(m_defaults.get(), desktop.appearance);
     m_sidebar = std::make_unique<SidebarModel>(
-        SidebarModel::Dependencies{m_defaults.get(), m_tokens.get(), m_outbox.get(), m_notifications.get(),
+        SidebarModel::Dependencies{m_defaults.get(), m_tokens.get(), &outbox(), m_notifications.get(),
                                    m_backend->isConfigured()});
     m_greeting =
         std::make_unique<GreetingModel>(&clock, m_defaults.get(), m_notifications.get(), desktop.systemEvents);
-    m_dayStrip = std::make_unique<DayStripModel>(m_store.get());
-    m_inputBar = std::make_unique<InputBarModel>(m_store.get(), m_defaults.get(), m_notifications.get());
+    m_dayStrip = std::make_unique<DayStripModel>(&store());
+    m_inputBar = std::make_unique<InputBarModel>(&store(), m_defaults.get(), m_notifications.get());
     m_notices = std::make_unique<AppNotices>();
     m_settings = std::make_unique<SettingsModel>(
         SettingsModel::Dependencies{m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys});
@@ -341,7 +300,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
             return buildPDF(r.entries, r.tasks, r.tags, r.from, r.to, r.now, r.zone);
         });
     ReportServices::Dependencies reportDeps;
-    reportDeps.store = m_store.get();
+    reportDeps.store = &store();
     reportDeps.clock = &clock;
     reportDeps.calendar = m_calendar.get();
     reportDeps.exporter = m_exporter.get();
@@ -358,8 +317,8 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
             tellDamage();
     });
     QObject::connect(m_defaults.get(), &SqliteUserDefaults::damageFound, m_notices.get(), tellDamage);
-    QObject::connect(m_store.get(), &AppStore::recordsKeptAside, m_notices.get(), [this] {
-        if (const QString notice = m_store->keptAsideNotice(); !notice.isEmpty())
+    QObject::connect(&store(), &AppStore::recordsKeptAside, m_notices.get(), [this] {
+        if (const QString notice = store().keptAsideNotice(); !notice.isEmpty())
             m_notices->post(noticeTitle, notice);
     });
 }
@@ -421,7 +380,7 @@ bool Composition::showWindow()
     m_shell->watchInput(shown);
     // The window appears at once; the store reads its records (the last days) and
     // the file's full check begins right after its first frame.
-    AppStore* store = m_store.get();
+    AppStore* store = &this->store();
     SqliteUserDefaults* defaults = m_defaults.get();
     QObject::connect(shown, &QQuickWindow::frameSwapped, store, [store, defaults] {
         QTimer::singleShot(0, store, [store, defaults] {
@@ -482,7 +441,7 @@ void Composition::aboutToQuit()
     m_analytics->flush();
     m_voiceAnalytics->flush();
     // Whatever is still unsaved gets one last try; the user hears if it is lost.
-    if (m_store->retrySave())
+    if (store().retrySave())
         return;
     qCritical("Pendro could not save your latest changes before quitting.");
     m_notices->post(noticeTitle, QStringLiteral("Your latest changes could not be saved before quitting."));

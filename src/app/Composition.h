@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "backend/StoreAssembly.h"
 
 #include <QSslConfiguration>
 #include <QString>
@@ -33,7 +34,6 @@ class QThreadPool;
 class ReportExporter;
 class ReportServices;
 class RootModel;
-class SSEStream;
 class SidebarModel;
 class SignInServices;
 class SettingsModel;
@@ -41,7 +41,6 @@ class VoiceSettingsModel;
 class SqliteUserDefaults;
 class SuppressionWindow;
 class SyncOutbox;
-class SyncService;
 class ThemeManager;
 class TimeTick;
 class TokenStore;
@@ -101,10 +100,10 @@ public:
     SqliteUserDefaults& defaults() { return *m_defaults; }
     NotificationCenter& notifications() { return *m_notifications; }
     TokenStore& tokens() { return *m_tokens; }
-    SyncOutbox& outbox() { return *m_outbox; }
-    AppStore& store() { return *m_store; }
+    SyncOutbox& outbox() { return m_chain->outbox(); }
+    AppStore& store() { return *m_chain->store(); }
     Analytics& analytics() { return *m_analytics; }
-    AuthService& auth() { return *m_auth; }
+    AuthService& auth() { return *m_chain->auth(); }
     VoiceManager& voice() { return *m_voice; }
     RootModel& root() { return *m_root; }
     OnboardingState& onboarding() { return *m_onboarding; }
@@ -119,7 +118,7 @@ public:
     VoiceSettingsModel& voiceSettings() { return *m_voiceSettings; }
     ReportServices& reports() { return *m_reports; }
     ProjectPagesServices& projectPages() { return *m_projectPages; }
-    DictionaryManager& dictionary() { return *m_dictionary; }
+    DictionaryManager& dictionary() { return *m_chain->dictionary(); }
 
 private:
     class Shell;
@@ -137,15 +136,10 @@ private:
     std::unique_ptr<SuppressionWindow> m_suppression;
     // Outlives what hands it work (the store's reads, the sync service's decoding).
     std::unique_ptr<QThreadPool> m_backgroundWork;
-    std::unique_ptr<SyncOutbox> m_outbox;
-    std::unique_ptr<SyncService> m_sync;
-    std::unique_ptr<DictionaryManager> m_dictionary;
-    std::unique_ptr<SSEStream> m_stream;
-    std::unique_ptr<AppStore> m_store;
+    std::unique_ptr<StoreAssembly> m_chain;
     std::unique_ptr<Analytics> m_analytics;
     std::unique_ptr<VoiceAnalytics> m_voiceAnalytics;
     std::unique_ptr<CrashReporter> m_crashReporter;
-    std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<LocalVoiceParser> m_voiceParser;
     std::unique_ptr<VoiceParseService> m_voiceParse;
     std::unique_ptr<VoiceAnalyticsLog> m_voiceLog;

@@ -2,10 +2,10 @@
 
 #include "backend/AuthService.h"
 #include "backend/ProfileUpload.h"
+#include "backend/StoreAssembly.h"
 #include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "platform/Paths.h"
 #include "store/AppStore.h"
 #include "support/BackendTestEnv.h"
@@ -37,33 +37,21 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         Paths::setAppDataDirForTesting(dir.path());
-        SyncOutbox::Dependencies od;
-        od.defaults = &defaults;
-        od.clock = &env.clock;
-        od.suppression = &suppression;
-        od.backend = &env.ctx;
-        od.onUnauthorized = [this](const QString& sentToken) { sync->handleUnauthorized(sentToken); };
-        outbox = std::make_unique<SyncOutbox>(od);
-        SyncService::Dependencies sd;
-        sd.outbox = outbox.get();
-        sd.clock = &env.clock;
-        sd.backend = &env.ctx;
-        sync = std::make_unique<SyncService>(sd);
-        AppStore::Dependencies deps;
+        StoreAssembly::Dependencies deps;
         deps.defaults = &defaults;
         deps.clock = &env.clock;
-        deps.timeTick = &tick;
-        deps.sync = sync.get();
-        deps.outbox = outbox.get();
+        deps.tick = &tick;
         deps.suppression = &suppression;
+        deps.backend = &env.ctx;
         deps.tokens = &env.tokens;
         deps.notifications = &env.notifications; // a session expiry clears the session
-        deps.clearSession = [this] { auth->clearSession(); };
-        store = std::make_unique<AppStore>(deps);
-        AuthService::Dependencies ad{&env.ctx, &defaults, nullptr, nullptr, {}};
-        ad.hooks.rebindOutbox = [this] { outbox->rebindToCurrentUser(); };
-        ad.hooks.resetStore = [this] { store->resetForSignOut(); };
-        auth = std::make_unique<AuthService>(ad);
+        StoreAssembly::Options options;
+        options.dictionary = false;
+        options.storeHearsStream = false;
+        chain = std::make_unique<StoreAssembly>(deps, std::move(options));
+        outbox = &chain->outbox();
+        store = chain->store();
+        auth = chain->auth();
         services = std::make_unique<SignInServices>(*auth, *store, env.tokens, *outbox, env.notifications, defaults,
                                                     env.clock,
                                                     [this](QString token) { return upload.upload(std::move(token)); });
@@ -72,10 +60,7 @@ protected:
     void TearDown() override
     {
         services.reset();
-        auth.reset();
-        store.reset();
-        sync.reset();
-        outbox.reset();
+        chain.reset();
         Paths::setAppDataDirForTesting(QString());
     }
 
@@ -105,9 +90,9 @@ protected:
     SuppressionWindow suppression{env.clock};
     TimeTick tick{env.clock.now()};
     ProfileUpload upload{{&env.ctx, &defaults}};
-    std::unique_ptr<SyncOutbox> outbox;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<AppStore> store;
-    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<StoreAssembly> chain;
+    SyncOutbox* outbox = nullptr;
+    AppStore* store = nullptr;
+    AuthService* auth = nullptr;
     std::unique_ptr<SignInServices> services;
 };

@@ -1,3 +1,4 @@
+#include "support/QuickItems.h"
 #include "SignInFixture.h"
 
 #include "platform/AppearanceSource.h"
@@ -17,16 +18,6 @@ using namespace Qt::StringLiterals;
 using View = SignInPageModel::View;
 
 namespace {
-
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
 
 // The sign-in page in a window: in the main window's page layout, or as the
 // sign-in gate (the aurora and the standalone card).
@@ -67,13 +58,13 @@ protected:
         view->show();
         view->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        page = findIn(view->rootObject(), u"signInPage"_s);
+        page = shownItemIn(view->rootObject(), u"signInPage"_s);
         ASSERT_TRUE(page);
         model = page->property("model").value<SignInPageModel*>();
         ASSERT_TRUE(model);
     }
 
-    QQuickItem* find(const QString& name) { return findIn(view->rootObject(), name); }
+    QQuickItem* find(const QString& name) { return shownItemIn(view->rootObject(), name); }
     QQuickItem* field(const QString& name) { return find(name)->findChild<QQuickItem*>(); }
     bool focused(const QString& name)
     {

@@ -1,3 +1,4 @@
+#include "support/QuickItems.h"
 #include "app/Composition.h"
 #include "platform/SettingsKeys.h"
 #include "platform/desktop/ModifierKeyFilter.h"
@@ -30,22 +31,10 @@ namespace {
 
 const QString ada = u"ada.lovelace@example.com"_s;
 
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
-
 // Popups live in the window's overlay, not under the page.
 QQuickItem* shown(QQuickWindow* window, const QString& name)
 {
-    if (QQuickItem* found = findIn(window->contentItem(), name))
+    if (QQuickItem* found = shownItemIn(window->contentItem(), name))
         return found;
     for (QQuickItem* item : window->findChildren<QQuickItem*>(name))
         if (item->isVisible())
@@ -205,9 +194,9 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
         app.theme().setMode(QString::fromLatin1(mode));
         snap(settingsWindow, u"voice-settings-%1"_s.arg(QLatin1String(mode)));
     }
-    EXPECT_EQ(findIn(settingsWindow->contentItem(), u"shortcutText"_s)->property("text").toString(),
+    EXPECT_EQ(shownItemIn(settingsWindow->contentItem(), u"shortcutText"_s)->property("text").toString(),
               u"Hold  Ctrl Alt  Control + Alt");
-    QQuickItem* mediaRow = findIn(settingsWindow->contentItem(), u"pauseMediaSwitch"_s);
+    QQuickItem* mediaRow = shownItemIn(settingsWindow->contentItem(), u"pauseMediaSwitch"_s);
     while (mediaRow && !mediaRow->property("hint").isValid())
         mediaRow = mediaRow->parentItem();
     ASSERT_TRUE(mediaRow);

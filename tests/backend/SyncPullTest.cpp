@@ -1,4 +1,4 @@
-#include "store/SyncOutbox.h"
+#include "backend/StoreAssembly.h"
 #include "store/SyncService.h"
 
 #include "platform/Paths.h"
@@ -40,23 +40,20 @@ struct PullFixture
     explicit PullFixture(FakeBackend::Options options = {}) : env(std::move(options))
     {
         Paths::setAppDataDirForTesting(dir.path());
-        SyncOutbox::Dependencies o;
-        o.defaults = &defaults;
-        o.clock = &env.clock;
-        outbox = std::make_unique<SyncOutbox>(o);
-        SyncService::Dependencies s;
-        s.outbox = outbox.get();
-        s.clock = &env.clock;
-        s.backend = &env.ctx;
-        sync = std::make_unique<SyncService>(s);
+        StoreAssembly::Options options;
+        options.upToSync = true;
+        options.outboxSends = false;
+        chain = std::make_unique<StoreAssembly>(StoreAssembly::Dependencies{&defaults, &env.clock, nullptr, nullptr, &env.ctx},
+                                                std::move(options));
+        sync = &chain->sync();
     }
     ~PullFixture() { Paths::setAppDataDirForTesting(QString()); }
 
     BackendTestEnv env;
     QTemporaryDir dir;
     SqliteUserDefaults defaults{dir.filePath(QStringLiteral("defaults.sqlite"))};
-    std::unique_ptr<SyncOutbox> outbox;
-    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<StoreAssembly> chain;
+    SyncService* sync = nullptr;
 
     const SyncError* syncError(const PullResult& r) const { return r.ok() ? nullptr : std::get_if<SyncError>(&r.error()); }
 };

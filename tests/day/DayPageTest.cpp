@@ -29,18 +29,6 @@
 namespace {
 
 // Cards the list keeps aside for reuse are not on the page.
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (item->property("pooled").toBool())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
-
 // The day page in a window, over a store of a busy day in a real SQLite file with
 // its outbox.
 class DayPageTest : public SyncedStoreFixture
@@ -79,14 +67,14 @@ protected:
     }
 
     virtual bool emptyDay() const { return false; }
-    QString textOf(QQuickItem* in, const QString& name) { return findIn(in, name)->property("text").toString(); }
+    QString textOf(QQuickItem* in, const QString& name) { return liveItemIn(in, name)->property("text").toString(); }
     // Makes the window show what changed and lets go of the cards it no longer shows.
     void settle()
     {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QQuickItem* find(const QString& name) { return findIn(view->contentItem(), name); } // popups live in the overlay
+    QQuickItem* find(const QString& name) { return liveItemIn(view->contentItem(), name); } // popups live in the overlay
     QQuickItem* waitFor(const QString& name)
     {
         QQuickItem* item = nullptr;
@@ -143,23 +131,23 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
 
     // Expanding a card shows one row per entry of the day.
     QQuickItem* card = find("card-T1");
-    click(findIn(card, "activityToggle"));
+    click(liveItemIn(card, "activityToggle"));
     ASSERT_TRUE(processEventsUntil([&] {
-        QQuickItem* history = findIn(card, "history");
+        QQuickItem* history = liveItemIn(card, "history");
         return history && history->isVisible();
     }));
-    ASSERT_TRUE(findIn(card, "switchRow-E1"));
-    ASSERT_TRUE(findIn(card, "switchRow-E9"));
+    ASSERT_TRUE(liveItemIn(card, "switchRow-E1"));
+    ASSERT_TRUE(liveItemIn(card, "switchRow-E9"));
     // The pointer over a card at rest: it lifts (its shadow shows) while the others stay.
     QQuickItem* hovered = find("card-T3");
     QTest::mouseMove(view.get(), hovered->mapToScene(QPointF(hovered->width() / 2, 20)).toPoint());
     ASSERT_TRUE(processEventsUntil([&] { return hovered->property("hoverAmount").toReal() == 1; }));
-    EXPECT_TRUE(findIn(hovered, "hoverLift")->isVisible());
-    EXPECT_FALSE(findIn(find("card-T4"), "hoverLift")->isVisible());
+    EXPECT_TRUE(liveItemIn(hovered, "hoverLift")->isVisible());
+    EXPECT_FALSE(liveItemIn(find("card-T4"), "hoverLift")->isVisible());
     saveScreenshots(QStringLiteral("day-busy"));
     // The running card's pulse dot and the left edge of its glow, four times as large.
     QQuickItem* running = find("card-T2");
-    QQuickItem* dot = findIn(running, "pulseDot");
+    QQuickItem* dot = liveItemIn(running, "pulseDot");
     ASSERT_TRUE(dot);
     for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
         theme->setMode(mode);
@@ -177,21 +165,21 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     theme->setMode(QStringLiteral("light"));
 
     // E9 opened by S9, which has no reason: add one.
-    QQuickItem* editor = findIn(card, "reasonEditor-S9");
+    QQuickItem* editor = liveItemIn(card, "reasonEditor-S9");
     ASSERT_TRUE(editor);
-    click(findIn(editor, "addReason"));
-    QQuickItem* field = findIn(editor, "reasonField");
+    click(liveItemIn(editor, "addReason"));
+    QQuickItem* field = liveItemIn(editor, "reasonField");
     ASSERT_TRUE(processEventsUntil([&] { return field->isVisible(); }));
     field->setProperty("text", QStringLiteral("  Waiting on CI  "));
     // A refresh of the store keeps the draft of a card that stays.
     day->resume("T3");
     QCoreApplication::processEvents();
     card = find("card-T1");
-    editor = findIn(card, "reasonEditor-S9");
+    editor = liveItemIn(card, "reasonEditor-S9");
     ASSERT_TRUE(editor && editor->property("editing").toBool());
-    EXPECT_EQ(findIn(editor, "reasonField")->property("text"), "  Waiting on CI  ");
+    EXPECT_EQ(liveItemIn(editor, "reasonField")->property("text"), "  Waiting on CI  ");
     forgetSideEffects();
-    click(findIn(editor, "saveReason"));
+    click(liveItemIn(editor, "saveReason"));
     QCoreApplication::processEvents();
     const QList<SwitchLog> logs = stored<SwitchLog>(AppStore::logsKey);
     const auto s9 = std::find_if(logs.cbegin(), logs.cend(), [](const SwitchLog& l) { return l.id == "S9"; });
@@ -199,21 +187,21 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     EXPECT_EQ(s9->reason, std::optional(QStringLiteral("Waiting on CI")));
     EXPECT_EQ(queued(), QStringList({R"(PATCH /switch-logs/S9 {"reason":"Waiting on CI"})"}));
     // The open history follows the store: the row shows the reason now.
-    QQuickItem* chip = findIn(findIn(card, "switchRow-E9"), "reasonChip");
+    QQuickItem* chip = liveItemIn(liveItemIn(card, "switchRow-E9"), "reasonChip");
     ASSERT_TRUE(chip);
     EXPECT_TRUE(processEventsUntil([&] { return chip->isVisible(); }));
 
     // Cancel stores nothing and leaves the next opening empty.
-    editor = findIn(card, "reasonEditor-S17");
+    editor = liveItemIn(card, "reasonEditor-S17");
     ASSERT_TRUE(editor);
-    click(findIn(editor, "addReason"));
-    findIn(editor, "reasonField")->setProperty("text", QStringLiteral("never mind"));
-    click(findIn(editor, "cancelReason"));
+    click(liveItemIn(editor, "addReason"));
+    liveItemIn(editor, "reasonField")->setProperty("text", QStringLiteral("never mind"));
+    click(liveItemIn(editor, "cancelReason"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(editor->property("editing").toBool());
     EXPECT_TRUE(queued().size() == 1);
-    click(findIn(editor, "addReason"));
-    EXPECT_EQ(findIn(editor, "reasonField")->property("text"), "");
+    click(liveItemIn(editor, "addReason"));
+    EXPECT_EQ(liveItemIn(editor, "reasonField")->property("text"), "");
 
     // Yesterday, from the strip's calendar.
     click(find("dayLabel"));
@@ -238,7 +226,7 @@ TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
     auto* dialog = view->rootObject()->findChild<QObject*>(QStringLiteral("deleteConfirm"));
     ASSERT_TRUE(dialog);
     const auto ask = [&] {
-        click(findIn(card, "deleteTask"));
+        click(liveItemIn(card, "deleteTask"));
         return processEventsUntil([&] { return dialog->property("opened").toBool(); });
     };
 
@@ -248,7 +236,7 @@ TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
     EXPECT_TRUE(cancel->hasActiveFocus()) << "the safe answer has the focus";
     EXPECT_EQ(textOf(view->contentItem(), "confirmTitle"), "Delete task?");
     EXPECT_EQ(textOf(view->contentItem(), "confirmMessage"), "Delete \"Email triage\"? This cannot be undone.");
-    EXPECT_EQ(findIn(view->contentItem(), "confirmMessage")->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(liveItemIn(view->contentItem(), "confirmMessage")->property("textFormat").toInt(), int(Qt::PlainText));
     for (const char* name : {"confirmCancel", "confirmAccept"})
         EXPECT_FALSE(find(name)->property("text").toString().isEmpty()) << name;
     saveScreenshots(QStringLiteral("day-delete-confirm"));
@@ -288,14 +276,14 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     QQuickItem* running = waitFor(QStringLiteral("card-T2"));
     day->cards()->setActivityOpen("T1", true);
     day->cards()->setActivityOpen("T2", true);
-    ASSERT_TRUE(processEventsUntil([&] { return findIn(finished, "switchRow-E1") && findIn(running, "switchRow-E30"); }));
-    const QPointer<QQuickItem> finishedRowItem = findIn(finished, "switchRow-E1");
-    const QPointer<QQuickItem> runningRowItem = findIn(running, "switchRow-E30");
-    const QPointer<QQuickItem> runningFirstRow = findIn(running, "switchRow-E6");
+    ASSERT_TRUE(processEventsUntil([&] { return liveItemIn(finished, "switchRow-E1") && liveItemIn(running, "switchRow-E30"); }));
+    const QPointer<QQuickItem> finishedRowItem = liveItemIn(finished, "switchRow-E1");
+    const QPointer<QQuickItem> runningRowItem = liveItemIn(running, "switchRow-E30");
+    const QPointer<QQuickItem> runningFirstRow = liveItemIn(running, "switchRow-E6");
     const QString finishedTotal = textOf(finished, "duration");
     const QString runningTotal = textOf(running, "duration");
-    const QString runningRow = textOf(findIn(running, "switchRow-E30"), "rowDuration");
-    const QString finishedRow = textOf(findIn(finished, "switchRow-E1"), "rowDuration");
+    const QString runningRow = textOf(liveItemIn(running, "switchRow-E30"), "rowDuration");
+    const QString finishedRow = textOf(liveItemIn(finished, "switchRow-E1"), "rowDuration");
 
     // The beat as the store gives it, from the clock: its own once-a-second timer
     // (a real one) may beat too, and then with the same time.
@@ -303,12 +291,12 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     synced->liveTick();
     EXPECT_TRUE(processEventsUntil([&] { return textOf(running, "duration") != runningTotal; }));
     settle();
-    EXPECT_EQ(findIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";
+    EXPECT_EQ(liveItemIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";
     EXPECT_EQ(textOf(finished, "duration"), finishedTotal);
-    EXPECT_EQ(textOf(findIn(finished, "switchRow-E1"), "rowDuration"), finishedRow);
-    EXPECT_NE(textOf(findIn(running, "switchRow-E30"), "rowDuration"), runningRow);
-    EXPECT_EQ(findIn(running, "switchRow-E30"), runningRowItem.data()) << "the running row's time moves in place";
-    EXPECT_EQ(findIn(running, "switchRow-E6"), runningFirstRow.data()) << "its finished rows stay as they are";
+    EXPECT_EQ(textOf(liveItemIn(finished, "switchRow-E1"), "rowDuration"), finishedRow);
+    EXPECT_NE(textOf(liveItemIn(running, "switchRow-E30"), "rowDuration"), runningRow);
+    EXPECT_EQ(liveItemIn(running, "switchRow-E30"), runningRowItem.data()) << "the running row's time moves in place";
+    EXPECT_EQ(liveItemIn(running, "switchRow-E6"), runningFirstRow.data()) << "its finished rows stay as they are";
 
     day->resume("T1");
     // Only the cards' refresh, no frame: what the card holds right after the change.
@@ -327,8 +315,8 @@ TEST_F(DayPageTest, OnlyCardsInSightAreMadeAndComeBackAsTheyWereLeft)
 {
     view->resize(760, 300);
     QQuickItem* card = waitFor(QStringLiteral("card-T2"));
-    click(findIn(card, "activityToggle"));
-    ASSERT_TRUE(processEventsUntil([&] { return findIn(card, "history"); }));
+    click(liveItemIn(card, "activityToggle"));
+    ASSERT_TRUE(processEventsUntil([&] { return liveItemIn(card, "history"); }));
 
     auto* scroller = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("scroller"));
     scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
@@ -342,7 +330,7 @@ TEST_F(DayPageTest, OnlyCardsInSightAreMadeAndComeBackAsTheyWereLeft)
     card = waitFor(QStringLiteral("card-T2"));
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->property("activityOpen").toBool());
-    EXPECT_TRUE(processEventsUntil([&] { return findIn(card, "switchRow-E30"); })) << "its history open again";
+    EXPECT_TRUE(processEventsUntil([&] { return liveItemIn(card, "switchRow-E30"); })) << "its history open again";
 }
 
 // A card whose history was open and that leaves the list (another day, another
@@ -364,7 +352,7 @@ TEST_F(DayPageTest, AnOpenHistoryNeverComesBackAsABlankCard)
             QQuickItem* card = find(QStringLiteral("card-") + it.key());
             if (!card)
                 wrong << it.key() + QStringLiteral(" missing");
-            else if (card->property("activityOpen").toBool() ? !findIn(card, "history")
+            else if (card->property("activityOpen").toBool() ? !liveItemIn(card, "history")
                                                               : card->height() != it.value())
                 wrong << QStringLiteral("%1 %2 high, closed %3").arg(it.key()).arg(card->height()).arg(it.value());
         }
@@ -382,7 +370,7 @@ TEST_F(DayPageTest, AnOpenHistoryNeverComesBackAsABlankCard)
     for (const auto& trip : trips) {
         for (const char* id : {"T1", "T2", "T4"})
             day->cards()->setActivityOpen(id, true);
-        ASSERT_TRUE(processEventsUntil([&] { return find("card-T4") && findIn(find("card-T4"), "history"); }))
+        ASSERT_TRUE(processEventsUntil([&] { return find("card-T4") && liveItemIn(find("card-T4"), "history"); }))
             << trip.name;
         trip.away(); // T1 leaves on every trip
         ASSERT_TRUE(processEventsUntil([&] {
@@ -429,9 +417,9 @@ TEST_F(DayPageTest, TabReachesOnlyShownCardsAndAnOpenedReasonEditorTakesTheFocus
     ASSERT_TRUE(card);
     day->cards()->setActivityOpen("T1", true);
     QQuickItem* editor = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (editor = findIn(card, "reasonEditor-S9")); }));
-    click(findIn(editor, "addReason"));
-    QQuickItem* field = findIn(editor, "reasonField");
+    ASSERT_TRUE(processEventsUntil([&] { return (editor = liveItemIn(card, "reasonEditor-S9")); }));
+    click(liveItemIn(editor, "addReason"));
+    QQuickItem* field = liveItemIn(editor, "reasonField");
     ASSERT_TRUE(processEventsUntil([&] { return field->isVisible(); }));
     EXPECT_TRUE(processEventsUntil([&] { return field->property("focused").toBool(); }));
     for (const char key : {'c', 'i'})

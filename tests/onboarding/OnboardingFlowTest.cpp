@@ -1,3 +1,4 @@
+#include "support/QuickItems.h"
 #include "support/FakePermissionService.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"
@@ -24,16 +25,6 @@ using Step = OnboardingState::Step;
 using Need = PermissionService::Need;
 
 namespace {
-
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
 
 void typeText(QWindow& window, const QString& text)
 {
@@ -83,7 +74,7 @@ struct FlowFixture : ::testing::Test
         permissions.steps[Need::SpeechRecognition] = u"Install the package \"pocketsphinx-en-us\"."_s;
     }
 
-    QQuickItem* find(const QString& name) { return findIn(view.rootObject(), name); }
+    QQuickItem* find(const QString& name) { return shownItemIn(view.rootObject(), name); }
 
     void click(const QString& name)
     {

@@ -9,17 +9,34 @@
 #include <algorithm>
 #include <cmath>
 
+// Which items a search by name may return.
+enum class Among {
+    all,
+    shown, // visible ones only (a hidden page's twin is skipped)
+    live,  // none inside a delegate kept aside for reuse
+};
+
 // An item of a scene by its object name, searched through the visual children: a
 // list's or repeater's delegates are its items, not its QObject children.
-inline QQuickItem* itemIn(QQuickItem* item, const QString& name)
+inline QQuickItem* itemIn(QQuickItem* item, const QString& name, Among among = Among::all)
 {
-    if (item->objectName() == name)
+    if (!item || (among == Among::live && item->property("pooled").toBool()))
+        return nullptr;
+    if (item->objectName() == name && (among != Among::shown || item->isVisible()))
         return item;
     const QList<QQuickItem*> children = item->childItems();
     for (QQuickItem* child : children)
-        if (QQuickItem* found = itemIn(child, name))
+        if (QQuickItem* found = itemIn(child, name, among))
             return found;
     return nullptr;
+}
+inline QQuickItem* shownItemIn(QQuickItem* item, const QString& name)
+{
+    return itemIn(item, name, Among::shown);
+}
+inline QQuickItem* liveItemIn(QQuickItem* item, const QString& name)
+{
+    return itemIn(item, name, Among::live);
 }
 
 // The cards of the day's list stand where the list lays them out, whole: each at

@@ -94,7 +94,7 @@ TEST_F(DayRollover, AtMidnightOnlyTheDayThatEndedGivesWayToToday)
         env.clock.advance(1h);
         EXPECT_EQ(s.currentDate(), QString::fromLatin1(c.current)) << c.name;
         EXPECT_EQ(s.endDate(), c.end ? std::optional<QString>(QString::fromLatin1(c.end)) : std::nullopt) << c.name;
-        store.reset();
+        closeAll();
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(DayRollover, MidnightIsTheFirstInstantOfTheDayInTheClocksZone)
         EXPECT_NE(s.currentDate(), QString::fromLatin1(c.newDay));
         env.clock.advance(1ms);
         EXPECT_EQ(s.currentDate(), QString::fromLatin1(c.newDay));
-        store.reset();
+        closeAll();
     }
 }
 
@@ -218,7 +218,7 @@ TEST_F(DayRollover, SignedOutOnlyAnOpenEntryFromAnEarlierDayEndsATask)
         EXPECT_EQ(s.activeTask().has_value(), c.stillRunning) << c.name;
         if (c.completedAt)
             EXPECT_EQ(s.tasks().first().completedAt, QString::fromLatin1(c.completedAt)) << c.name;
-        store.reset();
+        closeAll();
     }
 }
 

@@ -102,8 +102,7 @@ TEST_F(Pulls, StaleAnswersAreDropped)
         EXPECT_TRUE(s.tasks().isEmpty());
         EXPECT_FALSE(s.hasPulledSinceLaunch());
 
-        store.reset();
-        stream.reset();
+        closeAll();
         signOutLocally();
     }
 }
@@ -179,10 +178,9 @@ TEST_F(Pulls, AFailedLaunchPullMergesNothingAndStillConnectsTheStream)
     EXPECT_FALSE(s.hasPulledSinceLaunch());
 
     // With the stream: a failed launch pull still connects it.
-    store.reset();
+    closeAll();
     env.backend.clearRequests();
     env.backend.script("GET", pullPath, {Reply::error(404, QStringLiteral("gone"))});
-    stream.reset();
     AppStore& t = makeStore();
     ASSERT_TRUE(waitFor([&] { return pullCount() == 1 && !t.isLaunchPullRunning(); }));
     EXPECT_FALSE(t.hasPulledSinceLaunch());
@@ -340,7 +338,7 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
             SCOPED_TRACE("in memory");
             check(s.tasks(), s.timeEntries(), s.switchLogs());
         }
-        store.reset();
+        closeAll();
         {
             SCOPED_TRACE("on disk");
             check(storedRecords<TaskModel>(*defaults, AppStore::tasksKey),
@@ -400,7 +398,7 @@ TEST_F(Pulls, ASignedInLaunchMergesWithoutReadingTheOlderHistory)
     putOnServer(ada, QStringLiteral("tasks"), today);
     putOnServer(ada, QStringLiteral("timeEntries"), todaysTime);
     makeStore(false); // an earlier run: the records move into rows
-    store.reset();
+    closeAll();
 
     AppStore& s = makeStore(false);
     ASSERT_FALSE(s.isHistoryLoaded());
@@ -459,7 +457,7 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
         putOnServer(ada, QStringLiteral("timeEntries"), oldTimeOnServer);
         putOnServer(ada, QStringLiteral("timeEntries"), todaysTime);
         makeStore(false); // an earlier run: the records move into rows
-        store.reset();
+        closeAll();
 
         AppStore& s = makeStore(false);
         ASSERT_FALSE(s.isHistoryLoaded());
@@ -487,7 +485,7 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
         EXPECT_EQ(entries.count(oldTimeOnServer), 1);
         EXPECT_EQ(std::count_if(entries.cbegin(), entries.cend(), [](const TimeEntry& e) { return e.id == u"E-OLD"; }), 1);
         EXPECT_EQ(entries.size(), c.tasks.size()); // one entry each
-        store.reset();
+        closeAll();
         EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey).size(), entries.size());
     }
 }

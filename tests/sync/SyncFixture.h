@@ -2,6 +2,7 @@
 
 #include "backend/AuthService.h"
 #include "backend/SSEStream.h"
+#include "backend/StoreAssembly.h"
 #include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
@@ -57,12 +58,13 @@ protected:
     // What the fixture made, let go with the last made first.
     void closeAll()
     {
-        auth.reset();
-        store.reset();
-        stream.reset();
-        dictionary.reset();
-        sync.reset();
-        outbox.reset();
+        chain.reset();
+        outbox = nullptr;
+        sync = nullptr;
+        dictionary = nullptr;
+        stream = nullptr;
+        store = nullptr;
+        auth = nullptr;
     }
 
     // A case of a table starts on a profile of its own, in a new file.
@@ -90,55 +92,27 @@ protected:
     // `withStream` false leaves the change stream out, so that only the test starts pulls.
     AppStore& makeStore(bool withStream = true)
     {
-        SyncOutbox::Dependencies od;
-        od.defaults = defaults.get();
-        od.clock = &env.clock;
-        od.systemEvents = &systemEvents;
-        od.suppression = &suppression;
-        od.readToken = [this] { return env.tokens.currentAuthToken(); };
-        if (outboxSends)
-            od.backend = &env.ctx;
-        outbox = std::make_unique<SyncOutbox>(od);
-
-        SyncService::Dependencies sd;
-        sd.outbox = outbox.get();
-        sd.clock = &env.clock;
-        sd.backend = &env.ctx;
-        sync = std::make_unique<SyncService>(sd);
-
-        dictionary = std::make_unique<DictionaryManager>(
-            DictionaryManager::Dependencies{defaults.get(), &env.clock, sync.get(), outbox.get(), &suppression});
-
-        SSEStream::Dependencies streamDeps;
-        streamDeps.backend = &env.ctx;
-        streamDeps.suppression = &suppression;
-        streamDeps.outbox = outbox.get();
-        streamDeps.systemEvents = &systemEvents;
-        streamDeps.onUnauthorized = [this](const std::optional<QString>& token) { sync->handleUnauthorized(token); };
-        stream = std::make_unique<SSEStream>(streamDeps);
-
-        AppStore::Dependencies deps;
+        closeAll();
+        StoreAssembly::Dependencies deps;
         deps.defaults = defaults.get();
         deps.clock = &env.clock;
-        deps.timeTick = &tick;
-        deps.sync = sync.get();
-        deps.outbox = outbox.get();
+        deps.tick = &tick;
         deps.suppression = &suppression;
-        deps.dictionary = dictionary.get();
+        deps.backend = &env.ctx;
         deps.tokens = &env.tokens;
-        deps.stream = withStream ? stream.get() : nullptr;
         deps.systemEvents = &systemEvents;
         deps.notifications = &env.notifications;
-        deps.clearSession = [this] { auth->clearSession(); };
-        store = std::make_unique<AppStore>(deps);
-
-        AuthService::Dependencies ad;
-        ad.backend = &env.ctx;
-        ad.defaults = defaults.get();
-        ad.hooks.rebindOutbox = [this] { outbox->rebindToCurrentUser(); };
-        ad.hooks.stopChangeStream = [this] { stream->stop(); };
-        ad.hooks.resetStore = [this] { store->resetForSignOut(); };
-        auth = std::make_unique<AuthService>(ad);
+        StoreAssembly::Options options;
+        options.outboxSends = outboxSends;
+        options.readToken = [this] { return env.tokens.currentAuthToken(); };
+        options.storeHearsStream = withStream;
+        chain = std::make_unique<StoreAssembly>(deps, std::move(options));
+        outbox = &chain->outbox();
+        sync = &chain->sync();
+        dictionary = chain->dictionary();
+        stream = chain->stream();
+        store = chain->store();
+        auth = chain->auth();
         return *store;
     }
 
@@ -218,12 +192,14 @@ protected:
     SystemEvents systemEvents;
     SuppressionWindow suppression{env.clock};
     TimeTick tick{QDateTime::fromString(QStringLiteral("2025-03-01T00:00:00Z"), Qt::ISODate)};
-    std::unique_ptr<SyncOutbox> outbox;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<DictionaryManager> dictionary;
-    std::unique_ptr<SSEStream> stream;
-    std::unique_ptr<AppStore> store;
-    std::unique_ptr<AuthService> auth;
+    std::unique_ptr<StoreAssembly> chain;
+    // The chain's parts, while it is made.
+    SyncOutbox* outbox = nullptr;
+    SyncService* sync = nullptr;
+    DictionaryManager* dictionary = nullptr;
+    SSEStream* stream = nullptr;
+    AppStore* store = nullptr;
+    AuthService* auth = nullptr;
 };
 
 inline TaskModel serverTask(const QString& id, const QString& createdAt, bool active = false)

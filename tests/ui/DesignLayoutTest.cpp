@@ -1,3 +1,4 @@
+#include "support/QuickItems.h"
 #include "support/PixelDifference.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
@@ -25,16 +26,6 @@
 
 namespace {
 
-QQuickItem* findIn(QQuickItem* item, QLatin1String name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
-
 // One design component in a shown window, with the theme it needs.
 class DesignWindowTest : public ::testing::Test
 {
@@ -59,7 +50,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         return root.get();
     }
-    QQuickItem* item(const char* name) { return findIn(root.get(), QLatin1String(name)); }
+    QQuickItem* item(const char* name) { return itemIn(root.get(), QLatin1String(name)); }
     // The window as drawn, once what shows at `drawn` is no longer the white beneath.
     QImage grabOnceDrawnAt(QPoint drawn)
     {
@@ -121,14 +112,14 @@ TEST_F(DesignWindowTest, SettingsRowControlsSitInA160WideFrameAtTheRight)
     ASSERT_TRUE(show(scaffoldPage));
     for (const char* row : {"narrowRow", "wideRow"}) {
         SCOPED_TRACE(row);
-        QQuickItem* frame = findIn(item(row), QLatin1String("controlFrame"));
+        QQuickItem* frame = itemIn(item(row), QLatin1String("controlFrame"));
         EXPECT_EQ(frame->width(), 160);
         EXPECT_EQ(sceneRect(frame).right(), sceneRect(item(row)).right() - 24);
     }
-    EXPECT_EQ(sceneRect(item("narrow")).right(), sceneRect(findIn(item("narrowRow"), QLatin1String("controlFrame"))).right());
+    EXPECT_EQ(sceneRect(item("narrow")).right(), sceneRect(itemIn(item("narrowRow"), QLatin1String("controlFrame"))).right());
     // a row without a hint shows the label alone, centred against the control
-    EXPECT_FALSE(findIn(item("narrowRow"), QLatin1String("rowHint"))->isVisible());
-    EXPECT_TRUE(findIn(item("wideRow"), QLatin1String("rowHint"))->isVisible());
+    EXPECT_FALSE(itemIn(item("narrowRow"), QLatin1String("rowHint"))->isVisible());
+    EXPECT_TRUE(itemIn(item("wideRow"), QLatin1String("rowHint"))->isVisible());
     EXPECT_EQ(item("narrowRow")->height(), 20 + 36);
 }
 
@@ -797,9 +788,9 @@ TEST_F(DesignWindowTest, CardContentStaysInsideTheRoundedCorners)
         EXPECT_TRUE(red(edge)) << edge.x() << "," << edge.y();
 
     QQuickItem* reaching = item("reaching");
-    EXPECT_TRUE(findIn(reaching, QLatin1String("cornerMask"))->property("item").value<QQuickItem*>());
+    EXPECT_TRUE(itemIn(reaching, QLatin1String("cornerMask"))->property("item").value<QQuickItem*>());
     QQuickItem* clear = item("clear");
-    EXPECT_FALSE(findIn(clear, QLatin1String("cornerMask"))->property("item").value<QQuickItem*>());
+    EXPECT_FALSE(itemIn(clear, QLatin1String("cornerMask"))->property("item").value<QQuickItem*>());
     for (QQuickItem* child : clear->childItems())
         EXPECT_FALSE(child->clip()) << "nothing to clip";
 }

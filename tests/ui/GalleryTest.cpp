@@ -1,3 +1,4 @@
+#include "support/QuickItems.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/MemoryUserDefaults.h"
@@ -15,19 +16,9 @@
 namespace {
 
 // Through the visual tree: items a Repeater or Loader made are not QObject children.
-QQuickItem* findIn(QQuickItem* item, QLatin1String name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
-
 QQuickItem* find(QQuickView& view, const char* name)
 {
-    return findIn(view.rootObject(), QLatin1String(name));
+    return itemIn(view.rootObject(), QLatin1String(name));
 }
 
 // Every shared component in the light and the dark set, saved for a reviewer as

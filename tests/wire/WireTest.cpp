@@ -89,7 +89,7 @@ protected:
 
     void voice()
     {
-        VoiceParseService parser({&env.ctx, dictionary.get(), {}});
+        VoiceParseService parser({&env.ctx, dictionary, {}});
         const TaskModel& running = store->tasks().first();
         EXPECT_TRUE(finish(parser.parse(QStringLiteral("switch to review"),
                                         {{running.id, running.title, 1, running.isActive, running.status}})));
