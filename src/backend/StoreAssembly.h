@@ -58,7 +58,7 @@ public:
         bool startLater = false;
     };
 
-    explicit StoreAssembly(const Dependencies& deps, Options options = {});
+    StoreAssembly(const Dependencies& deps, Options options);
     ~StoreAssembly();
     StoreAssembly(const StoreAssembly&) = delete;
     StoreAssembly& operator=(const StoreAssembly&) = delete;

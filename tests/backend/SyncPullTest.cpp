@@ -40,11 +40,11 @@ struct PullFixture
     explicit PullFixture(FakeBackend::Options options = {}) : env(std::move(options))
     {
         Paths::setAppDataDirForTesting(dir.path());
-        StoreAssembly::Options options;
-        options.upToSync = true;
-        options.outboxSends = false;
+        StoreAssembly::Options upToSync;
+        upToSync.upToSync = true;
+        upToSync.outboxSends = false;
         chain = std::make_unique<StoreAssembly>(StoreAssembly::Dependencies{&defaults, &env.clock, nullptr, nullptr, &env.ctx},
-                                                std::move(options));
+                                                std::move(upToSync));
         sync = &chain->sync();
     }
     ~PullFixture() { Paths::setAppDataDirForTesting(QString()); }
