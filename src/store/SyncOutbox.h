@@ -1,6 +1,8 @@
 #pragma once
 
 #include "net/Cancellation.h"
+#include "store/JsonFields.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -49,6 +51,20 @@ public:
         qint64 serverFailures = 0;     // server errors in the current run of failures
         std::optional<QDateTime> serverFailingSince; // first server error of that run
         bool droppedTag = false;       // "tagId" was set to null after a 400 answer
+
+        // The stored row's keys, in order; rows of early builds may lack the last ones.
+        template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+        {
+            visit("id", r.id);
+            visit("method", r.method);
+            visit("path", r.path);
+            visit("body", r.body);
+            visit("entityId", r.entityId);
+            visit("createdAt", r.createdAt);
+            visit("serverFailures", JsonFields::defaulted(r.serverFailures));
+            visit("serverFailingSince", r.serverFailingSince);
+            visit("droppedTag", JsonFields::defaulted(r.droppedTag));
+        }
 
         friend bool operator==(const Op&, const Op&) = default;
     };
