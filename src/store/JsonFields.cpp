@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLocale>
 #include <QTimeZone>
 #include <QVariant>
 
@@ -99,7 +100,7 @@ void ObjectWriter::field(const char* key, qint64 value)
 void ObjectWriter::field(const char* key, double value)
 {
     name(key);
-    m_out.append(QByteArray::number(value, 'g', 17));
+    m_out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 void ObjectWriter::field(const char* key, bool value)

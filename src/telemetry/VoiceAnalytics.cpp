@@ -13,79 +13,6 @@
 #include <QThread>
 
 
-namespace {
-
-const QString idKey = QStringLiteral("id");
-const QString timestampKey = QStringLiteral("timestamp");
-const QString transcriptKey = QStringLiteral("transcript");
-const QString actionKey = QStringLiteral("action");
-const QString taskTitleKey = QStringLiteral("taskTitle");
-const QString methodKey = QStringLiteral("method");
-const QString confidenceKey = QStringLiteral("confidence");
-const QString resolvedLocallyKey = QStringLiteral("resolvedLocally");
-const QString llmFallbackKey = QStringLiteral("llmFallback");
-const QString latencyMsKey = QStringLiteral("latencyMs");
-const QString transcribeMsKey = QStringLiteral("transcribeMs");
-const QString audioBytesKey = QStringLiteral("audioBytes");
-
-bool isInteger(const QJsonValue& value)
-{
-    return value.isDouble() && value.toDouble() == double(value.toInteger());
-}
-
-} // namespace
-
-QJsonObject VoiceAnalytics::Entry::toJson() const
-{
-    QJsonObject o = uploadForm();
-    if (transcribeMs)
-        o.insert(transcribeMsKey, *transcribeMs);
-    if (audioBytes)
-        o.insert(audioBytesKey, *audioBytes);
-    return o;
-}
-
-std::optional<VoiceAnalytics::Entry> VoiceAnalytics::Entry::fromJson(const QJsonObject& o)
-{
-    for (const QString& key : {idKey, timestampKey, transcriptKey, actionKey, taskTitleKey, methodKey}) {
-        if (!o.value(key).isString())
-            return std::nullopt;
-    }
-    if (!o.value(confidenceKey).isDouble() || !o.value(resolvedLocallyKey).isBool()
-        || !o.value(llmFallbackKey).isBool() || !isInteger(o.value(latencyMsKey)))
-        return std::nullopt;
-    Entry e;
-    e.id = o.value(idKey).toString();
-    e.timestamp = o.value(timestampKey).toString();
-    e.transcript = o.value(transcriptKey).toString();
-    e.action = o.value(actionKey).toString();
-    e.taskTitle = o.value(taskTitleKey).toString();
-    e.method = o.value(methodKey).toString();
-    e.confidence = o.value(confidenceKey).toDouble();
-    e.resolvedLocally = o.value(resolvedLocallyKey).toBool();
-    e.llmFallback = o.value(llmFallbackKey).toBool();
-    e.latencyMs = o.value(latencyMsKey).toInteger();
-    if (isInteger(o.value(transcribeMsKey)))
-        e.transcribeMs = o.value(transcribeMsKey).toInteger();
-    if (isInteger(o.value(audioBytesKey)))
-        e.audioBytes = o.value(audioBytesKey).toInteger();
-    return e;
-}
-
-QJsonObject VoiceAnalytics::Entry::uploadForm() const
-{
-    return QJsonObject{{idKey, id},
-                       {timestampKey, timestamp},
-                       {transcriptKey, transcript},
-                       {actionKey, action},
-                       {taskTitleKey, taskTitle},
-                       {methodKey, method},
-                       {confidenceKey, confidence},
-                       {resolvedLocallyKey, resolvedLocally},
-                       {llmFallbackKey, llmFallback},
-                       {latencyMsKey, latencyMs}};
-}
-
 VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, QObject* parent)
     : VoiceAnalytics(bufferPath, nullptr, parent)
 {
@@ -96,7 +23,7 @@ VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, const BackendContext* 
 {
 }
 
-void VoiceAnalytics::record(Entry entry)
+void VoiceAnalytics::record(VoiceCommandRecord entry)
 {
     if (entry.action == u"none")
         entry.method = QStringLiteral("ignored");

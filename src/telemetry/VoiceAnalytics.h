@@ -1,6 +1,7 @@
 #pragma once
 
 #include "telemetry/TelemetryBuffer.h"
+#include "voice/VoiceCommandLog.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -24,30 +25,6 @@ public:
     static constexpr int bufferCap = 500;
     static constexpr int batchSize = 200;
 
-    // One handled command, as the buffer file keeps it.
-    struct Entry
-    {
-        QString id;        // made by record()
-        QString timestamp; // made by record()
-        QString transcript;
-        QString action;    // "start", "switch", "stop", "done" or "none"
-        QString taskTitle;
-        QString method;    // the parser's method, "llm", or "ignored" (record() sets it for "none")
-        double confidence = 0;
-        bool resolvedLocally = false;
-        bool llmFallback = false;
-        qint64 latencyMs = 0;
-        std::optional<qint64> transcribeMs;
-        std::optional<qint64> audioBytes;
-
-        QJsonObject toJson() const;
-        // None when one of the ten required fields is missing or of another type.
-        static std::optional<Entry> fromJson(const QJsonObject& object);
-        // What the backend receives: the ten required fields only.
-        QJsonObject uploadForm() const;
-        friend bool operator==(const Entry&, const Entry&) = default;
-    };
-
     // `bufferPath`: the buffer file, normally Paths::file(bufferFileName). Without
     // a backend nothing is ever sent.
     explicit VoiceAnalytics(const QString& bufferPath, QObject* parent = nullptr);
@@ -55,7 +32,7 @@ public:
 
     // Keeps one handled command: its id and timestamp are made here. Main thread;
     // never fails.
-    void record(Entry entry);
+    void record(VoiceCommandRecord entry);
     // Sends the oldest records not yet in flight, when a token is stored and the
     // base URL is HTTPS; otherwise they wait.
     void flush();
@@ -69,11 +46,11 @@ public:
     qint64 llmCalls() const { return m_llmCalls; }
     qsizetype bufferedCount() const { return m_buffer.entries().size(); }
     qsizetype inFlightCount() const { return m_buffer.inFlightCount(); }
-    const QList<Entry>& buffered() const { return m_buffer.entries(); }
+    const QList<VoiceCommandRecord>& buffered() const { return m_buffer.entries(); }
 
 private:
     const BackendContext* m_backend = nullptr;
-    TelemetryBuffer<Entry> m_buffer;
+    TelemetryBuffer<VoiceCommandRecord> m_buffer;
     qint64 m_totalCalls = 0;
     qint64 m_localResolved = 0;
     qint64 m_llmCalls = 0;

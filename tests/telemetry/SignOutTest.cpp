@@ -26,7 +26,7 @@ TEST(SignOut, EmptiesVoiceAtOnceThenProductAnalyticsInOrderAndKeepsTheAnonymousI
     const QString anonId = product.anonId();
 
     product.log(QStringLiteral("before"));
-    VoiceAnalytics::Entry command;
+    VoiceCommandRecord command;
     command.action = QStringLiteral("stop");
     voice.record(command);
     auth.clearSession();

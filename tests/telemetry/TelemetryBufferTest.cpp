@@ -51,7 +51,7 @@ struct VoiceRecorder
     VoiceRecorder(const QString& path, BackendTestEnv& env, UserDefaults&) : recorder(path, &env.ctx) {}
     void recordOne()
     {
-        VoiceAnalytics::Entry e;
+        VoiceCommandRecord e;
         e.transcript = QStringLiteral("start writing");
         e.action = QStringLiteral("start");
         e.taskTitle = QStringLiteral("Write report");

@@ -17,7 +17,7 @@ TEST(VoiceAnalyticsLogTest, ARecordBecomesOneEntry)
     log.record(record);
 
     ASSERT_EQ(analytics.buffered().size(), 1);
-    const VoiceAnalytics::Entry& e = analytics.buffered().first();
+    const VoiceCommandRecord& e = analytics.buffered().first();
     EXPECT_EQ(e.transcript, record.transcript);
     EXPECT_EQ(e.action, record.action);
     EXPECT_EQ(e.taskTitle, record.taskTitle);

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using Reply = FakeBackend::Reply;
-using Entry = VoiceAnalytics::Entry;
+using Entry = VoiceCommandRecord;
 
 namespace {
 

@@ -103,7 +103,7 @@ protected:
         WhisperService::warmUp(env.ctx);
         ASSERT_TRUE(waitFor([&] { return !env.backend.requests("HEAD", "/health").isEmpty(); }));
 
-        VoiceAnalytics::Entry command;
+        VoiceCommandRecord command;
         command.transcript = QStringLiteral("switch to review");
         command.action = QStringLiteral("switch");
         command.taskTitle = QStringLiteral("Review");
