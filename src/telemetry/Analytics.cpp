@@ -1,5 +1,7 @@
 #include "telemetry/Analytics.h"
 
+#include "store/JsonFields.h"
+
 #include "net/BackendContext.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
@@ -20,17 +22,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 
 namespace {
 
-const QString idKey = QStringLiteral("id");
-const QString tsKey = QStringLiteral("ts");
-const QString platformKey = QStringLiteral("platform");
-const QString eventKey = QStringLiteral("event");
-const QString propsJsonKey = QStringLiteral("propsJSON");
-const QString anonIdWireKey = QStringLiteral("anonId");
 // Where earlier builds kept the anonymous id in the buffer file; their entries still go out.
 const QString storedAnonIdKey = QStringLiteral("pendro.analytics.anonId");
-const QString sessionIdKey = QStringLiteral("sessionId");
-const QString regionKey = QStringLiteral("region");
-const QString appVersionKey = QStringLiteral("appVersion");
 
 std::optional<QString> localeRegion()
 {
@@ -68,47 +61,28 @@ void postAndWait(AnalyticsWorker* worker, Step step)
 
 QJsonObject Analytics::Entry::toJson() const
 {
-    QJsonObject o{{idKey, id},           {tsKey, ts},         {platformKey, platform}, {eventKey, event},
-                  {propsJsonKey, propsJSON}, {anonIdWireKey, anonId}, {sessionIdKey, sessionId}};
-    if (region)
-        o.insert(regionKey, *region);
-    if (appVersion)
-        o.insert(appVersionKey, *appVersion);
-    return o;
+    return JsonFields::toObject(JsonFields::toJson(*this));
 }
 
 std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& stored)
 {
+    const QString anonId = QStringLiteral("anonId");
+    if (stored.contains(anonId) || !stored.contains(storedAnonIdKey))
+        return JsonFields::read<Entry>(stored);
     QJsonObject o = stored;
-    if (!o.contains(anonIdWireKey) && o.contains(storedAnonIdKey))
-        o.insert(anonIdWireKey, o.take(storedAnonIdKey));
-    for (const QString& key : {idKey, tsKey, platformKey, eventKey, propsJsonKey, anonIdWireKey, sessionIdKey}) {
-        if (!o.value(key).isString())
-            return std::nullopt;
-    }
-    Entry e{o.value(idKey).toString(),     o.value(tsKey).toString(),     o.value(platformKey).toString(),
-            o.value(eventKey).toString(),  o.value(propsJsonKey).toString(), o.value(anonIdWireKey).toString(),
-            o.value(sessionIdKey).toString(), std::nullopt,                 std::nullopt};
-    if (o.value(regionKey).isString())
-        e.region = o.value(regionKey).toString();
-    if (o.value(appVersionKey).isString())
-        e.appVersion = o.value(appVersionKey).toString();
-    return e;
+    o.insert(anonId, o.take(storedAnonIdKey));
+    return JsonFields::read<Entry>(o);
 }
 
 QJsonObject Analytics::Entry::uploadForm() const
 {
-    QJsonObject o{{idKey, id},         {tsKey, ts},         {platformKey, platform},
-                  {eventKey, event},   {anonIdWireKey, anonId}, {sessionIdKey, sessionId}};
+    QJsonObject o = toJson();
+    o.remove(QStringLiteral("propsJSON"));
     if (!propsJSON.isEmpty()) {
         const QJsonDocument props = QJsonDocument::fromJson(propsJSON.toUtf8());
         if (props.isObject())
             o.insert(QStringLiteral("props"), props.object());
     }
-    if (region)
-        o.insert(regionKey, *region);
-    if (appVersion)
-        o.insert(appVersionKey, *appVersion);
     return o;
 }
 

@@ -41,8 +41,20 @@ public:
         std::optional<QString> region;
         std::optional<QString> appVersion;
 
+        template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+        {
+            visit("id", r.id);
+            visit("ts", r.ts);
+            visit("platform", r.platform);
+            visit("event", r.event);
+            visit("propsJSON", r.propsJSON);
+            visit("anonId", r.anonId);
+            visit("sessionId", r.sessionId);
+            visit("region", r.region);
+            visit("appVersion", r.appVersion);
+        }
         QJsonObject toJson() const;
-        // None when a required text field is missing or not text.
+        // None when a required text field is missing or any field is of another type.
         static std::optional<Entry> fromJson(const QJsonObject& object);
         // What the backend receives: "props" as an object, no "propsJSON".
         QJsonObject uploadForm() const;
