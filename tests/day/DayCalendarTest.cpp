@@ -126,26 +126,41 @@ TEST_F(DayCalendarTest, QuickPicks)
     struct Case
     {
         const char* now; // Berlin local day in the comment
-        void (DayCalendar::*pick)();
+        const char* pick; // the chip's id, as the view passes it
         QString from;
         std::optional<QString> to;
     };
     const QList<Case> cases{
-        {"2025-01-01T08:00:00Z", &DayCalendar::pickYesterday, "2024-12-31", std::nullopt},
-        {"2025-01-01T08:00:00Z", &DayCalendar::pickThisWeek, "2024-12-30", "2025-01-01"},  // a Wednesday
-        {"2024-12-30T08:00:00Z", &DayCalendar::pickThisWeek, "2024-12-30", "2024-12-30"},  // a Monday
-        {"2024-12-29T23:30:00Z", &DayCalendar::pickToday, "2024-12-30", std::nullopt},      // already Monday in Berlin
+        {"2025-01-01T08:00:00Z", "yesterday", "2024-12-31", std::nullopt},
+        {"2025-01-01T08:00:00Z", "thisWeek", "2024-12-30", "2025-01-01"},  // a Wednesday
+        {"2024-12-30T08:00:00Z", "thisWeek", "2024-12-30", "2024-12-30"},  // a Monday
+        {"2024-12-29T23:30:00Z", "today", "2024-12-30", std::nullopt},      // already Monday in Berlin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);
         DayCalendar& k = calendarAt(c.now);
         store->goToDay("2024-12-01");
         QSignalSpy closes(&k, &DayCalendar::closeRequested);
-        (k.*c.pick)();
+        k.pickQuick(QString::fromLatin1(c.pick));
         EXPECT_EQ(store->currentDate(), c.from);
         EXPECT_EQ(store->endDate(), c.to);
         EXPECT_EQ(closes.size(), 1);
     }
+
+    // The chips the view shows, by id and label; while a range is picked only its cancel.
+    const auto chips = [](const DayCalendar& k) {
+        QStringList out;
+        for (const QVariant& chip : k.quickPicks())
+            out << chip.toMap().value(QStringLiteral("id")).toString() + u'=' + chip.toMap().value(QStringLiteral("label")).toString();
+        return out;
+    };
+    DayCalendar& k = calendarAt("2025-01-15T08:00:00Z");
+    EXPECT_EQ(chips(k), (QStringList{"today=Today", "yesterday=Yesterday", "thisWeek=This week"}));
+    k.tapDay(QStringLiteral("2025-01-06"), true);
+    ASSERT_TRUE(k.picking());
+    EXPECT_EQ(chips(k), QStringList{"cancel=Cancel"});
+    k.pickQuick(QStringLiteral("cancel"));
+    EXPECT_FALSE(k.picking());
 }
 
 TEST_F(DayCalendarTest, TodayMovesAtMidnightWhileOpenAndMonthsStopAtTheLimits)

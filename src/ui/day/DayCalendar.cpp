@@ -237,6 +237,28 @@ void DayCalendar::pickThisWeek()
     finish();
 }
 
+QVariantList DayCalendar::quickPicks() const
+{
+    const auto chip = [](const char* id, const char* label) {
+        return QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("label"), QString::fromLatin1(label)}};
+    };
+    if (picking())
+        return {chip("cancel", "Cancel")};
+    return {chip("today", "Today"), chip("yesterday", "Yesterday"), chip("thisWeek", "This week")};
+}
+
+void DayCalendar::pickQuick(const QString& id)
+{
+    if (id == u"cancel")
+        cancelRange();
+    else if (id == u"today")
+        pickToday();
+    else if (id == u"yesterday")
+        pickYesterday();
+    else if (id == u"thisWeek")
+        pickThisWeek();
+}
+
 int DayCalendar::startCell() const
 {
     const QList<Cell> all = monthCells();

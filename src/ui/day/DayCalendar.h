@@ -29,6 +29,9 @@ class DayCalendar : public QObject
     Q_PROPERTY(bool canStepBack READ canStepBack NOTIFY changed)
     Q_PROPERTY(bool showingCurrentMonth READ isShowingCurrentMonth NOTIFY changed)
     Q_PROPERTY(bool picking READ picking NOTIFY changed)
+    // The chips under the grid, each {id, label}: "cancel" while a range is being
+    // picked, else "today", "yesterday" and "thisWeek".
+    Q_PROPERTY(QVariantList quickPicks READ quickPicks NOTIFY changed)
 public:
     struct Cell
     {
@@ -68,6 +71,9 @@ public:
     Q_INVOKABLE void pickToday();
     Q_INVOKABLE void pickYesterday();
     Q_INVOKABLE void pickThisWeek();
+    QVariantList quickPicks() const;
+    // One of `quickPicks`' ids; any other is ignored.
+    Q_INVOKABLE void pickQuick(const QString& id);
 
     // The keyboard in the grid (indexes into `cells`): the cell that takes the focus
     // when the calendar opens (the viewed day, else the first day that can be

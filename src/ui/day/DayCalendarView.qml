@@ -227,36 +227,28 @@ FocusScope {
                 color: view.tc.inkDim
             }
             Repeater {
-                model: view.calendar.picking
-                       ? ["Cancel"] : ["Today", "Yesterday", "This week"]
+                model: view.calendar.quickPicks
                 Rectangle {
                     id: chip
-                    required property string modelData
-                    objectName: "pick-" + modelData
+                    required property var modelData
+                    objectName: "pick-" + modelData.label
                     function act() {
-                        switch (modelData) {
-                        case "Cancel":
-                            // the chip goes with the range: the keyboard goes back to the days
-                            if (chip.activeFocus)
-                                view.focusStart()
-                            view.calendar.cancelRange()
-                            break
-                        case "Today": view.calendar.pickToday(); break
-                        case "Yesterday": view.calendar.pickYesterday(); break
-                        case "This week": view.calendar.pickThisWeek(); break
-                        }
+                        // the cancel chip goes with the range: the keyboard goes back to the days
+                        if (modelData.id === "cancel" && chip.activeFocus)
+                            view.focusStart()
+                        view.calendar.pickQuick(modelData.id)
                     }
                     width: chipText.implicitWidth + 20; height: chipText.implicitHeight + 10; radius: 8
                     color: view.tc.chipBg
                     Accessible.role: Accessible.Button
-                    Accessible.name: modelData
+                    Accessible.name: modelData.label
                     Accessible.onPressAction: chip.act()
                     activeFocusOnTab: true
                     Keys.onReturnPressed: act()
                     Keys.onEnterPressed: act()
                     Keys.onSpacePressed: act()
                     Rectangle { anchors.fill: parent; radius: 8; color: Looks.surfaceHighlight(view.tc, 0.06, chipArea.containsMouse, true) }
-                    Text { id: chipText; anchors.centerIn: parent; text: chip.modelData; font.pixelSize: 11; font.weight: Font.Medium; color: view.tc.inkSoft }
+                    Text { id: chipText; anchors.centerIn: parent; text: chip.modelData.label; font.pixelSize: 11; font.weight: Font.Medium; color: view.tc.inkSoft }
                     MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; onClicked: chip.act() }
                     HoverCursor { hovered: chipArea.containsMouse }
                     FocusRing { theme: view.theme; cornerRadius: 8; gap: 2 }
