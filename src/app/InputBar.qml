@@ -14,9 +14,9 @@ Item {
     required property var voice
 
     readonly property var tc: theme.colors
-    readonly property int phase: voice ? voice.phase : 0
-    readonly property bool active: phase !== 0
-    readonly property bool listening: phase === 1
+    readonly property int phase: voice ? voice.phase : VoiceManager.Idle
+    readonly property bool active: phase !== VoiceManager.Idle
+    readonly property bool listening: phase === VoiceManager.Listening
     readonly property bool focused: field.activeFocus
     readonly property string voiceError: voice ? voice.error : ""
     readonly property bool showsError: model.showsVoiceError(phase, voiceError)
@@ -87,7 +87,7 @@ Item {
                         width: 36
                         height: 18
                         color: bar.tc.accent
-                        calm: bar.phase === 3
+                        calm: bar.phase === VoiceManager.Done
                         pacer: ripple
                     }
                 }
@@ -170,8 +170,8 @@ Item {
                 elide: bar.showsError ? Text.ElideRight : Text.ElideLeft
                 maximumLineCount: 1
                 font.pixelSize: 14
-                font.weight: bar.phase === 3 || bar.showsError ? Font.Medium : Font.Normal
-                color: bar.showsError ? bar.tc.danger : bar.phase === 3 ? bar.tc.ink : bar.tc.inkSoft
+                font.weight: bar.phase === VoiceManager.Done || bar.showsError ? Font.Medium : Font.Normal
+                color: bar.showsError ? bar.tc.danger : bar.phase === VoiceManager.Done ? bar.tc.ink : bar.tc.inkSoft
                 Accessible.role: bar.showsError ? Accessible.AlertMessage : Accessible.StaticText
                 Accessible.name: text
             }

@@ -31,7 +31,7 @@ struct FilledVoiceAnalytics : VoiceAnalytics
     using VoiceAnalytics::VoiceAnalytics;
     void fill()
     {
-        Entry command;
+        VoiceCommandRecord command;
         command.transcript = QStringLiteral("done");
         command.action = QStringLiteral("done");
         command.method = QStringLiteral("keyword");

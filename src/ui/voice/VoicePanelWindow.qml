@@ -23,7 +23,7 @@ Window {
         anchors.fill: parent
         theme: panel.theme
         translucent: panel.translucent
-        phase: panel.voice ? panel.voice.phase : 0
+        phase: panel.voice ? panel.voice.phase : VoiceManager.Idle
         transcript: panel.voice ? panel.voice.transcript : ""
         doneText: panel.voice ? panel.voice.doneText : ""
         error: panel.voice ? panel.voice.error : ""

@@ -8,7 +8,7 @@ Item {
     id: pill
     required property ThemeManager theme
     // The voice engine's published state.
-    property int phase: 0
+    property int phase: VoiceManager.Idle
     property string transcript: ""
     property string doneText: ""
     property string error: ""

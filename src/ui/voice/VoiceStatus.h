@@ -1,11 +1,22 @@
 #pragma once
 
+#include "voice/VoiceManager.h"
+
 #include <QString>
+#include <QtQml/qqml.h>
 
 #include <optional>
 
-// The voice engine's phase as the views mirror it (the input bar, the voice pill).
-enum class VoicePhase { Idle, Listening, Transcribing, Done };
+// The voice engine's phase, which the views (the input bar, the voice pill) name
+// in QML as VoiceManager.Idle, .Listening, .Transcribing and .Done.
+using VoicePhase = VoiceManager::Phase;
+struct VoiceManagerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(VoiceManager)
+    QML_NAMED_ELEMENT(VoiceManager)
+    QML_UNCREATABLE("made by the app")
+};
 
 // The line a running voice command shows: the live words or "Listening…", then
 // "Transcribing…" until the feedback is known, then the feedback.
