@@ -19,16 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using AIError = AIService::AIError;
-
-AIError errorOf(AIError::Kind kind, int status = 0, const QString& message = {})
-{
-    AIError e;
-    e.kind = kind;
-    e.status = status;
-    e.message = message;
-    return e;
-}
+using Kind = BackendError::Kind;
 
 // A 200 answer's body read as T, or why the call failed.
 template <typename T>
@@ -39,7 +30,7 @@ AIService::Result<T> decoded(const AIService::Result<QByteArray>& answer,
         return answer.error();
     Expected<T, AIService::DecodeError> value = decode(answer.value());
     if (!value)
-        return errorOf(AIError::Kind::Decoding, 0, value.error().reason);
+        return BackendError::of(Kind::Decoding, 0, value.error().reason);
     return std::move(value.value());
 }
 
@@ -141,11 +132,11 @@ bool readInteger(const QJsonObject& o, const QString& key, qint64& out, QString*
 
 } // namespace
 
-QString AIService::AIError::description() const
+QString AIService::errorDescription(const BackendError& error)
 {
-    switch (kind) {
-    case Kind::BadResponse:
-        return u"AI request failed (%1): %2"_s.arg(status).arg(message);
+    switch (error.kind) {
+    case Kind::Status:
+        return u"AI request failed (%1): %2"_s.arg(error.status).arg(error.message);
     case Kind::NoAuth:
         return u"Sign in required"_s;
     case Kind::InsecureTransport:
@@ -153,13 +144,10 @@ QString AIService::AIError::description() const
     case Kind::BadUrl:
         return u"Invalid backend URL"_s;
     case Kind::Transport:
-        return transport.description;
-    case Kind::Decoding:
-    case Kind::Cancelled:
-    case Kind::SessionEnded:
-        return message;
+        return error.transport.description;
+    default:
+        return error.message;
     }
-    return message;
 }
 
 AIService::AIService(Dependencies deps) : m_deps(std::move(deps)) {}
@@ -180,10 +168,10 @@ QCoro::Task<AIService::Result<QByteArray>> AIService::perform(QString path, Quer
 
     const std::optional<QUrl> url = makeUrl(*ctx, path, query);
     if (!url)
-        co_return errorOf(AIError::Kind::BadUrl);
+        co_return BackendError::of(Kind::BadUrl);
     const std::optional<QString> token = ctx->tokens ? ctx->tokens->currentAuthToken() : std::nullopt;
     if (!token)
-        co_return errorOf(AIError::Kind::NoAuth);
+        co_return BackendError::of(Kind::NoAuth);
 
     // The call ends when the caller cancels it or the service goes, whichever comes first.
     const CancelToken closing = m_closing;
@@ -202,26 +190,23 @@ QCoro::Task<AIService::Result<QByteArray>> AIService::perform(QString path, Quer
     const HttpResult result = co_await retryingRequest(*ctx, retryPolicy, std::move(operation), ended);
 
     if (!result && result.error().isCancelled())
-        co_return errorOf(AIError::Kind::Cancelled);
+        co_return BackendError::of(Kind::Cancelled);
     if (!result && *refused)
-        co_return errorOf(AIError::Kind::InsecureTransport);
+        co_return BackendError::of(Kind::InsecureTransport);
     const int status = result ? result->status : 0;
     if (status == 401) {
         if (deps.handleUnauthorized)
             deps.handleUnauthorized(*token);
-        co_return errorOf(AIError::Kind::BadResponse, 401, errorBodyMessage(result->body));
+        co_return BackendError::failed(401, errorBodyMessage(result->body));
     }
     // An answer for a session that ended while it was out (a sign-out, another
     // account) is not the present user's to see.
     if (ctx->tokens->currentAuthToken() != token)
-        co_return errorOf(AIError::Kind::SessionEnded, 0, u"The session ended before the answer came."_s);
-    if (!result) {
-        AIError e = errorOf(AIError::Kind::Transport, result.error().status.value_or(0));
-        e.transport = result.error();
-        co_return e;
-    }
+        co_return BackendError::of(Kind::SessionEnded, 0, u"The session ended before the answer came."_s);
+    if (!result)
+        co_return BackendError::transportFailure(result.error());
     if (status != 200)
-        co_return errorOf(AIError::Kind::BadResponse, status, errorBodyMessage(result->body));
+        co_return BackendError::failed(status, errorBodyMessage(result->body));
     co_return result->body;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/BackendError.h"
 #include "net/Cancellation.h"
 #include "net/Expected.h"
 #include "net/HttpRequest.h"
@@ -53,30 +54,11 @@ public:
         friend bool operator==(const QueryAnswer&, const QueryAnswer&) = default;
     };
 
-    struct AIError
-    {
-        enum class Kind {
-            BadResponse,       // status and message
-            NoAuth,            // no session token: nothing sent
-            InsecureTransport, // the base URL is not https: nothing sent
-            BadUrl,            // base URL and path form no URL: nothing sent
-            Transport,         // no usable answer on the last attempt (a final 429/5xx too): `transport`
-            Decoding,          // a 200 answer of the wrong shape: message
-            Cancelled,         // the caller cancelled
-            SessionEnded,      // the session the request was sent for ended meanwhile: its answer is dropped
-        };
-        Kind kind = Kind::BadResponse;
-        int status = 0;
-        QString message;
-        RequestError transport;
-
-        // Nothing to tell the user: the caller asked for it, or the answer is no longer theirs.
-        bool isSilent() const { return kind == Kind::Cancelled || kind == Kind::SessionEnded; }
-        QString description() const;
-    };
-
     template <typename T>
-    using Result = Expected<T, AIError>;
+    using Result = Expected<T, BackendError>;
+
+    // The text for the user of a failed call.
+    static QString errorDescription(const BackendError& error);
 
     struct Dependencies
     {

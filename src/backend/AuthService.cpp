@@ -16,31 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using AuthError = AuthService::AuthError;
-
-AuthError serverError(const QString& message, int status)
-{
-    AuthError e;
-    e.kind = AuthError::Kind::Server;
-    e.message = message;
-    e.status = status;
-    return e;
-}
-
-AuthError invalidUrl()
-{
-    AuthError e;
-    e.kind = AuthError::Kind::InvalidUrl;
-    return e;
-}
-
-AuthError networkError(const RequestError& error)
-{
-    AuthError e;
-    e.kind = AuthError::Kind::Network;
-    e.transport = error;
-    return e;
-}
+using Kind = BackendError::Kind;
 
 // The sign-in requests: a POST of a JSON object, 60 s, sent once.
 HttpRequest jsonPost(const QUrl& url, const QJsonObject& body)
@@ -56,21 +32,22 @@ HttpRequest jsonPost(const QUrl& url, const QJsonObject& body)
 
 } // namespace
 
-QString AuthService::AuthError::errorDescription() const
+QString AuthService::errorDescription(const BackendError& error)
 {
-    switch (kind) {
+    switch (error.kind) {
     case Kind::RateLimited:
-        if (retryAfterSeconds)
-            return QStringLiteral("Too many requests. Try again in %1s.").arg(*retryAfterSeconds);
+        if (error.retryAfterSeconds)
+            return QStringLiteral("Too many requests. Try again in %1s.").arg(*error.retryAfterSeconds);
         return QStringLiteral("Too many requests. Please wait a moment and try again.");
-    case Kind::Server:
-        return message;
-    case Kind::InvalidUrl:
+    case Kind::Status:
+        return error.message;
+    case Kind::BadUrl:
         return QStringLiteral("Invalid backend URL.");
-    case Kind::Network:
-        return QStringLiteral("Network error: ") + transport.description;
+    case Kind::Transport:
+        return QStringLiteral("Network error: ") + error.transport.description;
+    default:
+        return error.message;
     }
-    return message;
 }
 
 AuthService::AuthService(const Dependencies& deps, QObject* parent) : QObject(parent), m_deps(deps) {}
@@ -101,24 +78,23 @@ std::optional<qint64> AuthService::parseRetryAfter(const QByteArray& value)
     return n;
 }
 
-QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::sendCode(QString email)
+QCoro::Task<Expected<void, BackendError>> AuthService::sendCode(QString email)
 {
     const BackendContext& ctx = *m_deps.backend;
     const QString normalised = normaliseEmail(email);
     const auto url = ctx.url(QStringLiteral("/auth/otp/send"));
     if (!url)
-        co_return invalidUrl();
+        co_return BackendError::of(Kind::BadUrl);
 
     HttpRequest request = jsonPost(*url, {{QStringLiteral("email"), normalised}});
     request.setHeader("x-client", "macos");
 
     const HttpResult result = co_await sendRequest(ctx, request);
     if (!result)
-        co_return networkError(result.error());
+        co_return BackendError::transportFailure(result.error());
     const HttpResponse& answer = result.value();
     if (answer.status == 429) {
-        AuthError e;
-        e.kind = AuthError::Kind::RateLimited;
+        BackendError e = BackendError::of(Kind::RateLimited);
         if (auto header = answer.header("Retry-After"))
             e.retryAfterSeconds = parseRetryAfter(*header);
         co_return e;
@@ -126,11 +102,11 @@ QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::sendCode(QStrin
     if (answer.status == 200)
         co_return {};
     const auto message = BackendAnswer::errorText(answer.body);
-    co_return serverError(message.value_or(QStringLiteral("Failed to send code (HTTP %1)").arg(answer.status)),
-                          answer.status);
+    co_return BackendError::failed(answer.status,
+                                   message.value_or(QStringLiteral("Failed to send code (HTTP %1)").arg(answer.status)));
 }
 
-QCoro::Task<Expected<AuthService::VerifiedSession, AuthService::AuthError>>
+QCoro::Task<Expected<AuthService::VerifiedSession, BackendError>>
 AuthService::verifyCode(QString email, QString code)
 {
     QPointer<AuthService> self(this);
@@ -138,19 +114,19 @@ AuthService::verifyCode(QString email, QString code)
     const QString normalised = normaliseEmail(email);
     const auto url = ctx.url(QStringLiteral("/auth/otp/verify"));
     if (!url)
-        co_return invalidUrl();
+        co_return BackendError::of(Kind::BadUrl);
 
     const HttpRequest request = jsonPost(*url, {{QStringLiteral("email"), normalised}, {QStringLiteral("code"), code}});
 
     const HttpResult result = co_await sendRequest(ctx, request);
     if (!result)
-        co_return networkError(result.error());
+        co_return BackendError::transportFailure(result.error());
     const HttpResponse& answer = result.value();
     const QJsonObject body = BackendAnswer::objectOrEmpty(answer.body);
     const auto token = BackendAnswer::stringMember(body, QStringLiteral("token"));
     if (answer.status != 200 || !token) {
         const auto message = BackendAnswer::stringMember(body, QStringLiteral("error"));
-        co_return serverError(message.value_or(QStringLiteral("Invalid or expired code")), answer.status);
+        co_return BackendError::failed(answer.status, message.value_or(QStringLiteral("Invalid or expired code")));
     }
 
     VerifiedSession session;
@@ -168,7 +144,7 @@ AuthService::verifyCode(QString email, QString code)
         // The backend issued a session nobody can use: end it there too.
         if (self)
             co_await logout(session.token);
-        co_return serverError(QStringLiteral("Signed in, but the session could not be saved to the keyring."), 0);
+        co_return BackendError::failed(0, QStringLiteral("Signed in, but the session could not be saved to the keyring."));
     }
     if (!self)
         co_return session;
@@ -204,16 +180,16 @@ QCoro::Task<> AuthService::logout(QString token)
     co_await sendRequest(ctx, request); // a sign-out never stops on the network
 }
 
-QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::deleteAccount(QString token)
+QCoro::Task<Expected<void, BackendError>> AuthService::deleteAccount(QString token)
 {
     if (token.isEmpty())
-        co_return serverError(QStringLiteral("Not signed in."), 401);
+        co_return BackendError::failed(401, QStringLiteral("Not signed in."));
     const BackendContext& ctx = *m_deps.backend;
     const auto url = ctx.url(QStringLiteral("/auth/me"));
     if (!url)
-        co_return invalidUrl();
+        co_return BackendError::of(Kind::BadUrl);
     if (!ctx.isSecure())
-        co_return serverError(QStringLiteral("Refusing to send credentials over an insecure connection."), 0);
+        co_return BackendError::failed(0, QStringLiteral("Refusing to send credentials over an insecure connection."));
 
     HttpRequest request;
     request.method = "DELETE";
@@ -222,13 +198,13 @@ QCoro::Task<Expected<void, AuthService::AuthError>> AuthService::deleteAccount(Q
     request.setHeader("authorization", "Bearer " + token.toUtf8());
     const HttpResult result = co_await sendRequest(ctx, request);
     if (!result)
-        co_return networkError(result.error());
+        co_return BackendError::transportFailure(result.error());
     const HttpResponse& answer = result.value();
     if (answer.status >= 200 && answer.status <= 299)
         co_return {};
     const auto message = BackendAnswer::errorText(answer.body);
-    co_return serverError(
-        message.value_or(QStringLiteral("Could not delete the account (HTTP %1).").arg(answer.status)), answer.status);
+    co_return BackendError::failed(
+        answer.status, message.value_or(QStringLiteral("Could not delete the account (HTTP %1).").arg(answer.status)));
 }
 
 QCoro::Task<Expected<void, QString>> AuthService::changeName(QString token, QString name)
@@ -237,7 +213,7 @@ QCoro::Task<Expected<void, QString>> AuthService::changeName(QString token, QStr
     const BackendContext& ctx = *m_deps.backend;
     const auto url = ctx.url(QStringLiteral("/auth/me"));
     if (!url)
-        co_return failed + AuthError{AuthError::Kind::InvalidUrl}.errorDescription();
+        co_return failed + errorDescription(BackendError::of(Kind::BadUrl));
     if (!ctx.isSecure())
         co_return failed + QStringLiteral("Refusing to send credentials over an insecure connection.");
 

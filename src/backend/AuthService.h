@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/BackendError.h"
 #include "net/Expected.h"
-#include "net/HttpRequest.h"
 
 #include <QObject>
 #include <QString>
@@ -46,23 +46,8 @@ public:
         friend bool operator==(const VerifiedSession&, const VerifiedSession&) = default;
     };
 
-    struct AuthError
-    {
-        enum class Kind {
-            RateLimited, // retryAfterSeconds
-            Server,      // message, status (0 when there was no HTTP status)
-            InvalidUrl,
-            Network,     // the transport's own error
-        };
-        Kind kind = Kind::Server;
-        std::optional<qint64> retryAfterSeconds;
-        QString message;
-        int status = 0;
-        RequestError transport;
-
-        // The text the sign-in views show.
-        QString errorDescription() const;
-    };
+    // The text the sign-in views show for a failure.
+    static QString errorDescription(const BackendError& error);
 
     explicit AuthService(const Dependencies& deps, QObject* parent = nullptr);
 
@@ -71,13 +56,13 @@ public:
     // A Retry-After value: optional sign and digits, surrounding white space allowed.
     static std::optional<qint64> parseRetryAfter(const QByteArray& value);
 
-    QCoro::Task<Expected<void, AuthError>> sendCode(QString email);
+    QCoro::Task<Expected<void, BackendError>> sendCode(QString email);
     // On success the session is stored, the outbox re-bound and
     // "pendroAuthStateChanged" posted before it returns.
-    QCoro::Task<Expected<VerifiedSession, AuthError>> verifyCode(QString email, QString code);
+    QCoro::Task<Expected<VerifiedSession, BackendError>> verifyCode(QString email, QString code);
     // Tells the backend the token is done with; never fails. Sends nothing for "".
     QCoro::Task<> logout(QString token);
-    QCoro::Task<Expected<void, AuthError>> deleteAccount(QString token);
+    QCoro::Task<Expected<void, BackendError>> deleteAccount(QString token);
     // Replaces the display name the backend keeps for the account (PUT "/auth/me",
     // sent once). Only a 200 answer is success, another 2xx too is a failure; the
     // error is the text the account page shows.

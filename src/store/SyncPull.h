@@ -1,6 +1,7 @@
 #pragma once
 
-#include "net/HttpRequest.h"
+#include "net/BackendError.h"
+#include "net/Expected.h"
 #include "store/Records.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <QString>
 
 #include <optional>
-#include <variant>
 
 // A dictionary term as the server sends it (read only, never written).
 struct ServerDictEntry
@@ -43,24 +43,6 @@ struct SyncPullResponse
 
 std::optional<ServerDictEntry> serverDictEntryFromJson(const QJsonObject& object);
 
-// The pull's own failures. None carries user-facing text: a failed pull is dropped.
-struct SyncError
-{
-    enum class Kind { HttpError, NotAuthenticated, InvalidUrl };
-    Kind kind = Kind::NotAuthenticated;
-    int status = 0; // HttpError
-
-    static SyncError httpError(int status) { return {Kind::HttpError, status}; }
-    static SyncError notAuthenticated() { return {Kind::NotAuthenticated, 0}; }
-    static SyncError invalidUrl() { return {Kind::InvalidUrl, 0}; }
-    friend bool operator==(const SyncError&, const SyncError&) = default;
-};
-
-struct DecodingError
-{
-    QString description;
-};
-
-// Why a pull failed: its own error, the retrying request's, or the decoding's.
-using PullError = std::variant<SyncError, RequestError, DecodingError>;
-using PullResult = Expected<SyncPullResponse, PullError>;
+// Why a pull failed: Status (an answer other than 200), NoAuth (no token, no https,
+// or a 401), BadUrl, Transport or Decoding. No text for the user: a failed pull is dropped.
+using PullResult = Expected<SyncPullResponse, BackendError>;

@@ -137,17 +137,17 @@ QCoro::Task<PullResult> SyncService::pull(std::optional<QString> query, std::opt
     const BackendContext& ctx = *m_deps.backend;
     const std::optional<QString> token = ctx.tokens->currentAuthToken();
     if (!token)
-        co_return PullError(SyncError::notAuthenticated());
+        co_return BackendError::of(BackendError::Kind::NoAuth);
 
     QString path = QStringLiteral("/sync/pull");
     if (query)
         path += u'?' + *query;
     const auto url = ctx.url(path);
     if (!url)
-        co_return PullError(SyncError::invalidUrl());
+        co_return BackendError::of(BackendError::Kind::BadUrl);
     // over any other scheme the token never leaves the machine
     if (!ctx.isSecure())
-        co_return PullError(SyncError::notAuthenticated());
+        co_return BackendError::of(BackendError::Kind::NoAuth);
 
     HttpRequest request;
     request.method = "GET";
@@ -160,19 +160,19 @@ QCoro::Task<PullResult> SyncService::pull(std::optional<QString> query, std::opt
 
     const HttpResult result = co_await retryingRequest(ctx, RetryPolicy{2, 500, 8000}, request, cancel);
     if (!result)
-        co_return PullError(result.error());
+        co_return BackendError::transportFailure(result.error());
     const HttpResponse& answer = result.value();
     if (answer.status == 401) {
         if (self)
             handleUnauthorized(token);
-        co_return PullError(SyncError::notAuthenticated());
+        co_return BackendError::of(BackendError::Kind::NoAuth);
     }
     if (answer.status != 200)
-        co_return PullError(SyncError::httpError(answer.status));
+        co_return BackendError::of(BackendError::Kind::Status, answer.status);
     QFuture<DecodedPull> decoding = decodeElsewhere(m_deps.workers, answer.body);
     DecodedPull decoded = co_await decoding; // its lists are shared, not copied
     if (!decoded.response)
-        co_return PullError(DecodingError{decoded.error});
+        co_return BackendError::of(BackendError::Kind::Decoding, 0, decoded.error);
     co_return std::move(*decoded.response);
 }
 

@@ -16,37 +16,24 @@ using namespace Qt::StringLiterals;
 
 namespace WhisperService {
 
-namespace {
+using Kind = BackendError::Kind;
 
-Error errorOf(Error::Kind kind, int status = 0, const QString& message = {})
+QString errorDescription(const BackendError& error)
 {
-    Error e;
-    e.kind = kind;
-    e.status = status;
-    e.message = message;
-    return e;
-}
-
-} // namespace
-
-QString Error::description() const
-{
-    switch (kind) {
-    case Kind::BadResponse:
-        return u"Transcribe failed (%1): %2"_s.arg(status).arg(message);
+    switch (error.kind) {
+    case Kind::Status:
+        return u"Transcribe failed (%1): %2"_s.arg(error.status).arg(error.message);
     case Kind::NoAuth:
         return u"Sign in required for voice transcription"_s;
     case Kind::InsecureTransport:
         return u"Refusing to upload audio over plain HTTP"_s;
-    case Kind::MalformedJson:
+    case Kind::Decoding:
         return u"Transcribe response was not valid JSON"_s;
-    case Kind::Json:
-    case Kind::File:
-        return message;
     case Kind::Transport:
-        return transport.description;
+        return error.transport.description;
+    default:
+        return error.message;
     }
-    return message;
 }
 
 QByteArray newBoundary()
@@ -79,22 +66,22 @@ QCoro::Task<Result> transcribe(const BackendContext& ctx, QString filePath, QStr
     const std::optional<QString> token =
         ctx.tokens ? ctx.tokens->keychainRead(TokenStore::tokenAccount) : std::nullopt;
     if (!token || token->isEmpty())
-        co_return errorOf(Error::Kind::NoAuth);
+        co_return BackendError::of(Kind::NoAuth);
     const std::optional<QUrl> url = ctx.url(u"/voice/transcribe"_s);
     // A missing base URL is not an https one: refused below, not "invalid".
     if (!url && !ctx.baseUrl.isEmpty())
-        co_return errorOf(Error::Kind::BadResponse, 0, u"Invalid backend URL"_s);
+        co_return BackendError::failed(0, u"Invalid backend URL"_s);
 
     const QByteArray boundary = newBoundary();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        co_return errorOf(Error::Kind::File, 0, file.errorString());
+        co_return BackendError::of(Kind::File, 0, file.errorString());
     const QByteArray audio = file.readAll();
     file.close();
 
     // Tested before the token is attached: it never leaves over plain HTTP.
     if (!ctx.isSecure())
-        co_return errorOf(Error::Kind::InsecureTransport);
+        co_return BackendError::of(Kind::InsecureTransport);
 
     HttpRequest request;
     request.method = "POST";
@@ -106,25 +93,22 @@ QCoro::Task<Result> transcribe(const BackendContext& ctx, QString filePath, QStr
     request.body = multipartBody(boundary, QFileInfo(filePath).fileName(), audio, prompt);
 
     const HttpResult answer = co_await retryingRequest(ctx, RetryPolicy{1, 500, 8000}, std::move(request));
-    if (!answer) {
-        Error e = errorOf(Error::Kind::Transport);
-        e.transport = answer.error();
-        co_return e;
-    }
+    if (!answer)
+        co_return BackendError::transportFailure(answer.error());
     const HttpResponse& response = answer.value();
     if (response.status == 200) {
         const auto body = BackendAnswer::jsonObject(response.body);
         if (!body && !body.error().isJson)
-            co_return errorOf(Error::Kind::Json, 0, body.error().why);
+            co_return BackendError::of(Kind::NotJson, 0, body.error().why);
         // JSON of another shape holds no transcript either
         const auto transcript = body ? BackendAnswer::stringMember(body.value(), u"transcript"_s) : std::nullopt;
         if (!transcript)
-            co_return errorOf(Error::Kind::MalformedJson);
+            co_return BackendError::of(Kind::Decoding);
         co_return *transcript;
     }
     if (response.status == 401 && handleUnauthorized)
         handleUnauthorized(*token);
-    co_return errorOf(Error::Kind::BadResponse, response.status, errorBodyMessage(response.body));
+    co_return BackendError::failed(response.status, errorBodyMessage(response.body));
 }
 
 void warmUp(const BackendContext& ctx)

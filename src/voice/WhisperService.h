@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/BackendError.h"
 #include "net/Expected.h"
-#include "net/HttpRequest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,26 +16,10 @@ struct BackendContext;
 // "/voice/transcribe" and returns the server's transcript. No state of its own.
 namespace WhisperService {
 
-struct Error
-{
-    enum class Kind {
-        BadResponse,       // status (0: invalid backend URL) and the server's message
-        NoAuth,
-        InsecureTransport,
-        MalformedJson,     // a 200 answer without a string "transcript"
-        Json,              // a 200 answer that is not JSON: the reader's message
-        File,              // the recording could not be read
-        Transport,         // no usable answer: the request layer's error
-    };
-    Kind kind = Kind::BadResponse;
-    int status = 0;
-    QString message;
-    RequestError transport;
+using Result = Expected<QString, BackendError>;
 
-    QString description() const;
-};
-
-using Result = Expected<QString, Error>;
+// The text for the user of a failed upload.
+QString errorDescription(const BackendError& error);
 
 constexpr std::chrono::milliseconds timeout{15000};
 constexpr std::chrono::milliseconds warmUpTimeout{5000};

@@ -1,11 +1,8 @@
+#include "support/DesignView.h"
 #include "support/QuickItems.h"
 #include "SignInFixture.h"
 
-#include "platform/AppearanceSource.h"
-#include "ui/design/ThemeManager.h"
-
 #include <QDir>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -24,15 +21,9 @@ namespace {
 class SignInView : public SignInFixture, public ::testing::WithParamInterface<const char*>
 {
 protected:
-    void SetUp() override
-    {
-        SignInFixture::SetUp();
-        desktop.setAnimationsEnabled(false); // still pictures
-        theme.setMode(u"light"_s);
-    }
     void TearDown() override
     {
-        view.reset();
+        design.reset();
         SignInFixture::TearDown();
     }
 
@@ -40,24 +31,17 @@ protected:
 
     void show()
     {
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/"_s);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        design = std::make_unique<DesignView>(u"light"_s, false); // still pictures
+        view = &design->view;
+        const DesignView::Window window{.size = QSize(standalone() ? 1000 : 900, 720), .activate = true};
         if (standalone()) {
-            view->setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)},
-                                        {u"signIn"_s, QVariant::fromValue(services.get())}});
-            view->setSource(QUrl(u"qrc:/Pendro/app/SignInGate.qml"_s));
+            ASSERT_NO_FATAL_FAILURE(design->show(QUrl(u"qrc:/Pendro/app/SignInGate.qml"_s),
+                                                 {{u"signIn"_s, QVariant::fromValue(services.get())}}, window));
         } else {
-            view->setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)},
-                                        {u"services"_s, QVariant::fromValue(services.get())},
-                                        {u"layout"_s, u"page"_s}});
-            view->setSource(QUrl(u"qrc:/Pendro/ui/account/SignInPage.qml"_s));
+            ASSERT_NO_FATAL_FAILURE(design->show(QUrl(u"qrc:/Pendro/ui/account/SignInPage.qml"_s),
+                                                 {{u"services"_s, QVariant::fromValue(services.get())}, {u"layout"_s, u"page"_s}},
+                                                 window));
         }
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->resize(standalone() ? 1000 : 900, 720);
-        view->show();
-        view->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         page = shownItemIn(view->rootObject(), u"signInPage"_s);
         ASSERT_TRUE(page);
         model = page->property("model").value<SignInPageModel*>();
@@ -76,13 +60,13 @@ protected:
     {
         QQuickItem* item = find(name);
         ASSERT_TRUE(item) << name.toStdString();
-        QTest::mouseClick(view.get(), Qt::LeftButton, {},
+        QTest::mouseClick(view, Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
     void type(const QString& text) // ASCII
     {
         for (const QChar c : text)
-            QTest::keyClick(view.get(), char(c.unicode()));
+            QTest::keyClick(view, char(c.unicode()));
     }
     void waitIdle() { ASSERT_TRUE(processEventsUntil([&] { return !model->busy(); })); }
 
@@ -91,19 +75,17 @@ protected:
         const QString dir = QStringLiteral(PENDRO_SCREENSHOT_DIR);
         QDir().mkpath(dir);
         for (const QString& mode : {u"light"_s, u"dark"_s}) {
-            theme.setMode(mode);
-            QQuickTest::qWaitForPolish(view.get());
+            design->theme.setMode(mode);
+            QQuickTest::qWaitForPolish(view);
             const QImage image = view->grabWindow();
             ASSERT_FALSE(image.isNull());
             EXPECT_TRUE(image.save(dir + u"/signin-%1-%2-%3.png"_s.arg(QLatin1String(GetParam()), state, mode)));
         }
-        theme.setMode(u"light"_s);
+        design->theme.setMode(u"light"_s);
     }
 
-    MemoryUserDefaults themeDefaults;
-    AppearanceSource desktop;
-    ThemeManager theme{&themeDefaults, &desktop};
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<DesignView> design;
+    QQuickView* view = nullptr;
     QQuickItem* page = nullptr;
     SignInPageModel* model = nullptr;
 };
@@ -130,17 +112,17 @@ TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
     // Tab reaches the field (the standalone one has it); Return sends only once
     // something is typed
     if (!standalone())
-        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QTest::keyClick(view, Qt::Key_Tab);
     ASSERT_TRUE(processEventsUntil([&] { return focused(u"emailField"_s); }));
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(env.backend.requestCount(), 0);
     type(u"ada@example"_s);
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(model->error(), u"Enter a valid email address.");
     ASSERT_TRUE(find(u"emailError"_s));
     shoot(u"email-error"_s);
     type(u".com"_s);
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Return);
     waitIdle();
     ASSERT_EQ(model->view(), View::CodeStep);
     EXPECT_FALSE(find(u"emailError"_s));
@@ -150,29 +132,29 @@ TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
     click(u"codeField"_s);
     type(u"12a345"_s);
     EXPECT_EQ(find(u"codeField"_s)->property("text").toString(), u"12345");
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Return);
     EXPECT_FALSE(model->busy());
     EXPECT_FALSE(find(u"verifyButton"_s)->isEnabled());
     // a wrong sixth digit: the message shows and the code stays
     type(env.backend.lastCode(ada) == u"123450" ? u"1"_s : u"0"_s);
     EXPECT_TRUE(find(u"verifyButton"_s)->isEnabled());
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Return);
     waitIdle();
     EXPECT_EQ(model->error(), u"Invalid or expired code");
     ASSERT_TRUE(find(u"codeError"_s));
     shoot(u"code"_s);
 
     // Tab from the field: Back, then Verify, each with its focus ring
-    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_Tab);
     ASSERT_TRUE(processEventsUntil([&] { return find(u"backButton"_s)->property("visualFocus").toBool(); }));
-    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_Tab);
     ASSERT_TRUE(processEventsUntil([&] { return find(u"verifyButton"_s)->property("visualFocus").toBool(); }));
 
     // the right code, typed over the wrong one
     click(u"codeField"_s);
-    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     type(env.backend.lastCode(ada));
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return model->view() == View::SignedIn; }));
     EXPECT_EQ(find(u"signedInEmail"_s)->property("text").toString(), ada);
     EXPECT_EQ(find(u"signedInEmail"_s)->property("textFormat").toInt(), int(Qt::PlainText));
@@ -183,9 +165,9 @@ TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
 
     // Sign out is reached by Tab and pressed with the space bar
     for (int i = 0; i < 8 && !find(u"signOutButton"_s)->property("visualFocus").toBool(); ++i)
-        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QTest::keyClick(view, Qt::Key_Tab);
     ASSERT_TRUE(find(u"signOutButton"_s)->property("visualFocus").toBool());
-    QTest::keyClick(view.get(), Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Space);
     waitIdle();
     EXPECT_EQ(model->view(), View::EmailStep);
     EXPECT_EQ(find(u"emailField"_s)->property("text").toString(), u"");

@@ -10,7 +10,7 @@
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 using Reply = FakeBackend::Reply;
-using Kind = AIService::AIError::Kind;
+using Kind = BackendError::Kind;
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(AIServiceTest, EachCallSendsItsMethodPathQueryHeadersAndBody)
                          {Reply::json(200, QByteArray(R"({"answer":"Six hours.","citations":[{"taskId":"T1","timeMs":60000}]})"))});
 
     const auto summary = finish(f.ai.dailySummary(u"2024-03-05"_s));
-    ASSERT_TRUE(summary) << summary.error().description().toStdString();
+    ASSERT_TRUE(summary) << AIService::errorDescription(summary.error()).toStdString();
     EXPECT_EQ(summary.value(), (AIService::DailySummary{u"A good day."_s, {5400000, 3, 1, u"Pendro"_s}}));
     const auto narrative = finish(f.ai.narrative(u"2024-03-01"_s, u"2024-03-31"_s));
     ASSERT_TRUE(narrative);
@@ -160,7 +160,7 @@ TEST(AIServiceTest, NothingIsSentWithoutATokenOrOverPlainHttp)
         const auto result = finish(f.ai.query(u"How long?"_s));
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, Kind::NoAuth);
-        EXPECT_EQ(result.error().description(), u"Sign in required"_s);
+        EXPECT_EQ(AIService::errorDescription(result.error()), u"Sign in required"_s);
         EXPECT_TRUE(sentRequests().isEmpty());
     }
     {
@@ -185,7 +185,7 @@ TEST(AIServiceTest, NothingIsSentWithoutATokenOrOverPlainHttp)
         const auto result = finish(call);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, Kind::InsecureTransport);
-        EXPECT_EQ(result.error().description(), u"Refusing to send token over plain HTTP"_s);
+        EXPECT_EQ(AIService::errorDescription(result.error()), u"Refusing to send token over plain HTTP"_s);
         EXPECT_EQ(f.env.backend.requestCount(), 0);
         EXPECT_TRUE(sentRequests().isEmpty());
         EXPECT_EQ(f.env.jitterAsked.size(), 1);
@@ -202,7 +202,7 @@ TEST(AIServiceTest, NothingIsSentWithoutATokenOrOverPlainHttp)
         f.env.ctx.baseUrl = u"https://[::1"_s;
         const auto result = finish(f.ai.query(u"How long?"_s));
         EXPECT_EQ(result.error().kind, Kind::BadUrl);
-        EXPECT_EQ(result.error().description(), u"Invalid backend URL"_s);
+        EXPECT_EQ(AIService::errorDescription(result.error()), u"Invalid backend URL"_s);
     }
 }
 
@@ -230,13 +230,13 @@ TEST(AIServiceTest, FailedAnswersCarryTheirStatusAndMessage)
         QString message;
     };
     const QList<Case> cases = {
-        {"an error text", {Reply::error(404, u"No such day"_s)}, Kind::BadResponse, 404, u"No such day"_s},
-        {"a long error text", {Reply::error(400, longMessage)}, Kind::BadResponse, 400, longMessage.left(200)},
-        {"an error object", {Reply::json(400, QByteArray(R"({"error":{"code":1}})"))}, Kind::BadResponse, 400, u"request failed"_s},
-        {"an empty body", {Reply::empty(403)}, Kind::BadResponse, 403, u"request failed"_s},
-        {"an HTML page", {Reply{Reply::Kind::Respond, 422, "<html>oops</html>", "text/html", {}}}, Kind::BadResponse, 422, u"request failed"_s},
-        {"204", {Reply::empty(204)}, Kind::BadResponse, 204, u"request failed"_s},
-        {"201", {Reply::json(201, summaryBody)}, Kind::BadResponse, 201, u"request failed"_s},
+        {"an error text", {Reply::error(404, u"No such day"_s)}, Kind::Status, 404, u"No such day"_s},
+        {"a long error text", {Reply::error(400, longMessage)}, Kind::Status, 400, longMessage.left(200)},
+        {"an error object", {Reply::json(400, QByteArray(R"({"error":{"code":1}})"))}, Kind::Status, 400, u"request failed"_s},
+        {"an empty body", {Reply::empty(403)}, Kind::Status, 403, u"request failed"_s},
+        {"an HTML page", {Reply{Reply::Kind::Respond, 422, "<html>oops</html>", "text/html", {}}}, Kind::Status, 422, u"request failed"_s},
+        {"204", {Reply::empty(204)}, Kind::Status, 204, u"request failed"_s},
+        {"201", {Reply::json(201, summaryBody)}, Kind::Status, 201, u"request failed"_s},
         {"503 twice", {Reply::error(503, u"busy"_s), Reply::error(503, u"busy"_s)}, Kind::Transport, 503, QString()},
         {"a 200 without stats", {Reply::json(200, QByteArray(R"({"narrative":"x"})"))}, Kind::Decoding, 0, u"\"stats\" is missing or null"_s},
         {"a 200 that is no JSON", {Reply::json(200, QByteArray("nope"))}, Kind::Decoding, 0, QString()},
@@ -255,9 +255,9 @@ TEST(AIServiceTest, FailedAnswersCarryTheirStatusAndMessage)
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, c.kind);
         EXPECT_EQ(result.error().status, c.status);
-        if (c.kind == Kind::BadResponse) {
+        if (c.kind == Kind::Status) {
             EXPECT_EQ(result.error().message, c.message);
-            EXPECT_EQ(result.error().description(), u"AI request failed (%1): %2"_s.arg(c.status).arg(c.message));
+            EXPECT_EQ(AIService::errorDescription(result.error()), u"AI request failed (%1): %2"_s.arg(c.status).arg(c.message));
         } else if (!c.message.isEmpty()) {
             EXPECT_EQ(result.error().message, c.message);
         }
@@ -298,7 +298,7 @@ TEST(AIServiceTest, AnUnauthorizedAnswerRunsTheSessionExpiryStep)
         f.env.backend.releaseStalls();
         const auto result = finish(call);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind, Kind::BadResponse);
+        EXPECT_EQ(result.error().kind, Kind::Status);
         EXPECT_EQ(result.error().status, 401);
         EXPECT_EQ(result.error().message, u"Unauthorized"_s);
         EXPECT_EQ(f.unauthorized, QStringList{token});

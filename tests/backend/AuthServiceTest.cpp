@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using Reply = FakeBackend::Reply;
-using AuthError = AuthService::AuthError;
+using Kind = BackendError::Kind;
 
 namespace {
 
@@ -103,32 +103,32 @@ TEST(AuthServiceRetryAfter, ReadsOnlyASignedDecimalNumber)
         EXPECT_EQ(AuthService::parseRetryAfter(text), value) << text.constData();
 }
 
-TEST(AuthServiceErrors, DescribeThemselvesForTheSignInViews)
+TEST(AuthServiceErrors, AreWordedForTheSignInViews)
 {
-    AuthError limited;
-    limited.kind = AuthError::Kind::RateLimited;
-    EXPECT_EQ(limited.errorDescription(), QStringLiteral("Too many requests. Please wait a moment and try again."));
+    BackendError limited;
+    limited.kind = Kind::RateLimited;
+    EXPECT_EQ(AuthService::errorDescription(limited), QStringLiteral("Too many requests. Please wait a moment and try again."));
     limited.retryAfterSeconds = 45;
-    EXPECT_EQ(limited.errorDescription(), QStringLiteral("Too many requests. Try again in 45s."));
+    EXPECT_EQ(AuthService::errorDescription(limited), QStringLiteral("Too many requests. Try again in 45s."));
 
-    AuthError server;
+    BackendError server;
     server.message = QStringLiteral("Bad email");
-    EXPECT_EQ(server.errorDescription(), QStringLiteral("Bad email"));
+    EXPECT_EQ(AuthService::errorDescription(server), QStringLiteral("Bad email"));
 
-    AuthError url;
-    url.kind = AuthError::Kind::InvalidUrl;
-    EXPECT_EQ(url.errorDescription(), QStringLiteral("Invalid backend URL."));
+    BackendError url;
+    url.kind = Kind::BadUrl;
+    EXPECT_EQ(AuthService::errorDescription(url), QStringLiteral("Invalid backend URL."));
 
-    AuthError network;
-    network.kind = AuthError::Kind::Network;
+    BackendError network;
+    network.kind = Kind::Transport;
     network.transport.description = QStringLiteral("Connection refused");
-    EXPECT_EQ(network.errorDescription(), QStringLiteral("Network error: Connection refused"));
+    EXPECT_EQ(AuthService::errorDescription(network), QStringLiteral("Network error: Connection refused"));
 }
 
 TEST_F(AuthTest, SendCodePostsTheNormalisedAddress)
 {
     const auto result = finish(auth->sendCode(QStringLiteral("  Ada@Example.COM\t")));
-    ASSERT_TRUE(result.ok()) << result.error().errorDescription().toStdString();
+    ASSERT_TRUE(result.ok()) << AuthService::errorDescription(result.error()).toStdString();
 
     const auto sent = env.backend.requests();
     ASSERT_EQ(sent.size(), 1);
@@ -154,13 +154,13 @@ TEST_F(AuthTest, SendCodeRateLimitedCarriesRetryAfter)
         env.backend.script("POST", QStringLiteral("/auth/otp/send"), {reply});
         const auto result = finish(auth->sendCode(QStringLiteral("ada@example.com")));
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().kind, AuthError::Kind::RateLimited);
+        EXPECT_EQ(result.error().kind, Kind::RateLimited);
         EXPECT_EQ(result.error().retryAfterSeconds, value) << header.value_or("(none)").constData();
     }
     env.backend.script("POST", QStringLiteral("/auth/otp/send"),
                        {Reply::empty(429).withHeader("retry-after", "12")});
     const auto lower = finish(auth->sendCode(QStringLiteral("ada@example.com")));
-    EXPECT_EQ(lower.error().errorDescription(), QStringLiteral("Too many requests. Try again in 12s."));
+    EXPECT_EQ(AuthService::errorDescription(lower.error()), QStringLiteral("Too many requests. Try again in 12s."));
 }
 
 TEST_F(AuthTest, SendCodeTakesOnly200AsSuccess)
@@ -181,8 +181,8 @@ TEST_F(AuthTest, SendCodeTakesOnly200AsSuccess)
         env.backend.script("POST", QStringLiteral("/auth/otp/send"), {c.reply});
         const auto result = finish(auth->sendCode(QStringLiteral("ada@example.com")));
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().kind, AuthError::Kind::Server);
-        EXPECT_EQ(result.error().errorDescription(), c.message);
+        EXPECT_EQ(result.error().kind, Kind::Status);
+        EXPECT_EQ(AuthService::errorDescription(result.error()), c.message);
         EXPECT_EQ(result.error().status, c.status);
     }
     // sent once each: sign-in requests are never repeated
@@ -194,13 +194,13 @@ TEST_F(AuthTest, SendCodeWithoutAUsableBaseUrl)
     env.ctx.baseUrl = QStringLiteral("not a url");
     const auto invalid = finish(auth->sendCode(QStringLiteral("ada@example.com")));
     ASSERT_FALSE(invalid.ok());
-    EXPECT_EQ(invalid.error().errorDescription(), QStringLiteral("Invalid backend URL."));
+    EXPECT_EQ(AuthService::errorDescription(invalid.error()), QStringLiteral("Invalid backend URL."));
 
     env.ctx.baseUrl = QString(); // a build without a backend: the transport fails
     const auto unsupported = finish(auth->sendCode(QStringLiteral("ada@example.com")));
     ASSERT_FALSE(unsupported.ok());
-    EXPECT_EQ(unsupported.error().kind, AuthError::Kind::Network);
-    EXPECT_TRUE(unsupported.error().errorDescription().startsWith(QStringLiteral("Network error: ")));
+    EXPECT_EQ(unsupported.error().kind, Kind::Transport);
+    EXPECT_TRUE(AuthService::errorDescription(unsupported.error()).startsWith(QStringLiteral("Network error: ")));
     EXPECT_EQ(env.backend.requestCount(), 0);
 }
 
@@ -211,7 +211,7 @@ TEST_F(AuthTest, VerifyCodeStoresTheSessionThenRebindsThenAnnounces)
     env.backend.clearRequests();
 
     const auto result = finish(auth->verifyCode(QStringLiteral(" ADA@example.com "), code));
-    ASSERT_TRUE(result.ok()) << result.error().errorDescription().toStdString();
+    ASSERT_TRUE(result.ok()) << AuthService::errorDescription(result.error()).toStdString();
     const AuthService::VerifiedSession& session = result.value();
     EXPECT_FALSE(session.token.isEmpty());
     EXPECT_EQ(session.userId, env.backend.userIdOf(QStringLiteral("ada@example.com")));
@@ -276,8 +276,8 @@ TEST_F(AuthTest, VerifyCodeRefusalsStoreNothing)
         env.backend.script("POST", QStringLiteral("/auth/otp/verify"), {c.reply});
         const auto result = finish(auth->verifyCode(QStringLiteral("ada@example.com"), QStringLiteral("123456")));
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().kind, AuthError::Kind::Server);
-        EXPECT_EQ(result.error().errorDescription(), c.message);
+        EXPECT_EQ(result.error().kind, Kind::Status);
+        EXPECT_EQ(AuthService::errorDescription(result.error()), c.message);
         EXPECT_EQ(result.error().status, c.status);
     }
     EXPECT_EQ(stored(), std::nullopt);
@@ -293,7 +293,7 @@ TEST_F(AuthTest, VerifyCodeThatCannotKeepTheSessionEndsItOnTheBackend)
 
     const auto result = finish(auth->verifyCode(QStringLiteral("ada@example.com"), code));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().errorDescription(),
+    EXPECT_EQ(AuthService::errorDescription(result.error()),
               QStringLiteral("Signed in, but the session could not be saved to the keyring."));
     EXPECT_EQ(result.error().status, 0);
 
@@ -351,7 +351,7 @@ TEST(AuthServiceInsecure, DeleteAccountOverPlainHttpSendsNothing)
     AuthFixture f(options);
     const auto result = finish(f.auth->deleteAccount(QStringLiteral("secret-token")));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().errorDescription(),
+    EXPECT_EQ(AuthService::errorDescription(result.error()),
               QStringLiteral("Refusing to send credentials over an insecure connection."));
     EXPECT_EQ(result.error().status, 0);
     EXPECT_EQ(f.env.backend.requestCount(), 0);
@@ -361,7 +361,7 @@ TEST_F(AuthTest, DeleteAccount)
 {
     const auto notSignedIn = finish(auth->deleteAccount(QString()));
     ASSERT_FALSE(notSignedIn.ok());
-    EXPECT_EQ(notSignedIn.error().errorDescription(), QStringLiteral("Not signed in."));
+    EXPECT_EQ(AuthService::errorDescription(notSignedIn.error()), QStringLiteral("Not signed in."));
     EXPECT_EQ(notSignedIn.error().status, 401);
     EXPECT_EQ(env.backend.requestCount(), 0);
 
@@ -379,10 +379,10 @@ TEST_F(AuthTest, DeleteAccount)
     EXPECT_TRUE(finish(auth->deleteAccount(token)).ok());
     const auto failed = finish(auth->deleteAccount(token));
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().errorDescription(), QStringLiteral("Could not delete the account (HTTP 500)."));
+    EXPECT_EQ(AuthService::errorDescription(failed.error()), QStringLiteral("Could not delete the account (HTTP 500)."));
     EXPECT_EQ(failed.error().status, 500);
     const auto refused = finish(auth->deleteAccount(token));
-    EXPECT_EQ(refused.error().errorDescription(), QStringLiteral("Not yours"));
+    EXPECT_EQ(AuthService::errorDescription(refused.error()), QStringLiteral("Not yours"));
     EXPECT_EQ(refused.error().status, 403);
 }
 
@@ -443,12 +443,12 @@ TEST_F(AuthTest, NoLogLineOrErrorTextHoldsAToken)
     const auto refused = finish(auth->verifyCode(QStringLiteral("bo@example.com"),
                                                  env.backend.lastCode(QStringLiteral("bo@example.com"))));
     ASSERT_FALSE(refused.ok());
-    errorTexts << refused.error().errorDescription();
+    errorTexts << AuthService::errorDescription(refused.error());
     tokens << env.backend.requests("POST", "/auth/logout").last().bearerToken();
     env.backend.script("DELETE", QStringLiteral("/auth/me"), {Reply::drop(), Reply::drop(), Reply::drop(), Reply::drop()});
     const auto deleted = finish(auth->deleteAccount(tokens.first()));
     ASSERT_FALSE(deleted.ok());
-    errorTexts << deleted.error().errorDescription();
+    errorTexts << AuthService::errorDescription(deleted.error());
     QLoggingCategory::setFilterRules(QString());
 
     for (const QString& token : tokens) {

@@ -35,6 +35,22 @@ QJsonObject json(const TaskModel& t)
     return QJsonDocument::fromJson(toJson(t)).object();
 }
 
+// A failed pull's kind and status.
+using Failure = std::pair<BackendError::Kind, int>;
+const Failure notAuthenticated{BackendError::Kind::NoAuth, 0};
+const Failure invalidUrl{BackendError::Kind::BadUrl, 0};
+Failure httpError(int status)
+{
+    return {BackendError::Kind::Status, status};
+}
+
+std::optional<Failure> failure(const PullResult& r)
+{
+    if (r.ok())
+        return std::nullopt;
+    return Failure{r.error().kind, r.error().status};
+}
+
 struct PullFixture
 {
     explicit PullFixture(FakeBackend::Options options = {}) : env(std::move(options))
@@ -54,8 +70,6 @@ struct PullFixture
     SqliteUserDefaults defaults{dir.filePath(QStringLiteral("defaults.sqlite"))};
     std::unique_ptr<StoreAssembly> chain;
     SyncService* sync = nullptr;
-
-    const SyncError* syncError(const PullResult& r) const { return r.ok() ? nullptr : std::get_if<SyncError>(&r.error()); }
 };
 
 struct PullTest : ::testing::Test, PullFixture
@@ -118,9 +132,8 @@ TEST_F(PullTest, TimeOutsAre15SecondsWholeAnd30Ranged)
     env.clock.advance(15s);
     const PullResult timedOut = finish(whole);
     ASSERT_FALSE(timedOut.ok());
-    const auto* error = std::get_if<RequestError>(&timedOut.error());
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->kind, RequestError::Kind::TimedOut);
+    ASSERT_EQ(timedOut.error().kind, BackendError::Kind::Transport);
+    EXPECT_EQ(timedOut.error().transport.kind, RequestError::Kind::TimedOut);
     env.backend.releaseStalls();
 
     env.backend.script("GET", QStringLiteral("/sync/pull"),
@@ -135,17 +148,16 @@ TEST_F(PullTest, TimeOutsAre15SecondsWholeAnd30Ranged)
 TEST_F(PullTest, NothingIsSentWithoutASessionOrUsableUrl)
 {
     const PullResult signedOut = finish(sync->pull());
-    ASSERT_NE(syncError(signedOut), nullptr);
-    EXPECT_EQ(*syncError(signedOut), SyncError::notAuthenticated());
+    EXPECT_EQ(failure(signedOut), notAuthenticated);
 
     env.storeToken(QString()); // an empty stored token is no session
-    EXPECT_EQ(*syncError(finish(sync->pull())), SyncError::notAuthenticated());
+    EXPECT_EQ(failure(finish(sync->pull())), notAuthenticated);
 
     env.signIn();
     env.ctx.baseUrl = QStringLiteral("not a url");
-    EXPECT_EQ(*syncError(finish(sync->pull())), SyncError::invalidUrl());
+    EXPECT_EQ(failure(finish(sync->pull())), invalidUrl);
     env.ctx.baseUrl = QString();
-    EXPECT_EQ(*syncError(finish(sync->pull())), SyncError::notAuthenticated());
+    EXPECT_EQ(failure(finish(sync->pull())), notAuthenticated);
     EXPECT_EQ(env.backend.requestCount(), 0);
 }
 
@@ -156,8 +168,7 @@ TEST(PullInsecure, APlainHttpBaseUrlNeverReceivesTheToken)
     PullFixture f(options);
     f.env.signIn();
     const PullResult result = finish(f.sync->pull());
-    ASSERT_NE(f.syncError(result), nullptr);
-    EXPECT_EQ(*f.syncError(result), SyncError::notAuthenticated());
+    EXPECT_EQ(failure(result), notAuthenticated);
     EXPECT_EQ(f.env.backend.requestCount(), 0);
 }
 
@@ -166,7 +177,7 @@ TEST_F(PullTest, A401ForTheStoredTokenEndsTheSession)
     env.signIn();
     env.backend.script("GET", QStringLiteral("/sync/pull"), {Reply::error(401, "Unauthorized")});
     const PullResult result = finish(sync->pull());
-    EXPECT_EQ(*syncError(result), SyncError::notAuthenticated());
+    EXPECT_EQ(failure(result), notAuthenticated);
     EXPECT_EQ(env.tokens.currentAuthToken(), std::nullopt);
     EXPECT_EQ(env.secrets.itemCount(), 0);
     EXPECT_EQ(env.posted, (QStringList{"pendroSessionExpired", "pendroAuthStateChanged"}));
@@ -182,7 +193,7 @@ TEST_F(PullTest, A401ForATokenNoLongerStoredChangesNothing)
     const QString second = env.signIn(); // signed in again while the pull was out
     env.backend.releaseStalls();
     const PullResult result = finish(pull);
-    EXPECT_EQ(*syncError(result), SyncError::notAuthenticated());
+    EXPECT_EQ(failure(result), notAuthenticated);
     EXPECT_EQ(env.backend.requests()[0].bearerToken(), first);
     EXPECT_EQ(env.tokens.currentAuthToken(), second);
     EXPECT_TRUE(env.posted.isEmpty());
@@ -194,7 +205,7 @@ TEST_F(PullTest, OnlyA200IsDecoded)
     env.backend.script("GET", QStringLiteral("/sync/pull"),
                        {Reply::empty(204), Reply::error(404, "gone"), Reply::json(201, "{}")});
     for (int status : {204, 404, 201})
-        EXPECT_EQ(*syncError(finish(sync->pull())), SyncError::httpError(status));
+        EXPECT_EQ(failure(finish(sync->pull())), httpError(status));
     EXPECT_EQ(env.backend.requestCount(), 3);
 }
 
@@ -214,10 +225,9 @@ TEST_F(PullTest, AServerErrorIsTriedOnceMore)
     env.clock.advance(500ms);
     const PullResult result = finish(failed);
     ASSERT_FALSE(result.ok());
-    const auto* error = std::get_if<RequestError>(&result.error());
-    ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->kind, RequestError::Kind::BadServerResponse);
-    EXPECT_EQ(error->status, 500);
+    ASSERT_EQ(result.error().kind, BackendError::Kind::Transport);
+    EXPECT_EQ(result.error().transport.kind, RequestError::Kind::BadServerResponse);
+    EXPECT_EQ(result.error().transport.status, 500);
     EXPECT_EQ(env.backend.requestCount(), 4);
 }
 
@@ -231,8 +241,8 @@ TEST_F(PullTest, CancellingEndsThePullAtOnce)
     cancel->cancel();
     const PullResult result = finish(pull);
     ASSERT_FALSE(result.ok());
-    ASSERT_NE(std::get_if<RequestError>(&result.error()), nullptr);
-    EXPECT_TRUE(std::get<RequestError>(result.error()).isCancelled());
+    ASSERT_EQ(result.error().kind, BackendError::Kind::Transport);
+    EXPECT_TRUE(result.error().transport.isCancelled());
     env.backend.releaseStalls();
 }
 
@@ -288,7 +298,7 @@ TEST_F(PullTest, AnAnswerThatDoesNotDecodeFailsThePull)
                        {Reply::json(200, R"({"tasks":[],"timeEntries":[],"switchLogs":[]})")});
     const PullResult result = finish(sync->pull());
     ASSERT_FALSE(result.ok());
-    EXPECT_NE(std::get_if<DecodingError>(&result.error()), nullptr);
+    EXPECT_EQ(result.error().kind, BackendError::Kind::Decoding);
 }
 
 TEST_F(PullTest, TheOffsetHeaderIsTheNegatedOffsetInWholeMinutes)

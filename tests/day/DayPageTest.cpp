@@ -2,15 +2,13 @@
 #include "app/HomeModels.h"
 #include "platform/SettingsKeys.h"
 #include "store/SyncedStoreFixture.h"
+#include "support/DesignView.h"
 #include "support/EventLoop.h"
-#include "support/MemoryUserDefaults.h"
 #include "support/QuickItems.h"
-#include "platform/AppearanceSource.h"
 #include "ui/day/DayView.h"
 #include "ui/day/TabNavigation.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
-#include "ui/design/ThemeManager.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -44,23 +42,17 @@ protected:
         calendar = std::make_unique<LocalCalendar>(&clock, QLocale(QLocale::English, QLocale::UnitedStates));
         day = std::make_unique<DayView>(DayView::Dependencies{&s, &tick, &clock, calendar.get(), defaults.get()});
         strip = std::make_unique<DayStripModel>(&s);
-        theme = std::make_unique<ThemeManager>(&themeDefaults, &desktop);
-        theme->setMode(QStringLiteral("light"));
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(theme.get())},
-                                    {QStringLiteral("day"), QVariant::fromValue(day.get())},
-                                    {QStringLiteral("strip"), QVariant::fromValue(strip.get())}});
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->resize(760, 2000);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        design = std::make_unique<DesignView>(QStringLiteral("light"));
+        theme = &design->theme;
+        view = &design->view;
+        ASSERT_NO_FATAL_FAILURE(design->show(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")),
+                                             {{QStringLiteral("day"), QVariant::fromValue(day.get())},
+                                              {QStringLiteral("strip"), QVariant::fromValue(strip.get())}},
+                                             {.size = QSize(760, 2000)}));
     }
     void TearDown() override
     {
-        view.reset();
+        design.reset();
         strip.reset();
         day.reset();
         SyncedStoreFixture::TearDown();
@@ -86,14 +78,14 @@ protected:
     void click(QQuickItem* item)
     {
         ASSERT_TRUE(item);
-        ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(view.get()); }));
-        QTest::mouseClick(view.get(), Qt::LeftButton, {},
+        ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(view); }));
+        QTest::mouseClick(view, Qt::LeftButton, {},
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
     // No transition moves, fades or shrinks a card.
     bool cardsSettled()
     {
-        return !QQuickTest::qIsPolishScheduled(view.get()) &&
+        return !QQuickTest::qIsPolishScheduled(view) &&
                cardsStacked(view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList")));
     }
     // Pictures of the page as it rests, in both themes.
@@ -112,13 +104,12 @@ protected:
         theme->setMode(QStringLiteral("light"));
     }
 
-    MemoryUserDefaults themeDefaults;
-    AppearanceSource desktop;
-    std::unique_ptr<ThemeManager> theme;
     std::unique_ptr<LocalCalendar> calendar;
     std::unique_ptr<DayView> day;
     std::unique_ptr<DayStripModel> strip;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<DesignView> design;
+    ThemeManager* theme = nullptr;
+    QQuickView* view = nullptr;
 };
 
 TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
@@ -140,7 +131,7 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     ASSERT_TRUE(liveItemIn(card, "switchRow-E9"));
     // The pointer over a card at rest: it lifts (its shadow shows) while the others stay.
     QQuickItem* hovered = find("card-T3");
-    QTest::mouseMove(view.get(), hovered->mapToScene(QPointF(hovered->width() / 2, 20)).toPoint());
+    QTest::mouseMove(view, hovered->mapToScene(QPointF(hovered->width() / 2, 20)).toPoint());
     ASSERT_TRUE(processEventsUntil([&] { return hovered->property("hoverAmount").toReal() == 1; }));
     EXPECT_TRUE(liveItemIn(hovered, "hoverLift")->isVisible());
     EXPECT_FALSE(liveItemIn(find("card-T4"), "hoverLift")->isVisible());
@@ -221,7 +212,7 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
 TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
 {
     view->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     QPointer<QQuickItem> card = waitFor(QStringLiteral("card-T5"));
     auto* dialog = view->rootObject()->findChild<QObject*>(QStringLiteral("deleteConfirm"));
     ASSERT_TRUE(dialog);
@@ -245,7 +236,7 @@ TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
         if (!dialog->property("opened").toBool())
             ASSERT_TRUE(ask());
         ASSERT_TRUE(cancel->hasActiveFocus());
-        QTest::keyClick(view.get(), key);
+        QTest::keyClick(view, key);
         ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); })) << key;
         settle();
         EXPECT_TRUE(card && card->isVisible()) << key;
@@ -253,9 +244,9 @@ TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
     }
 
     ASSERT_TRUE(ask());
-    QTest::keyClick(view.get(), Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_Tab);
     ASSERT_TRUE(find("confirmAccept")->hasActiveFocus());
-    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Return);
     const QList<TaskModel> tasks = stored<TaskModel>(AppStore::tasksKey);
     EXPECT_TRUE(std::none_of(tasks.cbegin(), tasks.cend(), [](const TaskModel& t) { return t.id == "T5"; }));
     EXPECT_FALSE(queued().isEmpty());
@@ -392,7 +383,7 @@ TEST_F(DayPageTest, AnOpenHistoryNeverComesBackAsABlankCard)
 TEST_F(DayPageTest, TabReachesOnlyShownCardsAndAnOpenedReasonEditorTakesTheFocus)
 {
     view->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     ASSERT_TRUE(waitFor(QStringLiteral("card-T8")));
     strip->previousDay();
     ASSERT_TRUE(processEventsUntil([&] {
@@ -401,7 +392,7 @@ TEST_F(DayPageTest, TabReachesOnlyShownCardsAndAnOpenedReasonEditorTakesTheFocus
     }));
     QSet<QString> reached;
     for (int i = 0; i < 60; ++i) {
-        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QTest::keyClick(view, Qt::Key_Tab);
         QQuickItem* card = view->activeFocusItem();
         while (card && !card->objectName().startsWith(u"card-"))
             card = card->parentItem();
@@ -423,7 +414,7 @@ TEST_F(DayPageTest, TabReachesOnlyShownCardsAndAnOpenedReasonEditorTakesTheFocus
     ASSERT_TRUE(processEventsUntil([&] { return field->isVisible(); }));
     EXPECT_TRUE(processEventsUntil([&] { return field->property("focused").toBool(); }));
     for (const char key : {'c', 'i'})
-        QTest::keyClick(view.get(), key);
+        QTest::keyClick(view, key);
     EXPECT_EQ(field->property("text").toString(), "ci") << "typed keys go into the field";
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
     ASSERT_TRUE(accessible);
@@ -439,14 +430,14 @@ TEST_F(DayPageTest, TabGoesThroughEveryCardInOrderAndBringsItIntoSight)
     const int cards = day->cards()->rowCount();
     ASSERT_GT(cards, 3);
     auto listSettled = [&] {
-        return !QQuickTest::qIsPolishScheduled(view.get()) &&
+        return !QQuickTest::qIsPolishScheduled(view) &&
                view->engine()->incubationController()->incubatingObjectCount() == 0;
     };
     // The indexes of the first `count` cards reached one after another by pressing the key.
     auto walk = [&](Qt::KeyboardModifiers modifiers, int count) {
         QList<int> order;
         for (int i = 0; i < 200 && order.size() < count; ++i) {
-            QTest::keyClick(view.get(), Qt::Key_Tab, modifiers);
+            QTest::keyClick(view, Qt::Key_Tab, modifiers);
             settle();
             QQuickItem* focus = view->activeFocusItem();
             QQuickItem* card = focus;
@@ -486,7 +477,7 @@ TEST_F(DayPageTest, CardsKeptPastTheSightStayOutOfTheScene)
     auto* list = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList"));
     ASSERT_TRUE(scroller && list);
     const auto settled = [&] {
-        return !QQuickTest::qIsPolishScheduled(view.get()) &&
+        return !QQuickTest::qIsPolishScheduled(view) &&
                view->engine()->incubationController()->incubatingObjectCount() == 0 && cardsStacked(list);
     };
     // made cards by whether they are in the scene, and how far each lies from the window

@@ -1,7 +1,10 @@
 # Fails when a source file includes a header of a layer above its own. Run as
 #   cmake -DSOURCE_DIR=<src> -P IncludeLayers.cmake
 # A file's layer is its first folder under src/; it may include its own layer and
-# those listed for it here (the layers below it), nothing else.
+# those listed for it here (the layers below it), nothing else. A header named
+# without a folder must lie beside the including file (or be generated from a
+# template there, X.h.in): a bare name would otherwise reach, through an include
+# path shared for generated code, whatever folder holds one of that name.
 cmake_minimum_required(VERSION 3.25)
 
 set(allowed_platform platform)
@@ -29,6 +32,24 @@ foreach(source IN LISTS sources)
     if(NOT target IN_LIST allowed_${layer})
       string(STRIP "${line}" line)
       list(APPEND violations "${source}: ${line} reaches up from '${layer}' to '${target}'")
+    endif()
+  endforeach()
+  get_filename_component(folder ${SOURCE_DIR}/${source} DIRECTORY)
+  file(STRINGS ${SOURCE_DIR}/${source} bare REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^/\"]+\\.h\"")
+  foreach(line IN LISTS bare)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
+    if(EXISTS ${folder}/${header} OR EXISTS ${folder}/${header}.in)
+      continue()
+    endif()
+    set(holders ${sources})
+    string(REPLACE "." "\\." pattern "${header}")
+    list(FILTER holders INCLUDE REGEX "(^|/)${pattern}$")
+    string(STRIP "${line}" line)
+    if(holders)
+      list(JOIN holders ", " holders)
+      list(APPEND violations "${source}: ${line} is not beside it but in ${holders}: name its folder")
+    else()
+      list(APPEND violations "${source}: ${line} is not beside it")
     endif()
   endforeach()
 endforeach()

@@ -1,20 +1,18 @@
 #include "support/QuickItems.h"
 #include "support/FakePermissionService.h"
 #include "support/BackendTestEnv.h"
+#include "support/DesignView.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/MemoryUserDefaults.h"
 #include "backend/AuthService.h"
 #include "backend/ProfileUpload.h"
-#include "platform/AppearanceSource.h"
 #include "platform/SystemEvents.h"
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "ui/design/DesignFonts.h"
-#include "ui/design/ThemeManager.h"
 #include "ui/onboarding/OnboardingState.h"
 
 #include <QDir>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -40,8 +38,6 @@ struct FlowFixture : ::testing::Test
 {
     BackendTestEnv env;
     MemoryUserDefaults defaults;
-    AppearanceSource desktop;
-    ThemeManager theme{&defaults, &desktop};
     FakePermissionService permissions;
     SystemEvents systemEvents;
     ModifierKeyFilter heldKeys;
@@ -49,7 +45,9 @@ struct FlowFixture : ::testing::Test
     ProfileUpload upload{{&env.ctx, &defaults}};
     int pulls = 0;
     std::unique_ptr<OnboardingState> state;
-    QQuickView view;
+    DesignView design;
+    ThemeManager& theme = design.theme;
+    QQuickView& view = design.view;
     LogCapture log;
 
     FlowFixture()
@@ -108,16 +106,10 @@ struct FlowFixture : ::testing::Test
 
 TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
 {
-    theme.setMode(u"light"_s);
-    view.engine()->addImportPath(u"qrc:/"_s);
-    view.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)}, {u"onboarding"_s, QVariant::fromValue(state.get())}});
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(u"qrc:/Pendro/ui/onboarding/OnboardingFlow.qml"_s));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << log.lines().join(u'\n').toStdString();
-    view.resize(900, 760);
-    view.show();
-    view.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(design.show(QUrl(u"qrc:/Pendro/ui/onboarding/OnboardingFlow.qml"_s),
+                                        {{u"onboarding"_s, QVariant::fromValue(state.get())}},
+                                        {.size = QSize(900, 760), .activate = true}))
+        << log.lines().join(u'\n').toStdString();
 
     // welcome: only the dots and "Get started"; Return moves on
     ASSERT_TRUE(find(u"welcomePage"_s));

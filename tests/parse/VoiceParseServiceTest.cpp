@@ -11,7 +11,7 @@
 
 using namespace std::chrono_literals;
 using Reply = FakeBackend::Reply;
-using Error = VoiceParseService::Error;
+using Kind = BackendError::Kind;
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(VoiceParseServiceTest, SendsTheTranscriptTasksAndDictionaryWithTheToken)
     dictionary->setActiveTagId(QStringLiteral("P1"));
 
     const auto result = parse(QStringLiteral("  Switch to Email  "));
-    ASSERT_TRUE(result.ok()) << result.error().description().toStdString();
+    ASSERT_TRUE(result.ok()) << VoiceParseService::errorDescription(result.error()).toStdString();
 
     const auto sent = env.backend.requests("POST", "/voice/parse");
     ASSERT_EQ(sent.size(), 1);
@@ -89,7 +89,7 @@ struct AnswerCase
     const char* name;
     QByteArray body;
     std::optional<VoiceParseService::VoiceIntent> intent;
-    std::optional<Error::Kind> error;
+    std::optional<Kind> error;
 };
 
 TEST_F(VoiceParseServiceTest, ReadsTheAnswer)
@@ -102,11 +102,11 @@ TEST_F(VoiceParseServiceTest, ReadsTheAnswer)
         {"null task id", R"({"action":"start","taskId":null,"task":"Gym"})", VI{"start", std::nullopt, "Gym", std::nullopt}, {}},
         {"odd member types", R"({"action":"done","taskId":5,"task":7,"reason":"finished it","x":1})",
          VI{"done", std::nullopt, "", QStringLiteral("finished it")}, {}},
-        {"no action", R"({"task":"Email"})", {}, Error::Kind::Parse},
-        {"action not a string", R"({"action":3})", {}, Error::Kind::Parse},
-        {"not an object", R"(["switch"])", {}, Error::Kind::Parse},
-        {"not JSON", "OK", {}, Error::Kind::Json},
-        {"empty", "", {}, Error::Kind::Json},
+        {"no action", R"({"task":"Email"})", {}, Kind::Decoding},
+        {"action not a string", R"({"action":3})", {}, Kind::Decoding},
+        {"not an object", R"(["switch"])", {}, Kind::Decoding},
+        {"not JSON", "OK", {}, Kind::NotJson},
+        {"empty", "", {}, Kind::NotJson},
     };
     for (const auto& c : cases) {
         answer(Reply::json(200, c.body));
@@ -116,8 +116,8 @@ TEST_F(VoiceParseServiceTest, ReadsTheAnswer)
             EXPECT_EQ(result.value(), *c.intent) << c.name;
         } else {
             EXPECT_EQ(result.error().kind, *c.error) << c.name;
-            if (*c.error == Error::Kind::Parse) {
-                EXPECT_EQ(result.error().description(), QStringLiteral("Parse error: Invalid response structure"));
+            if (*c.error == Kind::Decoding) {
+                EXPECT_EQ(VoiceParseService::errorDescription(result.error()), QStringLiteral("Parse error: Invalid response structure"));
             }
         }
     }
@@ -149,14 +149,14 @@ TEST_F(VoiceParseServiceTest, TurnsOtherStatusesIntoErrors)
         answer(c.reply);
         const auto result = parse();
         ASSERT_FALSE(result.ok()) << c.name;
-        EXPECT_EQ(result.error().kind, Error::Kind::Api) << c.name;
+        EXPECT_EQ(result.error().kind, Kind::Status) << c.name;
         EXPECT_EQ(result.error().status, c.status) << c.name;
         EXPECT_EQ(result.error().message, c.message) << c.name;
     }
     // One request each: nothing is retried.
     EXPECT_EQ(env.backend.requests("POST", "/voice/parse").size(), qsizetype(std::size(cases)));
     EXPECT_TRUE(expiredWith.isEmpty());
-    EXPECT_EQ(Error::apiError(500, QStringLiteral("model overloaded")).description(),
+    EXPECT_EQ(VoiceParseService::errorDescription(BackendError::failed(500, QStringLiteral("model overloaded"))),
               QStringLiteral("Voice parse failed (500): model overloaded"));
 }
 
@@ -180,8 +180,8 @@ TEST_F(VoiceParseServiceTest, SendsNothingWithoutAToken)
 {
     const auto result = parse();
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind, Error::Kind::Api);
-    EXPECT_EQ(result.error().description(), QStringLiteral("Voice parse failed (401): not signed in"));
+    EXPECT_EQ(result.error().kind, Kind::Status);
+    EXPECT_EQ(VoiceParseService::errorDescription(result.error()), QStringLiteral("Voice parse failed (401): not signed in"));
     EXPECT_EQ(env.backend.requestCount(), 0);
     EXPECT_TRUE(expiredWith.isEmpty());
 }
@@ -221,9 +221,9 @@ TEST_F(VoiceParseServiceTest, PassesTransportFailuresOn)
     env.backend.script("POST", QStringLiteral("/voice/parse"), QList<Reply>(4, Reply::drop()));
     auto result = parse();
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind, Error::Kind::Transport);
+    EXPECT_EQ(result.error().kind, Kind::Transport);
     EXPECT_EQ(result.error().transport.kind, RequestError::Kind::Transport);
-    EXPECT_FALSE(result.error().description().isEmpty());
+    EXPECT_FALSE(VoiceParseService::errorDescription(result.error()).isEmpty());
 }
 
 TEST_F(VoiceParseServiceTest, GivesUpAfterFifteenSecondsOfSilence)
@@ -237,7 +237,7 @@ TEST_F(VoiceParseServiceTest, GivesUpAfterFifteenSecondsOfSilence)
     env.clock.advance(1ms);
     const auto result = finish(task);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind, Error::Kind::Transport);
+    EXPECT_EQ(result.error().kind, Kind::Transport);
     EXPECT_EQ(result.error().transport.kind, RequestError::Kind::TimedOut);
     env.backend.releaseStalls();
     EXPECT_EQ(env.backend.requests("POST", "/voice/parse").size(), 1);

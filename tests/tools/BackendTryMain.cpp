@@ -24,18 +24,15 @@
 
 namespace {
 
-QString describe(const PullError& error)
+QString describe(const BackendError& error)
 {
-    if (const auto* sync = std::get_if<SyncError>(&error)) {
-        switch (sync->kind) {
-        case SyncError::Kind::HttpError: return QStringLiteral("HTTP %1").arg(sync->status);
-        case SyncError::Kind::NotAuthenticated: return QStringLiteral("not authenticated");
-        case SyncError::Kind::InvalidUrl: return QStringLiteral("invalid URL");
-        }
+    switch (error.kind) {
+    case BackendError::Kind::Status: return QStringLiteral("HTTP %1").arg(error.status);
+    case BackendError::Kind::NoAuth: return QStringLiteral("not authenticated");
+    case BackendError::Kind::BadUrl: return QStringLiteral("invalid URL");
+    case BackendError::Kind::Transport: return error.transport.description;
+    default: return QStringLiteral("the answer did not decode: ") + error.message;
     }
-    if (const auto* request = std::get_if<RequestError>(&error))
-        return request->description;
-    return QStringLiteral("the answer did not decode: ") + std::get<DecodingError>(error).description;
 }
 
 QCoro::Task<int> run(AuthService& auth, SyncService& sync, TokenStore& tokens, QString email,
@@ -43,7 +40,7 @@ QCoro::Task<int> run(AuthService& auth, SyncService& sync, TokenStore& tokens, Q
 {
     const auto sent = co_await auth.sendCode(email);
     if (!sent) {
-        std::fprintf(stderr, "Sending the code failed: %s\n", qPrintable(sent.error().errorDescription()));
+        std::fprintf(stderr, "Sending the code failed: %s\n", qPrintable(AuthService::errorDescription(sent.error())));
         co_return 1;
     }
     std::printf("Code sent to %s. Enter it: ", qPrintable(AuthService::normaliseEmail(email)));
@@ -51,7 +48,7 @@ QCoro::Task<int> run(AuthService& auth, SyncService& sync, TokenStore& tokens, Q
     const QString code = QTextStream(stdin).readLine().trimmed();
     const auto session = co_await auth.verifyCode(email, code);
     if (!session) {
-        std::fprintf(stderr, "Sign-in failed: %s\n", qPrintable(session.error().errorDescription()));
+        std::fprintf(stderr, "Sign-in failed: %s\n", qPrintable(AuthService::errorDescription(session.error())));
         co_return 1;
     }
     std::printf("Signed in as %s (user %s).\n", qPrintable(session->email), qPrintable(session->userId));

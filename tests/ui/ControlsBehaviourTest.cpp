@@ -1,8 +1,6 @@
+#include "support/DesignView.h"
 #include "support/ManualClock.h"
-#include "support/MemoryUserDefaults.h"
-#include "platform/AppearanceSource.h"
 #include "ui/design/LocalCalendar.h"
-#include "ui/design/ThemeManager.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -29,13 +27,8 @@ class ControlsBehaviourTest : public ::testing::Test
 protected:
     void show(const char* qml, bool animations = false)
     {
-        desktop.setAnimationsEnabled(animations);
-        theme.setMode(QStringLiteral("light"));
-        // the module's own QML types are found through its qmldir in the resources
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.resize(640, 560);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        design.desktop.setAnimationsEnabled(animations);
+        ASSERT_NO_FATAL_FAILURE(showExposed(view, {640, 560}));
         QQmlComponent component(view.engine());
         component.setData(QByteArray("import QtQuick\nimport Pendro\n") + qml, QUrl(QStringLiteral("qrc:/ControlsBehaviourTest.qml")));
         ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
@@ -66,10 +59,9 @@ protected:
 
     ManualClock clock{at("2025-04-01T10:00:00+02:00"), QTimeZone("Europe/Berlin")};
     LocalCalendar calendar{&clock, QLocale(QLocale::English, QLocale::UnitedStates)};
-    MemoryUserDefaults defaults;
-    AppearanceSource desktop;
-    ThemeManager theme{&defaults, &desktop};
-    QQuickView view;
+    DesignView design;
+    ThemeManager& theme = design.theme;
+    QQuickView& view = design.view;
     std::unique_ptr<QQuickItem> root;
 };
 

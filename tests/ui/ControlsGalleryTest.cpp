@@ -1,18 +1,12 @@
+#include "support/DesignView.h"
 #include "support/ManualClock.h"
-#include "support/MemoryUserDefaults.h"
-#include "platform/AppearanceSource.h"
 #include "ui/design/LocalCalendar.h"
-#include "ui/design/ThemeManager.h"
 
 #include <QDir>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTest>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
@@ -26,27 +20,21 @@ QUrl sectionUrl()
 // 1 April 2025 in Berlin.
 struct Gallery
 {
-    explicit Gallery(const QString& mode)
-        : clock(QDateTime::fromString(QStringLiteral("2025-04-01T10:00:00+02:00"), Qt::ISODate), QTimeZone("Europe/Berlin")),
-          calendar(&clock, QLocale(QLocale::English, QLocale::UnitedStates)), theme(&defaults, &desktop)
+    explicit Gallery(const QString& mode) : design(mode, false) {}
+
+    void show()
     {
-        desktop.setAnimationsEnabled(false);
-        theme.setMode(mode);
-        view.engine()->addImportPath(QStringLiteral("qrc:/")); // the module's QML types
-        view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)},
-                                   {QStringLiteral("calendar"), QVariant::fromValue(&calendar)}});
-        view.setSource(sectionUrl());
-        view.show();
+        design.show(sectionUrl(), {{QStringLiteral("calendar"), QVariant::fromValue(&calendar)}});
+    }
+    QQuickItem* find(const char* name) const
+    {
+        return design.view.rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));
     }
 
-    QQuickItem* find(const char* name) const { return view.rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name)); }
-
-    ManualClock clock;
-    LocalCalendar calendar;
-    MemoryUserDefaults defaults;
-    AppearanceSource desktop;
-    ThemeManager theme;
-    QQuickView view;
+    ManualClock clock{QDateTime::fromString(QStringLiteral("2025-04-01T10:00:00+02:00"), Qt::ISODate),
+                      QTimeZone("Europe/Berlin")};
+    LocalCalendar calendar{&clock, QLocale(QLocale::English, QLocale::UnitedStates)};
+    DesignView design;
 };
 
 TEST(ControlsGalleryTest, EveryControlInLightAndDark)
@@ -55,14 +43,13 @@ TEST(ControlsGalleryTest, EveryControlInLightAndDark)
     for (const QString& mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
         SCOPED_TRACE(mode.toStdString());
         Gallery gallery(mode);
-        ASSERT_EQ(gallery.view.status(), QQuickView::Ready) << gallery.view.errors().value(0).toString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.view));
+        ASSERT_NO_FATAL_FAILURE(gallery.show());
         // The second field shows its focused outline.
         QMetaObject::invokeMethod(gallery.find("focusedField"), "forceFieldFocus");
-        QQuickTest::qWaitForPolish(&gallery.view);
-        const QImage shot = gallery.view.grabWindow();
+        QQuickTest::qWaitForPolish(&gallery.design.view);
+        const QImage shot = gallery.design.view.grabWindow();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_EQ(shot.pixelColor(5, 5).rgb(), gallery.theme.colors().canvas.rgb());
+        EXPECT_EQ(shot.pixelColor(5, 5).rgb(), gallery.design.theme.colors().canvas.rgb());
         EXPECT_TRUE(shot.save(QStringLiteral("screenshots/gallery-controls-%1.png").arg(mode)));
     }
 }

@@ -1,3 +1,4 @@
+#include "support/DesignView.h"
 #include "ui/design/DiagonalGradient.h"
 
 #include <QImage>
@@ -168,10 +169,8 @@ TEST(DiagonalGradientTest, IsShownInLowBandsThatMeetWithoutASeam)
         {{120, 300}, {10, 20}}, {{120, 300}, {30, 5}},  {{200, 7.5}, {30, 5}},
     };
     QQuickView view;
-    view.resize(340, 340);
     view.setColor(Qt::white);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(showExposed(view, QSize(340, 340)));
     const qreal scale = view.effectiveDevicePixelRatio();
     WatchedGradient gradient;
     gradient.setFrom(QColor(200, 0, 0, 200));
@@ -230,9 +229,7 @@ TEST(DiagonalGradientTest, HoldsAPictureOnlyWhileShown)
     };
     const Step steps[] = {{false, false}, {true, true}, {false, false}};
     QQuickView view;
-    view.resize(320, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(showExposed(view, QSize(320, 200)));
     WatchedGradient gradient;
     gradient.setFrom(QColor(200, 0, 0));
     gradient.setTo(QColor(0, 0, 200));

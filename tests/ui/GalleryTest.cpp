@@ -1,14 +1,11 @@
 #include "support/QuickItems.h"
+#include "support/DesignView.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
-#include "support/MemoryUserDefaults.h"
-#include "platform/AppearanceSource.h"
 #include "ui/design/DesignFonts.h"
-#include "ui/design/ThemeManager.h"
 
 #include <QDir>
 #include <QQuickItem>
-#include <QQmlEngine>
 #include <QQuickView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -27,20 +24,12 @@ QQuickItem* find(QQuickView& view, const char* name)
 TEST(GalleryTest, ShowsEveryComponentInBothSets)
 {
     DesignFonts::load();
-    MemoryUserDefaults defaults;
-    AppearanceSource desktop;
-    ThemeManager theme(&defaults, &desktop);
-    theme.setMode(QStringLiteral("light"));
+    DesignView design(QStringLiteral("light"));
+    ThemeManager& theme = design.theme;
+    QQuickView& view = design.view;
 
     LogCapture log;
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}});
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_GALLERY_DIR "/Gallery.qml")));
-    ASSERT_EQ(view.status(), QQuickView::Ready);
-    view.resize(view.rootObject()->size().toSize());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(design.show(QUrl::fromLocalFile(QStringLiteral(PENDRO_GALLERY_DIR "/Gallery.qml"))));
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 
     // the page column: 820 wide, centred, in a 1000-wide page

@@ -1,15 +1,11 @@
 #include "support/PixelDifference.h"
+#include "support/DesignView.h"
 #include "support/ManualClock.h"
-#include "support/MemoryUserDefaults.h"
-#include "platform/AppearanceSource.h"
 #include "ui/design/LocalCalendar.h"
-#include "ui/design/ThemeManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
 #include <QTest>
@@ -39,25 +35,14 @@ std::pair<QImage, QString> drawn(const Sheet& sheet, const QString& mode)
     ManualClock clock(QDateTime::fromString(QStringLiteral("2025-04-01T10:00:00+02:00"), Qt::ISODate),
                       QTimeZone("Europe/Berlin"));
     LocalCalendar calendar(&clock, QLocale(QLocale::English, QLocale::UnitedStates));
-    MemoryUserDefaults defaults;
-    AppearanceSource desktop;
-    desktop.setAnimationsEnabled(false);
-    ThemeManager theme(&defaults, &desktop);
-    theme.setMode(mode);
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    QVariantMap properties{{QStringLiteral("theme"), QVariant::fromValue(&theme)}};
+    DesignView design(mode, false);
+    QVariantMap properties;
     if (sheet.calendar)
         properties.insert(QStringLiteral("calendar"), QVariant::fromValue(&calendar));
-    view.setInitialProperties(properties);
-    view.setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_GALLERY_DIR "/") + QLatin1String(sheet.file)));
-    if (view.status() != QQuickView::Ready) {
-        ADD_FAILURE() << view.errors().value(0).toString().toStdString();
+    design.show(QUrl::fromLocalFile(QStringLiteral(PENDRO_GALLERY_DIR "/") + QLatin1String(sheet.file)), properties);
+    if (testing::Test::HasFatalFailure())
         return {};
-    }
-    view.resize(view.rootObject()->size().toSize());
-    view.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QQuickView& view = design.view;
     QQuickTest::qWaitForPolish(&view);
     const QImage picture = view.grabWindow().convertToFormat(QImage::Format_RGB32);
     const bool software = view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;

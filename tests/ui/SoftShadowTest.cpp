@@ -1,3 +1,4 @@
+#include "support/DesignView.h"
 #include "support/PixelDifference.h"
 #include "ui/design/SoftShadow.h"
 
@@ -86,9 +87,7 @@ TEST(SoftShadowTest, ANearShadowInThePictureLooksLikeTwoShadows)
         }
         QQuickView view;
         view.setColor(Qt::white);
-        view.resize(int(c.size.width()) + 80, 2 * (int(c.size.height()) + 80));
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_NO_FATAL_FAILURE(showExposed(view, QSize(int(c.size.width()) + 80, 2 * (int(c.size.height()) + 80))));
         const auto place = [&](SoftShadow& shadow, const SoftShadow::Layer& layer, qreal top) {
             shadow.setRadius(c.radius);
             shadow.far()->setBlur(layer.blur);
@@ -173,9 +172,7 @@ TEST(SoftShadowTest, AHiddenShadowKeepsNoPieces)
         {"its parent shown again", true, true, true},
     };
     QQuickView view;
-    view.resize(320, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(showExposed(view, QSize(320, 200)));
     QQuickItem parent(view.contentItem());
     parent.setSize({320, 200});
     CountedShadow shadow;

@@ -1,3 +1,4 @@
+#include "support/DesignView.h"
 #include "support/PixelDifference.h"
 #include "ui/design/PictureItem.h"
 #include "ui/design/PulseHalo.h"
@@ -74,9 +75,7 @@ TEST(SteppedPicturesTest, EachStepShowsItsOwnPictureAsTheWindowDraws)
 {
     QQuickView view;
     view.setColor(Qt::white);
-    view.resize(120, 120);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(showExposed(view, QSize(120, 120)));
     const qreal scale = view.effectiveDevicePixelRatio();
     SteppedDisc disc;
     disc.setPosition({50, 50});
@@ -109,9 +108,7 @@ TEST(SteppedPicturesTest, AHaloAtRestIsItsDisc)
 {
     QQuickView view;
     view.setColor(Qt::white);
-    view.resize(100, 100);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(showExposed(view, QSize(100, 100)));
     const qreal scale = view.effectiveDevicePixelRatio();
     PulseHalo halo;
     halo.setColor(QColor(tint));

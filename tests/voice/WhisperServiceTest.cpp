@@ -89,14 +89,14 @@ TEST_F(WhisperServiceTest, FailuresAndTheirTexts)
         env.backend.script("POST", u"/voice/transcribe"_s, {c.reply});
         const auto result = send();
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().description(), c.description);
+        EXPECT_EQ(WhisperService::errorDescription(result.error()), c.description);
     }
     // 5xx is not retried: one attempt, the request layer's error.
     env.backend.clearRequests();
     env.backend.script("POST", u"/voice/transcribe"_s, {FakeBackend::Reply::error(503, u"busy"_s)});
     const auto busy = send();
     ASSERT_FALSE(busy.ok());
-    EXPECT_EQ(busy.error().kind, WhisperService::Error::Kind::Transport);
+    EXPECT_EQ(busy.error().kind, BackendError::Kind::Transport);
     EXPECT_EQ(busy.error().transport.status, 503);
     EXPECT_EQ(env.backend.requests("POST", "/voice/transcribe").size(), 1);
 }
@@ -107,17 +107,17 @@ TEST_F(WhisperServiceTest, A401RunsTheSessionExpiryWithTheTokenSent)
     env.backend.script("POST", u"/voice/transcribe"_s, {FakeBackend::Reply::error(401, u"expired"_s)});
     const auto result = send();
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().description(), u"Transcribe failed (401): expired"_s);
+    EXPECT_EQ(WhisperService::errorDescription(result.error()), u"Transcribe failed (401): expired"_s);
     EXPECT_EQ(refused, QStringList{token});
 }
 
 TEST_F(WhisperServiceTest, NoTokenOrPlainHttpSendsNothing)
 {
-    EXPECT_EQ(send().error().description(), u"Sign in required for voice transcription"_s);
+    EXPECT_EQ(WhisperService::errorDescription(send().error()), u"Sign in required for voice transcription"_s);
     env.signIn();
     for (const QString& base : {u"http://127.0.0.1:1"_s, QString()}) {
         env.ctx.baseUrl = base;
-        EXPECT_EQ(send().error().description(), u"Refusing to upload audio over plain HTTP"_s);
+        EXPECT_EQ(WhisperService::errorDescription(send().error()), u"Refusing to upload audio over plain HTTP"_s);
     }
     EXPECT_EQ(env.backend.requestCount(), 0);
 }

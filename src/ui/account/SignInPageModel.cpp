@@ -110,7 +110,7 @@ QCoro::Task<> SignInPageModel::runSendCode()
         m_step = Step::Code;
         m_error.reset();
     } else {
-        m_error = sent.error().errorDescription();
+        m_error = AuthService::errorDescription(sent.error());
     }
     Q_EMIT changed();
 }
@@ -134,7 +134,7 @@ QCoro::Task<> SignInPageModel::runVerify()
     if (!verified) {
         if (self) {
             m_busy = false;
-            m_error = verified.error().errorDescription(); // the code stays for another try
+            m_error = AuthService::errorDescription(verified.error()); // the code stays for another try
             Q_EMIT changed();
         }
         co_return;

@@ -128,7 +128,7 @@ QCoro::Task<Expected<void, QString>> SignInServices::deleteAccount()
             m_outbox.clear(); // the queued changes have no account to go to
             m_auth.clearSession();
         } else {
-            outcome = deleted.error().errorDescription();
+            outcome = AuthService::errorDescription(deleted.error());
         }
     }
     setFlag(m_deleting, false);

@@ -256,7 +256,7 @@ QCoro::Task<> OnboardingState::runSendCode(QString address)
     if (!self)
         co_return;
     if (!result) {
-        setBusy(false, result.error().errorDescription());
+        setBusy(false, AuthService::errorDescription(result.error()));
         co_return;
     }
     m_email = address;
@@ -279,7 +279,7 @@ QCoro::Task<> OnboardingState::runVerifyCode()
     if (!self)
         co_return;
     if (!result) {
-        setBusy(false, result.error().errorDescription());
+        setBusy(false, AuthService::errorDescription(result.error()));
         co_return;
     }
     // busy until onboarding ends: nothing can be resent or left meanwhile

@@ -15,6 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Kind = BackendError::Kind;
+
 bool isKnownAction(const QString& action)
 {
     return action == u"start"_s || action == u"switch"_s || action == u"stop"_s || action == u"done"_s;
@@ -22,36 +24,18 @@ bool isKnownAction(const QString& action)
 
 } // namespace
 
-VoiceParseService::Error VoiceParseService::Error::apiError(int status, const QString& message)
+QString VoiceParseService::errorDescription(const BackendError& error)
 {
-    Error e;
-    e.kind = Kind::Api;
-    e.status = status;
-    e.message = message;
-    return e;
-}
-
-VoiceParseService::Error VoiceParseService::Error::parseError(const QString& message)
-{
-    Error e;
-    e.kind = Kind::Parse;
-    e.message = message;
-    return e;
-}
-
-QString VoiceParseService::Error::description() const
-{
-    switch (kind) {
-    case Kind::Api:
-        return u"Voice parse failed (%1): %2"_s.arg(status).arg(message);
-    case Kind::Parse:
-        return u"Parse error: "_s + message;
+    switch (error.kind) {
+    case Kind::Status:
+        return u"Voice parse failed (%1): %2"_s.arg(error.status).arg(error.message);
+    case Kind::Decoding:
+        return u"Parse error: "_s + error.message;
     case Kind::Transport:
-        return transport.description;
-    case Kind::Json:
-        return message;
+        return error.transport.description;
+    default:
+        return error.message;
     }
-    return message;
 }
 
 VoiceParseService::VoiceParseService(Dependencies deps)
@@ -67,7 +51,7 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
 
     const std::optional<QString> token = ctx.tokens ? ctx.tokens->currentAuthToken() : std::nullopt;
     if (!token)
-        co_return Error::apiError(401, u"not signed in"_s);
+        co_return BackendError::failed(401, u"not signed in"_s);
 
     QJsonArray taskArray;
     for (const TaskRef& t : tasks) {
@@ -88,9 +72,9 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
 
     const std::optional<QUrl> url = ctx.url(u"/voice/parse"_s);
     if (!url)
-        co_return Error::apiError(0, u"Invalid backend URL"_s);
+        co_return BackendError::failed(0, u"Invalid backend URL"_s);
     if (!ctx.isSecure())
-        co_return Error::apiError(0, u"refusing to send token over plain HTTP"_s);
+        co_return BackendError::failed(0, u"refusing to send token over plain HTTP"_s);
 
     HttpRequest request;
     request.method = "POST";
@@ -104,27 +88,20 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
     const HttpResult answer = co_await sendRequest(ctx, std::move(request));
     if (!answer) {
         if (answer.error().kind == RequestError::Kind::BadServerResponse)
-            co_return Error::apiError(0, u"No HTTP response"_s);
-        Error e;
-        e.kind = Error::Kind::Transport;
-        e.transport = answer.error();
-        co_return e;
+            co_return BackendError::failed(0, u"No HTTP response"_s);
+        co_return BackendError::transportFailure(answer.error());
     }
 
     const HttpResponse& response = answer.value();
     if (response.status == 200) {
         const auto answerJson = BackendAnswer::jsonObject(response.body);
-        if (!answerJson && !answerJson.error().isJson) {
-            Error e;
-            e.kind = Error::Kind::Json;
-            e.message = answerJson.error().why;
-            co_return e;
-        }
+        if (!answerJson && !answerJson.error().isJson)
+            co_return BackendError::of(Kind::NotJson, 0, answerJson.error().why);
         // JSON of another shape has no action: the structure is wrong, not the JSON
         const QJsonObject o = answerJson ? answerJson.value() : QJsonObject();
         const auto action = BackendAnswer::stringMember(o, u"action"_s);
         if (!action)
-            co_return Error::parseError(u"Invalid response structure"_s);
+            co_return BackendError::of(Kind::Decoding, 0, u"Invalid response structure"_s);
         VoiceIntent intent;
         intent.action = isKnownAction(*action) ? *action : u"none"_s;
         intent.task = o.value(u"task"_s).toString();
@@ -136,5 +113,5 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
     const QString message = errorBodyMessage(response.body);
     if (response.status == 401 && deps.handleUnauthorized)
         deps.handleUnauthorized(*token);
-    co_return Error::apiError(response.status, message);
+    co_return BackendError::failed(response.status, message);
 }

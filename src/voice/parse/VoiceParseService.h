@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/BackendError.h"
 #include "net/Expected.h"
-#include "net/HttpRequest.h"
 
 #include <QList>
 #include <QString>
@@ -37,27 +37,10 @@ public:
         friend bool operator==(const VoiceIntent&, const VoiceIntent&) = default;
     };
 
-    struct Error
-    {
-        enum class Kind {
-            Api,       // status (0 when nothing was sent or no HTTP answer came) and message
-            Parse,     // a 200 answer of the wrong shape
-            Transport, // no answer: the request layer's error, unchanged
-            Json,      // a 200 answer that is not JSON: the reader's message
-        };
-        Kind kind = Kind::Api;
-        int status = 0;
-        QString message;
-        RequestError transport;
+    using Result = Expected<VoiceIntent, BackendError>;
 
-        static Error apiError(int status, const QString& message);
-        static Error parseError(const QString& message);
-
-        // What the user is shown.
-        QString description() const;
-    };
-
-    using Result = Expected<VoiceIntent, Error>;
+    // The text for the user of a failed parse.
+    static QString errorDescription(const BackendError& error);
 
     struct Dependencies
     {
