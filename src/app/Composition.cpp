@@ -9,6 +9,7 @@
 #include "ShellServices.h"
 #include "SidebarModel.h"
 #include "Updater.h"
+#include "WindowFileChooser.h"
 #include "WindowFront.h"
 #include "backend/AIService.h"
 #include "backend/AuthService.h"
@@ -26,7 +27,6 @@
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "reports/ReportExport.h"
-#include "reports/SavePanel.h"
 #include "reports/pdf/PdfExport.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
@@ -37,6 +37,7 @@
 #include "ui/day/DayView.h"
 #include "ui/reports/AIViewServices.h"
 #include "ui/design/LocalCalendar.h"
+#include "ui/design/SaveDialogModel.h"
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
 #include "ui/design/WindowExposure.h"
@@ -67,13 +68,6 @@ const QString noticeTitle = QStringLiteral("Pendro");
 // What QML makes asynchronously, per turn of the event loop: with the frame a
 // turn may draw besides, within the 16 ms of a frame.
 constexpr std::chrono::milliseconds incubationSlice{4};
-
-// Where there is no save panel, nothing is saved.
-class NoSavePanel final : public SavePanel
-{
-public:
-    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
-};
 
 } // namespace
 
@@ -334,12 +328,13 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_voiceSettings = std::make_unique<VoiceSettingsModel>(VoiceSettingsModel::Dependencies{
         m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
     // The reports page: its computation on the background workers, its export
-    // through the desktop's save panel, its narrative from the assistant.
-    static NoSavePanel noSavePanel;
-    m_exporter = std::make_unique<ReportExporter>(
-        desktop.savePanel ? *desktop.savePanel : noSavePanel, [](const ExportRequest& r) {
-            return buildPDF(r.entries, r.tasks, r.tags, r.from, r.to, r.now, r.zone);
-        });
+    // through the desktop's file chooser (or the window's own save dialog), its
+    // narrative from the assistant.
+    m_saveDialog = std::make_unique<SaveDialogModel>();
+    m_files = std::make_unique<WindowFileChooser>(desktop.files, *m_saveDialog, [this] { return window(); });
+    m_exporter = std::make_unique<ReportExporter>(*m_files, [](const ExportRequest& r) {
+        return buildPDF(r.entries, r.tasks, r.tags, r.from, r.to, r.now, r.zone);
+    });
     ReportServices::Dependencies reportDeps;
     reportDeps.store = m_store.get();
     reportDeps.clock = &clock;
@@ -411,6 +406,7 @@ bool Composition::showWindow()
         {QStringLiteral("settings"), QVariant::fromValue(m_settings.get())},
         {QStringLiteral("voiceSettings"), QVariant::fromValue(m_voiceSettings.get())},
         {QStringLiteral("reports"), QVariant::fromValue(m_reports.get())},
+        {QStringLiteral("saveDialog"), QVariant::fromValue(m_saveDialog.get())},
         {QStringLiteral("projectPages"), QVariant::fromValue(m_projectPages.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));
