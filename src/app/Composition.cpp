@@ -154,6 +154,9 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
         if (m_sync)
             m_sync->handleUnauthorized(sentToken);
     };
+    // A build without a backend queues as a signed-out user does, and never sends:
+    // the queue is what a later build with a backend uploads at its first sign-in,
+    // and what keeps that sign-in's first pull from taking the records for gone.
     m_outbox = std::make_unique<SyncOutbox>(outboxDeps);
     SyncService::Dependencies syncDeps{m_outbox.get(), &clock};
     syncDeps.backend = m_backend.get();

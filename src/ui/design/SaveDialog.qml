@@ -230,6 +230,8 @@ T.Popup {
                     font.family: Typography.uiFamily
                     font.pixelSize: 11
                     color: dialog.tc.inkDim
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
 
