@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -196,6 +197,17 @@ TEST_F(FloatingWindowManagers, ACompositorThatStartsOrStopsIsFollowed)
 {
     requireProgram("xcompmgr");
     ASSERT_FALSE(x11.hasCompositor());
+    // Without a compositor the X server draws the root in its own colour: the
+    // see-through parts of a panel with alpha would be black over it.
+    const QRgb beneath = qRgb(0x20, 0xa0, 0x60) | 0xff000000u;
+    XSetWindowBackground(server.display(), server.root(), beneath & 0xffffffu);
+    XClearWindow(server.display(), server.root());
+    XSync(server.display(), False);
+    const auto rootBackToBlack = qScopeGuard([&] {
+        XSetWindowBackground(server.display(), server.root(), BlackPixel(server.display(), DefaultScreen(server.display())));
+        XClearWindow(server.display(), server.root());
+        XSync(server.display(), False);
+    });
     VoicePanel panel(deps());
     panel.show();
     ASSERT_TRUE(panel.window() && QTest::qWaitForWindowExposed(panel.window()));
@@ -244,6 +256,17 @@ TEST_F(FloatingWindowManagers, ACompositorThatStartsOrStopsIsFollowed)
         return !x11.hasCompositor() && panel.window() && !panel.window()->property("translucent").toBool()
             && !panel.window()->mask().isEmpty() && panel.window()->isExposed();
     })) << "the panel was not made again when the compositor stopped";
+    // Only the pill is drawn; around it the root's colour, no black box.
+    EXPECT_TRUE(processEventsUntil([&] {
+        XClearWindow(server.display(), server.root()); // what the compositor left
+        picture = server.pixels(around);
+        const QRect pill = pillOnScreen().adjusted(-2, -2, 2, 2).translated(-around.topLeft());
+        drawnOutside = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawnOutside += !pill.contains(x, y) && picture.pixel(x, y) != beneath;
+        return drawnOutside == 0;
+    })) << drawnOutside << " pixels drawn around the pill once the compositor stopped";
 }
 
 // The portal names the window a question belongs to as the X server knows it.
