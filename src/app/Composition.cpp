@@ -9,6 +9,7 @@
 #include "ShellServices.h"
 #include "SidebarModel.h"
 #include "Updater.h"
+#include "WindowFileChooser.h"
 #include "WindowFront.h"
 #include "backend/AIService.h"
 #include "backend/AuthService.h"
@@ -24,7 +25,6 @@
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "reports/ReportExport.h"
-#include "reports/SavePanel.h"
 #include "reports/pdf/PdfExport.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
@@ -35,6 +35,7 @@
 #include "ui/day/DayView.h"
 #include "ui/reports/AIViewServices.h"
 #include "ui/design/LocalCalendar.h"
+#include "ui/design/SaveDialogModel.h"
 #include "ui/design/ThemeManager.h"
 #include "store/TimeTick.h"
 #include "ui/design/WindowExposure.h"
@@ -65,13 +66,6 @@ const QString noticeTitle = QStringLiteral("Pendro");
 // What QML makes asynchronously, per turn of the event loop: with the frame a
 // turn may draw besides, within the 16 ms of a frame.
 constexpr std::chrono::milliseconds incubationSlice{4};
-
-// Where there is no save panel, nothing is saved.
-class NoSavePanel final : public SavePanel
-{
-public:
-    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return std::nullopt; }
-};
 
 } // namespace
 
@@ -161,6 +155,9 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     chainDeps.resetTelemetry = [this] { resetTelemetryForSignOut(*m_voiceAnalytics, *m_analytics); };
     StoreAssembly::Options chainOptions;
     chainOptions.startLater = true; // read once the first frame is on screen
+    // A build without a backend queues as a signed-out user does, and never sends:
+    // the queue is what a later build with a backend uploads at its first sign-in,
+    // and what keeps that sign-in's first pull from taking the records for gone.
     m_chain = std::make_unique<StoreAssembly>(chainDeps, chainOptions);
 
     // Telemetry: what an earlier run left behind is reported, then this run is watched.
@@ -293,12 +290,13 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_voiceSettings = std::make_unique<VoiceSettingsModel>(VoiceSettingsModel::Dependencies{
         m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
     // The reports page: its computation on the background workers, its export
-    // through the desktop's save panel, its narrative from the assistant.
-    static NoSavePanel noSavePanel;
-    m_exporter = std::make_unique<ReportExporter>(
-        desktop.savePanel ? *desktop.savePanel : noSavePanel, [](const ExportRequest& r) {
-            return buildPDF(r.entries, r.tasks, r.tags, r.from, r.to, r.now, r.zone);
-        });
+    // through the desktop's file chooser (or the window's own save dialog), its
+    // narrative from the assistant.
+    m_saveDialog = std::make_unique<SaveDialogModel>();
+    m_files = std::make_unique<WindowFileChooser>(desktop.files, *m_saveDialog, [this] { return window(); });
+    m_exporter = std::make_unique<ReportExporter>(*m_files, [](const ExportRequest& r) {
+        return buildPDF(r.entries, r.tasks, r.tags, r.from, r.to, r.now, r.zone);
+    });
     ReportServices::Dependencies reportDeps;
     reportDeps.store = &store();
     reportDeps.clock = &clock;
@@ -370,6 +368,7 @@ bool Composition::showWindow()
         {QStringLiteral("settings"), QVariant::fromValue(m_settings.get())},
         {QStringLiteral("voiceSettings"), QVariant::fromValue(m_voiceSettings.get())},
         {QStringLiteral("reports"), QVariant::fromValue(m_reports.get())},
+        {QStringLiteral("saveDialog"), QVariant::fromValue(m_saveDialog.get())},
         {QStringLiteral("projectPages"), QVariant::fromValue(m_projectPages.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/Pendro/app/Main.qml")));

@@ -32,6 +32,8 @@ class QQmlApplicationEngine;
 class QQuickWindow;
 class QThreadPool;
 class ReportExporter;
+class SaveDialogModel;
+class WindowFileChooser;
 class ReportServices;
 class RootModel;
 class SidebarModel;
@@ -165,6 +167,8 @@ private:
     std::unique_ptr<AppNotices> m_notices;
     std::unique_ptr<SettingsModel> m_settings;
     std::unique_ptr<VoiceSettingsModel> m_voiceSettings;
+    std::unique_ptr<SaveDialogModel> m_saveDialog;
+    std::unique_ptr<WindowFileChooser> m_files;
     std::unique_ptr<ReportExporter> m_exporter;
     std::unique_ptr<ReportServices> m_reports;
     std::unique_ptr<PacedIncubation> m_incubation; // the engine's

@@ -7,11 +7,11 @@ class AudioInput;
 class CaptureWriter;
 class HeldModifierKeys;
 class Clock;
+class FileChooser;
 class FloatingWindows;
 class HotkeySource;
 class MediaPlayers;
 class PermissionService;
-class SavePanel;
 class SecretStore;
 class SpeechRecognizer;
 class SystemEvents;
@@ -39,7 +39,8 @@ struct Desktop
     SpeechRecognizer* recognizer = nullptr;
     TrayItem* tray = nullptr; // none: no tray item
     UrlOpener* urls = nullptr;
-    // Where an export is saved; none: every export is cancelled.
-    SavePanel* savePanel = nullptr;
+    // The desktop's own file chooser; none, or none that answers: the app's own
+    // save dialog asks.
+    FileChooser* files = nullptr;
     SentenceEmbeddingProvider embedding;
 };

@@ -18,7 +18,6 @@
 #include "platform/desktop/X11HotkeySource.h"
 #include "platform/desktop/X11FloatingWindows.h"
 #include "platform/desktop/X11WindowOcclusion.h"
-#include "reports/SavePanel.h"
 #include "voice/PushToTalkHotkey.h"
 #include "voice/parse/SpokenCommands.h"
 
@@ -27,24 +26,13 @@
 
 #include <bit>
 
-// Exports are saved where the desktop's file chooser says.
-class PortalSavePanel final : public SavePanel
-{
-public:
-    std::optional<QString> chooseSaveLocation(const QString& proposedName, const QString&) override
-    {
-        return chooser.saveFile(QStringLiteral("Export Report"), proposedName);
-    }
-    PortalFileChooser chooser{QDBusConnection::sessionBus()};
-};
-
 struct LinuxDesktop::Parts
 {
     explicit Parts(const UserDefaults& defaults)
         : recordings(Paths::file(QStringLiteral("recordings"))),
           mediaPlayers(QDBusConnection::sessionBus(), defaults), tray(QDBusConnection::sessionBus()),
           // starts loading its model on its own thread now, not at the first key press
-          recognizer({QString(), spokenCommands()})
+          recognizer({QString(), spokenCommands()}), files(QDBusConnection::sessionBus())
     {
     }
 
@@ -62,7 +50,7 @@ struct LinuxDesktop::Parts
     PocketSphinxRecognizer recognizer;
     StatusNotifierTray tray;
     DesktopUrlOpener urls;
-    PortalSavePanel savePanel;
+    PortalFileChooser files;
     // Marks the app's windows covered or on another workspace, for whatever rests then.
     X11WindowOcclusion occlusion;
 };
@@ -84,7 +72,7 @@ LinuxDesktop::LinuxDesktop(const UserDefaults& defaults) : m_parts(std::make_uni
     recognizer = &p.recognizer;
     tray = &p.tray;
     urls = &p.urls;
-    savePanel = &p.savePanel;
+    files = &p.files;
     embedding = UseLiteEmbedding::provider();
     // Two keys of the push-to-talk chord held, and no other, load the microphone's
     // module in the background: the press that completes the chord waits for less.

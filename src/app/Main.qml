@@ -30,6 +30,8 @@ Window {
     property AppNotices notices: null
     // The update check (the settings page's button binds to it too).
     property Updater updater: null
+    // The app's own save dialog, shown while it asks.
+    property SaveDialogModel saveDialog: null
     // The settings page's and the settings window's models.
     required property SettingsModel settings
     required property VoiceSettingsModel voiceSettings
@@ -136,6 +138,15 @@ Window {
         sourceComponent: UpdateDialog {
             theme: window.theme
             updater: window.updater
+        }
+    }
+
+    Loader {
+        objectName: "saveDialogLoader"
+        active: window.saveDialog !== null && window.saveDialog.asking
+        sourceComponent: SaveDialog {
+            theme: window.theme
+            model: window.saveDialog
         }
     }
 

@@ -2,8 +2,8 @@
 
 #include "reports/ExportFormats.h"
 #include "reports/ReportData.h"
-#include "reports/SavePanel.h"
 
+#include <QPointer>
 #include <QSaveFile>
 
 namespace {
@@ -12,16 +12,6 @@ QString failure(ExportFormat format, const QString& reason)
 {
     return QStringLiteral("Couldn't save the ") + exportExtension(format).toUpper() + QStringLiteral(" file: ")
         + reason;
-}
-
-QString nameFilter(ExportFormat format)
-{
-    switch (format) {
-    case ExportFormat::Csv: return QStringLiteral("Comma-separated values (*.csv)");
-    case ExportFormat::Json: return QStringLiteral("JSON (*.json)");
-    case ExportFormat::Pdf: return QStringLiteral("PDF (*.pdf)");
-    }
-    return {};
 }
 
 // What a builder's answer means: a PDF that could not be drawn comes back empty,
@@ -41,6 +31,16 @@ QString exportExtension(ExportFormat format)
     case ExportFormat::Csv: return QStringLiteral("csv");
     case ExportFormat::Json: return QStringLiteral("json");
     case ExportFormat::Pdf: return QStringLiteral("pdf");
+    }
+    return {};
+}
+
+FileType exportFileType(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Csv: return {QStringLiteral("Comma-separated values"), QStringLiteral("*.csv"), QStringLiteral("text/csv")};
+    case ExportFormat::Json: return {QStringLiteral("JSON"), QStringLiteral("*.json"), QStringLiteral("application/json")};
+    case ExportFormat::Pdf: return {QStringLiteral("PDF"), QStringLiteral("*.pdf"), QStringLiteral("application/pdf")};
     }
     return {};
 }
@@ -82,8 +82,8 @@ QString proposedExportName(const QString& slug, const QString& from, const QStri
         + exportExtension(format);
 }
 
-ReportExporter::ReportExporter(SavePanel& panel, ExportBuilder pdfBuilder)
-    : m_panel(panel)
+ReportExporter::ReportExporter(FileChooser& files, ExportBuilder pdfBuilder, QObject* parent)
+    : QObject(parent), m_files(files)
 {
     m_builders[int(ExportFormat::Csv)] = [](const ExportRequest& r) {
         return buildCSV(r.entries, r.tasks, r.tags, r.now, r.zone);
@@ -99,30 +99,42 @@ void ReportExporter::setBuilder(ExportFormat format, ExportBuilder builder)
     m_builders[int(format)] = std::move(builder);
 }
 
-ExportOutcome ReportExporter::exportReport(ExportFormat format, const ExportRequest& request)
+QCoro::Task<ExportOutcome> ReportExporter::exportReport(ExportFormat format, ExportRequest request)
 {
+    if (m_asking)
+        co_return ExportOutcome{ExportOutcome::Kind::Cancelled, {}, {}};
     const ExportBuilder& build = m_builders[int(format)];
     const QByteArray data = build ? build(request) : QByteArray();
     if (!isMade(format, data))
-        return {ExportOutcome::Kind::Failed,
-                failure(format, format == ExportFormat::Pdf ? QStringLiteral("the document could not be drawn.")
-                                                            : QStringLiteral("the data could not be written.")),
-                {}};
+        co_return ExportOutcome{
+            ExportOutcome::Kind::Failed,
+            failure(format, format == ExportFormat::Pdf ? QStringLiteral("the document could not be drawn.")
+                                                        : QStringLiteral("the data could not be written.")),
+            {}};
 
     QHash<QString, TagModel> tagsById;
     for (const TagModel& tag : request.tags)
         tagsById.insert(tag.id, tag);
-    const QString name =
+    SaveFileQuestion question;
+    question.title = QStringLiteral("Export Report");
+    question.proposedName =
         proposedExportName(filterFileSlug(request.selectedProjectId, tagsById), request.from, request.to, format);
-    const auto path = m_panel.chooseSaveLocation(name, nameFilter(format));
-    if (!path || path->isEmpty())
-        return {ExportOutcome::Kind::Cancelled, {}, {}};
+    question.type = exportFileType(format);
+    const QPointer<ReportExporter> self(this);
+    m_asking = true;
+    const FileChoice choice = co_await m_files.chooseSaveFile(std::move(question));
+    if (self)
+        self->m_asking = false;
+    if (choice.kind == FileChoice::Kind::Unavailable)
+        co_return ExportOutcome{ExportOutcome::Kind::Failed, failure(format, QStringLiteral("no save dialog could be opened.")), {}};
+    if (choice.kind == FileChoice::Kind::Cancelled || choice.path.isEmpty())
+        co_return ExportOutcome{ExportOutcome::Kind::Cancelled, {}, {}};
 
-    QSaveFile file(*path);
+    QSaveFile file(choice.path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return {ExportOutcome::Kind::Failed, failure(format, reason), {}};
+        co_return ExportOutcome{ExportOutcome::Kind::Failed, failure(format, reason), {}};
     }
-    return {ExportOutcome::Kind::Saved, {}, *path};
+    co_return ExportOutcome{ExportOutcome::Kind::Saved, {}, choice.path};
 }

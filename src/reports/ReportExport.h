@@ -1,19 +1,21 @@
 #pragma once
 
+#include "platform/FileChooser.h"
 #include "store/Records.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QTimeZone>
 
 #include <functional>
 #include <optional>
 
-class SavePanel;
-
 enum class ExportFormat { Csv, Json, Pdf };
 
 QString exportExtension(ExportFormat format); // "csv", "json", "pdf"
+// What the save dialog offers for the format: its name, pattern and media type.
+FileType exportFileType(ExportFormat format);
 
 // The project part of an export's file name: the project's name in lower case,
 // its runs of letters, marks and digits joined by "-", then "-"; empty for all
@@ -50,18 +52,23 @@ struct ExportOutcome
 
 // Builds a report's file, asks where to put it and writes it whole: a file that
 // could not be made or written is reported, never announced as saved, and an
-// earlier file at that place stays as it was.
-class ReportExporter
+// earlier file at that place stays as it was. One question at a time: an export
+// asked for while the user still chooses a place for another is not started.
+// The file is written once the user chose, also when the page that asked is gone.
+class ReportExporter : public QObject
 {
+    Q_OBJECT
 public:
-    ReportExporter(SavePanel& panel, ExportBuilder pdfBuilder);
+    ReportExporter(FileChooser& files, ExportBuilder pdfBuilder, QObject* parent = nullptr);
 
-    ExportOutcome exportReport(ExportFormat format, const ExportRequest& request);
+    QCoro::Task<ExportOutcome> exportReport(ExportFormat format, ExportRequest request);
+    bool asking() const { return m_asking; }
 
     // The CSV and JSON builders are the plain ones unless replaced (tests).
     void setBuilder(ExportFormat format, ExportBuilder builder);
 
 private:
-    SavePanel& m_panel;
+    FileChooser& m_files;
     ExportBuilder m_builders[3];
+    bool m_asking = false;
 };

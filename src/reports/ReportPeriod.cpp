@@ -152,13 +152,17 @@ void ReportPeriod::exportReport(ExportFormat format)
 {
     if (!m_exporter || exportDisabled() || m_pending)
         return; // the report shown is not yet the period's
-    const ExportRequest request{m_report.entries, m_store.tasks(), m_store.tags(), m_from, m_to,
-                                m_selectedProjectId, m_clock.now(), m_clock.timeZone()};
-    // The save panel may run an event loop of its own: the page can be gone after it.
+    runExport(format, ExportRequest{m_report.entries, m_store.tasks(), m_store.tags(), m_from, m_to,
+                                    m_selectedProjectId, m_clock.now(), m_clock.timeZone()});
+}
+
+QCoro::Task<> ReportPeriod::runExport(ExportFormat format, ExportRequest request)
+{
+    // The user chooses the place while the app runs on: the page can be gone after it.
     const QPointer<ReportPeriod> self(this);
-    const ExportOutcome outcome = m_exporter->exportReport(format, request);
+    const ExportOutcome outcome = co_await m_exporter->exportReport(format, std::move(request));
     if (!self || outcome.kind == ExportOutcome::Kind::Cancelled)
-        return;
+        co_return;
     std::optional<QString> error;
     if (outcome.kind == ExportOutcome::Kind::Failed)
         error = outcome.error;

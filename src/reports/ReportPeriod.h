@@ -77,6 +77,7 @@ public:
     void setSelectedProjectId(const std::optional<QString>& id);
     void setSelectedProjectIdText(const QString& id); // empty: all projects
     Q_INVOKABLE void showAll();
+    // Starts an export; its outcome comes once the user chose where to save it.
     void exportReport(ExportFormat format);
     Q_INVOKABLE void exportReport(int format) { exportReport(ExportFormat(format)); }
 
@@ -103,6 +104,7 @@ private:
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };
 
+    QCoro::Task<> runExport(ExportFormat format, ExportRequest request);
     Inputs inputs() const;
     // Tells `periodChanged` when the kind or a bound changed.
     void setPeriod(ReportRange range, const std::pair<QString, QString>& bounds);

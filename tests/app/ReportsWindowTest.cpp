@@ -4,6 +4,7 @@
 #include "app/Composition.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
+#include "platform/desktop/PortalFileChooser.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"
@@ -16,9 +17,13 @@
 #include "store/TimeTick.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeFileChooserPortal.h"
+#include "support/FileContents.h"
 #include "support/ManualClock.h"
+#include "support/PrivateBus.h"
 #include "support/QuickItems.h"
 #include "ui/design/PacedParts.h"
+#include "ui/design/SaveDialogModel.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/design/ToneColor.h"
 #include "ui/reports/ReportsPageModel.h"
@@ -29,10 +34,16 @@
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +140,7 @@ protected:
             auto made = std::make_unique<FakeDesktop>(clock, dir.path() + QStringLiteral("/recordings"));
             made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
             desktop = made.get();
+            adjustDesktop(*made);
             return made;
         };
         inputs.keychainService = QStringLiteral("pendro-tests");
@@ -149,6 +161,9 @@ protected:
         app.reset();
         Paths::setAppDataDirForTesting(QString());
     }
+
+    // Before the app is made of it.
+    virtual void adjustDesktop(FakeDesktop&) {}
 
     QQuickItem* page() const { return window->findChild<QQuickItem*>(QStringLiteral("reportsPage")); }
     ReportPeriod& period() const { return *model->period(); }
@@ -462,4 +477,217 @@ TEST_F(ReportsWindowTest, OpenedAgainThePageShowsWholeFromItsFirstFrame)
     auto* parts = page()->findChild<PacedParts*>();
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->window(), window);
+}
+
+namespace {
+
+// The app on a session bus of its own on which nothing answers for the desktop's
+// file chooser: the real portal client asks, finds nobody, and the window's own
+// save dialog asks instead.
+class ReportsWithoutPortalTest : public ReportsWindowTest
+{
+protected:
+    void adjustDesktop(FakeDesktop& made) override
+    {
+        ASSERT_FALSE(bus.address().isEmpty()) << "no dbus-daemon";
+        portal = std::make_unique<PortalFileChooser>(QDBusConnection::connectToBus(bus.address(), busName));
+        made.files = portal.get();
+    }
+    void TearDown() override
+    {
+        ReportsWindowTest::TearDown();
+        portal.reset();
+        QDBusConnection::disconnectFromBus(busName);
+    }
+
+    SaveDialogModel* dialog() const { return window->property("saveDialog").value<SaveDialogModel*>(); }
+    QQuickItem* dialogPart(const QString& name) const
+    {
+        // the dialog shown now: one closed before may wait for its deletion
+        QObject* loader = window->findChild<QObject*>(QStringLiteral("saveDialogLoader"));
+        QObject* popup = loader ? loader->property("item").value<QObject*>() : nullptr;
+        QQuickItem* content = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
+        return content ? findItem(content, name) : nullptr;
+    }
+    void press(const char* format)
+    {
+        QQuickItem* button = findItem(page(), QStringLiteral("export") + QString::fromLatin1(format));
+        ASSERT_TRUE(button && button->isEnabled()) << format;
+        QMetaObject::invokeMethod(button, "clicked");
+    }
+    // The export's own dialog is up, open in `folder`.
+    void dialogShowsIn(const QString& folder)
+    {
+        ASSERT_TRUE(processEventsUntil([&] {
+            QQuickItem* field = dialogPart(QStringLiteral("saveName"));
+            return dialog()->asking() && field && field->isVisible();
+        })) << "the app's own save dialog did not show";
+        dialog()->setFolder(folder);
+    }
+    void click(const char* part)
+    {
+        QQuickItem* button = dialogPart(QString::fromLatin1(part));
+        ASSERT_TRUE(button && button->isVisible() && button->isEnabled()) << part;
+        QMetaObject::invokeMethod(button, "clicked");
+    }
+
+    static inline const QString busName = QStringLiteral("no-portal");
+    PrivateBus bus;
+    std::unique_ptr<PortalFileChooser> portal;
+};
+
+} // namespace
+
+// Where no portal answers, the export is not lost in silence: the app's own dialog
+// lists the folders and the files of the type, proposes the name, saves there, and
+// asks before it replaces a file.
+TEST_F(ReportsWithoutPortalTest, TheAppsOwnDialogSavesWhereNoPortalAnswers)
+{
+    period().stepRange(-1);
+    settle();
+    const QString out = dir.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/March")));
+    writeFile(out + QStringLiteral("/earlier.csv"), "earlier");
+    writeFile(out + QStringLiteral("/notes.txt"), "notes");
+
+    press("CSV");
+    dialogShowsIn(out);
+    const QVariantList expected = {QVariantMap{{QStringLiteral("name"), QStringLiteral("March")}, {QStringLiteral("folder"), true}},
+                                   QVariantMap{{QStringLiteral("name"), QStringLiteral("earlier.csv")}, {QStringLiteral("folder"), false}}};
+    EXPECT_EQ(dialog()->entries(), expected);
+    EXPECT_EQ(dialogPart(QStringLiteral("saveName"))->property("text").toString(), "pendro-2024-04-01_2024-04-30.csv");
+    EXPECT_EQ(dialogPart(QStringLiteral("saveType"))->property("text").toString(), "Comma-separated values (*.csv)");
+    click("saveAccept");
+    const QString saved = out + QStringLiteral("/pendro-2024-04-01_2024-04-30.csv");
+    ASSERT_TRUE(processEventsUntil([&] { return !dialog()->asking() && QFile::exists(saved); }));
+    EXPECT_TRUE(fileContents(saved).startsWith("date,project,"));
+    EXPECT_EQ(period().exportErrorText(), QString());
+
+    // Again: the dialog opens where the last file went, and the name is taken.
+    writeFile(saved, "kept until replaced");
+    press("CSV");
+    ASSERT_TRUE(processEventsUntil([&] { return dialog()->asking(); }));
+    EXPECT_EQ(dialog()->folder(), out);
+    click("saveAccept");
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* message = dialogPart(QStringLiteral("saveReplaceMessage"));
+        return message && message->isVisible();
+    }));
+    EXPECT_EQ(dialogPart(QStringLiteral("saveReplaceMessage"))->property("text").toString(),
+              "\u201Cpendro-2024-04-01_2024-04-30.csv\u201D already exists. Do you want to replace it?");
+    EXPECT_EQ(fileContents(saved), "kept until replaced");
+    click("saveReplaceButton");
+    EXPECT_TRUE(processEventsUntil([&] { return !dialog()->asking() && fileContents(saved).startsWith("date,project,"); }));
+
+    // A typed name without the extension gets it; a cancel writes nothing.
+    press("JSON");
+    dialogShowsIn(out);
+    dialog()->setName(QStringLiteral("april"));
+    click("saveAccept");
+    EXPECT_TRUE(processEventsUntil([&] { return !dialog()->asking() && QFile::exists(out + QStringLiteral("/april.json")); }));
+    press("PDF");
+    dialogShowsIn(out);
+    click("saveCancel");
+    ASSERT_TRUE(processEventsUntil([&] { return !dialog()->asking(); }));
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/pendro-2024-04-01_2024-04-30.pdf")));
+    EXPECT_EQ(period().exportErrorText(), QString());
+}
+
+// A place the system refuses to write is said, with the system's reason, under the
+// page's controls.
+TEST_F(ReportsWithoutPortalTest, ARefusedWriteShowsTheSystemsReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& folder)> spoil; // while the dialog shows the folder
+        bool rootWritesAnyway;
+    };
+    const QList<Case> cases = {
+        {"the folder removed while the dialog showed it", [](const QString& folder) { QDir(folder).removeRecursively(); }, false},
+        {"a read-only folder",
+         [](const QString& folder) { QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootWritesAnyway && ::geteuid() == 0)
+            continue;
+        const QString folder = dir.filePath(QStringLiteral("refused-") + QString::number(&c - cases.data()));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        press("JSON");
+        dialogShowsIn(folder);
+        c.spoil(folder);
+        click("saveAccept");
+        ASSERT_TRUE(processEventsUntil([&] { return !dialog()->asking() && !period().exportErrorText().isEmpty(); }));
+        const QString error = period().exportErrorText();
+        EXPECT_TRUE(error.startsWith("Couldn't save the JSON file: ")) << error.toStdString();
+        EXPECT_GT(error.size(), QString("Couldn't save the JSON file: ").size());
+        QQuickItem* shown = findItem(page(), QStringLiteral("exportError"));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(processEventsUntil([&] { return shown->isVisible(); }));
+        EXPECT_EQ(shown->property("message").toString(), error);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+namespace {
+
+// The app with a stand-in for the desktop's file chooser portal on its own bus.
+class ReportsWithPortalTest : public ReportsWithoutPortalTest
+{
+protected:
+    void adjustDesktop(FakeDesktop& made) override
+    {
+        ReportsWithoutPortalTest::adjustDesktop(made);
+        standInBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), standInName));
+        standIn = std::make_unique<FakeFileChooserPortal>(*standInBus);
+        ASSERT_TRUE(standInBus->registerObject(FakePortal::path, standIn.get(), QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(standInBus->registerService(FakePortal::service));
+    }
+    void TearDown() override
+    {
+        ReportsWithoutPortalTest::TearDown();
+        standIn.reset();
+        standInBus.reset();
+        QDBusConnection::disconnectFromBus(standInName);
+    }
+
+    static inline const QString standInName = QStringLiteral("stand-in-portal");
+    std::unique_ptr<QDBusConnection> standInBus;
+    std::unique_ptr<FakeFileChooserPortal> standIn;
+};
+
+} // namespace
+
+// The portal is asked for the window, with the format's one type; its cancel is
+// the user's and says nothing; its choice is written.
+TEST_F(ReportsWithPortalTest, ThePortalIsAskedAndItsCancelStaysSilent)
+{
+    period().stepRange(-1);
+    settle();
+    QSignalSpy ownDialog(dialog(), &SaveDialogModel::askingChanged);
+    standIn->response = 1;
+    press("PDF");
+    ASSERT_TRUE(processEventsUntil([&] { return standIn->calls == 1; }));
+    EXPECT_EQ(standIn->title, "Export Report");
+    EXPECT_EQ(standIn->options.value(QStringLiteral("current_name")).toString(), "pendro-2024-04-01_2024-04-30.pdf");
+    const PortalFileFilter pdf{QStringLiteral("PDF"), {{0, QStringLiteral("*.pdf")}, {1, QStringLiteral("application/pdf")}}};
+    EXPECT_EQ(standIn->filters, QList<PortalFileFilter>{pdf});
+    EXPECT_EQ(standIn->currentFilter, pdf);
+    // the window has no X11 id here (offscreen): none is named
+    EXPECT_EQ(standIn->parentWindow, "");
+
+    // A press while a question is open starts nothing; once the cancel has ended the
+    // first export (without the app's own dialog, without a message), one does.
+    const QString chosen = dir.filePath(QStringLiteral("chosen.pdf"));
+    standIn->response = 0;
+    standIn->uris = {QUrl::fromLocalFile(chosen).toString()};
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (standIn->calls < 2)
+            press("PDF");
+        return standIn->calls == 2 && QFile::exists(chosen);
+    }));
+    EXPECT_EQ(ownDialog.count(), 0);
+    EXPECT_EQ(period().exportErrorText(), QString());
+    EXPECT_TRUE(fileContents(chosen).startsWith("%PDF"));
 }

@@ -1,6 +1,7 @@
 #include "ReportFixtures.h"
 #include "reports/ReportExport.h"
-#include "reports/SavePanel.h"
+#include "support/FileContents.h"
+#include "support/ScriptedFileChooser.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,36 +10,11 @@
 
 namespace {
 
-class FakeSavePanel final : public SavePanel
-{
-public:
-    std::optional<QString> answer;
-    QStringList proposed;
-    std::optional<QString> chooseSaveLocation(const QString& proposedName, const QString&) override
-    {
-        proposed << proposedName;
-        return answer;
-    }
-};
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 class ReportExport : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    FakeSavePanel panel;
+    ScriptedFileChooser panel;
     ReportExporter exporter{panel, [](const ExportRequest&) { return QByteArray("%PDF-1.4 fake"); }};
     ExportRequest request;
 
@@ -53,6 +29,7 @@ protected:
         request.zone = QTimeZone::utc();
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    ExportOutcome exportAs(ExportFormat format) { return QCoro::waitFor(exporter.exportReport(format, request)); }
 };
 
 } // namespace
@@ -83,17 +60,17 @@ TEST_F(ReportExport, WritesTheChosenFileAndProposesTheName)
 {
     panel.answer = path("out.csv");
     request.selectedProjectId = "P1";
-    const auto outcome = exporter.exportReport(ExportFormat::Csv, request);
+    const auto outcome = exportAs(ExportFormat::Csv);
     EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Saved);
-    EXPECT_EQ(panel.proposed, QStringList{"pendro-client-work-q2-2025-01-01_2025-03-31.csv"});
-    EXPECT_TRUE(contents(path("out.csv")).startsWith("date,project,"));
+    EXPECT_EQ(panel.proposedNames, QStringList{"pendro-client-work-q2-2025-01-01_2025-03-31.csv"});
+    EXPECT_TRUE(fileContents(path("out.csv")).startsWith("date,project,"));
 
     panel.answer = path("out.pdf");
-    EXPECT_EQ(exporter.exportReport(ExportFormat::Pdf, request).kind, ExportOutcome::Kind::Saved);
-    EXPECT_EQ(contents(path("out.pdf")), "%PDF-1.4 fake");
+    EXPECT_EQ(exportAs(ExportFormat::Pdf).kind, ExportOutcome::Kind::Saved);
+    EXPECT_EQ(fileContents(path("out.pdf")), "%PDF-1.4 fake");
 
     panel.answer.reset();
-    EXPECT_EQ(exporter.exportReport(ExportFormat::Json, request).kind, ExportOutcome::Kind::Cancelled);
+    EXPECT_EQ(exportAs(ExportFormat::Json).kind, ExportOutcome::Kind::Cancelled);
 }
 
 // A file that could not be made used to be written as it came (an empty PDF, a
@@ -116,10 +93,10 @@ TEST_F(ReportExport, AFileThatCouldNotBeMadeIsAnErrorAndWritesNothing)
         panel.answer = path("earlier");
         writeFile(*panel.answer, "earlier export");
         exporter.setBuilder(c.format, [&](const ExportRequest&) { return c.built; });
-        const auto outcome = exporter.exportReport(c.format, request);
+        const auto outcome = exportAs(c.format);
         EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Failed);
         EXPECT_EQ(outcome.error, c.error);
-        EXPECT_EQ(contents(*panel.answer), "earlier export");
+        EXPECT_EQ(fileContents(*panel.answer), "earlier export");
     }
 }
 
@@ -131,10 +108,45 @@ TEST_F(ReportExport, AFailedWriteNamesTheSystemsReasonAndKeepsTheEarlierFile)
     for (const char* name : {"taken", "no/such/folder/x.json"}) {
         SCOPED_TRACE(name);
         panel.answer = path(name);
-        const auto outcome = exporter.exportReport(ExportFormat::Json, request);
+        const auto outcome = exportAs(ExportFormat::Json);
         EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Failed);
         EXPECT_TRUE(outcome.error.startsWith("Couldn't save the JSON file: ")) << outcome.error.toStdString();
         EXPECT_GT(outcome.error.size(), QString("Couldn't save the JSON file: ").size());
     }
     EXPECT_TRUE(QFileInfo(path("taken")).isDir());
+}
+
+// The dialog offers the format's one type, by pattern and by media type.
+TEST_F(ReportExport, TheQuestionOffersTheFormatsFileType)
+{
+    struct Case
+    {
+        ExportFormat format;
+        const char* name;
+        const char* pattern;
+        const char* mimeType;
+    };
+    const Case cases[] = {
+        {ExportFormat::Csv, "Comma-separated values", "*.csv", "text/csv"},
+        {ExportFormat::Json, "JSON", "*.json", "application/json"},
+        {ExportFormat::Pdf, "PDF", "*.pdf", "application/pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        panel.answer.reset();
+        EXPECT_EQ(exportAs(c.format).kind, ExportOutcome::Kind::Cancelled);
+        const SaveFileQuestion& asked = panel.questions.last();
+        EXPECT_EQ(asked.title, "Export Report");
+        EXPECT_EQ(asked.type, (FileType{c.name, c.pattern, c.mimeType}));
+    }
+}
+
+// Nobody to ask is no cancel: the export says it failed, and writes nothing.
+TEST_F(ReportExport, NoDialogToAskIsAFailureNotACancel)
+{
+    panel.unavailable = true;
+    const auto outcome = exportAs(ExportFormat::Csv);
+    EXPECT_EQ(outcome.kind, ExportOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.error, "Couldn't save the CSV file: no save dialog could be opened.");
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

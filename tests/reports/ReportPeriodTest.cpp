@@ -2,9 +2,9 @@
 #include "platform/SqliteUserDefaults.h"
 #include "reports/ProjectFilterField.h"
 #include "reports/ReportPeriod.h"
-#include "reports/SavePanel.h"
 #include "store/AppStore.h"
 #include "support/ManualClock.h"
+#include "support/ScriptedFileChooser.h"
 #include "store/TimeTick.h"
 
 #include "support/EventLoop.h"
@@ -22,13 +22,6 @@ QDateTime at(const char* iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
-
-class CancellingPanel final : public SavePanel
-{
-public:
-    std::optional<QString> answer;
-    std::optional<QString> chooseSaveLocation(const QString&, const QString&) override { return answer; }
-};
 
 // The page's state over a real store (SQLite defaults, no backend) at a fixed moment.
 class ReportPeriodTest : public ::testing::Test
@@ -52,7 +45,7 @@ protected:
     TimeTick tick{at("2025-03-17T10:00:00Z")};
     std::unique_ptr<SqliteUserDefaults> defaults;
     std::unique_ptr<AppStore> store;
-    CancellingPanel panel;
+    ScriptedFileChooser panel;
     ReportExporter exporter{panel, [](const ExportRequest&) { return QByteArray(); }};
     std::unique_ptr<ReportPeriod> period;
 };

@@ -99,7 +99,7 @@ Road::PortLock::~PortLock()
         ::close(fd);
 }
 
-Road::Road(QString shotPrefix) : m_prefix(std::move(shotPrefix)) {}
+Road::Road(QString shotPrefix, QString app) : m_prefix(std::move(shotPrefix)), m_appPath(std::move(app)) {}
 
 Road::~Road() = default;
 
@@ -237,7 +237,7 @@ AssertionResult Road::launch()
     m_app.setStandardInputFile(QProcess::nullDevice());
     // should the test program die, the app goes with it
     m_app.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_app.start(QStringLiteral(PENDRO_ROAD_APP), {});
+    m_app.start(m_appPath, {});
     if (!m_app.waitForStarted(30'000))
         return AssertionFailure() << "the app did not start: " << text(m_app.errorString());
 
@@ -419,6 +419,13 @@ QJsonArray Road::stored(const QString& key) const
 
 AssertionResult Road::walkToSignIn(bool pictures)
 {
+    if (AssertionResult walked = walkOnboarding(pictures); !walked)
+        return walked;
+    return waitForText(QStringLiteral("onboarding's sign-in page"), QStringLiteral("Save your work to the cloud"));
+}
+
+AssertionResult Road::walkOnboarding(bool pictures)
+{
     const struct
     {
         QString heading;
@@ -471,7 +478,7 @@ AssertionResult Road::walkToSignIn(bool pictures)
         if (AssertionResult pressed = press(QStringLiteral("Return")); !pressed)
             return pressed;
     }
-    return waitForText(QStringLiteral("onboarding's sign-in page"), QStringLiteral("Save your work to the cloud"));
+    return AssertionSuccess();
 }
 
 AssertionResult Road::signIn(const QString& step, const QString& shotAfterEmail, const QString& shotAfterCode)
@@ -501,7 +508,7 @@ AssertionResult Road::signIn(const QString& step, const QString& shotAfterEmail,
     return press(QStringLiteral("Return"));
 }
 
-AssertionResult Road::startTypedTask(const QString& title, const QString& shotName)
+AssertionResult Road::typeTask(const QString& title)
 {
     if (AssertionResult pressed = press(QStringLiteral("ctrl+k")); !pressed)
         return pressed;
@@ -516,6 +523,13 @@ AssertionResult Road::startTypedTask(const QString& title, const QString& shotNa
         return typed;
     if (AssertionResult pressed = press(QStringLiteral("Return")); !pressed)
         return pressed;
+    return waitForText(QStringLiteral("the day's list shows \"") + title + u'"', title);
+}
+
+AssertionResult Road::startTypedTask(const QString& title, const QString& shotName)
+{
+    if (AssertionResult typed = typeTask(title); !typed)
+        return typed;
     if (AssertionResult sent = waitFor(QStringLiteral("the task \"") + title + QStringLiteral("\" reaches the backend"),
                                        [&] {
                                            const auto tasks = remote(QStringLiteral("tasks"));
@@ -525,8 +539,6 @@ AssertionResult Road::startTypedTask(const QString& title, const QString& shotNa
                                        });
         !sent)
         return sent;
-    if (AssertionResult listed = waitForText(QStringLiteral("the day's list shows \"") + title + u'"', title); !listed)
-        return listed;
     shot(shotName);
     return AssertionSuccess();
 }

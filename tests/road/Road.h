@@ -28,8 +28,9 @@ protected:
     using Node = AccessibleApp::Node;
     using Screen = QList<Node>;
 
-    // Screenshots are named "<shotPrefix>-NN-<step>.png".
-    explicit Road(QString shotPrefix);
+    // Screenshots are named "<shotPrefix>-NN-<step>.png". `app`: the build driven,
+    // by default the one built for the test's backend.
+    explicit Road(QString shotPrefix, QString app = QStringLiteral(PENDRO_ROAD_APP));
     ~Road() override;
 
     void SetUp() override;
@@ -44,6 +45,7 @@ protected:
     QProcess& app() { return m_app; }
     // The app's data folder (XDG_DATA_HOME/Pendro) and its defaults file.
     QString dataFolder() const;
+    QString homeFolder() const { return m_env.value(QStringLiteral("HOME")); }
     QString defaultsFile() const;
     FakeBackend& backend() { return *m_backend; }
 
@@ -68,14 +70,17 @@ protected:
     QString shot(const QString& step);
 
     // ---- the parts of the road the cases share ----
-    // From the first page through the profile questions to the sign-in page, with a
+    // From the first page through the profile questions, answering the last, with a
     // screenshot of each page or none.
+    ::testing::AssertionResult walkOnboarding(bool pictures = true);
+    // The same, to the sign-in page that follows.
     ::testing::AssertionResult walkToSignIn(bool pictures = true);
     // On a sign-in form that shows: the e-mail, Return, the code the backend sent,
     // Return; a screenshot after each unless its name is empty.
     ::testing::AssertionResult signIn(const QString& step, const QString& shotAfterEmail, const QString& shotAfterCode);
-    // Ctrl+K, the title, Return; waits for the task to reach the backend and for its
-    // card, then takes a screenshot.
+    // Ctrl+K, the title, Return; waits for the task's card.
+    ::testing::AssertionResult typeTask(const QString& title);
+    // `typeTask`, then waits for the task to reach the backend and takes a screenshot.
     ::testing::AssertionResult startTypedTask(const QString& title, const QString& shotName);
 
     // ---- what the app and the backend hold ----
@@ -104,6 +109,7 @@ private:
     bool findWindow();
 
     QString m_prefix;
+    QString m_appPath;
     int m_shots = 0;
     QTemporaryDir m_root;
     QProcessEnvironment m_env;

@@ -3,7 +3,6 @@
 #include "app/Desktop.h"
 #include "platform/AppearanceSource.h"
 #include "platform/SystemEvents.h"
-#include "reports/SavePanel.h"
 #include "support/FakeAudioInput.h"
 #include "support/FakeCaptureWriter.h"
 #include "support/FakeHotkeySource.h"
@@ -14,22 +13,10 @@
 #include "support/FakeTrayItem.h"
 #include "support/FakeUrlOpener.h"
 #include "support/ManualClock.h"
+#include "support/ScriptedFileChooser.h"
 
 #include <QDir>
 #include <QStringList>
-
-// The save panel as a test scripts it: the path it answers (none: cancelled) and
-// the names it was asked to propose.
-struct ScriptedSavePanel final : SavePanel
-{
-    std::optional<QString> answer;
-    QStringList proposedNames;
-    std::optional<QString> chooseSaveLocation(const QString& proposedName, const QString&) override
-    {
-        proposedNames << proposedName;
-        return answer;
-    }
-};
 
 // The desktop as the window tests and benchmarks give it to the app: the test's
 // clock, an in-memory keyring, still pictures, and the voice parts as fakes the
@@ -52,7 +39,7 @@ struct FakeDesktop final : Desktop
         recognizer = &speech;
         urls = &browser;
         tray = &fakeTray;
-        savePanel = &saves;
+        files = &saves;
     }
 
     FakeSecretStore keyring;
@@ -66,5 +53,5 @@ struct FakeDesktop final : Desktop
     FakeSpeechRecognizer speech;
     FakeUrlOpener browser;
     FakeTrayItem fakeTray;
-    ScriptedSavePanel saves;
+    ScriptedFileChooser saves;
 };

@@ -1,13 +1,5 @@
-#include "platform/AppearanceSource.h"
-#include "platform/desktop/X11FloatingWindows.h"
-#include "road/XServer.h"
 #include "support/EventLoop.h"
-#include "support/ManualClock.h"
-#include "support/MemoryUserDefaults.h"
 #include "ui/design/PendroColors.h"
-#include "ui/design/ThemeManager.h"
-#include "ui/voice/VoicePanel.h"
-#include "voice/VoiceManager.h"
 
 #include <QCursor>
 #include <QDir>
@@ -20,6 +12,9 @@
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
+
+// after Qt's headers: Xlib defines names they use
+#include "PanelWindowTest.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -84,31 +79,10 @@ protected:
     }
 };
 
-class VoicePanelWindow : public ::testing::Test
+class VoicePanelWindow : public PanelWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!XServer::current())
-            GTEST_SKIP() << "no X server of the test's own: " << qPrintable(XServer::unavailableReason());
-        engine.addImportPath(u"qrc:/"_s);
-        theme.setMode(u"light"_s);
-    }
-
-    VoicePanel::Dependencies deps(FloatingWindows* floating)
-    {
-        return {&engine, &voice, &theme, floating};
-    }
-
     QRect screen() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
-
-    ManualClock clock{QDateTime::fromString(u"2025-03-04T09:00:00Z"_s, Qt::ISODate), QTimeZone::utc()};
-    VoiceManager voice{VoiceManager::Dependencies{nullptr, &clock}};
-    MemoryUserDefaults defaults;
-    AppearanceSource appearance;
-    ThemeManager theme{&defaults, &appearance};
-    QQmlEngine engine;
-    X11FloatingWindows x11;
 };
 
 // Floats above others on every workspace, out of the taskbar and pager, never
@@ -178,8 +152,8 @@ TEST_F(VoicePanelWindow, ShowTwiceCloseShowAgain)
 }
 
 // Without a compositor (this X server has none) the panel is cut to the pill's
-// shape and the card drawn opaque, in paper; a compositor's selection makes it
-// see-through again.
+// shape and the card drawn opaque, in paper; a compositor's selection taken or
+// given up is followed.
 TEST_F(VoicePanelWindow, WithoutCompositorTheCardsAreOpaque)
 {
     ASSERT_FALSE(x11.hasCompositor());
@@ -212,20 +186,22 @@ TEST_F(VoicePanelWindow, WithoutCompositorTheCardsAreOpaque)
     EXPECT_FALSE(window->mask().contains(card.topLeft()));
     EXPECT_FALSE(window->mask().contains(QPoint(0, 0)));
 
-    // A compositor takes its selection: the next panel is see-through.
+    // A compositor takes its selection: the panel is made again, see-through; it
+    // goes with its connection, and the panel is cut to the pill again.
     Display* display = XOpenDisplay(qPrintable(XServer::current()->display()));
     ASSERT_TRUE(display);
     const Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False), owner, CurrentTime);
     XSync(display, False);
-    EXPECT_TRUE(x11.hasCompositor());
-    panel.close();
-    panel.show();
-    ASSERT_TRUE(panel.window());
-    EXPECT_TRUE(panel.window()->property("translucent").toBool());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return x11.hasCompositor() && panel.window() && panel.window()->property("translucent").toBool();
+    }));
     EXPECT_TRUE(panel.window()->mask().isEmpty());
     XCloseDisplay(display);
-    EXPECT_FALSE(x11.hasCompositor()) << "the owner went with its connection";
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !x11.hasCompositor() && panel.window() && !panel.window()->property("translucent").toBool();
+    })) << "the owner went with its connection";
+    EXPECT_FALSE(panel.window()->mask().isEmpty());
 }
 
 // ---- what the X server shows without a compositor ----
@@ -243,19 +219,6 @@ QRect serverShape(Display* display, Window window)
     if (rects)
         XFree(rects);
     return bounds;
-}
-
-// The screen's pixels in `area`, as the X server draws them.
-QImage screenPixels(Display* display, const QRect& area)
-{
-    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(), unsigned(area.width()),
-                              unsigned(area.height()), AllPlanes, ZPixmap);
-    QImage picture(area.size(), QImage::Format_RGB32);
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x)
-            picture.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
-    XDestroyImage(image);
-    return picture;
 }
 
 struct ShownShapeCase

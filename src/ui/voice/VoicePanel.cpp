@@ -74,10 +74,12 @@ void VoicePanel::show()
         format.setAlphaBufferSize(8);
         m_window->setFormat(format);
     }
+    // Made where it goes: a window moved before it is first shown is shadowed by
+    // xcompmgr, which takes it for opaque until then.
+    reposition();
     m_window->create();
     if (m_deps.floating)
         m_deps.floating->prepare(*m_window);
-    reposition();
     if (!translucent) {
         QObject* pill = m_window->property("pill").value<QObject*>();
         if (pill)
@@ -94,6 +96,13 @@ void VoicePanel::show()
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (QScreen* screen : screens)
         watchScreen(screen);
+    // A window's alpha channel is chosen when it is made: a compositor that starts
+    // or stops gets a panel made for it, never one drawn black around the pill.
+    if (m_deps.floating)
+        m_watches.append(connect(m_deps.floating, &FloatingWindows::compositorChanged, this, [this] {
+            close();
+            show();
+        }));
 }
 
 void VoicePanel::watchScreen(QScreen* screen)

@@ -21,7 +21,7 @@ class ThemeManager;
 // and lets clicks through; it holds the voice pill. Shown, it is placed on the
 // screen under the pointer, and placed again whenever the screens change. Without a
 // compositor nothing beneath can show through it, so it is cut to the pill's shape
-// and the pill is drawn opaque.
+// and the pill is drawn opaque; it is made again when a compositor starts or stops.
 class VoicePanel : public QObject
 {
     Q_OBJECT
