@@ -9,6 +9,7 @@
 #include "ui/projects/ProjectPagesServices.h"
 #include "ui/projects/ProjectsPageModel.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,8 +85,8 @@ protected:
     DictionaryPageModel dictionaryPage;
 };
 
-// Spaces and tabs (every Unicode space separator) go from both ends; line breaks
-// stay; what is empty then is refused without a word.
+// Spaces and tabs (every Unicode space separator) go from both ends, and so do line
+// breaks, as from a task's title; what is empty then is refused without a word.
 TEST_F(PageModelsTest, ProjectNamesAreTrimmedOfSpacesAndTabsAndBlankOnesRefused)
 {
     const std::pair<QString, QString> kept[] = {
@@ -93,7 +94,7 @@ TEST_F(PageModelsTest, ProjectNamesAreTrimmedOfSpacesAndTabsAndBlankOnesRefused)
         {"\tDesign\t", "Design"},
         {QStringLiteral("\u00A0Design\u2003\u3000"), "Design"},
         {" Two  words ", "Two  words"},
-        {" \nDesign ", "\nDesign"},
+        {" \nDesign ", "Design"},
     };
     for (const auto& [typed, stored] : kept) {
         projects.setNewName(typed);
@@ -326,6 +327,39 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
     EXPECT_EQ(std::count_if(all.cbegin(), all.cend(), [](const Entry& e) { return e.term == u"again"; }), 2);
     EXPECT_EQ(dictionaryPage.importDoneTitle(), u"Imported 1 entry");
     QTRY_VERIFY(dictionaryPage.showImportDone());
+}
+
+// Fault: a project's name was stored and queued as typed, 10,000 characters and
+// control characters included. Both pages clean it as a task's title is cleaned;
+// bidirectional controls stay stored as typed and are isolated where shown.
+TEST_F(PageModelsTest, NewProjectNamesAreCleanedAndShownIsolated)
+{
+    projects.setNewName(QString(10'000, u'n') + QStringLiteral("\u0007"));
+    projects.createProject();
+    ASSERT_EQ(synced->tags().size(), 1);
+    EXPECT_EQ(synced->tags()[0].name, QString(500, u'n'));
+    const auto queuedName = [&] {
+        return QJsonDocument::fromJson(*outbox->ops().last().body).object().value(u"name").toString();
+    };
+    EXPECT_EQ(queuedName(), QString(500, u'n'));
+
+    projects.setNewName(QStringLiteral(" \u0001\u0002 "));
+    EXPECT_FALSE(projects.canCreate()) << "nothing left of it";
+    dictionaryPage.setNewProjectName(QStringLiteral(" Design\tTeam\u0000 "));
+    ASSERT_TRUE(dictionaryPage.canCreateProject());
+    dictionaryPage.createProject();
+    ASSERT_EQ(synced->tags().size(), 2);
+    EXPECT_EQ(synced->tags()[1].name, u"Design Team");
+    EXPECT_EQ(queuedName(), u"Design Team");
+
+    const QString spoofed = QStringLiteral("\u202Egnp.exe");
+    projects.setNewName(spoofed);
+    projects.createProject();
+    EXPECT_EQ(synced->tags()[2].name, spoofed) << "stored as typed";
+    const QString shown = QStringLiteral("\u2068\u202Egnp.exe\u2069");
+    EXPECT_EQ(dictionaryPage.targetNames().last(), shown);
+    const QString row = shown + u'=' + synced->tags()[2].id;
+    QTRY_VERIFY(menuRows(projects.assignMenu()).value(2) == row);
 }
 
 // The sheet's target is the project chosen, whatever happens to the list of

@@ -4,6 +4,7 @@
 #include "ui/projects/ProjectPagesServices.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/TextLimits.h"
 #include "store/TextUnits.h"
 #include "ui/design/MenuItems.h"
 
@@ -130,7 +131,7 @@ QString DictionaryPageModel::sectionName(const QString& section) const
 {
     if (section.isEmpty())
         return QStringLiteral("Personal");
-    return m_services ? m_services->store().tagsById().value(section).name : QString();
+    return m_services ? bidiIsolated(m_services->store().tagsById().value(section).name) : QString();
 }
 
 // ---- adding and editing ----
@@ -229,12 +230,12 @@ void DictionaryPageModel::setNewProjectName(const QString& name)
 
 bool DictionaryPageModel::canCreateProject() const
 {
-    return !TextUnits::trimmedWhitespace(m_newProjectName).isEmpty();
+    return !cleanTypedText(m_newProjectName).isEmpty();
 }
 
 void DictionaryPageModel::createProject()
 {
-    const QString name = TextUnits::trimmedWhitespace(m_newProjectName);
+    const QString name = cleanTypedText(m_newProjectName);
     if (name.isEmpty() || !m_services)
         return;
     AppStore& store = m_services->store();
@@ -277,7 +278,7 @@ QStringList DictionaryPageModel::targetNames() const
     QStringList names{QStringLiteral("Personal")};
     if (m_services)
         for (const TagModel& tag : m_services->store().tags())
-            names.append(tag.name);
+            names.append(bidiIsolated(tag.name));
     return names;
 }
 
