@@ -4,6 +4,7 @@
 #include "store/SyncedStoreFixture.h"
 
 #include "platform/SettingsKeys.h"
+#include "store/BulkTerms.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/dictionary/EntryEdit.h"
 #include "ui/projects/ProjectPagesServices.h"
@@ -327,6 +328,48 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
     EXPECT_EQ(std::count_if(all.cbegin(), all.cend(), [](const Entry& e) { return e.term == u"again"; }), 2);
     EXPECT_EQ(dictionaryPage.importDoneTitle(), u"Imported 1 entry");
     QTRY_VERIFY(dictionaryPage.showImportDone());
+}
+
+// A text too long for the editor is read on a worker, the sheet showing its first
+// lines meanwhile; a text past a limit cannot be imported, and the sheet names the
+// limit; skipped lines are counted before and after the import.
+TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
+{
+    QStringList lines;
+    for (int i = 0; i < BulkTerms::maxTerms + 1; ++i)
+        lines << QStringLiteral("term%1 (hint %1)").arg(i);
+    dictionaryPage.setShowBulkImport(true);
+    dictionaryPage.setBulkText(lines.join(u'\n'));
+    EXPECT_TRUE(dictionaryPage.bulkLarge());
+    EXPECT_TRUE(dictionaryPage.bulkCounting()) << "read on a worker, not here";
+    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"Counting\u2026");
+    EXPECT_FALSE(dictionaryPage.canImport());
+    EXPECT_EQ(dictionaryPage.bulkHead(), QStringList(lines.mid(0, DictionaryPageModel::headLines)).join(u'\n'));
+    QTRY_VERIFY(!dictionaryPage.bulkCounting());
+    EXPECT_EQ(dictionaryPage.bulkPreviewCount(), 5001);
+    EXPECT_TRUE(dictionaryPage.bulkRefused());
+    EXPECT_EQ(dictionaryPage.bulkNotice(), u"This text holds 5,001 terms; one import takes at most 5,000.");
+    EXPECT_FALSE(dictionaryPage.canImport());
+    dictionaryPage.importPasted();
+    EXPECT_EQ(dictionary->count(), 0);
+    EXPECT_TRUE(dictionaryPage.showBulkImport());
+
+    // One term fewer, and a line of garbage: imported as read, the skipped line told.
+    lines.removeLast();
+    lines.insert(7, QStringLiteral("\u0001\u0002"));
+    dictionaryPage.setBulkText(lines.join(u'\n'));
+    QTRY_VERIFY(!dictionaryPage.bulkCounting());
+    EXPECT_FALSE(dictionaryPage.bulkRefused());
+    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5000 entries");
+    const QString skipped = QStringLiteral("1 line was skipped: it held control characters or text that could not be read.");
+    EXPECT_EQ(dictionaryPage.bulkNotice(), skipped);
+    EXPECT_TRUE(dictionaryPage.bulkHead().contains(u"\uFFFD\uFFFD")) << "shown, not as control characters";
+    ASSERT_TRUE(dictionaryPage.canImport());
+    dictionaryPage.importPasted();
+    EXPECT_EQ(dictionary->count(), 5000);
+    EXPECT_EQ(dictionaryPage.importDoneMessage(), skipped);
+    EXPECT_FALSE(dictionaryPage.bulkLarge());
+    EXPECT_TRUE(dictionaryPage.bulkText().isEmpty());
 }
 
 // Fault: a project's name was stored and queued as typed, 10,000 characters and
