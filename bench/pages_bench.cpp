@@ -1,6 +1,7 @@
 // The projects page and the dictionary page: the projects' figures over a large
-// history, a large paste into the dictionary, and each page opened in the app as
-// it runs (its one composition, its window offscreen) to its first frame.
+// history, a large paste into the dictionary (imported, or previewed in the sheet),
+// and each page opened in the app as it runs (its one composition, its window
+// offscreen) to its first frame.
 #include "app/Composition.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
@@ -10,12 +11,17 @@
 #include "platform/SqliteUserDefaults.h"
 #include "net/TokenStore.h"
 #include "store/AppStore.h"
+#include "store/BulkTerms.h"
 #include "store/DictionaryManager.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
+#include "store/TextLimits.h"
+#include "store/TimeTick.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
+#include "ui/dictionary/DictionaryPageModel.h"
+#include "ui/projects/ProjectPagesServices.h"
 #include "ui/projects/ProjectStats.h"
 
 #include "HistoryGenerator.h"
@@ -23,6 +29,7 @@
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
@@ -85,6 +92,144 @@ void BM_BulkImport5000(benchmark::State& state)
     Paths::setAppDataDirForTesting(QString());
 }
 BENCHMARK(BM_BulkImport5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A paste of 5 MB of lines (about 270,000 terms, past the import's limit) into the
+// bulk import sheet. "window": what the paste costs the window's thread (the text
+// held, its first lines made, a worker set on it). "counted": until the preview has
+// its count, the worker's reading included. The reference reads the same text once,
+// counting its line breaks: the least any reading of it costs.
+QString fiveMegabytes()
+{
+    const QString line = QStringLiteral("Marvet team member (hint)\n");
+    return line.repeated(5 * 1024 * 1024 / line.size());
+}
+
+void BM_PastePreview5MB(benchmark::State& state, bool untilCounted)
+{
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    SystemClock clock;
+    SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
+    TimeTick tick(clock.now());
+    AppStore store(AppStore::Dependencies{&defaults, &clock, &tick});
+    DictionaryManager dictionary(DictionaryManager::Dependencies{&defaults, &clock});
+    ProjectPagesServices services(store, dictionary, clock);
+    DictionaryPageModel page;
+    page.setServices(&services);
+    const QString text = fiveMegabytes();
+    for (auto _ : state) {
+        page.setBulkText(text);
+        if (untilCounted)
+            while (page.bulkCounting())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        while (page.bulkCounting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!page.bulkRefused())
+            state.SkipWithError("the paste was not refused");
+        page.setBulkText(QString());
+        state.ResumeTiming();
+    }
+    Paths::setAppDataDirForTesting(QString());
+}
+BENCHMARK_CAPTURE(BM_PastePreview5MB, window, false)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_PastePreview5MB, counted, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PastePreview5MB_reference(benchmark::State& state)
+{
+    const QString text = fiveMegabytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QStringView(text).count(u'\n'));
+}
+BENCHMARK(BM_PastePreview5MB_reference)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The largest text one import takes: 5,000 terms of 500 characters, each with a
+// hint of 500, read beforehand (as the sheet's worker does), then added, saved and
+// queued on the window's thread in one transaction. The reference writes the same
+// bytes to the same file in one transaction, without the dictionary or the queue:
+// the dictionary's value and a row for each term's upload.
+QString largestAccepted()
+{
+    QStringList lines;
+    for (int i = 0; i < BulkTerms::maxTerms; ++i) {
+        const QString n = QString::number(i);
+        lines << n + QString(typedTextLimit - n.size(), u't') + QStringLiteral(" (") + QString(typedTextLimit, u'h') + u')';
+    }
+    return lines.join(u'\n');
+}
+
+struct ImportFile
+{
+    ImportFile() : defaults(dir.filePath(QStringLiteral("defaults.sqlite"))), suppression(clock)
+    {
+        Paths::setAppDataDirForTesting(dir.path());
+        SyncOutbox::Dependencies od;
+        od.defaults = &defaults;
+        od.clock = &clock;
+        od.suppression = &suppression;
+        outbox = std::make_unique<SyncOutbox>(od);
+        outbox->setPaused(true);
+        sync = std::make_unique<SyncService>(SyncService::Dependencies{outbox.get(), &clock});
+        dictionary = std::make_unique<DictionaryManager>(
+            DictionaryManager::Dependencies{&defaults, &clock, sync.get(), outbox.get(), &suppression});
+    }
+    ~ImportFile() { Paths::setAppDataDirForTesting(QString()); }
+
+    QTemporaryDir dir;
+    SystemClock clock;
+    SqliteUserDefaults defaults;
+    SuppressionWindow suppression;
+    std::unique_ptr<SyncOutbox> outbox;
+    std::unique_ptr<SyncService> sync;
+    std::unique_ptr<DictionaryManager> dictionary;
+};
+
+void BM_ImportLargestAccepted(benchmark::State& state)
+{
+    ImportFile file;
+    const BulkTerms read = BulkTerms::read(largestAccepted());
+    if (read.refused() || read.terms.size() != BulkTerms::maxTerms) {
+        state.SkipWithError("the largest text is not accepted whole");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        file.dictionary->clearAll();
+        file.outbox->clear();
+        state.ResumeTiming();
+        if (file.dictionary->importTerms(read, std::nullopt) != BulkTerms::maxTerms)
+            state.SkipWithError("not every term was imported");
+    }
+}
+BENCHMARK(BM_ImportLargestAccepted)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ImportLargestAccepted_reference(benchmark::State& state)
+{
+    ImportFile file;
+    const BulkTerms read = BulkTerms::read(largestAccepted());
+    QByteArray value;
+    QList<QByteArray> rows;
+    for (const BulkTerms::Term& t : read.terms) {
+        const QByteArray row = QStringLiteral(R"({"id":"%1","term":"%2","hint":"%3","tagId":null})")
+                                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), t.term, t.hint)
+                                   .toUtf8();
+        value += row + ',';
+        rows << row;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        file.defaults.remove(QStringLiteral("reference"));
+        file.defaults.removeRows(QStringLiteral("reference"));
+        state.ResumeTiming();
+        file.defaults.beginGroup();
+        file.defaults.setData(QStringLiteral("reference"), value);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            file.defaults.putRow(QStringLiteral("reference"), QString::number(i), rows[i]);
+        if (!file.defaults.endGroup())
+            state.SkipWithError("the reference did not commit");
+    }
+}
+BENCHMARK(BM_ImportLargestAccepted_reference)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The app with 200 projects, 400 tasks and 100k entries, and 5,000 terms: from the
 // page's selection to its first frame.

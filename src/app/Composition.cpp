@@ -219,7 +219,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
                                                 });
 
     // The projects page and the dictionary page work over these.
-    m_projectPages = std::make_unique<ProjectPagesServices>(store(), dictionary(), clock);
+    m_projectPages = std::make_unique<ProjectPagesServices>(store(), dictionary(), clock, m_backgroundWork.get());
 
     // Onboarding, shown by the window's root until it is completed.
     OnboardingState::Dependencies onboardingDeps;

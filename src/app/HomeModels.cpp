@@ -7,6 +7,7 @@
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/TextLimits.h"
 #include "ui/design/MenuItems.h"
 #include "voice/PushToTalkHotkey.h"
 
@@ -92,7 +93,7 @@ QString DayStripModel::filterLabel() const
     case ProjectFilter::Kind::Unassigned: return QStringLiteral("Unassigned");
     case ProjectFilter::Kind::Tag: {
         const auto it = m_store->tagsById().constFind(filter.tagId);
-        return it == m_store->tagsById().constEnd() ? QString() : it->name;
+        return it == m_store->tagsById().constEnd() ? QString() : bidiIsolated(it->name);
     }
     }
     return QString();
@@ -193,6 +194,6 @@ QVariantList DayStripModel::filterMenu() const
                                 filter.kind == ProjectFilter::Kind::Unassigned));
     out.append(MenuItems::divider());
     for (const TagModel& tag : m_store->tags())
-        out.append(MenuItems::entry(tag.name, tag.id, filter.kind == ProjectFilter::Kind::Tag && filter.tagId == tag.id));
+        out.append(MenuItems::entry(bidiIsolated(tag.name), tag.id, filter.kind == ProjectFilter::Kind::Tag && filter.tagId == tag.id));
     return out;
 }

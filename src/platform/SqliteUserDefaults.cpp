@@ -245,7 +245,7 @@ void SqliteUserDefaults::close()
         m_logSync->wait();
     for (sqlite3_stmt** stmt : {&m_select, &m_upsert, &m_delete, &m_chunkSelect, &m_chunkUpsert, &m_chunkTrim,
                                 &m_rowSelect, &m_recentRowSelect, &m_stampSelect, &m_rowUpsert, &m_rowDelete, &m_rowsDelete,
-                                &m_ownerSelect, &m_ownerExists, &m_ownedDelete, &m_rowCount, &m_latestOwnedSelect}) {
+                                &m_ownerSelect, &m_ownerExists, &m_ownedDelete, &m_ownedMove, &m_rowCount, &m_latestOwnedSelect}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }

@@ -56,6 +56,7 @@ public:
     bool removeRow(const QString& collection, const QString& id) override;
     bool removeRows(const QString& collection) override;
     bool removeOwnedRows(const QString& collection, const QString& owner) override;
+    std::optional<qsizetype> moveOwnedRows(const QString& collection, const QString& owner, const QString& to) override;
     void compact() override;
     bool flushToDisk() override;
     quint64 lastCommitMark() const override;
@@ -166,6 +167,7 @@ private:
     sqlite3_stmt* m_latestOwnedSelect = nullptr;
     sqlite3_stmt* m_rowCount = nullptr;
     sqlite3_stmt* m_ownedDelete = nullptr;
+    sqlite3_stmt* m_ownedMove = nullptr;
     QString m_damagedCopy;
     QString m_damageNotice;
     QString m_openError;

@@ -2,6 +2,7 @@
 // at the next open once damage was seen) and salvaging it: a new file of every
 // row that can still be read takes its place, and the damaged one is kept.
 #include "platform/AtomicFile.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteIntegrityCheck.h"
 #include "platform/SqliteSalvage.h"
 #include "platform/SqliteUserDefaults.h"
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -85,6 +87,20 @@ QString noticeFor(const QJsonObject& report)
     if (settings < report[u"settingsTotal"].toInteger() || !report[u"settingsKnown"].toBool())
         text += QStringLiteral(" Some settings may not have been recovered and are back to how Pendro starts.");
     return text;
+}
+
+// Settings on a damaged page are lost with it, but whether onboarding was done is
+// known still: records are written only once it was. A file that kept records and
+// lost settings keeps the flag, or the onboarding screens would come back over the
+// user's work.
+void keepOnboardingDone(SqliteSalvage::Rows& rows)
+{
+    const bool settingsLost = rows.valueCount.read < rows.valueCount.total || !rows.valueCount.totalKnown;
+    const QByteArray key = SettingsKeys::onboardingCompleted.toUtf8();
+    const bool kept = std::any_of(rows.values.cbegin(), rows.values.cend(),
+                                  [&](const SqliteSalvage::Value& v) { return v.key == key; });
+    if (settingsLost && !kept && !rows.records.isEmpty())
+        rows.values.append({key, "bool", "1"});
 }
 
 } // namespace
@@ -249,11 +265,12 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::salvage()
                           .arg(QDir::toNativeSeparators(m_path));
         return OpenResult::Failed;
     }
-    const SqliteSalvage::Rows rows = SqliteSalvage::read(kept);
+    SqliteSalvage::Rows rows = SqliteSalvage::read(kept);
     qCWarning(lcDefaults).nospace() << "salvaging " << m_path << ": " << rows.recordCount.read << " of "
                                     << rows.recordCount.total << (rows.recordCount.totalKnown ? "" : "+")
                                     << " records and " << rows.valueCount.read << " of " << rows.valueCount.total
                                     << " values could be read; the damaged file is kept as " << kept;
+    keepOnboardingDone(rows);
     const QJsonObject report{
         {QStringLiteral("kept"), kept},
         {QStringLiteral("records"), rows.recordCount.read},

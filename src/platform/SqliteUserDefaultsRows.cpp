@@ -67,7 +67,9 @@ bool SqliteUserDefaults::prepareRows()
         && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1", -1, SQLITE_PREPARE_PERSISTENT,
                               &m_rowsDelete, nullptr) == SQLITE_OK
         && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1 AND owner = ?2", -1,
-                              SQLITE_PREPARE_PERSISTENT, &m_ownedDelete, nullptr) == SQLITE_OK;
+                              SQLITE_PREPARE_PERSISTENT, &m_ownedDelete, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v3(m_db, "UPDATE OR REPLACE records SET collection = ?3 WHERE collection = ?1 AND owner = ?2",
+                              -1, SQLITE_PREPARE_PERSISTENT, &m_ownedMove, nullptr) == SQLITE_OK;
 }
 
 bool SqliteUserDefaults::hasColumn(const char* table, const char* column) const
@@ -277,6 +279,22 @@ bool SqliteUserDefaults::removeOwnedRows(const QString& collection, const QStrin
     bindText(m_ownedDelete, 1, c);
     bindText(m_ownedDelete, 2, o);
     return step(m_ownedDelete, collection, "remove owned rows");
+}
+
+std::optional<qsizetype> SqliteUserDefaults::moveOwnedRows(const QString& collection, const QString& owner,
+                                                          const QString& to)
+{
+    if (!writable(collection, "move owned rows"))
+        return std::nullopt;
+    const QByteArray c = collection.toUtf8();
+    const QByteArray o = owner.toUtf8();
+    const QByteArray t = to.toUtf8();
+    bindText(m_ownedMove, 1, c);
+    bindText(m_ownedMove, 2, o);
+    bindText(m_ownedMove, 3, t);
+    if (!step(m_ownedMove, collection, "move owned rows"))
+        return std::nullopt;
+    return qsizetype(sqlite3_changes64(m_db));
 }
 
 void SqliteUserDefaults::releaseCache()

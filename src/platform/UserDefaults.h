@@ -95,6 +95,11 @@ public:
     virtual bool removeRows(const QString& collection) = 0;
     // Removes the rows of the collection that `owner` owns.
     virtual bool removeOwnedRows(const QString& collection, const QString& owner) = 0;
+    // Moves the rows of the collection that `owner` owns, as they are, to the
+    // collection `to` (replacing rows of the same ids there). How many moved; none
+    // (logged) when they could not be.
+    virtual std::optional<qsizetype> moveOwnedRows(const QString& collection, const QString& owner,
+                                                   const QString& to) = 0;
     // Gives the space of removed data back to the file system (after a large move
     // of data); outside any group. Nothing to do for stores that do not keep files.
     virtual void compact() {}

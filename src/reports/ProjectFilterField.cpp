@@ -2,13 +2,14 @@
 
 #include "reports/ReportData.h"
 #include "reports/ReportPeriod.h"
+#include "store/TextLimits.h"
 
 QList<ProjectFilterOption> projectFilterOptions(const QList<TagModel>& tags)
 {
     QList<ProjectFilterOption> options = {{QStringLiteral("All projects"), std::nullopt, false},
                                           {QStringLiteral("Untagged"), untaggedKey, false}};
     for (qsizetype i = 0; i < tags.size(); ++i)
-        options.append({tags[i].name, tags[i].id, i == 0});
+        options.append({bidiIsolated(tags[i].name), tags[i].id, i == 0});
     return options;
 }
 

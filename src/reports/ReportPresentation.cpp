@@ -1,6 +1,7 @@
 #include "reports/ReportPresentation.h"
 
 #include "reports/NumberText.h"
+#include "store/TextLimits.h"
 
 namespace {
 
@@ -98,5 +99,5 @@ QString filterLabel(const std::optional<QString>& selectedProjectId, const QHash
     if (*selectedProjectId == untaggedKey)
         return QStringLiteral("Untagged");
     const auto tag = tagsById.constFind(*selectedProjectId);
-    return tag == tagsById.cend() ? QStringLiteral("All projects") : tag->name;
+    return tag == tagsById.cend() ? QStringLiteral("All projects") : bidiIsolated(tag->name);
 }

@@ -80,6 +80,7 @@ void AppStore::load()
         m_switchLogs = rows<SwitchLog>().load(d, shared);
         stampRows();
     }
+    const qsizetype keptWithTasks = keepRecordsOfUnreadTasksAside();
     // The former layout's large values are gone: their space goes back, once.
     if (rows<TaskModel>().migrated() || rows<TimeEntry>().migrated() || rows<SwitchLog>().migrated())
         m_deps.defaults->compact();
@@ -90,7 +91,47 @@ void AppStore::load()
     m_derivedRebuild = true;
     m_openEntriesKnown = false;
     recomputeDerived();
-    noteKeptAside();
+    noteKeptAside(keptWithTasks);
+}
+
+// The entries and switch records of a task that could not be read would show
+// without it: they go aside with it (each collection's kept-aside rows), until a
+// task of that id can be read again. Tasks kept aside at an earlier start count too.
+qsizetype AppStore::keepRecordsOfUnreadTasksAside()
+{
+    UserDefaults& d = *m_deps.defaults;
+    QStringList unread;
+    d.readRows(rows<TaskModel>().unreadableCollection(), [&](const QString& id, QByteArrayView) { unread << id; });
+    if (unread.isEmpty())
+        return 0;
+    QSet<QString> known;
+    for (const TaskModel& t : std::as_const(m_tasks))
+        known.insert(t.id);
+    QSet<QString> owners;
+    qsizetype moved = 0;
+    d.beginGroup();
+    bool ok = true;
+    for (const QString& id : std::as_const(unread)) {
+        if (known.contains(id))
+            continue;
+        owners.insert(id);
+        for (const auto& [from, to] : {std::pair(entriesKey, rows<TimeEntry>().unreadableCollection()),
+                                       std::pair(logsKey, rows<SwitchLog>().unreadableCollection())}) {
+            const std::optional<qsizetype> n = d.moveOwnedRows(from, id, to);
+            ok = ok && n;
+            moved += n.value_or(0);
+        }
+    }
+    if (!d.endGroup() || !ok) {
+        qCWarning(lcStore) << "could not keep the records of unreadable tasks aside; they show without their task";
+        return 0;
+    }
+    const auto owned = [&](const QString& owner) { return owners.contains(owner); };
+    m_timeEntries.removeIf([&](const TimeEntry& e) { return owned(e.taskId); });
+    m_switchLogs.removeIf([&](const SwitchLog& l) { return owned(l.toTaskId); });
+    if (moved > 0)
+        qCWarning(lcStore) << "kept" << moved << "records of unreadable tasks aside with them";
+    return moved;
 }
 
 // Rows written before they carried their place in time and their task get them,
@@ -133,24 +174,35 @@ void AppStore::ensureHistory()
 
 // A record that cannot be read is not shown (a task, say, with its entries left
 // without it): the user hears how many there were, once.
-void AppStore::noteKeptAside()
+void AppStore::noteKeptAside(qsizetype keptWithTasks)
 {
     qsizetype found = 0;
     std::apply([&](auto&... collection) { ((found += collection.takeKeptAside()), ...); }, m_rows);
-    if (found == 0)
+    if (found == 0 && keptWithTasks == 0)
         return;
     m_keptAside += found;
+    m_keptWithTasks += keptWithTasks;
     Q_EMIT recordsKeptAside();
 }
 
 QString AppStore::keptAsideNotice() const
 {
-    if (m_keptAside == 0)
+    const auto records = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 record")
+                      : QStringLiteral("%1 records").arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n)));
+    };
+    if (m_keptAside == 0 && m_keptWithTasks == 0)
         return {};
-    if (m_keptAside == 1)
-        return QStringLiteral("1 record could not be read and was kept aside.");
-    return QStringLiteral("%1 records could not be read and were kept aside.")
-        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(m_keptAside)));
+    if (m_keptAside == 0)
+        return QStringLiteral("%1 of a task that could not be read %2 kept aside with it.")
+            .arg(records(m_keptWithTasks), m_keptWithTasks == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    QString text = QStringLiteral("%1 could not be read and %2 kept aside")
+                       .arg(records(m_keptAside), m_keptAside == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    if (m_keptWithTasks > 0)
+        text += QStringLiteral(", with the %1 that %2 to %3")
+                    .arg(records(m_keptWithTasks), m_keptWithTasks == 1 ? QStringLiteral("belongs") : QStringLiteral("belong"),
+                         m_keptAside == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return text + u'.';
 }
 
 QSet<QString> AppStore::entryDays(const QDate& first, const QDate& last) const

@@ -299,7 +299,8 @@ private:
     void informCommitted();
     void startLiveTimer();
     void stampRows();
-    void noteKeptAside();
+    void noteKeptAside(qsizetype keptWithTasks = 0);
+    qsizetype keepRecordsOfUnreadTasksAside();
     // Records of the days from `firstDay` to `lastDay` (none: to now) are all in memory.
     bool historyCovers(const QString& firstDay, const QString& lastDay = {}) const;
     // The records of those days not in memory join them: read here, or with
@@ -492,6 +493,7 @@ private:
 
     QString m_saveError;
     qsizetype m_keptAside = 0; // records found unreadable since the launch
+    qsizetype m_keptWithTasks = 0; // readable records kept aside with their unreadable task
     QSet<QString> m_notYetSaved; // tasks started since the last save that committed
     Clock::TimerId m_saveRetryTimer = 0;
 

@@ -151,7 +151,7 @@ void AppStore::finishHandover(const Handover& h)
 std::optional<QString> AppStore::startTask(const QString& rawTitle)
 {
     start();
-    const QString title = cleanTaskTitle(rawTitle);
+    const QString title = cleanTypedText(rawTitle);
     if (title.isEmpty())
         return std::nullopt;
     // The same title again while the task it started is not yet saved (a full

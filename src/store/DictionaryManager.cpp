@@ -1,120 +1,16 @@
 #include "store/DictionaryManager.h"
 
 #include "platform/SettingsKeys.h"
+#include "store/BulkTerms.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
 #include "platform/UserDefaults.h"
 #include "store/Records.h"
 #include "store/StoredCollection.h"
-#include "store/TextUnits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
-namespace {
-
-// A line break of the import text (the other separators are white space).
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-QString trimWhiteSpace(QStringView text)
-{
-    return TextUnits::trimmedWhitespace(text.toString());
-}
-
-struct Candidate
-{
-    QString term;
-    QString hint;
-};
-
-// A JSON array of entry objects; one element that is not a readable entry fails it.
-std::optional<QList<Candidate>> entryObjects(const QJsonDocument& doc)
-{
-    if (!doc.isArray())
-        return std::nullopt;
-    QList<Candidate> out;
-    for (const QJsonValue& v : doc.array()) {
-        const auto entry = v.isObject() ? DictionaryManager::fromJson(v.toObject()) : std::nullopt;
-        if (!entry)
-            return std::nullopt;
-        out.append({entry->term, entry->hint});
-    }
-    return out;
-}
-
-std::optional<QList<Candidate>> arrayOfTexts(const QJsonDocument& doc)
-{
-    if (!doc.isArray())
-        return std::nullopt;
-    QList<Candidate> out;
-    for (const QJsonValue& v : doc.array()) {
-        if (!v.isString())
-            return std::nullopt;
-        out.append({v.toString(), QString()});
-    }
-    return out;
-}
-
-std::optional<QList<Candidate>> objectOfTexts(const QJsonDocument& doc)
-{
-    if (!doc.isObject())
-        return std::nullopt;
-    QList<Candidate> out;
-    const QJsonObject object = doc.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            return std::nullopt;
-        out.append({it.key(), it.value().toString()});
-    }
-    return out;
-}
-
-// One "term (hint)" per line; the last parenthesis holds the hint.
-QList<Candidate> lines(const QString& text)
-{
-    QList<Candidate> out;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text[i]))
-            continue;
-        const QString line = trimWhiteSpace(QStringView(text).sliced(start, i - start));
-        start = i + 1;
-        if (line.isEmpty())
-            continue;
-        const qsizetype open = line.lastIndexOf(u'(');
-        if (line.endsWith(u')') && open > 0) {
-            const QString term = trimWhiteSpace(QStringView(line).first(open));
-            if (!term.isEmpty()) {
-                out.append({term, trimWhiteSpace(QStringView(line).sliced(open + 1, line.size() - open - 2))});
-                continue;
-            }
-        }
-        out.append({line, QString()});
-    }
-    return out;
-}
-
-QList<Candidate> candidatesOf(const QString& text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error == QJsonParseError::NoError) {
-        if (auto found = entryObjects(doc))
-            return *found;
-        if (auto found = arrayOfTexts(doc))
-            return *found;
-        if (auto found = objectOfTexts(doc))
-            return *found;
-    }
-    return lines(text);
-}
-
-} // namespace
 
 DictionaryManager::DictionaryManager(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps)
@@ -366,32 +262,19 @@ void DictionaryManager::clearAll()
     m_deps.defaults->remove(SettingsKeys::dictionaries);
 }
 
-namespace {
-
-// The terms of a paste, trimmed, empty ones left out.
-QList<Candidate> importedTerms(const QString& text)
-{
-    QList<Candidate> out;
-    for (Candidate& c : candidatesOf(text)) {
-        c.term = TextUnits::trimmedWhitespaceAndNewlines(c.term);
-        if (!c.term.isEmpty())
-            out.append(std::move(c));
-    }
-    return out;
-}
-
-} // namespace
-
-int DictionaryManager::bulkTermCount(const QString& text)
-{
-    return int(importedTerms(text).size());
-}
-
 int DictionaryManager::importBulk(const QString& text, const std::optional<QString>& tagId)
 {
+    return importTerms(BulkTerms::read(text), tagId);
+}
+
+int DictionaryManager::importTerms(const BulkTerms& read, const std::optional<QString>& tagId)
+{
+    if (read.refused())
+        return 0;
     QList<DictEntry> added;
-    for (const Candidate& c : importedTerms(text))
-        added.append({newRecordId(), c.term, c.hint, tagId});
+    added.reserve(read.terms.size());
+    for (const BulkTerms::Term& t : read.terms)
+        added.append({newRecordId(), t.term, t.hint, tagId});
     if (added.isEmpty())
         return 0;
 

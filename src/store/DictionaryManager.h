@@ -9,6 +9,7 @@
 #include <optional>
 
 class Clock;
+struct BulkTerms;
 class SuppressionWindow;
 class SyncOutbox;
 class SyncService;
@@ -75,10 +76,12 @@ public:
 
     // Adds every term found in pasted text (JSON entries, a JSON list of words, a
     // JSON object of word to hint, or lines "word (hint)") to the personal
-    // dictionary or to one project. Returns how many were added.
+    // dictionary or to one project. Returns how many were added: none when the text
+    // is beyond the import's limits (`BulkTerms`).
     int importBulk(const QString& text, const std::optional<QString>& tagId);
-    // How many terms `importBulk` would add for this text.
-    static int bulkTermCount(const QString& text);
+    // The same with the text read already (`BulkTerms::read`, which may run on
+    // another thread).
+    int importTerms(const BulkTerms& read, const std::optional<QString>& tagId);
 
     // Applies a pull: the server's terms (as entries, their timestamps dropped) in
     // its order, then the local terms that still have queued changes.

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+
+// The most UTF-16 units of one typed or spoken line: a task's title, a project's
+// name, a dictionary term. Far beyond what anyone types by hand.
+inline constexpr qsizetype typedTextLimit = 500;
 
 // Cuts text to at most `maxUnits` UTF-16 code units by dropping whole characters
 // (grapheme clusters) from its end, so the cut never splits a surrogate pair or
@@ -8,5 +13,19 @@
 // longer than the limit, the cut falls back to the last code-point boundary.
 QString limitUtf16Length(const QString& text, qsizetype maxUnits);
 
-// A typed or spoken task title: trimmed of white space and line breaks, at most 500 UTF-16 units.
-QString cleanTaskTitle(const QString& title);
+// Whether the UTF-16 unit at `pos` has no place in typed text: a control character
+// other than tab and the line breaks, half of a surrogate pair without its other
+// half, or what undecodable bytes and non-characters became (U+FFFD, U+FFFE, U+FFFF).
+bool isUnusableAt(QStringView text, qsizetype pos);
+bool hasUnusable(QStringView text);
+
+// A typed or spoken one-line text (a task's title, a project's name): unusable
+// characters dropped, tabs and line breaks inside it made spaces, trimmed of white
+// space and line breaks, at most `typedTextLimit` UTF-16 units.
+QString cleanTypedText(const QString& text);
+
+// A name as shown among other text: when it holds bidirectional controls, they are
+// kept to the name (it is wrapped in an isolate, with its own unclosed isolates
+// closed and stray closers that would end the wrap left out). Otherwise unchanged.
+// What is stored stays as typed.
+QString bidiIsolated(const QString& text);

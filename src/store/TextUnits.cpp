@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace TextUnits {
 
 namespace {
@@ -79,6 +81,17 @@ bool isWhitespaceOrNewline(char32_t c)
     default:
         return c == U'\t'; // tab is a control character, yet white space
     }
+}
+
+bool isLineBreak(char32_t c)
+{
+    return (c >= 0x0a && c <= 0x0d) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isBlank(QStringView text)
+{
+    // surrogates are never white space: a unit at a time is enough
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isWhitespaceOrNewline(c.unicode()); });
 }
 
 QString trimmedWhitespace(const QString& text)

@@ -12,6 +12,10 @@ namespace TextUnits {
 bool isWhitespace(char32_t c);
 // Every Unicode separator plus U+000A to U+000D and U+0085.
 bool isWhitespaceOrNewline(char32_t c);
+// U+000A to U+000D, U+0085, U+2028 and U+2029.
+bool isLineBreak(char32_t c);
+// Nothing but white space and line breaks (or nothing at all).
+bool isBlank(QStringView text);
 
 QString trimmedWhitespace(const QString& text);
 QString trimmedWhitespaceAndNewlines(const QString& text);

@@ -1723,8 +1723,8 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton")) && find(QStringLiteral("importButton"))->isVisible(); }));
     EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"3 entries");
     shoot("import-sheet");
-    pageModel->setBulkText(lines.join(u'\n'));
-    EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"1000 entries");
+    pageModel->setBulkText(lines.join(u'\n')); // longer than the editor holds: counted on a worker
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1000 entries"; }));
     const qsizetype queued = app.app->outbox().ops().size();
     QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");

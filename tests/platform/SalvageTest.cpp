@@ -1,6 +1,7 @@
 // A damaged page of any table or index of a file with work in it: the file is
 // salvaged, every row that can still be read is kept, and the damaged file stays
 // beside it byte for byte.
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 
 #include "support/LogCapture.h"
@@ -452,6 +453,66 @@ TEST(Salvage, WhenASalvageCannotBeWrittenTheNextStartDoesIt)
         << next.damageNotice().toStdString();
     EXPECT_EQ(rowsOf(next)[collections[0]].last().first, QStringLiteral("T-meanwhile"));
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+} // namespace
+
+namespace {
+
+// Fault: a damaged page of the settings brought the onboarding screens back,
+// although every record was saved. Records are written only after onboarding, so
+// a salvage that kept records keeps the flag too, and every setting it can read;
+// with no record, nothing is made up.
+TEST(Salvage, ADamagedSettingsPageKeepsTheOnboardingFlag)
+{
+    for (const bool withRecords : {true, false}) {
+        SCOPED_TRACE(withRecords ? "records kept" : "no records");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+        QStringList settings;
+        {
+            SqliteUserDefaults d(path);
+            d.beginGroup();
+            // Settings over several pages, the flag among them.
+            for (int i = 0; i < 60; ++i) {
+                settings << QStringLiteral("setting %1").arg(i, 2, 10, QLatin1Char('0'));
+                d.setString(settings.last(), QStringLiteral("value %1 ").arg(i).repeated(30));
+                if (i == 30)
+                    d.setBool(SettingsKeys::onboardingCompleted, true);
+            }
+            if (withRecords)
+                for (int i = 0; i < 20; ++i)
+                    d.putRow(QStringLiteral("pendro:tasks"), QStringLiteral("T%1").arg(i), QByteArray("{\"id\":\"T") + QByteArray::number(i) + "\"}");
+            ASSERT_TRUE(d.endGroup());
+        }
+        const qint64 size = PageDamage::pageSize(path);
+        const QByteArray file = PageDamage::contents(path);
+        const QList<PageDamage::Page> pages = PageDamage::pagesOf(path, "defaults");
+        const auto holding = std::find_if(pages.cbegin(), pages.cend(), [&](const PageDamage::Page& p) {
+            return p.type == "leaf" && file.mid((p.number - 1) * size, size).contains(SettingsKeys::onboardingCompleted.toUtf8());
+        });
+        ASSERT_NE(holding, pages.cend());
+        ASSERT_GT(pages.size(), 2) << "the settings span pages, so some are read after the damage";
+        ASSERT_TRUE(PageDamage::damage(path, holding->number, size));
+
+        LogCapture log;
+        SqliteUserDefaults d(path);
+        ASSERT_TRUE(d.isOpen());
+        ASSERT_FALSE(d.damagedFileKeptAt().isEmpty());
+        EXPECT_EQ(d.boolean(SettingsKeys::onboardingCompleted), withRecords ? std::optional(true) : std::nullopt);
+        int kept = 0;
+        for (int i = 0; i < settings.size(); ++i)
+            if (const auto value = d.string(settings[i])) {
+                EXPECT_EQ(*value, QStringLiteral("value %1 ").arg(i).repeated(30));
+                ++kept;
+            }
+        EXPECT_EQ(kept, settings.size() - holding->cells + 1) << "only the settings of the damaged page are lost";
+        EXPECT_TRUE(d.damageNotice().contains(QStringLiteral("Some settings may not have been recovered")))
+            << d.damageNotice().toStdString();
+        qsizetype rows = 0;
+        d.readRows(QStringLiteral("pendro:tasks"), [&](const QString&, QByteArrayView) { ++rows; });
+        EXPECT_EQ(rows, withRecords ? 20 : 0);
+    }
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "store/SyncedStoreFixture.h"
 
 #include "platform/SettingsKeys.h"
+#include "store/BulkTerms.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/dictionary/EntryEdit.h"
 #include "ui/projects/ProjectPagesServices.h"
 #include "ui/projects/ProjectsPageModel.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,8 +86,8 @@ protected:
     DictionaryPageModel dictionaryPage;
 };
 
-// Spaces and tabs (every Unicode space separator) go from both ends; line breaks
-// stay; what is empty then is refused without a word.
+// Spaces and tabs (every Unicode space separator) go from both ends, and so do line
+// breaks, as from a task's title; what is empty then is refused without a word.
 TEST_F(PageModelsTest, ProjectNamesAreTrimmedOfSpacesAndTabsAndBlankOnesRefused)
 {
     const std::pair<QString, QString> kept[] = {
@@ -93,7 +95,7 @@ TEST_F(PageModelsTest, ProjectNamesAreTrimmedOfSpacesAndTabsAndBlankOnesRefused)
         {"\tDesign\t", "Design"},
         {QStringLiteral("\u00A0Design\u2003\u3000"), "Design"},
         {" Two  words ", "Two  words"},
-        {" \nDesign ", "\nDesign"},
+        {" \nDesign ", "Design"},
     };
     for (const auto& [typed, stored] : kept) {
         projects.setNewName(typed);
@@ -326,6 +328,81 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
     EXPECT_EQ(std::count_if(all.cbegin(), all.cend(), [](const Entry& e) { return e.term == u"again"; }), 2);
     EXPECT_EQ(dictionaryPage.importDoneTitle(), u"Imported 1 entry");
     QTRY_VERIFY(dictionaryPage.showImportDone());
+}
+
+// A text too long for the editor is read on a worker, the sheet showing its first
+// lines meanwhile; a text past a limit cannot be imported, and the sheet names the
+// limit; skipped lines are counted before and after the import.
+TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
+{
+    QStringList lines;
+    for (int i = 0; i < BulkTerms::maxTerms + 1; ++i)
+        lines << QStringLiteral("term%1 (hint %1)").arg(i);
+    dictionaryPage.setShowBulkImport(true);
+    dictionaryPage.setBulkText(lines.join(u'\n'));
+    EXPECT_TRUE(dictionaryPage.bulkLarge());
+    EXPECT_TRUE(dictionaryPage.bulkCounting()) << "read on a worker, not here";
+    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"Counting\u2026");
+    EXPECT_FALSE(dictionaryPage.canImport());
+    EXPECT_EQ(dictionaryPage.bulkHead(), QStringList(lines.mid(0, DictionaryPageModel::headLines)).join(u'\n'));
+    QTRY_VERIFY(!dictionaryPage.bulkCounting());
+    EXPECT_EQ(dictionaryPage.bulkPreviewCount(), 5001);
+    EXPECT_TRUE(dictionaryPage.bulkRefused());
+    EXPECT_EQ(dictionaryPage.bulkNotice(), u"This text holds 5,001 terms; one import takes at most 5,000.");
+    EXPECT_FALSE(dictionaryPage.canImport());
+    dictionaryPage.importPasted();
+    EXPECT_EQ(dictionary->count(), 0);
+    EXPECT_TRUE(dictionaryPage.showBulkImport());
+
+    // One term fewer, and a line of garbage: imported as read, the skipped line told.
+    lines.removeLast();
+    lines.insert(7, QStringLiteral("\u0001\u0002"));
+    dictionaryPage.setBulkText(lines.join(u'\n'));
+    QTRY_VERIFY(!dictionaryPage.bulkCounting());
+    EXPECT_FALSE(dictionaryPage.bulkRefused());
+    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5000 entries");
+    const QString skipped = QStringLiteral("1 line was skipped: it held control characters or text that could not be read.");
+    EXPECT_EQ(dictionaryPage.bulkNotice(), skipped);
+    EXPECT_TRUE(dictionaryPage.bulkHead().contains(u"\uFFFD\uFFFD")) << "shown, not as control characters";
+    ASSERT_TRUE(dictionaryPage.canImport());
+    dictionaryPage.importPasted();
+    EXPECT_EQ(dictionary->count(), 5000);
+    EXPECT_EQ(dictionaryPage.importDoneMessage(), skipped);
+    EXPECT_FALSE(dictionaryPage.bulkLarge());
+    EXPECT_TRUE(dictionaryPage.bulkText().isEmpty());
+}
+
+// Fault: a project's name was stored and queued as typed, 10,000 characters and
+// control characters included. Both pages clean it as a task's title is cleaned;
+// bidirectional controls stay stored as typed and are isolated where shown.
+TEST_F(PageModelsTest, NewProjectNamesAreCleanedAndShownIsolated)
+{
+    projects.setNewName(QString(10'000, u'n') + QStringLiteral("\u0007"));
+    projects.createProject();
+    ASSERT_EQ(synced->tags().size(), 1);
+    EXPECT_EQ(synced->tags()[0].name, QString(500, u'n'));
+    const auto queuedName = [&] {
+        return QJsonDocument::fromJson(*outbox->ops().last().body).object().value(u"name").toString();
+    };
+    EXPECT_EQ(queuedName(), QString(500, u'n'));
+
+    projects.setNewName(QStringLiteral(" \u0001\u0002 "));
+    EXPECT_FALSE(projects.canCreate()) << "nothing left of it";
+    dictionaryPage.setNewProjectName(QStringLiteral(" Design\tTeam\u0000 "));
+    ASSERT_TRUE(dictionaryPage.canCreateProject());
+    dictionaryPage.createProject();
+    ASSERT_EQ(synced->tags().size(), 2);
+    EXPECT_EQ(synced->tags()[1].name, u"Design Team");
+    EXPECT_EQ(queuedName(), u"Design Team");
+
+    const QString spoofed = QStringLiteral("\u202Egnp.exe");
+    projects.setNewName(spoofed);
+    projects.createProject();
+    EXPECT_EQ(synced->tags()[2].name, spoofed) << "stored as typed";
+    const QString shown = QStringLiteral("\u2068\u202Egnp.exe\u2069");
+    EXPECT_EQ(dictionaryPage.targetNames().last(), shown);
+    const QString row = shown + u'=' + synced->tags()[2].id;
+    QTRY_VERIFY(menuRows(projects.assignMenu()).value(2) == row);
 }
 
 // The sheet's target is the project chosen, whatever happens to the list of

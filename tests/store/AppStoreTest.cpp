@@ -134,6 +134,78 @@ TEST_F(AppStoreTest, UnreadableRecordsAreToldOnce)
     EXPECT_TRUE(again.keptAsideNotice().isEmpty());
 }
 
+// Fault: after a task row that could not be read, its entries and switch records
+// still pointed to it and showed as orphans. They go aside with it, told in the
+// same notice; another task's records stay, and so does a switch that only left it.
+TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
+{
+    const auto log = [](const char* id, std::optional<QString> from, const QString& to, const QString& at) {
+        return SwitchLog{QString::fromLatin1(id), std::move(from), to, at, std::nullopt, QStringLiteral("manual")};
+    };
+    // A closed half hour.
+    const auto entry = [](const char* id, const char* taskId, const char* startedAt) {
+        const QString start = QString::fromLatin1(startedAt);
+        const QString end = QDateTime::fromString(start, Qt::ISODateWithMs).addSecs(1800).toString(Qt::ISODateWithMs);
+        return TimeEntry{QString::fromLatin1(id), QString::fromLatin1(taskId), start, end, 1'800'000, start};
+    };
+    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A")), task(QStringLiteral("B"))}));
+    put(AppStore::entriesKey,
+        toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-05-02T08:00:00.000Z"), entry("E2", "B", "2024-05-02T09:00:00.000Z"),
+                                     entry("E3", "B", "2024-01-02T09:00:00.000Z")}));
+    put(AppStore::logsKey, toJsonArray(QList<SwitchLog>{log("L1", QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("2024-05-02T09:00:00.000Z")),
+                                                        log("L2", QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("2024-05-02T10:00:00.000Z"))}));
+    makeStore();
+    store.reset();
+    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), "{not json"));
+
+    LogCapture capture;
+    AppStore::Dependencies deps{defaults.get(), &clock, &tick};
+    deps.startLater = true;
+    store = std::make_unique<Store>(deps);
+    QSignalSpy told(store.get(), &AppStore::recordsKeptAside);
+    store->start();
+    EXPECT_EQ(ids(store->tasks()), QStringList{"A"});
+    EXPECT_EQ(ids(store->dateEntries()), QStringList{"E1"});
+    EXPECT_EQ(ids(store->timeEntries()), QStringList{"E1"}) << "the older one too, once the history is read";
+    EXPECT_EQ(ids(store->switchLogs()), QStringList{"L2"});
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(store->keptAsideNotice(),
+              QStringLiteral("1 record could not be read and was kept aside, with the 3 records that belong to it."));
+    const auto keptIds = [&](const QString& collection) {
+        QStringList out;
+        defaults->readRows(collection + QStringLiteral(".unreadable"), [&](const QString& id, QByteArrayView) { out << id; });
+        return out;
+    };
+    EXPECT_EQ(keptIds(AppStore::tasksKey), QStringList{"B"});
+    EXPECT_EQ(keptIds(AppStore::entriesKey), (QStringList{"E2", "E3"}));
+    EXPECT_EQ(keptIds(AppStore::logsKey), QStringList{"L1"});
+
+    // Told once; the next start finds nothing more to keep aside.
+    store.reset();
+    Store& again = makeStore();
+    EXPECT_EQ(ids(again.timeEntries()), QStringList{"E1"});
+    EXPECT_TRUE(again.keptAsideNotice().isEmpty());
+
+    // Records of a task kept aside at an earlier start (before its records went
+    // with it) go now, and are told alone.
+    store.reset();
+    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E4"), toJson(entry("E4", "B", "2024-05-02T11:00:00.000Z")),
+                                 RowStamp{1'714'647'600'000, false, QStringLiteral("B")}));
+    Store& later = makeStore();
+    EXPECT_EQ(ids(later.timeEntries()), QStringList{"E1"});
+    EXPECT_EQ(later.keptAsideNotice(), QStringLiteral("1 record of a task that could not be read was kept aside with it."));
+
+    // A task of that id that can be read again (a pull brought it back) keeps
+    // whatever records it has.
+    store.reset();
+    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), toJson(task(QStringLiteral("B")))));
+    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E5"), toJson(entry("E5", "B", "2024-05-02T11:30:00.000Z")),
+                                 RowStamp{1'714'649'400'000, false, QStringLiteral("B")}));
+    Store& back = makeStore();
+    EXPECT_EQ(ids(back.timeEntries()), (QStringList{"E1", "E5"}));
+    EXPECT_TRUE(back.keptAsideNotice().isEmpty());
+}
+
 TEST_F(AppStoreTest, ValueOfTheWrongKindReadsEmptyAndIsKeptAside)
 {
     ASSERT_TRUE(defaults->setString(AppStore::tagsKey, QStringLiteral("[]")));

@@ -1,5 +1,10 @@
 #include "SyncedStoreFixture.h"
 
+#include "store/BulkTerms.h"
+#include "store/TextLimits.h"
+
+#include <QRandomGenerator>
+
 namespace {
 
 using Entry = DictionaryManager::DictEntry;
@@ -114,6 +119,97 @@ TEST_F(DictionaryImportTest, TheNewTermsAreQueuedInOrderWithOneOutboxWrite)
         EXPECT_EQ(outbox->ops().at(i).entityId, e.id);
     }
     EXPECT_EQ(makeDictionary().entries().size(), 200) << "saved";
+}
+
+// Faults: 15 MB of text became 293,329 terms in one transaction, and 1 MB of
+// random bytes 16,187 garbage terms, silently. One import takes at most 5,000
+// terms of at most 500 characters each (hints too); a text past a limit imports
+// nothing and says which. Lines with control characters or undecodable bytes are
+// skipped and counted.
+TEST_F(DictionaryImportTest, LimitsAndCleaningOfAPaste)
+{
+    const auto lines = [](int n, const QString& pattern = QStringLiteral("term%1")) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << pattern.arg(i);
+        return out.join(u'\n');
+    };
+    const auto words = [](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << QStringLiteral("\"w%1\"").arg(i);
+        return u'[' + out.join(u',') + u']';
+    };
+    const QString longest(500, u'x');
+    struct Case
+    {
+        const char* name;
+        QString text;
+        int added;
+        QString refusal;
+        QString skipped;
+    };
+    const Case cases[] = {
+        {"5,000 lines", lines(5000), 5000, {}, {}},
+        {"5,001 lines", lines(5001), 0, "This text holds 5,001 terms; one import takes at most 5,000.", {}},
+        {"293,329 lines", lines(293'329), 0, "This text holds 293,329 terms; one import takes at most 5,000.", {}},
+        {"5,001 JSON words", words(5001), 0, "This text holds 5,001 terms; one import takes at most 5,000.", {}},
+        {"blank lines do not count", lines(5000) + QStringLiteral("\n \n\n\t"), 5000, {}, {}},
+        {"a term of 500 characters", longest, 1, {}, {}},
+        {"a term of 501 characters, line 3", QStringLiteral("a\n\n") + longest + u'y', 0,
+         "Line 3 holds a term or hint longer than 500 characters, the most one may have.", {}},
+        {"a hint of 501 characters", QStringLiteral("a (") + longest + QStringLiteral("y)"), 0,
+         "Line 1 holds a term or hint longer than 500 characters, the most one may have.", {}},
+        {"a JSON hint of 501 characters, item 2",
+         QStringLiteral(R"({"a": "", "b": ")") + longest + QStringLiteral(R"(y"})"), 0,
+         "Item 2 holds a term or hint longer than 500 characters, the most one may have.", {}},
+        {"control characters skip their line", QStringLiteral("good\nbad\u0001term\nalso (hint\u0007)\nfine"), 2, {},
+         "2 lines were skipped: they held control characters or text that could not be read."},
+        {"undecodable bytes skip their line", QString::fromUtf8("caf\xc3\nok\n\xff\xfe"), 1, {},
+         "2 lines were skipped: they held control characters or text that could not be read."},
+        {"half a surrogate pair skips its line", QStringLiteral("ok\nx") + QChar(char16_t(0xD800)), 1, {},
+         "1 line was skipped: it held control characters or text that could not be read."},
+        {"DEL and C1 controls skip their line", QStringLiteral("a\u007f\nb\u0090\nc"), 1, {},
+         "2 lines were skipped: they held control characters or text that could not be read."},
+        {"a tab inside a term is white space", QStringLiteral("Marvet\tA (team)"), 1, {}, {}},
+        {"a JSON word with a control character", QStringLiteral(R"(["a", "b\u0000"])"), 1, {},
+         "1 term was skipped: it held control characters or text that could not be read."},
+        {"skipped lines do not count against the limit", lines(5000) + QStringLiteral("\nx\u0001"), 5000, {},
+         "1 line was skipped: it held control characters or text that could not be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DictionaryManager& d = makeDictionary();
+        forgetSideEffects();
+        const BulkTerms read = BulkTerms::read(c.text);
+        EXPECT_EQ(read.refusal(), c.refusal);
+        EXPECT_EQ(read.skippedText(), c.skipped);
+        EXPECT_LE(read.terms.size(), BulkTerms::maxTerms);
+
+        EXPECT_EQ(d.importBulk(c.text, std::nullopt), c.added);
+        EXPECT_EQ(d.count(), c.added);
+        EXPECT_EQ(outbox->pendingCount(), c.added);
+        EXPECT_EQ(recorder->takeEvents().isEmpty(), c.added == 0) << "a refused text writes nothing";
+        for (const Entry& e : d.entries())
+            EXPECT_FALSE(hasUnusable(e.term) || hasUnusable(e.hint)) << e.term.toStdString();
+        d.clearAll();
+    }
+}
+
+// 1 MB of random bytes, as a paste of a binary file gives it: its lines are
+// skipped and said to be, not imported as terms.
+TEST_F(DictionaryImportTest, RandomBytesAreSkippedAndSaidToBe)
+{
+    QRandomGenerator random(20240502);
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    const BulkTerms read = BulkTerms::read(QString::fromUtf8(bytes));
+    EXPECT_FALSE(read.refused());
+    EXPECT_GT(read.skipped, 10'000);
+    EXPECT_LT(read.found, read.skipped / 20) << "what is left are lines of a character or two";
+    EXPECT_TRUE(read.skippedText().endsWith(u"lines were skipped: they held control characters or text that could not be read."));
+    for (const BulkTerms::Term& t : read.terms)
+        EXPECT_FALSE(hasUnusable(t.term) || hasUnusable(t.hint));
 }
 
 } // namespace

@@ -86,6 +86,12 @@ public:
         m_rowWrites << QStringLiteral("remove owned ") + collection + u' ' + owner;
         return m_real.removeOwnedRows(collection, owner);
     }
+    std::optional<qsizetype> moveOwnedRows(const QString& collection, const QString& owner, const QString& to) override
+    {
+        noteRows(collection);
+        m_rowWrites << QStringLiteral("move owned ") + collection + u' ' + owner + u' ' + to;
+        return m_real.moveOwnedRows(collection, owner, to);
+    }
 
     QStringList takeEvents() { return std::exchange(m_events, {}); }
     // Each row written: "put <collection> <id>", "remove <collection> <id>", "remove all <collection>".

@@ -138,6 +138,20 @@ public:
         return true;
     }
 
+    std::optional<qsizetype> moveOwnedRows(const QString& collection, const QString& owner, const QString& to) override
+    {
+        auto& all = m_depth ? m_stagedRows : m_rows;
+        Rows& from = all[collection];
+        QList<std::pair<std::pair<QString, QByteArray>, RowStamp>> moved;
+        for (auto it = from.bySeq.cbegin(); it != from.bySeq.cend(); ++it)
+            if (from.stamps.value(it.key()).owner == owner)
+                moved.append({*it, from.stamps.value(it.key())});
+        removeOwnedRows(collection, owner);
+        for (const auto& [row, stamp] : std::as_const(moved))
+            putRow(to, row.first, row.second, stamp);
+        return moved.size();
+    }
+
     void failNextCommit() { m_failNextCommit = true; }
 
 private:

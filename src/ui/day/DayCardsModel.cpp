@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
+#include "store/TextLimits.h"
 #include "ui/day/DayRows.h"
 #include "store/TimeTick.h"
 
@@ -44,7 +45,7 @@ QList<DayCardsModel::Card> DayCardsModel::build() const
         c.saved = !m_store->notYetSaved(t.id);
         if (t.tagId)
             if (const auto tag = tags.constFind(*t.tagId); tag != tags.cend()) {
-                c.tagName = tag->name;
+                c.tagName = bidiIsolated(tag->name);
                 c.tagColor = tag->colorIndex;
                 c.knownTag = true;
             }

@@ -5,6 +5,7 @@
 #include "ui/design/MenuItems.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
+#include "store/TextLimits.h"
 #include "ui/day/DayRows.h"
 #include "ui/day/EmptyDayHint.h"
 #include "store/TimeTick.h"
@@ -47,7 +48,7 @@ QVariantList DayView::projects() const
     QVariantList out;
     for (const TagModel& t : m_deps.store->tags())
         out.append(QVariantMap{{QStringLiteral("projectId"), t.id},
-                               {QStringLiteral("name"), t.name},
+                               {QStringLiteral("name"), bidiIsolated(t.name)},
                                {QStringLiteral("colorIndex"), t.colorIndex}});
     return out;
 }
@@ -56,7 +57,7 @@ QVariantList DayView::projectMenu(const QString& tagId) const
 {
     QVariantList out;
     for (const TagModel& t : m_deps.store->tags())
-        out.append(MenuItems::entry(t.name, t.id));
+        out.append(MenuItems::entry(bidiIsolated(t.name), t.id));
     if (!tagId.isEmpty()) {
         out.append(MenuItems::divider());
         out.append(MenuItems::entry(QStringLiteral("Remove from project"), QString()));

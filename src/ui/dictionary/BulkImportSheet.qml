@@ -151,13 +151,14 @@ T.Popup {
             Layout.minimumHeight: 150
             radius: 8
             color: sheet.tc.canvas
-            border.width: editor.activeFocus ? 1 : 0.5
-            border.color: editor.activeFocus ? sheet.tc.accent : sheet.tc.hairline
+            border.width: editor.activeFocus && editor.visible ? 1 : 0.5
+            border.color: editor.activeFocus && editor.visible ? sheet.tc.accent : sheet.tc.hairline
             clip: true
             Flickable {
                 id: editorScroll
                 anchors.fill: parent
                 anchors.margins: 8
+                visible: !sheet.model.bulkLarge
                 contentWidth: width
                 contentHeight: editor.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
@@ -165,8 +166,9 @@ T.Popup {
                     id: editor
                     objectName: "bulkEditor"
                     width: editorScroll.width
-                    text: sheet.model.bulkText
-                    onTextChanged: if (text !== sheet.model.bulkText) sheet.model.bulkText = text
+                    // A text too long to lay out here is held by the model alone.
+                    text: sheet.model.bulkLarge ? "" : sheet.model.bulkText
+                    onTextChanged: if (!sheet.model.bulkLarge && text !== sheet.model.bulkText) sheet.model.bulkText = text
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.WrapAnywhere
                     selectByMouse: true
@@ -177,8 +179,79 @@ T.Popup {
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "Terms to import"
                     KeyNavigation.tab: cancelButton
+                    // A paste the editor could not lay out at once goes to the model.
+                    Keys.onPressed: (event) => {
+                        if (event.matches(StandardKey.Paste))
+                            event.accepted = sheet.model.pasteLarge(editor.selectionStart, editor.selectionEnd)
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.MiddleButton
+                        cursorShape: Qt.IBeamCursor
+                        onPressed: (mouse) => {
+                            const at = editor.positionAt(mouse.x, mouse.y)
+                            mouse.accepted = sheet.model.pasteLarge(at, at, true)
+                        }
+                    }
                 }
             }
+            // A long paste, shown by its first lines; "Clear" gives the editor back.
+            Item {
+                objectName: "bulkHeadView"
+                anchors.fill: parent
+                anchors.margins: 8
+                visible: sheet.model.bulkLarge
+                PendroButton {
+                    id: clearButton
+                    objectName: "bulkClear"
+                    anchors.right: parent.right
+                    theme: sheet.theme
+                    kind: Looks.Tertiary
+                    text: "Clear"
+                    onClicked: sheet.model.bulkText = ""
+                }
+                Text {
+                    anchors.left: parent.left
+                    anchors.right: clearButton.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: clearButton.verticalCenter
+                    text: sheet.model.bulkSizeText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.family: Typography.uiFamily
+                    font.pixelSize: 11
+                    color: sheet.tc.inkDim
+                }
+                Text {
+                    objectName: "bulkHead"
+                    anchors.top: clearButton.bottom
+                    anchors.topMargin: 4
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    clip: true
+                    text: sheet.model.bulkHead
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.family: Typography.monoFamily
+                    font.pixelSize: 12
+                    color: sheet.tc.inkSoft
+                }
+            }
+        }
+        Text {
+            objectName: "importNotice"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: sheet.model.bulkNotice
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            font.family: Typography.uiFamily
+            font.pixelSize: 12
+            color: sheet.model.bulkRefused ? sheet.tc.danger : sheet.tc.inkSoft
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
         RowLayout {
             Layout.fillWidth: true
@@ -186,7 +259,7 @@ T.Popup {
             Text {
                 objectName: "importPreview"
                 Layout.fillWidth: true
-                text: sheet.model.bulkPreviewCount === 1 ? "1 entry" : sheet.model.bulkPreviewCount + " entries"
+                text: sheet.model.bulkPreviewText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: Typography.uiFamily

@@ -270,6 +270,7 @@ FocusScope {
         objectName: "importDoneDialog"
         theme: page.theme
         title: pageModel.importDoneTitle
+        message: pageModel.importDoneMessage
         confirmText: "OK"
         cancelText: ""
         onConfirmed: pageModel.dismissImportDone()

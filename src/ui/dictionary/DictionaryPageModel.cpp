@@ -4,10 +4,18 @@
 #include "ui/projects/ProjectPagesServices.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/PoolWork.h"
+#include "store/TextLimits.h"
 #include "store/TextUnits.h"
 #include "ui/design/MenuItems.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -130,7 +138,7 @@ QString DictionaryPageModel::sectionName(const QString& section) const
 {
     if (section.isEmpty())
         return QStringLiteral("Personal");
-    return m_services ? m_services->store().tagsById().value(section).name : QString();
+    return m_services ? bidiIsolated(m_services->store().tagsById().value(section).name) : QString();
 }
 
 // ---- adding and editing ----
@@ -229,12 +237,12 @@ void DictionaryPageModel::setNewProjectName(const QString& name)
 
 bool DictionaryPageModel::canCreateProject() const
 {
-    return !TextUnits::trimmedWhitespace(m_newProjectName).isEmpty();
+    return !cleanTypedText(m_newProjectName).isEmpty();
 }
 
 void DictionaryPageModel::createProject()
 {
-    const QString name = TextUnits::trimmedWhitespace(m_newProjectName);
+    const QString name = cleanTypedText(m_newProjectName);
     if (name.isEmpty() || !m_services)
         return;
     AppStore& store = m_services->store();
@@ -258,18 +266,108 @@ void DictionaryPageModel::setShowBulkImport(bool shown)
     Q_EMIT bulkChanged();
 }
 
-void DictionaryPageModel::setBulkText(const QString& text)
+namespace {
+
+// The first lines of a text too long for the editor, each cut short, characters
+// that have no place in text shown as U+FFFD. Reads no further than a screenful of
+// long lines would reach.
+QString headOf(const QString& text, int lines, qsizetype lineLength)
 {
-    if (m_bulkText == text)
-        return;
-    m_bulkText = text;
-    m_bulkPreviewCount = DictionaryManager::bulkTermCount(text);
-    Q_EMIT bulkChanged();
+    const qsizetype end = std::min(text.size(), qsizetype(lines) * lineLength * 8);
+    QStringList shown{QString()};
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (TextUnits::isLineBreak(c.unicode())) {
+            if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
+                ++i;
+            if (shown.size() == lines)
+                break;
+            shown.append(QString());
+        } else if (shown.last().size() < lineLength) {
+            shown.last().append(isUnusableAt(text, i) ? QChar(QChar::ReplacementCharacter) : c);
+        } else if (shown.last().size() == lineLength) {
+            shown.last().append(QChar(0x2026));
+        }
+    }
+    return shown.join(u'\n');
 }
 
+} // namespace
+
+void DictionaryPageModel::setBulkText(const QString& text)
+{
+    if (m_bulkText.size() == text.size() && m_bulkText == text)
+        return;
+    m_bulkText = text;
+    m_bulkHead.clear();
+    m_read.reset();
+    const quint64 reading = ++m_readsStarted;
+    if (!bulkLarge()) {
+        m_read = Reading{BulkTerms::read(text), TextUnits::isBlank(text)};
+    } else {
+        m_bulkHead = headOf(text, headLines, headLineLength);
+        QFuture<Reading> read = runOnPool(m_services ? m_services->workers() : nullptr, [text] {
+            return Reading{BulkTerms::read(text), TextUnits::isBlank(text)};
+        });
+        read.then(this, [this, reading](Reading done) {
+            if (reading != m_readsStarted)
+                return; // the text changed meanwhile
+            m_read = std::move(done);
+            Q_EMIT bulkTextChanged();
+        });
+    }
+    Q_EMIT bulkTextChanged();
+}
+
+bool DictionaryPageModel::pasteLarge(int selectionStart, int selectionEnd, bool selection)
+{
+    if (bulkLarge())
+        return true; // the editor does not hold this text
+    const QString pasted = QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    const qsizetype from = std::clamp<qsizetype>(std::min(selectionStart, selectionEnd), 0, m_bulkText.size());
+    const qsizetype to = std::clamp<qsizetype>(std::max(selectionStart, selectionEnd), from, m_bulkText.size());
+    if (m_bulkText.size() - (to - from) + pasted.size() <= editorTextLimit)
+        return false;
+    setBulkText(from == 0 && to == m_bulkText.size() ? pasted : m_bulkText.first(from) + pasted + m_bulkText.sliced(to));
+    return true;
+}
+
+QString DictionaryPageModel::bulkSizeText() const
+{
+    return QStringLiteral("%1 characters pasted; the first lines:")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(m_bulkText.size())));
+}
+
+int DictionaryPageModel::bulkPreviewCount() const
+{
+    return m_read ? int(std::min<qsizetype>(m_read->terms.found, std::numeric_limits<int>::max())) : 0;
+}
+
+QString DictionaryPageModel::bulkPreviewText() const
+{
+    if (!m_read)
+        return QStringLiteral("Counting\u2026");
+    const int count = bulkPreviewCount();
+    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
+}
+
+QString DictionaryPageModel::bulkNotice() const
+{
+    if (!m_read)
+        return {};
+    const QString refusal = m_read->terms.refusal();
+    return refusal.isEmpty() ? m_read->terms.skippedText() : refusal;
+}
+
+bool DictionaryPageModel::bulkRefused() const
+{
+    return m_read && m_read->terms.refused();
+}
+
+// Not while the text is being read, nor when it passes a limit.
 bool DictionaryPageModel::canImport() const
 {
-    return !TextUnits::trimmedWhitespaceAndNewlines(m_bulkText).isEmpty();
+    return m_read && !m_read->blank && !m_read->terms.refused();
 }
 
 QStringList DictionaryPageModel::targetNames() const
@@ -277,7 +375,7 @@ QStringList DictionaryPageModel::targetNames() const
     QStringList names{QStringLiteral("Personal")};
     if (m_services)
         for (const TagModel& tag : m_services->store().tags())
-            names.append(tag.name);
+            names.append(bidiIsolated(tag.name));
     return names;
 }
 
@@ -318,8 +416,9 @@ void DictionaryPageModel::importPasted()
 {
     if (!m_services || !canImport())
         return;
-    const int count = dictionaryOf(m_services).importBulk(m_bulkText, m_bulkTarget);
+    const int count = dictionaryOf(m_services).importTerms(m_read->terms, m_bulkTarget);
     m_importCount = count;
+    m_importSkipped = m_read->terms.skippedText();
     setBulkText(QString());
     setShowBulkImport(false);
     QTimer::singleShot(importDoneDelayMs, this, [this] {

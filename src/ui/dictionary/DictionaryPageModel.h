@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "store/BulkTerms.h"
 #include "ui/projects/ProjectPagesServices.h"
 
 // The dictionary page as one list of rows, so that only the rows on screen are
@@ -24,11 +25,21 @@ class DictionaryPageModel : public SplicedListModel
     Q_PROPERTY(ProjectPagesServices* services READ services WRITE setServices NOTIFY servicesChanged REQUIRED)
     Q_PROPERTY(QString newProjectName READ newProjectName WRITE setNewProjectName NOTIFY newProjectNameChanged)
     Q_PROPERTY(bool canCreateProject READ canCreateProject NOTIFY newProjectNameChanged)
-    // The import sheet.
+    // The import sheet. Its text is read for the preview as it changes: at once
+    // while the editor holds it, on a worker when it is too long for the editor
+    // (`bulkLarge`), which then shows only its first lines (`bulkHead`).
     Q_PROPERTY(bool showBulkImport READ showBulkImport WRITE setShowBulkImport NOTIFY bulkChanged)
-    Q_PROPERTY(QString bulkText READ bulkText WRITE setBulkText NOTIFY bulkChanged)
-    Q_PROPERTY(int bulkPreviewCount READ bulkPreviewCount NOTIFY bulkChanged)
-    Q_PROPERTY(bool canImport READ canImport NOTIFY bulkChanged)
+    Q_PROPERTY(QString bulkText READ bulkText WRITE setBulkText NOTIFY bulkTextChanged)
+    Q_PROPERTY(bool bulkLarge READ bulkLarge NOTIFY bulkTextChanged)
+    Q_PROPERTY(QString bulkHead READ bulkHead NOTIFY bulkTextChanged)
+    Q_PROPERTY(QString bulkSizeText READ bulkSizeText NOTIFY bulkTextChanged)
+    Q_PROPERTY(bool bulkCounting READ bulkCounting NOTIFY bulkTextChanged)
+    Q_PROPERTY(int bulkPreviewCount READ bulkPreviewCount NOTIFY bulkTextChanged)
+    Q_PROPERTY(QString bulkPreviewText READ bulkPreviewText NOTIFY bulkTextChanged)
+    // Why the text cannot be imported (a limit it passes), or what of it is skipped.
+    Q_PROPERTY(QString bulkNotice READ bulkNotice NOTIFY bulkTextChanged)
+    Q_PROPERTY(bool bulkRefused READ bulkRefused NOTIFY bulkTextChanged)
+    Q_PROPERTY(bool canImport READ canImport NOTIFY bulkTextChanged)
     // The choices of "Import to:" ("Personal", then the projects) and the one chosen.
     Q_PROPERTY(QStringList targetNames READ targetNames NOTIFY targetsChanged)
     Q_PROPERTY(int targetIndex READ targetIndex WRITE setTargetIndex NOTIFY targetsChanged)
@@ -37,6 +48,7 @@ class DictionaryPageModel : public SplicedListModel
     Q_PROPERTY(QVariantList targetMenu READ targetMenu NOTIFY targetsChanged)
     Q_PROPERTY(bool showImportDone READ showImportDone NOTIFY importDoneChanged)
     Q_PROPERTY(QString importDoneTitle READ importDoneTitle NOTIFY importDoneChanged)
+    Q_PROPERTY(QString importDoneMessage READ importDoneMessage NOTIFY importDoneChanged)
 public:
     enum class Kind { Label, Entry, Add, NewProject };
     Q_ENUM(Kind)
@@ -56,6 +68,12 @@ public:
     };
 
     static constexpr int importDoneDelayMs = 400;
+    // The most the sheet's editor holds: laid out on the window's thread, a longer
+    // text would stop the window. A longer paste is held here instead.
+    static constexpr qsizetype editorTextLimit = 10'000;
+    // How much of such a text the sheet shows: its first lines, each cut short.
+    static constexpr int headLines = 12;
+    static constexpr qsizetype headLineLength = 160;
 
     explicit DictionaryPageModel(QObject* parent = nullptr);
 
@@ -74,8 +92,19 @@ public:
     void setShowBulkImport(bool shown);
     QString bulkText() const { return m_bulkText; }
     void setBulkText(const QString& text);
-    int bulkPreviewCount() const { return m_bulkPreviewCount; }
+    bool bulkLarge() const { return m_bulkText.size() > editorTextLimit; }
+    QString bulkHead() const { return m_bulkHead; }
+    QString bulkSizeText() const;
+    bool bulkCounting() const { return !m_read.has_value(); }
+    int bulkPreviewCount() const;
+    QString bulkPreviewText() const;
+    QString bulkNotice() const;
+    bool bulkRefused() const;
     bool canImport() const;
+    // The editor's paste (`selectionStart` to `selectionEnd` is replaced): true when
+    // the text would grow past `editorTextLimit`, and it was taken here instead;
+    // false when the editor can paste it itself. `selection`: the X11 selection.
+    Q_INVOKABLE bool pasteLarge(int selectionStart, int selectionEnd, bool selection = false);
     QStringList targetNames() const;
     int targetIndex() const;
     QVariantList targetMenu() const;
@@ -83,6 +112,7 @@ public:
     std::optional<QString> bulkTarget() const { return m_bulkTarget; }
     bool showImportDone() const { return m_showImportDone; }
     QString importDoneTitle() const;
+    QString importDoneMessage() const { return m_importSkipped; }
     int importCount() const { return m_importCount; }
 
     // The add rows' drafts, by section.
@@ -110,6 +140,7 @@ Q_SIGNALS:
     void servicesChanged();
     void newProjectNameChanged();
     void bulkChanged();
+    void bulkTextChanged();
     void targetsChanged();
     void importDoneChanged();
 
@@ -136,9 +167,17 @@ private:
     QString m_newProjectName;
     bool m_showBulkImport = false;
     QString m_bulkText;
-    int m_bulkPreviewCount = 0;
+    QString m_bulkHead;
+    struct Reading
+    {
+        BulkTerms terms;
+        bool blank = true; // white space and line breaks only
+    };
+    std::optional<Reading> m_read; // of m_bulkText; absent while a worker reads it
+    quint64 m_readsStarted = 0;
     std::optional<QString> m_bulkTarget;
     int m_importCount = 0;
+    QString m_importSkipped;
     bool m_showImportDone = false;
     bool m_rebuildPosted = false;
 };

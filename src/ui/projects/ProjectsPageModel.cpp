@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
-#include "store/TextUnits.h"
+#include "store/TextLimits.h"
 #include "ui/design/MenuItems.h"
 
 ProjectsPageModel::ProjectsPageModel(QObject* parent) : QObject(parent) {}
@@ -36,7 +36,7 @@ void ProjectsPageModel::setNewName(const QString& name)
 
 bool ProjectsPageModel::canCreate() const
 {
-    return !TextUnits::trimmedWhitespace(m_newName).isEmpty();
+    return !cleanTypedText(m_newName).isEmpty();
 }
 
 QString ProjectsPageModel::windowTitle() const
@@ -50,12 +50,12 @@ QString ProjectsPageModel::deleteMessage() const
         return {};
     return QStringLiteral("Delete the \"%1\" project? Its tasks will be left untagged and its voice dictionary terms "
                           "will be removed. This cannot be undone.")
-        .arg(m_pendingDelete->name);
+        .arg(bidiIsolated(m_pendingDelete->name));
 }
 
 void ProjectsPageModel::createProject()
 {
-    const QString name = TextUnits::trimmedWhitespace(m_newName);
+    const QString name = cleanTypedText(m_newName);
     if (name.isEmpty() || !m_services)
         return;
     m_services->store().createTag(name);
@@ -130,7 +130,7 @@ void ProjectsPageModel::refresh()
             m_widestWeek = week;
         m_rows.append(QVariantMap{
             {QStringLiteral("id"), row.id},
-            {QStringLiteral("name"), row.name},
+            {QStringLiteral("name"), bidiIsolated(row.name)},
             {QStringLiteral("colorIndex"), row.colorIndex},
             {QStringLiteral("initials"), ProjectStats::initials(row.name)},
             {QStringLiteral("taskCount"), row.taskCount},
@@ -143,7 +143,7 @@ void ProjectsPageModel::refresh()
         m_untagged.append(QVariantMap{{QStringLiteral("id"), task.id}, {QStringLiteral("title"), task.title}});
     m_assignMenu.clear();
     for (const TagModel& tag : store.tags())
-        m_assignMenu.append(MenuItems::entry(tag.name, tag.id));
+        m_assignMenu.append(MenuItems::entry(bidiIsolated(tag.name), tag.id));
     m_hasProjects = !store.tags().isEmpty();
     m_listRows.clear();
     for (const QVariant& row : std::as_const(m_rows)) {

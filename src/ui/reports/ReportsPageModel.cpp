@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
+#include "store/TextLimits.h"
 #include "ui/design/ToneColor.h"
 
 namespace {
@@ -113,7 +114,7 @@ void ReportsPageModel::rebuildRows()
 
     QList<QVariantMap> projects;
     for (const TagTotal& tag : report.byTag)
-        projects.append({{QStringLiteral("name"), tag.tagName},
+        projects.append({{QStringLiteral("name"), bidiIsolated(tag.tagName)},
                          {QStringLiteral("color"), ToneColor::forIndex(tag.colorIndex).dot},
                          {QStringLiteral("durationText"), formatReportDuration(tag.totalMs)},
                          {QStringLiteral("shareText"), shareText(tag.totalMs, report.totalMs)}});

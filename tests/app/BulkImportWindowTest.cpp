@@ -1,0 +1,195 @@
+// The dictionary's bulk import in the composed app: a paste far larger than
+// anyone imports is counted and refused while the window goes on answering.
+#include "app/Composition.h"
+#include "app/ContentViewModel.h"
+#include "app/RootModel.h"
+#include "net/TokenStore.h"
+#include "platform/Paths.h"
+#include "platform/SettingsKeys.h"
+#include "platform/SqliteUserDefaults.h"
+#include "store/AppStore.h"
+#include "store/DictionaryManager.h"
+#include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
+#include "support/ManualClock.h"
+#include "support/QuickItems.h"
+#include "ui/dictionary/DictionaryPageModel.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtQuickTest/quicktest.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Every turn of this thread's event loop, told by a timer that fires once a turn:
+// how long the longest took, on the wall clock and in this thread's own CPU time.
+// A busy machine stretches the wall clock's turns, not the CPU time the window's
+// thread spends in them: that is what is held to the watchdog's 100 ms.
+class TurnWatch : public QObject
+{
+public:
+    TurnWatch()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] { turnEnded(); });
+        m_wall.start();
+        m_cpu = threadCpuTime();
+        m_timer.start();
+    }
+    void turnEnded()
+    {
+        const auto wall = std::chrono::nanoseconds(m_wall.nsecsElapsed());
+        const auto cpu = threadCpuTime();
+        longestWall = std::max(longestWall, wall - m_lastWall);
+        longestCpu = std::max(longestCpu, cpu - m_cpu);
+        m_lastWall = wall;
+        m_cpu = cpu;
+        ++turns;
+    }
+
+    std::chrono::nanoseconds longestWall{0};
+    std::chrono::nanoseconds longestCpu{0};
+    int turns = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_wall;
+    std::chrono::nanoseconds m_lastWall{0};
+    std::chrono::nanoseconds m_cpu{0};
+};
+
+class BulkImportWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Paths::setAppDataDirForTesting(dir.path());
+        {
+            SqliteUserDefaults before(Paths::defaultsFile());
+            before.setBool(SettingsKeys::onboardingCompleted, true);
+            before.setString(SettingsKeys::authEmail, QStringLiteral("ada.lovelace@example.com"));
+        }
+        Composition::Inputs inputs;
+        inputs.makeDesktop = [&](const UserDefaults&) {
+            auto made = std::make_unique<FakeDesktop>(clock, dir.path() + QStringLiteral("/recordings"));
+            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
+            return made;
+        };
+        inputs.keychainService = QStringLiteral("pendro-tests");
+        app = std::make_unique<Composition>(std::move(inputs));
+        ASSERT_TRUE(app->showWindow());
+        window = app->window();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return app->store().isStarted() && app->root().root() == RootModel::Root::Content && app->root().content();
+        }));
+        app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
+        ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("dictionaryPage")) != nullptr; }));
+        model = find(QStringLiteral("dictionaryPage"))->property("model").value<DictionaryPageModel*>();
+        ASSERT_TRUE(model);
+        model->setShowBulkImport(true);
+        ASSERT_TRUE(processEventsUntil([&] {
+            QQuickItem* editor = find(QStringLiteral("bulkEditor"));
+            return editor && editor->isVisible() && editor->hasActiveFocus();
+        }));
+    }
+    void TearDown() override
+    {
+        QGuiApplication::clipboard()->clear();
+        app.reset();
+        Paths::setAppDataDirForTesting(QString());
+    }
+
+    QQuickItem* find(const QString& name) const { return itemIn(window->contentItem(), name); }
+    QString textOf(const QString& name) const { return find(name)->property("text").toString(); }
+
+    QTemporaryDir dir;
+    ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate), QTimeZone::utc()};
+    std::unique_ptr<Composition> app;
+    QQuickWindow* window = nullptr;
+    DictionaryPageModel* model = nullptr;
+};
+
+// Fault: 50 MB pasted into the sheet held the window's thread in text layout for
+// over 8.5 minutes. Now no turn of the event loop from the paste to the refusal
+// takes the window's thread more than 100 ms (its CPU time: a machine busy with
+// other work lengthens turns on the wall clock, which are held to a loose 2 s
+// only), the editor never holds the text, and nothing is imported.
+TEST_F(BulkImportWindowTest, A50MegabytePasteIsCountedAndRefusedWithoutStoppingTheWindow)
+{
+    const QString line = QStringLiteral("Marvet team member (hint)\n");
+    const QString pasted = line.repeated(50 * 1024 * 1024 / line.size());
+    QGuiApplication::clipboard()->setText(pasted);
+
+    TurnWatch watch;
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(model->bulkLarge());
+    ASSERT_TRUE(processEventsUntil([&] { return !model->bulkCounting(); }, 120s));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importNotice"))->isVisible(); }));
+    QQuickTest::qWaitForPolish(window);
+
+    EXPECT_LT(watch.longestCpu, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestCpu).count();
+    EXPECT_LT(watch.longestWall, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestWall).count();
+    EXPECT_GT(watch.turns, 1);
+
+    EXPECT_EQ(find(QStringLiteral("bulkEditor"))->property("length").toInt(), 0) << "the editor never held it";
+    EXPECT_TRUE(find(QStringLiteral("bulkHeadView"))->isVisible());
+    EXPECT_TRUE(textOf(QStringLiteral("bulkHead")).startsWith(u"Marvet team member (hint)\nMarvet team member (hint)\n"));
+    EXPECT_EQ(textOf(QStringLiteral("importNotice")),
+              QStringLiteral("This text holds %1 terms; one import takes at most 5,000.")
+                  .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(pasted.size() / line.size()))));
+    EXPECT_FALSE(find(QStringLiteral("importButton"))->isEnabled());
+    QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
+    EXPECT_EQ(app->dictionary().count(), 0);
+
+    // "Clear" gives the editor back.
+    QMetaObject::invokeMethod(find(QStringLiteral("bulkClear")), "clicked");
+    EXPECT_FALSE(model->bulkLarge());
+    EXPECT_TRUE(processEventsUntil([&] { return find(QStringLiteral("bulkEditor"))->isVisible(); }));
+}
+
+// A paste the editor can hold is the editor's own, as before, up to the longest
+// text it takes, which it lays out within the watchdog's 100 ms.
+TEST_F(BulkImportWindowTest, APasteTheEditorCanHoldIsItsOwn)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("Marvet (team member)\nindexer"));
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(model->bulkLarge());
+    EXPECT_TRUE(processEventsUntil([&] { return textOf(QStringLiteral("importPreview")) == u"2 entries"; }));
+    EXPECT_EQ(textOf(QStringLiteral("bulkEditor")), u"Marvet (team member)\nindexer");
+
+    const QString line = QStringLiteral("term (hint)\n");
+    const QString longest = line.repeated(DictionaryPageModel::editorTextLimit / line.size());
+    QGuiApplication::clipboard()->setText(longest);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    TurnWatch watch;
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(processEventsUntil([&] { return textOf(QStringLiteral("importPreview")) == QStringLiteral("%1 entries").arg(longest.size() / line.size()); }));
+    QQuickTest::qWaitForPolish(window);
+    EXPECT_FALSE(model->bulkLarge());
+    EXPECT_EQ(model->bulkText(), longest);
+    EXPECT_LT(watch.longestCpu, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestCpu).count();
+}
+
+} // namespace
