@@ -1546,6 +1546,147 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
     app.saveScreenshots(QStringLiteral("dictionary-after-changes"));
 }
 
+// Whether the keyboard's focus is on `item` or inside it.
+bool focusIn(QQuickWindow* window, QQuickItem* item)
+{
+    for (QQuickItem* focused = window->activeFocusItem(); focused; focused = focused->parentItem())
+        if (focused == item)
+            return true;
+    return false;
+}
+
+// What the user types, key by key, into whatever has the focus.
+void typeKeys(QQuickWindow* window, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+// The projects page after the first touch: Ctrl+2 puts the keyboard in its field;
+// each project added there leaves the page at its top with the field focused and
+// cleared; scrolled down, a change from elsewhere, an assignment or a deletion
+// leaves the page where it was, and the focus on the row's control or, when the
+// row went, on the control of the row that took its place.
+TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+    const auto settle = [&] {
+        QCoreApplication::processEvents(); // the page follows the store once per turn of the event loop
+        QQuickTest::qWaitForPolish(app.window);
+    };
+
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (field = find(QStringLiteral("newProjectField"))) != nullptr; }));
+    QQuickItem* view = itemIn(find(QStringLiteral("projectsList")), QStringLiteral("pageList"));
+    ASSERT_TRUE(view);
+    settle();
+    EXPECT_TRUE(focusIn(app.window, field)) << "Ctrl+2 puts the keyboard in the page's field";
+    const qreal top = view->property("originY").toReal();
+    EXPECT_EQ(view->property("contentY").toReal(), top);
+
+    // the first project and the next, typed in the field: the page stays at its top
+    for (const char* name : {"Design", "Website"}) {
+        SCOPED_TRACE(name);
+        typeKeys(app.window, name);
+        QTest::keyClick(app.window, Qt::Key_Return);
+        settle();
+        field = find(QStringLiteral("newProjectField"));
+        EXPECT_TRUE(focusIn(app.window, field)) << "the field keeps the focus";
+        EXPECT_EQ(field->property("text").toString(), QString());
+        EXPECT_EQ(view->property("contentY").toReal(), view->property("originY").toReal()) << "the header in full";
+    }
+    ASSERT_EQ(store.tags().size(), 2);
+    app.saveScreenshots(QStringLiteral("projects-first-added"));
+    app.app->theme().setMode(QStringLiteral("light"));
+
+    // enough rows to scroll: projects, and open tasks without one
+    for (int i = 0; i < 12; ++i)
+        store.createTag(QStringLiteral("Project %1").arg(i));
+    QStringList tasks;
+    for (int i = 0; i < 12; ++i)
+        tasks << *store.startTask(QStringLiteral("Open task %1").arg(i));
+    store.stopActive(tasks.last());
+    settle();
+
+    // A control of a row far down, with the focus and scrolled into sight.
+    const auto focusControl = [&](const QString& row, const char* control) -> QQuickItem* {
+        QQuickItem* item = nullptr;
+        processEventsUntil([&] {
+            QQuickItem* at = find(row);
+            if (!at) { // scrolled towards it, a bit at a time, so the list makes it
+                view->setProperty("contentY", view->property("contentY").toReal() + 100);
+                QQuickTest::qWaitForPolish(app.window);
+                return false;
+            }
+            return (item = itemIn(at, QString::fromLatin1(control))) != nullptr;
+        });
+        if (item)
+            item->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        return item;
+    };
+    QQuickItem* assign = focusControl(QStringLiteral("untaggedTask-") + tasks[5], "assignButton");
+    ASSERT_TRUE(assign);
+    const qreal scrolled = view->property("contentY").toReal();
+    ASSERT_GT(scrolled, top + 200);
+
+    // the focused task given a project: its row goes, the next task's control, at
+    // its place, has the focus
+    auto* model = find(QStringLiteral("projectsPage"))->property("model").value<ProjectsPageModel*>();
+    ASSERT_TRUE(model);
+    const qreal place = sceneRect(assign).y();
+    model->assignProject(tasks[5], store.tags()[0].id);
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "an assignment";
+    assign = itemIn(find(QStringLiteral("untaggedTask-") + tasks[6]), QStringLiteral("assignButton"));
+    ASSERT_TRUE(assign);
+    EXPECT_TRUE(assign->hasActiveFocus()) << "an assignment";
+    EXPECT_EQ(sceneRect(assign).y(), place) << "an assignment";
+
+    // another device's change: all stays
+    store.createTag(QStringLiteral("From the phone"));
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "a change from elsewhere";
+    EXPECT_TRUE(assign->hasActiveFocus()) << "a change from elsewhere";
+
+    // a project deleted by its trash button: the next row's trash, at its place, has the focus
+    const QString doomed = model->rows()[4].toMap().value(QStringLiteral("id")).toString();
+    const QString next = model->rows()[5].toMap().value(QStringLiteral("id")).toString();
+    QQuickItem* trash = focusControl(QStringLiteral("projectRow-") + doomed, "deleteProjectButton");
+    ASSERT_TRUE(trash);
+    const qreal beforeDelete = view->property("contentY").toReal();
+    const qreal trashPlace = sceneRect(trash).y();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    QQuickItem* confirm = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (confirm = find(QStringLiteral("confirmAccept"))) && confirm->isVisible(); }));
+    confirm->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(store.tagsById().contains(doomed));
+    EXPECT_EQ(view->property("contentY").toReal(), beforeDelete) << "a deletion";
+    trash = itemIn(find(QStringLiteral("projectRow-") + next), QStringLiteral("deleteProjectButton"));
+    ASSERT_TRUE(trash);
+    EXPECT_TRUE(trash->hasActiveFocus()) << "a deletion";
+    EXPECT_EQ(sceneRect(trash).y(), trashPlace) << "a deletion";
+    app.saveScreenshots(QStringLiteral("projects-after-changes"));
+    app.app->theme().setMode(QStringLiteral("light"));
+
+    // made again with its rows there from the start: the page opens at its top
+    QTest::keyClick(app.window, Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* list = find(QStringLiteral("projectsList"));
+        return list && (view = itemIn(list, QStringLiteral("pageList"))) && find(QStringLiteral("projectRow-") + next);
+    }));
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), view->property("originY").toReal()) << "shown again";
+    EXPECT_TRUE(focusIn(app.window, find(QStringLiteral("newProjectField")))) << "shown again";
+}
+
 // A page is made when shown and deleted when left: its state lives in the store,
 // so the page made again shows the same. With many open tasks without a project
 // only the rows on screen are made.

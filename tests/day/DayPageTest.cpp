@@ -7,7 +7,7 @@
 #include "support/QuickItems.h"
 #include "platform/AppearanceSource.h"
 #include "ui/day/DayView.h"
-#include "ui/day/TabNavigation.h"
+#include "ui/design/TabNavigation.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/ThemeManager.h"

@@ -26,15 +26,6 @@ Item {
     WindowExposure { id: exposure; window: page.Window.window }
     Binding { target: page.day.boundary; property: "onScreen"; value: exposure.exposed && page.visible }
 
-    // Focus moved into the page, as by Tab, brings what has it into sight; the list
-    // then makes the card after it, so the keyboard reaches every card.
-    Connections {
-        target: page.viewport ? page.Window.window : null
-        function onActiveFocusItemChanged() {
-            TabNavigation.bringIntoSight(page.Window.window.activeFocusItem, page, page.viewport)
-        }
-    }
-
     Column {
         id: column
         width: parent.width

@@ -1,4 +1,4 @@
-#include "ui/day/TabNavigation.h"
+#include "ui/design/TabNavigation.h"
 
 #include <QQuickItem>
 #include <gtest/gtest.h>

@@ -5,7 +5,8 @@
 
 class QQuickItem;
 
-// Tab through a list of cards inside a scrolling page.
+// The keyboard's way through a page: Tab through a list's delegates in their
+// order, the control that takes the focus in sight, a part's first control.
 class TabNavigation : public QObject
 {
     Q_OBJECT
@@ -28,4 +29,8 @@ public:
     // Scrolls `viewport` (a Flickable) the least that shows `item` whole with a
     // margin, when `item` lies within `within`; the top wins when it cannot all show.
     Q_INVOKABLE static void bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickItem* viewport);
+
+    // Gives the focus, as Tab would, to the first control inside `item` (or to
+    // `item` itself when it is one); false when it holds none that can take it.
+    Q_INVOKABLE static bool focusFirstIn(QQuickItem* item);
 };

@@ -58,6 +58,19 @@ void TabNavigation::bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickI
         y = shown.bottom() + margin - height;
     if (shown.top() - margin < y)
         y = shown.top() - margin;
-    const qreal last = viewport->property("contentHeight").toReal() - height;
-    viewport->setProperty("contentY", std::max(0.0, std::min(last, y)));
+    // a list's content starts at its origin, above 0 when it has a header
+    const qreal first = viewport->property("originY").toReal();
+    const qreal last = first + viewport->property("contentHeight").toReal() - height;
+    viewport->setProperty("contentY", std::max(first, std::min(last, y)));
+}
+
+bool TabNavigation::focusFirstIn(QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !item->isEnabled())
+        return false;
+    QQuickItem* control = item->activeFocusOnTab() ? item : item->nextItemInFocusChain(true);
+    if (!control || (control != item && !item->isAncestorOf(control)))
+        return false;
+    control->forceActiveFocus(Qt::TabFocusReason);
+    return true;
 }
