@@ -1687,6 +1687,71 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     EXPECT_TRUE(focusIn(app.window, find(QStringLiteral("newProjectField")))) << "shown again";
 }
 
+// Tab down a page longer than the window: every control that takes the focus is
+// inside the page's sight when it has it, the controls below the fold too (a
+// project's trash and a task's "Assign to...", the reports' "Show 1 more tasks").
+TEST_F(MainWindowTest, TabBringsEachControlOfALongPageIntoSight)
+{
+    RunningApp app(dir.path(), clock);
+    app.window->resize(app.window->minimumSize());
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    // seven tasks with time this month (the reports list shows six), four of them
+    // without a project; enough projects to reach below the fold
+    for (int i = 0; i < 8; ++i)
+        store.createTag(QStringLiteral("Project %1").arg(i));
+    for (int i = 0; i < 7; ++i) {
+        const QString task = *store.startTask(QStringLiteral("Task %1").arg(i));
+        if (i < 3)
+            store.assignTag(task, store.tags()[i].id);
+        clock.advance(std::chrono::minutes(10 + i));
+    }
+    store.stopActive(store.activeTask()->id);
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+
+    struct Case
+    {
+        const char* page;
+        const char* viewport;
+        const char* last; // the control Tab goes on to
+    };
+    const Case cases[] = {
+        {"projects", "pageList", "assignButton"},
+        {"reports", "pageScroll", "showMore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        app.app->root().content()->selectSectionByName(QString::fromLatin1(c.page));
+        QQuickItem* page = nullptr;
+        QQuickItem* view = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            page = find(QString::fromLatin1(c.page) + QStringLiteral("Page"));
+            view = page ? itemIn(page, QString::fromLatin1(c.viewport)) : nullptr;
+            const QVariant ready = page ? page->property("ready") : QVariant(); // a page made in parts
+            return view && (!ready.isValid() || ready.toBool());
+        }));
+        QQuickTest::qWaitForPolish(app.window);
+        const QRectF sight = sceneRect(view);
+        bool reached = false;
+        QStringList walked;
+        for (int i = 0; i < 60 && !reached; ++i) {
+            QTest::keyClick(app.window, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QQuickTest::qWaitForPolish(app.window);
+            QQuickItem* focused = app.window->activeFocusItem();
+            if (!focused || !page->isAncestorOf(focused))
+                continue;
+            walked << focused->objectName();
+            EXPECT_TRUE(sight.contains(sceneRect(focused)))
+                << focused->objectName().toStdString() << " at " << sceneRect(focused).y() << " in " << sight.bottom();
+            reached = focused->objectName() == QLatin1String(c.last);
+        }
+        EXPECT_TRUE(reached) << walked.join(u' ').toStdString();
+        app.saveScreenshots(QStringLiteral("tab-below-the-fold-") + QString::fromLatin1(c.page));
+        app.app->theme().setMode(QStringLiteral("light"));
+    }
+}
+
 // A page is made when shown and deleted when left: its state lives in the store,
 // so the page made again shows the same. With many open tasks without a project
 // only the rows on screen are made.
