@@ -1752,6 +1752,327 @@ TEST_F(MainWindowTest, TabBringsEachControlOfALongPageIntoSight)
     }
 }
 
+// Presses Tab (or Shift+Tab) until an item whose name starts with `prefix` has the
+// focus; none after `limit` presses.
+QQuickItem* tabTo(QQuickWindow* window, const QString& prefix, Qt::KeyboardModifiers modifiers = {}, int limit = 80)
+{
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab, modifiers);
+        QCoreApplication::processEvents();
+        QQuickItem* focus = window->activeFocusItem();
+        if (focus && focus->objectName().startsWith(prefix))
+            return focus;
+    }
+    return nullptr;
+}
+
+// The main window on a page, once the page has made all its parts.
+QQuickItem* showPage(RunningApp& app, const QString& section)
+{
+    app.app->root().content()->selectSectionByName(section);
+    QQuickItem* page = nullptr;
+    processEventsUntil([&] {
+        page = itemIn(app.window->contentItem(), section + QStringLiteral("Page"));
+        const QVariant ready = page ? page->property("ready") : QVariant();
+        return page && (!ready.isValid() || ready.toBool());
+    });
+    QQuickTest::qWaitForPolish(app.window);
+    return page;
+}
+
+// The arrows move within a group of choices of which one is taken: the answers of
+// an onboarding question, the reports' project filter, a segmented control. Right
+// and Down go on, Left and Up back.
+TEST_F(MainWindowTest, TheArrowsMoveWithinAGroupOfChoices)
+{
+    struct Case
+    {
+        const char* name;
+        bool onboarding;
+        // Puts the focus in the group as the user does; its first choice then counts.
+        std::function<void(RunningApp&)> enter;
+        // What is chosen, or where the focus is, in the group.
+        std::function<QString(RunningApp&)> current;
+        QString first;
+        QString second;
+    };
+    const auto focusedName = [](RunningApp& app) {
+        QQuickItem* focus = app.window->activeFocusItem();
+        return focus ? focus->objectName() : QString();
+    };
+    const Case cases[] = {
+        {"onboarding answers", true,
+         [](RunningApp& app) {
+             for (int i = 0; i < 3; ++i)
+                 app.app->onboarding().primaryAction(); // on to the first question
+             ASSERT_EQ(app.app->onboarding().step(), OnboardingState::Step::Role);
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("pill_")));
+         },
+         [&](RunningApp& app) { return app.app->onboarding().role() + u' ' + focusedName(app); },
+         "engineer pill_engineer", "designer pill_designer"},
+        {"project filter", false,
+         [](RunningApp& app) {
+             app.app->store().createTag(QStringLiteral("Design"));
+             ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("filterField")));
+             QTest::keyClick(app.window, Qt::Key_Space);
+             ASSERT_TRUE(processEventsUntil([&] { return itemIn(app.window->contentItem(), QStringLiteral("filterOption-1")); }));
+         },
+         focusedName, "filterOption-0", "filterOption-1"},
+        {"segmented control", false,
+         [](RunningApp& app) {
+             app.app->theme().setMode(QStringLiteral("system"));
+             ASSERT_TRUE(showPage(app, QStringLiteral("settings")));
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("themeControl")));
+         },
+         [](RunningApp& app) { return app.app->theme().mode(); }, "system", "light"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningApp app(dir.path(), clock, {.onboardingDone = !c.onboarding});
+        ASSERT_TRUE(app.activate());
+        c.enter(app);
+        if (HasFatalFailure())
+            return;
+        const QString before = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Right);
+        const QString right = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Left);
+        const QString left = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Down);
+        const QString down = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Up);
+        const QString up = c.current(app);
+        EXPECT_EQ(QStringList({right, left, down, up}), QStringList({c.second, c.first, c.second, c.first})) << before.toStdString();
+        app.saveScreenshots(QStringLiteral("arrows-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+    }
+}
+
+// Return (and Enter) presses the button that has the focus, as Space does: the focus
+// ring never sits on a button that Return passes by.
+TEST_F(MainWindowTest, ReturnPressesTheFocusedButton)
+{
+    struct Case
+    {
+        const char* name;
+        bool onboarding;
+        // Shows the button's page.
+        std::function<void(RunningApp&)> show;
+        const char* button;
+        // What the button changes, and what it is once pressed.
+        std::function<QString(RunningApp&)> state;
+        QString pressed;
+    };
+    const Case cases[] = {
+        {"Back in onboarding", true,
+         [](RunningApp& app) {
+             app.app->onboarding().primaryAction();
+             ASSERT_EQ(app.app->onboarding().step(), OnboardingState::Step::HowItWorks);
+         },
+         "backButton", [](RunningApp& app) { return QString::number(int(app.app->onboarding().step())); },
+         QString::number(int(OnboardingState::Step::Welcome))},
+        {"Change on the settings page", false, [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("settings"))); },
+         "pickerChange", [](RunningApp& app) { return app.app->voice().hotkeySuspended() ? "recording" : "at rest"; },
+         "recording"},
+        {"Previous on the reports page", false, [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("reports"))); },
+         "previousButton",
+         [](RunningApp& app) { return itemIn(app.window->contentItem(), QStringLiteral("periodLabel"))->property("text").toString(); },
+         "Apr 1 to Apr 30"},
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Return ? ", Return" : ", Enter"));
+            RunningApp app(dir.path(), clock, {.onboardingDone = !c.onboarding});
+            ASSERT_TRUE(app.activate());
+            c.show(app);
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(tabTo(app.window, QString::fromLatin1(c.button)));
+            QTest::keyClick(app.window, key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(c.state(app), c.pressed);
+        }
+}
+
+// Escape while the push-to-talk keys are recorded on the settings page cancels the
+// recording: nothing is stored and the desktop's hotkey works again.
+TEST_F(MainWindowTest, EscapeCancelsRecordingTheHotkey)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    ASSERT_TRUE(showPage(app, QStringLiteral("settings")));
+    for (const char* how : {"clicked", "by the keyboard"}) {
+        SCOPED_TRACE(how);
+        QQuickItem* change = itemIn(app.window->contentItem(), QStringLiteral("pickerChange"));
+        ASSERT_TRUE(change && change->isVisible());
+        if (how == std::string("clicked")) {
+            clickOn(app.window, change);
+        } else {
+            change->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(app.window, Qt::Key_Space);
+        }
+        ASSERT_TRUE(app.app->voice().hotkeySuspended());
+        app.desktop->fakeHotkeys.hold(HotkeySource::Control | HotkeySource::Shift);
+        app.desktop->fakeHotkeys.hold({});
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        EXPECT_FALSE(app.app->voice().hotkeySuspended());
+        EXPECT_FALSE(app.app->defaults().integer(SettingsKeys::hotkeyModifiers)) << "nothing stored";
+        EXPECT_TRUE(change->isVisible());
+    }
+    app.saveScreenshots(QStringLiteral("settings-recording-cancelled"));
+}
+
+// The export buttons take the focus left to right, as they are read: CSV, JSON, PDF.
+TEST_F(MainWindowTest, TheExportButtonsTakeTheFocusLeftToRight)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    const QString task = *app.app->store().startTask(QStringLiteral("Write the report")); // something to export
+    clock.advance(std::chrono::minutes(20));
+    app.app->store().stopActive(task);
+    ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
+    QStringList order;
+    qreal x = -1;
+    for (QQuickItem* focused = tabTo(app.window, QStringLiteral("export")); focused && focused->objectName().startsWith(u"export");
+         focused = tabTo(app.window, QString(), {}, 1)) {
+        order << focused->objectName();
+        EXPECT_GT(sceneRect(focused).x(), x) << focused->objectName().toStdString();
+        x = sceneRect(focused).x();
+    }
+    EXPECT_EQ(order, QStringList({QStringLiteral("exportCSV"), QStringLiteral("exportJSON"), QStringLiteral("exportPDF")}));
+}
+
+// A date picked with the mouse in a custom period's field (a day of the month
+// shown, of the month before, or Today) leaves the keyboard in that field, to go
+// on from there, wherever it was before.
+TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
+{
+    RunningApp app(dir.path(), clock);
+    app.desktop->fakeAppearance.setAnimationsEnabled(true);
+    ASSERT_TRUE(app.activate());
+    QQuickItem* page = showPage(app, QStringLiteral("reports"));
+    ASSERT_TRUE(page);
+    QObject* period = page->property("model").value<QObject*>()->property("period").value<QObject*>();
+    QMetaObject::invokeMethod(period, "selectRange", Q_ARG(QString, QStringLiteral("custom")));
+    struct Case
+    {
+        const char* field;
+        const char* pick; // "day", "month before", "today"
+    };
+    const Case cases[] = {{"customFrom", "day"}, {"customTo", "today"}, {"customFrom", "month before"}, {"customTo", "day"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ", " + c.pick);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (field = itemIn(page, QString::fromLatin1(c.field))) && field->isVisible(); }));
+        // a question typed first: the keyboard was in the Ask field
+        QQuickItem* ask = itemIn(page, QStringLiteral("questionField"));
+        ASSERT_TRUE(ask);
+        clickOn(app.window, ask);
+        typeKeys(app.window, "How long");
+        ASSERT_TRUE(focusIn(app.window, ask));
+
+        clickOn(app.window, field);
+        QPointer<QQuickItem> grid;
+        ASSERT_TRUE(processEventsUntil([&] { return (grid = itemIn(app.window->contentItem(), QStringLiteral("dayGrid"))) && grid->isVisible(); }));
+        QQuickItem* popover = grid->parentItem()->parentItem();
+        if (c.pick == std::string("month before")) {
+            QQuickItem* back = nullptr;
+            for (QQuickItem* item : shownItemsOf(popover, "QQuickItem"))
+                if (item->property("direction").toInt() == -1 && item->property("grid").isValid())
+                    back = item;
+            ASSERT_TRUE(back);
+            clickOn(app.window, back);
+        }
+        QQuickItem* target = nullptr;
+        if (c.pick == std::string("today")) {
+            for (QQuickItem* item : shownItemsOf(popover, "QQuickItem"))
+                if (item->property("activeFocusOnTab").toBool() && item->objectName().isEmpty() && item->childItems().size() > 2)
+                    target = item;
+        } else {
+            for (QQuickItem* cell : grid->childItems())
+                if (!target && cell->property("inRange").toBool())
+                    target = cell;
+        }
+        ASSERT_TRUE(target);
+        clickOn(app.window, target);
+        ASSERT_TRUE(processEventsUntil([&] { return !grid || !grid->isVisible(); }));
+        // the period's report computed and shown
+        ASSERT_TRUE(processEventsUntil([&] { return !period->property("pending").toBool(); }));
+        QQuickTest::qWaitForPolish(app.window);
+        EXPECT_TRUE(focusIn(app.window, field))
+            << (app.window->activeFocusItem() ? app.window->activeFocusItem()->objectName().toStdString() : "none");
+    }
+    app.saveScreenshots(QStringLiteral("reports-date-picked"));
+}
+
+// In the dictionary, a project section's "Set active" comes before the fields of its
+// card in the Tab order, as it comes before them on the page; Shift+Tab the other way.
+TEST_F(MainWindowTest, SetActiveComesBeforeItsSectionsFieldsInTheTabOrder)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    DictionaryManager& dictionary = app.app->dictionary();
+    QStringList projects;
+    QHash<QString, QString> sectionOf; // by entry id
+    const auto addProject = [&](int i) {
+        projects << store.createTag(QStringLiteral("Project %1").arg(i));
+        dictionary.addProjectEntry(projects.last(), QStringLiteral("Term %1").arg(i), QString());
+        sectionOf.insert(dictionary.entries().last().id, projects.last());
+    };
+    for (int i = 0; i < 2; ++i)
+        addProject(i);
+    QQuickItem* page = showPage(app, QStringLiteral("dictionary"));
+    ASSERT_TRUE(page);
+    // more sections while the page is shown, and the page scrolled to its end and back
+    for (int i = 2; i < 6; ++i)
+        addProject(i);
+    QQuickItem* view = itemIn(page, QStringLiteral("pageList"));
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    QQuickTest::qWaitForPolish(app.window);
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home}) {
+        view->forceActiveFocus();
+        QTest::keyClick(app.window, key);
+        QQuickTest::qWaitForPolish(app.window);
+    }
+    // the section of a focused control's row, and the control by its name
+    const auto where = [&](QQuickItem* focused) -> QString {
+        QString control;
+        for (QQuickItem* at = focused; at && at != page; at = at->parentItem()) {
+            if (control.isEmpty())
+                control = at->objectName();
+            for (const QString row : {QStringLiteral("sectionLabel-"), QStringLiteral("entry-"), QStringLiteral("addRow-")})
+                if (at->objectName().startsWith(row)) {
+                    const QString key = at->objectName().mid(row.size());
+                    return sectionOf.value(key, key) + u' ' + control;
+                }
+        }
+        return control;
+    };
+    for (const Qt::KeyboardModifiers direction : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        QStringList walked;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(app.window, Qt::Key_Tab, direction);
+            QCoreApplication::processEvents();
+            QQuickTest::qWaitForPolish(app.window);
+            if (QQuickItem* focused = app.window->activeFocusItem(); focused && page->isAncestorOf(focused))
+                walked << where(focused);
+        }
+        SCOPED_TRACE(walked.join(u", ").toStdString());
+        for (const QString& project : projects) {
+            const qsizetype toggle = walked.indexOf(project + QStringLiteral(" activeToggle"));
+            const qsizetype term = walked.indexOf(project + QStringLiteral(" termField"));
+            ASSERT_GE(toggle, 0);
+            ASSERT_GE(term, 0);
+            if (direction == Qt::NoModifier)
+                EXPECT_LT(toggle, term) << project.toStdString();
+            else
+                EXPECT_GT(toggle, term) << project.toStdString();
+        }
+    }
+}
+
 // A page is made when shown and deleted when left: its state lives in the store,
 // so the page made again shows the same. With many open tasks without a project
 // only the rows on screen are made.

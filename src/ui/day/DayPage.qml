@@ -96,10 +96,9 @@ Item {
                     day: page.day
                     width: list.width
                     onDeleteRequested: deleteConfirm.ask(taskId, title)
-                    // Tab goes from card to card in the list's order
-                    Component.onCompleted: TabNavigation.keepInIndexOrder(this)
-                    onIndexChanged: TabNavigation.keepInIndexOrder(this)
                 }
+                // Tab goes from card to card in the list's order
+                ListTabOrder { list: list }
 
                 // A new card springs in (a removed one leaves by itself), and the
                 // cards it makes room for or leaves room to glide there.

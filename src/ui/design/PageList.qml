@@ -39,6 +39,7 @@ FocusScope {
         // no current row: a row made current would take the focus from a field the user types in
         currentIndex: -1
         FocusInSight { viewport: list }
+        ListTabOrder { list: list }
         // A list grows its header upwards, keeping its rows where they are: a header
         // that grows after the rows are placed (its column is laid out a frame
         // later, or what it shows changes) would push its own top out of sight.
