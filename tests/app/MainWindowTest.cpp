@@ -1589,6 +1589,7 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     EXPECT_EQ(view->property("contentY").toReal(), top);
 
     // the first project and the next, typed in the field: the page stays at its top
+    clickOn(app.window, field);
     for (const char* name : {"Design", "Website"}) {
         SCOPED_TRACE(name);
         typeKeys(app.window, name);
