@@ -1142,6 +1142,50 @@ QStringList menuTexts(QObject* menu)
     return out;
 }
 
+// Whether the keyboard's focus is on `item` or inside it.
+bool focusIn(QQuickWindow* window, QQuickItem* item)
+{
+    for (QQuickItem* focused = window->activeFocusItem(); focused; focused = focused->parentItem())
+        if (focused == item)
+            return true;
+    return false;
+}
+
+// What the user types, key by key, into whatever has the focus.
+void typeKeys(QQuickWindow* window, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+// Presses Tab (or Shift+Tab) until an item whose name starts with `prefix` has the
+// focus; none after `limit` presses.
+QQuickItem* tabTo(QQuickWindow* window, const QString& prefix, Qt::KeyboardModifiers modifiers = {}, int limit = 80)
+{
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab, modifiers);
+        QCoreApplication::processEvents();
+        QQuickItem* focus = window->activeFocusItem();
+        if (focus && focus->objectName().startsWith(prefix))
+            return focus;
+    }
+    return nullptr;
+}
+
+// The main window on a page, once the page has made all its parts.
+QQuickItem* showPage(RunningApp& app, const QString& section)
+{
+    app.app->root().content()->selectSectionByName(section);
+    QQuickItem* page = nullptr;
+    processEventsUntil([&] {
+        page = itemIn(app.window->contentItem(), section + QStringLiteral("Page"));
+        const QVariant ready = page ? page->property("ready") : QVariant();
+        return page && (!ready.isValid() || ready.toBool());
+    });
+    QQuickTest::qWaitForPolish(app.window);
+    return page;
+}
+
 // The card's project menu and the strip's filter are the app's own menu: rows of
 // plain text (a project named with markup or "&" shows as typed), whole inside the
 // window at its smallest, closed by a choice, run by the keyboard too.
@@ -1274,22 +1318,12 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
             }
         return count;
     };
-    // Presses Tab until an item of that name (or in a card) has the focus.
-    const auto tabTo = [&](const QString& prefix) -> QQuickItem* {
-        for (int i = 0; i < 80; ++i) {
-            QTest::keyClick(app.window, Qt::Key_Tab);
-            QQuickItem* focus = app.window->activeFocusItem();
-            if (focus && focus->objectName().startsWith(prefix))
-                return focus;
-        }
-        return nullptr;
-    };
     QQuickItem* blank = itemIn(app.window->contentItem(), QStringLiteral("dayNavStrip"));
     ASSERT_TRUE(blank);
 
     for (const QString target : {QStringLiteral("nav-"), QStringLiteral("cardHeader")}) {
         SCOPED_TRACE(target.toStdString());
-        QQuickItem* focused = tabTo(target);
+        QQuickItem* focused = tabTo(app.window, target);
         ASSERT_TRUE(focused);
         const int ring = accentAround(focused);
         QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
@@ -1507,16 +1541,6 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
     for (int i = 0; i < 2; ++i)
         app.app->dictionary().addEntry(QStringLiteral("Term %1").arg(i), QString());
     const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
-    const auto typeKeys = [&](const char* text) {
-        for (const char* c = text; *c; ++c)
-            QTest::keyClick(app.window, *c);
-    };
-    const auto focusIn = [&](QQuickItem* item) {
-        for (QQuickItem* focused = app.window->activeFocusItem(); focused; focused = focused->parentItem())
-            if (focused == item)
-                return true;
-        return false;
-    };
     app.app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
     QQuickItem* field = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (field = find(QStringLiteral("addTerm"))) != nullptr; }));
@@ -1526,13 +1550,13 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
 
     // typed on the page: the field keeps the focus, cleared
     clickOn(app.window, field);
-    typeKeys("Typed here");
+    typeKeys(app.window, "Typed here");
     QTest::keyClick(app.window, Qt::Key_Return);
     QQuickTest::qWaitForPolish(app.window);
     field = find(QStringLiteral("addTerm"));
-    EXPECT_TRUE(focusIn(field));
+    EXPECT_TRUE(focusIn(app.window, field));
     EXPECT_EQ(field->property("text").toString(), QString());
-    typeKeys("Next");
+    typeKeys(app.window, "Next");
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Next")) << "the next words go into the field";
 
     // scrolled down, a change another device makes leaves the page where it was
@@ -1544,22 +1568,6 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
     QQuickTest::qWaitForPolish(app.window);
     EXPECT_EQ(view->property("contentY").toReal(), before);
     app.saveScreenshots(QStringLiteral("dictionary-after-changes"));
-}
-
-// Whether the keyboard's focus is on `item` or inside it.
-bool focusIn(QQuickWindow* window, QQuickItem* item)
-{
-    for (QQuickItem* focused = window->activeFocusItem(); focused; focused = focused->parentItem())
-        if (focused == item)
-            return true;
-    return false;
-}
-
-// What the user types, key by key, into whatever has the focus.
-void typeKeys(QQuickWindow* window, const char* text)
-{
-    for (const char* c = text; *c; ++c)
-        QTest::keyClick(window, *c);
 }
 
 // The projects page after the first touch: Ctrl+2 puts the keyboard in its field;
@@ -1751,34 +1759,6 @@ TEST_F(MainWindowTest, TabBringsEachControlOfALongPageIntoSight)
         app.saveScreenshots(QStringLiteral("tab-below-the-fold-") + QString::fromLatin1(c.page));
         app.app->theme().setMode(QStringLiteral("light"));
     }
-}
-
-// Presses Tab (or Shift+Tab) until an item whose name starts with `prefix` has the
-// focus; none after `limit` presses.
-QQuickItem* tabTo(QQuickWindow* window, const QString& prefix, Qt::KeyboardModifiers modifiers = {}, int limit = 80)
-{
-    for (int i = 0; i < limit; ++i) {
-        QTest::keyClick(window, Qt::Key_Tab, modifiers);
-        QCoreApplication::processEvents();
-        QQuickItem* focus = window->activeFocusItem();
-        if (focus && focus->objectName().startsWith(prefix))
-            return focus;
-    }
-    return nullptr;
-}
-
-// The main window on a page, once the page has made all its parts.
-QQuickItem* showPage(RunningApp& app, const QString& section)
-{
-    app.app->root().content()->selectSectionByName(section);
-    QQuickItem* page = nullptr;
-    processEventsUntil([&] {
-        page = itemIn(app.window->contentItem(), section + QStringLiteral("Page"));
-        const QVariant ready = page ? page->property("ready") : QVariant();
-        return page && (!ready.isValid() || ready.toBool());
-    });
-    QQuickTest::qWaitForPolish(app.window);
-    return page;
 }
 
 // The arrows move within a group of choices of which one is taken: the answers of
