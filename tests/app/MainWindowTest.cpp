@@ -1761,6 +1761,30 @@ TEST_F(MainWindowTest, TabBringsEachControlOfALongPageIntoSight)
     }
 }
 
+// A page chosen by its shortcut takes the keyboard in its first field: the projects
+// page's name field, the reports page's project filter (made a turn or more after
+// the page).
+TEST_F(MainWindowTest, APageChosenByItsShortcutPutsTheKeyboardInItsFirstField)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    const struct
+    {
+        Qt::Key digit;
+        const char* field;
+    } cases[] = {{Qt::Key_2, "newProjectField"}, {Qt::Key_3, "filterField"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        QTest::keyClick(app.window, c.digit, Qt::ControlModifier);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            field = itemIn(app.window->contentItem(), QString::fromLatin1(c.field));
+            return field && focusIn(app.window, field);
+        }));
+    }
+    app.saveScreenshots(QStringLiteral("reports-chosen-by-its-shortcut"));
+}
+
 // The arrows move within a group of choices of which one is taken: the answers of
 // an onboarding question, the reports' project filter, a segmented control. Right
 // and Down go on, Left and Up back.
