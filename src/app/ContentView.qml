@@ -31,6 +31,19 @@ Item {
         model: view.sidebar
     }
 
+    // A page chosen by its shortcut takes the keyboard in its first control; one
+    // chosen otherwise leaves the focus where it is.
+    FirstFocus {
+        id: firstFocus
+        // a page named by file is the item of its loader
+        page: page.item && page.item.file !== undefined ? page.item.item : page.item
+    }
+    Connections {
+        target: view.content
+        function onSelectedSectionChanged() { firstFocus.cancel() }
+        function onFocusPageRequested() { firstFocus.request() }
+    }
+
     Rectangle {
         anchors.left: side.right
         anchors.right: parent.right

@@ -97,6 +97,7 @@ bool ContentViewModel::handleShortcut(const ShortcutAction& action)
         return true;
     case Kind::SelectSection:
         select(numberedSections.at(action.number - 1));
+        Q_EMIT focusPageRequested();
         return true;
     case Kind::StopOrResume:
         if (!store)

@@ -64,6 +64,8 @@ public:
 
 Q_SIGNALS:
     void selectedSectionChanged();
+    // A page was chosen by its shortcut: the keyboard goes on into its first control.
+    void focusPageRequested();
 
 private:
     void recordScreenView();

@@ -18,6 +18,9 @@ Flickable {
     contentWidth: width
     contentHeight: column.height + 72
     boundsBehavior: Flickable.StopAtBounds
+    // the control that takes the focus comes into sight; in the day's list the
+    // card after it is then made, so the keyboard reaches every card
+    FocusInSight { viewport: home }
 
     // A task started or resumed leads the list: the page glides back to the top
     // (0.3 s, ease-out; at once with reduced motion).

@@ -1142,6 +1142,50 @@ QStringList menuTexts(QObject* menu)
     return out;
 }
 
+// Whether the keyboard's focus is on `item` or inside it.
+bool focusIn(QQuickWindow* window, QQuickItem* item)
+{
+    for (QQuickItem* focused = window->activeFocusItem(); focused; focused = focused->parentItem())
+        if (focused == item)
+            return true;
+    return false;
+}
+
+// What the user types, key by key, into whatever has the focus.
+void typeKeys(QQuickWindow* window, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+// Presses Tab (or Shift+Tab) until an item whose name starts with `prefix` has the
+// focus; none after `limit` presses.
+QQuickItem* tabTo(QQuickWindow* window, const QString& prefix, Qt::KeyboardModifiers modifiers = {}, int limit = 80)
+{
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab, modifiers);
+        QCoreApplication::processEvents();
+        QQuickItem* focus = window->activeFocusItem();
+        if (focus && focus->objectName().startsWith(prefix))
+            return focus;
+    }
+    return nullptr;
+}
+
+// The main window on a page, once the page has made all its parts.
+QQuickItem* showPage(RunningApp& app, const QString& section)
+{
+    app.app->root().content()->selectSectionByName(section);
+    QQuickItem* page = nullptr;
+    processEventsUntil([&] {
+        page = itemIn(app.window->contentItem(), section + QStringLiteral("Page"));
+        const QVariant ready = page ? page->property("ready") : QVariant();
+        return page && (!ready.isValid() || ready.toBool());
+    });
+    QQuickTest::qWaitForPolish(app.window);
+    return page;
+}
+
 // The card's project menu and the strip's filter are the app's own menu: rows of
 // plain text (a project named with markup or "&" shows as typed), whole inside the
 // window at its smallest, closed by a choice, run by the keyboard too.
@@ -1274,22 +1318,12 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
             }
         return count;
     };
-    // Presses Tab until an item of that name (or in a card) has the focus.
-    const auto tabTo = [&](const QString& prefix) -> QQuickItem* {
-        for (int i = 0; i < 80; ++i) {
-            QTest::keyClick(app.window, Qt::Key_Tab);
-            QQuickItem* focus = app.window->activeFocusItem();
-            if (focus && focus->objectName().startsWith(prefix))
-                return focus;
-        }
-        return nullptr;
-    };
     QQuickItem* blank = itemIn(app.window->contentItem(), QStringLiteral("dayNavStrip"));
     ASSERT_TRUE(blank);
 
     for (const QString target : {QStringLiteral("nav-"), QStringLiteral("cardHeader")}) {
         SCOPED_TRACE(target.toStdString());
-        QQuickItem* focused = tabTo(target);
+        QQuickItem* focused = tabTo(app.window, target);
         ASSERT_TRUE(focused);
         const int ring = accentAround(focused);
         QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
@@ -1507,16 +1541,6 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
     for (int i = 0; i < 2; ++i)
         app.app->dictionary().addEntry(QStringLiteral("Term %1").arg(i), QString());
     const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
-    const auto typeKeys = [&](const char* text) {
-        for (const char* c = text; *c; ++c)
-            QTest::keyClick(app.window, *c);
-    };
-    const auto focusIn = [&](QQuickItem* item) {
-        for (QQuickItem* focused = app.window->activeFocusItem(); focused; focused = focused->parentItem())
-            if (focused == item)
-                return true;
-        return false;
-    };
     app.app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
     QQuickItem* field = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (field = find(QStringLiteral("addTerm"))) != nullptr; }));
@@ -1526,13 +1550,13 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
 
     // typed on the page: the field keeps the focus, cleared
     clickOn(app.window, field);
-    typeKeys("Typed here");
+    typeKeys(app.window, "Typed here");
     QTest::keyClick(app.window, Qt::Key_Return);
     QQuickTest::qWaitForPolish(app.window);
     field = find(QStringLiteral("addTerm"));
-    EXPECT_TRUE(focusIn(field));
+    EXPECT_TRUE(focusIn(app.window, field));
     EXPECT_EQ(field->property("text").toString(), QString());
-    typeKeys("Next");
+    typeKeys(app.window, "Next");
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Next")) << "the next words go into the field";
 
     // scrolled down, a change another device makes leaves the page where it was
@@ -1544,6 +1568,514 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
     QQuickTest::qWaitForPolish(app.window);
     EXPECT_EQ(view->property("contentY").toReal(), before);
     app.saveScreenshots(QStringLiteral("dictionary-after-changes"));
+}
+
+// The projects page after the first touch: Ctrl+2 puts the keyboard in its field;
+// each project added there leaves the page at its top with the field focused and
+// cleared; scrolled down, a change from elsewhere, an assignment or a deletion
+// leaves the page where it was, and the focus on the row's control or, when the
+// row went, on the control of the row that took its place.
+TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+    const auto settle = [&] {
+        QCoreApplication::processEvents(); // the page follows the store once per turn of the event loop
+        QQuickTest::qWaitForPolish(app.window);
+    };
+
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (field = find(QStringLiteral("newProjectField"))) != nullptr; }));
+    QQuickItem* view = itemIn(find(QStringLiteral("projectsList")), QStringLiteral("pageList"));
+    ASSERT_TRUE(view);
+    settle();
+    EXPECT_TRUE(focusIn(app.window, field)) << "Ctrl+2 puts the keyboard in the page's field";
+    const qreal top = view->property("originY").toReal();
+    EXPECT_EQ(view->property("contentY").toReal(), top);
+
+    // the first project and the next, typed in the field: the page stays at its top
+    clickOn(app.window, field);
+    for (const char* name : {"Design", "Website"}) {
+        SCOPED_TRACE(name);
+        typeKeys(app.window, name);
+        QTest::keyClick(app.window, Qt::Key_Return);
+        settle();
+        field = find(QStringLiteral("newProjectField"));
+        EXPECT_TRUE(focusIn(app.window, field)) << "the field keeps the focus";
+        EXPECT_EQ(field->property("text").toString(), QString());
+        EXPECT_EQ(view->property("contentY").toReal(), view->property("originY").toReal()) << "the header in full";
+    }
+    ASSERT_EQ(store.tags().size(), 2);
+    app.saveScreenshots(QStringLiteral("projects-first-added"));
+    app.app->theme().setMode(QStringLiteral("light"));
+
+    // enough rows to scroll: projects, and open tasks without one
+    for (int i = 0; i < 12; ++i)
+        store.createTag(QStringLiteral("Project %1").arg(i));
+    QStringList tasks;
+    for (int i = 0; i < 12; ++i)
+        tasks << *store.startTask(QStringLiteral("Open task %1").arg(i));
+    store.stopActive(tasks.last());
+    settle();
+
+    // A control of a row far down, with the focus and scrolled into sight.
+    const auto focusControl = [&](const QString& row, const char* control) -> QQuickItem* {
+        QQuickItem* item = nullptr;
+        processEventsUntil([&] {
+            QQuickItem* at = find(row);
+            if (!at) { // scrolled towards it, a bit at a time, so the list makes it
+                view->setProperty("contentY", view->property("contentY").toReal() + 100);
+                QQuickTest::qWaitForPolish(app.window);
+                return false;
+            }
+            return (item = itemIn(at, QString::fromLatin1(control))) != nullptr;
+        });
+        if (item)
+            item->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        return item;
+    };
+    QQuickItem* assign = focusControl(QStringLiteral("untaggedTask-") + tasks[5], "assignButton");
+    ASSERT_TRUE(assign);
+    const qreal scrolled = view->property("contentY").toReal();
+    ASSERT_GT(scrolled, top + 200);
+
+    // the focused task given a project: its row goes, the next task's control, at
+    // its place, has the focus
+    auto* model = find(QStringLiteral("projectsPage"))->property("model").value<ProjectsPageModel*>();
+    ASSERT_TRUE(model);
+    const qreal place = sceneRect(assign).y();
+    model->assignProject(tasks[5], store.tags()[0].id);
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "an assignment";
+    assign = itemIn(find(QStringLiteral("untaggedTask-") + tasks[6]), QStringLiteral("assignButton"));
+    ASSERT_TRUE(assign);
+    EXPECT_TRUE(assign->hasActiveFocus()) << "an assignment";
+    EXPECT_EQ(sceneRect(assign).y(), place) << "an assignment";
+
+    // another device's change: all stays
+    store.createTag(QStringLiteral("From the phone"));
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "a change from elsewhere";
+    EXPECT_TRUE(assign->hasActiveFocus()) << "a change from elsewhere";
+
+    // a project deleted by its trash button: the next row's trash, at its place, has the focus
+    const QString doomed = model->rows()[4].toMap().value(QStringLiteral("id")).toString();
+    const QString next = model->rows()[5].toMap().value(QStringLiteral("id")).toString();
+    QQuickItem* trash = focusControl(QStringLiteral("projectRow-") + doomed, "deleteProjectButton");
+    ASSERT_TRUE(trash);
+    const qreal beforeDelete = view->property("contentY").toReal();
+    const qreal trashPlace = sceneRect(trash).y();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    QQuickItem* confirm = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (confirm = find(QStringLiteral("confirmAccept"))) && confirm->isVisible(); }));
+    confirm->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(store.tagsById().contains(doomed));
+    EXPECT_EQ(view->property("contentY").toReal(), beforeDelete) << "a deletion";
+    trash = itemIn(find(QStringLiteral("projectRow-") + next), QStringLiteral("deleteProjectButton"));
+    ASSERT_TRUE(trash);
+    EXPECT_TRUE(trash->hasActiveFocus()) << "a deletion";
+    EXPECT_EQ(sceneRect(trash).y(), trashPlace) << "a deletion";
+    app.saveScreenshots(QStringLiteral("projects-after-changes"));
+    app.app->theme().setMode(QStringLiteral("light"));
+
+    // made again with its rows there from the start: the page opens at its top
+    QTest::keyClick(app.window, Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* list = find(QStringLiteral("projectsList"));
+        return list && (view = itemIn(list, QStringLiteral("pageList"))) && find(QStringLiteral("projectRow-") + next);
+    }));
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), view->property("originY").toReal()) << "shown again";
+    EXPECT_TRUE(focusIn(app.window, find(QStringLiteral("newProjectField")))) << "shown again";
+}
+
+// Tab down a page longer than the window: every control that takes the focus is
+// inside the page's sight when it has it, the controls below the fold too (a
+// project's trash and a task's "Assign to...", the reports' "Show 1 more tasks").
+TEST_F(MainWindowTest, TabBringsEachControlOfALongPageIntoSight)
+{
+    RunningApp app(dir.path(), clock);
+    app.window->resize(app.window->minimumSize());
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    // seven tasks with time this month (the reports list shows six), four of them
+    // without a project; enough projects to reach below the fold
+    for (int i = 0; i < 8; ++i)
+        store.createTag(QStringLiteral("Project %1").arg(i));
+    for (int i = 0; i < 7; ++i) {
+        const QString task = *store.startTask(QStringLiteral("Task %1").arg(i));
+        if (i < 3)
+            store.assignTag(task, store.tags()[i].id);
+        clock.advance(std::chrono::minutes(10 + i));
+    }
+    store.stopActive(store.activeTask()->id);
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+
+    struct Case
+    {
+        const char* page;
+        const char* viewport;
+        const char* last; // the control Tab goes on to
+    };
+    const Case cases[] = {
+        {"projects", "pageList", "assignButton"},
+        {"reports", "pageScroll", "showMore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        app.app->root().content()->selectSectionByName(QString::fromLatin1(c.page));
+        QQuickItem* page = nullptr;
+        QQuickItem* view = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            page = find(QString::fromLatin1(c.page) + QStringLiteral("Page"));
+            view = page ? itemIn(page, QString::fromLatin1(c.viewport)) : nullptr;
+            const QVariant ready = page ? page->property("ready") : QVariant(); // a page made in parts
+            return view && (!ready.isValid() || ready.toBool());
+        }));
+        QQuickTest::qWaitForPolish(app.window);
+        const QRectF sight = sceneRect(view);
+        bool reached = false;
+        QStringList walked;
+        for (int i = 0; i < 60 && !reached; ++i) {
+            QTest::keyClick(app.window, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QQuickTest::qWaitForPolish(app.window);
+            QQuickItem* focused = app.window->activeFocusItem();
+            if (!focused || !page->isAncestorOf(focused))
+                continue;
+            walked << focused->objectName();
+            EXPECT_TRUE(sight.contains(sceneRect(focused)))
+                << focused->objectName().toStdString() << " at " << sceneRect(focused).y() << " in " << sight.bottom();
+            reached = focused->objectName() == QLatin1String(c.last);
+        }
+        EXPECT_TRUE(reached) << walked.join(u' ').toStdString();
+        app.saveScreenshots(QStringLiteral("tab-below-the-fold-") + QString::fromLatin1(c.page));
+        app.app->theme().setMode(QStringLiteral("light"));
+    }
+}
+
+// A page chosen by its shortcut takes the keyboard in its first field: the projects
+// page's name field, the reports page's project filter (made a turn or more after
+// the page).
+TEST_F(MainWindowTest, APageChosenByItsShortcutPutsTheKeyboardInItsFirstField)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    const struct
+    {
+        Qt::Key digit;
+        const char* field;
+    } cases[] = {{Qt::Key_2, "newProjectField"}, {Qt::Key_3, "filterField"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        QTest::keyClick(app.window, c.digit, Qt::ControlModifier);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            field = itemIn(app.window->contentItem(), QString::fromLatin1(c.field));
+            return field && focusIn(app.window, field);
+        }));
+    }
+    app.saveScreenshots(QStringLiteral("reports-chosen-by-its-shortcut"));
+}
+
+// The arrows move within a group of choices of which one is taken: the answers of
+// an onboarding question, the reports' project filter, a segmented control. Right
+// and Down go on, Left and Up back.
+TEST_F(MainWindowTest, TheArrowsMoveWithinAGroupOfChoices)
+{
+    struct Case
+    {
+        const char* name;
+        bool onboarding;
+        // Puts the focus in the group as the user does; its first choice then counts.
+        std::function<void(RunningApp&)> enter;
+        // What is chosen, or where the focus is, in the group.
+        std::function<QString(RunningApp&)> current;
+        QString first;
+        QString second;
+    };
+    const auto focusedName = [](RunningApp& app) {
+        QQuickItem* focus = app.window->activeFocusItem();
+        return focus ? focus->objectName() : QString();
+    };
+    const Case cases[] = {
+        {"onboarding answers", true,
+         [](RunningApp& app) {
+             for (int i = 0; i < 3; ++i)
+                 app.app->onboarding().primaryAction(); // on to the first question
+             ASSERT_EQ(app.app->onboarding().step(), OnboardingState::Step::Role);
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("pill_")));
+         },
+         [&](RunningApp& app) { return app.app->onboarding().role() + u' ' + focusedName(app); },
+         "engineer pill_engineer", "designer pill_designer"},
+        {"project filter", false,
+         [](RunningApp& app) {
+             app.app->store().createTag(QStringLiteral("Design"));
+             ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("filterField")));
+             QTest::keyClick(app.window, Qt::Key_Space);
+             ASSERT_TRUE(processEventsUntil([&] { return itemIn(app.window->contentItem(), QStringLiteral("filterOption-1")); }));
+         },
+         focusedName, "filterOption-0", "filterOption-1"},
+        {"segmented control", false,
+         [](RunningApp& app) {
+             app.app->theme().setMode(QStringLiteral("system"));
+             ASSERT_TRUE(showPage(app, QStringLiteral("settings")));
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("themeControl")));
+         },
+         [](RunningApp& app) { return app.app->theme().mode(); }, "system", "light"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningApp app(dir.path(), clock, {.onboardingDone = !c.onboarding});
+        ASSERT_TRUE(app.activate());
+        c.enter(app);
+        if (HasFatalFailure())
+            return;
+        const QString before = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Right);
+        const QString right = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Left);
+        const QString left = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Down);
+        const QString down = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Up);
+        const QString up = c.current(app);
+        EXPECT_EQ(QStringList({right, left, down, up}), QStringList({c.second, c.first, c.second, c.first})) << before.toStdString();
+        app.saveScreenshots(QStringLiteral("arrows-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+    }
+}
+
+// Return (and Enter) presses the button that has the focus, as Space does: the focus
+// ring never sits on a button that Return passes by.
+TEST_F(MainWindowTest, ReturnPressesTheFocusedButton)
+{
+    struct Case
+    {
+        const char* name;
+        bool onboarding;
+        // Shows the button's page.
+        std::function<void(RunningApp&)> show;
+        const char* button;
+        // What the button changes, and what it is once pressed.
+        std::function<QString(RunningApp&)> state;
+        QString pressed;
+    };
+    const Case cases[] = {
+        {"Back in onboarding", true,
+         [](RunningApp& app) {
+             app.app->onboarding().primaryAction();
+             ASSERT_EQ(app.app->onboarding().step(), OnboardingState::Step::HowItWorks);
+         },
+         "backButton", [](RunningApp& app) { return QString::number(int(app.app->onboarding().step())); },
+         QString::number(int(OnboardingState::Step::Welcome))},
+        {"Change on the settings page", false, [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("settings"))); },
+         "pickerChange", [](RunningApp& app) { return app.app->voice().hotkeySuspended() ? "recording" : "at rest"; },
+         "recording"},
+        {"Previous on the reports page", false, [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("reports"))); },
+         "previousButton",
+         [](RunningApp& app) { return itemIn(app.window->contentItem(), QStringLiteral("periodLabel"))->property("text").toString(); },
+         "Apr 1 to Apr 30"},
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Return ? ", Return" : ", Enter"));
+            RunningApp app(dir.path(), clock, {.onboardingDone = !c.onboarding});
+            ASSERT_TRUE(app.activate());
+            c.show(app);
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(tabTo(app.window, QString::fromLatin1(c.button)));
+            QTest::keyClick(app.window, key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(c.state(app), c.pressed);
+        }
+}
+
+// Escape while the push-to-talk keys are recorded on the settings page cancels the
+// recording: nothing is stored and the desktop's hotkey works again.
+TEST_F(MainWindowTest, EscapeCancelsRecordingTheHotkey)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    ASSERT_TRUE(showPage(app, QStringLiteral("settings")));
+    for (const char* how : {"clicked", "by the keyboard"}) {
+        SCOPED_TRACE(how);
+        QQuickItem* change = itemIn(app.window->contentItem(), QStringLiteral("pickerChange"));
+        ASSERT_TRUE(change && change->isVisible());
+        if (how == std::string("clicked")) {
+            clickOn(app.window, change);
+        } else {
+            change->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(app.window, Qt::Key_Space);
+        }
+        ASSERT_TRUE(app.app->voice().hotkeySuspended());
+        app.desktop->fakeHotkeys.hold(HotkeySource::Control | HotkeySource::Shift);
+        app.desktop->fakeHotkeys.hold({});
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        EXPECT_FALSE(app.app->voice().hotkeySuspended());
+        EXPECT_FALSE(app.app->defaults().integer(SettingsKeys::hotkeyModifiers)) << "nothing stored";
+        EXPECT_TRUE(change->isVisible());
+    }
+    app.saveScreenshots(QStringLiteral("settings-recording-cancelled"));
+}
+
+// The export buttons take the focus left to right, as they are read: CSV, JSON, PDF.
+TEST_F(MainWindowTest, TheExportButtonsTakeTheFocusLeftToRight)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    const QString task = *app.app->store().startTask(QStringLiteral("Write the report")); // something to export
+    clock.advance(std::chrono::minutes(20));
+    app.app->store().stopActive(task);
+    ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
+    QStringList order;
+    qreal x = -1;
+    for (QQuickItem* focused = tabTo(app.window, QStringLiteral("export")); focused && focused->objectName().startsWith(u"export");
+         focused = tabTo(app.window, QString(), {}, 1)) {
+        order << focused->objectName();
+        EXPECT_GT(sceneRect(focused).x(), x) << focused->objectName().toStdString();
+        x = sceneRect(focused).x();
+    }
+    EXPECT_EQ(order, QStringList({QStringLiteral("exportCSV"), QStringLiteral("exportJSON"), QStringLiteral("exportPDF")}));
+}
+
+// A date picked with the mouse in a custom period's field (a day of the month
+// shown, of the month before, or Today) leaves the keyboard in that field, to go
+// on from there, wherever it was before.
+TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
+{
+    RunningApp app(dir.path(), clock);
+    app.desktop->fakeAppearance.setAnimationsEnabled(true);
+    ASSERT_TRUE(app.activate());
+    QQuickItem* page = showPage(app, QStringLiteral("reports"));
+    ASSERT_TRUE(page);
+    QObject* period = page->property("model").value<QObject*>()->property("period").value<QObject*>();
+    QMetaObject::invokeMethod(period, "selectRange", Q_ARG(QString, QStringLiteral("custom")));
+    struct Case
+    {
+        const char* field;
+        const char* pick; // "day", "month before", "today"
+    };
+    const Case cases[] = {{"customFrom", "day"}, {"customTo", "today"}, {"customFrom", "month before"}, {"customTo", "day"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ", " + c.pick);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (field = itemIn(page, QString::fromLatin1(c.field))) && field->isVisible(); }));
+        // a question typed first: the keyboard was in the Ask field
+        QQuickItem* ask = itemIn(page, QStringLiteral("questionField"));
+        ASSERT_TRUE(ask);
+        clickOn(app.window, ask);
+        typeKeys(app.window, "How long");
+        ASSERT_TRUE(focusIn(app.window, ask));
+
+        clickOn(app.window, field);
+        QPointer<QQuickItem> grid;
+        ASSERT_TRUE(processEventsUntil([&] { return (grid = itemIn(app.window->contentItem(), QStringLiteral("dayGrid"))) && grid->isVisible(); }));
+        QQuickItem* popover = grid->parentItem()->parentItem();
+        if (c.pick == std::string("month before")) {
+            QQuickItem* back = nullptr;
+            for (QQuickItem* item : shownItemsOf(popover, "QQuickItem"))
+                if (item->property("direction").toInt() == -1 && item->property("grid").isValid())
+                    back = item;
+            ASSERT_TRUE(back);
+            clickOn(app.window, back);
+        }
+        QQuickItem* target = nullptr;
+        if (c.pick == std::string("today")) {
+            for (QQuickItem* item : shownItemsOf(popover, "QQuickItem"))
+                if (item->property("activeFocusOnTab").toBool() && item->objectName().isEmpty() && item->childItems().size() > 2)
+                    target = item;
+        } else {
+            for (QQuickItem* cell : grid->childItems())
+                if (!target && cell->property("inRange").toBool())
+                    target = cell;
+        }
+        ASSERT_TRUE(target);
+        clickOn(app.window, target);
+        ASSERT_TRUE(processEventsUntil([&] { return !grid || !grid->isVisible(); }));
+        // the period's report computed and shown
+        ASSERT_TRUE(processEventsUntil([&] { return !period->property("pending").toBool(); }));
+        QQuickTest::qWaitForPolish(app.window);
+        EXPECT_TRUE(focusIn(app.window, field))
+            << (app.window->activeFocusItem() ? app.window->activeFocusItem()->objectName().toStdString() : "none");
+    }
+    app.saveScreenshots(QStringLiteral("reports-date-picked"));
+}
+
+// In the dictionary, a project section's "Set active" comes before the fields of its
+// card in the Tab order, as it comes before them on the page; Shift+Tab the other way.
+TEST_F(MainWindowTest, SetActiveComesBeforeItsSectionsFieldsInTheTabOrder)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    DictionaryManager& dictionary = app.app->dictionary();
+    QStringList projects;
+    QHash<QString, QString> sectionOf; // by entry id
+    const auto addProject = [&](int i) {
+        projects << store.createTag(QStringLiteral("Project %1").arg(i));
+        dictionary.addProjectEntry(projects.last(), QStringLiteral("Term %1").arg(i), QString());
+        sectionOf.insert(dictionary.entries().last().id, projects.last());
+    };
+    for (int i = 0; i < 2; ++i)
+        addProject(i);
+    QQuickItem* page = showPage(app, QStringLiteral("dictionary"));
+    ASSERT_TRUE(page);
+    // more sections while the page is shown, and the page scrolled to its end and back
+    for (int i = 2; i < 6; ++i)
+        addProject(i);
+    QQuickItem* view = itemIn(page, QStringLiteral("pageList"));
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    QQuickTest::qWaitForPolish(app.window);
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home}) {
+        view->forceActiveFocus();
+        QTest::keyClick(app.window, key);
+        QQuickTest::qWaitForPolish(app.window);
+    }
+    // the section of a focused control's row, and the control by its name
+    const auto where = [&](QQuickItem* focused) -> QString {
+        QString control;
+        for (QQuickItem* at = focused; at && at != page; at = at->parentItem()) {
+            if (control.isEmpty())
+                control = at->objectName();
+            for (const QString row : {QStringLiteral("sectionLabel-"), QStringLiteral("entry-"), QStringLiteral("addRow-")})
+                if (at->objectName().startsWith(row)) {
+                    const QString key = at->objectName().mid(row.size());
+                    return sectionOf.value(key, key) + u' ' + control;
+                }
+        }
+        return control;
+    };
+    for (const Qt::KeyboardModifiers direction : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        QStringList walked;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(app.window, Qt::Key_Tab, direction);
+            QCoreApplication::processEvents();
+            QQuickTest::qWaitForPolish(app.window);
+            if (QQuickItem* focused = app.window->activeFocusItem(); focused && page->isAncestorOf(focused))
+                walked << where(focused);
+        }
+        SCOPED_TRACE(walked.join(u", ").toStdString());
+        for (const QString& project : projects) {
+            const qsizetype toggle = walked.indexOf(project + QStringLiteral(" activeToggle"));
+            const qsizetype term = walked.indexOf(project + QStringLiteral(" termField"));
+            ASSERT_GE(toggle, 0);
+            ASSERT_GE(term, 0);
+            if (direction == Qt::NoModifier)
+                EXPECT_LT(toggle, term) << project.toStdString();
+            else
+                EXPECT_GT(toggle, term) << project.toStdString();
+        }
+    }
 }
 
 // A page is made when shown and deleted when left: its state lives in the store,

@@ -18,6 +18,7 @@ Rectangle {
         objectName: "scroller"
         anchors.fill: parent
         contentHeight: column.implicitHeight + 40
+        FocusInSight { viewport: scroller }
         Column {
             id: column
             x: 20; y: 20

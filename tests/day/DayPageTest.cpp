@@ -6,7 +6,7 @@
 #include "support/EventLoop.h"
 #include "support/QuickItems.h"
 #include "ui/day/DayView.h"
-#include "ui/day/TabNavigation.h"
+#include "ui/design/TabNavigation.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
 

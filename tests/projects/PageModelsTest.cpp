@@ -120,8 +120,8 @@ TEST_F(PageModelsTest, ProjectsPageListsProjectsThenTheUntaggedTasks)
 {
     const auto listed = [&] {
         QStringList out;
-        for (const QVariant& v : projects.listRows()) {
-            const QVariantMap row = v.toMap();
+        for (int i = 0; i < projects.list()->count(); ++i) {
+            const QVariantMap row = projects.list()->get(i);
             const QString kind = row.value("kind").toString();
             if (kind == u"project")
                 out << QStringLiteral("project ") + row.value("name").toString();
@@ -214,6 +214,35 @@ TEST_F(PageModelsTest, DeletingAProjectKeepsItsTasksAndTheirTime)
         tracked += e.taskId == task ? e.durationMs.value_or(0) : 0;
     EXPECT_EQ(tracked, 30 * 60 * 1000);
     EXPECT_TRUE(outboxPaths().contains(QStringLiteral("DELETE /tags/") + tagId));
+}
+
+// A row the page's own action takes away hands the focus on: to the row now at its
+// place, else the nearest one above with a control (the untagged label has none),
+// else to none; a change from elsewhere hands nothing on.
+TEST_F(PageModelsTest, ARowTakenAwayByThePageHandsTheFocusOn)
+{
+    const QString design = synced->createTag(QStringLiteral("Design"));
+    QStringList tasks;
+    for (const char* title : {"Plan", "Write", "Review"})
+        tasks << *synced->startTask(QString::fromLatin1(title));
+    synced->stopActive(tasks.last());
+    projects.refresh();
+    // rows: Design, the untagged label, Plan, Write, Review
+    QSignalSpy handed(&projects, &ProjectsPageModel::focusRowRequested);
+    const auto handedTo = [&] {
+        projects.refresh();
+        return handed.isEmpty() ? -2 : handed.takeLast().at(0).toInt();
+    };
+
+    synced->assignTag(tasks[0], design); // elsewhere
+    EXPECT_EQ(handedTo(), -2);
+    projects.assignProject(tasks[1], design); // Write's place: Review
+    EXPECT_EQ(handedTo(), 2);
+    projects.assignProject(tasks[2], design); // the last task, and the label with it: up to Design
+    EXPECT_EQ(handedTo(), 0);
+    projects.requestDelete(design);
+    projects.confirmDelete(); // nothing left
+    EXPECT_EQ(handedTo(), -1);
 }
 
 // Personal and project add rows: terms and hints trimmed of spaces and tabs, a

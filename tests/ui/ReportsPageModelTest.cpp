@@ -269,6 +269,56 @@ TEST(RowsModelTest, RowsChangeInPlaceAndOnlyTheDifferenceComesOrGoes)
     }
 }
 
+// Keyed rows: a row is the row of the same key wherever it stands, so the rows
+// kept at both ends stay made and only those between are dropped and made.
+TEST(RowsModelTest, KeyedRowsKeepTheRowsOfTheSameKey)
+{
+    const auto rows = [](const QString& keys) {
+        QList<QVariantMap> out;
+        for (QChar key : keys)
+            out.append({{QStringLiteral("key"), QString(key)}, {QStringLiteral("value"), keys}});
+        return out;
+    };
+    struct Case
+    {
+        const char* before;
+        const char* after;
+        QString spans; // "-first..last" removed, "+first..last" inserted, in order
+        int changed;
+    };
+    const Case cases[] = {
+        {"abc", "abc", "", 3},
+        {"abc", "ac", "-1..1", 2},
+        {"abc", "xabc", "+0..0", 3},
+        {"abc", "abcx", "+3..3", 3},
+        {"abcd", "axyd", "-1..2 +1..2", 2},
+        {"", "ab", "+0..1", 0},
+        {"ab", "", "-0..1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " to " + c.after);
+        RowsModel model({"key", "value"}, "key");
+        model.setRows(rows(QString::fromLatin1(c.before)));
+        QStringList spans;
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+            spans << QStringLiteral("-%1..%2").arg(first).arg(last);
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+            spans << QStringLiteral("+%1..%2").arg(first).arg(last);
+        });
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setRows(rows(QString::fromLatin1(c.after)));
+        EXPECT_EQ(spans.join(u' '), c.spans);
+        int changedRows = 0;
+        for (const auto& args : changed)
+            changedRows += args[1].toModelIndex().row() - args[0].toModelIndex().row() + 1;
+        EXPECT_EQ(changedRows, c.changed);
+        // every row holds its new values
+        for (int i = 0; i < model.count(); ++i)
+            EXPECT_EQ(model.get(i).value(QStringLiteral("value")).toString(), QString::fromLatin1(c.after));
+    }
+}
+
 // A view may read the model before its services are set (the order QML sets them
 // in is its own): every text it read then is told to be read again.
 TEST_F(ReportsPageModelTest, WhatWasReadBeforeTheServicesIsToldAgain)

@@ -44,29 +44,36 @@ TEST(SegmentedStateTest, HoverIsKeptByTheSegmentEnteredLast)
     EXPECT_EQ(state.hoveredSegment(), -1);
 }
 
-TEST(SegmentedStateTest, ChoosingProposesTheValueAndTheKeysStopAtTheEnds)
+TEST(SegmentedStateTest, ChoosingProposesTheValueAndTheArrowsStopAtTheEnds)
 {
     struct Case
     {
         QVariant selection;
-        int step;
+        int from; // -2: from the selected segment
+        Qt::Key key;
         QVariant chosen; // invalid: nothing proposed
     };
     const Case cases[] = {
-        {QStringLiteral("system"), 1, QStringLiteral("light")},
-        {QStringLiteral("light"), -1, QStringLiteral("system")},
-        {QStringLiteral("dark"), 1, QVariant()},
-        {QStringLiteral("system"), -1, QVariant()},
-        {QStringLiteral("sepia"), 1, QStringLiteral("system")},
-        {QStringLiteral("sepia"), -1, QStringLiteral("dark")},
+        {QStringLiteral("system"), -2, Qt::Key_Right, QStringLiteral("light")},
+        {QStringLiteral("system"), -2, Qt::Key_Down, QStringLiteral("light")},
+        {QStringLiteral("light"), -2, Qt::Key_Left, QStringLiteral("system")},
+        {QStringLiteral("light"), -2, Qt::Key_Up, QStringLiteral("system")},
+        {QStringLiteral("dark"), -2, Qt::Key_Right, QVariant()},
+        {QStringLiteral("system"), -2, Qt::Key_Left, QVariant()},
+        {QStringLiteral("sepia"), -2, Qt::Key_Right, QStringLiteral("system")},
+        {QStringLiteral("sepia"), -2, Qt::Key_Left, QStringLiteral("dark")},
+        {QStringLiteral("sepia"), 0, Qt::Key_Right, QStringLiteral("light")}, // from the segment with the focus
+        {QStringLiteral("system"), 2, Qt::Key_Right, QStringLiteral("dark")},
+        {QStringLiteral("system"), -2, Qt::Key_Space, QVariant()},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.selection.toString() + ' ' + QString::number(c.step)).toStdString());
+        SCOPED_TRACE((c.selection.toString() + ' ' + QString::number(c.from) + ' ' + QString::number(c.key)).toStdString());
         SegmentedState state;
         state.setValues(appearanceValues());
         state.setSelection(c.selection);
         QSignalSpy spy(&state, &SegmentedState::chosen);
-        state.chooseNeighbour(c.step);
+        const bool arrow = state.stepByKey(c.from == -2 ? state.selectedIndex() : c.from, c.key);
+        EXPECT_EQ(arrow, c.key != Qt::Key_Space);
         EXPECT_EQ(spy.isEmpty() ? QVariant() : spy.first().at(0), c.chosen);
     }
 

@@ -26,15 +26,6 @@ Item {
     WindowExposure { id: exposure; window: page.Window.window }
     Binding { target: page.day.boundary; property: "onScreen"; value: exposure.exposed && page.visible }
 
-    // Focus moved into the page, as by Tab, brings what has it into sight; the list
-    // then makes the card after it, so the keyboard reaches every card.
-    Connections {
-        target: page.viewport ? page.Window.window : null
-        function onActiveFocusItemChanged() {
-            TabNavigation.bringIntoSight(page.Window.window.activeFocusItem, page, page.viewport)
-        }
-    }
-
     Column {
         id: column
         width: parent.width
@@ -105,10 +96,9 @@ Item {
                     day: page.day
                     width: list.width
                     onDeleteRequested: deleteConfirm.ask(taskId, title)
-                    // Tab goes from card to card in the list's order
-                    Component.onCompleted: TabNavigation.keepInIndexOrder(this)
-                    onIndexChanged: TabNavigation.keepInIndexOrder(this)
                 }
+                // Tab goes from card to card in the list's order
+                ListTabOrder { list: list }
 
                 // A new card springs in (a removed one leaves by itself), and the
                 // cards it makes room for or leaves room to glide there.

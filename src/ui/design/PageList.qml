@@ -17,6 +17,12 @@ FocusScope {
     readonly property real columnWidth: Math.max(0, Math.min(820, width - 96))
     readonly property real columnX: Math.round((width - columnWidth) / 2)
 
+    // The keyboard to the first control of row `index`, or of the header for -1.
+    function focusRow(index) {
+        list.forceLayout() // the rows as the model has them now
+        TabNavigation.focusFirstIn(index < 0 ? list.headerItem : list.itemAtIndex(index))
+    }
+
     CanvasBackground {
         anchors.fill: parent
         theme: root.theme
@@ -32,6 +38,15 @@ FocusScope {
         reuseItems: true
         // no current row: a row made current would take the focus from a field the user types in
         currentIndex: -1
+        FocusInSight { viewport: list }
+        ListTabOrder { list: list }
+        // A list grows its header upwards, keeping its rows where they are: a header
+        // that grows after the rows are placed (its column is laid out a frame
+        // later, or what it shows changes) would push its own top out of sight.
+        // While the page rests at its top it stays there.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY <= originY + 0.5
+        onOriginYChanged: if (atTop) contentY = originY
 
         // scrolling by keys, as the page scaffold does
         Keys.onPressed: (event) => {

@@ -10,6 +10,8 @@ FocusScope {
     required property ThemeManager theme
     default property alias content: column.data
     readonly property real columnWidth: column.width
+    // False while the page still makes its parts: its first control may be missing.
+    property bool ready: true
 
     CanvasBackground {
         anchors.fill: parent
@@ -25,6 +27,7 @@ FocusScope {
         contentWidth: width
         contentHeight: column.implicitHeight + 72 + 48
         boundsBehavior: Flickable.StopAtBounds
+        FocusInSight { viewport: flick }
 
         // scrolling by keys, as the wheel scrolls
         Keys.onPressed: (event) => {

@@ -112,6 +112,7 @@ T.AbstractButton {
         FocusRing { theme: control.theme; target: control; cornerRadius: 8 }
     }
 
+    ReturnClicks { button: control }
     HoverHandler { id: hover }
     HoverCursor {
         hovered: hover.hovered

@@ -3,7 +3,7 @@ import Pendro
 
 // A row of equal-width segments, one selected, with a paper pill that slides to
 // the segment chosen. The caller owns the value: it binds `selection` and takes
-// `chosen` to change it. Left and right arrows choose the neighbour.
+// `chosen` to change it. The arrows choose the neighbour.
 Item {
     id: control
     required property ThemeManager theme
@@ -27,8 +27,7 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.PageTabList
     Accessible.name: options.map(o => o.label).join(", ")
-    Keys.onLeftPressed: segmentedState.chooseNeighbour(-1)
-    Keys.onRightPressed: segmentedState.chooseNeighbour(1)
+    Keys.onPressed: event => event.accepted = segmentedState.stepByKey(segmentedState.selectedIndex, event.key)
 
     SegmentedState {
         id: segmentedState

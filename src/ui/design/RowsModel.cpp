@@ -1,12 +1,19 @@
 #include "ui/design/RowsModel.h"
 
-RowsModel::RowsModel(QList<QByteArray> roles, QObject* parent) : SplicedListModel(parent), m_roles(std::move(roles)) {}
+RowsModel::RowsModel(QList<QByteArray> roles, QObject* parent) : RowsModel(std::move(roles), QByteArray(), parent) {}
+
+RowsModel::RowsModel(QList<QByteArray> roles, QByteArray key, QObject* parent)
+    : SplicedListModel(parent), m_roles(std::move(roles)), m_key(QString::fromLatin1(key))
+{
+}
 
 void RowsModel::setRows(QList<QVariantMap> rows)
 {
     const int before = count();
-    // every row is the same row at its place: the view keeps its items
-    spliceRows(m_rows, std::move(rows), [](const QVariantMap&, const QVariantMap&) { return true; });
+    // without a key every row is the same row at its place: the view keeps its items
+    spliceRows(m_rows, std::move(rows), [this](const QVariantMap& a, const QVariantMap& b) {
+        return m_key.isEmpty() || a.value(m_key) == b.value(m_key);
+    });
     if (count() != before)
         Q_EMIT countChanged();
 }

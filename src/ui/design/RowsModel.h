@@ -7,7 +7,9 @@
 
 // Rows for a view, each a map of its role values. Rows set again change in place,
 // and only the difference in number comes or goes at the end, so the view keeps
-// the items it has and animates their new values.
+// the items it has and animates their new values. Given a `key` role, a row is
+// the row of the same key instead: the rows kept at both ends stay where they
+// are, and only those between are dropped and made.
 class RowsModel : public SplicedListModel
 {
     Q_OBJECT
@@ -16,6 +18,7 @@ class RowsModel : public SplicedListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     explicit RowsModel(QList<QByteArray> roles, QObject* parent = nullptr);
+    RowsModel(QList<QByteArray> roles, QByteArray key, QObject* parent = nullptr);
 
     void setRows(QList<QVariantMap> rows);
     int count() const { return int(m_rows.size()); }
@@ -30,5 +33,6 @@ Q_SIGNALS:
 
 private:
     QList<QByteArray> m_roles;
+    QString m_key;
     QList<QVariantMap> m_rows;
 };

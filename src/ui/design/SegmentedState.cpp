@@ -1,5 +1,7 @@
 #include "ui/design/SegmentedState.h"
 
+#include "ui/design/TabNavigation.h"
+
 #include <algorithm>
 
 void SegmentedState::setValues(const QVariantList& values)
@@ -47,13 +49,13 @@ void SegmentedState::choose(int index)
         Q_EMIT chosen(m_values.at(index));
 }
 
-void SegmentedState::chooseNeighbour(int step)
+bool SegmentedState::stepByKey(int from, int key)
 {
-    if (m_values.isEmpty() || step == 0)
-        return;
-    const int current = selectedIndex();
-    const int last = int(m_values.size()) - 1;
-    const int target = current < 0 ? (step > 0 ? 0 : last) : std::clamp(current + step, 0, last);
-    if (target != current)
+    const int target = TabNavigation::neighbourByKey(from, int(m_values.size()), key);
+    if (target < 0)
+        return false;
+    // the selected value is not set again at an end: the caller may act on each choice
+    if (target != selectedIndex())
         choose(target);
+    return true;
 }

@@ -38,9 +38,10 @@ public:
     Q_INVOKABLE void leave(int index);
     // Chooses the segment's value, also when it is already selected.
     Q_INVOKABLE void choose(int index);
-    // The keyboard's left and right: the neighbour of the selected segment, stopping
-    // at the ends; from no selection, the first or last segment.
-    Q_INVOKABLE void chooseNeighbour(int step);
+    // An arrow key from the segment `from` (the selected one, or the one with the
+    // focus): its neighbour is chosen (`TabNavigation::neighbourByKey`) unless it
+    // is selected already. False for a key that is no arrow.
+    Q_INVOKABLE bool stepByKey(int from, int key);
 
 Q_SIGNALS:
     void changed();

@@ -45,6 +45,7 @@ T.AbstractButton {
             border.color: button.tc.accent
         }
     }
+    ReturnClicks { button: button }
     HoverCursor {
         hovered: button.hovered
         enabled: button.enabled

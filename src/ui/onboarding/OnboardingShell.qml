@@ -16,6 +16,7 @@ Flickable {
     contentWidth: width
     contentHeight: Math.max(height, block.implicitHeight + 48)
     boundsBehavior: Flickable.StopAtBounds
+    FocusInSight { viewport: shell }
 
     Column {
         id: block

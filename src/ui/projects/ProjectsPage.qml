@@ -19,6 +19,7 @@ FocusScope {
     Component.onCompleted: pageModel.loadRecentRange()
     Connections {
         target: pageModel
+        function onFocusRowRequested(row) { list.focusRow(row) }
         function onPendingDeleteChanged() {
             if (pageModel.confirmingDelete)
                 deleteDialog.open()
@@ -137,13 +138,22 @@ FocusScope {
 
         // One list of the project rows and the untagged tasks: only the rows on
         // screen are made.
-        model: pageModel.listRows
+        model: pageModel.list
         delegate: Item {
             id: row
-            required property var modelData
             required property int index
-            readonly property var tone: Tones.forIndex(modelData.colorIndex || 0)
-            readonly property bool last: modelData.kind === "project" && index === pageModel.rows.length - 1
+            required property string kind
+            required property string id
+            required property string name
+            required property int colorIndex
+            required property string initials
+            required property int taskCount
+            required property string week
+            required property string lastEntry
+            required property string title
+            required property bool first
+            required property bool last
+            readonly property var tone: Tones.forIndex(colorIndex)
             width: ListView.view.width
             height: loader.height
             Loader {
@@ -151,7 +161,7 @@ FocusScope {
                 x: list.columnX
                 width: list.columnWidth
                 sourceComponent: {
-                    switch (row.modelData.kind) {
+                    switch (row.kind) {
                     case "untaggedLabel": return untaggedLabel
                     case "task": return untaggedTask
                     default: return projectCard
@@ -162,7 +172,7 @@ FocusScope {
             Component {
                 id: projectCard
                 SectionCard {
-                    objectName: "projectRow-" + row.modelData.id
+                    objectName: "projectRow-" + row.id
                     theme: page.theme
                     openTop: true
                     openBottom: !row.last
@@ -187,7 +197,7 @@ FocusScope {
                                     color: row.tone.dot
                                     Text {
                                         anchors.centerIn: parent
-                                        text: row.modelData.initials
+                                        text: row.initials
                                         textFormat: Text.PlainText
                                         font.family: Typography.uiFamily
                                         font.pixelSize: 11
@@ -205,7 +215,7 @@ FocusScope {
                                     Text {
                                         objectName: "projectName"
                                         Layout.fillWidth: true
-                                        text: row.modelData.name
+                                        text: row.name
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
@@ -217,7 +227,7 @@ FocusScope {
                                     Text {
                                         objectName: "projectLastEntry"
                                         Layout.fillWidth: true
-                                        text: row.modelData.lastEntry
+                                        text: row.lastEntry
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
@@ -233,13 +243,13 @@ FocusScope {
                                 horizontalAlignment: Text.AlignRight
                                 theme: page.theme
                                 typo: Typo.Caption
-                                text: String(row.modelData.taskCount)
+                                text: String(row.taskCount)
                             }
                             Text {
                                 objectName: "projectWeek"
                                 Layout.preferredWidth: list.weekWidth
                                 horizontalAlignment: Text.AlignRight
-                                text: row.modelData.week
+                                text: row.week
                                 textFormat: Text.PlainText
                                 font: weekMetrics.font
                                 color: page.tc.ink
@@ -255,7 +265,7 @@ FocusScope {
                                     padding: 4
                                     radius: 6
                                     accessibleName: "Delete project"
-                                    onClicked: pageModel.requestDelete(row.modelData.id)
+                                    onClicked: pageModel.requestDelete(row.id)
                                     Icon {
                                         width: 12; height: 12
                                         name: "trash"
@@ -288,10 +298,10 @@ FocusScope {
             Component {
                 id: untaggedTask
                 SectionCard {
-                    objectName: "untaggedTask-" + row.modelData.id
+                    objectName: "untaggedTask-" + row.id
                     theme: page.theme
-                    openTop: !row.modelData.first
-                    openBottom: !row.modelData.last
+                    openTop: !row.first
+                    openBottom: !row.last
                     Item {
                         width: parent.width
                         height: taskLayout.implicitHeight + 24
@@ -304,7 +314,7 @@ FocusScope {
                             Text {
                                 objectName: "taskTitle"
                                 Layout.fillWidth: true
-                                text: row.modelData.title
+                                text: row.title
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
@@ -316,14 +326,14 @@ FocusScope {
                                 objectName: "assignButton"
                                 theme: page.theme
                                 model: pageModel
-                                taskId: row.modelData.id
+                                taskId: row.id
                             }
                         }
                     }
                     ThemeDivider {
                         width: parent.width
                         theme: page.theme
-                        visible: !row.modelData.last
+                        visible: !row.last
                     }
                 }
             }

@@ -7,7 +7,27 @@
 #include "store/TextLimits.h"
 #include "ui/design/MenuItems.h"
 
-ProjectsPageModel::ProjectsPageModel(QObject* parent) : QObject(parent) {}
+namespace {
+
+QString projectKey(const QString& id)
+{
+    return QStringLiteral("project:") + id;
+}
+
+QString taskKey(const QString& id)
+{
+    return QStringLiteral("task:") + id;
+}
+
+} // namespace
+
+ProjectsPageModel::ProjectsPageModel(QObject* parent)
+    : QObject(parent)
+    , m_list(new RowsModel({"kind", "key", "id", "name", "colorIndex", "initials", "taskCount", "week", "lastEntry",
+                            "title", "first", "last"},
+                           "key", this))
+{
+}
 
 void ProjectsPageModel::setServices(ProjectPagesServices* services)
 {
@@ -82,14 +102,46 @@ void ProjectsPageModel::confirmDelete()
 {
     const auto row = std::exchange(m_pendingDelete, std::nullopt);
     Q_EMIT pendingDeleteChanged();
-    if (row && m_services)
-        m_services->store().deleteTag(row->id);
+    if (!row || !m_services)
+        return;
+    actingOn(projectKey(row->id));
+    m_services->store().deleteTag(row->id);
 }
 
 void ProjectsPageModel::assignProject(const QString& taskId, const QString& projectId)
 {
-    if (m_services)
-        m_services->store().assignTag(taskId, projectId);
+    if (!m_services)
+        return;
+    actingOn(taskKey(taskId));
+    m_services->store().assignTag(taskId, projectId);
+}
+
+void ProjectsPageModel::actingOn(const QString& key)
+{
+    m_actedKey = key;
+    m_actedRow = -1;
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_list->get(i).value(QStringLiteral("key")).toString() == key)
+            m_actedRow = i;
+}
+
+void ProjectsPageModel::handOnFocus()
+{
+    const QString key = std::exchange(m_actedKey, QString());
+    if (key.isEmpty() || m_actedRow < 0)
+        return;
+    const auto at = [&](int i, const char* role) { return m_list->get(i).value(QString::fromLatin1(role)).toString(); };
+    const auto hasControl = [&](int i) { return at(i, "kind") == u"project" || at(i, "kind") == u"task"; };
+    for (int i = 0; i < m_list->count(); ++i)
+        if (at(i, "key") == key)
+            return; // still there, with its focus
+    // the row now at its place, else the nearest one above it
+    int target = m_actedRow;
+    while (target < m_list->count() && !hasControl(target))
+        ++target;
+    if (target >= m_list->count())
+        for (target = std::min(m_actedRow, m_list->count()) - 1; target >= 0 && !hasControl(target); --target) {}
+    Q_EMIT focusRowRequested(target);
 }
 
 void ProjectsPageModel::loadRecentRange()
@@ -145,22 +197,41 @@ void ProjectsPageModel::refresh()
     for (const TagModel& tag : store.tags())
         m_assignMenu.append(MenuItems::entry(bidiIsolated(tag.name), tag.id));
     m_hasProjects = !store.tags().isEmpty();
-    m_listRows.clear();
-    for (const QVariant& row : std::as_const(m_rows)) {
-        QVariantMap item = row.toMap();
-        item.insert(QStringLiteral("kind"), QStringLiteral("project"));
-        m_listRows.append(item);
+    // every row has every role: a row made for one kind may be reused for another
+    const QVariantMap blank{
+        {QStringLiteral("id"), QString()},      {QStringLiteral("name"), QString()},
+        {QStringLiteral("colorIndex"), 0},       {QStringLiteral("initials"), QString()},
+        {QStringLiteral("taskCount"), 0},        {QStringLiteral("week"), QString()},
+        {QStringLiteral("lastEntry"), QString()}, {QStringLiteral("title"), QString()},
+        {QStringLiteral("first"), false},        {QStringLiteral("last"), false},
+    };
+    const auto row = [&](const QString& kind, const QString& key, const QVariantMap& values) {
+        QVariantMap item = blank;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            item.insert(it.key(), it.value());
+        item.insert(QStringLiteral("kind"), kind);
+        item.insert(QStringLiteral("key"), key);
+        return item;
+    };
+    QList<QVariantMap> list;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        QVariantMap item = row(QStringLiteral("project"), projectKey(m_rows[i].toMap().value(QStringLiteral("id")).toString()),
+                               m_rows[i].toMap());
+        item.insert(QStringLiteral("last"), i == m_rows.size() - 1);
+        list.append(item);
     }
     if (m_hasProjects && !m_untagged.isEmpty()) {
-        m_listRows.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("untaggedLabel")}});
+        list.append(row(QStringLiteral("untaggedLabel"), QStringLiteral("untaggedLabel"), {}));
         for (qsizetype i = 0; i < m_untagged.size(); ++i) {
-            QVariantMap item = m_untagged[i].toMap();
-            item.insert(QStringLiteral("kind"), QStringLiteral("task"));
+            QVariantMap item = row(QStringLiteral("task"), taskKey(m_untagged[i].toMap().value(QStringLiteral("id")).toString()),
+                                   m_untagged[i].toMap());
             item.insert(QStringLiteral("first"), i == 0);
             item.insert(QStringLiteral("last"), i == m_untagged.size() - 1);
-            m_listRows.append(item);
+            list.append(item);
         }
     }
+    m_list->setRows(std::move(list));
     m_summary = ProjectStats::summaryText(store.tags().size(), m_shownRows);
     Q_EMIT changed();
+    handOnFocus();
 }

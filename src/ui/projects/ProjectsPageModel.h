@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProjectStats.h"
+#include "ui/design/RowsModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,10 +30,11 @@ class ProjectsPageModel : public QObject
     // {id, title}: open tasks without a project.
     Q_PROPERTY(QVariantList untagged READ untagged NOTIFY changed)
     // The page's list, so that only the rows on screen are made however many open
-    // tasks lack a project: {kind: "project", ...a row} for each row, then, when
-    // there are projects, {kind: "untaggedLabel"} and {kind: "task", id, title,
-    // first, last} for each untagged task.
-    Q_PROPERTY(QVariantList listRows READ listRows NOTIFY changed)
+    // tasks lack a project: {kind: "project", ...a row, last} for each row, then,
+    // when there are projects, {kind: "untaggedLabel"} and {kind: "task", id,
+    // title, first, last} for each untagged task. Its rows are spliced by their
+    // `key`, so a change keeps the page's place and the focus of the rows that stay.
+    Q_PROPERTY(RowsModel* list READ list CONSTANT)
     // The assign menus' rows (`MenuItems`): each project in store order, its id the value.
     Q_PROPERTY(QVariantList assignMenu READ assignMenu NOTIFY changed)
     Q_PROPERTY(QString windowTitle READ windowTitle CONSTANT)
@@ -52,7 +54,7 @@ public:
     QVariantList rows() const { return m_rows; }
     QString widestWeek() const { return m_widestWeek; }
     QVariantList untagged() const { return m_untagged; }
-    QVariantList listRows() const { return m_listRows; }
+    RowsModel* list() const { return m_list; }
     QVariantList assignMenu() const { return m_assignMenu; }
     QString windowTitle() const;
     bool confirmingDelete() const { return m_pendingDelete.has_value(); }
@@ -75,9 +77,16 @@ Q_SIGNALS:
     void newNameChanged();
     void changed();
     void pendingDeleteChanged();
+    // The row whose control had the focus went, by an action of this page: the
+    // focus goes to the control of the row now at its place (-1: none is left).
+    void focusRowRequested(int row);
 
 private:
     void scheduleRefresh();
+    // The page acts on the row of `key`: when the next refresh drops it, its place
+    // is handed on by `focusRowRequested`.
+    void actingOn(const QString& key);
+    void handOnFocus();
 
     QPointer<ProjectPagesServices> m_services;
     QString m_newName;
@@ -86,7 +95,9 @@ private:
     QVariantList m_rows;
     QString m_widestWeek;
     QVariantList m_untagged;
-    QVariantList m_listRows;
+    RowsModel* m_list;
+    QString m_actedKey;
+    int m_actedRow = -1;
     QVariantList m_assignMenu;
     QList<ProjectStats::Row> m_shownRows;
     std::optional<ProjectStats::Row> m_pendingDelete;

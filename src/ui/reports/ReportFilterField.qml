@@ -91,7 +91,8 @@ Item {
         y: field.height + 6
         width: 220
         onClosed: field.filter.dismiss()
-        onOpened: menuColumn.forceActiveFocus()
+        // the keyboard on the choice taken (the row whose focus is set)
+        onOpened: contentItem.forceActiveFocus()
         background: CardSurface {
             theme: field.theme
             radius: 10
@@ -99,22 +100,22 @@ Item {
         }
         contentItem: FocusScope {
             implicitHeight: menuColumn.implicitHeight + 16
+            focus: true
             Column {
                 id: menuColumn
                 x: 8
                 y: 8
                 width: parent.width - 16
                 spacing: 2
-                focus: true
-                Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus()
-                Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus()
                 // made on opening, as the date fields' popovers are: not with the page
                 Repeater {
+                    id: options
                     model: popup.visible ? field.model.filterOptions : []
                     Column {
                         id: option
                         required property var modelData
                         required property int index
+                        readonly property Item row: optionRow
                         width: menuColumn.width
                         Item {
                             visible: option.modelData.dividerBefore
@@ -140,6 +141,13 @@ Item {
                             Accessible.onPressAction: field.filter.selectText(option.modelData.value)
                             Keys.onReturnPressed: field.filter.selectText(option.modelData.value)
                             Keys.onSpacePressed: field.filter.selectText(option.modelData.value)
+                            // the arrows move the focus through the choices
+                            Keys.onPressed: event => {
+                                const next = TabNavigation.neighbourByKey(option.index, options.count, event.key)
+                                if (next >= 0)
+                                    options.itemAt(next).row.forceActiveFocus(Qt.TabFocusReason)
+                                event.accepted = next >= 0
+                            }
                             Rectangle {
                                 anchors.fill: parent
                                 radius: 6

@@ -12,6 +12,7 @@ PageScaffold {
     readonly property ReportsPageModel model: pageModel
     readonly property var period: pageModel.period
     readonly property var tc: theme.colors
+    ready: parts.done
 
     ReportsPageModel {
         id: pageModel

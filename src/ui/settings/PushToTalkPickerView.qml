@@ -4,7 +4,9 @@ import Pendro
 // The push-to-talk keys on the settings page: at rest the stored keys and
 // "Change"; while recording the keys held so far, why they cannot be saved,
 // "Save" and "Cancel". Leaving the screen (the page left, the window closed or
-// hidden) ends the recording without saving.
+// hidden) ends the recording without saving, and so does Escape. The keyboard
+// goes with the buttons shown: to "Cancel" as recording starts, back to
+// "Change" as it ends.
 Row {
     id: view
     objectName: "pushToTalkPicker"
@@ -18,6 +20,15 @@ Row {
     readonly property bool shown: visible && Window.visibility !== Window.Hidden
     onShownChanged: if (!shown) picker.stop()
     Component.onDestruction: picker.stop()
+
+    readonly property bool recording: recorder.recording
+    onRecordingChanged: if (shown) (recording ? cancelButton : changeButton).forceActiveFocus(Qt.TabFocusReason)
+    Keys.onShortcutOverride: event => event.accepted = recording && event.key === Qt.Key_Escape
+    Keys.onEscapePressed: event => {
+        event.accepted = recording
+        if (recording)
+            picker.cancel()
+    }
 
     KbdChipRow {
         objectName: "pickerChips"
@@ -37,6 +48,7 @@ Row {
         color: view.theme.colors.inkDim
     }
     PendroButton {
+        id: changeButton
         objectName: "pickerChange"
         visible: !view.recorder.recording
         anchors.verticalCenter: parent.verticalCenter
@@ -59,6 +71,7 @@ Row {
         onClicked: view.picker.save()
     }
     PendroButton {
+        id: cancelButton
         objectName: "pickerCancel"
         visible: view.recorder.recording
         anchors.verticalCenter: parent.verticalCenter

@@ -6,11 +6,14 @@
 
 namespace {
 
-// The delegate's place in its list, or -1 for anything else among its siblings.
+// The delegate's place in its list, or -1 for anything else among its siblings and
+// for a delegate set aside for reuse: marked "pooled" when it says so, else hidden,
+// as a list hides the delegates it keeps.
 int indexOf(const QQuickItem* item)
 {
     const QVariant index = item->property("index");
-    if (!index.isValid() || item->property("pooled").toBool())
+    const QVariant pooled = item->property("pooled");
+    if (!index.isValid() || (pooled.isValid() ? pooled.toBool() : !item->isVisible()))
         return -1;
     return index.toInt();
 }
@@ -58,6 +61,36 @@ void TabNavigation::bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickI
         y = shown.bottom() + margin - height;
     if (shown.top() - margin < y)
         y = shown.top() - margin;
-    const qreal last = viewport->property("contentHeight").toReal() - height;
-    viewport->setProperty("contentY", std::max(0.0, std::min(last, y)));
+    // a list's content starts at its origin, above 0 when it has a header
+    const qreal first = viewport->property("originY").toReal();
+    const qreal last = first + viewport->property("contentHeight").toReal() - height;
+    viewport->setProperty("contentY", std::max(first, std::min(last, y)));
+}
+
+int TabNavigation::neighbourByKey(int from, int count, int key)
+{
+    int step = 0;
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Down: step = 1; break;
+    case Qt::Key_Left:
+    case Qt::Key_Up: step = -1; break;
+    default: return -1;
+    }
+    if (count <= 0)
+        return -1;
+    if (from < 0 || from >= count)
+        return step > 0 ? 0 : count - 1;
+    return std::clamp(from + step, 0, count - 1);
+}
+
+bool TabNavigation::focusFirstIn(QQuickItem* item)
+{
+    if (!item || !item->isVisible() || !item->isEnabled())
+        return false;
+    QQuickItem* control = item->activeFocusOnTab() ? item : item->nextItemInFocusChain(true);
+    if (!control || (control != item && !item->isAncestorOf(control)))
+        return false;
+    control->forceActiveFocus(Qt::TabFocusReason);
+    return true;
 }

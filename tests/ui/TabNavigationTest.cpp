@@ -1,4 +1,4 @@
-#include "ui/day/TabNavigation.h"
+#include "ui/design/TabNavigation.h"
 
 #include <QQuickItem>
 #include <gtest/gtest.h>
@@ -55,4 +55,20 @@ TEST(TabNavigationTest, PutsADelegateBackInIndexOrder)
     QQuickItem* alone = s.add(3, true);
     TabNavigation::keepInIndexOrder(alone); // set aside: stays where it is
     EXPECT_EQ(s.order().last(), "3p");
+}
+
+// A delegate that does not say whether it is set aside is when the list hides it:
+// its index is an old one, no place to go by.
+TEST(TabNavigationTest, AHiddenDelegateIsSetAside)
+{
+    Siblings s;
+    QQuickItem* kept = s.add(QVariant());
+    kept->setProperty("index", 9);
+    kept->setVisible(false);
+    kept->setObjectName("9h");
+    s.add(4);
+    s.add(6);
+    QQuickItem* made = s.add(10);
+    TabNavigation::keepInIndexOrder(made);
+    EXPECT_EQ(s.order(), QStringList({"9h", "4", "6", "10"}));
 }
