@@ -344,10 +344,11 @@ Item {
             }
         }
 
-        // Footer actions.
+        // Footer actions: as tall as the taller row (a task with no time yet has no
+        // history toggle on the left).
         Item {
             width: parent.width
-            implicitHeight: footer.implicitHeight + 20
+            implicitHeight: Math.max(footer.implicitHeight, actions.implicitHeight) + 20
             Rectangle { width: parent.width; height: 1; color: taskCard.tc.divider }
             Row {
                 id: footer
@@ -377,6 +378,7 @@ Item {
                 }
             }
             Row {
+                id: actions
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 y: 10
