@@ -36,7 +36,7 @@ protected:
     {
         SyncedStoreFixture::SetUp();
         DesignFonts::load();
-        const BusyDay d = emptyDay() ? BusyDay{} : BusyDay::make();
+        const BusyDay d = shownDay();
         Store& s = openWith(d.tasks, d.entries, d.logs, d.tags);
         tick.setNow(clock.now());
         calendar = std::make_unique<LocalCalendar>(&clock, QLocale(QLocale::English, QLocale::UnitedStates));
@@ -58,7 +58,8 @@ protected:
         SyncedStoreFixture::TearDown();
     }
 
-    virtual bool emptyDay() const { return false; }
+    // What the store holds as the page opens.
+    virtual BusyDay shownDay() const { return BusyDay::make(); }
     QString textOf(QQuickItem* in, const QString& name) { return liveItemIn(in, name)->property("text").toString(); }
     // Makes the window show what changed and lets go of the cards it no longer shows.
     void settle()
@@ -507,7 +508,7 @@ TEST_F(DayPageTest, CardsKeptPastTheSightStayOutOfTheScene)
 class EmptyDayPageTest : public DayPageTest
 {
 protected:
-    bool emptyDay() const override { return true; }
+    BusyDay shownDay() const override { return {}; }
 };
 
 TEST_F(EmptyDayPageTest, ShowsTheHotkeyHintTodayAndThePlainTextElsewhere)
@@ -526,6 +527,38 @@ TEST_F(EmptyDayPageTest, ShowsTheHotkeyHintTodayAndThePlainTextElsewhere)
     synced->setRange(QStringLiteral("2024-04-29"), QStringLiteral("2024-05-02")); // today inside a range
     ASSERT_TRUE(processEventsUntil([&] { return find("noTimeText")->isVisible(); }));
     EXPECT_FALSE(chips->isVisible());
+}
+
+// A task opened today with no time yet shows as a "0s" card without the history
+// toggle: its footer is as tall as its buttons, which stay inside the card's edge.
+class UntimedTaskPageTest : public DayPageTest
+{
+protected:
+    BusyDay shownDay() const override
+    {
+        BusyDay d;
+        TaskModel t;
+        t.id = QStringLiteral("U1");
+        t.title = QStringLiteral("Read the brief");
+        t.status = QStringLiteral("open");
+        t.createdAt = t.updatedAt = QStringLiteral("2024-05-02T09:00:00.000Z");
+        d.tasks << t;
+        return d;
+    }
+};
+
+TEST_F(UntimedTaskPageTest, AnUntimedCardDrawsItsButtonsInsideItsEdge)
+{
+    QQuickItem* card = waitFor(QStringLiteral("card-U1"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(textOf(card, QStringLiteral("duration")), QStringLiteral("0s"));
+    EXPECT_FALSE(liveItemIn(card, QStringLiteral("activityToggle"))->isVisible());
+    QQuickItem* remove = liveItemIn(card, QStringLiteral("deleteTask"));
+    ASSERT_TRUE(remove);
+    const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    const QRectF button = remove->mapRectToScene(QRectF(0, 0, remove->width(), remove->height()));
+    EXPECT_TRUE(cardRect.contains(button)) << "the button's bottom at " << button.bottom() << ", the card's at "
+                                           << cardRect.bottom();
 }
 
 } // namespace

@@ -732,6 +732,41 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
     }
 }
 
+// A shadow's pieces meet without a seam wherever the shadow lies: off whole pixels,
+// and scaled as a card under the pointer is (where the software renderer left a
+// line of the canvas between a corner and a side). Along each row and column of the
+// window no pixel stands out from two neighbours that agree.
+TEST_F(DesignWindowTest, AShadowShowsNoSeamOffWholePixelsOrScaled)
+{
+    ASSERT_TRUE(show(R"(
+        Rectangle {
+            color: "white"
+            component Lifted: SoftShadow {
+                width: 160; height: 70; radius: 14
+                far { blur: 24; offsetY: 8; strength: 0.6 }
+                near { blur: 1; offsetY: 1; strength: 0.4 }
+            }
+            Lifted { x: 40.5; y: 40.5 }
+            Lifted { x: 260; y: 40; transform: Scale { origin.x: 80; origin.y: 35; xScale: 1.006; yScale: 1.006 } }
+            Lifted { x: 40; y: 180; transform: [ Translate { y: -2 }, Scale { origin.x: 80; origin.y: 35; xScale: 1.006; yScale: 1.006 } ] }
+            Lifted { x: 260.3; y: 180.7; transform: Scale { origin.x: 80; origin.y: 35; xScale: 0.97; yScale: 0.97 } }
+        })", {480, 320}));
+    const QImage shot = grabOnceDrawnAt({120, 75});
+    const auto standsOut = [&](QPoint before, QPoint at, QPoint after) {
+        const QRgb a = shot.pixel(before), b = shot.pixel(at), c = shot.pixel(after);
+        return channelDifference(a, c) <= 2 && std::min(channelDifference(a, b), channelDifference(b, c)) >= 6;
+    };
+    QList<QPoint> seams;
+    for (int y = 1; y < shot.height() - 1; ++y) {
+        for (int x = 1; x < shot.width() - 1; ++x) {
+            if (standsOut({x - 1, y}, {x, y}, {x + 1, y}) || standsOut({x, y - 1}, {x, y}, {x, y + 1}))
+                seams.append({x, y});
+        }
+    }
+    EXPECT_TRUE(seams.isEmpty()) << seams.size() << " pixels, the first at " << seams.value(0).x() << ","
+                                 << seams.value(0).y();
+}
+
 // A card's content is cut at its rounded corners: what reaches into a corner shows
 // the colour the card lies on outside the arc. Content clear of the corners is
 // neither clipped nor masked.

@@ -66,11 +66,6 @@ Item {
         SpringAnimation { spring: CardSpring.spring; damping: CardSpring.damping; epsilon: 0.002 }
     }
     readonly property real shownRunning: Math.max(0, Math.min(1, runningAmount))
-    // The running card at rest: its sheen and outline are drawn with its gradient.
-    readonly property bool settled: running && shownRunning >= 1
-    readonly property color sheenTop: Qt.rgba(1, 1, 1, dark ? 0.04 : 0.55)
-    readonly property color stroke: mix(mix(tc.hairline, alpha(tc.accent, 0.22), hoverAmount),
-                                        alpha(tc.accent, 0.6), shownRunning)
 
     // What the open sections show, read again after every refresh of the store
     // (never on a beat: the running row keeps its own time).
@@ -111,7 +106,6 @@ Item {
     ]
 
     function alpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
-    function mix(a, b, t) { return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t) }
     function setEditing(logId, open) { day.setReasonEditing(logId, open) }
     function setDraft(logId, text) { day.setReasonDraft(logId, text) }
 
@@ -131,77 +125,14 @@ Item {
         PropertyAction { target: taskCard; property: "ListView.delayRemove"; value: false }
     }
 
-    // The running card's accent glow and the lift under the pointer; neither is
-    // made while it would not show. At rest the glow lies in the surface's shadow
-    // picture: the ring's band repaints one shadow, not two.
-    readonly property real glowStrength: dark ? 0.25 : 0.18
-    SoftShadow {
-        objectName: "runningGlow"
-        anchors.fill: parent
-        visible: taskCard.shownRunning > 0 && !taskCard.settled
-        opacity: taskCard.shownRunning
-        radius: 14
-        far.blur: 24
-        far.offsetY: 8
-        color: taskCard.tc.accent
-        far.strength: taskCard.glowStrength
-    }
-    SoftShadow {
-        objectName: "hoverLift"
-        anchors.fill: parent
-        visible: taskCard.hoverAmount > 0
-        opacity: taskCard.hoverAmount
-        radius: 14
-        far.blur: 14
-        far.offsetY: 6
-        far.strength: taskCard.dark ? 0.35 : 0.08
-    }
-
+    // The card's surface: it chooses how to draw a running or hovered card.
     CardSurface {
         anchors.fill: parent
         theme: taskCard.theme
-        // the running card at rest draws its outline into its gradient's picture
-        stroke: taskCard.settled ? "transparent" : taskCard.stroke
-        glowColor: taskCard.tc.accent
-        glowBlur: 24
-        glowOffsetY: 8
-        glowStrength: taskCard.settled ? taskCard.glowStrength : 0
-        // the sheen: white fading out from the top edge to the middle. It covers
-        // the top half only (a rounded gradient is painted as a path, and under the
-        // running ring every frame): its lower corners lie a radius past the
-        // middle, where it is clear.
-        Rectangle {
-            id: sheen
-            visible: !taskCard.settled
-            width: parent.width
-            height: Math.min(parent.height, parent.height / 2 + radius)
-            radius: 14
-            gradient: Gradient {
-                GradientStop { position: 0; color: taskCard.sheenTop }
-                GradientStop { position: sheen.height > 0 ? sheen.parent.height / 2 / sheen.height : 0.5; color: Qt.rgba(1, 1, 1, 0) }
-            }
-        }
-        // the running card's accent, from the top-left corner to the bottom-right;
-        // at rest its sheen and outline lie in the same picture, so that the ring's
-        // band repaints one picture rather than three layers
-        DiagonalGradient {
-            objectName: "runningGradient"
-            anchors.fill: parent
-            radius: 14
-            visible: taskCard.shownRunning > 0
-            opacity: taskCard.shownRunning
-            from: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.22 : 0.14)
-            to: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.05 : 0.03)
-            sheen: taskCard.settled ? taskCard.sheenTop : "transparent"
-            border: taskCard.settled ? taskCard.stroke : "transparent"
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 14
-            color: taskCard.dark ? "#05ffffff" : "#05000000"
-            visible: taskCard.hoverAmount > 0
-            opacity: taskCard.hoverAmount
-        }
+        stroke: taskCard.tc.hairline
+        running: taskCard.shownRunning
+        hovered: taskCard.hoverAmount
+        sheen: true
     }
     // The running card's accent bar and ring, made only for it.
     Loader {
@@ -413,10 +344,11 @@ Item {
             }
         }
 
-        // Footer actions.
+        // Footer actions: as tall as the taller row (a task with no time yet has no
+        // history toggle on the left).
         Item {
             width: parent.width
-            implicitHeight: footer.implicitHeight + 20
+            implicitHeight: Math.max(footer.implicitHeight, actions.implicitHeight) + 20
             Rectangle { width: parent.width; height: 1; color: taskCard.tc.divider }
             Row {
                 id: footer
@@ -446,6 +378,7 @@ Item {
                 }
             }
             Row {
+                id: actions
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 y: 10

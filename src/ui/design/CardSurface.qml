@@ -1,10 +1,11 @@
 import QtQuick
 import Pendro
 
-// The surface of cards and settings sections: paper, rounded corners, an
-// optional outline and two soft shadows (stronger in the dark set), drawn as one
-// where the surface is tall enough for their joint picture's corners. A glow of
-// another colour beneath them (`glow...`) lies in the same picture.
+// The surface of cards and settings sections: paper, rounded corners, an optional
+// outline and two soft shadows (stronger in the dark set); a task card's sheen, the
+// running card's accent and glow, and the lift and tint under the pointer. A page
+// says what the card is (`running`, `hovered`, `sheen`); its `CardLook` chooses
+// which layers are made and which lie in one picture, and the layers bind to it.
 // Its content is kept within the rounded shape. Qt Quick clips to rectangles
 // only, and a rounded clip through a layer is painted again in every frame; so
 // content clear of the corners is not clipped at all, and content that reaches
@@ -16,63 +17,119 @@ Item {
     property color stroke: "transparent"
     property real radius: 14
     property real lineWidth: 1
+    // 0 at rest, 1 for the running card
+    property real running: 0
+    // 0 at rest, 1 under the pointer
+    property real hovered: 0
+    // white fading out from the top edge to the middle
+    property bool sheen: false
     default property alias content: inside.data
-    property color glowColor: "transparent"
-    property real glowBlur: 0
-    property real glowOffsetY: 0
-    // none while 0
-    property real glowStrength: 0
     // what the card lies on, shown outside its corners where content reaches them
     property color beneathColor: theme.colors.canvas
+    readonly property alias contentInCorners: look.contentInCorners
 
-    readonly property bool contentInCorners: {
-        const r = inside.childrenRect
-        if (r.width <= 0 || r.height <= 0)
-            return false
-        if (r.x < 0 || r.y < 0 || r.x + r.width > width || r.y + r.height > height)
-            return true
-        return (r.x < radius || r.x + r.width > width - radius) && (r.y < radius || r.y + r.height > height - radius)
+    CardLook {
+        id: look
+        theme: root.theme
+        stroke: root.stroke
+        radius: root.radius
+        running: root.running
+        hovered: root.hovered
+        sheen: root.sheen
+        width: root.width
+        height: root.height
+        contentRect: inside.childrenRect
     }
 
-    readonly property bool dark: theme.colors.isDark
-
-    readonly property real nearStrength: dark ? 0.4 : 0.06
-    readonly property bool joined: height >= shadow.jointHeight
     SoftShadow {
-        id: shadow
+        objectName: "runningGlow"
+        anchors.fill: parent
+        visible: look.glowApart
+        opacity: root.running
+        radius: root.radius
+        color: root.theme.colors.accent
+        far { blur: look.glowBlur; offsetY: look.glowOffsetY; strength: look.glowStrength }
+    }
+    SoftShadow {
+        objectName: "hoverLift"
+        anchors.fill: parent
+        visible: look.lifted
+        opacity: root.hovered
+        radius: root.radius
+        far { blur: 14; offsetY: 6; strength: look.liftStrength }
+    }
+    SoftShadow {
         anchors.fill: parent
         radius: root.radius
-        far { blur: root.dark ? 5 : 6; offsetY: 4; strength: root.dark ? 0.3 : 0.05 }
-        near { blur: 1; offsetY: 1; strength: root.joined ? root.nearStrength : 0 }
+        far { blur: look.farBlur; offsetY: 4; strength: look.farStrength }
+        near { blur: 1; offsetY: 1; strength: look.nearStrength }
         glow {
-            color: root.glowColor
-            blur: root.glowBlur
-            offsetY: root.glowOffsetY
-            strength: root.glowStrength
+            color: root.theme.colors.accent
+            blur: look.glowBlur
+            offsetY: look.glowOffsetY
+            strength: look.glowInShadow
         }
     }
     SoftShadow {
         anchors.fill: parent
-        visible: !root.joined
+        visible: look.nearApart
         radius: root.radius
-        far { blur: 1; offsetY: 1; strength: root.nearStrength }
+        far { blur: 1; offsetY: 1; strength: look.nearApartStrength }
     }
     Rectangle {
-        id: paper
         anchors.fill: parent
         radius: root.radius
         color: root.theme.colors.paper
         antialiasing: true
     }
+    // what lies on the paper
+    Item {
+        anchors.fill: parent
+        clip: look.paperLayered
+        // The sheen covers the top half only (a rounded gradient is painted as a path,
+        // and under the running ring every frame): its lower corners lie a radius past
+        // the middle, where it is clear.
+        Rectangle {
+            id: sheenLayer
+            visible: look.sheenApart
+            width: parent.width
+            height: Math.min(parent.height, parent.height / 2 + radius)
+            radius: root.radius
+            gradient: Gradient {
+                GradientStop { position: 0; color: look.sheenTop }
+                GradientStop { position: sheenLayer.height > 0 ? root.height / 2 / sheenLayer.height : 0.5; color: Qt.rgba(1, 1, 1, 0) }
+            }
+        }
+        // the running card's accent, from the top-left corner to the bottom-right
+        DiagonalGradient {
+            objectName: "runningGradient"
+            anchors.fill: parent
+            radius: root.radius
+            visible: look.accentShown
+            opacity: root.running
+            from: look.accentFrom
+            to: look.accentTo
+            sheen: look.accentSheen
+            border: look.accentBorder
+            borderWidth: root.lineWidth
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: root.radius
+            color: look.tint
+            visible: look.tinted
+            opacity: root.hovered
+        }
+    }
     Item {
         id: inside
         anchors.fill: parent
-        clip: root.contentInCorners
+        clip: look.contentInCorners
     }
     Loader {
         objectName: "cornerMask"
         anchors.fill: parent
-        active: root.contentInCorners
+        active: look.contentInCorners
         sourceComponent: Item {
             clip: true
             // a border whose inner edge is the card's rounded outline
@@ -94,8 +151,8 @@ Item {
         anchors.fill: parent
         radius: root.radius
         color: "transparent"
-        visible: root.stroke.a > 0
-        border.color: root.stroke
+        visible: look.strokeApart.a > 0
+        border.color: look.strokeApart
         border.width: root.lineWidth
         antialiasing: true
     }

@@ -6,6 +6,7 @@
 #include <QSGImageNode>
 #include <QSGRectangleNode>
 #include <QSGTexture>
+#include <QSGTransformNode>
 
 #include <algorithm>
 #include <cmath>
@@ -66,14 +67,33 @@ void NinePatchNode::set(PictureFrames frames, const QRectF& outer, qreal scale, 
     m_frames = std::move(frames);
     m_outer = outer;
     m_scale = scale;
-    setFlag(UsePreprocess, m_frames.moving);
+    m_grid = grid();
+    setFlag(UsePreprocess, m_frames.moving || m_layout.stretched);
     showNow(std::move(drawn));
     place();
 }
 
 void NinePatchNode::preprocess()
 {
-    showNow(std::nullopt);
+    if (m_frames.moving)
+        showNow(std::nullopt);
+    if (const Grid now = grid(); now != m_grid) {
+        m_grid = now;
+        place();
+    }
+}
+
+NinePatchNode::Grid NinePatchNode::grid() const
+{
+    QTransform toWindow;
+    for (const QSGNode* node = parent(); node; node = node->parent()) {
+        if (node->type() == QSGNode::TransformNodeType)
+            toWindow = toWindow * static_cast<const QSGTransformNode*>(node)->matrix().toTransform();
+    }
+    // turned or skewed: no pixel grid to follow
+    if (toWindow.type() > QTransform::TxScale)
+        return {m_scale, 0, m_scale, 0};
+    return {toWindow.m11() * m_scale, toWindow.dx() * m_scale, toWindow.m22() * m_scale, toWindow.dy() * m_scale};
 }
 
 void NinePatchNode::showNow(std::optional<Drawn> drawn)
@@ -143,14 +163,14 @@ void NinePatchNode::placeStretched()
     const QRectF& outer = m_outer;
     const int border = m_shown->border;
     const int depth = m_shown->depth;
-    const auto pixel = [scale](qreal v) { return std::floor(v * scale + 0.5) / scale; };
-    const QRectF rect(QPointF(pixel(outer.left()), pixel(outer.top())), QPointF(pixel(outer.right()), pixel(outer.bottom())));
+    const Grid& g = m_grid;
+    const QRectF rect(QPointF(g.x(outer.left()), g.y(outer.top())), QPointF(g.x(outer.right()), g.y(outer.bottom())));
     // a shape too small for two corners shows what fits of them
     const qreal corner = border / scale;
-    const qreal bx = pixel(std::min(corner, rect.width() / 2));
-    const qreal by = pixel(std::min(corner, rect.height() / 2));
-    const qreal xs[] = {rect.left(), rect.left() + bx, rect.right() - bx, rect.right()};
-    const qreal ys[] = {rect.top(), rect.top() + by, rect.bottom() - by, rect.bottom()};
+    const qreal bx = std::floor(std::min(corner, rect.width() / 2) * scale + 0.5) / scale;
+    const qreal by = std::floor(std::min(corner, rect.height() / 2) * scale + 0.5) / scale;
+    const qreal xs[] = {rect.left(), g.x(rect.left() + bx), g.x(rect.right() - bx), rect.right()};
+    const qreal ys[] = {rect.top(), g.y(rect.top() + by), g.y(rect.bottom() - by), rect.bottom()};
     const int side = 2 * border + 1;
     const int cx = int(std::lround(bx * scale));
     const int cy = int(std::lround(by * scale));
@@ -173,16 +193,16 @@ void NinePatchNode::placeStretched()
                 const qreal deep = std::min<qreal>(depth, across ? source.height() : source.width());
                 const bool near = across ? row == 0 : column == 0;
                 if (across && near) {
-                    target.setBottom(target.top() + deep / scale);
+                    target.setBottom(g.y(target.top() + deep / scale));
                     source.setBottom(source.top() + deep);
                 } else if (across) {
-                    target.setTop(target.bottom() - deep / scale);
+                    target.setTop(g.y(target.bottom() - deep / scale));
                     source.setTop(source.bottom() - deep);
                 } else if (near) {
-                    target.setRight(target.left() + deep / scale);
+                    target.setRight(g.x(target.left() + deep / scale));
                     source.setRight(source.left() + deep);
                 } else {
-                    target.setLeft(target.right() - deep / scale);
+                    target.setLeft(g.x(target.right() - deep / scale));
                     source.setLeft(source.right() - deep);
                 }
             }

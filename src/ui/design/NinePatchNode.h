@@ -5,6 +5,8 @@
 
 #include <QSGOpacityNode>
 
+#include <cmath>
+
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -69,7 +71,9 @@ struct NinePatchLayout
 // without a middle the inside is left empty: an outline), a whole one at its own
 // size. The picture is drawn once; a new size only moves the pieces. Its frames
 // and opacity can follow a pacer, worked out as each frame is drawn (`preprocess`):
-// a moving frame points the pieces at another texture and changes no item.
+// a moving frame points the pieces at another texture and changes no item. A
+// stretched picture's pieces follow the item onto whole device pixels as it moves
+// or scales (worked out as each frame is drawn), so that they meet without a seam.
 class NinePatchNode : public QSGOpacityNode
 {
 public:
@@ -93,6 +97,22 @@ public:
     void preprocess() override;
 
 private:
+    // Where the item's units fall on the window's device pixels along each axis
+    // (device = units * scale + offset), for an item placed off whole pixels or
+    // under a scale: a stretched picture's pieces meet on whole device pixels, where
+    // the software renderer leaves a seam between pieces meeting inside a pixel.
+    struct Grid
+    {
+        qreal sx = 1, dx = 0, sy = 1, dy = 0;
+
+        // The nearest edge between device pixels, in the item's units.
+        qreal x(qreal v) const { return (std::floor(v * sx + dx + 0.5) - dx) / sx; }
+        qreal y(qreal v) const { return (std::floor(v * sy + dy + 0.5) - dy) / sy; }
+        bool operator==(const Grid&) const = default;
+    };
+    // Worked out from the transforms above the node, as the window last synced them.
+    Grid grid() const;
+
     void showNow(std::optional<Drawn> drawn);
     void show(const ShownPicture& picture);
     void place();
@@ -111,4 +131,5 @@ private:
     const ShownPicture* m_shown = nullptr;
     qint64 m_frame = -1;
     std::tuple<QSize, int, int> m_placed; // the size, border and depth the pieces lie for
+    Grid m_grid;
 };

@@ -27,9 +27,14 @@ void PictureItem::itemChange(ItemChange change, const ItemChangeData& data)
 {
     if (change == ItemDevicePixelRatioHasChanged)
         pictureChanged();
-    // hidden, its next sync lets the pieces go
-    if (change == ItemVisibleHasChanged)
+    // Hidden, its next sync lets the pieces go, and shown again it draws its picture
+    // anew. Where the window does not sync an item hidden through its parent (OpenGL),
+    // the pieces stay until it shows again: they are drawn anew then all the same.
+    if (change == ItemVisibleHasChanged) {
+        if (!data.boolValue)
+            m_pictureChanged = true;
         update();
+    }
     QQuickItem::itemChange(change, data);
 }
 

@@ -161,9 +161,13 @@ qreal SoftShadow::corner(qreal radius, std::span<const Layer> layers)
 
 qreal SoftShadow::jointHeight() const
 {
+    return jointHeight(m_radius, jointLayers());
+}
+
+qreal SoftShadow::jointHeight(qreal radius, std::span<const Layer> layers)
+{
     // the picture's two corners, the outer reach above and below taken off
-    const QVarLengthArray<Layer, 3> joint = jointLayers();
-    return 2 * (corner(m_radius, joint) - reach(joint)) + 1;
+    return 2 * (corner(radius, layers) - reach(layers)) + 1;
 }
 
 QRectF SoftShadow::outer() const

@@ -121,6 +121,8 @@ public:
     static qreal reach(std::span<const Layer> layers);
     // How far in from the picture's outer edge every layer runs straight.
     static qreal corner(qreal radius, std::span<const Layer> layers);
+    // The least height of a shape whose picture of these layers shows its corners whole.
+    static qreal jointHeight(qreal radius, std::span<const Layer> layers);
 
 Q_SIGNALS:
     void changed();
