@@ -59,11 +59,6 @@ void postAndWait(AnalyticsWorker* worker, Step step)
 
 } // namespace
 
-QJsonObject Analytics::Entry::toJson() const
-{
-    return JsonFields::toObject(JsonFields::toJson(*this));
-}
-
 std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& stored)
 {
     const QString anonId = QStringLiteral("anonId");
@@ -76,7 +71,7 @@ std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& st
 
 QJsonObject Analytics::Entry::uploadForm() const
 {
-    QJsonObject o = toJson();
+    QJsonObject o = JsonFields::toObject(JsonFields::toJson(*this));
     o.remove(QStringLiteral("propsJSON"));
     if (!propsJSON.isEmpty()) {
         const QJsonDocument props = QJsonDocument::fromJson(propsJSON.toUtf8());

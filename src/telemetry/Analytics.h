@@ -53,7 +53,6 @@ public:
             visit("region", r.region);
             visit("appVersion", r.appVersion);
         }
-        QJsonObject toJson() const;
         // None when a required text field is missing or any field is of another type.
         static std::optional<Entry> fromJson(const QJsonObject& object);
         // What the backend receives: "props" as an object, no "propsJSON".

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/JsonFields.h"
+
 #include "platform/AtomicFile.h"
 
 #include <QFile>
@@ -29,7 +31,7 @@ UploadVerdict uploadVerdict(int status, Refusals refusals);
 // A recorder's buffer: its entries in the order recorded, kept in a JSON file and
 // capped to the newest, sent in batches of the oldest not yet in flight. The one
 // set of buffer and upload rules of the product and the voice analytics; `Entry`
-// has an "id", `toJson`, `fromJson` and `uploadForm`.
+// has an "id", a field list (`fields`, the file's form), `fromJson` and `uploadForm`.
 template <typename Entry> class TelemetryBuffer
 {
 public:
@@ -106,10 +108,16 @@ public:
 
     void write() const
     {
-        QJsonArray array;
-        for (const Entry& entry : m_entries)
-            array.append(entry.toJson());
-        AtomicFile::write(m_path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+        QByteArray out;
+        out.reserve(m_entries.size() * 256 + 2);
+        out.append('[');
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            if (i)
+                out.append(',');
+            JsonFields::write(m_entries[i], out);
+        }
+        out.append(']');
+        AtomicFile::write(m_path, out);
     }
 
     // Forgets every buffered and in-flight entry and deletes the file (a missing

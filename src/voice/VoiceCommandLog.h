@@ -39,7 +39,6 @@ struct VoiceCommandRecord
         visit("transcribeMs", r.transcribeMs);
         visit("audioBytes", r.audioBytes);
     }
-    QJsonObject toJson() const { return JsonFields::toObject(JsonFields::toJson(*this)); }
     // None when a required field is missing or any field is of another type.
     static std::optional<VoiceCommandRecord> fromJson(const QJsonObject& object)
     {
