@@ -1125,7 +1125,8 @@ QRectF sceneRect(QQuickItem* item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-// The texts of a menu's rows, as they are drawn: as typed, never as markup.
+// The texts of a menu's rows, as they are drawn: as typed, never as markup, and
+// whole (the menu is as wide as its widest row).
 QStringList menuTexts(QObject* menu)
 {
     QStringList out;
@@ -1133,6 +1134,7 @@ QStringList menuTexts(QObject* menu)
         for (QQuickItem* child : at->childItems()) {
             if (child->objectName() == u"menuText" && child->isVisible()) {
                 EXPECT_EQ(child->property("textFormat").toInt(), int(Qt::PlainText));
+                EXPECT_FALSE(child->property("truncated").toBool()) << child->property("text").toString().toStdString();
                 out << child->property("text").toString();
             }
             collect(child);
@@ -1219,6 +1221,7 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     ASSERT_TRUE(menu && menu->property("opened").toBool());
     EXPECT_EQ(menuTexts(menu), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D"),
                                             QStringLiteral("Remove from project")}));
+    screenshots(QStringLiteral("menu-project-remove"));
     EXPECT_EQ(menu->property("current").toInt(), 0);
     QTest::keyClick(app.window, Qt::Key_Down);
     QTest::keyClick(app.window, Qt::Key_Down);
