@@ -20,6 +20,7 @@
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "support/Contrast.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
@@ -33,6 +34,7 @@
 #include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
+#include "ui/design/PendroColors.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/projects/ProjectsPageModel.h"
@@ -1495,6 +1497,50 @@ TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
     ASSERT_TRUE(header);
     EXPECT_EQ(header->mapToScene(QPointF(header->width(), 0)).x(), week->mapToScene(QPointF(week->width(), 0)).x());
     app.saveScreenshots(QStringLiteral("projects-long-week"));
+}
+
+// In the dark set the first colour's marks stand out from the card as graphics must
+// (3:1): the project's dot on a task's chip, its badge on the projects page (whose
+// initials read on it as text must, 4.5:1); and so does the chosen period.
+TEST_F(MainWindowTest, InTheDarkSetTheFirstColoursMarksAndTheChosenPeriodStandOut)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    AppStore& store = app.app->store();
+    const QString project = store.createTag(QStringLiteral("Design"));
+    ASSERT_EQ(store.tags().first().colorIndex, 0);
+    app.type(QStringLiteral("Draw the icons"));
+    store.assignTag(store.activeTask()->id, project);
+    app.app->theme().setMode(QStringLiteral("dark"));
+    const PendroColors& dark = PendroColors::dark();
+    const auto colorOf = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = nullptr;
+        processEventsUntil([&] { return (item = itemIn(app.window->contentItem(), QString::fromLatin1(name))) && item->isVisible(); });
+        return item;
+    };
+
+    QQuickItem* dot = shown("projectDot");
+    ASSERT_TRUE(dot);
+    EXPECT_GE(contrast(colorOf(dot), colorOf(shown("projectChip"))), 3);
+    app.saveScreenshots(QStringLiteral("home-first-colour"));
+
+    app.app->root().content()->selectSectionByName(QStringLiteral("projects"));
+    QQuickItem* badge = shown("projectBadge");
+    ASSERT_TRUE(badge);
+    app.app->theme().setMode(QStringLiteral("dark"));
+    EXPECT_GE(contrast(colorOf(badge), dark.paper), 3);
+    EXPECT_GE(contrast(colorOf(itemIn(badge, QStringLiteral("projectInitials"))), colorOf(badge)), 4.5);
+    app.saveScreenshots(QStringLiteral("projects-first-colour"));
+
+    app.app->root().content()->selectSectionByName(QStringLiteral("reports"));
+    QQuickItem* pill = shown("selectedPill");
+    ASSERT_TRUE(pill);
+    app.app->theme().setMode(QStringLiteral("dark"));
+    const QColor outline = pill->property("border").value<QObject*>()->property("color").value<QColor>();
+    for (const QColor& around : {dark.paper, dark.canvas})
+        EXPECT_GE(contrast(drawnOver(outline, around), around), 3);
+    app.saveScreenshots(QStringLiteral("reports-chosen-period"));
 }
 
 // A change on the dictionary page, typed there or made elsewhere, leaves the page

@@ -142,7 +142,6 @@ FocusScope {
             id: row
             required property var modelData
             required property int index
-            readonly property var tone: Tones.forIndex(modelData.colorIndex || 0)
             readonly property bool last: modelData.kind === "project" && index === pageModel.rows.length - 1
             width: ListView.view.width
             height: loader.height
@@ -181,11 +180,13 @@ FocusScope {
                                 Layout.minimumWidth: 0
                                 spacing: 12
                                 Rectangle {
+                                    objectName: "projectBadge"
                                     Layout.preferredWidth: 28
                                     Layout.preferredHeight: 28
                                     radius: 14
-                                    color: row.tone.dot
+                                    color: Tones.mark(row.modelData.colorIndex || 0, page.tc)
                                     Text {
+                                        objectName: "projectInitials"
                                         anchors.centerIn: parent
                                         text: row.modelData.initials
                                         textFormat: Text.PlainText
