@@ -1499,6 +1499,44 @@ TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
     app.saveScreenshots(QStringLiteral("projects-long-week"));
 }
 
+// The settings page's theme choices each have their own icon: "System" is a ring
+// with its left half filled, no second sun beside "Light".
+TEST_F(MainWindowTest, TheThemeChoicesEachHaveTheirOwnIcon)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.app->theme().setMode(QStringLiteral("light"));
+    app.app->root().content()->selectSectionByName(QStringLiteral("settings"));
+    QQuickItem* control = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (control = itemIn(app.window->contentItem(), QStringLiteral("themeControl"))); }));
+    QQuickTest::qWaitForPolish(app.window);
+    QList<QQuickItem*> icons = shownItemsOf(control, "SymbolIcon");
+    ASSERT_EQ(icons.size(), 3);
+    std::sort(icons.begin(), icons.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+    QStringList names;
+    for (QQuickItem* icon : icons)
+        names << icon->property("name").toString();
+    EXPECT_EQ(names.removeDuplicates(), 0);
+
+    // the pixels the System icon draws, left of its middle and right of it (made
+    // transparent, not hidden, so that its row keeps its place)
+    QQuickItem* system = icons.first();
+    const QImage shown = app.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    system->setOpacity(0);
+    const QImage hidden = app.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    system->setOpacity(1);
+    const qreal scale = shown.width() / qreal(app.window->width());
+    const QRectF place = system->mapRectToScene(QRectF(0, 0, system->width(), system->height()));
+    int left = 0, right = 0;
+    for (int y = int(place.top() * scale); y < int(place.bottom() * scale); ++y)
+        for (int x = int(place.left() * scale); x < int(place.right() * scale); ++x)
+            if (channelDifference(shown.pixel(x, y), hidden.pixel(x, y)) > 40)
+                ++(x + 0.5 < place.center().x() * scale ? left : right);
+    EXPECT_GT(right, 0) << "its ring";
+    EXPECT_GT(left, 1.5 * right) << "its filled half: " << left << " left, " << right << " right";
+    app.saveScreenshots(QStringLiteral("settings-theme-icons"));
+}
+
 // In the dark set the first colour's marks stand out from the card as graphics must
 // (3:1): the project's dot on a task's chip, its badge on the projects page (whose
 // initials read on it as text must, 4.5:1); and so does the chosen period.
