@@ -1499,6 +1499,44 @@ TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
     app.saveScreenshots(QStringLiteral("projects-long-week"));
 }
 
+// The shown items of that name under `root`, through the visual children.
+QList<QQuickItem*> shownNamed(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    for (QQuickItem* item : shownItemsOf(root, "QQuickItem"))
+        if (item->objectName() == name)
+            found.append(item);
+    return found;
+}
+
+// The sidebar and the sign-in gate show the app's one mark, the icon the desktop
+// shows for it, each once.
+TEST_F(MainWindowTest, TheSidebarAndTheSignInGateShowTheOneAppMark)
+{
+    FakeBackend backend;
+    RunningApp app(dir.path(), clock, {.backend = &backend, .sessionStored = false});
+    ASSERT_TRUE(app.window);
+    QQuickItem* gate = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (gate = app.window->findChild<QQuickItem*>(QStringLiteral("signInGate"))); }));
+    QQuickTest::qWaitForPolish(app.window);
+    const QList<QQuickItem*> onTheGate = shownNamed(gate, QStringLiteral("appMark"));
+    ASSERT_EQ(onTheGate.size(), 1);
+    const QUrl image = itemIn(onTheGate.first(), QStringLiteral("appMarkImage"))->property("source").toUrl();
+    EXPECT_EQ(image, QUrl(QStringLiteral("qrc:/Pendro/app/desktop/app.pendro.Pendro.svg")));
+    app.saveScreenshots(QStringLiteral("gate-mark"));
+
+    const QString token = backend.issueToken(QStringLiteral("ada.lovelace@example.com"));
+    ASSERT_TRUE(finish(app.app->tokens().keychainSave(TokenStore::tokenAccount, token)));
+    app.app->notifications().post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
+    QQuickItem* sidebar = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sidebar = itemIn(app.window->contentItem(), QStringLiteral("sidebar"))); }));
+    QQuickTest::qWaitForPolish(app.window);
+    const QList<QQuickItem*> inTheSidebar = shownNamed(sidebar, QStringLiteral("appMark"));
+    ASSERT_EQ(inTheSidebar.size(), 1);
+    EXPECT_EQ(itemIn(inTheSidebar.first(), QStringLiteral("appMarkImage"))->property("source").toUrl(), image);
+    app.saveScreenshots(QStringLiteral("sidebar-mark"));
+}
+
 // The settings page's theme choices each have their own icon: "System" is a ring
 // with its left half filled, no second sun beside "Light".
 TEST_F(MainWindowTest, TheThemeChoicesEachHaveTheirOwnIcon)
