@@ -230,6 +230,16 @@ QStringList loggedEvents(Analytics& analytics)
     return out;
 }
 
+// The shown items of that name under `root`, through the visual children.
+QList<QQuickItem*> shownNamed(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    for (QQuickItem* item : shownItemsOf(root, "QQuickItem"))
+        if (item->objectName() == name)
+            found.append(item);
+    return found;
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -887,9 +897,11 @@ TEST_F(MainWindowTest, ABuildWithoutABackendWorksOnThisComputer)
     EXPECT_EQ(app.shownTexts().first(), QStringLiteral("Write the report"));
 }
 
-// Ctrl+, opens the settings window centred on the main window, whole on its screen;
-// Escape closes it. What push-to-talk has of the desktop is asked only while it shows
-// (a microphone's presence loads the sound server's libraries).
+// Ctrl+, opens the settings window centred on the main window, whole on its screen,
+// and fitting what it holds: no band above the first section, the last row in
+// sight, no label cut. Escape closes it. What push-to-talk has of the desktop is
+// asked only while it shows (a microphone's presence loads the sound server's
+// libraries).
 TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
 {
     RunningApp app(dir.path(), clock);
@@ -912,6 +924,29 @@ TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
     EXPECT_TRUE(settings->screen()->availableGeometry().contains(settings->geometry()));
 
     EXPECT_GT(app.desktop->fakePermissions.reads, 0);
+
+    auto* quick = qobject_cast<QQuickWindow*>(settings);
+    ASSERT_TRUE(quick);
+    QQuickTest::qWaitForPolish(quick);
+    QQuickItem* scroll = itemIn(quick->contentItem(), QStringLiteral("pageScroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_LE(scroll->property("contentHeight").toReal(), scroll->height()) << "nothing left to scroll to";
+    const QList<QQuickItem*> sections = shownNamed(quick->contentItem(), QStringLiteral("sectionLabel"));
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_LE(sections.first()->mapToScene({}).y(), 32);
+    EXPECT_EQ(sections.last()->property("text").toString(), QStringLiteral("Behavior"));
+    const QList<QQuickItem*> labels = shownNamed(quick->contentItem(), QStringLiteral("rowLabel"));
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.last()->property("text").toString(), QStringLiteral("Close window"));
+    EXPECT_LE(labels.last()->mapToScene(QPointF(0, labels.last()->height())).y(), quick->height());
+    for (QQuickItem* label : labels)
+        EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(quick);
+        quick->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/settings-window-%1.png").arg(QLatin1String(mode)));
+    }
 
     settings->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
@@ -1497,16 +1532,6 @@ TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
     ASSERT_TRUE(header);
     EXPECT_EQ(header->mapToScene(QPointF(header->width(), 0)).x(), week->mapToScene(QPointF(week->width(), 0)).x());
     app.saveScreenshots(QStringLiteral("projects-long-week"));
-}
-
-// The shown items of that name under `root`, through the visual children.
-QList<QQuickItem*> shownNamed(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> found;
-    for (QQuickItem* item : shownItemsOf(root, "QQuickItem"))
-        if (item->objectName() == name)
-            found.append(item);
-    return found;
 }
 
 // The sidebar and the sign-in gate show the app's one mark, the icon the desktop
