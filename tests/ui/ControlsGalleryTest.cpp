@@ -51,7 +51,7 @@ struct Gallery
 
 TEST(ControlsGalleryTest, EveryControlInLightAndDark)
 {
-    QDir().mkpath(QStringLiteral("screenshots"));
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
     for (const QString& mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
         SCOPED_TRACE(mode.toStdString());
         Gallery gallery(mode);
@@ -63,7 +63,7 @@ TEST(ControlsGalleryTest, EveryControlInLightAndDark)
         const QImage shot = gallery.view.grabWindow();
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.pixelColor(5, 5).rgb(), gallery.theme.colors().canvas.rgb());
-        EXPECT_TRUE(shot.save(QStringLiteral("screenshots/gallery-controls-%1.png").arg(mode)));
+        EXPECT_TRUE(shot.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/gallery-controls-%1.png").arg(mode)));
     }
 }
 
