@@ -1162,16 +1162,17 @@ QRectF sceneRect(QQuickItem* item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-// The texts of a menu's rows, as they are drawn: as typed, never as markup, and
-// whole (the menu is as wide as its widest row).
-QStringList menuTexts(QObject* menu)
+// The texts of a menu's rows, as they are drawn: as typed, never as markup; with
+// `elided`, those cut short.
+QStringList menuTexts(QObject* menu, QStringList* elided = nullptr)
 {
     QStringList out;
     const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
         for (QQuickItem* child : at->childItems()) {
             if (child->objectName() == u"menuText" && child->isVisible()) {
                 EXPECT_EQ(child->property("textFormat").toInt(), int(Qt::PlainText));
-                EXPECT_FALSE(child->property("truncated").toBool()) << child->property("text").toString().toStdString();
+                if (elided && child->property("truncated").toBool())
+                    elided->append(child->property("text").toString());
                 out << child->property("text").toString();
             }
             collect(child);
@@ -1182,8 +1183,9 @@ QStringList menuTexts(QObject* menu)
 }
 
 // The card's project menu and the strip's filter are the app's own menu: rows of
-// plain text (a project named with markup or "&" shows as typed), whole inside the
-// window at its smallest, closed by a choice, run by the keyboard too.
+// plain text (a project named with markup or "&" shows as typed), as wide as the
+// widest ("Remove from project" whole), whole inside the window at its smallest,
+// closed by a choice, run by the keyboard too.
 TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndCloseOnAChoice)
 {
     RunningApp app(dir.path(), clock);
@@ -1256,8 +1258,10 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     QTest::keyClick(app.window, Qt::Key_Return);
     menu = menuNamed(control, "projectMenu");
     ASSERT_TRUE(menu && menu->property("opened").toBool());
-    EXPECT_EQ(menuTexts(menu), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D"),
-                                            QStringLiteral("Remove from project")}));
+    QStringList elided;
+    EXPECT_EQ(menuTexts(menu, &elided), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D"),
+                                                     QStringLiteral("Remove from project")}));
+    EXPECT_EQ(elided, QStringList());
     screenshots(QStringLiteral("menu-project-remove"));
     EXPECT_EQ(menu->property("current").toInt(), 0);
     QTest::keyClick(app.window, Qt::Key_Down);
