@@ -1,7 +1,8 @@
 // The projects page and the dictionary page: the projects' figures over a large
 // history, a large paste into the dictionary (imported, or previewed in the sheet),
-// and each page opened in the app as it runs (its one composition, its window
-// offscreen) to its first frame.
+// each page opened in the app as it runs (its one composition, its window
+// offscreen) to its first frame, and a key typed into the home page's task field,
+// to its frame.
 #include "app/Composition.h"
 #include "app/ContentViewModel.h"
 #include "app/RootModel.h"
@@ -27,11 +28,16 @@
 #include "HistoryGenerator.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
@@ -231,6 +237,44 @@ void BM_ImportLargestAccepted_reference(benchmark::State& state)
 }
 BENCHMARK(BM_ImportLargestAccepted_reference)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The app as `main()` composes it over the data folder of this run, through the
+// fakes of the desktop, with onboarding done and a session stored; null, after
+// telling the benchmark, when its main content does not show.
+std::unique_ptr<Composition> startApp(benchmark::State& state, const QString& dir, Clock& clock)
+{
+    SqliteUserDefaults(Paths::defaultsFile()).setBool(SettingsKeys::onboardingCompleted, true);
+    Composition::Inputs inputs;
+    inputs.makeDesktop = [dir, &clock](const UserDefaults&) {
+        auto made = std::make_unique<FakeDesktop>(clock, dir + QStringLiteral("/recordings"));
+        made->keyring.putItem(QStringLiteral("pendro-bench"), TokenStore::tokenAccount, "session-token");
+        return made;
+    };
+    inputs.keychainService = QStringLiteral("pendro-bench");
+    auto app = std::make_unique<Composition>(std::move(inputs));
+    if (!app->showWindow()) {
+        state.SkipWithError("the window could not be made");
+        return nullptr;
+    }
+    processEventsUntil([&] { return app->store().isStarted() && app->root().root() == RootModel::Root::Content; });
+    if (!app->root().content()) {
+        state.SkipWithError("the main content was not shown");
+        return nullptr;
+    }
+    return app;
+}
+
+// Runs the events until the window has drawn a frame since `change`.
+void waitForFrame(QQuickWindow* window, const std::function<void()>& change)
+{
+    bool swapped = false;
+    const QMetaObject::Connection seen = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    change();
+    window->requestUpdate();
+    while (!swapped)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(seen);
+}
+
 // The app with 200 projects, 400 tasks and 100k entries, and 5,000 terms: from the
 // page's selection to its first frame.
 void BM_OpenPage(benchmark::State& state, const char* section)
@@ -239,26 +283,11 @@ void BM_OpenPage(benchmark::State& state, const char* section)
     Paths::setAppDataDirForTesting(dir.path());
     History history = makeHistory(400, 100'000, 730);
     writePendroProfile(dir.path(), history);
-    SqliteUserDefaults(Paths::defaultsFile()).setBool(SettingsKeys::onboardingCompleted, true);
-
     SystemClock clock;
-    Composition::Inputs inputs;
-    inputs.makeDesktop = [&](const UserDefaults&) {
-        auto made = std::make_unique<FakeDesktop>(clock, dir.filePath(QStringLiteral("recordings")));
-        made->keyring.putItem(QStringLiteral("pendro-bench"), TokenStore::tokenAccount, "session-token");
-        return made;
-    };
-    inputs.keychainService = QStringLiteral("pendro-bench");
-    Composition app(std::move(inputs));
-    if (!app.showWindow()) {
-        state.SkipWithError("the window could not be made");
+    const std::unique_ptr<Composition> started = startApp(state, dir.path(), clock);
+    if (!started)
         return;
-    }
-    processEventsUntil([&] { return app.store().isStarted() && app.root().root() == RootModel::Root::Content; });
-    if (!app.root().content()) {
-        state.SkipWithError("the main content was not shown");
-        return;
-    }
+    Composition& app = *started;
     AppStore& store = app.store();
     for (int i = 0; i < projectCount; ++i)
         store.createTag(QStringLiteral("Project %1").arg(i));
@@ -277,24 +306,58 @@ void BM_OpenPage(benchmark::State& state, const char* section)
         state.SkipWithError("the dictionary does not hold 5,000 terms");
 
     QQuickWindow* window = app.window();
-    bool swapped = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    const auto showAndWait = [&](const QString& name) {
-        swapped = false;
-        app.root().content()->selectSectionByName(name);
-        window->requestUpdate();
-        while (!swapped)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    };
+    const auto select = [&](const QString& name) { return [&app, name] { app.root().content()->selectSectionByName(name); }; };
     for (auto _ : state) {
         state.PauseTiming();
-        showAndWait(QStringLiteral("home"));
+        waitForFrame(window, select(QStringLiteral("home")));
         state.ResumeTiming();
-        showAndWait(QString::fromLatin1(section));
+        waitForFrame(window, select(QString::fromLatin1(section)));
     }
     Paths::setAppDataDirForTesting(QString());
 }
 BENCHMARK_CAPTURE(BM_OpenPage, projects, "projects")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_OpenPage, dictionary, "dictionary")->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One key typed at the end of the home page's task field, to the frame that shows
+// it: into a field holding 5,000 characters, and into an empty one as the reference.
+void BM_TypeKey(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    SystemClock clock;
+    const std::unique_ptr<Composition> app = startApp(state, dir.path(), clock);
+    if (!app)
+        return;
+    QQuickWindow* window = app->window();
+    window->requestActivate();
+    auto* field = window->findChild<QQuickItem*>(QStringLiteral("taskInput"));
+    if (!field) {
+        state.SkipWithError("no task field");
+        return;
+    }
+    const auto key = [&](int code, const QString& text) {
+        return [window, code, text] {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(window, &press);
+            QCoreApplication::sendEvent(window, &release);
+        };
+    };
+    waitForFrame(window, [&] {
+        field->forceActiveFocus();
+        field->setProperty("text", QString(state.range(0), u'w'));
+        field->setProperty("cursorPosition", int(state.range(0)));
+    });
+    for (auto _ : state) {
+        waitForFrame(window, key(Qt::Key_A, QStringLiteral("a")));
+        state.PauseTiming();
+        waitForFrame(window, key(Qt::Key_Backspace, QString()));
+        state.ResumeTiming();
+    }
+    if (field->property("text").toString().size() != state.range(0))
+        state.SkipWithError("the keys did not reach the field");
+    Paths::setAppDataDirForTesting(QString());
+}
+BENCHMARK(BM_TypeKey)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -155,7 +155,7 @@ Item {
                     visible: strip.strip.filterColorIndex >= 0
                     anchors.verticalCenter: parent.verticalCenter
                     width: 6; height: 6; radius: 3
-                    color: visible ? Tones.forIndex(strip.strip.filterColorIndex).dot : "transparent"
+                    color: visible ? Tones.mark(strip.strip.filterColorIndex, strip.tc) : "transparent"
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

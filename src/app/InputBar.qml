@@ -106,6 +106,9 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 font.pixelSize: 14
+                // A key lays the whole line out again; unshaped where no script needs
+                // it (kerning the only loss), that costs less than half as much.
+                font.preferShaping: false
                 color: bar.tc.ink
                 selectionColor: bar.tc.accent
                 clip: true

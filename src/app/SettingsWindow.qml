@@ -1,7 +1,8 @@
 import QtQuick
 import Pendro
 
-// The settings window: the voice settings.
+// The settings window: the voice settings, as tall as they are (the screen
+// allowing), opened centred on the main window.
 Window {
     id: settings
     required property ThemeManager theme
@@ -10,10 +11,10 @@ Window {
 
     objectName: "settingsWindow"
     title: "Settings"
-    width: 560
+    width: 640
     height: 480
-    minimumWidth: 420
-    minimumHeight: 320
+    minimumWidth: 480
+    minimumHeight: 240
     color: theme.colors.canvas
 
     // Opens centred on the main window, inside its screen's usable area.
@@ -23,6 +24,12 @@ Window {
         raise()
         requestActivate()
     }
+    // As tall as its content, which is measured as it is drawn and changes with
+    // what the desktop answers: it grows and shrinks about its middle.
+    Connections {
+        target: view
+        function onImplicitHeightChanged() { WindowPlacement.resizeAroundMiddle(settings, view.implicitHeight) }
+    }
 
     Shortcut {
         sequence: "Escape"
@@ -30,6 +37,7 @@ Window {
     }
 
     VoiceSettingsView {
+        id: view
         anchors.fill: parent
         theme: settings.theme
         voiceSettings: settings.voiceSettings

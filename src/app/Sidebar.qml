@@ -1,7 +1,7 @@
 import QtQuick
 import Pendro
 
-// The sidebar: logo and word mark, the five pages, and at the bottom the account
+// The sidebar: the app's mark and name, the five pages, and at the bottom the account
 // card with the sync status and, while changes wait or one was refused, the details.
 Item {
     id: side
@@ -32,26 +32,15 @@ Item {
         anchors.topMargin: 50
 
         Row {
-            x: 16
-            spacing: 12
+            // the mark's square (60 across) 16 in, the word 12 after it
+            x: 16 - mark.inset
+            spacing: 12 - mark.inset
             height: 60 + 50
-            // The logo: any square artwork serves; this one is drawn.
-            Rectangle {
-                width: 60
-                height: 60
-                radius: 12
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "#2E8C7E" }
-                    GradientStop { position: 1; color: "#12302E" }
-                }
-                Accessible.ignored: true
-                Text {
-                    anchors.centerIn: parent
-                    text: "P"
-                    font.pixelSize: 34
-                    font.bold: true
-                    color: "white"
-                }
+            AppMark {
+                id: mark
+                y: -inset
+                width: 68
+                height: 68
             }
             Text {
                 height: 60

@@ -2,6 +2,8 @@
 
 #include <QScreen>
 
+#include <algorithm>
+
 QRect WindowPlacement::centred(QSize size, const QRect& over, const QRect& usable)
 {
     QRect placed(QPoint(), size);
@@ -25,4 +27,13 @@ void WindowPlacement::centreOver(QWindow* window, QWindow* over) const
     window->setScreen(screen);
     const QRect usable = screen ? screen->availableGeometry() : over->geometry();
     window->setPosition(centred(window->size(), over->geometry(), usable).topLeft());
+}
+
+void WindowPlacement::resizeAroundMiddle(QWindow* window, int height) const
+{
+    if (!window)
+        return;
+    const QRect usable = window->screen() ? window->screen()->availableGeometry() : window->geometry();
+    const QSize size(window->width(), std::min(height, usable.height()));
+    window->setGeometry(centred(size, window->geometry(), usable));
 }

@@ -18,4 +18,8 @@ public:
 
     static QRect centred(QSize size, const QRect& over, const QRect& usable);
     Q_INVOKABLE void centreOver(QWindow* window, QWindow* over) const;
+    // `window` at that height (at most its screen's usable height) about the middle
+    // it has now, still whole on that screen: a window whose content is measured, or
+    // changes, after it was placed stays where it was put.
+    Q_INVOKABLE void resizeAroundMiddle(QWindow* window, int height) const;
 };

@@ -20,6 +20,7 @@
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "support/Contrast.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
@@ -33,6 +34,7 @@
 #include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
 #include "ui/design/LocalCalendar.h"
+#include "ui/design/PendroColors.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/projects/ProjectsPageModel.h"
@@ -226,6 +228,16 @@ QStringList loggedEvents(Analytics& analytics)
         EXPECT_EQ(entry.appVersion.value_or(QString()), QStringLiteral("9.8.7")) << entry.event.toStdString();
     }
     return out;
+}
+
+// The shown items of that name under `root`, through the visual children.
+QList<QQuickItem*> shownNamed(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    for (QQuickItem* item : shownItemsOf(root, "QQuickItem"))
+        if (item->objectName() == name)
+            found.append(item);
+    return found;
 }
 
 class MainWindowTest : public ::testing::Test
@@ -885,9 +897,11 @@ TEST_F(MainWindowTest, ABuildWithoutABackendWorksOnThisComputer)
     EXPECT_EQ(app.shownTexts().first(), QStringLiteral("Write the report"));
 }
 
-// Ctrl+, opens the settings window centred on the main window, whole on its screen;
-// Escape closes it. What push-to-talk has of the desktop is asked only while it shows
-// (a microphone's presence loads the sound server's libraries).
+// Ctrl+, opens the settings window centred on the main window, whole on its screen,
+// and fitting what it holds: no band above the first section, the last row in
+// sight, no label cut. Escape closes it. What push-to-talk has of the desktop is
+// asked only while it shows (a microphone's presence loads the sound server's
+// libraries).
 TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
 {
     RunningApp app(dir.path(), clock);
@@ -910,6 +924,29 @@ TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
     EXPECT_TRUE(settings->screen()->availableGeometry().contains(settings->geometry()));
 
     EXPECT_GT(app.desktop->fakePermissions.reads, 0);
+
+    auto* quick = qobject_cast<QQuickWindow*>(settings);
+    ASSERT_TRUE(quick);
+    QQuickTest::qWaitForPolish(quick);
+    QQuickItem* scroll = itemIn(quick->contentItem(), QStringLiteral("pageScroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_LE(scroll->property("contentHeight").toReal(), scroll->height()) << "nothing left to scroll to";
+    const QList<QQuickItem*> sections = shownNamed(quick->contentItem(), QStringLiteral("sectionLabel"));
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_LE(sections.first()->mapToScene({}).y(), 32);
+    EXPECT_EQ(sections.last()->property("text").toString(), QStringLiteral("Behavior"));
+    const QList<QQuickItem*> labels = shownNamed(quick->contentItem(), QStringLiteral("rowLabel"));
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.last()->property("text").toString(), QStringLiteral("Close window"));
+    EXPECT_LE(labels.last()->mapToScene(QPointF(0, labels.last()->height())).y(), quick->height());
+    for (QQuickItem* label : labels)
+        EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        app.app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(quick);
+        quick->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/settings-window-%1.png").arg(QLatin1String(mode)));
+    }
 
     settings->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
@@ -1125,14 +1162,17 @@ QRectF sceneRect(QQuickItem* item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-// The texts of a menu's rows, as they are drawn: as typed, never as markup.
-QStringList menuTexts(QObject* menu)
+// The texts of a menu's rows, as they are drawn: as typed, never as markup; with
+// `elided`, those cut short.
+QStringList menuTexts(QObject* menu, QStringList* elided = nullptr)
 {
     QStringList out;
     const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
         for (QQuickItem* child : at->childItems()) {
             if (child->objectName() == u"menuText" && child->isVisible()) {
                 EXPECT_EQ(child->property("textFormat").toInt(), int(Qt::PlainText));
+                if (elided && child->property("truncated").toBool())
+                    elided->append(child->property("text").toString());
                 out << child->property("text").toString();
             }
             collect(child);
@@ -1187,8 +1227,9 @@ QQuickItem* showPage(RunningApp& app, const QString& section)
 }
 
 // The card's project menu and the strip's filter are the app's own menu: rows of
-// plain text (a project named with markup or "&" shows as typed), whole inside the
-// window at its smallest, closed by a choice, run by the keyboard too.
+// plain text (a project named with markup or "&" shows as typed), as wide as the
+// widest ("Remove from project" whole), whole inside the window at its smallest,
+// closed by a choice, run by the keyboard too.
 TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndCloseOnAChoice)
 {
     RunningApp app(dir.path(), clock);
@@ -1261,8 +1302,11 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     QTest::keyClick(app.window, Qt::Key_Return);
     menu = menuNamed(control, "projectMenu");
     ASSERT_TRUE(menu && menu->property("opened").toBool());
-    EXPECT_EQ(menuTexts(menu), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D"),
-                                            QStringLiteral("Remove from project")}));
+    QStringList elided;
+    EXPECT_EQ(menuTexts(menu, &elided), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D"),
+                                                     QStringLiteral("Remove from project")}));
+    EXPECT_EQ(elided, QStringList());
+    screenshots(QStringLiteral("menu-project-remove"));
     EXPECT_EQ(menu->property("current").toInt(), 0);
     QTest::keyClick(app.window, Qt::Key_Down);
     QTest::keyClick(app.window, Qt::Key_Down);
@@ -1526,6 +1570,190 @@ TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
     ASSERT_TRUE(header);
     EXPECT_EQ(header->mapToScene(QPointF(header->width(), 0)).x(), week->mapToScene(QPointF(week->width(), 0)).x());
     app.saveScreenshots(QStringLiteral("projects-long-week"));
+}
+
+// The sidebar and the sign-in gate show the app's one mark, the icon the desktop
+// shows for it, each once.
+TEST_F(MainWindowTest, TheSidebarAndTheSignInGateShowTheOneAppMark)
+{
+    FakeBackend backend;
+    RunningApp app(dir.path(), clock, {.backend = &backend, .sessionStored = false});
+    ASSERT_TRUE(app.window);
+    QQuickItem* gate = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (gate = app.window->findChild<QQuickItem*>(QStringLiteral("signInGate"))); }));
+    QQuickTest::qWaitForPolish(app.window);
+    const QList<QQuickItem*> onTheGate = shownNamed(gate, QStringLiteral("appMark"));
+    ASSERT_EQ(onTheGate.size(), 1);
+    const QUrl image = itemIn(onTheGate.first(), QStringLiteral("appMarkImage"))->property("source").toUrl();
+    EXPECT_EQ(image, QUrl(QStringLiteral("qrc:/Pendro/app/desktop/app.pendro.Pendro.svg")));
+    app.saveScreenshots(QStringLiteral("gate-mark"));
+
+    const QString token = backend.issueToken(QStringLiteral("ada.lovelace@example.com"));
+    ASSERT_TRUE(finish(app.app->tokens().keychainSave(TokenStore::tokenAccount, token)));
+    app.app->notifications().post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
+    QQuickItem* sidebar = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sidebar = itemIn(app.window->contentItem(), QStringLiteral("sidebar"))); }));
+    QQuickTest::qWaitForPolish(app.window);
+    const QList<QQuickItem*> inTheSidebar = shownNamed(sidebar, QStringLiteral("appMark"));
+    ASSERT_EQ(inTheSidebar.size(), 1);
+    EXPECT_EQ(itemIn(inTheSidebar.first(), QStringLiteral("appMarkImage"))->property("source").toUrl(), image);
+    app.saveScreenshots(QStringLiteral("sidebar-mark"));
+}
+
+// An error under the sign-in gate's field takes the line kept for it: the card,
+// centred in the window, does not move.
+TEST_F(MainWindowTest, AnErrorUnderTheGatesFieldLeavesTheCardWhereItIs)
+{
+    FakeBackend backend;
+    RunningApp app(dir.path(), clock, {.backend = &backend, .sessionStored = false});
+    ASSERT_TRUE(app.window);
+    ASSERT_TRUE(app.activate());
+    QQuickItem* email = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* gate = app.window->findChild<QQuickItem*>(QStringLiteral("signInGate"));
+        return gate && (email = itemIn(gate, QStringLiteral("emailField"))) && email->property("focused").toBool();
+    }));
+    QQuickItem* gate = app.window->findChild<QQuickItem*>(QStringLiteral("signInGate"));
+    QQuickItem* title = itemIn(gate, QStringLiteral("signInTitle"));
+    QQuickItem* send = itemIn(gate, QStringLiteral("sendButton"));
+    ASSERT_TRUE(title && send);
+    for (const char c : {'a', 'd', 'a'})
+        QTest::keyClick(app.window, c);
+    QQuickTest::qWaitForPolish(app.window);
+    const QPointF titleAt = title->mapToScene({}), sendAt = send->mapToScene({});
+
+    QTest::keyClick(app.window, Qt::Key_Return);
+    QQuickItem* error = itemIn(gate, QStringLiteral("emailError"));
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(processEventsUntil([&] { return error->property("text").toString() == QLatin1String("Enter a valid email address."); }));
+    EXPECT_TRUE(error->isVisible());
+    QQuickTest::qWaitForPolish(app.window);
+    EXPECT_EQ(title->mapToScene({}), titleAt);
+    EXPECT_EQ(send->mapToScene({}), sendAt);
+    EXPECT_GT(error->mapToScene({}).y(), email->mapToScene({}).y());
+    EXPECT_LT(error->mapToScene({}).y(), sendAt.y());
+    app.saveScreenshots(QStringLiteral("gate-error"));
+}
+
+// So does an error under onboarding's sign-in field: the page, centred in the
+// window, does not move.
+TEST_F(MainWindowTest, AnErrorUnderOnboardingsSignInFieldLeavesThePageWhereItIs)
+{
+    FakeBackend backend;
+    RunningApp app(dir.path(), clock, {.onboardingDone = false, .backend = &backend, .sessionStored = false});
+    ASSERT_TRUE(app.window);
+    OnboardingState& onboarding = app.app->onboarding();
+    for (int page = 0; page < 3; ++page)
+        onboarding.primaryAction();
+    onboarding.setRole(QStringLiteral("engineer"));
+    onboarding.primaryAction();
+    onboarding.setUseCase(QStringLiteral("focus"));
+    onboarding.primaryAction();
+    onboarding.setSource(QStringLiteral("referral"));
+    onboarding.primaryAction();
+    ASSERT_EQ(onboarding.step(), OnboardingState::Step::SignIn);
+    QQuickItem* page = nullptr;
+    QQuickItem* email = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        page = app.window->findChild<QQuickItem*>(QStringLiteral("signInPage"));
+        return page && page->isVisible() && (email = itemIn(page, QStringLiteral("emailField")));
+    }));
+    onboarding.setEmail(QStringLiteral("ada@example.com"));
+    QQuickTest::qWaitForPolish(app.window);
+    const QPointF emailAt = email->mapToScene({});
+
+    backend.script("POST", QStringLiteral("/auth/otp/send"), {FakeBackend::Reply::error(429, QStringLiteral("Too many requests"))});
+    onboarding.primaryAction();
+    QQuickItem* error = itemIn(page, QStringLiteral("signInError"));
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(processEventsUntil([&] { return !onboarding.signInError().isEmpty() && !onboarding.signInBusy(); }));
+    EXPECT_EQ(error->property("text").toString(), onboarding.signInError());
+    EXPECT_TRUE(error->isVisible());
+    QQuickTest::qWaitForPolish(app.window);
+    EXPECT_EQ(email->mapToScene({}), emailAt);
+    app.saveScreenshots(QStringLiteral("onboarding-sign-in-error"));
+}
+
+// The settings page's theme choices each have their own icon: "System" is a ring
+// with its left half filled, no second sun beside "Light".
+TEST_F(MainWindowTest, TheThemeChoicesEachHaveTheirOwnIcon)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.app->theme().setMode(QStringLiteral("light"));
+    app.app->root().content()->selectSectionByName(QStringLiteral("settings"));
+    QQuickItem* control = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (control = itemIn(app.window->contentItem(), QStringLiteral("themeControl"))); }));
+    QQuickTest::qWaitForPolish(app.window);
+    QList<QQuickItem*> icons = shownItemsOf(control, "SymbolIcon");
+    ASSERT_EQ(icons.size(), 3);
+    std::sort(icons.begin(), icons.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+    QStringList names;
+    for (QQuickItem* icon : icons)
+        names << icon->property("name").toString();
+    EXPECT_EQ(names.removeDuplicates(), 0);
+
+    // the pixels the System icon draws, left of its middle and right of it (made
+    // transparent, not hidden, so that its row keeps its place)
+    QQuickItem* system = icons.first();
+    const QImage shown = app.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    system->setOpacity(0);
+    const QImage hidden = app.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    system->setOpacity(1);
+    const qreal scale = shown.width() / qreal(app.window->width());
+    const QRectF place = system->mapRectToScene(QRectF(0, 0, system->width(), system->height()));
+    int left = 0, right = 0;
+    for (int y = int(place.top() * scale); y < int(place.bottom() * scale); ++y)
+        for (int x = int(place.left() * scale); x < int(place.right() * scale); ++x)
+            if (channelDifference(shown.pixel(x, y), hidden.pixel(x, y)) > 40)
+                ++(x + 0.5 < place.center().x() * scale ? left : right);
+    EXPECT_GT(right, 0) << "its ring";
+    EXPECT_GT(left, 1.5 * right) << "its filled half: " << left << " left, " << right << " right";
+    app.saveScreenshots(QStringLiteral("settings-theme-icons"));
+}
+
+// In the dark set the first colour's marks stand out from the card as graphics must
+// (3:1): the project's dot on a task's chip, its badge on the projects page (whose
+// initials read on it as text must, 4.5:1); and so does the chosen period.
+TEST_F(MainWindowTest, InTheDarkSetTheFirstColoursMarksAndTheChosenPeriodStandOut)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    AppStore& store = app.app->store();
+    const QString project = store.createTag(QStringLiteral("Design"));
+    ASSERT_EQ(store.tags().first().colorIndex, 0);
+    app.type(QStringLiteral("Draw the icons"));
+    store.assignTag(store.activeTask()->id, project);
+    app.app->theme().setMode(QStringLiteral("dark"));
+    const PendroColors& dark = PendroColors::dark();
+    const auto colorOf = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = nullptr;
+        processEventsUntil([&] { return (item = itemIn(app.window->contentItem(), QString::fromLatin1(name))) && item->isVisible(); });
+        return item;
+    };
+
+    QQuickItem* dot = shown("projectDot");
+    ASSERT_TRUE(dot);
+    EXPECT_GE(contrast(colorOf(dot), colorOf(shown("projectChip"))), 3);
+    app.saveScreenshots(QStringLiteral("home-first-colour"));
+
+    app.app->root().content()->selectSectionByName(QStringLiteral("projects"));
+    QQuickItem* badge = shown("projectBadge");
+    ASSERT_TRUE(badge);
+    app.app->theme().setMode(QStringLiteral("dark"));
+    EXPECT_GE(contrast(colorOf(badge), dark.paper), 3);
+    EXPECT_GE(contrast(colorOf(itemIn(badge, QStringLiteral("projectInitials"))), colorOf(badge)), 4.5);
+    app.saveScreenshots(QStringLiteral("projects-first-colour"));
+
+    app.app->root().content()->selectSectionByName(QStringLiteral("reports"));
+    QQuickItem* pill = shown("selectedPill");
+    ASSERT_TRUE(pill);
+    app.app->theme().setMode(QStringLiteral("dark"));
+    const QColor outline = pill->property("border").value<QObject*>()->property("color").value<QColor>();
+    for (const QColor& around : {dark.paper, dark.canvas})
+        EXPECT_GE(contrast(drawnOver(outline, around), around), 3);
+    app.saveScreenshots(QStringLiteral("reports-chosen-period"));
 }
 
 // A change on the dictionary page, typed there or made elsewhere, leaves the page

@@ -209,7 +209,9 @@ protected:
                 const double height = barHeight(want.segments[s].ms, chart.maxMs, 120, want.segments[s].minHeight);
                 EXPECT_TRUE(processEventsUntil([&] { return qFuzzyCompare(segment->height(), height); }))
                     << i << " " << s << ": " << segment->height() << " for " << height;
-                EXPECT_EQ(segment->property("color").value<QColor>(), ToneColor::named(want.segments[s].tone).dot);
+                // the tone's mark on the card: its dot, unless that would not stand out
+                EXPECT_EQ(segment->property("color").value<QColor>(),
+                          ToneColor::mark(ToneColor::named(want.segments[s].tone).dot, app->theme().colors()));
             }
             if (chart.stacksSegments)
                 EXPECT_FALSE(findItem(bar, QStringLiteral("segment-%1").arg(want.segments.size()))) << i;

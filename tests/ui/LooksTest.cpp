@@ -1,3 +1,4 @@
+#include "support/Contrast.h"
 #include "ui/design/Looks.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,21 @@ TEST(LooksTest, HoverHighlights)
     EXPECT_EQ(Looks::iconHighlight(Tint::Neutral, dark, false, true).alpha(), 0);
     EXPECT_EQ(Looks::surfaceHighlight(dark, 0.05, true, true).rgba(), QColor::fromRgbF(1, 1, 1, 0.05).rgba());
     EXPECT_EQ(Looks::surfaceHighlight(light, 0, true, true).alpha(), 0);
+}
+
+// The chosen segment of the dark set's segmented controls stands out from the card
+// and from the page behind it, and from the control's own faint track on either.
+TEST(LooksTest, TheChosenSegmentStandsOutInTheDarkSet)
+{
+    const ButtonLook pill = Looks::selectedSegment(dark);
+    EXPECT_EQ(pill.background, dark.paper);
+    EXPECT_GT(pill.strokeWidth, 0);
+    const auto track = [](const QColor& under) {
+        return QColor::fromRgbF(under.redF() * 0.96f + 0.04f, under.greenF() * 0.96f + 0.04f, under.blueF() * 0.96f + 0.04f);
+    };
+    for (const QColor& around : {dark.paper, dark.canvas, track(dark.paper), track(dark.canvas)})
+        EXPECT_GE(contrast(pill.stroke, around), 3) << around.name().toStdString();
+    EXPECT_GE(contrast(pill.foreground, pill.background), 4.5);
 }
 
 TEST(LooksTest, AuroraBlobsInAWideWindow)

@@ -1,7 +1,7 @@
 #include "platform/SettingsKeys.h"
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
-#include "Contrast.h"
+#include "support/Contrast.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Contrast.h"
+#include "support/Contrast.h"
 #include "ui/design/ToneColor.h"
 #include "ui/design/PendroColors.h"
 
@@ -81,8 +81,8 @@ TEST(ToneColorTest, UnknownNamesGiveForest)
 
 namespace {
 
-// Every tone's chip on a card, in both themes: its text reads on its fill, and the
-// fill is the tone's dot thinly over the paper.
+// Every tone's chip on a card, in both themes: its text reads on its fill, its dot
+// stands out from it, and the fill is the tone's dot thinly over the paper.
 TEST(ToneColorTest, EveryChipsTextReadsOnItsFillInBothThemes)
 {
     for (const bool dark : {false, true}) {
@@ -92,6 +92,7 @@ TEST(ToneColorTest, EveryChipsTextReadsOnItsFillInBothThemes)
             SCOPED_TRACE(tone.name.toStdString() + (dark ? " dark" : " light"));
             const ToneChip chip = ToneChip::make(tone.tone, colors);
             EXPECT_GE(ToneChip::contrast(chip.text, chip.fill), 4.5);
+            EXPECT_GE(ToneChip::contrast(chip.dot, chip.fill), 3) << "its dot stands out from it";
             const double a = dark ? 0.28 : 0.15;
             EXPECT_NEAR(chip.fill.redF(), colors.paper.redF() + (tone.tone.dot.redF() - colors.paper.redF()) * a, 0.01);
         }
@@ -99,6 +100,32 @@ TEST(ToneColorTest, EveryChipsTextReadsOnItsFillInBothThemes)
     // the ratio itself: black on white is 21:1, a colour on itself 1:1
     EXPECT_NEAR(ToneChip::contrast(Qt::black, Qt::white), 21, 0.01);
     EXPECT_NEAR(ToneChip::contrast(QColor(78, 102, 117), QColor(78, 102, 117)), 1, 0.001);
+}
+
+} // namespace
+
+namespace {
+
+// Every tone's mark on a card, in both themes: it stands out from the paper as
+// graphics must (3:1) and white initials read on it as text must (4.5:1); a dot
+// that already does both is drawn as it is.
+TEST(ToneColorTest, EveryMarkStandsOutFromTheCardAndCarriesWhiteTextInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        const PendroColors& colors = dark ? PendroColors::dark() : PendroColors::light();
+        for (const ToneColor::Named& tone : ToneColor::palette()) {
+            SCOPED_TRACE(tone.name.toStdString() + (dark ? " dark" : " light"));
+            const QColor mark = ToneColor::mark(tone.tone.dot, colors);
+            EXPECT_GE(contrast(mark, colors.paper), 3);
+            EXPECT_GE(contrast(Qt::white, mark), 4.5);
+            if (contrast(tone.tone.dot, colors.paper) >= 3 && contrast(Qt::white, tone.tone.dot) >= 4.5)
+                EXPECT_EQ(mark, tone.tone.dot);
+        }
+    }
+    // the darkest tone is its own mark on white paper, and lifted on the dark one
+    const QColor forest = ToneColor::palette().first().tone.dot;
+    EXPECT_EQ(ToneColor::mark(forest, PendroColors::light()), forest);
+    EXPECT_GT(ToneColor::mark(forest, PendroColors::dark()).lightnessF(), forest.lightnessF());
 }
 
 } // namespace

@@ -74,31 +74,11 @@ Item {
                 width: parent.width
                 spacing: 7
 
-                Item {
-                    objectName: "logo"
+                AppMark {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 64
                     height: 64
-                    Accessible.ignored: true
-                    // The icon's own rounded square lies inside the radius-16 corners, so
-                    // nothing of it needs clipping; the shadow follows that square.
-                    SoftShadow {
-                        x: 4
-                        y: 4
-                        width: 56
-                        height: 56
-                        radius: 13
-                        far.blur: 16
-                        far.offsetY: 7
-                        far.strength: 0.22
-                    }
-                    Image {
-                        objectName: "logoImage"
-                        anchors.fill: parent
-                        source: "qrc:/Pendro/app/desktop/app.pendro.Pendro.svg"
-                        sourceSize: Qt.size(128, 128)
-                        smooth: true
-                    }
+                    raised: true
                 }
                 Text {
                     objectName: "signInTitle"

@@ -3,7 +3,8 @@ import Pendro
 
 // What the sign-in page asks and shows, in either layout: the e-mail step, the
 // code step, or who is signed in. Leading-aligned on the page, centred in the
-// standalone card. Nothing here moves: steps, labels and messages change at once.
+// standalone card. Nothing here moves: steps, labels and messages change at once,
+// and the centred card keeps a line for the error, which comes without moving it.
 Column {
     id: content
     objectName: "signInContent"
@@ -46,7 +47,7 @@ Column {
     }
     ErrorText {
         objectName: "emailError"
-        visible: content.view === SignInPageModel.EmailStep && message.length > 0
+        visible: content.view === SignInPageModel.EmailStep && (content.standalone || message.length > 0)
         width: content.width
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
         theme: content.theme
@@ -117,7 +118,7 @@ Column {
     }
     ErrorText {
         objectName: "codeError"
-        visible: content.view === SignInPageModel.CodeStep && message.length > 0
+        visible: content.view === SignInPageModel.CodeStep && (content.standalone || message.length > 0)
         width: content.width
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
         theme: content.theme

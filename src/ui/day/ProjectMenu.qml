@@ -9,7 +9,6 @@ Item {
     required property ThemeManager theme
     required property Item card
     readonly property var tc: theme.colors
-    readonly property var tone: card.hasTag ? Tones.forIndex(card.tagColor) : undefined
     readonly property var chip: card.hasTag ? Tones.chip(card.tagColor, tc) : undefined
     readonly property color foreground: chip ? chip.text : tc.inkSoft
 
@@ -29,6 +28,7 @@ Item {
     }
 
     Rectangle {
+        objectName: "projectChip"
         anchors.fill: parent
         radius: 8
         color: control.chip ? control.chip.fill : control.tc.chipBg
@@ -38,10 +38,11 @@ Item {
         anchors.centerIn: parent
         spacing: 5
         Rectangle {
+            objectName: "projectDot"
             visible: control.card.hasTag
             anchors.verticalCenter: parent.verticalCenter
             width: 6; height: 6; radius: 3
-            color: control.tone ? control.tone.dot : "transparent"
+            color: control.chip ? control.chip.dot : "transparent"
         }
         Icon {
             visible: !control.card.hasTag

@@ -1,7 +1,7 @@
 import QtQuick
 import Pendro
 
-// The one-line error message under a form.
+// The one-line error message under a form. Shown empty, it keeps its line.
 Text {
     required property ThemeManager theme
     property string message
@@ -15,4 +15,5 @@ Text {
     color: theme.colors.danger
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message
+    Accessible.ignored: message.length === 0
 }

@@ -86,6 +86,16 @@ ButtonLook Looks::button(ButtonKind kind, const PendroColors& c, bool pointerOve
     return look;
 }
 
+ButtonLook Looks::selectedSegment(const PendroColors& c)
+{
+    ButtonLook look;
+    look.foreground = c.ink;
+    look.background = c.paper;
+    look.stroke = c.isDark ? c.inkSoft : c.hairline;
+    look.strokeWidth = c.isDark ? 1 : 0.5;
+    return look;
+}
+
 QColor Looks::iconHighlight(HoverTint tint, const PendroColors& c, bool hovering, bool enabled)
 {
     if (!hovering || !enabled)

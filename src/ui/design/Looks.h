@@ -79,6 +79,10 @@ public:
     // wins over a pressed one.
     Q_INVOKABLE static ButtonLook button(ButtonKind kind, const PendroColors& colors, bool pointerOver, bool pressed,
                                          bool enabled);
+    // The pill under a segmented control's chosen segment. In the dark set, where
+    // paper hardly differs from what lies around it, its outline stands out from
+    // both (3:1, as graphics must).
+    Q_INVOKABLE static ButtonLook selectedSegment(const PendroColors& colors);
     Q_INVOKABLE static QColor iconHighlight(HoverTint tint, const PendroColors& colors, bool hovering, bool enabled);
     Q_INVOKABLE static QColor surfaceHighlight(const PendroColors& colors, qreal strength, bool hovering, bool enabled);
     // Blob 0, 1 or 2 in an area of that size at that phase (radians).

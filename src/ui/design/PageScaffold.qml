@@ -3,8 +3,9 @@ import Pendro
 
 // The frame of a full page: the canvas, a vertical scroll area without visible
 // indicators, and one centred column at most 820 wide with 48 on the sides, 72
-// above and 48 below. Children stack from the top and take the column's width
-// (`width: parent.width`).
+// above and 48 below (a window of its own may ask for other margins). Children
+// stack from the top and take the column's width (`width: parent.width`). Its
+// implicit height holds the whole column, margins included.
 FocusScope {
     id: root
     required property ThemeManager theme
@@ -12,6 +13,11 @@ FocusScope {
     readonly property real columnWidth: column.width
     // False while the page still makes its parts: its first control may be missing.
     property bool ready: true
+    property real topMargin: 72
+    property real sideMargin: 48
+    property real bottomMargin: 48
+
+    implicitHeight: column.implicitHeight + topMargin + bottomMargin
 
     CanvasBackground {
         anchors.fill: parent
@@ -25,7 +31,7 @@ FocusScope {
         focus: true
         clip: true
         contentWidth: width
-        contentHeight: column.implicitHeight + 72 + 48
+        contentHeight: root.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         FocusInSight { viewport: flick }
 
@@ -49,8 +55,8 @@ FocusScope {
 
         Column {
             id: column
-            y: 72
-            width: Math.max(0, Math.min(820, flick.width - 96))
+            y: root.topMargin
+            width: Math.max(0, Math.min(820, flick.width - 2 * root.sideMargin))
             x: Math.round((flick.width - width) / 2)
         }
     }

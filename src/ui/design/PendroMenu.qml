@@ -1,9 +1,11 @@
 import QtQuick
+import QtQuick.Layouts
 import QtQuick.Templates as T
 import Pendro
 
 // The app's pop-up menu: rows of plain text on a card surface, the row under the
-// pointer or the keyboard in the accent, a checkmark after the checked row. It
+// pointer or the keyboard in the accent, a checkmark after the checked row. It is
+// as wide as its widest row (up to `maximumWidth`, past which names are elided),
 // stays inside the window and closes on a choice, Escape or a click elsewhere.
 // The arrows, Home and End move the row, Return or Space chooses it.
 //
@@ -80,9 +82,12 @@ T.Popup {
             event.accepted = true
         }
 
-        Column {
+        // A layout, not a Column: its width comes from the rows' own widths, which
+        // then all stretch to the widest.
+        ColumnLayout {
             id: rows
             width: parent.width
+            spacing: 0
             Repeater {
                 model: menu.items
                 delegate: Item {
@@ -92,7 +97,7 @@ T.Popup {
                     readonly property bool divider: modelData.divider === true
                     readonly property bool lit: menu.current === index && !divider
                     objectName: divider ? "menuDivider" : "menuItem-" + index
-                    width: rows.width
+                    Layout.fillWidth: true
                     implicitWidth: divider ? 0 : label.implicitWidth + 24 + (check.visible ? check.width + 16 : 0)
                     implicitHeight: divider ? 9 : 26
                     Accessible.role: divider ? Accessible.Separator : Accessible.MenuItem

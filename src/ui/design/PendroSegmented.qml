@@ -45,15 +45,17 @@ Item {
 
     Rectangle {
         id: pill
+        objectName: "selectedPill"
+        readonly property var look: Looks.selectedSegment(control.tc)
         visible: segmentedState.selectedIndex >= 0
         x: 3 + Math.max(0, segmentedState.selectedIndex) * (control.segmentWidth + 2)
         y: 3
         width: control.segmentWidth
         height: 40
         radius: 8
-        color: control.tc.paper
-        border.color: control.tc.hairline
-        border.width: 0.5
+        color: look.background
+        border.color: look.stroke
+        border.width: look.strokeWidth
         Behavior on x {
             enabled: pill.visible
             NumberAnimation { duration: control.springDuration; easing.type: Easing.OutCubic }

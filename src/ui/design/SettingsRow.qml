@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Layouts
 import Pendro
 
 // A row of a settings card: a label with an optional hint, and the control in a
-// 160-wide frame against the right edge (or at its natural width).
+// 160-wide frame against the right edge (or at its natural width), 56 after the
+// texts. A row without a control gives the texts its whole width.
 Item {
     id: root
     required property ThemeManager theme
@@ -11,59 +11,50 @@ Item {
     property string hint: ""
     property bool naturalControlWidth: false
     default property alias control: controlFrame.data
+    readonly property real controlRoom: controlFrame.children.length > 0 ? controlFrame.width + 56 : 0
 
-    implicitWidth: row.implicitWidth + 48
-    implicitHeight: row.implicitHeight + 36
+    implicitWidth: Math.max(labelText.implicitWidth, hintText.visible ? hintText.implicitWidth : 0) + controlRoom + 48
+    implicitHeight: Math.max(texts.implicitHeight, controlFrame.implicitHeight) + 36
 
-    RowLayout {
-        id: row
-        anchors.fill: parent
-        anchors.leftMargin: 24
+    Column {
+        id: texts
+        x: 24
+        width: Math.max(0, root.width - 48 - root.controlRoom)
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 3
+
+        Text {
+            id: labelText
+            objectName: "rowLabel"
+            width: parent.width
+            text: root.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.family: Typography.uiFamily
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: root.theme.colors.ink
+        }
+        Text {
+            id: hintText
+            objectName: "rowHint"
+            width: parent.width
+            visible: root.hint.length > 0
+            text: root.hint
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.family: Typography.uiFamily
+            font.pixelSize: 12
+            color: root.theme.colors.inkSoft
+        }
+    }
+    Row {
+        id: controlFrame
+        objectName: "controlFrame"
+        anchors.right: parent.right
         anchors.rightMargin: 24
-        anchors.topMargin: 18
-        anchors.bottomMargin: 18
-        spacing: 24
-
-        Column {
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-            Layout.alignment: Qt.AlignVCenter
-            spacing: 3
-
-            Text {
-                objectName: "rowLabel"
-                width: parent.width
-                text: root.label
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.family: Typography.uiFamily
-                font.pixelSize: 13
-                font.weight: Font.Medium
-                color: root.theme.colors.ink
-            }
-            Text {
-                objectName: "rowHint"
-                width: parent.width
-                visible: root.hint.length > 0
-                text: root.hint
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                font.family: Typography.uiFamily
-                font.pixelSize: 12
-                color: root.theme.colors.inkSoft
-            }
-        }
-        Item {
-            Layout.minimumWidth: 8
-            Layout.preferredWidth: 8
-        }
-        Row {
-            id: controlFrame
-            objectName: "controlFrame"
-            Layout.preferredWidth: root.naturalControlWidth ? implicitWidth : 160
-            Layout.maximumWidth: root.naturalControlWidth ? implicitWidth : 160
-            Layout.alignment: Qt.AlignVCenter
-            layoutDirection: Qt.RightToLeft
-        }
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.naturalControlWidth ? implicitWidth : 160
+        layoutDirection: Qt.RightToLeft
     }
 }

@@ -28,7 +28,7 @@ constexpr Entry entries[] = {
     {"chevron.right", "go-next"},
     {"chevron.up", "pan-up"},
     {"chevron.up.chevron.down", "view-sort-descending"},
-    {"circle.lefthalf.filled", "display-brightness"},
+    {"circle.lefthalf.filled", "pendro-circle-lefthalf"},
     {"command", "input-keyboard"},
     {"curlybraces", "text-x-generic"},
     {"doc.richtext", "x-office-document"},

@@ -76,11 +76,27 @@ double luminance(const QColor& c)
     return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 
+// `a` moved a fraction `t` of the way to `b`, keeping its opacity.
 QColor mix(const QColor& a, const QColor& b, double t)
 {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t), a.alphaF());
 }
+
+// `own` moved toward `far` in small steps, stopping at the first that is `enough`
+// (or at `far`).
+template <typename Enough>
+QColor movedToward(const QColor& own, const QColor& far, Enough enough)
+{
+    constexpr int steps = 40;
+    QColor moved = own;
+    for (int step = 1; step <= steps && !enough(moved); ++step)
+        moved = mix(own, far, double(step) / steps);
+    return moved;
+}
+
+constexpr double graphicContrast = 3;
+constexpr double textContrast = 4.5;
 
 } // namespace
 
@@ -93,15 +109,24 @@ double ToneChip::contrast(const QColor& a, const QColor& b)
 
 ToneChip ToneChip::make(const ToneColor& tone, const PendroColors& colors)
 {
-    constexpr double minimum = 4.5;
     ToneChip chip;
     chip.fill = mix(colors.paper, tone.dot, colors.isDark ? 0.28 : 0.15);
     const QColor own = colors.isDark ? tone.dot : tone.text;
     const QColor far = colors.isDark ? QColor(Qt::white) : QColor(Qt::black);
-    chip.text = own;
-    for (int step = 1; step <= 20 && contrast(chip.text, chip.fill) < minimum; ++step)
-        chip.text = mix(own, far, step / 20.0);
+    chip.text = movedToward(own, far, [&](const QColor& c) { return contrast(c, chip.fill) >= textContrast; });
+    chip.dot = movedToward(tone.dot, far, [&](const QColor& c) { return contrast(c, chip.fill) >= graphicContrast; });
     return chip;
+}
+
+QColor ToneColor::mark(const QColor& dot, const PendroColors& colors)
+{
+    const QColor white(Qt::white);
+    // away from the paper first; on a dark paper that lightens it, which white text
+    // allows up to a point the steps stop well short of
+    const QColor away = colors.isDark ? white : QColor(Qt::black);
+    const QColor seen =
+        movedToward(dot, away, [&](const QColor& c) { return ToneChip::contrast(c, colors.paper) >= graphicContrast; });
+    return movedToward(seen, Qt::black, [&](const QColor& c) { return ToneChip::contrast(white, c) >= textContrast; });
 }
 
 ToneChip Tones::chip(qint64 index, const PendroColors& colors) const

@@ -79,9 +79,9 @@ OnboardingShell {
             }
         }
 
+        // its line is kept: the page is centred, and an error must not move it
         ErrorText {
             objectName: "signInError"
-            visible: page.onboarding.signInError.length > 0
             width: parent.width
             theme: page.theme
             message: page.onboarding.signInError

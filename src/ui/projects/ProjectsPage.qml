@@ -153,7 +153,6 @@ FocusScope {
             required property string title
             required property bool first
             required property bool last
-            readonly property var tone: Tones.forIndex(colorIndex)
             width: ListView.view.width
             height: loader.height
             Loader {
@@ -191,11 +190,13 @@ FocusScope {
                                 Layout.minimumWidth: 0
                                 spacing: 12
                                 Rectangle {
+                                    objectName: "projectBadge"
                                     Layout.preferredWidth: 28
                                     Layout.preferredHeight: 28
                                     radius: 14
-                                    color: row.tone.dot
+                                    color: Tones.mark(row.colorIndex, page.tc)
                                     Text {
+                                        objectName: "projectInitials"
                                         anchors.centerIn: parent
                                         text: row.initials
                                         textFormat: Text.PlainText

@@ -108,7 +108,7 @@ CardSurface {
                                     readonly property var segment: bar.segments[index] ?? { minHeight: 0, fraction: 0, color: "transparent" }
                                     width: parent.width
                                     height: Math.max(segment.minHeight, segment.fraction * card.areaHeight)
-                                    color: segment.color
+                                    color: Tones.markOf(segment.color, card.tc)
                                     Behavior on height { NumberAnimation { duration: card.springDuration; easing.type: Easing.OutCubic } }
                                 }
                             }

@@ -52,7 +52,7 @@ Column {
                             width: 10
                             height: 10
                             radius: 5
-                            color: entry.color
+                            color: Tones.markOf(entry.color, list.tc)
                         }
                         Text {
                             id: nameText

@@ -5,12 +5,15 @@ import Pendro
 // The settings window's content: the voice widget's switch, the push-to-talk
 // keys as stored (changed on the settings page), what push-to-talk has of this
 // desktop with a way to fix what is missing, and the media switch. Read afresh
-// each time the window shows.
+// each time the window shows. The window is its own: narrow margins, no page band.
 PageScaffold {
     id: view
     objectName: "voiceSettings"
     required property VoiceSettingsModel voiceSettings
     readonly property var tc: theme.colors
+    topMargin: 24
+    sideMargin: 24
+    bottomMargin: 24
 
     Binding {
         target: view.voiceSettings
@@ -86,7 +89,7 @@ PageScaffold {
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: Math.min(implicitWidth, 140)
+                                    width: Math.min(implicitWidth, 180)
                                     text: permission.modelData.text
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
