@@ -216,15 +216,27 @@ void PhraseModel::Corpus::addSentence(std::initializer_list<std::span<const int>
     const std::span<const int> added(m_words.data() + begin, m_words.size() - begin);
     if (added.empty())
         return;
-    QList<qsizetype>& alike = m_byHash[qHashRange(added.begin(), added.end())];
-    for (const qsizetype other : std::as_const(alike)) {
+    if (size_t(sentenceCount() + 1) * 2 > m_slots.size()) {
+        m_slots.assign(m_slots.size() * 2, 0);
+        for (qsizetype i = 0; i < sentenceCount(); ++i) {
+            size_t at = m_hashes[size_t(i)] & (m_slots.size() - 1);
+            while (m_slots[at])
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = i + 1;
+        }
+    }
+    const size_t hash = qHashRange(added.begin(), added.end());
+    size_t at = hash & (m_slots.size() - 1);
+    for (; m_slots[at]; at = (at + 1) & (m_slots.size() - 1)) {
+        const qsizetype other = m_slots[at] - 1;
         const std::span<const int> words = sentence(other);
-        if (std::equal(words.begin(), words.end(), added.begin(), added.end())) {
+        if (m_hashes[size_t(other)] == hash && std::equal(words.begin(), words.end(), added.begin(), added.end())) {
             m_words.resize(begin);
             return;
         }
     }
-    alike << sentenceCount();
+    m_slots[at] = sentenceCount() + 1;
+    m_hashes.push_back(hash);
     m_starts.push_back(qsizetype(m_words.size()));
 }
 
@@ -275,7 +287,8 @@ PhraseModel::Corpus::Corpus(const QStringList& commands, const QStringList& cont
     }
     for (const QList<int>& string : std::as_const(stringIds))
         addSentence({string});
-    m_byHash.clear();
+    m_slots = {};
+    m_hashes = {};
 }
 
 QList<QStringList> PhraseModel::Corpus::sentences() const
@@ -299,9 +312,10 @@ QByteArray PhraseModel::arpaTrigrams(const Corpus& corpus, const QStringList& ke
     for (const QString& word : corpus.vocabulary())
         spelled << ' ' + word.toUtf8();
 
-    std::array<GramTable<GramStats>, 3> grams{GramTable<GramStats>(size_t(corpus.vocabulary().size())),
-                                              GramTable<GramStats>(size_t(corpus.sentenceCount()) * 2),
-                                              GramTable<GramStats>(size_t(corpus.sentenceCount()) * 4)};
+    // Sentences share most of their grams: a few distinct ones for each word.
+    const size_t vocabulary = size_t(corpus.vocabulary().size());
+    std::array<GramTable<GramStats>, 3> grams{GramTable<GramStats>(vocabulary), GramTable<GramStats>(vocabulary * 8),
+                                              GramTable<GramStats>(vocabulary * 16)};
     std::vector<int> words;
     long total = 0;
     for (qsizetype i = 0; i < corpus.sentenceCount(); ++i) {

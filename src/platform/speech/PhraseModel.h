@@ -63,7 +63,10 @@ private:
     QList<QList<int>> m_strings;
     std::vector<int> m_words;           // the sentences one after another
     std::vector<qsizetype> m_starts{0}; // where each begins, and the end
-    QHash<size_t, QList<qsizetype>> m_byHash; // sentences by their words' hash
+    // The sentences by their words' hash, open-addressed: each slot a sentence's
+    // place plus one (zero: empty).
+    std::vector<qsizetype> m_slots = std::vector<qsizetype>(1024);
+    std::vector<size_t> m_hashes; // each sentence's hash
 };
 
 // A back-off trigram model of the corpus's sentences in ARPA text form, with

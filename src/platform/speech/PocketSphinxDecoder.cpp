@@ -27,9 +27,9 @@ const char* const searchName = "biased";
 // How much better a frame the open model's path must score for its words to stand
 // against the grammar's. The grammar's path pays for each of its choices as if all
 // were alike, so even a command it hears right scores below the open model's path,
-// by up to about 10 a frame on the test voices; speech it cannot say, by 15 and
+// by up to about 8.5 a frame on the test voices; speech it cannot say, by 13 and
 // more (a new title, open speech).
-constexpr int openBetterPerFrame = 12;
+constexpr int openBetterPerFrame = 11;
 const char* const unknownWord = "<UNK>";
 
 QByteArray modelPath(const QString& folder, const char* name)
@@ -55,14 +55,14 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     // It loads on its own thread meanwhile.
     decoder->m_grammar = CommandGrammar::create(hmm);
     // No dictionary yet: which of its words the search can use depends on the
-    // generic model, read next. No second pass over the utterance when it ends,
-    // flat or over its lattice: they took most of the time from the release to the
-    // final words (about 120 of 160 ms) and moved word accuracy on the test voices
-    // by about a point either way, and the first pass's path has the score the
-    // command grammar's answer is weighed against. Every senone is scored, as in the
-    // grammar's decoder, so that the two compare.
+    // generic model, read next. One pass: no flat second pass or lattice best path
+    // when the utterance ends (they took most of the time from the release to the
+    // final words, about 120 of 160 ms), and the first pass weighs the language
+    // model as the second did (without it, trailing silence became words: "reports
+    // and"); its path has the score the command grammar's answer is weighed against.
+    // Every senone is scored, as in the grammar's decoder, so that the two compare.
     decoder->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-fwdflat", "no", "-bestpath",
-                                    "no", "-compallsen", "yes", nullptr);
+                                    "no", "-lw", "8.5", "-compallsen", "yes", nullptr);
     if (!decoder->m_config)
         return nullptr;
     decoder->m_decoder = ps_init(decoder->m_config);
