@@ -2,8 +2,9 @@
 // its start, and the first chunk of audio, timed from the press. "warm" asks the
 // sound server for its inputs first, as the app did at every launch when Qt
 // Multimedia was linked in; "cold" loads the audio module on the press, as the app
-// does now.
-//   first_audio warm|cold   (prints: open_ms first_chunk_ms)
+// does now. Then, after a second of audio, the release: the time from the input's
+// finish to its last chunk, which a released command waits for.
+//   first_audio warm|cold   (prints: open_ms first_chunk_ms finish_ms)
 #include "platform/AudioDevices.h"
 #include "platform/desktop/MicrophoneInput.h"
 
@@ -38,10 +39,20 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         QThread::msleep(1); // a poll, not a wait for time: ends with the first chunk
     }
-    input.stop();
     if (firstChunkNs < 0)
         return 4;
-    std::printf("%.1f %.1f\n", openNs / 1e6, firstChunkNs / 1e6);
+    // The key held a second after the audio began, as for a short command.
+    QThread::msleep(1000);
+    QElapsedTimer sinceRelease;
+    sinceRelease.start();
+    std::atomic<qint64> drainedNs = -1;
+    input.finish(std::chrono::seconds(3), [&] { drainedNs = sinceRelease.nsecsElapsed(); });
+    while (drainedNs < 0 && sinceRelease.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    input.stop();
+    std::printf("%.1f %.1f %.1f\n", openNs / 1e6, firstChunkNs / 1e6, drainedNs / 1e6);
     // Qt Multimedia's PulseAudio client may abort in its teardown at exit: the
     // figures are out before it.
     std::fflush(stdout);

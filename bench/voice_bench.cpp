@@ -1,9 +1,11 @@
 // A spoken command from the release of the hotkey to the command applied and
 // saved, in the app as it runs (its one composition, its window offscreen): live
-// preview "switch to email", signed out, 12 tasks, 10k time entries.
+// preview "switch to email", signed out, 12 tasks, 10k time entries. First with the
+// desktop's recognizer a fake that has heard the words, then with the real one.
 #include "app/Composition.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/PocketSphinxRecognizer.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
@@ -11,67 +13,148 @@
 #include "support/FakeDesktop.h"
 #include "voice/PushToTalkHotkey.h"
 #include "voice/VoiceManager.h"
+#include "voice/parse/SpokenCommands.h"
 
 #include "HistoryGenerator.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
 namespace {
 
+// The app over the made-up history, with the desktop's fakes (and `recognizer`, when
+// given, in place of the fake one), "Email" among its tasks.
+class VoiceApp
+{
+public:
+    explicit VoiceApp(SpeechRecognizer* recognizer = nullptr)
+    {
+        Paths::setAppDataDirForTesting(m_dir.path());
+        writePendroProfile(m_dir.path(), makeHistory(11, 10'000));
+        SqliteUserDefaults(Paths::defaultsFile()).setBool(SettingsKeys::onboardingCompleted, true);
+        Composition::Inputs inputs;
+        inputs.makeDesktop = [this, recognizer](const UserDefaults&) {
+            auto made = std::make_unique<FakeDesktop>(m_clock, m_dir.filePath(QStringLiteral("recordings")));
+            if (recognizer)
+                made->recognizer = recognizer;
+            desktop = made.get();
+            return made;
+        };
+        inputs.keychainService = QStringLiteral("pendro-bench");
+        m_app = std::make_unique<Composition>(std::move(inputs));
+        if (!m_app->showWindow())
+            return;
+        processEventsUntil([&] { return store().isStarted() && m_app->voice().isSetUp(); });
+        m_email = *store().startTask(QStringLiteral("Email"));
+        m_other = store().tasks().first().id;
+        m_ready = true;
+    }
+    ~VoiceApp()
+    {
+        m_app.reset();
+        Paths::setAppDataDirForTesting(QString());
+    }
+
+    bool ready() const { return m_ready; }
+    AppStore& store() { return m_app->store(); }
+
+    // Another task runs; the hotkey is held and `speak` says the command; from the
+    // release (timed in `state` when given) to the command applied. True when it
+    // switched to "Email".
+    bool command(const std::function<void()>& speak, benchmark::State* state)
+    {
+        store().switchTo(m_other);
+        desktop->fakeHotkeys.hold(HotkeySource::Modifiers{PushToTalkHotkey::defaultBits});
+        QCoreApplication::processEvents();
+        speak();
+        QCoreApplication::processEvents();
+        if (state)
+            state->ResumeTiming();
+        desktop->fakeHotkeys.hold({});
+        while (!m_app->voice().resetPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (state)
+            state->PauseTiming();
+        const bool applied = store().activeTask() && store().activeTask()->id == m_email;
+        m_app->voice().cancelListening();
+        return applied;
+    }
+
+    FakeDesktop* desktop = nullptr;
+
+private:
+    QTemporaryDir m_dir;
+    SystemClock m_clock;
+    std::unique_ptr<Composition> m_app;
+    QString m_email;
+    QString m_other;
+    bool m_ready = false;
+};
+
 void BM_ReleaseToApplied(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    Paths::setAppDataDirForTesting(dir.path());
-    writePendroProfile(dir.path(), makeHistory(11, 10'000));
-    SqliteUserDefaults(Paths::defaultsFile()).setBool(SettingsKeys::onboardingCompleted, true);
-
-    SystemClock clock;
-    FakeDesktop* desktop = nullptr;
-    Composition::Inputs inputs;
-    inputs.makeDesktop = [&](const UserDefaults&) {
-        auto made = std::make_unique<FakeDesktop>(clock, dir.filePath(QStringLiteral("recordings")));
-        desktop = made.get();
-        return made;
+    VoiceApp app;
+    if (!app.ready())
+        return state.SkipWithError("the window could not be made");
+    const auto speak = [&] {
+        app.desktop->microphone.feed(16'000); // a second of speech
+        app.desktop->speech.live()->say(QStringLiteral("switch to email"));
     };
-    inputs.keychainService = QStringLiteral("pendro-bench");
-    Composition app(std::move(inputs));
-    if (!app.showWindow()) {
-        state.SkipWithError("the window could not be made");
-        return;
-    }
-    processEventsUntil([&] { return app.store().isStarted() && app.voice().isSetUp(); });
-    AppStore& store = app.store();
-    const QString email = *store.startTask(QStringLiteral("Email"));
-    const QString other = store.tasks().first().id;
-    const HotkeySource::Modifiers keys{PushToTalkHotkey::defaultBits};
-
     for (auto _ : state) {
         state.PauseTiming();
-        store.switchTo(other);
-        desktop->fakeHotkeys.hold(keys);
-        QCoreApplication::processEvents();
-        desktop->microphone.feed(16'000); // a second of speech
-        desktop->speech.live()->say(QStringLiteral("switch to email"));
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-
-        desktop->fakeHotkeys.hold({});
-        while (!app.voice().resetPending())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-
-        state.PauseTiming();
-        if (!store.activeTask() || store.activeTask()->id != email)
+        if (!app.command(speak, &state))
             state.SkipWithError("the command was not applied");
-        app.voice().cancelListening();
         state.ResumeTiming();
     }
-    Paths::setAppDataDirForTesting(QString());
 }
 BENCHMARK(BM_ReleaseToApplied)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same with the on-device recognizer hearing flite say the command: the
+// recognizer's last pass and its choice between the open model and the command
+// grammar come in. The microphone hands over all its audio at once (the sound
+// server's own wait, bench/first_press's "release to last chunk", comes on top);
+// the audio is decoded by the release, as it is while a user speaks.
+void BM_ReleaseToAppliedHeard(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString wav = folder.filePath(QStringLiteral("command.wav"));
+    const QString raw = folder.filePath(QStringLiteral("command.raw"));
+    QProcess::execute(QStringLiteral("flite"), {QStringLiteral("-voice"), QStringLiteral("rms"), QStringLiteral("-t"),
+                                                QStringLiteral("switch to email"), QStringLiteral("-o"), wav});
+    QProcess::execute(QStringLiteral("sox"), {wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+                                              QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+                                              QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-b"),
+                                              QStringLiteral("16"), raw, QStringLiteral("pad"), QStringLiteral("0.3"),
+                                              QStringLiteral("0.3")});
+    QFile file(raw);
+    const QByteArray pcm = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    PocketSphinxRecognizer recognizer({QString(), spokenCommands()});
+    if (pcm.isEmpty() || !recognizer.isAvailable())
+        return state.SkipWithError("no speech (flite, sox) or no model");
+    VoiceApp app(&recognizer);
+    if (!app.ready())
+        return state.SkipWithError("the window could not be made");
+    const auto speak = [&] {
+        app.desktop->microphone.play(pcm);
+        recognizer.waitUntilIdle();
+    };
+    app.command(speak, nullptr); // the model loads at the first press
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!app.command(speak, &state))
+            state.SkipWithError("the command was not heard");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReleaseToAppliedHeard)->Unit(benchmark::kMillisecond)->Iterations(7)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace

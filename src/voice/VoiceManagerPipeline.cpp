@@ -205,6 +205,16 @@ void VoiceManager::dropReleasedAudio(Command& command)
 void VoiceManager::takeReleasedAudio(Command command)
 {
     m_audioFinishing = false;
+    // The recognizer's last pass goes first: the recording and the prompt are made
+    // while it runs.
+    if (command.live && !command.live->finished) {
+        // The audio that came in after the release reaches the recognizer at once, in
+        // a burst: it gets that much longer to work through it.
+        const qint64 lateMs =
+            command.heardUs ? std::max<qint64>(0, *command.heardUs - command.heardUsAtRelease) / 1000 : 0;
+        armLiveFinish(command.live, liveFinishLimit + std::chrono::milliseconds(lateMs));
+        command.live->recognition->endAudio();
+    }
     std::shared_ptr<CaptureRecording> capture = std::move(command.capture);
     const bool captured = bool(capture);
     if (capture) {
@@ -241,14 +251,6 @@ void VoiceManager::takeReleasedAudio(Command command)
 
     command.start = m_deps.clock->now();
     command.prompt = transcriptionPrompt();
-    if (command.live && !command.live->finished) {
-        // The audio that came in after the release reaches the recognizer at once, in
-        // a burst: it gets that much longer to work through it.
-        const qint64 lateMs =
-            command.heardUs ? std::max<qint64>(0, *command.heardUs - command.heardUsAtRelease) / 1000 : 0;
-        armLiveFinish(command.live, liveFinishLimit + std::chrono::milliseconds(lateMs));
-        command.live->recognition->endAudio();
-    }
     processCommand(std::move(command)); // runs on by itself; nothing waits for it
 }
 

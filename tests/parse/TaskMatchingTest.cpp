@@ -86,6 +86,29 @@ TEST(TaskMatching, WithoutSentenceVectors)
         expectMatch(parser.matchTask(s(c.text), c.tasks, QString()), c.expected, c.text);
 }
 
+// A reference to a task that exists may say only some words of its title.
+TEST(TaskMatching, TitlesSaidInPart)
+{
+    const auto list = tasks({"Email inbox", "Kubernetes cluster upgrade", "Email newsletter draft"});
+    const MatchCase cases[] = {
+        {"my inbox", list, m("t1", "Email inbox", 0.85 + 0.1 * 5 / 10, "exact")},
+        {"the cluster upgrade", list, m("t2", "Kubernetes cluster upgrade", 0.85 + 0.1 * 14 / 24, "exact")},
+        {"upgrade the kubernetes cluster", list, m("t2", "Kubernetes cluster upgrade", 0.95, "exact")},
+        {"newsletter", list, m("t3", "Email newsletter draft", 0.85 + 0.1 * 10 / 20, "exact")},
+        {"email", list, std::nullopt},                   // two titles have it
+        {"the cluster migration", list, std::nullopt},  // a word no title has
+        {"my it", list, std::nullopt},                   // nothing that names
+        {"auth flow", tasks({"Write the auth flow docs"}), m("t1", "Write the auth flow docs", 0.85 + 0.1 * 8 / 17, "exact")},
+        // The title's own tests come first: an equal title is surer than a part.
+        {"report", tasks({"Report", "Report notes"}), m("t1", "Report", 0.98, "exact")},
+    };
+    const P parser;
+    for (const auto& c : cases)
+        expectMatch(parser.matchTask(s(c.text), c.tasks, QString(), P::Names::ExistingTask), c.expected, c.text);
+    // A reference that may name a new task is not taken for a part of a title.
+    expectMatch(parser.matchTask(s("my inbox"), list, QString()), std::nullopt, "any task");
+}
+
 TEST(TaskMatching, FallsBackToTheWholeTranscript)
 {
     const P parser;

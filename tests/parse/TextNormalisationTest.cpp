@@ -135,6 +135,49 @@ TEST(ParserText, StripCommandPhrase)
         EXPECT_EQ(P::stripCommandPhrase(s(c.input)), s(c.expected)) << c.input;
 }
 
+TEST(ParserText, ReadLeadIn)
+{
+    struct Case
+    {
+        const char* text;
+        const char* intent; // none: no lead-in
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Carry on", "resume", ""},
+        {"continue", "resume", ""},
+        {"I'm back", "resume", ""},
+        {"carry on with it", nullptr, ""},  // a whole-utterance lead-in is the whole utterance
+        {"continue the report", nullptr, ""},
+        {"Time for The Report", "start", "The Report"},
+        {"it's time for lunch", "start", "lunch"},
+        {"time for", nullptr, ""},          // a lead-in that takes a title needs one
+        {"let's do  email ", "start", "email"},
+        {"pick up the slides", "start", "the slides"},
+        {"start a new task called Renew passport", "start", "Renew passport"},
+        {"a new task called x", "start", "x"},
+        {"mark the report as finished", "done", "the report"},
+        {"the report as finished", "done", "the report"},
+        {"as finished", nullptr, ""},
+        {"done for today", "done", ""},
+        {"timer for the report", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<P::SaidLeadIn> got = P::readLeadIn(s(c.text));
+        ASSERT_EQ(got.has_value(), c.intent != nullptr) << c.text;
+        if (!got)
+            continue;
+        EXPECT_EQ(got->intent, s(c.intent)) << c.text;
+        EXPECT_EQ(got->title, s(c.title)) << c.text;
+    }
+    // A lead-in that takes a title leaves a blank beside it.
+    for (const P::LeadIn& leadIn : P::leadIns()) {
+        EXPECT_EQ(leadIn.before, leadIn.before.toLower());
+        EXPECT_EQ(leadIn.after, leadIn.after.toLower());
+        EXPECT_FALSE(leadIn.before.startsWith(u' ') || leadIn.after.endsWith(u' ')) << leadIn.before.toStdString();
+    }
+}
+
 TEST(ParserText, CleanTitle)
 {
     const TextCase cases[] = {

@@ -69,9 +69,9 @@ TEST(PhraseModelTest, SpokenWordsAreLowerCaseWordsWithoutPunctuation)
 
 TEST(PhraseModelTest, CommandsAreFilledWithEveryStringOnceEach)
 {
-    const auto sentences = PhraseModel::expectedSentences(
+    const auto sentences = PhraseModel::Corpus(
         {QStringLiteral("switch to {}"), QStringLiteral("stop the timer"), QStringLiteral("Switch  to {}")},
-        {QStringLiteral("Email"), QStringLiteral("the Email"), QStringLiteral("Budget Review")});
+        {QStringLiteral("Email"), QStringLiteral("the Email"), QStringLiteral("Budget Review")}).sentences();
     const QList<QStringList> expected{
         {"switch", "to", "email"},          {"switch", "to", "the", "email"},
         {"switch", "to", "the", "the", "email"}, {"switch", "to", "budget", "review"},
@@ -91,17 +91,17 @@ TEST(PhraseModelTest, ASlotBesideAWordJoinsIt)
         {QStringLiteral("{} and {}"), {{"budget", "and", "budget"}, {"the", "budget", "and", "the", "budget"}, {"budget"}}},
     };
     for (const auto& [command, expected] : cases) {
-        EXPECT_EQ(PhraseModel::expectedSentences({command}, {QStringLiteral("Budget")}), expected) << command.toStdString();
+        EXPECT_EQ(PhraseModel::Corpus({command}, {QStringLiteral("Budget")}).sentences(), expected) << command.toStdString();
     }
 }
 
 // With proper back-off weights every context's distribution sums to one.
 TEST(PhraseModelTest, EveryContextSumsToOne)
 {
-    const auto sentences = PhraseModel::expectedSentences(
+    const PhraseModel::Corpus corpus(
         {QStringLiteral("switch to {}"), QStringLiteral("start {}"), QStringLiteral("stop the timer")},
         {QStringLiteral("quarterly report"), QStringLiteral("report review"), QStringLiteral("email")});
-    const Arpa arpa = Arpa::parse(PhraseModel::arpaTrigrams(sentences));
+    const Arpa arpa = Arpa::parse(PhraseModel::arpaTrigrams(corpus));
     ASSERT_TRUE(arpa.vocabulary.contains(QStringLiteral("quarterly")));
     const QList<QStringList> contexts{{}, {"<s>"}, {"to"}, {"the"}, {"report"}, {"<s>", "switch"}, {"switch", "to"},
                                       {"to", "the"}, {"quarterly", "report"}, {"timer"}};
@@ -116,6 +116,48 @@ TEST(PhraseModelTest, EveryContextSumsToOne)
     // A seen continuation keeps its count less the discount: "the" follows "switch to"
     // in three of its six sentences.
     EXPECT_NEAR(arpa.conditional({"switch", "to"}, QStringLiteral("the")), 2.5 / 6, 1e-4);
+}
+
+// Words of earlier lists stay in the vocabulary, so that the search built with them
+// can stay: with a vanishing probability, and every context still sums to one.
+TEST(PhraseModelTest, KeptWordsStayInTheVocabularyFaintly)
+{
+    const PhraseModel::Corpus corpus({QStringLiteral("switch to {}")}, {QStringLiteral("email")});
+    const Arpa arpa = Arpa::parse(PhraseModel::arpaTrigrams(corpus, {QStringLiteral("grafana"), QStringLiteral("email")}));
+    ASSERT_TRUE(arpa.vocabulary.contains(QStringLiteral("grafana")));
+    EXPECT_EQ(arpa.vocabulary.count(QStringLiteral("email")), 1);
+    EXPECT_NEAR(arpa.conditional({}, QStringLiteral("grafana")), 1e-4, 1e-9);
+    for (const QStringList& context : QList<QStringList>{{}, {"<s>"}, {"switch", "to"}}) {
+        double sum = 0;
+        for (const QString& word : arpa.vocabulary) {
+            if (word != QLatin1String("<s>"))
+                sum += arpa.conditional(context, word);
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-3) << context.join(u' ').toStdString();
+    }
+}
+
+// The grammar takes the commands and strings as the corpus holds them.
+TEST(PhraseModelTest, TheCorpusHoldsCommandsAndStringsAsWordIds)
+{
+    const PhraseModel::Corpus corpus(
+        {QStringLiteral("mark {} as done"), QStringLiteral("stop"), QStringLiteral("{}'s notes")},
+        {QStringLiteral("Email"), QStringLiteral("email"), QStringLiteral("..."), QStringLiteral("Budget review")});
+    const auto words = [&](const QList<int>& ids) {
+        QStringList out;
+        for (const int id : ids)
+            out << corpus.vocabulary()[id];
+        return out;
+    };
+    ASSERT_EQ(corpus.commands().size(), 2); // the glued slot makes sentences only
+    EXPECT_EQ(words(corpus.commands()[0].head), QStringList{"mark"});
+    EXPECT_EQ(words(corpus.commands()[0].tail), (QStringList{"as", "done"}));
+    EXPECT_TRUE(corpus.commands()[0].hasSlot);
+    EXPECT_EQ(words(corpus.commands()[1].head), QStringList{"stop"});
+    EXPECT_FALSE(corpus.commands()[1].hasSlot);
+    ASSERT_EQ(corpus.strings().size(), 2); // each list once, none empty
+    EXPECT_EQ(words(corpus.strings()[0]), QStringList{"email"});
+    EXPECT_EQ(words(corpus.strings()[1]), (QStringList{"budget", "review"}));
 }
 
 TEST(PronouncerTest, IpaMapsOntoArpabet)

@@ -89,6 +89,16 @@ public:
             frames -= n;
         }
     }
+    // `pcm` in the current format, in chunks of chunkFrames, as the microphone heard it.
+    void play(const QByteArray& pcm)
+    {
+        const qsizetype step = qsizetype(chunkFrames) * m_format.bytesPerFrame();
+        for (qsizetype at = 0; at < pcm.size(); at += step) {
+            std::lock_guard lock(m_mutex);
+            if (m_sink)
+                m_sink(AudioChunk{m_format, pcm.mid(at, step)});
+        }
+    }
     // As when the device goes away while capturing.
     void dropOut()
     {

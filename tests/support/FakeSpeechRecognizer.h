@@ -27,6 +27,8 @@ public:
         void endAudio() override
         {
             ended = true;
+            if (onEndAudio)
+                onEndAudio();
             if (!answersWhenEnded)
                 return;
             // Like a real recognizer: later, from elsewhere, and not after a cancel.
@@ -58,6 +60,7 @@ public:
         bool ended = false;
         bool cancelled = false;
         bool answersWhenEnded = true;
+        std::function<void()> onEndAudio;
         std::atomic<qint64> undecodedUs = 0; // what it says it has still to decode
 
     private:

@@ -70,6 +70,25 @@ TEST_F(ReleasedAudioTest, AudioArrivingAfterTheReleaseMakesTheCommand)
     EXPECT_EQ(log.records[0].audioBytes, (100 + longEnough) * 2);
 }
 
+// The recognizer's last pass is the longest step after the release: it starts as
+// soon as the audio is in, before the recording is closed and the prompt made.
+TEST_F(ReleasedAudioTest, TheRecognizerFinishesWhileTheRecordingCloses)
+{
+    makeManager();
+    press();
+    audio.feed(longEnough);
+    hear(u"start email"_s);
+    release();
+    const auto live = recognizer.live();
+    std::optional<bool> recordingOpenAtEnd;
+    live->onEndAudio = [&] { recordingOpenAtEnd = capture->last.lock()->isOpen(); };
+    audio.drain();
+    ASSERT_TRUE(processEventsUntil([&] { return live->ended; }));
+    EXPECT_EQ(recordingOpenAtEnd, true);
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_EQ(store->activeTask()->title, u"Email"_s);
+}
+
 // The audio held back reaches the recognizer in one burst: its time for the last
 // words grows by as much audio as came late.
 TEST_F(ReleasedAudioTest, TheRecognizerGetsAsMuchMoreTimeAsTheAudioCameLate)

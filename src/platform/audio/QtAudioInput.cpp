@@ -98,13 +98,11 @@ private:
     qint64 coveredMs() const { return m_bytesRead / m_format.bytesPerFrame() * 1000 / m_format.sampleRate; }
 
     // The audio read reaches the moment of the finish: its span, counted from where
-    // the stream's audio begins, covers the time up to the finish (give or take the
-    // buffer the server hands over at a time). Before the first audio it cannot tell.
-    bool reachedFinish() const
-    {
-        const qint64 bufferMs = qint64(AudioInput::chunkFrames) * QtAudioInput::bufferChunks * 1000 / m_format.sampleRate;
-        return m_startLag >= 0 && m_startLag + coveredMs() >= m_finishAt + bufferMs;
-    }
+    // the stream's audio begins, covers the time up to the finish. Where it begins is
+    // known up to the quickest hand-over seen (a few ms), which is all the audio a
+    // finish may miss; waiting for the server's next buffer on top of it kept every
+    // released command about 50 ms longer. Before the first audio it cannot tell.
+    bool reachedFinish() const { return m_startLag >= 0 && m_startLag + coveredMs() >= m_finishAt; }
 
     void read()
     {

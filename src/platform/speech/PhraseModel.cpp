@@ -1,13 +1,12 @@
 #include "platform/speech/PhraseModel.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -33,6 +32,94 @@ struct GramStats
 {
     int count = 0;
     double probability = 0;
+};
+
+// Grams and what is known of each, in one open-addressed table: a rebuild for a few
+// hundred titles counts about a million grams.
+template<typename Value>
+class GramTable
+{
+public:
+    explicit GramTable(size_t expected = 64)
+    {
+        size_t capacity = 64;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        resize(capacity);
+    }
+
+    Value& operator[](Gram key)
+    {
+        if ((m_size + 1) * 2 > m_keys.size())
+            resize(m_keys.size() * 2);
+        size_t at = slot(key);
+        if (m_keys[at] == empty) {
+            m_keys[at] = key;
+            m_values[at] = Value{};
+            ++m_size;
+        }
+        return m_values[at];
+    }
+    Value value(Gram key) const
+    {
+        const size_t at = slot(key);
+        return m_keys[at] == empty ? Value{} : m_values[at];
+    }
+    const Value* find(Gram key) const
+    {
+        const size_t at = slot(key);
+        return m_keys[at] == empty ? nullptr : &m_values[at];
+    }
+    size_t size() const { return m_size; }
+
+    template<typename Visit>
+    void forEach(Visit visit)
+    {
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] != empty)
+                visit(m_keys[i], m_values[i]);
+        }
+    }
+    std::vector<Gram> sortedKeys() const
+    {
+        std::vector<Gram> keys;
+        keys.reserve(m_size);
+        for (const Gram key : m_keys) {
+            if (key != empty)
+                keys.push_back(key);
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
+private:
+    static constexpr Gram empty = ~Gram(0);
+
+    size_t slot(Gram key) const
+    {
+        size_t at = size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_keys[at] != empty && m_keys[at] != key)
+            at = (at + 1) & (m_keys.size() - 1);
+        return at;
+    }
+    void resize(size_t capacity)
+    {
+        std::vector<Gram> keys = std::exchange(m_keys, std::vector<Gram>(capacity, empty));
+        std::vector<Value> values = std::exchange(m_values, std::vector<Value>(capacity));
+        m_shift = 64 - std::countr_zero(capacity);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != empty) {
+                const size_t at = slot(keys[i]);
+                m_keys[at] = keys[i];
+                m_values[at] = values[i];
+            }
+        }
+    }
+
+    std::vector<Gram> m_keys;
+    std::vector<Value> m_values;
+    size_t m_size = 0;
+    int m_shift = 58;
 };
 
 struct ContextStats
@@ -101,78 +188,140 @@ QStringList PhraseModel::spokenWords(const QString& text)
     return words;
 }
 
-QList<QStringList> PhraseModel::expectedSentences(const QStringList& commands, const QStringList& contextualStrings)
+int PhraseModel::Corpus::id(const QString& word)
 {
-    QList<QStringList> sentences;
-    QSet<QStringList> seen;
-    const auto addWords = [&](const QStringList& words) {
-        if (words.isEmpty())
+    auto it = m_ids.constFind(word);
+    if (it == m_ids.constEnd()) {
+        it = m_ids.insert(word, int(m_vocabulary.size()));
+        m_vocabulary << word;
+    }
+    return *it;
+}
+
+QList<int> PhraseModel::Corpus::ids(const QStringList& words)
+{
+    QList<int> out;
+    out.reserve(words.size());
+    for (const QString& word : words)
+        out << id(word);
+    return out;
+}
+
+// Adds the parts as one sentence, unless it is empty or already there.
+void PhraseModel::Corpus::addSentence(std::initializer_list<std::span<const int>> parts)
+{
+    const size_t begin = m_words.size();
+    for (const std::span<const int>& part : parts)
+        m_words.insert(m_words.end(), part.begin(), part.end());
+    const std::span<const int> added(m_words.data() + begin, m_words.size() - begin);
+    if (added.empty())
+        return;
+    if (size_t(sentenceCount() + 1) * 2 > m_slots.size()) {
+        m_slots.assign(m_slots.size() * 2, 0);
+        for (qsizetype i = 0; i < sentenceCount(); ++i) {
+            size_t at = m_hashes[size_t(i)] & (m_slots.size() - 1);
+            while (m_slots[at])
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = i + 1;
+        }
+    }
+    const size_t hash = qHashRange(added.begin(), added.end());
+    size_t at = hash & (m_slots.size() - 1);
+    for (; m_slots[at]; at = (at + 1) & (m_slots.size() - 1)) {
+        const qsizetype other = m_slots[at] - 1;
+        const std::span<const int> words = sentence(other);
+        if (m_hashes[size_t(other)] == hash && std::equal(words.begin(), words.end(), added.begin(), added.end())) {
+            m_words.resize(begin);
             return;
-        const auto size = seen.size();
-        seen.insert(words);
-        if (seen.size() != size)
-            sentences << words;
-    };
+        }
+    }
+    m_slots[at] = sentenceCount() + 1;
+    m_hashes.push_back(hash);
+    m_starts.push_back(qsizetype(m_words.size()));
+}
+
+PhraseModel::Corpus::Corpus(const QStringList& commands, const QStringList& contextualStrings)
+{
     const auto isWordPart = [](QChar c) { return c == u'\'' || c.isLetterOrNumber() || c.isSurrogate(); };
     // Each string is split once; a command whose slot stands between separators is
     // filled by joining word lists, the same words splitting the filled text gives.
-    QList<QStringList> stringWords;
-    QList<QStringList> theStringWords;
+    QList<QList<int>> stringIds;
+    stringIds.reserve(contextualStrings.size());
+    QSet<QList<int>> distinct;
     for (const QString& text : contextualStrings) {
-        stringWords << spokenWords(text);
-        theStringWords << QStringList{QStringLiteral("the")} + stringWords.last();
+        stringIds << ids(spokenWords(text));
+        if (!stringIds.last().isEmpty() && !distinct.contains(stringIds.last())) {
+            distinct.insert(stringIds.last());
+            m_strings << stringIds.last();
+        }
     }
+    const int the[] = {id(QStringLiteral("the"))};
     for (const QString& command : commands) {
         const qsizetype at = command.indexOf(slot);
         if (at < 0) {
-            addWords(spokenWords(command));
+            const QList<int> words = ids(spokenWords(command));
+            if (!words.isEmpty())
+                m_commands << Command{words, {}, false};
+            addSentence({words});
             continue;
         }
         const QString before = command.left(at);
         const QString after = command.mid(at + slot.size());
         const bool separated = (before.isEmpty() || !isWordPart(before.back()))
             && (after.isEmpty() || !isWordPart(after.front())) && !after.contains(slot);
-        const QStringList head = spokenWords(before);
-        const QStringList tail = spokenWords(after);
-        for (qsizetype i = 0; i < contextualStrings.size(); ++i) {
-            if (separated) {
-                addWords(head + stringWords[i] + tail);
-                addWords(head + theStringWords[i] + tail);
-                continue;
+        if (separated) {
+            const Command made{ids(spokenWords(before)), ids(spokenWords(after)), true};
+            m_commands << made;
+            for (const QList<int>& string : std::as_const(stringIds)) {
+                addSentence({made.head, string, made.tail});
+                addSentence({made.head, the, string, made.tail});
             }
+            continue;
+        }
+        for (const QString& text : contextualStrings) {
             QString filled = command;
-            addWords(spokenWords(filled.replace(slot, contextualStrings[i])));
+            addSentence({ids(spokenWords(filled.replace(slot, text)))});
             filled = command;
-            addWords(spokenWords(filled.replace(slot, QStringLiteral("the ") + contextualStrings[i])));
+            addSentence({ids(spokenWords(filled.replace(slot, QStringLiteral("the ") + text)))});
         }
     }
-    for (const QStringList& words : std::as_const(stringWords))
-        addWords(words);
-    return sentences;
+    for (const QList<int>& string : std::as_const(stringIds))
+        addSentence({string});
+    m_slots = {};
+    m_hashes = {};
 }
 
-QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double discount)
+QList<QStringList> PhraseModel::Corpus::sentences() const
 {
-    QStringList vocabulary{sentenceStart, sentenceEnd};
-    QHash<QString, int> ids{{sentenceStart, 0}, {sentenceEnd, 1}};
-    std::array<QHash<Gram, GramStats>, 3> grams;       // by order - 1
-    std::array<QHash<Gram, ContextStats>, 2> contexts; // unigrams and bigrams followed by a word
-    for (auto& table : grams)
-        table.reserve(sentences.size() * 4);
-    for (auto& table : contexts)
-        table.reserve(sentences.size() * 2);
+    QList<QStringList> out;
+    out.reserve(sentenceCount());
+    for (qsizetype i = 0; i < sentenceCount(); ++i) {
+        QStringList words;
+        for (const int word : sentence(i))
+            words << m_vocabulary[word];
+        out << words;
+    }
+    return out;
+}
+
+QByteArray PhraseModel::arpaTrigrams(const Corpus& corpus, const QStringList& keptWords, double discount)
+{
+    // The sentence marks first, then the corpus's words, then the kept words.
+    constexpr int marks = 2;
+    QList<QByteArray> spelled{' ' + sentenceStart.toUtf8(), ' ' + sentenceEnd.toUtf8()};
+    for (const QString& word : corpus.vocabulary())
+        spelled << ' ' + word.toUtf8();
+
+    // Sentences share most of their grams: a few distinct ones for each word.
+    const size_t vocabulary = size_t(corpus.vocabulary().size());
+    std::array<GramTable<GramStats>, 3> grams{GramTable<GramStats>(vocabulary), GramTable<GramStats>(vocabulary * 8),
+                                              GramTable<GramStats>(vocabulary * 16)};
     std::vector<int> words;
     long total = 0;
-    for (const QStringList& sentence : sentences) {
+    for (qsizetype i = 0; i < corpus.sentenceCount(); ++i) {
         words.assign(1, 0);
-        for (const QString& word : sentence) {
-            auto it = ids.constFind(word);
-            if (it == ids.constEnd()) {
-                it = ids.insert(word, int(vocabulary.size()));
-                vocabulary << word;
-            }
-            words.push_back(*it);
-        }
+        for (const int word : corpus.sentence(i))
+            words.push_back(word + marks);
         words.push_back(1);
         total += qsizetype(words.size()) - 1; // the start is never predicted
         for (size_t end = 1; end <= words.size(); ++end) {
@@ -182,32 +331,43 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
                 if (order == 1 && gram == 0)
                     continue;
                 ++grams[order - 1][gram].count;
-                if (order > 1)
-                    ++contexts[order - 2][prefix(gram)].followers;
             }
         }
     }
-
-    for (GramStats& stats : grams[0])
-        stats.probability = double(stats.count) / double(total);
-    for (int order = 2; order <= 3; ++order) {
-        for (auto it = grams[order - 1].begin(); it != grams[order - 1].end(); ++it)
-            it->probability = (it->count - discount) / contexts[order - 2].value(prefix(it.key())).followers;
-    }
-    // For each context: the mass it keeps for seen words, and what the next lower
-    // order gives those same words.
-    for (int order = 2; order <= 3; ++order) {
-        for (auto it = grams[order - 1].cbegin(); it != grams[order - 1].cend(); ++it) {
-            ContextStats& context = contexts[order - 2][prefix(it.key())];
-            context.kept += it->probability;
-            context.lowerSeen += grams[order - 2].value(suffix(it.key(), order)).probability;
+    // Kept words share a ten-thousandth of the unigram mass.
+    qsizetype kept = 0;
+    const QSet<QString> inCorpus(corpus.vocabulary().begin(), corpus.vocabulary().end());
+    for (const QString& word : keptWords) {
+        if (!inCorpus.contains(word)) {
+            grams[0][Gram(spelled.size())];
+            spelled << ' ' + word.toUtf8();
+            ++kept;
         }
     }
-    QList<QByteArray> spelled;
-    spelled.reserve(vocabulary.size());
-    for (const QString& word : std::as_const(vocabulary))
-        spelled << ' ' + word.toUtf8();
+    const double keptShare = kept > 0 ? 1e-4 : 0;
+    grams[0].forEach([&](Gram, GramStats& stats) {
+        stats.probability = stats.count > 0 ? double(stats.count) / double(total) * (1 - keptShare)
+                                            : keptShare / double(kept);
+    });
+
+    // For each context (unigrams and bigrams followed by a word): how often a word
+    // follows it, the mass it keeps for the words seen after it, and what the next
+    // lower order gives those same words.
+    std::array<GramTable<ContextStats>, 2> contexts{GramTable<ContextStats>(grams[1].size()),
+                                                    GramTable<ContextStats>(grams[2].size())};
+    for (int order = 2; order <= 3; ++order)
+        grams[order - 1].forEach([&](Gram gram, GramStats& stats) { contexts[order - 2][prefix(gram)].followers += stats.count; });
+    for (int order = 2; order <= 3; ++order) {
+        grams[order - 1].forEach([&](Gram gram, GramStats& stats) {
+            ContextStats& context = contexts[order - 2][prefix(gram)];
+            stats.probability = (stats.count - discount) / context.followers;
+            context.kept += stats.probability;
+            context.lowerSeen += grams[order - 2].value(suffix(gram, order)).probability;
+        });
+    }
+
     QByteArray arpa;
+    arpa.reserve(qsizetype(grams[0].size() + grams[1].size() + grams[2].size()) * 48);
     const auto line = [&](Gram gram, int order, bool withBackOff) {
         if (order == 1 && gram == 0)
             arpa += "-99";
@@ -216,18 +376,12 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
         for (int i = order - 1; i >= 0; --i)
             arpa += spelled[int((gram >> (idBits * i)) & idMask)];
         if (withBackOff) {
-            const auto it = contexts[order - 1].constFind(gram);
-            if (it != contexts[order - 1].cend()) {
+            if (const ContextStats* context = contexts[order - 1].find(gram)) {
                 arpa += ' ';
-                appendLog(arpa, backOffWeight(it->kept, it->lowerSeen));
+                appendLog(arpa, backOffWeight(context->kept, context->lowerSeen));
             }
         }
         arpa += '\n';
-    };
-    const auto sorted = [](const QHash<Gram, GramStats>& table) {
-        std::vector<Gram> keys(table.keyBegin(), table.keyEnd());
-        std::sort(keys.begin(), keys.end());
-        return keys;
     };
 
     arpa += "\\data\\\n";
@@ -235,13 +389,13 @@ QByteArray PhraseModel::arpaTrigrams(const QList<QStringList>& sentences, double
     arpa += "ngram 2=" + QByteArray::number(qsizetype(grams[1].size())) + '\n';
     arpa += "ngram 3=" + QByteArray::number(qsizetype(grams[2].size())) + "\n\n\\1-grams:\n";
     line(0, 1, true);
-    for (const Gram gram : sorted(grams[0]))
+    for (const Gram gram : grams[0].sortedKeys())
         line(gram, 1, true);
     arpa += "\n\\2-grams:\n";
-    for (const Gram gram : sorted(grams[1]))
+    for (const Gram gram : grams[1].sortedKeys())
         line(gram, 2, true);
     arpa += "\n\\3-grams:\n";
-    for (const Gram gram : sorted(grams[2]))
+    for (const Gram gram : grams[2].sortedKeys())
         line(gram, 3, false);
     arpa += "\n\\end\\\n";
     return arpa;

@@ -1,5 +1,6 @@
 #include "platform/speech/PocketSphinxDecoder.h"
 
+#include "platform/speech/CommandGrammar.h"
 #include "platform/speech/PhraseModel.h"
 #include "platform/speech/Pronouncer.h"
 
@@ -14,6 +15,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +24,12 @@ Q_LOGGING_CATEGORY(lcSpeech, "pendro.speech")
 namespace {
 
 const char* const searchName = "biased";
+// How much better a frame the open model's path must score for its words to stand
+// against the grammar's. The grammar's path pays for each of its choices as if all
+// were alike, so even a command it hears right scores below the open model's path,
+// by up to about 8.5 a frame on the test voices; speech it cannot say, by 13 and
+// more (a new title, open speech).
+constexpr int openBetterPerFrame = 11;
 const char* const unknownWord = "<UNK>";
 
 QByteArray modelPath(const QString& folder, const char* name)
@@ -44,9 +52,17 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     // another decoder may be writing to): it is switched off once, for all.
     static std::once_flag quiet;
     std::call_once(quiet, [] { err_set_logfp(nullptr); });
+    // It loads on its own thread meanwhile.
+    decoder->m_grammar = CommandGrammar::create(hmm);
     // No dictionary yet: which of its words the search can use depends on the
-    // generic model, read next.
-    decoder->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), nullptr);
+    // generic model, read next. One pass: no flat second pass or lattice best path
+    // when the utterance ends (they took most of the time from the release to the
+    // final words, about 120 of 160 ms), and the first pass weighs the language
+    // model as the second did (without it, trailing silence became words: "reports
+    // and"); its path has the score the command grammar's answer is weighed against.
+    // Every senone is scored, as in the grammar's decoder, so that the two compare.
+    decoder->m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-fwdflat", "no", "-bestpath",
+                                    "no", "-lw", "8.5", "-compallsen", "yes", nullptr);
     if (!decoder->m_config)
         return nullptr;
     decoder->m_decoder = ps_init(decoder->m_config);
@@ -64,6 +80,7 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
 
 PocketSphinxDecoder::~PocketSphinxDecoder()
 {
+    m_grammar.reset();
     if (m_decoder && m_inUtterance)
         ps_end_utt(m_decoder);
     if (m_set)
@@ -124,20 +141,16 @@ bool PocketSphinxDecoder::useContextualStrings(const QStringList& contextualStri
 // The phrase model must know its words' pronunciations before the search is built
 // from it, or the search drops them. A new word gets every pronunciation it may be
 // said with, the others as the dictionary's alternates "word(2)", "word(3)".
-void PocketSphinxDecoder::addMissingWords(const QList<QStringList>& sentences)
+void PocketSphinxDecoder::addMissingWords(const QStringList& words)
 {
     QStringList missing;
-    QSet<QString> seen;
-    for (const QStringList& sentence : sentences) {
-        for (const QString& word : sentence) {
-            if (seen.contains(word) || m_knownWords.contains(word))
-                continue;
-            seen.insert(word);
-            if (isKnown(word))
-                m_knownWords.insert(word);
-            else
-                missing << word;
-        }
+    for (const QString& word : words) {
+        if (m_knownWords.contains(word))
+            continue;
+        if (isKnown(word))
+            m_knownWords.insert(word);
+        else
+            missing << word;
     }
     // Words kept aside from the dictionary come back with all its pronunciations.
     QStringList unheard;
@@ -174,20 +187,25 @@ void PocketSphinxDecoder::addMissingWords(const QList<QStringList>& sentences)
 
 bool PocketSphinxDecoder::isKnown(const QString& word) const
 {
-    char* phones = ps_lookup_word(m_decoder, word.toUtf8().constData());
-    const bool known = phones != nullptr;
-    ckd_free(phones);
-    return known;
+    return !pronunciation(word).isEmpty();
 }
 
 bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
 {
     if (m_inUtterance)
         return false;
-    const QList<QStringList> sentences = PhraseModel::expectedSentences(m_commands, contextualStrings);
+    const PhraseModel::Corpus corpus(m_commands, contextualStrings);
+    QStringList fresh;
+    for (const QString& word : corpus.vocabulary()) {
+        if (!m_phraseWordSet.contains(word)) {
+            m_phraseWordSet.insert(word);
+            m_phraseWords << word;
+            fresh << word;
+        }
+    }
 
     QTemporaryFile arpa(QDir::temp().filePath(QStringLiteral("pendro-phrases-XXXXXX.arpa")));
-    if (!arpa.open() || arpa.write(PhraseModel::arpaTrigrams(sentences)) < 0 || !arpa.flush())
+    if (!arpa.open() || arpa.write(PhraseModel::arpaTrigrams(corpus, m_phraseWords)) < 0 || !arpa.flush())
         return false;
     ngram_model_t* phrases =
         ngram_model_read(m_config, arpa.fileName().toLocal8Bit().constData(), NGRAM_ARPA, ps_get_logmath(m_decoder));
@@ -195,19 +213,58 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
         qCWarning(lcSpeech) << "the phrase model could not be read";
         return false;
     }
-    // New words go into the language models of every search there is: the old
-    // search goes first, so the generic model never takes them.
-    ps_unset_search(m_decoder, searchName);
-    m_hasSearch = false;
-    addMissingWords(sentences);
 
-    if (!interpolate(phrases))
-        return false;
-    if (ps_set_lm(m_decoder, searchName, m_set) < 0 || ps_set_search(m_decoder, searchName) < 0)
-        return false;
+    // Building the search takes most of a rebuild (its tree of every word the
+    // generic model knows). It holds every word of every phrase model so far: while
+    // no word comes that the generic model does not know, the new phrase model takes
+    // the old one's place in it.
+    const int32 unknown = ngram_unknown_wid(m_generic);
+    const bool searchHoldsEveryWord = m_hasSearch && std::all_of(fresh.begin(), fresh.end(), [&](const QString& word) {
+        return ngram_wid(m_generic, word.toUtf8().constData()) != unknown;
+    });
+    if (searchHoldsEveryWord) {
+        // Weighted as the search weighted the models in the set when it was made.
+        int32 logWip = 0;
+        const float32 lw = ngram_model_get_weights(m_generic, &logWip);
+        ngram_model_apply_weights(phrases, lw, float32(logmath_exp(ps_get_logmath(m_decoder), logWip)));
+        replacePhraseModel(phrases);
+    } else {
+        // New words go into the language models of every search there is: the old
+        // search goes first, so the generic model never takes them.
+        ps_unset_search(m_decoder, searchName);
+        m_hasSearch = false;
+        addMissingWords(m_phraseWords);
+        if (!mapVocabulary(phrases))
+            return false;
+        if (ps_set_lm(m_decoder, searchName, m_set) < 0 || ps_set_search(m_decoder, searchName) < 0)
+            return false;
+    }
     m_hasSearch = true;
     m_strings = contextualStrings;
+    if (m_grammar)
+        m_grammar->use(corpus, [this](const QString& word) { return pronunciation(word); });
     return true;
+}
+
+QString PocketSphinxDecoder::pronunciation(const QString& word) const
+{
+    char* phones = ps_lookup_word(m_decoder, word.toUtf8().constData());
+    const QString found = QString::fromLatin1(phones);
+    ckd_free(phones);
+    return found;
+}
+
+// Takes the phrase model's reference.
+void PocketSphinxDecoder::replacePhraseModel(ngram_model_t* phrases)
+{
+    char generic[] = "generic";
+    char phrase[] = "phrases";
+    ngram_model_free(ngram_model_set_remove(m_set, phrase, TRUE));
+    ngram_model_set_add(m_set, phrases, phrase, 1.0f, TRUE);
+    // Removing and adding rescale the weights; they are set again, exactly.
+    const char* names[] = {generic, phrase};
+    const float32 weights[] = {0.5f, 0.5f};
+    ngram_model_set_interp(m_set, names, weights);
 }
 
 // The generic model and the phrase model, half and half, in one set kept for the
@@ -215,23 +272,19 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
 // vocabulary, which the search does again when it wraps the set. Later phrase
 // models take the old one's place, and the set gets the merged vocabulary
 // unsorted. Takes the phrase model's reference.
-bool PocketSphinxDecoder::interpolate(ngram_model_t* phrases)
+bool PocketSphinxDecoder::mapVocabulary(ngram_model_t* phrases)
 {
-    char generic[] = "generic";
-    char phrase[] = "phrases";
-    char* names[] = {generic, phrase};
-    const float32 weights[] = {0.5f, 0.5f};
     if (!m_set) {
+        char generic[] = "generic";
+        char phrase[] = "phrases";
+        char* names[] = {generic, phrase};
+        const float32 weights[] = {0.5f, 0.5f};
         ngram_model_t* models[] = {m_generic, phrases};
         m_set = ngram_model_set_init(m_config, models, names, weights, 2);
         ngram_model_free(phrases);
         return m_set;
     }
-    ngram_model_free(ngram_model_set_remove(m_set, phrase, TRUE));
-    ngram_model_set_add(m_set, phrases, phrase, 1.0f, TRUE);
-    // Removing and adding rescale the weights; they are set again, exactly.
-    const char* weightNames[] = {generic, phrase};
-    ngram_model_set_interp(m_set, weightNames, weights);
+    replacePhraseModel(phrases);
 
     if (m_genericWords.empty()) {
         const int32 count = int32(ngram_model_get_counts(m_generic)[0]);
@@ -262,12 +315,18 @@ bool PocketSphinxDecoder::startUtterance()
     if (m_inUtterance)
         endUtterance();
     m_inUtterance = ps_start_utt(m_decoder) >= 0;
+    if (m_inUtterance && m_grammar)
+        m_grammar->startUtterance();
     return m_inUtterance;
 }
 
 bool PocketSphinxDecoder::process(const int16_t* samples, size_t count)
 {
-    return m_inUtterance && ps_process_raw(m_decoder, samples, count, FALSE, FALSE) >= 0;
+    if (!m_inUtterance)
+        return false;
+    if (m_grammar)
+        m_grammar->process(samples, count);
+    return ps_process_raw(m_decoder, samples, count, FALSE, FALSE) >= 0;
 }
 
 QString PocketSphinxDecoder::hypothesis()
@@ -281,8 +340,18 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     if (!m_inUtterance)
         return std::nullopt;
     m_inUtterance = false;
+    // Both finish at once, each on its own thread.
+    std::future<std::optional<CommandGrammar::Hypothesis>> grammarAnswer;
+    if (m_grammar)
+        grammarAnswer = m_grammar->endUtterance();
     if (ps_end_utt(m_decoder) < 0)
         return std::nullopt;
-    const char* text = ps_get_hyp(m_decoder, nullptr);
-    return text ? QString::fromUtf8(text).simplified() : QString();
+    int32 score = 0;
+    const char* text = ps_get_hyp(m_decoder, &score);
+    const QString open = text ? QString::fromUtf8(text).simplified() : QString();
+    const std::optional<CommandGrammar::Hypothesis> grammar = grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
+    if (grammar && !grammar->text.isEmpty()
+        && score - grammar->score <= openBetterPerFrame * std::max(1, ps_get_n_frames(m_decoder)))
+        return grammar->text;
+    return open;
 }

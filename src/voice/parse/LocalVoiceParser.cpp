@@ -93,7 +93,23 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
         b = snapToVocabulary(b, vocabulary);
     }
 
-    const Intent intent = classifyIntent(a);
+    // A lead-in says what is meant whole; the patterns are not asked.
+    const std::optional<SaidLeadIn> leadIn = readLeadIn(stripTrailingFillers(a));
+    if (leadIn && leadIn->intent == u"resume"_s) {
+        for (const TaskInfo& task : tasks) {
+            if (lowercased(task.title) == a) // a task called "Continue"
+                return result(u"switch"_s, task.id, task.title, 0.98, u"exact"_s);
+        }
+        const auto ranLast = std::find_if(tasks.begin(), tasks.end(), [](const TaskInfo& task) { return task.ranLast; });
+        if (ranLast != tasks.end())
+            return result(u"switch"_s, ranLast->id, ranLast->title, 0.9, u"position"_s);
+        return result(u"switch"_s, std::nullopt, t, 0.2, u"none"_s);
+    }
+
+    // A lead-in's intent is as sure as a pattern's.
+    const Intent intent = !leadIn ? classifyIntent(a)
+        : leadIn->intent == u"done"_s ? Intent{leadIn->intent, 0.85, false}
+                                      : Intent{leadIn->intent, 0.8, false};
     const double c = intent.confidence;
 
     if (intent.intent == u"stop"_s) {
@@ -118,8 +134,13 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
         return result(u"stop"_s, std::nullopt, m->title, 0.4, u"keyword"_s);
     }
 
-    QString a2 = stripCommandPhrase(a);
+    // The title without its command phrase or lead-in, lower-cased and as said.
+    QString a2 = leadIn ? leadIn->title : stripCommandPhrase(a);
     QString b2 = stripCommandPhrase(b);
+    if (leadIn) {
+        const std::optional<SaidLeadIn> asSaid = readLeadIn(stripTrailingFillers(b));
+        b2 = asSaid ? asSaid->title : leadIn->title;
+    }
 
     if (intent.intent == u"done"_s) {
         if (const QRegularExpressionMatch mark = markDone().match(a2); mark.hasMatch()) {
@@ -133,7 +154,10 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
             return result(u"done"_s, std::nullopt, QString(), intent.fromEmbedding ? c : 0.95, u"keyword"_s);
     }
 
-    const std::optional<TaskMatchResult> m = matchTask(a2, tasks, a);
+    // A switch, a done or a lead-in names a task that exists; a start may name a new one.
+    const Names names = leadIn || intent.intent == u"switch"_s || intent.intent == u"done"_s ? Names::ExistingTask
+                                                                                             : Names::AnyTask;
+    const std::optional<TaskMatchResult> m = matchTask(a2, tasks, a, names);
     const QString& titleSource = b2.isEmpty() ? b : b2;
 
     if (!m) {

@@ -78,6 +78,28 @@ public:
         double score = 0;
     };
 
+    // A way of saying a command that the patterns do not read as it is meant
+    // ("carry on", "time for the report", "mark the report as finished"). A task's
+    // title stands between `before` and `after`: a lead-in whose `before` ends in a
+    // blank or whose `after` begins with one takes a title; one without is the whole
+    // utterance.
+    struct LeadIn
+    {
+        QString before; // lower case
+        QString after;  // lower case
+        // "resume" (the task that ran last), "start" (the task it names, or a new
+        // one called so) or "done".
+        QString intent;
+        bool takesTitle() const { return before.endsWith(u' ') || after.startsWith(u' '); }
+    };
+
+    // A lead-in as said, and the title it brings (empty for a whole utterance).
+    struct SaidLeadIn
+    {
+        QString intent;
+        QString title;
+    };
+
     // Without a provider the parser works as on a machine without a sentence embedding.
     explicit LocalVoiceParser(SentenceEmbeddingProvider embeddingProvider = {});
     ~LocalVoiceParser();
@@ -97,8 +119,11 @@ public:
     std::optional<IntentScore> classifyByEmbedding(const QString& text) const;
     // A text's vector through the title-vector cache.
     std::optional<EmbeddingVector> vector(const QString& text) const;
+    // What a reference may name: any task, a new one too; or a task that exists (as
+    // a switch or a done means), which words of its title then name.
+    enum class Names { AnyTask, ExistingTask };
     std::optional<TaskMatchResult> matchTask(const QString& text, const QList<TaskInfo>& tasks,
-                                             const QString& fallback) const;
+                                             const QString& fallback, Names names = Names::AnyTask) const;
 
     static double cosine(const EmbeddingVector& a, const EmbeddingVector& b);
 
@@ -111,6 +136,11 @@ public:
     static qsizetype editDistance(const QString& a, const QString& b, bool lowerBoundWhenFarApart = true);
     static QString snapToVocabulary(const QString& text, const QString& vocabulary);
     static QString stripCommandPhrase(const QString& text);
+    // The text without the trailing fillers at its end (" please", " now", ...).
+    static QString stripTrailingFillers(const QString& text);
+    // The first lead-in, in table order, the text is said with; the title in the
+    // text's own letter case.
+    static std::optional<SaidLeadIn> readLeadIn(const QString& text);
     static QString cleanTitle(const QString& text);
     static bool isBareCommand(const QString& text);
     static std::optional<qint64> taskNumber(const QString& text);
@@ -126,6 +156,9 @@ public:
     static const QStringList& commandPhrases();
     static const QStringList& trailingFillers();
     static const QStringList& articles();
+    // Words before a title that are not part of it ("my inbox", "the report").
+    static const QStringList& determiners();
+    static const QList<LeadIn>& leadIns();
     static const QStringList& stopPatterns();
     static const QStringList& donePatterns();
     static const QStringList& switchPatterns();

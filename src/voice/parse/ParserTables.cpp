@@ -95,6 +95,38 @@ const QStringList& LocalVoiceParser::articles()
     return words;
 }
 
+const QStringList& LocalVoiceParser::determiners()
+{
+    static const QStringList words{u"the"_s, u"my"_s, u"our"_s, u"your"_s, u"an"_s, u"a"_s, u"this"_s, u"that"_s};
+    return words;
+}
+
+// Walked in order: a longer lead-in stands before a shorter one it begins with.
+const QList<LocalVoiceParser::LeadIn>& LocalVoiceParser::leadIns()
+{
+    static const QList<LeadIn> leadIns{
+        {u"carry on"_s, {}, u"resume"_s},
+        {u"continue"_s, {}, u"resume"_s},
+        {u"i'm back"_s, {}, u"resume"_s},
+        {u"i am back"_s, {}, u"resume"_s},
+        {u"let's do "_s, {}, u"start"_s},
+        {u"let us do "_s, {}, u"start"_s},
+        {u"it's time for "_s, {}, u"start"_s},
+        {u"time for "_s, {}, u"start"_s},
+        {u"pick up "_s, {}, u"start"_s},
+        {u"start a new task called "_s, {}, u"start"_s},
+        {u"create a new task called "_s, {}, u"start"_s},
+        {u"add a new task called "_s, {}, u"start"_s},
+        {u"a new task called "_s, {}, u"start"_s},
+        {u"new task called "_s, {}, u"start"_s},
+        {u"a task called "_s, {}, u"start"_s},
+        {u"mark "_s, u" as finished"_s, u"done"_s},
+        {{}, u" as finished"_s, u"done"_s},
+        {u"done for today"_s, {}, u"done"_s},
+    };
+    return leadIns;
+}
+
 const QString& LocalVoiceParser::taskNumberPattern()
 {
     static const QString pattern = uR"(task\s*(?:number\s*)?(\d+))"_s;

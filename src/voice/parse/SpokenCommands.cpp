@@ -31,6 +31,8 @@ QStringList spokenCommands()
     for (const char* number : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
                                "eleven", "twelve"})
         commands << QStringLiteral("task ") + QLatin1String(number) << QStringLiteral("switch to task ") + QLatin1String(number);
+    for (const LocalVoiceParser::LeadIn& leadIn : LocalVoiceParser::leadIns())
+        commands << leadIn.before + (leadIn.takesTitle() ? QStringLiteral("{}") : QString()) + leadIn.after;
     commands << QStringLiteral("resume") << QStringLiteral("resume the last task")
              << QStringLiteral("back to the last one") << QStringLiteral("switch to the last one");
     for (const auto& [intent, samples] : LocalVoiceParser::samplePhrases())

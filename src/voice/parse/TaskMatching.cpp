@@ -28,18 +28,58 @@ bool isLastReference(const QString& q)
 // ("switch to the quarterly report").
 QString withoutLeadingDeterminer(const QString& q)
 {
-    static const QStringList determiners{u"the "_s, u"my "_s, u"our "_s, u"an "_s, u"a "_s};
-    for (const QString& word : determiners) {
-        if (q.startsWith(word) && q.size() > word.size())
-            return trimmedWhitespace(q.mid(word.size()));
+    for (const QString& determiner : LocalVoiceParser::determiners()) {
+        if (q.startsWith(determiner) && q.size() > determiner.size() + 1 && q.at(determiner.size()) == u' ')
+            return trimmedWhitespace(q.mid(determiner.size() + 1));
     }
     return q;
+}
+
+// A title said in part ("my inbox" for "Email inbox"): every word said, but for
+// determiners and words that only point, is a word of one title and of no other.
+// The more of the title is said, the surer: from just above 0.85 to 0.95.
+std::optional<LocalVoiceParser::TaskMatchResult> titleInPart(const QString& q,
+                                                             const QList<LocalVoiceParser::PreparedTask>& tasks)
+{
+    const auto nameWords = [](const QString& text) {
+        QStringList words = alphanumericWords(text);
+        words.removeIf([](const QString& word) {
+            return LocalVoiceParser::determiners().contains(word) || LocalVoiceParser::referenceWords().contains(word);
+        });
+        words.removeDuplicates();
+        return words;
+    };
+    const auto length = [](const QStringList& words) {
+        qsizetype characters = 0;
+        for (const QString& word : words)
+            characters += characterCount(word);
+        return characters;
+    };
+    const QStringList said = nameWords(q);
+    const qsizetype saidLength = length(said);
+    if (saidLength < 3)
+        return std::nullopt;
+    const LocalVoiceParser::PreparedTask* found = nullptr;
+    double share = 0;
+    for (const LocalVoiceParser::PreparedTask& task : tasks) {
+        const QStringList words = nameWords(task.lower);
+        if (!std::all_of(said.begin(), said.end(), [&](const QString& word) { return words.contains(word); }))
+            continue;
+        if (found)
+            return std::nullopt; // two titles have those words: which one is not said
+        found = &task;
+        share = double(saidLength) / double(length(words));
+    }
+    if (!found)
+        return std::nullopt;
+    return resultFor(found->info, 0.85 + 0.1 * share, u"exact"_s);
 }
 
 } // namespace
 
 std::optional<LocalVoiceParser::TaskMatchResult>
-LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, const QString& fallback) const
+LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, const QString& fallback,
+                            Names names) const
 {
     if (tasks.isEmpty())
         return std::nullopt;
@@ -121,6 +161,10 @@ LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, c
         const std::optional<TaskMatchResult> withoutDeterminer = titleMatch(bare);
         if (withoutDeterminer && (!byTitle || withoutDeterminer->confidence > byTitle->confidence))
             byTitle = withoutDeterminer;
+    }
+    if (names == Names::ExistingTask) {
+        if (const auto inPart = titleInPart(q, prepared); inPart && (!byTitle || inPart->confidence > byTitle->confidence))
+            byTitle = inPart;
     }
     if (byTitle)
         return byTitle;

@@ -170,6 +170,12 @@ QString LocalVoiceParser::stripCommandPhrase(const QString& text)
             break;
         }
     }
+    return stripTrailingFillers(result);
+}
+
+QString LocalVoiceParser::stripTrailingFillers(const QString& text)
+{
+    QString result = text;
     for (bool found = true; found;) {
         found = false;
         const QString currentLower = lowercased(result);
@@ -182,6 +188,22 @@ QString LocalVoiceParser::stripCommandPhrase(const QString& text)
         }
     }
     return trimmedWhitespaceAndNewlines(result);
+}
+
+std::optional<LocalVoiceParser::SaidLeadIn> LocalVoiceParser::readLeadIn(const QString& text)
+{
+    const QString lower = lowercased(text);
+    for (const LeadIn& leadIn : leadIns()) {
+        if (!startsWithWhole(lower, leadIn.before) || !endsWithWhole(lower, leadIn.after))
+            continue;
+        const qsizetype rest = lower.size() - leadIn.before.size() - leadIn.after.size();
+        if (leadIn.takesTitle() ? rest <= 0 : rest != 0)
+            continue;
+        // The lead-ins are ASCII: as long in the text as in the table.
+        const QString title = dropLastCharacters(dropFirstCharacters(text, leadIn.before.size()), leadIn.after.size());
+        return SaidLeadIn{leadIn.intent, trimmedWhitespaceAndNewlines(title)};
+    }
+    return std::nullopt;
 }
 
 QString LocalVoiceParser::cleanTitle(const QString& text)
