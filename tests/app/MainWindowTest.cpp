@@ -42,7 +42,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QAbstractAnimation>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -472,6 +474,32 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
     EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Email"), QStringLiteral("0s"), QStringLiteral("Write the <b>report</b>"),
                                              QStringLiteral("1m 15s")}));
     EXPECT_EQ(app.app->outbox().pendingCount(), 3 + 5);
+}
+
+// A long paste into the task field: the field holds what a title keeps, 500
+// characters, so a key typed after it lands nowhere (and costs what a key into a
+// 500-character field costs), and Return starts the task the field shows.
+TEST_F(MainWindowTest, APasteLongerThanATitleKeepsWhatTheTitleKeeps)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    ASSERT_TRUE(app.activate());
+    QString pasted;
+    for (int i = 0; pasted.size() < 5000; ++i)
+        pasted += QStringLiteral("word%1 ").arg(i);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(app.window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return app.input()->property("activeFocus").toBool(); }));
+    QTest::keyClick(app.window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(app.input()->property("text").toString(), pasted.left(500));
+    QTest::keyClick(app.window, Qt::Key_X);
+    EXPECT_EQ(app.input()->property("text").toString().size(), 500);
+
+    QTest::keyClick(app.window, Qt::Key_Return);
+    const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), pasted.left(500).trimmed());
+    EXPECT_EQ(app.input()->property("text").toString(), QString());
 }
 
 } // namespace
