@@ -204,10 +204,12 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
         DayView::Dependencies{&store(), m_tick.get(), &clock, m_calendar.get(), m_defaults.get()});
 
     // The assistant: the home page's summary card, the reports page's narrative
-    // (`m_aiViews->narrativeFetch()`) and its question bar.
-    m_ai = std::make_unique<AIService>(AIService::Dependencies{
-        m_backend.get(), m_chain->onUnauthorized()});
-    m_aiViews = std::make_unique<AIViewServices>(*m_ai, store(), clock);
+    // (`m_aiViews->narrativeFetch()`) and its question bar. A build that names no
+    // backend has none, and its views leave no room for one.
+    if (m_backend->isConfigured()) {
+        m_ai = std::make_unique<AIService>(AIService::Dependencies{m_backend.get(), m_chain->onUnauthorized()});
+        m_aiViews = std::make_unique<AIViewServices>(*m_ai, store(), clock);
+    }
 
     // The profile answers not yet sent go up whenever a session is at hand.
     m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
@@ -303,7 +305,8 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     reportDeps.calendar = m_calendar.get();
     reportDeps.exporter = m_exporter.get();
     reportDeps.workers = m_backgroundWork.get();
-    reportDeps.narrative = m_aiViews->narrativeFetch();
+    if (m_aiViews)
+        reportDeps.narrative = m_aiViews->narrativeFetch();
     m_reports = std::make_unique<ReportServices>(std::move(reportDeps));
     // Damage found while running is salvaged at once; the user hears how it went.
     const auto tellDamage = [this] {

@@ -923,6 +923,14 @@ TEST_F(MainWindowTest, ABuildWithoutABackendWorksOnThisComputer)
     EXPECT_EQ(app.app->root().root(), RootModel::Root::Content) << "no sign-in gate";
     EXPECT_TRUE(processEventsUntil([&] { return app.list() && app.list()->property("count").toInt() == 1; }));
     EXPECT_EQ(app.shownTexts().first(), QStringLiteral("Write the report"));
+
+    // Nothing offers the assistant, which this build has not: no summary of the day,
+    // no question bar under the reports.
+    EXPECT_FALSE(shown(app.window, QStringLiteral("summaryCard")));
+    app.app->root().content()->selectSectionByName(QStringLiteral("reports"));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(app.window, QStringLiteral("figuresLoader")); }));
+    EXPECT_FALSE(shown(app.window, QStringLiteral("questionBarSlot")));
+    EXPECT_FALSE(shown(app.window, QStringLiteral("narrativeSlot")));
 }
 
 // Ctrl+, opens the settings window centred on the main window, whole on its screen,
