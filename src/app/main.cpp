@@ -1,7 +1,5 @@
 // The entry point: the process's settings, one running copy, then the app's
 // composition over the Linux desktop.
-#include "AppNotices.h"
-#include "platform/SettingsKeys.h"
 #include "BuildConfig.h"
 #include "Composition.h"
 #include "LinuxDesktop.h"
@@ -13,12 +11,14 @@
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/QuitSignals.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemLog.h"
 #include "platform/desktop/X11HotkeySource.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/ThemeManager.h"
+#include "ui/shell/AppNotices.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -48,7 +48,7 @@ int refuseToStart(const QString& why)
         {QStringLiteral("theme"), QVariant::fromValue(&theme)},
         {QStringLiteral("notices"), QVariant::fromValue(&notices)},
     });
-    engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/StartRefusal.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Pendro/ui/shell/StartRefusal.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     QGuiApplication::setQuitOnLastWindowClosed(true);
