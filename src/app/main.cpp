@@ -32,8 +32,6 @@ Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
 namespace {
 
-const QString noticeTitle = QStringLiteral("Pendro");
-
 // Says why the app stops before it has written anything, in a window of its own
 // that stays until the user has read it.
 int refuseToStart(const QString& why)
@@ -41,7 +39,7 @@ int refuseToStart(const QString& why)
     std::fprintf(stderr, "%s\n", qPrintable(why));
     ThemeManager theme(nullptr, nullptr);
     AppNotices notices;
-    notices.post(noticeTitle, why);
+    notices.post(AppNotices::appTitle, why);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({
@@ -111,9 +109,9 @@ int main(int argc, char* argv[])
     if (X11HotkeySource::waylandSession()
         && !pendro.defaults().boolean(SettingsKeys::waylandHotkeyNoticeShown).value_or(false)) {
         pendro.defaults().setBool(SettingsKeys::waylandHotkeyNoticeShown, true);
-        pendro.notices().post(noticeTitle, QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 "
-                                                          "session. Under Wayland it works while a Pendro window has "
-                                                          "the focus."));
+        pendro.notices().post(AppNotices::appTitle,
+                              QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 session. Under "
+                                             "Wayland it works while a Pendro window has the focus."));
     }
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&pendro] { pendro.aboutToQuit(); });
     return app.exec();
