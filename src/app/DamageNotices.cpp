@@ -7,10 +7,8 @@
 DamageNotices::DamageNotices(SqliteUserDefaults& defaults, AppStore& store, AppNotices& notices, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_store(store), m_notices(notices)
 {
-    connect(&defaults, &SqliteUserDefaults::fullCheckFinished, this, [this](bool damaged) {
-        if (damaged)
-            tellDamage();
-    });
+    // Every salvage while running says so once, the full check's too (its own
+    // "finished" would tell the same damage twice).
     connect(&defaults, &SqliteUserDefaults::damageFound, this, &DamageNotices::tellDamage);
     connect(&store, &AppStore::recordsKeptAside, this, &DamageNotices::tellKeptAside);
 }

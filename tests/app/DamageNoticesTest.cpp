@@ -1,11 +1,12 @@
-// The user hears of damage to the data: what opening the file found, records the
-// store kept aside.
+// The user hears of damage to the data once each time: what opening the file
+// found, what the full check found while running, records the store kept aside.
 #include "app/DamageNotices.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/TimeTick.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
+#include "support/PageDamage.h"
 #include "ui/shell/AppNotices.h"
 
 #include <QFile>
@@ -83,6 +84,33 @@ TEST_F(DamageNoticesTest, AFileThatCouldNotBeReadIsToldAtTheStart)
                                                            "could be read. It was kept as %1 and Pendro started with "
                                                            "a fresh one.")
                                                 .arg(kept)});
+}
+
+TEST_F(DamageNoticesTest, DamageTheFullCheckFindsIsToldOnce)
+{
+    {
+        SqliteUserDefaults d(path);
+        d.beginGroup();
+        for (int i = 0; i < 2000; ++i)
+            d.putRow(QStringLiteral("c"), QString::number(i), QByteArray(300, 'r'));
+        ASSERT_TRUE(d.endGroup());
+    }
+    const QList<PageDamage::Page> pages = PageDamage::pagesOf(path, "records");
+    ASSERT_FALSE(pages.isEmpty());
+    ASSERT_TRUE(PageDamage::damage(path, pages.last().number, PageDamage::pageSize(path)));
+    LogCapture log;
+    open();
+    damage->postStartNotices();
+    EXPECT_FALSE(notices.pending()) << "opening reads only the small tables";
+
+    QSignalSpy checked(defaults.get(), &SqliteUserDefaults::fullCheckFinished);
+    defaults->startFullCheck();
+    ASSERT_TRUE(checked.wait(30'000));
+    ASSERT_TRUE(checked.first().first().toBool());
+    const QStringList read = readAll(notices);
+    ASSERT_EQ(read.size(), 1) << read.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(read.first().startsWith(QStringLiteral("Pendro: Pendro's data file was damaged.")));
+    EXPECT_EQ(read.first(), QStringLiteral("Pendro: ") + defaults->damageNotice());
 }
 
 TEST_F(DamageNoticesTest, RecordsTheStoreCouldNotReadAreTold)
