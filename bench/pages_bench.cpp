@@ -4,8 +4,8 @@
 // offscreen) to its first frame, and a key typed into the home page's task field,
 // to its frame.
 #include "app/Composition.h"
-#include "app/ContentViewModel.h"
-#include "app/RootModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"

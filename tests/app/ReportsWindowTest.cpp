@@ -2,8 +2,8 @@
 // chart's bars and the lists' rows against the engine's report, and each export
 // read back by the readers the engine's tests use.
 #include "app/Composition.h"
-#include "app/ContentViewModel.h"
-#include "app/RootModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 #include "platform/desktop/PortalFileChooser.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
