@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -35,6 +36,14 @@ const char* const unknownWord = "<UNK>";
 QByteArray modelPath(const QString& folder, const char* name)
 {
     return QDir(folder).filePath(QString::fromLatin1(name)).toLocal8Bit();
+}
+
+ngram_model_t* readArpa(cmd_ln_t* config, logmath_t* logmath, const QByteArray& text)
+{
+    QTemporaryFile arpa(QDir::temp().filePath(QStringLiteral("pendro-phrases-XXXXXX.arpa")));
+    if (!arpa.open() || arpa.write(text) < 0 || !arpa.flush())
+        return nullptr;
+    return ngram_model_read(config, arpa.fileName().toLocal8Bit().constData(), NGRAM_ARPA, logmath);
 }
 
 } // namespace
@@ -68,6 +77,10 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     decoder->m_decoder = ps_init(decoder->m_config);
     if (!decoder->m_decoder)
         return nullptr;
+    logmath_t* logmath = ps_get_logmath(decoder->m_decoder);
+    uint32 tableSize = 0;
+    logmath_get_table_shape(logmath, &tableSize, nullptr, nullptr);
+    decoder->m_phraseMath = logmath_init(logmath_get_base(logmath), logmath_get_shift(logmath), tableSize > 0);
     const QByteArray lm = modelPath(modelFolder, "en-us.lm.bin");
     decoder->m_generic = ngram_model_read(decoder->m_config, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder->m_decoder));
     if (!decoder->m_generic || !decoder->loadDictionary(QDir(modelFolder).filePath(QStringLiteral("cmudict-en-us.dict"))))
@@ -87,6 +100,8 @@ PocketSphinxDecoder::~PocketSphinxDecoder()
         ngram_model_free(m_set);
     if (m_generic)
         ngram_model_free(m_generic);
+    if (m_phraseMath)
+        logmath_free(m_phraseMath);
     if (m_decoder)
         ps_free(m_decoder);
     if (m_config)
@@ -204,16 +219,6 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
         }
     }
 
-    QTemporaryFile arpa(QDir::temp().filePath(QStringLiteral("pendro-phrases-XXXXXX.arpa")));
-    if (!arpa.open() || arpa.write(PhraseModel::arpaTrigrams(corpus, m_phraseWords)) < 0 || !arpa.flush())
-        return false;
-    ngram_model_t* phrases =
-        ngram_model_read(m_config, arpa.fileName().toLocal8Bit().constData(), NGRAM_ARPA, ps_get_logmath(m_decoder));
-    if (!phrases) {
-        qCWarning(lcSpeech) << "the phrase model could not be read";
-        return false;
-    }
-
     // Building the search takes most of a rebuild (its tree of every word the
     // generic model knows). It holds every word of every phrase model so far: while
     // no word comes that the generic model does not know, the new phrase model takes
@@ -222,28 +227,54 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
     const bool searchHoldsEveryWord = m_hasSearch && std::all_of(fresh.begin(), fresh.end(), [&](const QString& word) {
         return ngram_wid(m_generic, word.toUtf8().constData()) != unknown;
     });
-    if (searchHoldsEveryWord) {
-        // Weighted as the search weighted the models in the set when it was made.
-        int32 logWip = 0;
-        const float32 lw = ngram_model_get_weights(m_generic, &logWip);
-        ngram_model_apply_weights(phrases, lw, float32(logmath_exp(ps_get_logmath(m_decoder), logWip)));
-        replacePhraseModel(phrases);
-    } else {
+    // A search to build anew is built while the phrase model is counted and read on
+    // a worker, with a log table of its own (the library counts a table's users
+    // without a lock).
+    std::future<ngram_model_t*> counted =
+        std::async(searchHoldsEveryWord ? std::launch::deferred : std::launch::async, [&] {
+            return readArpa(m_config, m_phraseMath, PhraseModel::arpaTrigrams(corpus, m_phraseWords));
+        });
+    const auto dropCounted = qScopeGuard([&] {
+        if (ngram_model_t* phrases = counted.valid() ? counted.get() : nullptr)
+            ngram_model_free(phrases);
+    });
+    if (!searchHoldsEveryWord) {
         // New words go into the language models of every search there is: the old
         // search goes first, so the generic model never takes them.
         ps_unset_search(m_decoder, searchName);
         m_hasSearch = false;
         addMissingWords(m_phraseWords);
-        if (!mapVocabulary(phrases))
-            return false;
-        if (ps_set_lm(m_decoder, searchName, m_set) < 0 || ps_set_search(m_decoder, searchName) < 0)
-            return false;
     }
-    m_hasSearch = true;
-    m_strings = contextualStrings;
+    // Every word has its pronunciations now: the grammar is made on its own thread
+    // while the search is built here.
     if (m_grammar)
         m_grammar->use(corpus, [this](const QString& word) { return pronunciation(word); });
+    if (!searchHoldsEveryWord && !buildSearchOverWords())
+        return false;
+
+    ngram_model_t* phrases = counted.get();
+    if (!phrases) {
+        qCWarning(lcSpeech) << "the phrase model could not be read";
+        return false;
+    }
+    // Weighted as the search weighted the models in the set when it was made.
+    int32 logWip = 0;
+    const float32 lw = ngram_model_get_weights(m_generic, &logWip);
+    ngram_model_apply_weights(phrases, lw, float32(logmath_exp(ps_get_logmath(m_decoder), logWip)));
+    replacePhraseModel(phrases);
+    m_hasSearch = true;
+    m_strings = contextualStrings;
     return true;
+}
+
+// A search over a model of the phrase words alone, built while the phrase model is
+// counted, which then takes that model's place.
+bool PocketSphinxDecoder::buildSearchOverWords()
+{
+    ngram_model_t* words = readArpa(m_config, ps_get_logmath(m_decoder), PhraseModel::arpaUnigrams(m_phraseWords));
+    if (!words || !mapVocabulary(words))
+        return false;
+    return ps_set_lm(m_decoder, searchName, m_set) >= 0 && ps_set_search(m_decoder, searchName) >= 0;
 }
 
 QString PocketSphinxDecoder::pronunciation(const QString& word) const
