@@ -77,10 +77,6 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     decoder->m_decoder = ps_init(decoder->m_config);
     if (!decoder->m_decoder)
         return nullptr;
-    logmath_t* logmath = ps_get_logmath(decoder->m_decoder);
-    uint32 tableSize = 0;
-    logmath_get_table_shape(logmath, &tableSize, nullptr, nullptr);
-    decoder->m_phraseMath = logmath_init(logmath_get_base(logmath), logmath_get_shift(logmath), tableSize > 0);
     const QByteArray lm = modelPath(modelFolder, "en-us.lm.bin");
     decoder->m_generic = ngram_model_read(decoder->m_config, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder->m_decoder));
     if (!decoder->m_generic || !decoder->loadDictionary(QDir(modelFolder).filePath(QStringLiteral("cmudict-en-us.dict"))))
@@ -100,8 +96,6 @@ PocketSphinxDecoder::~PocketSphinxDecoder()
         ngram_model_free(m_set);
     if (m_generic)
         ngram_model_free(m_generic);
-    if (m_phraseMath)
-        logmath_free(m_phraseMath);
     if (m_decoder)
         ps_free(m_decoder);
     if (m_config)
@@ -228,11 +222,10 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
         return ngram_wid(m_generic, word.toUtf8().constData()) != unknown;
     });
     // A search to build anew is built while the phrase model is counted and read on
-    // a worker, with a log table of its own (the library counts a table's users
-    // without a lock).
+    // a worker (reading a model only reads the settings and the log table).
     std::future<ngram_model_t*> counted =
         std::async(searchHoldsEveryWord ? std::launch::deferred : std::launch::async, [&] {
-            return readArpa(m_config, m_phraseMath, PhraseModel::arpaTrigrams(corpus, m_phraseWords));
+            return readArpa(m_config, ps_get_logmath(m_decoder), PhraseModel::arpaTrigrams(corpus, m_phraseWords));
         });
     const auto dropCounted = qScopeGuard([&] {
         if (ngram_model_t* phrases = counted.valid() ? counted.get() : nullptr)

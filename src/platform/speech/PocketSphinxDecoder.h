@@ -13,7 +13,6 @@
 struct ps_decoder_s;
 struct cmd_ln_s;
 struct ngram_model_s;
-struct logmath_s;
 class CommandGrammar;
 
 // One PocketSphinx decoder with the US-English model, its generic language model
@@ -65,7 +64,6 @@ private:
     cmd_ln_s* m_config = nullptr;
     ps_decoder_s* m_decoder = nullptr;
     ngram_model_s* m_generic = nullptr;
-    logmath_s* m_phraseMath = nullptr; // the phrase models' log table, for reading them off this thread
     ngram_model_s* m_set = nullptr; // the generic model with the current phrase model
     std::vector<const char*> m_genericWords; // the generic model's words, <UNK> left out
     std::unique_ptr<CommandGrammar> m_grammar; // none: the open model alone
