@@ -195,11 +195,14 @@ CommandGrammar::~CommandGrammar()
 
 void CommandGrammar::use(const PhraseModel::Corpus& corpus, const Pronunciation& pronunciation)
 {
-    QHash<QString, QString> newWords;
+    // Each new word with its pronunciation, in the corpus's order: added in a hash's
+    // order (seeded anew in every process), the grammar's word ids would differ
+    // from run to run, and so might what it hears.
+    QList<std::pair<QString, QString>> newWords;
     for (const QString& word : corpus.vocabulary()) {
         if (!m_offered.contains(word)) {
             m_offered.insert(word);
-            newWords.insert(word, pronunciation(word));
+            newWords.append({word, pronunciation(word)});
         }
     }
     m_thread->post([this, newWords, vocabulary = corpus.vocabulary(), commands = corpus.commands(), strings = corpus.strings()] {
@@ -211,13 +214,12 @@ void CommandGrammar::use(const PhraseModel::Corpus& corpus, const Pronunciation&
     });
 }
 
-bool CommandGrammar::make(const QHash<QString, QString>& newWords, const QStringList& vocabulary,
+bool CommandGrammar::make(const QList<std::pair<QString, QString>>& newWords, const QStringList& vocabulary,
                           const QList<PhraseModel::Corpus::Command>& commands, const QList<QList<int>>& strings)
 {
-    for (auto it = newWords.begin(); it != newWords.end(); ++it) {
-        if (!it.value().isEmpty()
-            && ps_add_word(m_decoder->ps, it.key().toUtf8().constData(), it.value().toLatin1().constData(), FALSE) >= 0)
-            m_known.insert(it.key());
+    for (const auto& [word, phones] : newWords) {
+        if (!phones.isEmpty() && ps_add_word(m_decoder->ps, word.toUtf8().constData(), phones.toLatin1().constData(), FALSE) >= 0)
+            m_known.insert(word);
     }
 
     std::vector<bool> sayable(size_t(vocabulary.size()));

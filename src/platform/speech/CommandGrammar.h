@@ -61,7 +61,7 @@ private:
     CommandGrammar() = default;
     // On the grammar's thread.
     void load(const QByteArray& acousticModelFolder);
-    bool make(const QHash<QString, QString>& newWords, const QStringList& vocabulary,
+    bool make(const QList<std::pair<QString, QString>>& newWords, const QStringList& vocabulary,
               const QList<PhraseModel::Corpus::Command>& commands, const QList<QList<int>>& strings);
 
     struct Decoder;

@@ -181,14 +181,17 @@ void PocketSphinxDecoder::addMissingWords(const QStringList& words)
     if (unheard.isEmpty())
         return;
     const QHash<QString, QStringList> found = Pronouncer::pronunciations(unheard);
-    for (auto it = found.begin(); it != found.end(); ++it) {
-        for (qsizetype i = 0; i < it.value().size(); ++i) {
-            const QString entry = i == 0 ? it.key() : QStringLiteral("%1(%2)").arg(it.key()).arg(i + 1);
+    // In the order they came, not the hash's (seeded anew in every process): the
+    // dictionary's word ids, and so what a search hears, are the same in every run.
+    for (const QString& word : unheard) {
+        const QStringList said = found.value(word);
+        for (qsizetype i = 0; i < said.size(); ++i) {
+            const QString entry = i == 0 ? word : QStringLiteral("%1(%2)").arg(word).arg(i + 1);
             // Adding to the dictionary is what counts: with no search set, no
             // language model takes the word, and the generic model stays as it was.
-            ps_add_word(m_decoder, entry.toUtf8().constData(), it.value()[i].toLatin1().constData(), FALSE);
+            ps_add_word(m_decoder, entry.toUtf8().constData(), said[i].toLatin1().constData(), FALSE);
             // The library aborts on an alternate whose base word is missing.
-            if (i == 0 && !isKnown(it.key()))
+            if (i == 0 && !isKnown(word))
                 break;
         }
     }
