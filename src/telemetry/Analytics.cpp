@@ -22,9 +22,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 
 namespace {
 
-// Where earlier builds kept the anonymous id in the buffer file; their entries still go out.
-const QString storedAnonIdKey = QStringLiteral("pendro.analytics.anonId");
-
 std::optional<QString> localeRegion()
 {
     const QLocale::Territory territory = QLocale::system().territory();
@@ -62,10 +59,10 @@ void postAndWait(AnalyticsWorker* worker, Step step)
 std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& stored)
 {
     const QString anonId = QStringLiteral("anonId");
-    if (stored.contains(anonId) || !stored.contains(storedAnonIdKey))
+    if (stored.contains(anonId) || !stored.contains(earlierAnonIdKey))
         return JsonFields::read<Entry>(stored);
     QJsonObject o = stored;
-    o.insert(anonId, o.take(storedAnonIdKey));
+    o.insert(anonId, o.take(earlierAnonIdKey));
     return JsonFields::read<Entry>(o);
 }
 
