@@ -46,6 +46,7 @@ template <typename T> struct IsOptional<std::optional<T>> : std::true_type
 void writeString(QByteArray& out, const QString& text);
 
 template <typename Record> void write(const Record& record, QByteArray& out);
+template <typename Record> void writeArray(const QList<Record>& records, QByteArray& out);
 
 class ObjectWriter
 {
@@ -73,13 +74,7 @@ public:
     template <typename Record> void field(const char* key, const QList<Record>& records)
     {
         name(key);
-        m_out.append('[');
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            if (i)
-                m_out.append(',');
-            JsonFields::write(records[i], m_out);
-        }
-        m_out.append(']');
+        JsonFields::writeArray(records, m_out);
     }
     template <typename T> void field(const char* key, const std::optional<T>& value)
     {
@@ -192,6 +187,17 @@ template <typename Record> void write(const Record& record, QByteArray& out)
 {
     ObjectWriter w(out);
     Record::fields(record, [&w](const char* key, auto&& value) { w.field(key, value); });
+}
+// A JSON array of the records' objects, in order.
+template <typename Record> void writeArray(const QList<Record>& records, QByteArray& out)
+{
+    out.append('[');
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i)
+            out.append(',');
+        JsonFields::write(records[i], out);
+    }
+    out.append(']');
 }
 template <typename Record> QByteArray toJson(const Record& record)
 {

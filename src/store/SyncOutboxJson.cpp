@@ -47,13 +47,7 @@ QByteArray SyncOutbox::encode(const QList<Op>& ops)
     for (const Op& op : ops)
         estimate += 200 + (op.body ? op.body->size() * 4 / 3 + 4 : 0);
     out.reserve(estimate);
-    out.append('[');
-    for (qsizetype i = 0; i < ops.size(); ++i) {
-        if (i)
-            out.append(',');
-        JsonFields::write(ops[i], out);
-    }
-    out.append(']');
+    JsonFields::writeArray(ops, out);
     return out;
 }
 
