@@ -13,7 +13,7 @@
 #include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "store/AppStoreSaveScope.h"
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
 #include "store/TimeTick.h"

@@ -3,7 +3,7 @@
 #include "store/SyncOutbox.h"
 
 #include "net/BackendUrl.h"
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 #include "store/SuppressionWindow.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"

@@ -3,7 +3,7 @@
 // exact bytes to send; "serverFailingSince" is seconds since 2001-01-01 00:00:00 UTC.
 #include "store/SyncOutbox.h"
 
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/DateUtils.h"
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 #include "store/PoolWork.h"
 
 #include <QCoro/QCoroFuture>

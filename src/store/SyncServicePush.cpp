@@ -7,7 +7,7 @@
 #include "store/SyncService.h"
 
 #include "net/BackendUrl.h"
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QJsonObject>
 

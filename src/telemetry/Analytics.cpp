@@ -1,6 +1,6 @@
 #include "telemetry/Analytics.h"
 
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include "net/BackendContext.h"
 #include "platform/SettingsKeys.h"

@@ -1,7 +1,7 @@
 #include "telemetry/CrashReporter.h"
 
 #include "platform/AtomicFile.h"
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashSignals.h"
 #include "telemetry/HangWatchdog.h"

@@ -1,7 +1,7 @@
 #include "telemetry/HangWatchdog.h"
 
 #include "platform/AtomicFile.h"
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #   name gives an (indented) member: inside the class the member would win.
 # - Nor does a class's .cpp (one with a header of the same name) keep a file-scope
 #   text constant named `...Key`: a settings key is `SettingsKeys::x`, and a JSON
-#   field's key is written once, in its record's field list (store/JsonFields.h).
+#   field's key is written once, in its record's field list (platform/JsonFields.h).
 cmake_minimum_required(VERSION 3.25)
 
 set(name "[A-Za-z_][A-Za-z0-9_]*")

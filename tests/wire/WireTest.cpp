@@ -7,7 +7,7 @@
 #include "backend/AIService.h"
 #include "backend/ProfileUpload.h"
 #include "platform/SettingsKeys.h"
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 #include "support/WireForms.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"

@@ -1,4 +1,4 @@
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/JsonArrayReader.h"
+#include "platform/JsonArrayReader.h"
 
 #include <QByteArray>
 #include <QDateTime>
