@@ -227,7 +227,7 @@ template <typename Record> QByteArray requiredToJson(const Record& record)
 }
 
 // A request body: the record's fields, an absent optional as null. `only` names
-// the members to send by their addresses; none sends every field.
+// the (plain or optional) members to send by their addresses; none sends every field.
 template <typename Record> QJsonObject body(const Record& record, const QList<const void*>& only = {})
 {
     QByteArray out;

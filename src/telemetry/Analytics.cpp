@@ -56,13 +56,15 @@ void postAndWait(AnalyticsWorker* worker, Step step)
 
 } // namespace
 
+// Earlier builds wrote the anonymous id under its settings key's name; their
+// entries still go out.
 std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& stored)
 {
     const QString anonId = QStringLiteral("anonId");
-    if (stored.contains(anonId) || !stored.contains(earlierAnonIdKey))
+    if (stored.contains(anonId) || !stored.contains(SettingsKeys::analyticsAnonId))
         return JsonFields::read<Entry>(stored);
     QJsonObject o = stored;
-    o.insert(anonId, o.take(earlierAnonIdKey));
+    o.insert(anonId, o.take(SettingsKeys::analyticsAnonId));
     return JsonFields::read<Entry>(o);
 }
 

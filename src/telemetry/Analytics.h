@@ -53,8 +53,6 @@ public:
             visit("region", r.region);
             visit("appVersion", r.appVersion);
         }
-        // Where earlier builds kept the anonymous id in the buffer file; their entries still go out.
-        static inline const QString earlierAnonIdKey = QStringLiteral("pendro.analytics.anonId");
         // None when a required text field is missing or any field is of another type.
         static std::optional<Entry> fromJson(const QJsonObject& object);
         // What the backend receives: "props" as an object, no "propsJSON".
