@@ -333,42 +333,29 @@ CrashReporter::CallPath CrashReporter::followCallStackTree(const QByteArray& tre
 {
     QJsonArray frames;
     QJsonObject binaries;
-    const QJsonDocument tree = QJsonDocument::fromJson(treeJson);
-    const QJsonArray stacks = tree.object().value(QStringLiteral("callStacks")).toArray();
-    if (!stacks.isEmpty()) {
-        QJsonObject chosen = stacks.first().toObject();
-        for (const QJsonValue& stack : stacks) {
-            if (stack.toObject().value(QStringLiteral("threadAttributed")) == QJsonValue(true)) {
-                chosen = stack.toObject();
-                break;
-            }
+    CrashSignals::CallStackTree tree;
+    JsonFields::readInto(tree, QJsonDocument::fromJson(treeJson).object());
+    if (tree.callStacks.isEmpty())
+        return {};
+    const CrashSignals::TreeStack* chosen = &tree.callStacks.first();
+    for (const CrashSignals::TreeStack& stack : std::as_const(tree.callStacks)) {
+        if (stack.threadAttributed == true) {
+            chosen = &stack;
+            break;
         }
-        QJsonArray level = chosen.value(QStringLiteral("callStackRootFrames")).toArray();
-        while (frames.size() < frameLimit && !level.isEmpty()) {
-            auto countOf = [](const QJsonValue& frame) {
-                const QJsonValue count = frame.toObject().value(QStringLiteral("sampleCount"));
-                return count.isDouble() && count.toDouble() == double(count.toInteger()) ? count.toInteger() : 0;
-            };
-            QJsonObject frame = level.first().toObject();
-            qint64 best = countOf(frame);
-            for (const QJsonValue& candidate : level) {
-                if (countOf(candidate) > best) {
-                    frame = candidate.toObject();
-                    best = countOf(candidate);
-                }
-            }
-            const QJsonValue nameValue = frame.value(QStringLiteral("binaryName"));
-            const QString name = nameValue.isString() ? nameValue.toString() : QStringLiteral("?");
-            const QJsonValue offsetValue = frame.value(QStringLiteral("offsetIntoBinaryTextSegment"));
-            const qint64 offset = offsetValue.isDouble() && offsetValue.toDouble() == double(offsetValue.toInteger())
-                                      ? offsetValue.toInteger()
-                                      : 0;
-            frames.append(QStringLiteral("%1+0x%2").arg(name).arg(offset, 0, 16));
-            const QJsonValue uuid = frame.value(QStringLiteral("binaryUUID"));
-            if (uuid.isString() && !binaries.contains(name))
-                binaries.insert(name, uuid);
-            level = frame.value(QStringLiteral("subFrames")).toArray();
+    }
+    const QList<CrashSignals::TreeFrame>* level = &chosen->callStackRootFrames;
+    while (frames.size() < frameLimit && !level->isEmpty()) {
+        const CrashSignals::TreeFrame* frame = &level->first();
+        for (const CrashSignals::TreeFrame& candidate : *level) {
+            if (candidate.sampleCount.value_or(0) > frame->sampleCount.value_or(0))
+                frame = &candidate;
         }
+        const QString name = frame->binaryName.value_or(QStringLiteral("?"));
+        frames.append(QStringLiteral("%1+0x%2").arg(name).arg(frame->offsetIntoBinaryTextSegment.value_or(0), 0, 16));
+        if (frame->binaryUUID && !binaries.contains(name))
+            binaries.insert(name, *frame->binaryUUID);
+        level = &frame->subFrames;
     }
     return {frames, binaries};
 }
