@@ -1,7 +1,7 @@
 // The day view at a heavy user's scale: the refresh of the day's cards after one
 // store change over 5k tasks / 100k entries, and the frame time while a day of 200
 // cards scrolls in an offscreen window.
-#include "app/HomeModels.h"
+#include "ui/home/HomeModels.h"
 #include "platform/Clock.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/UserDefaults.h"

@@ -4,8 +4,8 @@
 // offscreen) to its first frame, and a key typed into the home page's task field,
 // to its frame.
 #include "app/Composition.h"
-#include "app/ContentViewModel.h"
-#include "app/RootModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"
@@ -319,7 +319,8 @@ BENCHMARK_CAPTURE(BM_OpenPage, projects, "projects")->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_OpenPage, dictionary, "dictionary")->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One key typed at the end of the home page's task field, to the frame that shows
-// it: into a field holding 5,000 characters, and into an empty one as the reference.
+// it: into a field one character short of the most it holds (a title's 500; a
+// longer paste is cut there), and into an empty one as the reference.
 void BM_TypeKey(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -358,6 +359,6 @@ void BM_TypeKey(benchmark::State& state)
         state.SkipWithError("the keys did not reach the field");
     Paths::setAppDataDirForTesting(QString());
 }
-BENCHMARK(BM_TypeKey)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeKey)->Arg(0)->Arg(499)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,9 +3,9 @@
 // composition, its window offscreen, the history on disk as a relaunch finds it).
 #include "HistoryGenerator.h"
 #include "app/Composition.h"
-#include "app/ContentViewModel.h"
+#include "ui/shell/ContentViewModel.h"
 #include "app/QuickRenderer.h"
-#include "app/RootModel.h"
+#include "ui/shell/RootModel.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"

@@ -1,14 +1,11 @@
 #include "Composition.h"
 
-#include "AppNotices.h"
+#include "DamageNotices.h"
 #include "HeapTrim.h"
-#include "HomeModels.h"
 #include "MenuBarController.h"
 #include "PacedIncubation.h"
-#include "RootModel.h"
-#include "ShellServices.h"
-#include "SidebarModel.h"
-#include "Updater.h"
+#include "QuitGuard.h"
+#include "StartSequence.h"
 #include "WindowFileChooser.h"
 #include "WindowFront.h"
 #include "backend/AIService.h"
@@ -45,6 +42,12 @@
 #include "ui/settings/VoiceSettingsModel.h"
 #include "ui/reports/ReportServices.h"
 #include "ui/projects/ProjectPagesServices.h"
+#include "ui/home/HomeModels.h"
+#include "ui/shell/AppNotices.h"
+#include "ui/shell/RootModel.h"
+#include "ui/shell/ShellServices.h"
+#include "ui/shell/SidebarModel.h"
+#include "ui/shell/Updater.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
@@ -52,16 +55,12 @@
 #include <chrono>
 #include <memory>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QThreadPool>
-#include <QTimer>
 
 namespace {
-
-const QString noticeTitle = QStringLiteral("Pendro");
 
 // What QML makes asynchronously, per turn of the event loop: with the frame a
 // turn may draw besides, within the 16 ms of a frame.
@@ -204,10 +203,12 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
         DayView::Dependencies{&store(), m_tick.get(), &clock, m_calendar.get(), m_defaults.get()});
 
     // The assistant: the home page's summary card, the reports page's narrative
-    // (`m_aiViews->narrativeFetch()`) and its question bar.
-    m_ai = std::make_unique<AIService>(AIService::Dependencies{
-        m_backend.get(), m_chain->onUnauthorized()});
-    m_aiViews = std::make_unique<AIViewServices>(*m_ai, store(), clock);
+    // (`m_aiViews->narrativeFetch()`) and its question bar. A build that names no
+    // backend has none, and its views leave no room for one.
+    if (m_backend->isConfigured()) {
+        m_ai = std::make_unique<AIService>(AIService::Dependencies{m_backend.get(), m_chain->onUnauthorized()});
+        m_aiViews = std::make_unique<AIViewServices>(*m_ai, store(), clock);
+    }
 
     // The profile answers not yet sent go up whenever a session is at hand.
     m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
@@ -303,22 +304,13 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     reportDeps.calendar = m_calendar.get();
     reportDeps.exporter = m_exporter.get();
     reportDeps.workers = m_backgroundWork.get();
-    reportDeps.narrative = m_aiViews->narrativeFetch();
+    if (m_aiViews)
+        reportDeps.narrative = m_aiViews->narrativeFetch();
     m_reports = std::make_unique<ReportServices>(std::move(reportDeps));
     // Damage found while running is salvaged at once; the user hears how it went.
-    const auto tellDamage = [this] {
-        if (const QString notice = m_defaults->damageNotice(); !notice.isEmpty())
-            m_notices->post(noticeTitle, notice);
-    };
-    QObject::connect(m_defaults.get(), &SqliteUserDefaults::fullCheckFinished, m_notices.get(), [tellDamage](bool damaged) {
-        if (damaged)
-            tellDamage();
-    });
-    QObject::connect(m_defaults.get(), &SqliteUserDefaults::damageFound, m_notices.get(), tellDamage);
-    QObject::connect(&store(), &AppStore::recordsKeptAside, m_notices.get(), [this] {
-        if (const QString notice = store().keptAsideNotice(); !notice.isEmpty())
-            m_notices->post(noticeTitle, notice);
-    });
+    m_damageNotices = std::make_unique<DamageNotices>(*m_defaults, store(), *m_notices);
+    m_quitGuard = std::make_unique<QuitGuard>(QuitGuard::Dependencies{
+        [this] { return store().retrySave(); }, m_notices.get(), [this] { return window(); }});
 }
 
 Composition::~Composition()
@@ -377,20 +369,11 @@ bool Composition::showWindow()
         return false;
     m_incubation->followFrames(shown);
     m_shell->watchInput(shown);
-    // The window appears at once; the store reads its records (the last days) and
-    // the file's full check begins right after its first frame.
-    AppStore* store = &this->store();
-    SqliteUserDefaults* defaults = m_defaults.get();
-    QObject::connect(shown, &QQuickWindow::frameSwapped, store, [store, defaults] {
-        QTimer::singleShot(0, store, [store, defaults] {
-            store->start();
-            defaults->releaseCache(); // the launch's reads are done
-            defaults->startFullCheck();
-        });
-    }, Qt::SingleShotConnection);
-    QTimer::singleShot(500, store, [store] { store->start(); }); // should no frame come
+    // The window appears at once; the store's read and the file's full check follow its first frame.
+    m_start = std::make_unique<StartSequence>(*shown, store(), *m_defaults);
     // Running times move by the second only while the window is on screen; the tray
     // keeps its own once-a-minute beat.
+    AppStore* store = &this->store();
     auto* exposure = new WindowExposure(shown);
     exposure->setWindow(shown);
     store->setLiveTicking(exposure->exposed());
@@ -402,18 +385,8 @@ bool Composition::showWindow()
             bringWindowsForward(*m_engine);
     });
     m_root->appear();
-    postStartNotices();
+    m_damageNotices->postStartNotices();
     return true;
-}
-
-void Composition::postStartNotices()
-{
-    if (const QString notice = m_defaults->damageNotice(); !notice.isEmpty())
-        m_notices->post(noticeTitle, notice);
-    else if (const QString kept = m_defaults->damagedFileKeptAt(); !kept.isEmpty())
-        m_notices->post(noticeTitle, QStringLiteral("Pendro's data file was damaged and could not be read. It was kept "
-                                                    "as \"%1\" and Pendro started with a fresh one.")
-                                         .arg(kept));
 }
 
 // The floating voice panel, shown while voice is on.
@@ -439,23 +412,5 @@ void Composition::aboutToQuit()
     m_desktop->systemEvents->emitWillTerminate();
     m_analytics->flush();
     m_voiceAnalytics->flush();
-    // Whatever is still unsaved gets one last try; the user hears if it is lost.
-    if (store().retrySave())
-        return;
-    qCritical("Pendro could not save your latest changes before quitting.");
-    m_notices->post(noticeTitle, QStringLiteral("Your latest changes could not be saved before quitting."));
-    // The event loop has ended: the window comes forward and a loop of its own
-    // runs until the notice is read.
-    if (QQuickWindow* shown = window()) {
-        shown->show();
-        shown->raise();
-        shown->requestActivate();
-    }
-    QEventLoop loop;
-    QObject::connect(m_notices.get(), &AppNotices::changed, &loop, [&] {
-        if (!m_notices->pending())
-            loop.quit();
-    });
-    if (m_notices->pending())
-        loop.exec();
+    m_quitGuard->saveBeforeQuit();
 }

@@ -31,6 +31,7 @@ class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class QThreadPool;
+class QuitGuard;
 class ReportExporter;
 class SaveDialogModel;
 class WindowFileChooser;
@@ -41,6 +42,7 @@ class SignInServices;
 class SettingsModel;
 class VoiceSettingsModel;
 class SqliteUserDefaults;
+class StartSequence;
 class SuppressionWindow;
 class SyncOutbox;
 class ThemeManager;
@@ -53,6 +55,7 @@ class VoiceManager;
 class VoiceParseService;
 class VoicePanel;
 class CrashReporter;
+class DamageNotices;
 class LocalVoiceParser;
 class MenuBarController;
 class Updater;
@@ -124,7 +127,6 @@ public:
 
 private:
     class Shell;
-    void postStartNotices();
     void makeVoicePanel();
 
     Inputs m_inputs;
@@ -171,6 +173,9 @@ private:
     std::unique_ptr<WindowFileChooser> m_files;
     std::unique_ptr<ReportExporter> m_exporter;
     std::unique_ptr<ReportServices> m_reports;
+    std::unique_ptr<DamageNotices> m_damageNotices;
+    std::unique_ptr<QuitGuard> m_quitGuard;
+    std::unique_ptr<StartSequence> m_start; // once the window is made
     std::unique_ptr<PacedIncubation> m_incubation; // the engine's
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -118,7 +118,7 @@ Window {
         id: gateRoot
         Loader {
             focus: true
-            Component.onCompleted: setSource(Qt.resolvedUrl("SignInGate.qml"),
+            Component.onCompleted: setSource(Qt.resolvedUrl("../ui/shell/SignInGate.qml"),
                                              { theme: window.theme, signIn: window.signIn })
         }
     }
@@ -161,7 +161,7 @@ Window {
         context: Qt.ApplicationShortcut
         onActivated: {
             if (!settingsWindow.item)
-                settingsWindow.setSource(Qt.resolvedUrl("SettingsWindow.qml"), {
+                settingsWindow.setSource(Qt.resolvedUrl("../ui/shell/SettingsWindow.qml"), {
                     theme: window.theme, voice: window.voice, voiceSettings: window.voiceSettings })
             settingsWindow.item.showOver(window)
         }

@@ -1,7 +1,5 @@
 #include "MenuBarController.h"
 
-#include "MenuBarModel.h"
-#include "Updater.h"
 #include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
@@ -11,6 +9,8 @@
 #include "ui/design/ImagePainter.h"
 #include "ui/design/SymbolPath.h"
 #include "ui/design/SymbolTable.h"
+#include "ui/shell/MenuBarModel.h"
+#include "ui/shell/Updater.h"
 
 #include <QFileInfo>
 #include <QPainter>

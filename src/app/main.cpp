@@ -1,7 +1,5 @@
 // The entry point: the process's settings, one running copy, then the app's
 // composition over the Linux desktop.
-#include "AppNotices.h"
-#include "platform/SettingsKeys.h"
 #include "BuildConfig.h"
 #include "Composition.h"
 #include "LinuxDesktop.h"
@@ -13,12 +11,14 @@
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/QuitSignals.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemLog.h"
 #include "platform/desktop/X11HotkeySource.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/ThemeManager.h"
+#include "ui/shell/AppNotices.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -32,8 +32,6 @@ Q_IMPORT_QML_PLUGIN(PendroPlugin)
 
 namespace {
 
-const QString noticeTitle = QStringLiteral("Pendro");
-
 // Says why the app stops before it has written anything, in a window of its own
 // that stays until the user has read it.
 int refuseToStart(const QString& why)
@@ -41,14 +39,14 @@ int refuseToStart(const QString& why)
     std::fprintf(stderr, "%s\n", qPrintable(why));
     ThemeManager theme(nullptr, nullptr);
     AppNotices notices;
-    notices.post(noticeTitle, why);
+    notices.post(AppNotices::appTitle, why);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({
         {QStringLiteral("theme"), QVariant::fromValue(&theme)},
         {QStringLiteral("notices"), QVariant::fromValue(&notices)},
     });
-    engine.load(QUrl(QStringLiteral("qrc:/Pendro/app/StartRefusal.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Pendro/ui/shell/StartRefusal.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     QGuiApplication::setQuitOnLastWindowClosed(true);
@@ -111,9 +109,9 @@ int main(int argc, char* argv[])
     if (X11HotkeySource::waylandSession()
         && !pendro.defaults().boolean(SettingsKeys::waylandHotkeyNoticeShown).value_or(false)) {
         pendro.defaults().setBool(SettingsKeys::waylandHotkeyNoticeShown, true);
-        pendro.notices().post(noticeTitle, QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 "
-                                                          "session. Under Wayland it works while a Pendro window has "
-                                                          "the focus."));
+        pendro.notices().post(AppNotices::appTitle,
+                              QStringLiteral("The push-to-talk hotkey works everywhere only in an X11 session. Under "
+                                             "Wayland it works while a Pendro window has the focus."));
     }
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&pendro] { pendro.aboutToQuit(); });
     return app.exec();

@@ -35,7 +35,7 @@ protected:
         view = &design->view;
         const DesignView::Window window{.size = QSize(standalone() ? 1000 : 900, 720), .activate = true};
         if (standalone()) {
-            ASSERT_NO_FATAL_FAILURE(design->show(QUrl(u"qrc:/Pendro/app/SignInGate.qml"_s),
+            ASSERT_NO_FATAL_FAILURE(design->show(QUrl(u"qrc:/Pendro/ui/shell/SignInGate.qml"_s),
                                                  {{u"signIn"_s, QVariant::fromValue(services.get())}}, window));
         } else {
             ASSERT_NO_FATAL_FAILURE(design->show(QUrl(u"qrc:/Pendro/ui/account/SignInPage.qml"_s),

@@ -1,6 +1,6 @@
 #include "AIViewsFixture.h"
 
-#include "app/SummaryCardModel.h"
+#include "ui/home/SummaryCardModel.h"
 #include "ui/reports/NarrativeLoader.h"
 #include "ui/reports/QuestionBarModel.h"
 

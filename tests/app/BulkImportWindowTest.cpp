@@ -1,8 +1,8 @@
 // The dictionary's bulk import in the composed app: a paste far larger than
 // anyone imports is counted and refused while the window goes on answering.
 #include "app/Composition.h"
-#include "app/ContentViewModel.h"
-#include "app/RootModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"

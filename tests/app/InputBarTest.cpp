@@ -1,4 +1,4 @@
-#include "app/HomeModels.h"
+#include "ui/home/HomeModels.h"
 #include "platform/AppearanceSource.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"

@@ -1,12 +1,12 @@
-#include "app/AppNotices.h"
+#include "ui/shell/AppNotices.h"
 #include "app/Composition.h"
-#include "app/ContentViewModel.h"
-#include "app/HomeModels.h"
-#include "app/RootModel.h"
-#include "app/SidebarModel.h"
-#include "app/Updater.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/home/HomeModels.h"
+#include "ui/shell/RootModel.h"
+#include "ui/shell/SidebarModel.h"
+#include "ui/shell/Updater.h"
 #include "app/WindowFront.h"
-#include "app/WindowPlacement.h"
+#include "ui/shell/WindowPlacement.h"
 #include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
@@ -42,7 +42,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QAbstractAnimation>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -474,6 +476,32 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
     EXPECT_EQ(app.app->outbox().pendingCount(), 3 + 5);
 }
 
+// A long paste into the task field: the field holds what a title keeps, 500
+// characters, so a key typed after it lands nowhere (and costs what a key into a
+// 500-character field costs), and Return starts the task the field shows.
+TEST_F(MainWindowTest, APasteLongerThanATitleKeepsWhatTheTitleKeeps)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    ASSERT_TRUE(app.activate());
+    QString pasted;
+    for (int i = 0; pasted.size() < 5000; ++i)
+        pasted += QStringLiteral("word%1 ").arg(i);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(app.window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return app.input()->property("activeFocus").toBool(); }));
+    QTest::keyClick(app.window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(app.input()->property("text").toString(), pasted.left(500));
+    QTest::keyClick(app.window, Qt::Key_X);
+    EXPECT_EQ(app.input()->property("text").toString().size(), 500);
+
+    QTest::keyClick(app.window, Qt::Key_Return);
+    const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), pasted.left(500).trimmed());
+    EXPECT_EQ(app.input()->property("text").toString(), QString());
+}
+
 } // namespace
 
 namespace {
@@ -895,6 +923,14 @@ TEST_F(MainWindowTest, ABuildWithoutABackendWorksOnThisComputer)
     EXPECT_EQ(app.app->root().root(), RootModel::Root::Content) << "no sign-in gate";
     EXPECT_TRUE(processEventsUntil([&] { return app.list() && app.list()->property("count").toInt() == 1; }));
     EXPECT_EQ(app.shownTexts().first(), QStringLiteral("Write the report"));
+
+    // Nothing offers the assistant, which this build has not: no summary of the day,
+    // no question bar under the reports.
+    EXPECT_FALSE(shown(app.window, QStringLiteral("summaryCard")));
+    app.app->root().content()->selectSectionByName(QStringLiteral("reports"));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(app.window, QStringLiteral("figuresLoader")); }));
+    EXPECT_FALSE(shown(app.window, QStringLiteral("questionBarSlot")));
+    EXPECT_FALSE(shown(app.window, QStringLiteral("narrativeSlot")));
 }
 
 // Ctrl+, opens the settings window centred on the main window, whole on its screen,

@@ -1,4 +1,4 @@
-#include "app/MenuBarModel.h"
+#include "ui/shell/MenuBarModel.h"
 
 #include <QTimeZone>
 

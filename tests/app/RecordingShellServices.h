@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShellServices.h"
+#include "ui/shell/ShellServices.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 // chart's bars and the lists' rows against the engine's report, and each export
 // read back by the readers the engine's tests use.
 #include "app/Composition.h"
-#include "app/ContentViewModel.h"
-#include "app/RootModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 #include "platform/desktop/PortalFileChooser.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
@@ -16,6 +16,7 @@
 #include "store/DateUtils.h"
 #include "store/TimeTick.h"
 #include "support/EventLoop.h"
+#include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeFileChooserPortal.h"
 #include "support/FileContents.h"
@@ -138,12 +139,19 @@ protected:
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {
             auto made = std::make_unique<FakeDesktop>(clock, dir.path() + QStringLiteral("/recordings"));
-            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
+            const QString token = backend ? backend->issueToken(QStringLiteral("ada.lovelace@example.com"))
+                                          : QStringLiteral("session-token");
+            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, token.toUtf8());
             desktop = made.get();
             adjustDesktop(*made);
             return made;
         };
         inputs.keychainService = QStringLiteral("pendro-tests");
+        if (withBackend()) {
+            backend = std::make_unique<FakeBackend>();
+            inputs.backendUrl = backend->baseUrl();
+            inputs.backendTls = backend->clientTls();
+        }
         app = std::make_unique<Composition>(std::move(inputs));
         ASSERT_TRUE(app->showWindow());
         window = app->window();
@@ -164,6 +172,9 @@ protected:
 
     // Before the app is made of it.
     virtual void adjustDesktop(FakeDesktop&) {}
+    // A build that names a backend (the assistant's views come with it); the
+    // others are built without one.
+    virtual bool withBackend() const { return false; }
 
     QQuickItem* page() const { return window->findChild<QQuickItem*>(QStringLiteral("reportsPage")); }
     ReportPeriod& period() const { return *model->period(); }
@@ -266,6 +277,7 @@ protected:
 
     QTemporaryDir dir;
     ManualClock clock{QDateTime(QDate(2024, 5, 2), QTime(15, 0), zone), zone};
+    std::unique_ptr<FakeBackend> backend;
     Profile profile;
     FakeDesktop* desktop = nullptr;
     std::unique_ptr<Composition> app;
@@ -446,9 +458,15 @@ TEST_F(ReportsWindowTest, EachExportIsReadBackFromWhereTheSavePanelSaidToPutIt)
     EXPECT_TRUE(text.contains(QStringLiteral("Task 0"))) << text.left(400).toStdString();
 }
 
+class ReportsWithAssistantTest : public ReportsWindowTest
+{
+protected:
+    bool withBackend() const override { return true; }
+};
+
 // Made a part per turn, the page still shows whole from its first frame on: its
-// header never without the controls below it.
-TEST_F(ReportsWindowTest, OpenedAgainThePageShowsWholeFromItsFirstFrame)
+// header never without the controls below it, the question bar among them.
+TEST_F(ReportsWithAssistantTest, OpenedAgainThePageShowsWholeFromItsFirstFrame)
 {
     // chosen from an event, as a click is: the page left is deleted once it returns
     ContentViewModel* content = app->root().content();

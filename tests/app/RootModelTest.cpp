@@ -1,5 +1,5 @@
-#include "app/ContentViewModel.h"
-#include "app/RootModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 #include "platform/SettingsKeys.h"
 #include "RecordingShellServices.h"
 #include "net/TokenStore.h"

@@ -1,5 +1,5 @@
-#include "app/HomeModels.h"
-#include "app/SidebarModel.h"
+#include "ui/home/HomeModels.h"
+#include "ui/shell/SidebarModel.h"
 #include "platform/SettingsKeys.h"
 #include "store/SyncOutbox.h"
 #include "net/TokenStore.h"

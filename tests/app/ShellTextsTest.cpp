@@ -1,7 +1,7 @@
-#include "app/HomeTexts.h"
-#include "app/SidebarGrain.h"
-#include "app/SidebarRules.h"
-#include "app/SidebarSection.h"
+#include "ui/home/HomeTexts.h"
+#include "ui/shell/SidebarGrain.h"
+#include "ui/shell/SidebarRules.h"
+#include "ui/shell/SidebarSection.h"
 
 #include <gtest/gtest.h>
 

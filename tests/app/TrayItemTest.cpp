@@ -1,5 +1,5 @@
 #include "app/MenuBarController.h"
-#include "app/Updater.h"
+#include "ui/shell/Updater.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/desktop/StatusNotifierTray.h"

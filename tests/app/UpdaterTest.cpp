@@ -1,5 +1,5 @@
-#include "app/UpdateFeed.h"
-#include "app/Updater.h"
+#include "ui/shell/UpdateFeed.h"
+#include "ui/shell/Updater.h"
 #include "support/FakeBackend.h"
 #include "support/FakeUrlOpener.h"
 

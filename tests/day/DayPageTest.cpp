@@ -1,5 +1,5 @@
 #include "BusyDay.h"
-#include "app/HomeModels.h"
+#include "ui/home/HomeModels.h"
 #include "platform/SettingsKeys.h"
 #include "store/SyncedStoreFixture.h"
 #include "support/DesignView.h"

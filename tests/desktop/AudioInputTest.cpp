@@ -63,20 +63,37 @@ struct Received
 // The microphone as the app has it, through the audio module, against a
 // PulseAudio daemon of the test's own: a null sink whose monitor is the default
 // source (through a remapped source), so what is played into the sink is what the
-// microphone hears.
+// microphone hears. Qt Multimedia keeps the first sound server it talks to for the
+// whole process, so the tests of one process share one daemon.
 class AudioInputTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    struct Daemon
     {
-        const QString socket = dir.filePath(QStringLiteral("pulse.sock"));
+        QTemporaryDir dir;
+        QProcess process;
+        QProcess tools;
+        QString failure; // why the daemon is not there, when it is not
+
+        bool run(const QString& program, const QStringList& args)
+        {
+            tools.start(program, args);
+            return tools.waitForFinished(30000) && tools.exitStatus() == QProcess::NormalExit && tools.exitCode() == 0;
+        }
+    };
+
+    static void SetUpTestSuite()
+    {
+        shared = new Daemon;
+        const QString socket = shared->dir.filePath(QStringLiteral("pulse.sock"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.insert(QStringLiteral("HOME"), shared->dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), shared->dir.path());
         env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
         // Off the session bus: two daemons on one bus (another test's) would not both run.
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.remove(QStringLiteral("DISPLAY"));
+        QProcess& daemon = shared->process;
         daemon.setProcessEnvironment(env);
         daemon.setProcessChannelMode(QProcess::MergedChannels);
         daemon.start(QStringLiteral("pulseaudio"),
@@ -87,36 +104,53 @@ protected:
                       // Qt lists no monitor among the inputs: the monitor is offered again as a source
                       QStringLiteral("-L"),
                       QStringLiteral("module-remap-source master=mic_test.monitor source_name=mic_test_input")});
-        if (!daemon.waitForStarted())
-            GTEST_SKIP() << "pulseaudio cannot start: " << daemon.errorString().toStdString();
-        tools.setProcessEnvironment(env);
-        const bool up = processEventsUntil([&] { return run(QStringLiteral("pactl"), {QStringLiteral("info")}); },
+        if (!daemon.waitForStarted()) {
+            shared->failure = QStringLiteral("pulseaudio cannot start: ") + daemon.errorString();
+            return;
+        }
+        shared->tools.setProcessEnvironment(env);
+        const bool up = processEventsUntil([] { return shared->run(QStringLiteral("pactl"), {QStringLiteral("info")}); },
                                            std::chrono::seconds(15));
-        if (!up)
-            GTEST_SKIP() << "pulseaudio did not come up: " << daemon.readAll().toStdString();
-        ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic_test_input")}));
+        if (!up) {
+            shared->failure = QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(daemon.readAll());
+            return;
+        }
+        if (!shared->run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic_test_input")})) {
+            shared->failure = QStringLiteral("the remapped monitor cannot be the default source");
+            return;
+        }
         qputenv("PULSE_SERVER", env.value(QStringLiteral("PULSE_SERVER")).toUtf8());
         mediaUsed = true;
     }
 
+    static void TearDownTestSuite()
+    {
+        shared->process.kill();
+        shared->process.waitForFinished();
+        delete shared;
+        shared = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!shared->failure.isEmpty())
+            GTEST_SKIP() << shared->failure.toStdString();
+    }
+
+    // A test that suspends the source leaves it running again for the next.
     void TearDown() override
     {
-        daemon.kill();
-        daemon.waitForFinished();
+        if (shared->failure.isEmpty())
+            run(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), QStringLiteral("mic_test_input"), QStringLiteral("0")});
     }
 
-    bool run(const QString& program, const QStringList& args)
-    {
-        tools.start(program, args);
-        return tools.waitForFinished(30000) && tools.exitStatus() == QProcess::NormalExit && tools.exitCode() == 0;
-    }
+    bool run(const QString& program, const QStringList& args) { return shared->run(program, args); }
 
+    static inline Daemon* shared = nullptr;
     QTemporaryDir dir;
-    QProcess daemon;
-    QProcess tools;
+    QProcess& tools = shared->tools;
 };
 
-// (One test per process: Qt Multimedia keeps its first sound server.)
 TEST_F(AudioInputTest, PlayedSoundArrivesInChunksOnTheAudioThread)
 {
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));

@@ -323,6 +323,11 @@ TEST_F(PageModelsTest, TheProjectToggleActsOnTheStateItShows)
 // Every form the sheet reads: the preview counts what "Import" adds.
 TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
 {
+    // The sheet as it first opens, empty: nothing to count and nothing to import.
+    EXPECT_FALSE(dictionaryPage.bulkCounting());
+    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"0 entries");
+    EXPECT_FALSE(dictionaryPage.canImport());
+
     const std::pair<QString, int> cases[] = {
         {R"(["Marvet", "indexer", "Tovane"])", 3},
         {R"({"Marvet": "team member", "indexer": "service"})", 2},

@@ -173,7 +173,7 @@ private:
         BulkTerms terms;
         bool blank = true; // white space and line breaks only
     };
-    std::optional<Reading> m_read; // of m_bulkText; absent while a worker reads it
+    std::optional<Reading> m_read = Reading(); // of m_bulkText; absent while a worker reads it
     quint64 m_readsStarted = 0;
     std::optional<QString> m_bulkTarget;
     int m_importCount = 0;

@@ -89,6 +89,9 @@ class InputBarModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the app")
     Q_PROPERTY(QStringList hotkeyKeys READ hotkeyKeys NOTIFY hotkeyChanged)
+    // A title keeps this many characters: the field holds no more, so what is typed
+    // is what is kept, and a key costs the same however much was pasted before it.
+    Q_PROPERTY(int maxLength READ maxLength CONSTANT)
 public:
     InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
                   QObject* parent = nullptr);
@@ -98,6 +101,7 @@ public:
     // task whose save failed).
     Q_INVOKABLE bool submit(const QString& text);
     QStringList hotkeyKeys() const;
+    int maxLength() const;
     // What the field area shows in place of the field (`phase` as the voice engine
     // publishes it: idle, listening, transcribing, done): a running command's status,
     // or the voice error while it is set; empty when the field shows.

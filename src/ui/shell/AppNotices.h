@@ -17,6 +17,9 @@ class AppNotices : public QObject
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
 public:
+    // The title of the app's own notices.
+    static inline const QString appTitle = QStringLiteral("Pendro");
+
     using QObject::QObject;
 
     bool pending() const { return !m_queue.isEmpty(); }

@@ -1,4 +1,4 @@
-#include "app/SummaryCardModel.h"
+#include "SummaryCardModel.h"
 
 #include "store/AppStore.h"
 #include "store/DateUtils.h"

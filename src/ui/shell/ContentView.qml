@@ -116,26 +116,26 @@ Item {
     }
     Component {
         id: projectsPage
-        PageFile { file: "../ui/projects/ProjectsPage.qml"; properties: ({ theme: view.theme, services: view.projectPages }) }
+        PageFile { file: "../projects/ProjectsPage.qml"; properties: ({ theme: view.theme, services: view.projectPages }) }
     }
     Component {
         id: reportsPage
-        PageFile { file: "../ui/reports/ReportsPage.qml"; properties: ({ theme: view.theme, services: view.reports, ai: view.ai }) }
+        PageFile { file: "../reports/ReportsPage.qml"; properties: ({ theme: view.theme, services: view.reports, ai: view.ai }) }
     }
     Component {
         id: dictionaryPage
-        PageFile { file: "../ui/dictionary/DictionaryPage.qml"; properties: ({ theme: view.theme, services: view.projectPages }) }
+        PageFile { file: "../dictionary/DictionaryPage.qml"; properties: ({ theme: view.theme, services: view.projectPages }) }
     }
     Component {
         id: settingsPage
-        PageFile { file: "../ui/settings/SettingsPage.qml"; properties: ({ theme: view.theme, settings: view.settings, updates: view.updates }) }
+        PageFile { file: "../settings/SettingsPage.qml"; properties: ({ theme: view.theme, settings: view.settings, updates: view.updates }) }
     }
     Component {
         id: accountPage
-        PageFile { file: "../ui/account/AccountPage.qml"; properties: ({ theme: view.theme, services: view.signIn }) }
+        PageFile { file: "../account/AccountPage.qml"; properties: ({ theme: view.theme, services: view.signIn }) }
     }
     Component {
         id: signInPage
-        PageFile { file: "../ui/account/SignInPage.qml"; properties: ({ theme: view.theme, services: view.signIn, layout: "page" }) }
+        PageFile { file: "../account/SignInPage.qml"; properties: ({ theme: view.theme, services: view.signIn, layout: "page" }) }
     }
 }

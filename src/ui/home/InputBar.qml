@@ -109,6 +109,7 @@ Item {
                 // A key lays the whole line out again; unshaped where no script needs
                 // it (kerning the only loss), that costs less than half as much.
                 font.preferShaping: false
+                maximumLength: bar.model.maxLength
                 color: bar.tc.ink
                 selectionColor: bar.tc.accent
                 clip: true

@@ -153,6 +153,11 @@ bool InputBarModel::submit(const QString& text)
     return m_store->startTask(*title).has_value() && m_store->saveError().isEmpty();
 }
 
+int InputBarModel::maxLength() const
+{
+    return int(typedTextLimit);
+}
+
 QStringList InputBarModel::hotkeyKeys() const
 {
     const auto stored = m_defaults ? m_defaults->integer(SettingsKeys::hotkeyModifiers) : std::nullopt;
