@@ -2216,7 +2216,8 @@ TEST_F(MainWindowTest, TheExportButtonsTakeTheFocusLeftToRight)
 // on from there, wherever it was before.
 TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
 {
-    RunningApp app(dir.path(), clock);
+    FakeBackend backend; // the Ask field comes with the assistant
+    RunningApp app(dir.path(), clock, {.backend = &backend});
     app.desktop->fakeAppearance.setAnimationsEnabled(true);
     ASSERT_TRUE(app.activate());
     QQuickItem* page = showPage(app, QStringLiteral("reports"));

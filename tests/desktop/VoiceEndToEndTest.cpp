@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -175,39 +176,59 @@ protected:
     // Plays `wav` into the microphone, in real time.
     bool say(const QString& wav) { return runTool(u"paplay"_s, {u"--device=mic_test"_s, wav}, env); }
 
-    // The stored tasks as they are on disk now, the running one marked with "*".
+    // The stored tasks' titles as they are on disk now, the running one marked with "*".
     QStringList storedTitles() const
     {
         QStringList out;
-        const SqliteUserDefaults file(profile(u"defaults.sqlite"_s));
-        for (const TaskModel& t : storedRecords<TaskModel>(file, AppStore::tasksKey))
+        for (const TaskModel& t : storedTasks())
             out << (t.isActive ? u"*"_s : QString()) + t.title;
         return out;
     }
 
-    // Until the running task has this title (in any case), read from the data file a
-    // few times a second.
-    bool waitForRunning(const QString& title)
+    // The stored tasks as they are on disk now.
+    QList<TaskModel> storedTasks() const
+    {
+        return storedRecords<TaskModel>(SqliteUserDefaults(profile(u"defaults.sqlite"_s)), AppStore::tasksKey);
+    }
+
+    // Until the stored tasks are as `wanted` says, read from the data file a few
+    // times a second.
+    bool waitForTasks(const std::function<bool(const QList<TaskModel>&)>& wanted)
     {
         QElapsedTimer sinceRead;
         return processEventsUntil([&] {
             if (sinceRead.isValid() && sinceRead.elapsed() < 200)
                 return false;
             sinceRead.start();
-            const SqliteUserDefaults file(profile(u"defaults.sqlite"_s));
-            for (const TaskModel& task : storedRecords<TaskModel>(file, AppStore::tasksKey)) {
-                if (task.isActive && task.title.compare(title, Qt::CaseInsensitive) == 0)
-                    return true;
-            }
-            return false;
+            return wanted(storedTasks());
         }, std::chrono::seconds(30));
     }
 
-    // The task with this title, from the app's data file as it is on disk now.
-    std::optional<TaskModel> storedTask(const QString& title) const
+    // Until the running task has this title (in any case).
+    bool waitForRunning(const QString& title)
     {
-        const SqliteUserDefaults file(profile(u"defaults.sqlite"_s));
-        for (const TaskModel& task : storedRecords<TaskModel>(file, AppStore::tasksKey)) {
+        return waitForTasks([&](const QList<TaskModel>& tasks) {
+            return std::any_of(tasks.begin(), tasks.end(), [&](const TaskModel& task) {
+                return task.isActive && task.title.compare(title, Qt::CaseInsensitive) == 0;
+            });
+        });
+    }
+
+    // One press of the hotkey with `wav` said while it is held, once the last
+    // command's recording is gone (a recording left from it would look like
+    // listening begun).
+    void press(const QString& wav)
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return QDir(recordings()).entryList(QDir::Files).isEmpty(); }));
+        ASSERT_NO_FATAL_FAILURE(hold());
+        ASSERT_TRUE(say(wav));
+        ASSERT_NO_FATAL_FAILURE(release());
+    }
+
+    // The first of the tasks with this title (in any case).
+    static std::optional<TaskModel> taskTitled(const QList<TaskModel>& tasks, const QString& title)
+    {
+        for (const TaskModel& task : tasks) {
             if (task.title.compare(title, Qt::CaseInsensitive) == 0)
                 return task;
         }
@@ -309,4 +330,29 @@ TEST_F(VoiceEndToEndTest, AHeldKeyWithoutAudioSaysTheMicrophoneStopped)
     });
     EXPECT_TRUE(shown) << describe(screen).toStdString() << "\nthe app said: " << app.readAll().toStdString();
     EXPECT_TRUE(QDir(recordings()).entryList(QDir::Files).isEmpty());
+}
+
+// Commands said alone, each after the task was started by voice: "pause" and "stop"
+// stop its timer and leave it open, "done" completes it.
+TEST_F(VoiceEndToEndTest, CommandsSaidAloneAreApplied)
+{
+    const QString start = speech(u"start"_s, spokenCommand);
+    const struct
+    {
+        QString said;
+        QString status;
+    } steps[] = {{u"pause"_s, u"open"_s}, {u"stop"_s, u"open"_s}, {u"done"_s, u"done"_s}};
+    ASSERT_NO_FATAL_FAILURE(launch());
+    for (const auto& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(press(start));
+        ASSERT_TRUE(waitForRunning(spokenTitle)) << "before \"" << step.said.toStdString() << "\": stored tasks: ["
+                                                 << storedTitles().join(u", "_s).toStdString()
+                                                 << "]; the app said: " << app.readAll().toStdString();
+        ASSERT_NO_FATAL_FAILURE(press(speech(step.said, step.said)));
+        EXPECT_TRUE(waitForTasks([&](const QList<TaskModel>& tasks) {
+            const std::optional<TaskModel> task = taskTitled(tasks, spokenTitle);
+            return task && !task->isActive && task->status == step.status;
+        })) << "\"" << step.said.toStdString() << "\": stored tasks: [" << storedTitles().join(u", "_s).toStdString()
+            << "]; the app said: " << app.readAll().toStdString();
+    }
 }

@@ -159,7 +159,8 @@ TEST(ParserText, ReadLeadIn)
         {"mark the report as finished", "done", "the report"},
         {"the report as finished", "done", "the report"},
         {"as finished", nullptr, ""},
-        {"done for today", "done", ""},
+        {"done for today", "stop", ""},
+        {"That's it for today", "stop", ""},
         {"timer for the report", nullptr, ""},
     };
     for (const auto& c : cases) {

@@ -137,6 +137,16 @@ TEST(PhraseModelTest, KeptWordsStayInTheVocabularyFaintly)
     }
 }
 
+// The model a new search is built over while the phrase model is counted: each word
+// and the sentence end alike.
+TEST(PhraseModelTest, TheWordModelGivesEveryWordTheSameShare)
+{
+    const Arpa arpa = Arpa::parse(PhraseModel::arpaUnigrams({QStringLiteral("grafana"), QStringLiteral("don't")}));
+    EXPECT_EQ(arpa.vocabulary, (QStringList{"<s>", "</s>", "grafana", "don't"}));
+    for (const char* word : {"</s>", "grafana", "don't"})
+        EXPECT_NEAR(arpa.conditional({}, QString::fromLatin1(word)), 1.0 / 3, 1e-5) << word;
+}
+
 // The grammar takes the commands and strings as the corpus holds them.
 TEST(PhraseModelTest, TheCorpusHoldsCommandsAndStringsAsWordIds)
 {

@@ -87,7 +87,11 @@ QStringList transcribeAll(PocketSphinxRecognizer& recognizer, const QStringList&
     return transcripts;
 }
 
-// One way of saying every sentence, and the word accuracy it must reach.
+// Commands said alone, which the open model alone turned into other words ("done"
+// as "dylan", "pause" as "boris"): each must be heard as said, in every voice.
+const QStringList bareCommands{"stop", "done", "pause"};
+
+// One way of saying every sentence.
 struct Rendering
 {
     const char* name;
@@ -95,19 +99,31 @@ struct Rendering
     const char* voice;
     int wordsPerMinute; // espeak-ng only
     bool fan;           // a laptop fan's hiss 20 dB under the speech
-    double floor;
 };
+
+// The word accuracy every rendering must reach.
+constexpr double accuracyFloor = 0.90;
 
 // espeak-ng's plain voice is too buzzy for the acoustic model (about 82 % at any
 // rate); its Klatt source sounds like a voice, and so does the plain one under a
-// fan's hiss.
+// fan's hiss. The recognizer's settings (the grammar's margin, the language
+// weight) were tuned on the first six; the others are heard as they come.
 const Rendering renderings[] = {
-    {"slt", "flite", "slt", 0, false, 0.90},
-    {"rms", "flite", "rms", 0, false, 0.90},
-    {"awb", "flite", "awb", 0, false, 0.90},
-    {"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false, 0.90},
-    {"espeak_klatt_200", "espeak-ng", "en-us+klatt", 200, false, 0.90},
-    {"espeak_fan", "espeak-ng", "en-us", 175, true, 0.90},
+    {"slt", "flite", "slt", 0, false},
+    {"rms", "flite", "rms", 0, false},
+    {"awb", "flite", "awb", 0, false},
+    {"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false},
+    {"espeak_klatt_200", "espeak-ng", "en-us+klatt", 200, false},
+    {"espeak_fan", "espeak-ng", "en-us", 175, true},
+    // Not tuned on.
+    {"kal16", "flite", "kal16", 0, false},
+    {"slt_fan", "flite", "slt", 0, true},
+    {"awb_fan", "flite", "awb", 0, true},
+    {"rms_fan", "flite", "rms", 0, true},
+    {"espeak_klatt2_175", "espeak-ng", "en-us+klatt2", 175, false},
+    {"espeak_klatt4_150", "espeak-ng", "en-us+klatt4", 150, false},
+    {"espeak_klatt3_fan", "espeak-ng", "en-us+klatt3", 175, true},
+    {"espeak_f2_fan", "espeak-ng", "en-us+f2", 175, true},
 };
 
 void PrintTo(const Rendering& rendering, std::ostream* out)
@@ -131,7 +147,7 @@ TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsNearlyWordForWord)
     const QString voice = QString::fromLatin1(rendering.voice);
     QTemporaryDir folder;
     QStringList files;
-    const QStringList sentences = commands + outOfDomain;
+    const QStringList sentences = commands + outOfDomain + bareCommands;
     for (qsizetype i = 0; i < sentences.size(); ++i) {
         const QString name = QString::number(i);
         QString file = espeak ? FliteSpeech::synthesizeEspeak(folder.path(), name, voice, rendering.wordsPerMinute, sentences[i])
@@ -163,7 +179,7 @@ TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsNearlyWordForWord)
     const double accuracyWithout = 1.0 - double(errorsWithout) / words;
     std::printf("%s: word accuracy %.1f %% with contextual strings, %.1f %% without (%d words)\n", rendering.name,
                 100 * accuracyWith, 100 * accuracyWithout, words);
-    EXPECT_GE(accuracyWith, rendering.floor);
+    EXPECT_GE(accuracyWith, accuracyFloor);
 
     for (qsizetype i = 0; i < outOfDomain.size(); ++i) {
         const QString heard = with[commands.size() + i];
@@ -174,6 +190,12 @@ TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsNearlyWordForWord)
             EXPECT_FALSE((u' ' + heard + u' ').contains(u' ' + spoken + u' '))
                 << "open speech became a task: " << heard.toStdString();
         }
+    }
+
+    for (qsizetype i = 0; i < bareCommands.size(); ++i) {
+        const QString heard = with[commands.size() + outOfDomain.size() + i];
+        std::printf("  %s: \"%s\" alone heard as \"%s\"\n", rendering.name, qPrintable(bareCommands[i]), qPrintable(heard));
+        EXPECT_EQ(heard, bareCommands[i]) << rendering.name;
     }
 }
 

@@ -64,6 +64,29 @@ TEST(LooksTest, ButtonsFollowTheStyleTable)
     EXPECT_EQ(Looks::button(Kind::IconAction, light, false, false, true).strokeWidth, 0);
 }
 
+// The task card's parts: the running badge, its chain's chips, the wash of its open sections.
+TEST(LooksTest, CardPartsFollowTheStyleTable)
+{
+    for (const PendroColors* c : {&light, &dark}) {
+        SCOPED_TRACE(c->isDark ? "dark" : "light");
+        const ButtonLook badge = Looks::runningBadge(*c);
+        EXPECT_EQ(badge.foreground.rgba(), c->accent.rgba());
+        EXPECT_EQ(badge.background.rgba(), alpha(c->accent, c->isDark ? 0.18 : 0.12).rgba());
+        EXPECT_EQ(badge.stroke.rgba(), alpha(c->accent, 0.35).rgba());
+        EXPECT_EQ(badge.strokeWidth, 0.5);
+
+        const ButtonLook current = Looks::chainChip(*c, true);
+        EXPECT_EQ(current.background.rgba(), alpha(c->accent, 0.08).rgba());
+        EXPECT_EQ(current.stroke.rgba(), c->accent.rgba());
+        const ButtonLook other = Looks::chainChip(*c, false);
+        EXPECT_EQ(other.background.rgba(), c->chipBg.rgba());
+        EXPECT_EQ(other.stroke.rgba(), c->hairline.rgba());
+        EXPECT_EQ(other.strokeWidth, 1);
+    }
+    EXPECT_EQ(Looks::cardWash(light).rgba(), qRgba(0, 0, 0, 5));
+    EXPECT_EQ(Looks::cardWash(dark).rgba(), qRgba(255, 255, 255, 5));
+}
+
 TEST(LooksTest, HoverHighlights)
 {
     using Tint = Looks::HoverTint;

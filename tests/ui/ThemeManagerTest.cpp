@@ -51,6 +51,14 @@ TEST(PendroColorsTest, TheSetsAreTheTable)
         {"accent", &PendroColors::accent, {31, 111, 115}, {201, 168, 76}},
         {"danger", &PendroColors::danger, {195, 75, 75}, {229, 115, 115}},
         {"success", &PendroColors::success, {46, 139, 87}, {154, 209, 162}},
+        {"sidebarInk", &PendroColors::sidebarInk, {18, 48, 46}, {255, 255, 255}},
+        {"sidebarInkDim", &PendroColors::sidebarInkDim, {18, 48, 46, 0.48}, {255, 255, 255, 0.48}},
+        {"sidebarSelection", &PendroColors::sidebarSelection, {255, 255, 255, 0.55}, {255, 255, 255, 0.14}},
+        {"sidebarHover", &PendroColors::sidebarHover, {255, 255, 255, 0.28}, {255, 255, 255, 0.06}},
+        {"sidebarCard", &PendroColors::sidebarCard, {255, 255, 255, 0.4}, {255, 255, 255, 0.06}},
+        {"sidebarCardHover", &PendroColors::sidebarCardHover, {255, 255, 255, 0.55}, {255, 255, 255, 0.1}},
+        {"sidebarCardBorder", &PendroColors::sidebarCardBorder, {18, 48, 46, 0.14}, {255, 255, 255, 0.14}},
+        {"sidebarCardBorderHover", &PendroColors::sidebarCardBorderHover, {18, 48, 46, 0.24}, {255, 255, 255, 0.24}},
     };
     for (const auto& row : rows) {
         expectColor(PendroColors::light().*row.member, row.light, row.field);

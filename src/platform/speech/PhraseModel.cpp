@@ -400,3 +400,16 @@ QByteArray PhraseModel::arpaTrigrams(const Corpus& corpus, const QStringList& ke
     arpa += "\n\\end\\\n";
     return arpa;
 }
+
+QByteArray PhraseModel::arpaUnigrams(const QStringList& words)
+{
+    QByteArray probability;
+    appendLog(probability, 1.0 / double(words.size() + 1));
+    probability += ' ';
+    QByteArray arpa = "\\data\\\nngram 1=" + QByteArray::number(words.size() + 2) + "\n\n\\1-grams:\n-99 "
+        + sentenceStart.toUtf8() + '\n' + probability + sentenceEnd.toUtf8() + '\n';
+    for (const QString& word : words)
+        arpa += probability + word.toUtf8() + '\n';
+    arpa += "\n\\end\\\n";
+    return arpa;
+}

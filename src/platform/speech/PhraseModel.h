@@ -75,4 +75,8 @@ private:
 // vanishing probability.
 QByteArray arpaTrigrams(const Corpus& corpus, const QStringList& keptWords = {}, double discount = 0.5);
 
+// A unigram model in ARPA text form that gives each word and the sentence end the
+// same probability: a vocabulary to build a search over before its model is counted.
+QByteArray arpaUnigrams(const QStringList& words);
+
 } // namespace PhraseModel

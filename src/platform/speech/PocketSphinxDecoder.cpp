@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -35,6 +36,14 @@ const char* const unknownWord = "<UNK>";
 QByteArray modelPath(const QString& folder, const char* name)
 {
     return QDir(folder).filePath(QString::fromLatin1(name)).toLocal8Bit();
+}
+
+ngram_model_t* readArpa(cmd_ln_t* config, logmath_t* logmath, const QByteArray& text)
+{
+    QTemporaryFile arpa(QDir::temp().filePath(QStringLiteral("pendro-phrases-XXXXXX.arpa")));
+    if (!arpa.open() || arpa.write(text) < 0 || !arpa.flush())
+        return nullptr;
+    return ngram_model_read(config, arpa.fileName().toLocal8Bit().constData(), NGRAM_ARPA, logmath);
 }
 
 } // namespace
@@ -204,16 +213,6 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
         }
     }
 
-    QTemporaryFile arpa(QDir::temp().filePath(QStringLiteral("pendro-phrases-XXXXXX.arpa")));
-    if (!arpa.open() || arpa.write(PhraseModel::arpaTrigrams(corpus, m_phraseWords)) < 0 || !arpa.flush())
-        return false;
-    ngram_model_t* phrases =
-        ngram_model_read(m_config, arpa.fileName().toLocal8Bit().constData(), NGRAM_ARPA, ps_get_logmath(m_decoder));
-    if (!phrases) {
-        qCWarning(lcSpeech) << "the phrase model could not be read";
-        return false;
-    }
-
     // Building the search takes most of a rebuild (its tree of every word the
     // generic model knows). It holds every word of every phrase model so far: while
     // no word comes that the generic model does not know, the new phrase model takes
@@ -222,28 +221,53 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
     const bool searchHoldsEveryWord = m_hasSearch && std::all_of(fresh.begin(), fresh.end(), [&](const QString& word) {
         return ngram_wid(m_generic, word.toUtf8().constData()) != unknown;
     });
-    if (searchHoldsEveryWord) {
-        // Weighted as the search weighted the models in the set when it was made.
-        int32 logWip = 0;
-        const float32 lw = ngram_model_get_weights(m_generic, &logWip);
-        ngram_model_apply_weights(phrases, lw, float32(logmath_exp(ps_get_logmath(m_decoder), logWip)));
-        replacePhraseModel(phrases);
-    } else {
+    // A search to build anew is built while the phrase model is counted and read on
+    // a worker (reading a model only reads the settings and the log table).
+    std::future<ngram_model_t*> counted =
+        std::async(searchHoldsEveryWord ? std::launch::deferred : std::launch::async, [&] {
+            return readArpa(m_config, ps_get_logmath(m_decoder), PhraseModel::arpaTrigrams(corpus, m_phraseWords));
+        });
+    const auto dropCounted = qScopeGuard([&] {
+        if (ngram_model_t* phrases = counted.valid() ? counted.get() : nullptr)
+            ngram_model_free(phrases);
+    });
+    if (!searchHoldsEveryWord) {
         // New words go into the language models of every search there is: the old
         // search goes first, so the generic model never takes them.
         ps_unset_search(m_decoder, searchName);
         m_hasSearch = false;
         addMissingWords(m_phraseWords);
-        if (!mapVocabulary(phrases))
-            return false;
-        if (ps_set_lm(m_decoder, searchName, m_set) < 0 || ps_set_search(m_decoder, searchName) < 0)
-            return false;
     }
-    m_hasSearch = true;
-    m_strings = contextualStrings;
+    // Every word has its pronunciations now: the grammar is made on its own thread
+    // while the search is built here.
     if (m_grammar)
         m_grammar->use(corpus, [this](const QString& word) { return pronunciation(word); });
+    if (!searchHoldsEveryWord && !buildSearchOverWords())
+        return false;
+
+    ngram_model_t* phrases = counted.get();
+    if (!phrases) {
+        qCWarning(lcSpeech) << "the phrase model could not be read";
+        return false;
+    }
+    // Weighted as the search weighted the models in the set when it was made.
+    int32 logWip = 0;
+    const float32 lw = ngram_model_get_weights(m_generic, &logWip);
+    ngram_model_apply_weights(phrases, lw, float32(logmath_exp(ps_get_logmath(m_decoder), logWip)));
+    replacePhraseModel(phrases);
+    m_hasSearch = true;
+    m_strings = contextualStrings;
     return true;
+}
+
+// A search over a model of the phrase words alone, built while the phrase model is
+// counted, which then takes that model's place.
+bool PocketSphinxDecoder::buildSearchOverWords()
+{
+    ngram_model_t* words = readArpa(m_config, ps_get_logmath(m_decoder), PhraseModel::arpaUnigrams(m_phraseWords));
+    if (!words || !mapVocabulary(words))
+        return false;
+    return ps_set_lm(m_decoder, searchName, m_set) >= 0 && ps_set_search(m_decoder, searchName) >= 0;
 }
 
 QString PocketSphinxDecoder::pronunciation(const QString& word) const

@@ -41,6 +41,7 @@ public:
 private:
     PocketSphinxDecoder() = default;
     bool buildSearch(const QStringList& contextualStrings);
+    bool buildSearchOverWords();
     void addMissingWords(const QStringList& words);
     bool isKnown(const QString& word) const;
     QString pronunciation(const QString& word) const;

@@ -4,9 +4,28 @@
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
 #include "ui/day/DayRows.h"
+#include "ui/day/SwitchHistoryModel.h"
+#include "ui/design/RowsModel.h"
 #include "store/TimeTick.h"
 
 #include <algorithm>
+
+namespace {
+
+// The chips of a task's chain of linked tasks, the task's own marked current.
+QList<QVariantMap> chainRows(AppStore& store, const QString& taskId)
+{
+    QList<QVariantMap> out;
+    for (const TaskLogEntry& e : store.activityLog(taskId))
+        out.append({{QStringLiteral("taskId"), e.task.id},
+                    {QStringLiteral("day"), dayKeyLabel(e.date)},
+                    {QStringLiteral("total"), formatDuration(std::max<qint64>(0, e.totalMs))},
+                    {QStringLiteral("switches"), DayRows::switchCountText(e.switchCount)},
+                    {QStringLiteral("current"), e.task.id == taskId}});
+    return out;
+}
+
+} // namespace
 
 DayCardsModel::DayCardsModel(AppStore* store, TimeTick* tick, Clock* clock, QObject* parent)
     : QAbstractListModel(parent), m_store(store), m_tick(tick), m_clock(clock)
@@ -66,9 +85,7 @@ void DayCardsModel::refresh()
     for (int i = int(m_cards.size()) - 1; i >= 0; --i)
         if (!kept.contains(m_cards[i].task.id)) {
             beginRemoveRows({}, i, i);
-            m_activityOpen.remove(m_cards[i].task.id);
-            m_logOpen.remove(m_cards[i].task.id);
-            m_cards.removeAt(i);
+            closeSections(m_cards.takeAt(i).task.id);
             endRemoveRows();
         }
 
@@ -102,6 +119,8 @@ void DayCardsModel::refresh()
             endInsertRows();
         }
     }
+    for (const Card& c : std::as_const(m_cards))
+        loadSections(c);
     Q_EMIT countChanged(); // also carries a change of the first card
     if (!m_cards.isEmpty() && m_cards.first().task.id != firstBefore && m_cards.first().task.isActive)
         Q_EMIT runningTaskLeads();
@@ -113,29 +132,60 @@ void DayCardsModel::redrawRunning()
     for (int i = 0; i < int(m_cards.size()); ++i)
         if (m_cards[i].task.isActive)
             Q_EMIT dataChanged(index(i), index(i), {DurationRole});
+    for (SwitchHistoryModel* history : std::as_const(m_histories))
+        history->redrawRunning();
 }
 
 void DayCardsModel::setActivityOpen(const QString& taskId, bool open)
 {
-    setOpen(m_activityOpen, taskId, open, ActivityOpenRole);
+    setOpen(m_histories, taskId, open, {ActivityOpenRole, SwitchRowsRole},
+            [this] { return new SwitchHistoryModel(m_tick, m_clock, this); });
 }
 
 void DayCardsModel::setLogOpen(const QString& taskId, bool open)
 {
-    setOpen(m_logOpen, taskId, open, LogOpenRole);
+    setOpen(m_chains, taskId, open, {LogOpenRole, ChainRole}, [this] {
+        return new RowsModel({"taskId", "day", "total", "switches", "current"}, "taskId", this);
+    });
 }
 
-void DayCardsModel::setOpen(QSet<QString>& open, const QString& taskId, bool isOpen, int role)
+template <typename Section, typename Make>
+void DayCardsModel::setOpen(QHash<QString, Section*>& open, const QString& taskId, bool isOpen,
+                            const QList<int>& roles, Make make)
 {
     const auto card = std::find_if(m_cards.cbegin(), m_cards.cend(), [&](const Card& c) { return c.task.id == taskId; });
     if (card == m_cards.cend() || open.contains(taskId) == isOpen)
         return;
-    if (isOpen)
-        open.insert(taskId);
-    else
-        open.remove(taskId);
+    if (isOpen) {
+        open.insert(taskId, make());
+        loadSections(*card);
+    } else {
+        // a view may still hold it until it sees the change
+        open.take(taskId)->deleteLater();
+    }
     const QModelIndex at = index(int(card - m_cards.cbegin()));
-    Q_EMIT dataChanged(at, at, {role});
+    Q_EMIT dataChanged(at, at, roles);
+}
+
+void DayCardsModel::loadSections(const Card& card)
+{
+    const QString& id = card.task.id;
+    if (SwitchHistoryModel* history = m_histories.value(id)) {
+        history->setRows(card.entryCount > 0 ? DayRows::switchHistoryRows(id, m_store->dateEntries(),
+                                                                          m_store->dateSwitchLogs(),
+                                                                          m_store->tasksById(), m_clock->timeZone())
+                                             : QList<DayRows::SwitchRow>());
+    }
+    if (RowsModel* chain = m_chains.value(id))
+        chain->setRows(card.hasHistory ? chainRows(*m_store, id) : QList<QVariantMap>());
+}
+
+void DayCardsModel::closeSections(const QString& taskId)
+{
+    if (SwitchHistoryModel* history = m_histories.take(taskId))
+        history->deleteLater();
+    if (RowsModel* chain = m_chains.take(taskId))
+        chain->deleteLater();
 }
 
 int DayCardsModel::rowCount(const QModelIndex& parent) const
@@ -168,8 +218,10 @@ QVariant DayCardsModel::data(const QModelIndex& index, int role) const
     case TagNameRole: return c.tagName;
     case TagColorRole: return c.tagColor;
     case HasTagRole: return c.knownTag;
-    case ActivityOpenRole: return m_activityOpen.contains(c.task.id);
-    case LogOpenRole: return m_logOpen.contains(c.task.id);
+    case ActivityOpenRole: return m_histories.contains(c.task.id);
+    case LogOpenRole: return m_chains.contains(c.task.id);
+    case SwitchRowsRole: return QVariant::fromValue<QObject*>(m_histories.value(c.task.id));
+    case ChainRole: return QVariant::fromValue<QObject*>(m_chains.value(c.task.id));
     default: return {};
     }
 }
@@ -180,5 +232,6 @@ QHash<int, QByteArray> DayCardsModel::roleNames() const
             {StatusRole, "status"},     {DurationRole, "duration"},   {EntryCountRole, "entryCount"},
             {HasHistoryRole, "hasHistory"}, {TagIdRole, "tagId"},     {TagNameRole, "tagName"},
             {TagColorRole, "tagColor"}, {HasTagRole, "hasTag"},       {ActivityOpenRole, "activityOpen"},
-            {LogOpenRole, "logOpen"}, {SavedRole, "saved"}};
+            {LogOpenRole, "logOpen"}, {SavedRole, "saved"},     {SwitchRowsRole, "switchRows"},
+            {ChainRole, "chain"}};
 }

@@ -4,20 +4,22 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
-#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 class AppStore;
 class Clock;
+class RowsModel;
+class SwitchHistoryModel;
 class TimeTick;
 
 // The viewed day's task cards, in the store's order. A change of the store is
 // applied as removals, moves, insertions and changed rows matched by task id, so a
 // card that stays keeps its delegate and with it its own state (open history, an
-// editor being typed in). A card's open sections are kept here, by task id, for as
-// long as the task stays in the list, so a view that makes cards only while they
-// are in sight loses nothing. Store signals are gathered into one refresh per turn
-// of the event loop; only the running card's duration redraws on a beat of the tick.
+// editor being typed in). A card's open sections and their rows are kept here, by
+// task id, for as long as the task stays in the list, so a view that makes cards
+// only while they are in sight loses nothing; they follow every refresh in place.
+// Store signals are gathered into one refresh per turn of the event loop; only the
+// running durations redraw on a beat of the tick.
 class DayCardsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -41,6 +43,10 @@ public:
         ActivityOpenRole,
         LogOpenRole,
         SavedRole,
+        // The open switch history (`SwitchHistoryModel`) and chain of linked tasks
+        // (a `RowsModel` of "taskId", "day", "total", "switches", "current"); null while closed.
+        SwitchRowsRole,
+        ChainRole,
     };
 
     struct Card
@@ -75,7 +81,7 @@ public:
 
 Q_SIGNALS:
     void countChanged();
-    // After every refresh: cards re-read what they show of the store.
+    // After every refresh, the open sections too: what else the day shows follows it.
     void refreshed();
     // A task now leads the list because it was started or resumed: the page goes to its top.
     void runningTaskLeads();
@@ -84,13 +90,18 @@ private:
     void scheduleRefresh();
     QList<Card> build() const;
     void redrawRunning();
-    void setOpen(QSet<QString>& open, const QString& taskId, bool isOpen, int role);
+    template <typename Section, typename Make>
+    void setOpen(QHash<QString, Section*>& open, const QString& taskId, bool isOpen, const QList<int>& roles,
+                 Make make);
+    // Reads again what the card's open sections show.
+    void loadSections(const Card& card);
+    void closeSections(const QString& taskId);
 
     QPointer<AppStore> m_store;
     TimeTick* m_tick;
     Clock* m_clock;
     QList<Card> m_cards;
-    QSet<QString> m_activityOpen;
-    QSet<QString> m_logOpen;
+    QHash<QString, SwitchHistoryModel*> m_histories;
+    QHash<QString, RowsModel*> m_chains;
     bool m_pending = false;
 };

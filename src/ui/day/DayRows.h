@@ -24,6 +24,8 @@ struct SwitchRow
     int number = 0;
     std::optional<SwitchLog> switchLog;
     std::optional<TaskModel> fromTask;
+
+    friend bool operator==(const SwitchRow&, const SwitchRow&) = default;
 };
 
 // The task's entries among `dateEntries`, oldest start first (ties keep store order).

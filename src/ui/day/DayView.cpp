@@ -4,29 +4,18 @@
 #include "platform/UserDefaults.h"
 #include "ui/design/MenuItems.h"
 #include "store/AppStore.h"
-#include "store/DateUtils.h"
 #include "store/TextLimits.h"
 #include "ui/day/DayRows.h"
 #include "ui/day/EmptyDayHint.h"
-#include "store/TimeTick.h"
 
 #include <QVariantMap>
-
-#include <algorithm>
 
 DayView::DayView(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps), m_cards(deps.store, deps.tick, deps.clock),
       m_boundary(deps.store, deps.clock), m_calendar(deps.store, deps.clock, deps.calendar)
 {
-    connect(&m_cards, &DayCardsModel::refreshed, this, [this] {
-        ++m_revision;
-        m_boundary.refresh();
-        Q_EMIT revisionChanged();
-    });
-    connect(deps.tick, &TimeTick::nowChanged, this, [this] {
-        ++m_beat;
-        Q_EMIT beatChanged();
-    });
+    connect(&m_cards, &DayCardsModel::refreshed, &m_boundary, &DayBoundary::refresh);
+    connect(deps.store, &AppStore::tagsChanged, this, &DayView::projectsChanged);
     connect(deps.store, &AppStore::saveErrorChanged, this, &DayView::saveErrorChanged);
     connect(deps.store, &AppStore::currentDateChanged, this, &DayView::viewChanged);
     connect(deps.store, &AppStore::endDateChanged, this, &DayView::viewChanged);
@@ -86,55 +75,6 @@ QString DayView::hintHold() const { return EmptyDayHint::holdText(); }
 QString DayView::hintSay() const { return EmptyDayHint::sayText(); }
 QString DayView::hintType() const { return EmptyDayHint::typeHint(); }
 QString DayView::hintNoTime() const { return EmptyDayHint::noTimeText(); }
-
-QVariantList DayView::switchRows(const QString& taskId) const
-{
-    const AppStore& store = *m_deps.store;
-    const QTimeZone zone = m_deps.clock->timeZone();
-    const QDateTime now = m_deps.tick->now();
-    const auto rows =
-        DayRows::switchHistoryRows(taskId, store.dateEntries(), store.dateSwitchLogs(), store.tasksById(), zone);
-    QVariantList out;
-    for (const DayRows::SwitchRow& r : rows) {
-        const bool running = !r.entry.endedAt;
-        out.append(QVariantMap{
-            {QStringLiteral("entryId"), r.entry.id},
-            {QStringLiteral("number"), r.number},
-            {QStringLiteral("start"), DayRows::clockTime(r.entry.startedAt, zone)},
-            {QStringLiteral("end"), running ? QString() : DayRows::clockTime(*r.entry.endedAt, zone)},
-            {QStringLiteral("running"), running},
-            {QStringLiteral("duration"), formatDuration(DayRows::shownMs(r.entry, now, zone))},
-            {QStringLiteral("fromTitle"), r.fromTask ? r.fromTask->title : QString()},
-            {QStringLiteral("hasFrom"), r.fromTask.has_value()},
-            {QStringLiteral("logId"), r.switchLog ? r.switchLog->id : QString()},
-            {QStringLiteral("hasLog"), r.switchLog.has_value()},
-            {QStringLiteral("reason"), r.switchLog ? r.switchLog->reason.value_or(QString()) : QString()},
-            {QStringLiteral("showsReason"), DayRows::showsReason(r.switchLog)},
-            {QStringLiteral("last"), r.number == int(rows.size())},
-        });
-    }
-    return out;
-}
-
-QString DayView::entryDuration(const QString& entryId) const
-{
-    const QList<TimeEntry>& entries = m_deps.store->dateEntries();
-    const auto e = std::find_if(entries.cbegin(), entries.cend(), [&](const TimeEntry& t) { return t.id == entryId; });
-    return e == entries.cend() ? QString()
-                               : formatDuration(DayRows::shownMs(*e, m_deps.tick->now(), m_deps.clock->timeZone()));
-}
-
-QVariantList DayView::activityLog(const QString& taskId) const
-{
-    QVariantList out;
-    for (const TaskLogEntry& e : m_deps.store->activityLog(taskId))
-        out.append(QVariantMap{{QStringLiteral("taskId"), e.task.id},
-                               {QStringLiteral("day"), dayKeyLabel(e.date)},
-                               {QStringLiteral("total"), formatDuration(std::max<qint64>(0, e.totalMs))},
-                               {QStringLiteral("switches"), DayRows::switchCountText(e.switchCount)},
-                               {QStringLiteral("current"), e.task.id == taskId}});
-    return out;
-}
 
 QString DayView::deleteMessage(const QString& title) const
 {

@@ -29,12 +29,8 @@ class DayView : public QObject
     Q_PROPERTY(DayCardsModel* cards READ cards CONSTANT)
     Q_PROPERTY(DayBoundary* boundary READ boundary CONSTANT)
     Q_PROPERTY(DayCalendar* calendar READ calendar CONSTANT)
-    // Moves on every refresh of the cards: what a card reads through calls follows it.
-    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
-    // Moves on every beat of the shared tick: running durations follow it.
-    Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
     Q_PROPERTY(bool viewingToday READ viewingToday NOTIFY viewChanged)
-    Q_PROPERTY(QVariantList projects READ projects NOTIFY revisionChanged)
+    Q_PROPERTY(QVariantList projects READ projects NOTIFY projectsChanged)
     Q_PROPERTY(bool hintToday READ hintToday NOTIFY viewChanged)
     Q_PROPERTY(QStringList hintKeys READ hintKeys NOTIFY hintKeysChanged)
     Q_PROPERTY(QStringList hintExamples READ hintExamples CONSTANT)
@@ -63,8 +59,6 @@ public:
     DayCardsModel* cards() { return &m_cards; }
     DayBoundary* boundary() { return &m_boundary; }
     DayCalendar* calendar() { return &m_calendar; }
-    int revision() const { return m_revision; }
-    int beat() const { return m_beat; }
     bool viewingToday() const;
     QVariantList projects() const;
     bool hintToday() const;
@@ -78,11 +72,6 @@ public:
     QVariantMap reasonDrafts() const { return m_reasonDrafts; }
     QString saveError() const;
 
-    // The switch-history rows of a task's card (entry, number, switch record, from task).
-    Q_INVOKABLE QVariantList switchRows(const QString& taskId) const;
-    // The shown duration of one entry of the viewed day, up to the tick's now while it runs.
-    Q_INVOKABLE QString entryDuration(const QString& entryId) const;
-    Q_INVOKABLE QVariantList activityLog(const QString& taskId) const;
     Q_INVOKABLE QString deleteMessage(const QString& title) const;
     Q_INVOKABLE QString activityLabel(int entries, bool open) const;
     // A card's project menu (MenuItems rows, valued by project id): every project,
@@ -102,8 +91,7 @@ public:
     Q_INVOKABLE void setReasonDraft(const QString& logId, const QString& text);
 
 Q_SIGNALS:
-    void revisionChanged();
-    void beatChanged();
+    void projectsChanged();
     void viewChanged();
     void hintKeysChanged();
     void reasonEditingChanged();
@@ -115,8 +103,6 @@ private:
     DayCardsModel m_cards;
     DayBoundary m_boundary;
     DayCalendar m_calendar;
-    int m_revision = 0;
-    int m_beat = 0;
     QVariantMap m_reasonEditing;
     QVariantMap m_reasonDrafts;
 };

@@ -6,13 +6,25 @@ import Pendro
 Item {
     id: row
     required property ThemeManager theme
-    required property var modelData
     required property Item card
+    required property string entryId
+    required property int number
+    required property string start
+    required property string end
+    required property bool running
+    // up to now while it runs: the model redraws it on every beat
+    required property string duration
+    required property string fromTitle
+    required property bool hasFrom
+    required property string logId
+    required property bool hasLog
+    required property string reason
+    required property bool showsReason
+    required property bool last
     readonly property var tc: theme.colors
-    readonly property var r: modelData
 
-    objectName: "switchRow-" + r.entryId
-    implicitHeight: details.implicitHeight + (r.last ? 0 : 24)
+    objectName: "switchRow-" + entryId
+    implicitHeight: details.implicitHeight + (last ? 0 : 24)
 
     Column {
         id: rail
@@ -22,10 +34,10 @@ Item {
             width: 24; height: 24; radius: 12
             color: row.tc.chipBg
             border.color: row.tc.hairline
-            Text { anchors.centerIn: parent; text: row.r.number; font.pixelSize: 12; font.weight: Font.Medium; color: row.tc.inkSoft }
+            Text { anchors.centerIn: parent; text: row.number; font.pixelSize: 12; font.weight: Font.Medium; color: row.tc.inkSoft }
         }
         Rectangle {
-            visible: !row.r.last
+            visible: !row.last
             anchors.horizontalCenter: parent.horizontalCenter
             width: 1; height: parent.height - 24
             color: row.tc.hairline
@@ -44,26 +56,20 @@ Item {
             Row {
                 id: times
                 spacing: 0
-                Text { text: row.r.start; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
+                Text { text: row.start; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
                 Text { text: " → "; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim; opacity: 0.5 }
                 Row {
-                    visible: row.r.running
+                    visible: row.running
                     spacing: 4
                     PulseDot { anchors.verticalCenter: parent.verticalCenter; theme: row.theme }
                     Text { text: "now"; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.accent }
                 }
-                Text { visible: !row.r.running; text: row.r.end; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
+                Text { visible: !row.running; text: row.end; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
             }
             Text {
-                id: rowDuration
                 objectName: "rowDuration"
                 anchors.right: parent.right
-                text: row.r.duration
-                // Only a running entry's time moves, once a beat.
-                Connections {
-                    target: row.r.running ? row.card.day : null
-                    function onBeatChanged() { rowDuration.text = row.card.day.entryDuration(row.r.entryId) }
-                }
+                text: row.duration
                 textFormat: Text.PlainText
                 font.family: "JetBrains Mono"; font.pixelSize: 13; font.weight: Font.Medium
                 color: row.tc.ink
@@ -71,12 +77,12 @@ Item {
         }
 
         Row {
-            visible: row.r.hasFrom
+            visible: row.hasFrom
             width: parent.width
             Text { text: "Switched from "; font.pixelSize: 13; color: row.tc.inkSoft }
             Text {
                 width: Math.max(0, parent.width - x)
-                text: row.r.fromTitle
+                text: row.fromTitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 13; font.weight: Font.DemiBold
@@ -87,7 +93,7 @@ Item {
         // The reason chip, with its remove button.
         Rectangle {
             objectName: "reasonChip"
-            visible: row.r.hasLog && row.r.showsReason
+            visible: row.hasLog && row.showsReason
             width: Math.min(parent.width, reasonRow.implicitWidth + 20)
             height: reasonRow.implicitHeight + 8
             radius: height / 2
@@ -101,7 +107,7 @@ Item {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, details.width - 50)
-                    text: row.r.reason
+                    text: row.reason
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 12; font.weight: Font.DemiBold
@@ -113,22 +119,22 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: "Remove reason"
                     activeFocusOnTab: true
-                    Keys.onReturnPressed: row.card.day.removeReason(row.r.logId)
-                    Keys.onSpacePressed: row.card.day.removeReason(row.r.logId)
+                    Keys.onReturnPressed: row.card.day.removeReason(row.logId)
+                    Keys.onSpacePressed: row.card.day.removeReason(row.logId)
                     Rectangle { anchors.fill: parent; radius: 6; color: Looks.iconHighlight(Looks.DangerTint, row.tc, removeArea.containsMouse, true) }
                     Icon { anchors.centerIn: parent; width: 8; height: 8; name: "xmark"; color: row.tc.inkDim }
-                    MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: row.card.day.removeReason(row.r.logId) }
+                    MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: row.card.day.removeReason(row.logId) }
                     FocusRing { theme: row.theme; cornerRadius: 6; gap: 2 }
                 }
             }
         }
 
         ReasonEditor {
-            visible: row.r.hasLog && !row.r.showsReason
+            visible: row.hasLog && !row.showsReason
             width: parent.width
             theme: row.theme
             card: row.card
-            logId: row.r.logId
+            logId: row.logId
         }
     }
 }

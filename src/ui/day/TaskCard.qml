@@ -23,8 +23,10 @@ Item {
     required property bool hasTag
     required property bool activityOpen
     required property bool logOpen
+    // The open sections' rows, kept current by the model; null while closed.
+    required property SwitchHistoryModel switchRows
+    required property RowsModel chain
     readonly property var tc: theme.colors
-    readonly property bool dark: tc.isDark
     readonly property bool hovered: hover.hovered
     // Reason editors by switch record id (open flags and drafts), kept by the day view.
     readonly property var editing: day.reasonEditing
@@ -67,32 +69,6 @@ Item {
     }
     readonly property real shownRunning: Math.max(0, Math.min(1, runningAmount))
 
-    // What the open sections show, read again after every refresh of the store
-    // (never on a beat: the running row keeps its own time).
-    property var rows: []
-    property var chain: []
-    function loadRows() { rows = activityOpen && entryCount > 0 ? day.switchRows(taskId) : [] }
-    function loadChain() { chain = logOpen && hasHistory ? day.activityLog(taskId) : [] }
-    onActivityOpenChanged: loadRows()
-    onEntryCountChanged: loadRows()
-    onLogOpenChanged: loadChain()
-    onHasHistoryChanged: loadChain()
-    onTaskIdChanged: {
-        loadRows()
-        loadChain()
-    }
-    Component.onCompleted: {
-        loadRows()
-        loadChain()
-    }
-    Connections {
-        target: taskCard.day
-        function onRevisionChanged() {
-            taskCard.loadRows()
-            taskCard.loadChain()
-        }
-    }
-
     objectName: "card-" + taskId
     implicitHeight: body.implicitHeight
     transform: [
@@ -105,7 +81,6 @@ Item {
         }
     ]
 
-    function alpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     function setEditing(logId, open) { day.setReasonEditing(logId, open) }
     function setDraft(logId, text) { day.setReasonDraft(logId, text) }
 
@@ -233,16 +208,18 @@ Item {
                         visible: active // an emptied Loader keeps its size
                         opacity: taskCard.shownRunning
                         sourceComponent: Rectangle {
+                            id: runningBadge
+                            readonly property buttonLook look: Looks.runningBadge(taskCard.tc)
                             width: badge.implicitWidth + 16; height: badge.implicitHeight + 6; radius: height / 2
-                            color: taskCard.alpha(taskCard.tc.accent, taskCard.dark ? 0.18 : 0.12)
-                            border.color: taskCard.alpha(taskCard.tc.accent, 0.35)
-                            border.width: 0.5
+                            color: look.background
+                            border.color: look.stroke
+                            border.width: look.strokeWidth
                             Text {
                                 id: badge
                                 anchors.centerIn: parent
                                 text: "RUNNING"
                                 font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.2
-                                color: taskCard.tc.accent
+                                color: runningBadge.look.foreground
                             }
                         }
                     }
@@ -285,14 +262,14 @@ Item {
             sourceComponent: Rectangle {
                 objectName: "history"
                 implicitHeight: historyColumn.implicitHeight + 32
-                color: taskCard.dark ? "#05ffffff" : "#05000000"
+                color: Looks.cardWash(taskCard.tc)
                 Rectangle { width: parent.width; height: 1; color: taskCard.tc.divider }
                 Column {
                     id: historyColumn
                     x: 16; y: 16
                     width: parent.width - 32
                     Repeater {
-                        model: taskCard.rows
+                        model: taskCard.switchRows
                         delegate: SwitchRow {
                             theme: taskCard.theme
                             card: taskCard
@@ -311,7 +288,7 @@ Item {
             sourceComponent: Rectangle {
                 objectName: "chain"
                 implicitHeight: 24 + chainRow.implicitHeight
-                color: taskCard.dark ? "#05ffffff" : "#05000000"
+                color: Looks.cardWash(taskCard.tc)
                 clip: true
                 Rectangle { width: parent.width; height: 1; color: taskCard.tc.divider }
                 Flickable {
@@ -325,17 +302,23 @@ Item {
                         Repeater {
                             model: taskCard.chain
                             Rectangle {
-                                required property var modelData
+                                id: chainChip
+                                required property string day
+                                required property string total
+                                required property string switches
+                                required property bool current
+                                readonly property buttonLook look: Looks.chainChip(taskCard.tc, current)
                                 width: 150; height: chip.implicitHeight + 28; radius: 12
-                                color: modelData.current ? taskCard.alpha(taskCard.tc.accent, 0.08) : taskCard.tc.chipBg
-                                border.color: modelData.current ? taskCard.tc.accent : taskCard.tc.hairline
+                                color: look.background
+                                border.color: look.stroke
+                                border.width: look.strokeWidth
                                 Column {
                                     id: chip
                                     x: 16; y: 14
                                     spacing: 6
-                                    Text { text: modelData.day; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: taskCard.tc.ink }
-                                    Text { text: modelData.total; textFormat: Text.PlainText; font.pixelSize: 14; color: taskCard.tc.ink }
-                                    Text { text: modelData.switches; textFormat: Text.PlainText; font.pixelSize: 12; color: taskCard.tc.inkDim }
+                                    Text { text: chainChip.day; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: taskCard.tc.ink }
+                                    Text { text: chainChip.total; textFormat: Text.PlainText; font.pixelSize: 14; color: taskCard.tc.ink }
+                                    Text { text: chainChip.switches; textFormat: Text.PlainText; font.pixelSize: 12; color: taskCard.tc.inkDim }
                                 }
                             }
                         }

@@ -1,5 +1,6 @@
 #include "ui/design/CardLook.h"
 
+#include "ui/design/Looks.h"
 #include "ui/design/SoftShadow.h"
 
 #include <QVarLengthArray>
@@ -144,7 +145,7 @@ CardLook::Output CardLook::worked() const
     out.strokeApart = settled ? QColor(Qt::transparent) : stroke;
 
     out.tinted = hovered > 0;
-    out.tint = dark ? QColor(255, 255, 255, 5) : QColor(0, 0, 0, 5);
+    out.tint = Looks::cardWash(c);
 
     const QRectF r = m_in.contentRect;
     const qreal w = m_in.width, h = m_in.height, radius = m_in.radius;

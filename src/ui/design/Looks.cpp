@@ -115,6 +115,30 @@ QColor Looks::surfaceHighlight(const PendroColors& c, qreal strength, bool hover
     return c.isDark ? white(strength) : black(strength);
 }
 
+ButtonLook Looks::runningBadge(const PendroColors& c)
+{
+    ButtonLook look;
+    look.foreground = c.accent;
+    look.background = withAlpha(c.accent, pick(c, 0.12, 0.18));
+    look.stroke = withAlpha(c.accent, 0.35);
+    look.strokeWidth = 0.5;
+    return look;
+}
+
+ButtonLook Looks::chainChip(const PendroColors& c, bool current)
+{
+    ButtonLook look;
+    look.background = current ? withAlpha(c.accent, 0.08) : c.chipBg;
+    look.stroke = current ? c.accent : c.hairline;
+    look.strokeWidth = 1;
+    return look;
+}
+
+QColor Looks::cardWash(const PendroColors& c)
+{
+    return c.isDark ? QColor(255, 255, 255, 5) : QColor(0, 0, 0, 5);
+}
+
 AuroraBlob Looks::auroraBlob(int index, qreal width, qreal height, qreal phase, bool isDark)
 {
     struct Blob

@@ -7,7 +7,7 @@
 #include <QPointF>
 #include <QtQml/qqmlregistration.h>
 
-// What a button draws in one state.
+// What a button, or a badge or chip drawn like one, draws in one state.
 struct ButtonLook
 {
     Q_GADGET
@@ -85,6 +85,13 @@ public:
     Q_INVOKABLE static ButtonLook selectedSegment(const PendroColors& colors);
     Q_INVOKABLE static QColor iconHighlight(HoverTint tint, const PendroColors& colors, bool hovering, bool enabled);
     Q_INVOKABLE static QColor surfaceHighlight(const PendroColors& colors, qreal strength, bool hovering, bool enabled);
+    // The running card's "RUNNING" badge: the accent on a wash of it.
+    Q_INVOKABLE static ButtonLook runningBadge(const PendroColors& colors);
+    // A chip of a card's chain of linked tasks; the card's own task stands out in the accent.
+    Q_INVOKABLE static ButtonLook chainChip(const PendroColors& colors, bool current);
+    // The faint wash a card lays over its paper: under its open sections, and as its
+    // tint under the pointer.
+    Q_INVOKABLE static QColor cardWash(const PendroColors& colors);
     // Blob 0, 1 or 2 in an area of that size at that phase (radians).
     Q_INVOKABLE static AuroraBlob auroraBlob(int index, qreal width, qreal height, qreal phase, bool isDark);
 };

@@ -7,6 +7,30 @@ QColor rgb(int r, int g, int b, float opacity = 1)
     return QColor::fromRgbF(r / 255.f, g / 255.f, b / 255.f, opacity);
 }
 
+QColor white(float opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, opacity);
+}
+
+QColor withAlpha(QColor color, float opacity)
+{
+    color.setAlphaF(opacity);
+    return color;
+}
+
+// The sidebar's ink, and its fills: white of these strengths.
+void setSidebar(PendroColors& c, const QColor& ink, float selection, float hover, float card, float cardHover)
+{
+    c.sidebarInk = ink;
+    c.sidebarInkDim = withAlpha(ink, 0.48f);
+    c.sidebarSelection = white(selection);
+    c.sidebarHover = white(hover);
+    c.sidebarCard = white(card);
+    c.sidebarCardHover = white(cardHover);
+    c.sidebarCardBorder = withAlpha(ink, 0.14f);
+    c.sidebarCardBorderHover = withAlpha(ink, 0.24f);
+}
+
 PendroColors makeLight()
 {
     PendroColors c;
@@ -22,6 +46,7 @@ PendroColors makeLight()
     c.accent = rgb(31, 111, 115);
     c.danger = rgb(195, 75, 75);
     c.success = rgb(46, 139, 87);
+    setSidebar(c, QColor(0x12, 0x30, 0x2e), 0.55f, 0.28f, 0.4f, 0.55f);
     c.isDark = false;
     return c;
 }
@@ -41,6 +66,7 @@ PendroColors makeDark()
     c.accent = rgb(201, 168, 76);
     c.danger = rgb(229, 115, 115);
     c.success = rgb(154, 209, 162);
+    setSidebar(c, QColor(Qt::white), 0.14f, 0.06f, 0.06f, 0.1f);
     c.isDark = true;
     return c;
 }

@@ -22,6 +22,14 @@ struct PendroColors
     Q_PROPERTY(QColor accent MEMBER accent CONSTANT)
     Q_PROPERTY(QColor danger MEMBER danger CONSTANT)
     Q_PROPERTY(QColor success MEMBER success CONSTANT)
+    Q_PROPERTY(QColor sidebarInk MEMBER sidebarInk CONSTANT)
+    Q_PROPERTY(QColor sidebarInkDim MEMBER sidebarInkDim CONSTANT)
+    Q_PROPERTY(QColor sidebarSelection MEMBER sidebarSelection CONSTANT)
+    Q_PROPERTY(QColor sidebarHover MEMBER sidebarHover CONSTANT)
+    Q_PROPERTY(QColor sidebarCard MEMBER sidebarCard CONSTANT)
+    Q_PROPERTY(QColor sidebarCardHover MEMBER sidebarCardHover CONSTANT)
+    Q_PROPERTY(QColor sidebarCardBorder MEMBER sidebarCardBorder CONSTANT)
+    Q_PROPERTY(QColor sidebarCardBorderHover MEMBER sidebarCardBorderHover CONSTANT)
     Q_PROPERTY(bool isDark MEMBER isDark CONSTANT)
 public:
     QColor canvas;
@@ -36,6 +44,17 @@ public:
     QColor accent;
     QColor danger;
     QColor success;
+    // The sidebar lies on its own texture, not on the canvas: its ink, its fills
+    // (the chosen page, a page under the pointer, the account card at rest and
+    // under the pointer) and the account card's outline are its own.
+    QColor sidebarInk;
+    QColor sidebarInkDim;
+    QColor sidebarSelection;
+    QColor sidebarHover;
+    QColor sidebarCard;
+    QColor sidebarCardHover;
+    QColor sidebarCardBorder;
+    QColor sidebarCardBorderHover;
     bool isDark = false;
 
     // The dark set for exactly "dark", the light set for any other text.

@@ -11,7 +11,7 @@ Item {
     required property SidebarModel model
 
     readonly property var tc: theme.colors
-    readonly property color ink: tc.isDark ? "white" : "#12302E"
+    readonly property color ink: tc.sidebarInk
     readonly property string selected: content ? content.selectedSection : "home"
     property string hoveredNav: ""
 
@@ -74,7 +74,7 @@ Item {
                 width: parent.width - 24
                 height: 40
                 radius: 10
-                color: side.tc.isDark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.55)
+                color: side.tc.sidebarSelection
                 Behavior on y {
                     enabled: side.content && side.content.selectionAnimated && !side.theme.reduceMotion
                     NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
@@ -120,7 +120,7 @@ Item {
                             width: parent.width - 24
                             height: 40
                             radius: 10
-                            color: side.tc.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.28)
+                            color: side.tc.sidebarHover
                             opacity: nav.isHovered ? 1 : 0
                             visible: opacity > 0
                             Behavior on opacity {
@@ -203,10 +203,9 @@ Item {
                 width: parent.width - 32
                 height: 32 + 24
                 radius: 12
-                color: side.tc.isDark ? Qt.rgba(1, 1, 1, cardHover.hovered ? 0.10 : 0.06)
-                                      : Qt.rgba(1, 1, 1, cardHover.hovered ? 0.55 : 0.40)
+                color: cardHover.hovered ? side.tc.sidebarCardHover : side.tc.sidebarCard
                 border.width: 0.5
-                border.color: Qt.rgba(side.ink.r, side.ink.g, side.ink.b, cardHover.hovered ? 0.24 : 0.14)
+                border.color: cardHover.hovered ? side.tc.sidebarCardBorderHover : side.tc.sidebarCardBorder
                 Behavior on color {
                     enabled: !side.theme.reduceMotion
                     ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
@@ -238,7 +237,7 @@ Item {
                             radius: width / 2
                             color: "transparent"
                             border.width: 0.5
-                            border.color: Qt.rgba(side.ink.r, side.ink.g, side.ink.b, 0.14)
+                            border.color: side.tc.sidebarCardBorder
                         }
                     }
                     Column {
@@ -260,7 +259,7 @@ Item {
                             spacing: 4
                             readonly property color rowColor: side.model.local || side.model.hasEmail && side.model.synced
                                 ? side.tc.success
-                                : Qt.rgba(side.ink.r, side.ink.g, side.ink.b, 0.48)
+                                : side.tc.sidebarInkDim
                             Icon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 9
@@ -313,7 +312,7 @@ Item {
                     maximumLineCount: side.model.detailKinds[index] === "pending" ? 1 : 2
                     font.pixelSize: 11
                     color: side.model.detailKinds[index] === "rejection" ? side.tc.danger
-                        : Qt.rgba(side.ink.r, side.ink.g, side.ink.b, 0.48)
+                        : side.tc.sidebarInkDim
                 }
             }
         }

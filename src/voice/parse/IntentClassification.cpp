@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -70,6 +71,13 @@ double LocalVoiceParser::cosine(const EmbeddingVector& a, const EmbeddingVector&
         return 0;
     const double score = dot / std::sqrt(product);
     return score > 0 ? score : 0; // also turns NaN into 0
+}
+
+double LocalVoiceParser::patternConfidence(const QString& intent)
+{
+    const auto& lists = patternLists();
+    const auto list = std::find_if(lists.begin(), lists.end(), [&](const PatternList& l) { return l.intent == intent; });
+    return list != lists.end() ? list->confidence : 0.8;
 }
 
 LocalVoiceParser::Intent LocalVoiceParser::classifyIntent(const QString& text) const

@@ -107,9 +107,7 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
     }
 
     // A lead-in's intent is as sure as a pattern's.
-    const Intent intent = !leadIn ? classifyIntent(a)
-        : leadIn->intent == u"done"_s ? Intent{leadIn->intent, 0.85, false}
-                                      : Intent{leadIn->intent, 0.8, false};
+    const Intent intent = !leadIn ? classifyIntent(a) : Intent{leadIn->intent, patternConfidence(leadIn->intent), false};
     const double c = intent.confidence;
 
     if (intent.intent == u"stop"_s) {

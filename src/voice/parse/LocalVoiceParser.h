@@ -88,7 +88,7 @@ public:
         QString before; // lower case
         QString after;  // lower case
         // "resume" (the task that ran last), "start" (the task it names, or a new
-        // one called so) or "done".
+        // one called so), "done" or "stop".
         QString intent;
         bool takesTitle() const { return before.endsWith(u' ') || after.startsWith(u' '); }
     };
@@ -116,6 +116,8 @@ public:
 
     // --- Intent classification and task matching ---
     Intent classifyIntent(const QString& text) const;
+    // The confidence a pattern of the intent's list gives (a lead-in is as sure).
+    static double patternConfidence(const QString& intent);
     std::optional<IntentScore> classifyByEmbedding(const QString& text) const;
     // A text's vector through the title-vector cache.
     std::optional<EmbeddingVector> vector(const QString& text) const;

@@ -122,7 +122,13 @@ const QList<LocalVoiceParser::LeadIn>& LocalVoiceParser::leadIns()
         {u"a task called "_s, {}, u"start"_s},
         {u"mark "_s, u" as finished"_s, u"done"_s},
         {{}, u" as finished"_s, u"done"_s},
-        {u"done for today"_s, {}, u"done"_s},
+        // Stopping for the day: the timer stops, the task stays open.
+        {u"done for today"_s, {}, u"stop"_s},
+        {u"done for the day"_s, {}, u"stop"_s},
+        {u"i'm done for today"_s, {}, u"stop"_s},
+        {u"i'm done for the day"_s, {}, u"stop"_s},
+        {u"that's it for today"_s, {}, u"stop"_s},
+        {u"that's it for the day"_s, {}, u"stop"_s},
     };
     return leadIns;
 }

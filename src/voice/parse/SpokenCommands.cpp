@@ -6,16 +6,21 @@
 
 namespace {
 
-// A pattern that is plain words once its anchors are gone ("^take a break").
+// A pattern that is plain words once its anchors are gone ("^take a break"), as a
+// command. One that ends in a blank or on a word no command ends on ("^finish ",
+// "^done the\b") begins a command naming a task: alone it is no command, and a
+// recognizer offered it alone hears "done" as "done the".
 std::optional<QString> literalPattern(QString pattern)
 {
     static const QRegularExpression anchors(QStringLiteral(R"(\^|\$|\\b)"));
     static const QRegularExpression plain(QStringLiteral("^[a-z' ]+$"));
+    static const QRegularExpression openEnd(QStringLiteral("(?: |\\b(?:the|with|to))$"));
     pattern.remove(anchors);
-    pattern = pattern.trimmed();
-    if (pattern.isEmpty() || !plain.match(pattern).hasMatch())
+    if (pattern.trimmed().isEmpty() || !plain.match(pattern).hasMatch())
         return std::nullopt;
-    return pattern;
+    const bool takesTitle = openEnd.match(pattern).hasMatch();
+    pattern = pattern.trimmed();
+    return takesTitle ? pattern + QStringLiteral(" {}") : pattern;
 }
 
 } // namespace
