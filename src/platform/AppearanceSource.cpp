@@ -14,10 +14,19 @@ namespace {
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString colorSchemeKey = QStringLiteral("color-scheme");
-const QString interfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
-const QString animationsKey = QStringLiteral("enable-animations");
+// A setting the portal gives: its namespace and its name there.
+struct PortalSetting
+{
+    QString nameSpace;
+    QString name;
+
+    bool is(const QString& otherSpace, const QString& otherName) const
+    {
+        return otherSpace == nameSpace && otherName == name;
+    }
+};
+const PortalSetting colorScheme{QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")};
+const PortalSetting animations{QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")};
 
 // Read() answers with a variant inside a variant; peel every layer.
 QVariant unwrap(QVariant value)
@@ -64,8 +73,8 @@ PortalAppearanceSource::PortalAppearanceSource(const QDBusConnection& connection
     if (!m_bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                      SLOT(onSettingChanged(QDBusMessage))))
         qCInfo(lcAppearance) << "cannot follow the desktop portal's changes:" << m_bus.lastError().message();
-    read(appearanceNamespace, colorSchemeKey);
-    read(interfaceNamespace, animationsKey);
+    for (const PortalSetting& setting : {colorScheme, animations})
+        read(setting.nameSpace, setting.name);
 }
 
 void PortalAppearanceSource::read(const QString& nameSpace, const QString& key)
@@ -94,14 +103,14 @@ void PortalAppearanceSource::onSettingChanged(const QDBusMessage& signal)
 void PortalAppearanceSource::apply(const QString& nameSpace, const QString& key, const QVariant& wrapped)
 {
     const QVariant value = unwrap(wrapped);
-    if (nameSpace == appearanceNamespace && key == colorSchemeKey) {
+    if (colorScheme.is(nameSpace, key)) {
         // 1 prefers dark, 2 prefers light, 0 (no preference) leaves it to the palette.
         switch (value.toUInt()) {
         case 1: setScheme(Scheme::Dark); break;
         case 2: setScheme(Scheme::Light); break;
         default: setScheme(Scheme::Unknown); break;
         }
-    } else if (nameSpace == interfaceNamespace && key == animationsKey && value.canConvert<bool>()) {
+    } else if (animations.is(nameSpace, key) && value.canConvert<bool>()) {
         setAnimationsEnabled(value.toBool());
     }
 }

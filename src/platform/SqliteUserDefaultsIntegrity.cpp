@@ -2,6 +2,7 @@
 // at the next open once damage was seen) and salvaging it: a new file of every
 // row that can still be read takes its place, and the damaged one is kept.
 #include "platform/AtomicFile.h"
+#include "platform/JsonFields.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteIntegrityCheck.h"
 #include "platform/SqliteSalvage.h"
@@ -60,19 +61,43 @@ QString number(qint64 n)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
 }
 
-// What the user is told about a salvage, from the report the salvaged file carries.
-QString noticeFor(const QJsonObject& report)
+// What a salvage leaves the next start, in the repaired file until it is first
+// opened: where the damaged file was kept, and how much could be read of it.
+struct SalvageReport
 {
-    const QString kept = QDir::toNativeSeparators(report[u"kept"].toString());
-    const qint64 records = report[u"records"].toInteger();
-    const qint64 recordsTotal = report[u"recordsTotal"].toInteger();
-    const qint64 settings = report[u"settings"].toInteger();
+    QString kept;
+    qint64 records = 0;
+    qint64 recordsTotal = 0;
+    bool recordsKnown = false;
+    qint64 settings = 0;
+    qint64 settingsTotal = 0;
+    bool settingsKnown = false;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("kept", r.kept);
+        visit("records", r.records);
+        visit("recordsTotal", r.recordsTotal);
+        visit("recordsKnown", r.recordsKnown);
+        visit("settings", r.settings);
+        visit("settingsTotal", r.settingsTotal);
+        visit("settingsKnown", r.settingsKnown);
+    }
+};
+
+// What the user is told about a salvage, from the report the salvaged file carries.
+QString noticeFor(const SalvageReport& report)
+{
+    const QString kept = QDir::toNativeSeparators(report.kept);
+    const qint64 records = report.records;
+    const qint64 recordsTotal = report.recordsTotal;
+    const qint64 settings = report.settings;
     if (records == 0 && settings == 0)
         return QStringLiteral("Pendro's data file was damaged and nothing in it could be read. It was kept as %1 and "
                               "Pendro started with a fresh one.")
             .arg(kept);
     QString text;
-    if (!report[u"recordsKnown"].toBool())
+    if (!report.recordsKnown)
         text = QStringLiteral("Pendro's data file was damaged. %1 records were recovered, but how many could not be "
                               "read is not known; the damaged file was kept as %2.")
                    .arg(number(records), kept);
@@ -84,7 +109,7 @@ QString noticeFor(const QJsonObject& report)
         text = QStringLiteral("Pendro's data file was damaged. %1 of %2 records were recovered; the damaged file was "
                               "kept as %3.")
                    .arg(number(records), number(recordsTotal), kept);
-    if (settings < report[u"settingsTotal"].toInteger() || !report[u"settingsKnown"].toBool())
+    if (settings < report.settingsTotal || !report.settingsKnown)
         text += QStringLiteral(" Some settings may not have been recovered and are back to how Pendro starts.");
     return text;
 }
@@ -271,19 +296,18 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::salvage()
                                     << " records and " << rows.valueCount.read << " of " << rows.valueCount.total
                                     << " values could be read; the damaged file is kept as " << kept;
     keepOnboardingDone(rows);
-    const QJsonObject report{
-        {QStringLiteral("kept"), kept},
-        {QStringLiteral("records"), rows.recordCount.read},
-        {QStringLiteral("recordsTotal"), rows.recordCount.total},
-        {QStringLiteral("recordsKnown"), rows.recordCount.totalKnown},
-        {QStringLiteral("settings"), rows.valueCount.read},
-        {QStringLiteral("settingsTotal"), rows.valueCount.total},
-        {QStringLiteral("settingsKnown"), rows.valueCount.totalKnown},
-    };
+    const SalvageReport report{kept,
+                               rows.recordCount.read,
+                               rows.recordCount.total,
+                               rows.recordCount.totalKnown,
+                               rows.valueCount.read,
+                               rows.valueCount.total,
+                               rows.valueCount.totalKnown};
     const QString building = m_path + QStringLiteral(".salvaging");
     const QString ready = salvagedCopy(m_path);
     bool ok = SqliteSalvage::write(rows, building, tables() + indexes(),
-                                   {salvageReportKey, "string", QJsonDocument(report).toJson(QJsonDocument::Compact)})
+                                   {salvageReportKey, "string",
+                                    QJsonDocument(JsonFields::toObject(report)).toJson(QJsonDocument::Compact)})
         && ::rename(QFile::encodeName(building).constData(), QFile::encodeName(ready).constData()) == 0;
     if (ok) {
         syncFolderOf(m_path);
@@ -312,8 +336,9 @@ void SqliteUserDefaults::readSalvageReport()
     const std::optional<QString> text = string(QLatin1String(salvageReportKey));
     if (!text)
         return;
-    const QJsonObject report = QJsonDocument::fromJson(text->toUtf8()).object();
-    m_damagedCopy = report[u"kept"].toString();
+    SalvageReport report;
+    JsonFields::readInto(report, QJsonDocument::fromJson(text->toUtf8()).object()); // what cannot be read counts as none
+    m_damagedCopy = report.kept;
     m_damageNotice = noticeFor(report);
     remove(QLatin1String(salvageReportKey));
 }

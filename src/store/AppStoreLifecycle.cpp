@@ -13,6 +13,7 @@
 #include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "store/AppStoreSaveScope.h"
+#include "platform/JsonFields.h"
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
 #include "store/TimeTick.h"
@@ -98,10 +99,7 @@ void AppStore::enqueueEntryClose(const TimeEntry& entry)
 {
     if (!m_deps.outbox)
         return;
-    const QJsonObject body{
-        {QStringLiteral("endedAt"), SyncService::anyOrNull(entry.endedAt)},
-        {QStringLiteral("durationMs"), SyncService::anyOrNull(entry.durationMs)},
-    };
+    const QJsonObject body = JsonFields::body(entry, {&entry.endedAt, &entry.durationMs});
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(entry.id));
     m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/time-entries/") + segment, body, entry.id);
 }

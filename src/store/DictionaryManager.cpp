@@ -19,34 +19,35 @@ DictionaryManager::DictionaryManager(const Dependencies& deps, QObject* parent)
     load();
 }
 
+namespace {
+
+// The stored value: the terms, each read on its own so that one that cannot be
+// read costs only itself, and the project in use.
+struct StoredDictionary
+{
+    std::optional<QString> activeTagId;
+    std::optional<QJsonArray> entries;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("activeTagId", r.activeTagId);
+        visit("entries", r.entries);
+    }
+};
+
+} // namespace
+
 QJsonObject DictionaryManager::toJson(const DictEntry& entry)
 {
-    QJsonObject o{
-        {QStringLiteral("id"), entry.id},
-        {QStringLiteral("term"), entry.term},
-        {QStringLiteral("hint"), entry.hint},
-    };
-    if (entry.tagId)
-        o.insert(QStringLiteral("tagId"), *entry.tagId);
-    return o;
+    return JsonFields::toObject(entry);
 }
 
 std::optional<DictionaryManager::DictEntry> DictionaryManager::fromJson(const QJsonObject& o)
 {
-    const QJsonValue term = o.value(QStringLiteral("term"));
-    const QJsonValue id = o.value(QStringLiteral("id"));
-    const QJsonValue hint = o.value(QStringLiteral("hint"));
-    const QJsonValue tagId = o.value(QStringLiteral("tagId"));
-    const auto absent = [](const QJsonValue& v) { return v.isUndefined() || v.isNull(); };
-    if (!term.isString() || !(absent(id) || id.isString()) || !(absent(hint) || hint.isString())
-        || !(absent(tagId) || tagId.isString()))
-        return std::nullopt;
     DictEntry e;
-    e.id = id.isString() ? id.toString() : newRecordId();
-    e.term = term.toString();
-    e.hint = hint.toString();
-    if (tagId.isString())
-        e.tagId = tagId.toString();
+    e.id = newRecordId();
+    if (!JsonFields::readInto(e, o))
+        return std::nullopt;
     return e;
 }
 
@@ -75,27 +76,26 @@ void DictionaryManager::load()
                                       << "holds a value that is not data; the dictionary starts empty";
         return;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(value->bytes);
-    const QJsonValue entries = doc.object().value(QStringLiteral("entries"));
-    if (!entries.isArray()) {
+    StoredDictionary stored;
+    const bool whole = JsonFields::readInto(stored, QJsonDocument::fromJson(value->bytes).object());
+    if (!stored.entries) {
         qCWarning(lcStoredCollection) << SettingsKeys::dictionaries << "is not a readable dictionary; it starts empty";
         return;
     }
     QList<DictEntry> decoded;
     qsizetype skipped = 0;
-    for (const QJsonValue& v : entries.toArray()) {
+    for (const QJsonValue& v : std::as_const(*stored.entries)) {
         if (auto entry = v.isObject() ? fromJson(v.toObject()) : std::nullopt)
             decoded.append(std::move(*entry));
         else
             ++skipped;
     }
-    const QJsonValue active = doc.object().value(QStringLiteral("activeTagId"));
-    m_unreadable = skipped > 0 || !(active.isUndefined() || active.isNull() || active.isString());
+    m_unreadable = skipped > 0 || !whole; // an active project of another type is lost
     if (m_unreadable)
         qCWarning(lcStoredCollection) << SettingsKeys::dictionaries << ": skipped" << skipped << "unreadable of"
-                                      << entries.toArray().size() << "terms";
+                                      << stored.entries->size() << "terms";
     setEntries(std::move(decoded));
-    setActiveTagId(active.isString() ? std::optional(active.toString()) : std::nullopt);
+    setActiveTagId(stored.activeTagId);
 }
 
 // A save of ours can still roll back with the transaction that holds it, so until
@@ -116,13 +116,11 @@ void DictionaryManager::save()
         qCWarning(lcStoredCollection) << "not saving the dictionary: its unreadable value could not be kept aside";
         return;
     }
-    QJsonArray entries;
+    StoredDictionary stored{m_activeTagId, QJsonArray()};
     for (const DictEntry& e : std::as_const(m_entries))
-        entries.append(toJson(e));
-    QJsonObject storage{{QStringLiteral("entries"), entries}};
-    if (m_activeTagId)
-        storage.insert(QStringLiteral("activeTagId"), *m_activeTagId);
-    const QByteArray bytes = QJsonDocument(storage).toJson(QJsonDocument::Compact);
+        stored.entries->append(toJson(e));
+    // through a QJsonObject: its keys in sorted order, as every earlier version wrote them
+    const QByteArray bytes = QJsonDocument(JsonFields::toObject(stored)).toJson(QJsonDocument::Compact);
     if (m_deps.defaults->setData(SettingsKeys::dictionaries, bytes))
         m_lastWritten = bytes;
 }
@@ -153,12 +151,7 @@ void DictionaryManager::suppressStream()
 
 QJsonObject DictionaryManager::upsertBody(const DictEntry& entry)
 {
-    return {
-        {QStringLiteral("id"), entry.id},
-        {QStringLiteral("term"), entry.term},
-        {QStringLiteral("hint"), entry.hint},
-        {QStringLiteral("tagId"), SyncService::anyOrNull(entry.tagId)},
-    };
+    return JsonFields::body(entry);
 }
 
 // New and changed terms are both written by one POST.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JsonFields.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -31,6 +33,16 @@ public:
         QString term;
         QString hint; // empty when there is none, never absent
         std::optional<QString> tagId; // absent for a personal term
+
+        // Stored and sent by this list: a missing "id" keeps the one the reader
+        // made, a missing "hint" the empty text.
+        template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+        {
+            visit("id", JsonFields::defaulted(r.id));
+            visit("term", r.term);
+            visit("hint", JsonFields::defaulted(r.hint));
+            visit("tagId", r.tagId);
+        }
 
         friend bool operator==(const DictEntry&, const DictEntry&) = default;
     };

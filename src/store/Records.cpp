@@ -1,6 +1,6 @@
 #include "store/Records.h"
 
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

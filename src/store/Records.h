@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QString>
 
-#include "store/JsonArrayReader.h"
+#include "platform/JsonArrayReader.h"
 
 #include <optional>
 

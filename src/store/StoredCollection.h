@@ -2,7 +2,7 @@
 
 #include "platform/UserDefaults.h"
 
-#include "store/JsonArrayReader.h"
+#include "platform/JsonArrayReader.h"
 
 #include <QList>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/Cancellation.h"
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -3,6 +3,7 @@
 #include "store/SyncOutbox.h"
 
 #include "net/BackendUrl.h"
+#include "platform/JsonFields.h"
 #include "store/SuppressionWindow.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -31,13 +32,29 @@ bool pathNames(const QString& path, const QString& id)
     return false;
 }
 
+// How every body that files its record under a project (a task's, a term's) names it.
+struct FiledUnder
+{
+    std::optional<QString> tagId;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit) { visit("tagId", r.tagId); }
+};
+
+std::optional<QString> projectOf(const QJsonObject& body)
+{
+    FiledUnder filed;
+    JsonFields::readInto(filed, body);
+    return filed.tagId;
+}
+
 // The body files its record under the project `tagId` and names it nowhere else.
 bool filesUnderOnly(const QByteArray& body, const QString& tagId)
 {
     QJsonObject object = QJsonDocument::fromJson(body).object();
-    if (object.value(QLatin1StringView("tagId")).toString() != tagId)
+    if (projectOf(object) != tagId)
         return false;
-    object.remove(QLatin1StringView("tagId"));
+    for (const QString& key : JsonFields::body(FiledUnder{}).keys())
+        object.remove(key);
     return !QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)).contains(tagId);
 }
 
@@ -306,10 +323,11 @@ std::optional<SyncOutbox::Op> SyncOutbox::withoutTag(const Op& op)
     if (!doc.isObject())
         return std::nullopt;
     QJsonObject object = doc.object();
-    const auto tag = object.constFind(QLatin1StringView("tagId"));
-    if (tag == object.constEnd() || tag->isNull())
+    if (!projectOf(object))
         return std::nullopt;
-    object.insert(QLatin1StringView("tagId"), QJsonValue::Null);
+    const QJsonObject unfiled = JsonFields::body(FiledUnder{}); // the project as null
+    for (auto it = unfiled.begin(); it != unfiled.end(); ++it)
+        object.insert(it.key(), it.value());
     Op copy = op;
     copy.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     copy.serverFailures = 0;

@@ -3,7 +3,7 @@
 // exact bytes to send; "serverFailingSince" is seconds since 2001-01-01 00:00:00 UTC.
 #include "store/SyncOutbox.h"
 
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,13 +47,7 @@ QByteArray SyncOutbox::encode(const QList<Op>& ops)
     for (const Op& op : ops)
         estimate += 200 + (op.body ? op.body->size() * 4 / 3 + 4 : 0);
     out.reserve(estimate);
-    out.append('[');
-    for (qsizetype i = 0; i < ops.size(); ++i) {
-        if (i)
-            out.append(',');
-        JsonFields::write(ops[i], out);
-    }
-    out.append(']');
+    JsonFields::writeArray(ops, out);
     return out;
 }
 

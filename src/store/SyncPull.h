@@ -20,6 +20,16 @@ struct ServerDictEntry
     QString createdAt;
     QString updatedAt;
 
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("id", r.id);
+        visit("tagId", r.tagId);
+        visit("term", r.term);
+        visit("hint", r.hint);
+        visit("createdAt", r.createdAt);
+        visit("updatedAt", r.updatedAt);
+    }
+
     friend bool operator==(const ServerDictEntry&, const ServerDictEntry&) = default;
 };
 
@@ -34,14 +44,22 @@ struct SyncPullResponse
     std::optional<QList<ServerDictEntry>> dictionaries;
     std::optional<QString> earliestDate;
 
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("tasks", r.tasks);
+        visit("timeEntries", r.timeEntries);
+        visit("switchLogs", r.switchLogs);
+        visit("tags", r.tags);
+        visit("dictionaries", r.dictionaries);
+        visit("earliestDate", r.earliestDate);
+    }
+
     friend bool operator==(const SyncPullResponse&, const SyncPullResponse&) = default;
 
     // Strict: a missing required key, a value of the wrong type or one element
     // that does not decode fails the whole answer. Unknown keys are ignored.
     static std::optional<SyncPullResponse> fromJson(const QByteArray& body, QString* error = nullptr);
 };
-
-std::optional<ServerDictEntry> serverDictEntryFromJson(const QJsonObject& object);
 
 // Why a pull failed: Status (an answer other than 200), NoAuth (no token, no https,
 // or a 401), BadUrl, Transport or Decoding. No text for the user: a failed pull is dropped.

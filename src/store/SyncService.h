@@ -49,9 +49,6 @@ public:
     explicit SyncService(const Dependencies& deps, QObject* parent = nullptr);
 
     // ---- write side: each call queues exactly one operation, in call order ----
-    static QJsonValue anyOrNull(const std::optional<QString>& value);
-    static QJsonValue anyOrNull(const std::optional<qint64>& value);
-
     void createTask(const TaskModel& task);
     void updateTask(const TaskModel& task, TaskFields fields);
     void createTimeEntry(const TimeEntry& entry);

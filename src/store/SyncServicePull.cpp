@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/DateUtils.h"
+#include "platform/JsonFields.h"
 #include "store/PoolWork.h"
 
 #include <QCoro/QCoroFuture>
@@ -18,45 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename Record>
-bool readArray(const QJsonObject& object, const char* key, QList<Record>& out, QString* error)
-{
-    const QJsonValue v = object.value(QLatin1String(key));
-    std::optional<QList<Record>> records;
-    if (v.isArray())
-        records = fromJsonArray<Record>(v.toArray());
-    if (!records) {
-        if (error)
-            *error = QStringLiteral("\"%1\" is missing or does not decode").arg(QLatin1String(key));
-        return false;
-    }
-    out = std::move(*records);
-    return true;
-}
-
-// Absent or null reads as none; any other type than text fails.
-bool readOptionalString(const QJsonObject& object, const QString& key, std::optional<QString>& out)
-{
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull()) {
-        out.reset();
-        return true;
-    }
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
-bool readString(const QJsonObject& object, const QString& key, QString& out)
-{
-    const QJsonValue v = object.value(key);
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
 
 struct DecodedPull
 {
@@ -76,17 +38,6 @@ QFuture<DecodedPull> decodeElsewhere(QThreadPool* pool, const QByteArray& body)
 
 } // namespace
 
-std::optional<ServerDictEntry> serverDictEntryFromJson(const QJsonObject& object)
-{
-    ServerDictEntry e;
-    if (!readString(object, QStringLiteral("id"), e.id) || !readOptionalString(object, QStringLiteral("tagId"), e.tagId)
-        || !readString(object, QStringLiteral("term"), e.term) || !readString(object, QStringLiteral("hint"), e.hint)
-        || !readString(object, QStringLiteral("createdAt"), e.createdAt)
-        || !readString(object, QStringLiteral("updatedAt"), e.updatedAt))
-        return std::nullopt;
-    return e;
-}
-
 std::optional<SyncPullResponse> SyncPullResponse::fromJson(const QByteArray& body, QString* error)
 {
     QJsonParseError parseError;
@@ -97,34 +48,11 @@ std::optional<SyncPullResponse> SyncPullResponse::fromJson(const QByteArray& bod
                                                                    : QStringLiteral("the answer is not a JSON object");
         return std::nullopt;
     }
-    const QJsonObject object = doc.object();
     SyncPullResponse r;
-    if (!readArray(object, "tasks", r.tasks, error) || !readArray(object, "timeEntries", r.timeEntries, error)
-        || !readArray(object, "switchLogs", r.switchLogs, error) || !readArray(object, "tags", r.tags, error))
-        return std::nullopt;
-
-    const QJsonValue dictionaries = object.value(QLatin1String("dictionaries"));
-    if (dictionaries.isArray()) {
-        QList<ServerDictEntry> entries;
-        for (const QJsonValue& v : dictionaries.toArray()) {
-            auto entry = v.isObject() ? serverDictEntryFromJson(v.toObject()) : std::nullopt;
-            if (!entry) {
-                if (error)
-                    *error = QStringLiteral("\"dictionaries\" does not decode");
-                return std::nullopt;
-            }
-            entries.append(std::move(*entry));
-        }
-        r.dictionaries = std::move(entries);
-    } else if (!dictionaries.isUndefined() && !dictionaries.isNull()) {
+    QString failedKey;
+    if (!JsonFields::readInto(r, doc.object(), &failedKey)) {
         if (error)
-            *error = QStringLiteral("\"dictionaries\" is not an array");
-        return std::nullopt;
-    }
-
-    if (!readOptionalString(object, QStringLiteral("earliestDate"), r.earliestDate)) {
-        if (error)
-            *error = QStringLiteral("\"earliestDate\" is not text");
+            *error = QStringLiteral("\"%1\" is missing or does not decode").arg(failedKey);
         return std::nullopt;
     }
     return r;

@@ -1,6 +1,6 @@
 #include "telemetry/Analytics.h"
 
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include "net/BackendContext.h"
 #include "platform/SettingsKeys.h"
@@ -21,9 +21,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 
 namespace {
-
-// Where earlier builds kept the anonymous id in the buffer file; their entries still go out.
-const QString storedAnonIdKey = QStringLiteral("pendro.analytics.anonId");
 
 std::optional<QString> localeRegion()
 {
@@ -59,13 +56,15 @@ void postAndWait(AnalyticsWorker* worker, Step step)
 
 } // namespace
 
+// Earlier builds wrote the anonymous id under its settings key's name; their
+// entries still go out.
 std::optional<Analytics::Entry> Analytics::Entry::fromJson(const QJsonObject& stored)
 {
     const QString anonId = QStringLiteral("anonId");
-    if (stored.contains(anonId) || !stored.contains(storedAnonIdKey))
+    if (stored.contains(anonId) || !stored.contains(SettingsKeys::analyticsAnonId))
         return JsonFields::read<Entry>(stored);
     QJsonObject o = stored;
-    o.insert(anonId, o.take(storedAnonIdKey));
+    o.insert(anonId, o.take(SettingsKeys::analyticsAnonId));
     return JsonFields::read<Entry>(o);
 }
 

@@ -1,6 +1,7 @@
 #include "telemetry/CrashReporter.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/JsonFields.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashSignals.h"
 #include "telemetry/HangWatchdog.h"
@@ -89,17 +90,57 @@ QStringList currentSymbolLines()
     std::abort();
 }
 
-// A list or map read from a file, when every value in it is text; else an empty one.
-template <typename Json>
-Json textsOnly(const QJsonValue& value)
+// The file an uncaught exception leaves. The next launch reads what it can of it.
+struct Breadcrumb
 {
-    Json all;
-    if constexpr (std::is_same_v<Json, QJsonArray>)
-        all = value.toArray();
-    else
-        all = value.toObject();
+    std::optional<QString> ts;
+    std::optional<QString> exceptionName;
+    std::optional<QJsonArray> frames;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("ts", r.ts);
+        visit("exceptionName", r.exceptionName);
+        visit("frames", r.frames);
+    }
+};
+
+// A stack as an event and a hang record carry it: the frames, root first, the
+// binaries on them, and whether frames were dropped to fit.
+struct Stack
+{
+    std::optional<QJsonArray> frames;
+    std::optional<QJsonObject> binaries;
+    std::optional<bool> framesTruncated;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("frames", r.frames);
+        visit("binaries", r.binaries);
+        visit("framesTruncated", r.framesTruncated);
+    }
+};
+
+template <typename Json> std::optional<Json> unlessEmpty(const Json& json)
+{
+    return json.isEmpty() ? std::nullopt : std::optional<Json>(json);
+}
+
+// A list or map read from a file, when every value in it is text; else an empty one.
+template <typename Json> Json textsOnly(const std::optional<Json>& read)
+{
+    const Json all = read.value_or(Json());
     const bool text = std::all_of(all.begin(), all.end(), [](const QJsonValue& v) { return v.isString(); });
     return text ? all : Json();
+}
+
+// The properties with the stack's fields.
+QJsonObject withStack(QJsonObject props, const Stack& stack)
+{
+    const QJsonObject fields = JsonFields::toObject(stack);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        props.insert(it.key(), it.value());
+    return props;
 }
 
 std::optional<QJsonDocument> readAndRemove(const QString& path)
@@ -114,6 +155,33 @@ std::optional<QJsonDocument> readAndRemove(const QString& path)
 }
 
 } // namespace
+
+// An event's properties but its stack: the app, the failed run, and what the source tells.
+struct CrashReporter::Report
+{
+    QString appVersion;
+    QString build;
+    QString os;
+    std::optional<QString> arch;
+    QString source;
+    std::optional<QString> crashedAt;
+    std::optional<QString> exceptionName;
+    std::optional<qint64> signal;
+    std::optional<double> hangSeconds;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("appVersion", r.appVersion);
+        visit("build", r.build);
+        visit("os", r.os);
+        visit("arch", r.arch);
+        visit("source", r.source);
+        visit("crashedAt", r.crashedAt);
+        visit("exceptionName", r.exceptionName);
+        visit("signal", r.signal);
+        visit("hangSeconds", r.hangSeconds);
+    }
+};
 
 CrashReporter::CrashReporter(Dependencies deps) : m_deps(std::move(deps))
 {
@@ -150,7 +218,7 @@ void CrashReporter::install()
 
     HangWatchdog::Dependencies watch;
     watch.recordPath = hangRecordPath();
-    watch.runInfo = {{QStringLiteral("build"), run.build}, {QStringLiteral("os"), run.os}, {QStringLiteral("arch"), run.arch}};
+    watch.runInfo = JsonFields::toObject(run);
     watch.threshold = m_deps.hangThreshold;
     watch.onHangEnded = [this, run](HangWatchdog::Millis length, const QJsonObject& stack) {
         reportHang(run, length, stack);
@@ -171,9 +239,8 @@ QJsonObject CrashReporter::breadcrumb(const QString& exceptionName, const QStrin
     QJsonArray frames;
     for (const QString& line : symbolLines.mid(0, frameLimit))
         frames.append(TelemetryText::cut(line, frameTextLimit));
-    return {{QStringLiteral("ts"), TelemetryText::timestamp(QDateTime::currentDateTimeUtc())},
-            {QStringLiteral("exceptionName"), TelemetryText::cut(exceptionName, exceptionNameLimit)},
-            {QStringLiteral("frames"), frames}};
+    return JsonFields::toObject(Breadcrumb{TelemetryText::timestamp(QDateTime::currentDateTimeUtc()),
+                                           TelemetryText::cut(exceptionName, exceptionNameLimit), frames});
 }
 
 void CrashReporter::recordException(const QString& exceptionName, const QStringList& symbolLines) const
@@ -193,14 +260,12 @@ void CrashReporter::reportBreadcrumb()
     const auto doc = readAndRemove(breadcrumbPath());
     if (!doc || !doc->isObject())
         return;
-    const QJsonObject crumb = doc->object();
-    QJsonObject props = appContext(std::nullopt);
-    props.insert(QStringLiteral("source"), QStringLiteral("nsexception"));
-    if (crumb.value(QStringLiteral("ts")).isString())
-        props.insert(QStringLiteral("crashedAt"), crumb.value(QStringLiteral("ts")));
-    if (crumb.value(QStringLiteral("exceptionName")).isString())
-        props.insert(QStringLiteral("exceptionName"), crumb.value(QStringLiteral("exceptionName")));
-    sendCapped(QStringLiteral("crash"), props, textsOnly<QJsonArray>(crumb.value(QStringLiteral("frames"))), {});
+    Breadcrumb crumb;
+    JsonFields::readInto(crumb, doc->object()); // what cannot be read is left out
+    Report report = appContext(std::nullopt, QStringLiteral("nsexception"));
+    report.crashedAt = crumb.ts;
+    report.exceptionName = crumb.exceptionName;
+    sendCapped(QStringLiteral("crash"), report, textsOnly(crumb.frames), {});
 }
 
 void CrashReporter::reportSignalRecord()
@@ -212,10 +277,9 @@ void CrashReporter::reportSignalRecord()
     using CrashSignals::fieldText;
     const Metadata run{fieldText(record->build, sizeof record->build), fieldText(record->os, sizeof record->os),
                        fieldText(record->arch, sizeof record->arch)};
-    QJsonObject props = appContext(run);
-    props.insert(QStringLiteral("source"), QStringLiteral("metrickit"));
-    props.insert(QStringLiteral("signal"), record->signal);
-    flattenCallStackTree(QStringLiteral("crash"), props, CrashSignals::callStackTree(record->stack));
+    Report report = appContext(run, QStringLiteral("metrickit"));
+    report.signal = record->signal;
+    flattenCallStackTree(QStringLiteral("crash"), JsonFields::toObject(report), CrashSignals::callStackTree(record->stack));
 }
 
 void CrashReporter::reportHangRecord()
@@ -225,42 +289,38 @@ void CrashReporter::reportHangRecord()
     if (!hang)
         return;
     const QJsonObject& info = hang->second;
-    const Metadata run{info.value(QStringLiteral("build")).toString(), info.value(QStringLiteral("os")).toString(),
-                       info.value(QStringLiteral("arch")).toString()};
+    Metadata run;
+    JsonFields::readInto(run, info); // a field that cannot be read stays empty
     reportHang(run, hang->first, info);
 }
 
 void CrashReporter::reportHang(const Metadata& run, std::chrono::milliseconds length, const QJsonObject& stack) const
 {
-    QJsonObject props = appContext(run);
-    props.insert(QStringLiteral("source"), QStringLiteral("metrickit"));
-    props.insert(QStringLiteral("hangSeconds"), std::round(double(length.count()) / 100.0) / 10.0);
+    Report report = appContext(run, QStringLiteral("metrickit"));
+    report.hangSeconds = std::round(double(length.count()) / 100.0) / 10.0;
     // A damaged record still reports its hang, without what it cannot read.
-    sendCapped(QStringLiteral("hang"), props, textsOnly<QJsonArray>(stack.value(QStringLiteral("frames"))),
-               textsOnly<QJsonObject>(stack.value(QStringLiteral("binaries"))));
+    Stack taken;
+    JsonFields::readInto(taken, stack);
+    sendCapped(QStringLiteral("hang"), report, textsOnly(taken.frames), textsOnly(taken.binaries));
 }
 
 QJsonObject CrashReporter::stackProperties(const std::vector<std::uintptr_t>& addresses)
 {
     const CallPath path = followCallStackTree(
         CrashSignals::callStackTree(CrashSignals::describe(addresses.data(), int(addresses.size()))));
-    QJsonObject props;
-    if (!path.frames.isEmpty())
-        props.insert(QStringLiteral("frames"), path.frames);
-    if (!path.binaries.isEmpty())
-        props.insert(QStringLiteral("binaries"), path.binaries);
-    return props;
+    return JsonFields::toObject(Stack{unlessEmpty(path.frames), unlessEmpty(path.binaries), std::nullopt});
 }
 
-QJsonObject CrashReporter::appContext(const std::optional<Metadata>& metadata) const
+CrashReporter::Report CrashReporter::appContext(const std::optional<Metadata>& metadata, const QString& source) const
 {
-    QJsonObject context{{QStringLiteral("appVersion"), orUnknown(m_deps.appVersion)}};
-    context.insert(QStringLiteral("build"),
-                   metadata && !metadata->build.isEmpty() ? metadata->build : orUnknown(m_deps.build));
-    context.insert(QStringLiteral("os"), metadata && !metadata->os.isEmpty() ? metadata->os : currentOs());
+    Report report;
+    report.appVersion = orUnknown(m_deps.appVersion);
+    report.build = metadata && !metadata->build.isEmpty() ? metadata->build : orUnknown(m_deps.build);
+    report.os = metadata && !metadata->os.isEmpty() ? metadata->os : currentOs();
     if (metadata)
-        context.insert(QStringLiteral("arch"), metadata->arch);
-    return context;
+        report.arch = metadata->arch;
+    report.source = source;
+    return report;
 }
 
 void CrashReporter::flattenCallStackTree(const QString& event, QJsonObject props, const QByteArray& treeJson) const
@@ -273,53 +333,36 @@ CrashReporter::CallPath CrashReporter::followCallStackTree(const QByteArray& tre
 {
     QJsonArray frames;
     QJsonObject binaries;
-    const QJsonDocument tree = QJsonDocument::fromJson(treeJson);
-    const QJsonArray stacks = tree.object().value(QStringLiteral("callStacks")).toArray();
-    if (!stacks.isEmpty()) {
-        QJsonObject chosen = stacks.first().toObject();
-        for (const QJsonValue& stack : stacks) {
-            if (stack.toObject().value(QStringLiteral("threadAttributed")) == QJsonValue(true)) {
-                chosen = stack.toObject();
-                break;
-            }
+    CrashSignals::CallStackTree tree;
+    JsonFields::readInto(tree, QJsonDocument::fromJson(treeJson).object());
+    if (tree.callStacks.isEmpty())
+        return {};
+    const CrashSignals::TreeStack* chosen = &tree.callStacks.first();
+    for (const CrashSignals::TreeStack& stack : std::as_const(tree.callStacks)) {
+        if (stack.threadAttributed == true) {
+            chosen = &stack;
+            break;
         }
-        QJsonArray level = chosen.value(QStringLiteral("callStackRootFrames")).toArray();
-        while (frames.size() < frameLimit && !level.isEmpty()) {
-            auto countOf = [](const QJsonValue& frame) {
-                const QJsonValue count = frame.toObject().value(QStringLiteral("sampleCount"));
-                return count.isDouble() && count.toDouble() == double(count.toInteger()) ? count.toInteger() : 0;
-            };
-            QJsonObject frame = level.first().toObject();
-            qint64 best = countOf(frame);
-            for (const QJsonValue& candidate : level) {
-                if (countOf(candidate) > best) {
-                    frame = candidate.toObject();
-                    best = countOf(candidate);
-                }
-            }
-            const QJsonValue nameValue = frame.value(QStringLiteral("binaryName"));
-            const QString name = nameValue.isString() ? nameValue.toString() : QStringLiteral("?");
-            const QJsonValue offsetValue = frame.value(QStringLiteral("offsetIntoBinaryTextSegment"));
-            const qint64 offset = offsetValue.isDouble() && offsetValue.toDouble() == double(offsetValue.toInteger())
-                                      ? offsetValue.toInteger()
-                                      : 0;
-            frames.append(QStringLiteral("%1+0x%2").arg(name).arg(offset, 0, 16));
-            const QJsonValue uuid = frame.value(QStringLiteral("binaryUUID"));
-            if (uuid.isString() && !binaries.contains(name))
-                binaries.insert(name, uuid);
-            level = frame.value(QStringLiteral("subFrames")).toArray();
+    }
+    const QList<CrashSignals::TreeFrame>* level = &chosen->callStackRootFrames;
+    while (frames.size() < frameLimit && !level->isEmpty()) {
+        const CrashSignals::TreeFrame* frame = &level->first();
+        for (const CrashSignals::TreeFrame& candidate : *level) {
+            if (candidate.sampleCount.value_or(0) > frame->sampleCount.value_or(0))
+                frame = &candidate;
         }
+        const QString name = frame->binaryName.value_or(QStringLiteral("?"));
+        frames.append(QStringLiteral("%1+0x%2").arg(name).arg(frame->offsetIntoBinaryTextSegment.value_or(0), 0, 16));
+        if (frame->binaryUUID && !binaries.contains(name))
+            binaries.insert(name, *frame->binaryUUID);
+        level = &frame->subFrames;
     }
     return {frames, binaries};
 }
 
 qsizetype CrashReporter::payloadSize(const QJsonObject& props, const QJsonArray& frames, const QJsonObject& binaries)
 {
-    QJsonObject all = props;
-    if (!frames.isEmpty())
-        all.insert(QStringLiteral("frames"), frames);
-    if (!binaries.isEmpty())
-        all.insert(QStringLiteral("binaries"), binaries);
+    const QJsonObject all = withStack(props, {unlessEmpty(frames), unlessEmpty(binaries), std::nullopt});
     return QJsonDocument(all).toJson(QJsonDocument::Compact).size();
 }
 
@@ -327,11 +370,9 @@ QJsonObject CrashReporter::cappedProperties(QJsonObject props, QJsonArray frames
 {
     const qsizetype given = frames.size();
     // Once a frame is gone the payload says so, and that flag must fit as well.
+    auto truncated = [&] { return frames.size() < given ? std::optional(true) : std::nullopt; };
     auto size = [&] {
-        QJsonObject measured = props;
-        if (frames.size() < given)
-            measured.insert(QStringLiteral("framesTruncated"), true);
-        return payloadSize(measured, frames, binaries);
+        return payloadSize(withStack(props, {std::nullopt, std::nullopt, truncated()}), frames, binaries);
     };
     while (size() > payloadLimit) {
         if (frames.size() >= 4)
@@ -343,13 +384,13 @@ QJsonObject CrashReporter::cappedProperties(QJsonObject props, QJsonArray frames
         else
             break;
     }
-    if (!frames.isEmpty())
-        props.insert(QStringLiteral("frames"), frames);
-    if (!binaries.isEmpty())
-        props.insert(QStringLiteral("binaries"), binaries);
-    if (frames.size() < given)
-        props.insert(QStringLiteral("framesTruncated"), true);
-    return props;
+    return withStack(std::move(props), {unlessEmpty(frames), unlessEmpty(binaries), truncated()});
+}
+
+void CrashReporter::sendCapped(const QString& event, const Report& report, const QJsonArray& frames,
+                               const QJsonObject& binaries) const
+{
+    sendCapped(event, JsonFields::toObject(report), frames, binaries);
 }
 
 void CrashReporter::sendCapped(const QString& event, const QJsonObject& props, const QJsonArray& frames,

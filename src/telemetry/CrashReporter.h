@@ -34,13 +34,22 @@ public:
     static constexpr int exceptionNameLimit = 80;
     static constexpr qsizetype payloadLimit = 3500; // bytes of an event's compact JSON properties
 
-    // What a failed run says of itself, as the system's reports would.
+    // What a failed run says of itself, as the system's reports would; a hang
+    // record keeps it by this list.
     struct Metadata
     {
         QString build;
         QString os;
         QString arch;
+
+        template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+        {
+            visit("build", r.build);
+            visit("os", r.os);
+            visit("arch", r.arch);
+        }
     };
+    struct Report;
 
     struct Dependencies
     {
@@ -66,7 +75,7 @@ public:
 
     // The steps, for tests.
     static QJsonObject breadcrumb(const QString& exceptionName, const QStringList& symbolLines);
-    QJsonObject appContext(const std::optional<Metadata>& metadata) const;
+    Report appContext(const std::optional<Metadata>& metadata, const QString& source) const;
     void flattenCallStackTree(const QString& event, QJsonObject props, const QByteArray& treeJson) const;
     // A stack taken in this process (return addresses, innermost first) as a crash
     // report gives it: "frames" and "binaries", each left out when empty.
@@ -92,6 +101,7 @@ private:
     static CallPath followCallStackTree(const QByteArray& treeJson);
     // A hang of `length` in the run `run`, with the frames and binaries of `stack`.
     void reportHang(const Metadata& run, std::chrono::milliseconds length, const QJsonObject& stack) const;
+    void sendCapped(const QString& event, const Report& report, const QJsonArray& frames, const QJsonObject& binaries) const;
     void sendCapped(const QString& event, const QJsonObject& props, const QJsonArray& frames,
                     const QJsonObject& binaries) const;
     void reportBreadcrumb();

@@ -1,9 +1,6 @@
 #include "telemetry/CrashSignals.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <atomic>
 #include <csignal>
@@ -269,23 +266,22 @@ QString fieldText(const char* field, std::size_t size)
 QByteArray callStackTree(const Stack& r)
 {
     // Built from the oldest frame up, so each frame holds its caller chain below it.
-    QJsonArray level;
+    QList<TreeFrame> level;
     for (int i = int(r.frameCount) - 1; i >= 0; --i) {
         const Frame& f = r.frames[i];
-        QJsonObject frame{{QStringLiteral("sampleCount"), 1},
-                          {QStringLiteral("offsetIntoBinaryTextSegment"), qint64(f.offset)}};
+        TreeFrame frame;
+        frame.sampleCount = 1;
+        frame.offsetIntoBinaryTextSegment = qint64(f.offset);
         if (f.module < r.moduleCount) {
             const Module& m = r.modules[f.module];
-            frame.insert(QStringLiteral("binaryName"), fieldText(m.name, sizeof m.name));
+            frame.binaryName = fieldText(m.name, sizeof m.name);
             if (m.buildId[0])
-                frame.insert(QStringLiteral("binaryUUID"), fieldText(m.buildId, sizeof m.buildId));
+                frame.binaryUUID = fieldText(m.buildId, sizeof m.buildId);
         }
-        if (!level.isEmpty())
-            frame.insert(QStringLiteral("subFrames"), level);
-        level = QJsonArray{frame};
+        frame.subFrames = std::move(level);
+        level = {std::move(frame)};
     }
-    const QJsonObject stack{{QStringLiteral("threadAttributed"), true}, {QStringLiteral("callStackRootFrames"), level}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("callStacks"), QJsonArray{stack}}}).toJson(QJsonDocument::Compact);
+    return JsonFields::toJson(CallStackTree{{TreeStack{true, std::move(level)}}});
 }
 
 } // namespace CrashSignals

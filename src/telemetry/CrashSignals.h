@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/JsonFields.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -72,9 +75,49 @@ int captureStack(void* context, std::uintptr_t* out, int capacity);
 // in, as loaded now.
 Stack describe(const std::uintptr_t* addresses, int count);
 
-// A stack as a call-stack tree: {"callStacks": [{"threadAttributed": true,
-// "callStackRootFrames": [frame with "subFrames" down to the oldest]}]}, frames
-// carrying "binaryName", "binaryUUID" and "offsetIntoBinaryTextSegment".
+// A call-stack tree, in the form the system's crash reports give: stacks of
+// frames, each frame holding the frames below it. What a frame does not give
+// reads as none.
+struct TreeFrame
+{
+    std::optional<qint64> sampleCount;
+    std::optional<qint64> offsetIntoBinaryTextSegment;
+    std::optional<QString> binaryName;
+    std::optional<QString> binaryUUID;
+    QList<TreeFrame> subFrames;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("sampleCount", r.sampleCount);
+        visit("offsetIntoBinaryTextSegment", r.offsetIntoBinaryTextSegment);
+        visit("binaryName", r.binaryName);
+        visit("binaryUUID", r.binaryUUID);
+        visit("subFrames", JsonFields::defaulted(r.subFrames));
+    }
+};
+struct TreeStack
+{
+    std::optional<bool> threadAttributed;
+    QList<TreeFrame> callStackRootFrames;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("threadAttributed", r.threadAttributed);
+        visit("callStackRootFrames", JsonFields::defaulted(r.callStackRootFrames));
+    }
+};
+struct CallStackTree
+{
+    QList<TreeStack> callStacks;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("callStacks", JsonFields::defaulted(r.callStacks));
+    }
+};
+
+// A stack as a call-stack tree: one thread-attributed stack whose root frame is
+// the innermost, each frame holding its callers down to the oldest.
 QByteArray callStackTree(const Stack& stack);
 
 // Text of a fixed-size field, up to its first zero.

@@ -1,6 +1,7 @@
 #include "telemetry/HangWatchdog.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/JsonFields.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -14,7 +15,14 @@ HangWatchdog::Millis steadyNow()
     return std::chrono::duration_cast<HangWatchdog::Millis>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-const QString hangMsKey = QStringLiteral("hangMs");
+// The record's own field, beside the run's information and the sample: how long
+// the hang has lasted so far.
+struct HangLength
+{
+    qint64 hangMs = 0;
+
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit) { visit("hangMs", r.hangMs); }
+};
 
 } // namespace
 
@@ -132,9 +140,9 @@ void HangWatchdog::check(Millis now)
         m_sample = std::move(sample);
     }
     QJsonObject record = m_deps.runInfo;
-    for (auto it = m_sample.constBegin(); it != m_sample.constEnd(); ++it)
-        record.insert(it.key(), it.value());
-    record.insert(hangMsKey, qint64((now - *m_lastBeat).count()));
+    for (const QJsonObject& part : {m_sample, JsonFields::toObject(HangLength{(now - *m_lastBeat).count()})})
+        for (auto it = part.constBegin(); it != part.constEnd(); ++it)
+            record.insert(it.key(), it.value());
     AtomicFile::write(m_deps.recordPath, QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
@@ -180,7 +188,8 @@ std::optional<std::pair<HangWatchdog::Millis, QJsonObject>> HangWatchdog::readRe
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
-    if (!record.value(hangMsKey).isDouble())
+    const auto length = JsonFields::read<HangLength>(record);
+    if (!length)
         return std::nullopt;
-    return std::pair{Millis(record.value(hangMsKey).toInteger()), record};
+    return std::pair{Millis(length->hangMs), record};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include "platform/AtomicFile.h"
 
@@ -110,13 +110,7 @@ public:
     {
         QByteArray out;
         out.reserve(m_entries.size() * 256 + 2);
-        out.append('[');
-        for (qsizetype i = 0; i < m_entries.size(); ++i) {
-            if (i)
-                out.append(',');
-            JsonFields::write(m_entries[i], out);
-        }
-        out.append(']');
+        JsonFields::writeArray(m_entries, out);
         AtomicFile::write(m_path, out);
     }
 

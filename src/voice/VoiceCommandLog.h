@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -9,13 +9,17 @@
 #   local. Comparing with, passing or listing `SettingsKeys::x` is fine.
 # - A .cpp's file-scope constant (a `const`/`constexpr` declaration at the start of
 #   a line, as in its unnamed namespace) takes no name that its header of the same
-#   name gives an (indented) member: inside the class the member would win. Wire
-#   and JSON field keys such as "anonId" keep their file-local constants.
+#   name gives an (indented) member: inside the class the member would win.
+# - Nor does a class's .cpp (one with a header of the same name) keep a file-scope
+#   text constant named `...Key`: a settings key is `SettingsKeys::x`, and a JSON
+#   field's key is written once, in its record's field list (platform/JsonFields.h).
 cmake_minimum_required(VERSION 3.25)
 
 set(name "[A-Za-z_][A-Za-z0-9_]*")
 set(alias "(QString|auto)[ \t]*(const[ \t]*)?[&*]?[ \t]*${name}[ \t]*[={][ \t]*&?[ \t]*SettingsKeys::")
 set(file_constant "^((static|inline|constexpr|const)[ \t]+)+[A-Za-z_][A-Za-z0-9_:<>,*& ]*[ \t&*](${name})[ \t]*[={;[]")
+set(text_type "(QString|QLatin1String|QLatin1StringView|QStringView|QByteArray|QByteArrayView|char|auto|std::string_view)")
+set(key_constant "^((static|inline|constexpr|const)[ \t]+)+${text_type}[ \t&*]+([A-Za-z0-9_]*Key)[ \t]*[={;[]")
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 list(REMOVE_ITEM sources platform/SettingsKeys.h)
@@ -32,6 +36,11 @@ foreach(source IN LISTS sources)
   if(header STREQUAL source OR NOT EXISTS ${SOURCE_DIR}/${header})
     continue()
   endif()
+  file(STRINGS ${SOURCE_DIR}/${source} keys REGEX "${key_constant}")
+  foreach(line IN LISTS keys)
+    string(REGEX MATCH "${key_constant}" unused "${line}")
+    list(APPEND violations "${source}: the file-local key '${CMAKE_MATCH_4}' belongs in SettingsKeys or in a field list")
+  endforeach()
   file(STRINGS ${SOURCE_DIR}/${source} constants REGEX "${file_constant}")
   foreach(line IN LISTS constants)
     string(REGEX MATCH "${file_constant}" unused "${line}")

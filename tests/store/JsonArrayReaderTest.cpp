@@ -1,5 +1,5 @@
 #include "platform/SqliteUserDefaults.h"
-#include "store/JsonArrayReader.h"
+#include "platform/JsonArrayReader.h"
 #include "store/Records.h"
 #include "store/StoredCollection.h"
 #include "store/StoreFixture.h"

@@ -857,10 +857,17 @@ FakeBackend::Reply FakeBackend::State::routeRecords(const Request& request, User
         if (!doc.isObject() || !body.value(QStringLiteral("id")).isString())
             return Reply::error(400, QStringLiteral("A record with a string \"id\" is required"));
         const qsizetype at = find(body.value(QStringLiteral("id")).toString());
+        QJsonObject record = body;
+        if (collection == QLatin1String("dictionaries")) {
+            // the backend stamps its terms; the app sends no times of its own
+            const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+            record.insert(QStringLiteral("createdAt"), at >= 0 ? list[at].value(QStringLiteral("createdAt")) : QJsonValue(now));
+            record.insert(QStringLiteral("updatedAt"), now);
+        }
         if (at >= 0)
-            list[at] = body;
+            list[at] = record;
         else
-            list.append(body);
+            list.append(record);
         if (options.echoChanges)
             signal(user.id, echo);
         return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});

@@ -19,7 +19,8 @@
 // A file holds one of
 //   {"request": "POST /tasks/{id}", "headers": {...}, "query": form, "body": form}
 //   {"file": "<name>", "content": form}   {"rows": "<collection>", "content": form}
-//   {"event": "<name>", "props": form}
+//   {"setting": "<key>", "content": form}   {"event": "<name>", "props": form}
+//   {"answer": "GET /route", "content": form} (what the app reads of the answer)
 // A header is its exact text ("{token}" stands for the session token), null when
 // it must be absent, or {"matches": regex}. No "query" or "body": none belongs.
 // A form is

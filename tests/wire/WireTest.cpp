@@ -7,6 +7,7 @@
 #include "backend/AIService.h"
 #include "backend/ProfileUpload.h"
 #include "platform/SettingsKeys.h"
+#include "platform/JsonFields.h"
 #include "support/WireForms.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
@@ -61,11 +62,23 @@ protected:
         store->deleteTag(project);
         const QString term = dictionary->addEntry(QStringLiteral("Pendro"), QStringLiteral("the app"));
         dictionary->removePersonalEntry(term);
+        // terms that stay, one of a project in use: the stored dictionary and the pull have them
+        const QString design = store->createTag(QStringLiteral("Design"));
+        dictionary->addEntry(QStringLiteral("Kubernetes"), QString());
+        dictionary->addProjectEntry(design, QStringLiteral("Figma"), QStringLiteral("the tool"));
+        dictionary->setActiveTagId(design);
+        dictionary->save();
         ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0; }));
+        stored[QStringLiteral("dictionaries-setting")] = {
+            QJsonDocument::fromJson(defaults->data(SettingsKeys::dictionaries).value_or(QByteArray())).object()};
     }
 
     void pullAndListen()
     {
+        // the answer as its reader takes it: every key the reader's list names
+        const PullResult answer = finish(sync->pull());
+        ASSERT_TRUE(answer.ok()) << answer.error().message.toStdString();
+        stored[QStringLiteral("sync-pull-answer")] = {JsonFields::toObject(answer.value())};
         finish(store->refreshFromServer());
         finish(store->pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04")));
         store->connectSSE();
@@ -148,6 +161,9 @@ protected:
             const QString crumb = folder + QStringLiteral("/") + CrashReporter::breadcrumbFileName;
             if (QFile::exists(crumb))
                 stored[QStringLiteral("crash-breadcrumb")].append(readJson(crumb));
+            const QString hang = folder + QStringLiteral("/") + CrashReporter::hangRecordFileName;
+            if (QFile::exists(hang))
+                stored[QStringLiteral("hang-record")].append(readJson(hang));
 
             Analytics analytics({folder + QStringLiteral("/") + Analytics::bufferFileName, defaults.get(), &env.ctx, QStringLiteral("1.0")});
             CrashReporter reporter({&analytics, folder, QStringLiteral("1.0"), QStringLiteral("7")});

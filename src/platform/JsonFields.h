@@ -1,10 +1,12 @@
 #pragma once
 
-#include "store/JsonArrayReader.h"
+#include "platform/JsonArrayReader.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,7 +20,9 @@
 // members are left out when absent and read as absent when missing or null, and
 // `Defaulted` members are always written but an older file may lack them. Bytes are
 // Base64 text; an instant (`QDateTime`) is seconds since 2001-01-01 00:00:00 UTC,
-// to the millisecond. Unknown keys are ignored; any wrong type fails the object.
+// to the millisecond. A `QList` of records is an array of their objects; a
+// `QJsonArray` or `QJsonObject` member is taken as it is (read from a `QJsonObject`
+// only). Unknown keys are ignored; any wrong type fails the object.
 namespace JsonFields {
 
 // A member that is always written but read as its current value when missing or null.
@@ -41,10 +45,20 @@ template <typename T> struct IsOptional<std::optional<T>> : std::true_type
 // JSON string straight from UTF-16 (a lone surrogate becomes U+FFFD).
 void writeString(QByteArray& out, const QString& text);
 
+template <typename Record> void write(const Record& record, QByteArray& out);
+template <typename Record> void writeArray(const QList<Record>& records, QByteArray& out);
+
 class ObjectWriter
 {
 public:
-    explicit ObjectWriter(QByteArray& out) : m_out(out) { m_out.append('{'); }
+    // A stored record leaves an absent optional out; a request body sends it as
+    // null, so that the peer clears it.
+    enum class Absent { LeftOut, Null };
+
+    explicit ObjectWriter(QByteArray& out, Absent absent = Absent::LeftOut) : m_out(out), m_absent(absent)
+    {
+        m_out.append('{');
+    }
     ~ObjectWriter() { m_out.append('}'); }
     ObjectWriter(const ObjectWriter&) = delete;
     ObjectWriter& operator=(const ObjectWriter&) = delete;
@@ -55,28 +69,40 @@ public:
     void field(const char* key, bool value);
     void field(const char* key, const QByteArray& bytes);
     void field(const char* key, const QDateTime& instant);
+    void field(const char* key, const QJsonArray& array);
+    void field(const char* key, const QJsonObject& object);
+    template <typename Record> void field(const char* key, const QList<Record>& records)
+    {
+        name(key);
+        JsonFields::writeArray(records, m_out);
+    }
     template <typename T> void field(const char* key, const std::optional<T>& value)
     {
         if (value)
             field(key, *value);
+        else if (m_absent == Absent::Null)
+            null(key);
     }
     template <typename T> void field(const char* key, Defaulted<T> member) { field(key, std::as_const(member.value)); }
 
 private:
     void name(const char* key);
+    void null(const char* key);
     QByteArray& m_out;
+    Absent m_absent;
     bool m_first = true;
 };
 
 // One field's value as either JSON source holds it.
 struct ValueView
 {
-    enum class Type { Missing, Null, String, Integer, Double, Bool, Other };
+    enum class Type { Missing, Null, String, Integer, Double, Bool, Array, Object, Other };
     Type type = Type::Missing;
     QString string;
     qint64 integer = 0;
     double number = 0;
     bool boolean = false;
+    QJsonValue nested; // an array or an object
 
     bool isAbsent() const { return type == Type::Missing || type == Type::Null; }
 };
@@ -90,17 +116,41 @@ bool readValue(ValueView&& v, double& out);
 bool readValue(ValueView&& v, bool& out);
 bool readValue(ValueView&& v, QByteArray& out);
 bool readValue(ValueView&& v, QDateTime& out);
+bool readValue(ValueView&& v, QJsonArray& out);
+bool readValue(ValueView&& v, QJsonObject& out);
 
+template <typename Record, typename Source> bool readInto(Record& record, const Source& object, QString* failedKey = nullptr);
+
+// An array whose every element is an object of the record.
+template <typename Record> bool readValue(ValueView&& v, QList<Record>& out)
+{
+    if (v.type != ValueView::Type::Array)
+        return false;
+    const QJsonArray array = v.nested.toArray();
+    QList<Record> records;
+    records.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        Record r;
+        if (!element.isObject() || !JsonFields::readInto(r, element.toObject()))
+            return false;
+        records.append(std::move(r));
+    }
+    out = std::move(records);
+    return true;
+}
+
+// Reads every field it can: one that fails leaves its member as it was.
 template <typename Source> class ObjectReader
 {
 public:
     explicit ObjectReader(const Source& object) : m_object(object) {}
-    bool ok() const { return m_ok; }
+    bool ok() const { return !m_failed; }
+    const char* failedKey() const { return m_failed; } // the first, or null
 
     template <typename T> void field(const char* key, T& out)
     {
         if (!readValue(viewOf(m_object, key), out))
-            m_ok = false;
+            fail(key);
     }
     template <typename T> void field(const char* key, std::optional<T>& out)
     {
@@ -113,18 +163,23 @@ public:
         if (readValue(std::move(v), value))
             out = std::move(value);
         else
-            m_ok = false;
+            fail(key);
     }
     template <typename T> void field(const char* key, Defaulted<T> member)
     {
         ValueView v = viewOf(m_object, key);
         if (!v.isAbsent() && !readValue(std::move(v), member.value))
-            m_ok = false;
+            fail(key);
     }
 
 private:
+    void fail(const char* key)
+    {
+        if (!m_failed)
+            m_failed = key;
+    }
     const Source& m_object;
-    bool m_ok = true;
+    const char* m_failed = nullptr;
 };
 
 // The record's JSON object, every field.
@@ -133,12 +188,30 @@ template <typename Record> void write(const Record& record, QByteArray& out)
     ObjectWriter w(out);
     Record::fields(record, [&w](const char* key, auto&& value) { w.field(key, value); });
 }
+// A JSON array of the records' objects, in order.
+template <typename Record> void writeArray(const QList<Record>& records, QByteArray& out)
+{
+    out.append('[');
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i)
+            out.append(',');
+        JsonFields::write(records[i], out);
+    }
+    out.append(']');
+}
 template <typename Record> QByteArray toJson(const Record& record)
 {
     QByteArray out;
     write(record, out);
     return out;
 }
+// For stores and requests that hold QJsonObjects: the writer's bytes, parsed.
+QJsonObject toObject(const QByteArray& json);
+template <typename Record> QJsonObject toObject(const Record& record)
+{
+    return toObject(JsonFields::toJson(record));
+}
+
 // Only the required fields: what a peer that knows no optional key receives.
 template <typename Record> QByteArray requiredToJson(const Record& record)
 {
@@ -153,15 +226,37 @@ template <typename Record> QByteArray requiredToJson(const Record& record)
     return out;
 }
 
+// A request body: the record's fields, an absent optional as null. `only` names
+// the (plain or optional) members to send by their addresses; none sends every field.
+template <typename Record> QJsonObject body(const Record& record, const QList<const void*>& only = {})
+{
+    QByteArray out;
+    {
+        ObjectWriter w(out, ObjectWriter::Absent::Null);
+        Record::fields(record, [&w, &only](const char* key, const auto& value) {
+            if (only.isEmpty() || only.contains(static_cast<const void*>(&value)))
+                w.field(key, value);
+        });
+    }
+    return toObject(out);
+}
+
+// Reads into `record` as it stands (its values are the defaults of what is
+// missing), each field that can be read; false when one cannot, whose key
+// `failedKey` then names.
+template <typename Record, typename Source> bool readInto(Record& record, const Source& object, QString* failedKey)
+{
+    ObjectReader<Source> reader(object);
+    Record::fields(record, [&reader](const char* key, auto&& value) { reader.field(key, value); });
+    if (failedKey && !reader.ok())
+        *failedKey = QLatin1String(reader.failedKey());
+    return reader.ok();
+}
+
 template <typename Record, typename Source> std::optional<Record> read(const Source& object)
 {
     Record r;
-    ObjectReader<Source> reader(object);
-    Record::fields(r, [&reader](const char* key, auto&& value) { reader.field(key, value); });
-    return reader.ok() ? std::optional<Record>(std::move(r)) : std::nullopt;
+    return readInto(r, object) ? std::optional<Record>(std::move(r)) : std::nullopt;
 }
-
-// For stores that hold QJsonObjects: the writer's bytes, parsed.
-QJsonObject toObject(const QByteArray& json);
 
 } // namespace JsonFields

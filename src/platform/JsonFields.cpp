@@ -1,4 +1,4 @@
-#include "store/JsonFields.h"
+#include "platform/JsonFields.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -83,6 +83,12 @@ void ObjectWriter::name(const char* key)
     m_out.append('"').append(key).append("\":");
 }
 
+void ObjectWriter::null(const char* key)
+{
+    name(key);
+    m_out.append("null");
+}
+
 void ObjectWriter::field(const char* key, const QString& value)
 {
     name(key);
@@ -122,6 +128,18 @@ void ObjectWriter::field(const char* key, const QDateTime& instant)
     m_out.append(QByteArray::number(double(ms) / 1000.0, 'f', 3));
 }
 
+void ObjectWriter::field(const char* key, const QJsonArray& array)
+{
+    name(key);
+    m_out.append(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+void ObjectWriter::field(const char* key, const QJsonObject& object)
+{
+    name(key);
+    m_out.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 ValueView viewOf(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -142,6 +160,8 @@ ValueView viewOf(const QJsonObject& o, const char* key)
         }
         break;
     }
+    case QJsonValue::Array: out.type = ValueView::Type::Array; out.nested = v; break;
+    case QJsonValue::Object: out.type = ValueView::Type::Object; out.nested = v; break;
     default: out.type = ValueView::Type::Other; break;
     }
     return out;
@@ -226,6 +246,22 @@ bool readValue(ValueView&& v, QDateTime& out)
     if (!readValue(std::move(v), seconds) || !std::isfinite(seconds) || std::abs(seconds) > 1.0e11)
         return false;
     out = QDateTime::fromMSecsSinceEpoch(referenceEpochMs + std::llround(seconds * 1000.0), QTimeZone::utc());
+    return true;
+}
+
+bool readValue(ValueView&& v, QJsonArray& out)
+{
+    if (v.type != ValueView::Type::Array)
+        return false;
+    out = v.nested.toArray();
+    return true;
+}
+
+bool readValue(ValueView&& v, QJsonObject& out)
+{
+    if (v.type != ValueView::Type::Object)
+        return false;
+    out = v.nested.toObject();
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "store/JsonArrayReader.h"
+#include "platform/JsonArrayReader.h"
 
 #include <charconv>
 #include <cstdlib>
