@@ -16,7 +16,6 @@
 #include "store/DateUtils.h"
 #include "store/TimeTick.h"
 #include "support/EventLoop.h"
-#include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeFileChooserPortal.h"
 #include "support/FileContents.h"
@@ -139,19 +138,16 @@ protected:
         Composition::Inputs inputs;
         inputs.makeDesktop = [&](const UserDefaults&) {
             auto made = std::make_unique<FakeDesktop>(clock, dir.path() + QStringLiteral("/recordings"));
-            const QString token = backend ? backend->issueToken(QStringLiteral("ada.lovelace@example.com"))
-                                          : QStringLiteral("session-token");
-            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, token.toUtf8());
+            made->keyring.putItem(QStringLiteral("pendro-tests"), TokenStore::tokenAccount, "session-token");
             desktop = made.get();
             adjustDesktop(*made);
             return made;
         };
         inputs.keychainService = QStringLiteral("pendro-tests");
-        if (withBackend()) {
-            backend = std::make_unique<FakeBackend>();
-            inputs.backendUrl = backend->baseUrl();
-            inputs.backendTls = backend->clientTls();
-        }
+        // A backend that refuses every connection at once: no pull changes the
+        // profile while the figures settle.
+        if (withBackend())
+            inputs.backendUrl = QStringLiteral("https://127.0.0.1:9");
         app = std::make_unique<Composition>(std::move(inputs));
         ASSERT_TRUE(app->showWindow());
         window = app->window();
@@ -277,7 +273,6 @@ protected:
 
     QTemporaryDir dir;
     ManualClock clock{QDateTime(QDate(2024, 5, 2), QTime(15, 0), zone), zone};
-    std::unique_ptr<FakeBackend> backend;
     Profile profile;
     FakeDesktop* desktop = nullptr;
     std::unique_ptr<Composition> app;
