@@ -608,3 +608,80 @@ TEST_F(MainWindowTest, InTheDarkSetTheFirstColoursMarksAndTheChosenPeriodStandOu
 }
 
 } // namespace
+namespace {
+
+// A long day, a card of two lines among its 32, scrolled to its foot by the wheel:
+// "Day started" stands below the last card, whole in sight, with the page's bottom
+// margin under it; the same for the calendar's "This week". No binding goes round
+// in a loop on the way.
+TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
+{
+    LogCapture log;
+    clock.setNow(QDateTime::fromString(QStringLiteral("2024-05-01T09:00:00Z"), Qt::ISODate));
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->resize(1200, 780);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    for (int i = 1; i <= 3; ++i) { // the day before, in the same week
+        store.startTask(QStringLiteral("Yesterday %1").arg(i));
+        clock.advance(std::chrono::minutes(20));
+    }
+    store.stopActive(store.activeTask()->id);
+    clock.advance(std::chrono::hours(22));
+    ASSERT_EQ(store.currentDate(), QStringLiteral("2024-05-02"));
+    for (int i = 1; i <= 32; ++i) {
+        store.startTask(i == 7 ? QStringLiteral("Write the quarterly report for the board with every figure of the "
+                                                "spring, the notes of the last three meetings and a summary for all")
+                               : QStringLiteral("Task %1").arg(i));
+        clock.advance(std::chrono::minutes(9));
+    }
+    QQuickItem* scene = app.window->contentItem();
+    auto* home = itemIn(scene, QStringLiteral("homePage"));
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(processEventsUntil([&] { return cardsStacked(app.list()); }));
+
+    const auto checkTheFoot = [&](const QString& screenshot, int cards) {
+        ASSERT_TRUE(wheelToTheEnd(app.window, home, home));
+        QQuickItem* started = itemIn(scene, QStringLiteral("dayStarted"));
+        ASSERT_TRUE(started && started->isVisible());
+        QQuickItem* last = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            last = nullptr;
+            for (QQuickItem* card : app.list()->property("contentItem").value<QQuickItem*>()->childItems())
+                if (card->objectName().startsWith(u"card-") && card->isVisible() && !card->property("pooled").toBool() &&
+                    (!last || card->property("index").toInt() > last->property("index").toInt()))
+                    last = card;
+            return last && last->property("index").toInt() == cards - 1 && cardsStacked(app.list());
+        }));
+        const QRectF card = sceneRect(last);
+        const QRectF label = sceneRect(started);
+        const QRectF sight = sceneRect(home);
+        SCOPED_TRACE(screenshot.toStdString());
+        EXPECT_GE(label.top(), card.bottom()) << "the label below the last card";
+        EXPECT_LE(label.bottom(), sight.bottom()) << "whole in sight";
+        const qreal underLabel = home->property("contentHeight").toReal() -
+                                 started->mapToItem(home->property("contentItem").value<QQuickItem*>(),
+                                                    QPointF(0, started->height())).y();
+        EXPECT_NEAR(underLabel, 48, 0.5) << "the page's bottom margin";
+        app.saveScreenshots(screenshot);
+    };
+    checkTheFoot(QStringLiteral("home-long-day-foot"), 32);
+
+    home->setProperty("contentY", 0); // back up to the day strip
+    QQuickTest::qWaitForPolish(app.window);
+    clickOn(app.window, itemIn(scene, QStringLiteral("dayLabel")));
+    QQuickItem* week = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (week = itemIn(scene, QStringLiteral("pick-This week"))) && week->isVisible(); }));
+    clickOn(app.window, week);
+    QObject* popover = app.window->findChild<QObject*>(QStringLiteral("calendarPopover"));
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(processEventsUntil([&] { return !popover->property("opened").toBool(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return app.list()->property("count").toInt() == 35 && cardsStacked(app.list()); }));
+    checkTheFoot(QStringLiteral("home-long-week-foot"), 35);
+
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(u"Binding loop")) << line.toStdString();
+}
+
+} // namespace

@@ -66,13 +66,25 @@ Item {
                 id: list
                 objectName: "cardList"
                 width: parent.width
+                height: cardsArea.height
                 // Only the part of the area in sight: the cards below the window's
                 // edge are not made. At least a line, so that the first card is made
                 // and gives the area its height even while it lies below the edge.
-                height: page.viewport
-                    ? Math.max(1, page.viewport.height + Math.min(0, cardsArea.sightTop))
-                    : cardsArea.height
-                y: Math.max(0, cardsArea.sightTop)
+                // Never past the area's end: there the list would pull its content
+                // back within its bounds, and the cards off the area's place.
+                // Set a turn after the scroll: the cards the list makes there change
+                // the area's height, and with it the scroll that placed the list.
+                Binding on height {
+                    when: page.viewport !== null
+                    value: Math.max(1, Math.min(page.viewport.height + Math.min(0, cardsArea.sightTop),
+                                                cardsArea.height - list.y))
+                    delayed: true
+                }
+                Binding on y {
+                    when: page.viewport !== null
+                    value: Math.max(0, Math.min(cardsArea.sightTop, cardsArea.height - 1))
+                    delayed: true
+                }
                 // The first card stays at the top of the area whatever part is in
                 // sight. Set, not bound: the list moves its origin while it lays out.
                 function follow() { contentY = originY + y }
