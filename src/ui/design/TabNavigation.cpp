@@ -67,6 +67,15 @@ void TabNavigation::bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickI
     viewport->setProperty("contentY", std::max(first, std::min(last, y)));
 }
 
+void TabNavigation::bringWholeIntoSight(QQuickItem* item)
+{
+    for (QQuickItem* at = item ? item->parentItem() : nullptr; at; at = at->parentItem())
+        if (at->inherits("QQuickFlickable")) {
+            bringIntoSight(item, at->property("contentItem").value<QQuickItem*>(), at);
+            return;
+        }
+}
+
 int TabNavigation::neighbourByKey(int from, int count, int key)
 {
     int step = 0;
