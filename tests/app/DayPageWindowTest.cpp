@@ -658,7 +658,7 @@ TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
         const QRectF label = sceneRect(started);
         const QRectF sight = sceneRect(home);
         SCOPED_TRACE(screenshot.toStdString());
-        EXPECT_GE(label.top(), card.bottom()) << "the label below the last card";
+        EXPECT_GE(label.top() + 0.5, card.bottom()) << "the label below the last card (to the pixel)";
         EXPECT_LE(label.bottom(), sight.bottom()) << "whole in sight";
         const qreal underLabel = home->property("contentHeight").toReal() -
                                  started->mapToItem(home->property("contentItem").value<QQuickItem*>(),

@@ -312,6 +312,18 @@ inline QQuickItem* tabTo(QQuickWindow* window, const QString& prefix, Qt::Keyboa
     return nullptr;
 }
 
+// On the first question of onboarding: each answered and gone on from, as the
+// primary button goes on.
+inline void answerTheQuestions(OnboardingState& onboarding)
+{
+    onboarding.setRole(QStringLiteral("engineer"));
+    onboarding.primaryAction();
+    onboarding.setUseCase(QStringLiteral("focus"));
+    onboarding.primaryAction();
+    onboarding.setSource(QStringLiteral("referral"));
+    onboarding.primaryAction();
+}
+
 // Turns the mouse wheel over `item` until what it scrolls stops moving at its end.
 inline bool wheelToTheEnd(QQuickWindow* window, QQuickItem* item, QQuickItem* flickable)
 {

@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"3 entries");
     shoot("import-sheet");
     pageModel->setBulkText(lines.join(u'\n')); // longer than the editor holds: counted on a worker
-    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1000 entries"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1,000 entries"; }));
     const qsizetype queued = app.app->outbox().ops().size();
     QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");

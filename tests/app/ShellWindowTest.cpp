@@ -356,12 +356,7 @@ TEST_F(MainWindowTest, ABuildWithoutABackendSaysNothingLeavesThisComputer)
     EXPECT_TRUE(shownTexts(page()).contains(u"nothing leaves it, and there is no account."));
 
     onboarding.primaryAction();
-    onboarding.setRole(QStringLiteral("engineer"));
-    onboarding.primaryAction();
-    onboarding.setUseCase(QStringLiteral("focus"));
-    onboarding.primaryAction();
-    onboarding.setSource(QStringLiteral("referral"));
-    onboarding.primaryAction();
+    answerTheQuestions(onboarding);
     QQuickItem* email = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
         return (email = itemIn(app.window->contentItem(), QStringLiteral("accountEmail"))) && email->isVisible();
