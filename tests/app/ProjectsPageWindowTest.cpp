@@ -145,9 +145,12 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     settle();
     EXPECT_FALSE(store.tagsById().contains(doomed));
     EXPECT_EQ(view->property("contentY").toReal(), beforeDelete) << "a deletion";
-    trash = itemIn(find(QStringLiteral("projectRow-") + next), QStringLiteral("deleteProjectButton"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        QQuickItem* row = find(QStringLiteral("projectRow-") + next);
+        trash = row ? itemIn(row, QStringLiteral("deleteProjectButton")) : nullptr;
+        return trash && trash->hasActiveFocus();
+    })) << "a deletion";
     ASSERT_TRUE(trash);
-    EXPECT_TRUE(trash->hasActiveFocus()) << "a deletion";
     EXPECT_EQ(sceneRect(trash).y(), trashPlace) << "a deletion";
     app.saveScreenshots(QStringLiteral("projects-after-changes"));
     app.app->theme().setMode(QStringLiteral("light"));
