@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "an assignment";
     // the next row may have been made ahead of sight, its parts still coming
     EXPECT_TRUE(processEventsUntil([&] {
-        QQuickItem* next = find(QStringLiteral("untaggedTask-") + tasks[6]);
+        QQuickItem* next = shownItemIn(app.window->contentItem(), QStringLiteral("untaggedTask-") + tasks[6]);
         assign = next ? itemIn(next, QStringLiteral("assignButton")) : nullptr;
         return assign && assign->hasActiveFocus();
     })) << "an assignment";
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     EXPECT_FALSE(store.tagsById().contains(doomed));
     EXPECT_EQ(view->property("contentY").toReal(), beforeDelete) << "a deletion";
     EXPECT_TRUE(processEventsUntil([&] {
-        QQuickItem* row = find(QStringLiteral("projectRow-") + next);
+        QQuickItem* row = shownItemIn(app.window->contentItem(), QStringLiteral("projectRow-") + next);
         trash = row ? itemIn(row, QStringLiteral("deleteProjectButton")) : nullptr;
         return trash && trash->hasActiveFocus();
     })) << "a deletion";

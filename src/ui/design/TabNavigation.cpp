@@ -98,7 +98,8 @@ bool TabNavigation::focusFirstIn(QQuickItem* item)
     if (!item || !item->isVisible() || !item->isEnabled())
         return false;
     QQuickItem* control = item->activeFocusOnTab() ? item : item->nextItemInFocusChain(true);
-    if (!control || (control != item && !item->isAncestorOf(control)))
+    // with no control inside, the chain may come back to the item itself: no control
+    if (!control || (control != item && !item->isAncestorOf(control)) || (control == item && !item->activeFocusOnTab()))
         return false;
     control->forceActiveFocus(Qt::TabFocusReason);
     return true;
