@@ -113,7 +113,7 @@ std::optional<QString> editedLine(const QString& typed, const QString& stored, q
 
 QString shownLine(const QString& text)
 {
-    return bidiIsolated(oneLine(text));
+    return bidiIsolated(oneLine(text).trimmed());
 }
 
 QString bidiIsolated(const QString& text)

@@ -35,8 +35,8 @@ QString cleanTypedText(const QString& text, qsizetype maxUnits = typedTextLimit)
 std::optional<QString> editedLine(const QString& typed, const QString& stored, qsizetype maxUnits = typedTextLimit);
 
 // A stored line as shown among other text, whoever wrote it: unusable characters
-// dropped, tabs and line breaks made spaces, bidirectional controls kept to it
-// (`bidiIsolated`). Not cut: what shows it elides.
+// dropped, tabs and line breaks made spaces, trimmed, bidirectional controls kept
+// to it (`bidiIsolated`). Not cut: what shows it elides.
 QString shownLine(const QString& text);
 
 // A name as shown among other text: when it holds bidirectional controls, they are

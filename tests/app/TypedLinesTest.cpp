@@ -2,6 +2,7 @@
 // the app keeps and what the backend receives: one rule for all of them.
 #include "app/Composition.h"
 #include "net/TokenStore.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
@@ -12,6 +13,7 @@
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "ui/account/AccountPageModel.h"
 #include "ui/day/DayView.h"
 #include "ui/dictionary/DictionaryPageModel.h"
@@ -20,6 +22,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -202,6 +206,23 @@ TEST_F(TypedLinesTest, EveryTypedLineIsKeptAndSentByOneRule)
             EXPECT_EQ(kept.sent, c.kept) << "typed " << c.typed.left(40).toStdString();
         }
     }
+}
+
+// Fault: a display name with line breaks (as another device or an earlier version
+// may have stored it) grew the home page's greeting to three lines. A stored line
+// is shown as one, its direction controls kept to it, and is kept as it was.
+TEST_F(TypedLinesTest, AStoredNameIsGreetedOnOneLineWithItsDirectionKeptToIt)
+{
+    app->defaults().setString(SettingsKeys::authName, u"Ada\nLovelace\u202E\r\n"_s);
+    app->notifications().post(QString::fromLatin1(NotificationCenter::ProfileChanged));
+    QQuickItem* greeting = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        greeting = shownItemIn(app->window()->contentItem(), u"greeting"_s);
+        return greeting && greeting->property("text").toString().contains(u"Lovelace"_s);
+    }));
+    EXPECT_EQ(greeting->property("text").toString(), u"Good afternoon, \u2068Ada Lovelace\u202E\u2069."_s);
+    EXPECT_EQ(greeting->property("lineCount").toInt(), 1);
+    EXPECT_EQ(app->defaults().string(SettingsKeys::authName), u"Ada\nLovelace\u202E\r\n"_s);
 }
 
 } // namespace
