@@ -7,6 +7,7 @@
 #include "store/BulkTerms.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/dictionary/EntryEdit.h"
+#include "ui/dictionary/LayoutCost.h"
 #include "ui/projects/ProjectPagesServices.h"
 #include "ui/projects/ProjectsPageModel.h"
 
@@ -482,7 +483,11 @@ TEST(EntryEdit, Outcomes)
         {"spaces around the same pair", "  Marvet\t", " team ", O::Unchanged, "  Marvet\t", " team "},
         {"hint changed", "Marvet", "colleague", O::Commit, "Marvet", "colleague"},
         {"trimmed on commit", QStringLiteral("\u00A0Marvin "), "\tteam", O::Commit, "Marvin", "team"},
-        {"a line break is kept", "Mar\nvet", "team", O::Commit, "Mar\nvet", "team"},
+        {"a line break is made a space", "Mar\nvet", "team", O::Commit, "Mar vet", "team"},
+        {"controls dropped, cut at 500", QStringLiteral("Mar\u0007vet") + QString(600, u'x'), "team", O::Commit,
+         QStringLiteral("Marvet") + QString(494, u'x'), "team"},
+        {"cleaned back to the stored pair", QStringLiteral("Mar\u0000vet"), QStringLiteral("team\n"), O::Unchanged,
+         QStringLiteral("Mar\u0000vet"), QStringLiteral("team\n")},
     };
     for (const Case& c : cases) {
         const EntryEdit edit = EntryEdit::of(c.term, c.hint, QStringLiteral("Marvet"), QStringLiteral("team"));
@@ -506,6 +511,38 @@ TEST_F(PageModelsTest, RowEditsReachTheDictionary)
     EXPECT_EQ(outboxPaths(), QStringList{"POST /dictionaries"});
     dictionaryPage.removeEntry(QString(), id);
     EXPECT_EQ(dictionary->count(), 0);
+}
+
+// The sheet's editor takes a text by what laying it out costs: plain text up to
+// 10,000 characters in lines or in one, a handful of colour emoji, never more
+// than 10,000 UTF-16 units however cheap.
+TEST(LayoutCost, TheEditorHoldsWhatItLaysOutQuickly)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const struct
+    {
+        const char* name;
+        QString text;
+        bool holds;
+    } cases[] = {
+        {"10,000 plain characters on one line", QString(10'000, u'x'), true},
+        {"one more", QString(10'001, u'x'), false},
+        {"lines of plain text", QStringLiteral("term (hint)\n").repeated(800), true},
+        {"accented letters and another script", QStringLiteral("e\u0301\u05D0").repeated(1000), true},
+        {"a few joined emoji", family.repeated(20), true},
+        {"more joined emoji than the window can wait for", family.repeated(30), false},
+        {"9,000 units of joined emoji", family.repeated(818), false},
+        {"many single emoji", QStringLiteral("\U0001F600").repeated(100), false},
+        {"cheap, yet past the length", QStringLiteral("a\u0301\u0302\u0303\u0304\u0305\u0306\u0307").repeated(1300), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DictionaryPageModel::editorHolds(c.text), c.holds) << c.name;
+
+    // the head of a long paste is cut at a character, within the cost given
+    const QString emoji = QStringLiteral("ab") + family.repeated(3);
+    EXPECT_EQ(LayoutCost::fittingLength(emoji, 2), 2);
+    EXPECT_EQ(LayoutCost::fittingLength(emoji, 2 + 400), 2 + family.size());
+    EXPECT_EQ(LayoutCost::fittingLength(QStringLiteral("a\r\nb"), 2), 3) << "CR LF is one line break";
 }
 
 } // namespace

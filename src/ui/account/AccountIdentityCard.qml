@@ -32,7 +32,7 @@ SectionCard {
                 Text {
                     objectName: "identityName"
                     width: parent.width
-                    text: card.hasName ? card.account.displayName : card.account.email
+                    text: card.hasName ? card.account.shownName : card.account.email
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1

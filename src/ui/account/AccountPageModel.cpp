@@ -10,7 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/SyncOutbox.h"
-#include "store/TextUnits.h"
+#include "store/TextLimits.h"
 #include "ui/onboarding/OnboardingOptions.h"
 
 AccountPageModel::AccountPageModel(QObject* parent) : QObject(parent) {}
@@ -78,7 +78,12 @@ QString AccountPageModel::initials() const
 
 bool AccountPageModel::isNameChanged() const
 {
-    return TextUnits::trimmedWhitespace(m_displayName) != storedName();
+    return editedLine(m_displayName, storedName()).has_value();
+}
+
+QString AccountPageModel::shownName() const
+{
+    return shownLine(m_displayName);
 }
 
 void AccountPageModel::saveDisplayName()
@@ -87,7 +92,7 @@ void AccountPageModel::saveDisplayName()
     // applied in the order they arrive.
     if (!m_services || !isNameChanged())
         return;
-    const QString name = TextUnits::trimmedWhitespace(m_displayName);
+    const QString name = cleanTypedText(m_displayName);
     const QString token = m_services->tokens().currentAuthToken().value_or(QString());
     if (token.isEmpty()) {
         m_nameError = QStringLiteral("Sign in again to change your name.");

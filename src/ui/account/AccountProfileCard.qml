@@ -31,6 +31,7 @@ SectionCard {
                 clip: true
                 activeFocusOnTab: true
                 selectByMouse: true
+                maximumLength: TypedLine.maxLength
                 text: card.account.displayName
                 onTextEdited: card.account.displayName = text
                 onAccepted: card.account.saveDisplayName()

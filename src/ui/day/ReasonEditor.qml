@@ -59,6 +59,7 @@ Item {
             width: parent.width - saveButton.width - cancelButton.width - 16
             placeholder: "Why did you switch?"
             fontSize: 13
+            maximumLength: TypedLine.maxLength
             text: editor.card.drafts[editor.logId] ?? ""
             onTextChanged: if (text !== (editor.card.drafts[editor.logId] ?? "")) editor.card.setDraft(editor.logId, text)
             onSubmitted: editor.save()

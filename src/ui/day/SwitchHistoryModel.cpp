@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "store/DateUtils.h"
+#include "store/TextLimits.h"
 #include "store/TimeTick.h"
 
 SwitchHistoryModel::SwitchHistoryModel(TimeTick* tick, Clock* clock, QObject* parent)
@@ -47,7 +48,7 @@ QVariant SwitchHistoryModel::data(const QModelIndex& index, int role) const
     case HasFromRole: return r.fromTask.has_value();
     case LogIdRole: return r.switchLog ? r.switchLog->id : QString();
     case HasLogRole: return r.switchLog.has_value();
-    case ReasonRole: return r.switchLog ? r.switchLog->reason.value_or(QString()) : QString();
+    case ReasonRole: return r.switchLog ? shownLine(r.switchLog->reason.value_or(QString())) : QString();
     case ShowsReasonRole: return DayRows::showsReason(r.switchLog);
     case LastRole: return index.row() == int(m_rows.size()) - 1;
     default: return {};

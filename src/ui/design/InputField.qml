@@ -11,6 +11,7 @@ Item {
     property string placeholder
     property alias text: input.text
     property real fontSize: 13
+    property alias maximumLength: input.maximumLength
     // The widest the box may grow; negative: no limit.
     property real maxWidth: -1
     property bool disabled: false

@@ -31,7 +31,7 @@ T.Popup {
                 sheet.close()
         }
     }
-    onOpened: editor.forceActiveFocus()
+    onOpened: (model.bulkLarge ? clearButton : editor).forceActiveFocus()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, sheet.tc.isDark ? 0.45 : 0.2) }
     background: CardSurface {
@@ -154,18 +154,25 @@ T.Popup {
             border.width: editor.activeFocus && editor.visible ? 1 : 0.5
             border.color: editor.activeFocus && editor.visible ? sheet.tc.accent : sheet.tc.hairline
             clip: true
+            // A click anywhere in the box, its margins too, types into the editor.
+            TapHandler {
+                enabled: !sheet.model.bulkLarge
+                onTapped: editor.forceActiveFocus()
+            }
             Flickable {
                 id: editorScroll
                 anchors.fill: parent
                 anchors.margins: 8
                 visible: !sheet.model.bulkLarge
                 contentWidth: width
-                contentHeight: editor.implicitHeight
+                contentHeight: editor.height
                 boundsBehavior: Flickable.StopAtBounds
                 TextEdit {
                     id: editor
                     objectName: "bulkEditor"
                     width: editorScroll.width
+                    // the whole box, so that a click below the last line places the cursor
+                    height: Math.max(implicitHeight, editorScroll.height)
                     // A text too long to lay out here is held by the model alone.
                     text: sheet.model.bulkLarge ? "" : sheet.model.bulkText
                     onTextChanged: if (!sheet.model.bulkLarge && text !== sheet.model.bulkText) sheet.model.bulkText = text
@@ -201,6 +208,8 @@ T.Popup {
                 anchors.fill: parent
                 anchors.margins: 8
                 visible: sheet.model.bulkLarge
+                // the editor is gone from under the keys: they go to "Clear"
+                onVisibleChanged: if (visible && sheet.opened) clearButton.forceActiveFocus()
                 PendroButton {
                     id: clearButton
                     objectName: "bulkClear"
@@ -208,7 +217,10 @@ T.Popup {
                     theme: sheet.theme
                     kind: Looks.Tertiary
                     text: "Clear"
-                    onClicked: sheet.model.bulkText = ""
+                    onClicked: {
+                        sheet.model.bulkText = ""
+                        editor.forceActiveFocus()
+                    }
                 }
                 Text {
                     anchors.left: parent.left

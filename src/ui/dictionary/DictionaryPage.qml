@@ -52,6 +52,7 @@ FocusScope {
             required property bool active
             required property string entryId
             required property string term
+            required property string shownTerm
             required property string hint
             required property bool firstInCard
             required property bool lastInCard
@@ -129,8 +130,9 @@ FocusScope {
                         section: row.section
                         entryId: row.entryId
                         term: row.term
+                        shownTerm: row.shownTerm
                         hint: row.hint
-                        onRemoveAsked: page.pendingRemoval = { section: row.section, entryId: row.entryId, term: row.term }
+                        onRemoveAsked: page.pendingRemoval = { section: row.section, entryId: row.entryId, term: row.shownTerm }
                     }
                     ThemeDivider { width: parent.width; theme: page.theme }
                 }
@@ -160,6 +162,7 @@ FocusScope {
                                 theme: page.theme
                                 placeholder: "Term"
                                 font.pixelSize: 13
+                                maximumLength: TypedLine.maxLength
                                 text: row.draftTerm
                                 onEdited: pageModel.setDraftTerm(row.section, text)
                                 onAccepted: pageModel.addTerm(row.section)
@@ -171,6 +174,7 @@ FocusScope {
                                 placeholder: "Hint (optional)"
                                 font.pixelSize: 12
                                 textColor: page.tc.inkSoft
+                                maximumLength: TypedLine.maxLength
                                 text: row.draftHint
                                 onEdited: pageModel.setDraftHint(row.section, text)
                                 // the term added, the next one starts with its term

@@ -26,8 +26,9 @@ class DictionaryPageModel : public SplicedListModel
     Q_PROPERTY(QString newProjectName READ newProjectName WRITE setNewProjectName NOTIFY newProjectNameChanged)
     Q_PROPERTY(bool canCreateProject READ canCreateProject NOTIFY newProjectNameChanged)
     // The import sheet. Its text is read for the preview as it changes: at once
-    // while the editor holds it, on a worker when it is too long for the editor
-    // (`bulkLarge`), which then shows only its first lines (`bulkHead`).
+    // while the editor holds it, on a worker when it costs the editor more to lay
+    // out than the window can wait (`bulkLarge`, `LayoutCost`), which then shows
+    // only its first lines (`bulkHead`).
     Q_PROPERTY(bool showBulkImport READ showBulkImport WRITE setShowBulkImport NOTIFY bulkChanged)
     Q_PROPERTY(QString bulkText READ bulkText WRITE setBulkText NOTIFY bulkTextChanged)
     Q_PROPERTY(bool bulkLarge READ bulkLarge NOTIFY bulkTextChanged)
@@ -65,13 +66,16 @@ public:
         DraftTermRole,
         DraftHintRole,
         CanAddRole,
+        ShownTermRole, // the term as shown among other text
     };
 
     static constexpr int importDoneDelayMs = 400;
-    // The most the sheet's editor holds: laid out on the window's thread, a longer
-    // text would stop the window. A longer paste is held here instead.
+    // The longest text the sheet's editor holds, whatever it costs to lay out
+    // (`LayoutCost`): laid out on the window's thread, a longer or costlier text
+    // would stop the window. Such a paste is held here instead.
     static constexpr qsizetype editorTextLimit = 10'000;
-    // How much of such a text the sheet shows: its first lines, each cut short.
+    // How much of such a text the sheet shows: its first lines, each cut short,
+    // and no more than a fifth of what the editor may cost.
     static constexpr int headLines = 12;
     static constexpr qsizetype headLineLength = 160;
 
@@ -92,7 +96,9 @@ public:
     void setShowBulkImport(bool shown);
     QString bulkText() const { return m_bulkText; }
     void setBulkText(const QString& text);
-    bool bulkLarge() const { return m_bulkText.size() > editorTextLimit; }
+    bool bulkLarge() const { return m_bulkLarge; }
+    // Whether the editor can hold `text` (its length and its layout's cost).
+    static bool editorHolds(const QString& text);
     QString bulkHead() const { return m_bulkHead; }
     QString bulkSizeText() const;
     bool bulkCounting() const { return !m_read.has_value(); }
@@ -120,7 +126,8 @@ public:
     Q_INVOKABLE void setDraftHint(const QString& section, const QString& text);
     QString draftTerm(const QString& section) const { return m_draftTerms.value(section); }
     QString draftHint(const QString& section) const { return m_draftHints.value(section); }
-    // Return in an add row, or its button: a trimmed, non-empty term is added.
+    // Return in an add row, or its button: a non-empty term is added, it and its
+    // hint held to the rule of every typed line.
     Q_INVOKABLE void addTerm(const QString& section);
     // An entry row's edit ended: the dictionary is changed when the edit says so.
     // Returns the outcome (EntryEdit::Outcome) and the texts the fields show.
@@ -167,6 +174,7 @@ private:
     QString m_newProjectName;
     bool m_showBulkImport = false;
     QString m_bulkText;
+    bool m_bulkLarge = false;
     QString m_bulkHead;
     struct Reading
     {

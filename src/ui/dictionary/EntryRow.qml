@@ -13,6 +13,7 @@ Item {
     required property string section
     required property string entryId
     required property string term
+    required property string shownTerm // as shown among other text
     required property string hint
     readonly property var tc: theme.colors
     readonly property bool editing: termField.editing || hintField.editing
@@ -68,7 +69,7 @@ Item {
             tint: Looks.DangerTint
             padding: 3
             radius: 6
-            accessibleName: "Remove " + entryRow.term
+            accessibleName: "Remove " + entryRow.shownTerm
             onClicked: entryRow.removeAsked()
             Icon {
                 width: 10; height: 10

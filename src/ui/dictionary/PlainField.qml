@@ -9,6 +9,7 @@ Item {
     property string placeholder
     property alias text: input.text
     property alias font: input.font
+    property alias maximumLength: input.maximumLength
     property color textColor: theme.colors.ink
     readonly property bool editing: input.activeFocus
     signal accepted()

@@ -30,7 +30,8 @@ GreetingModel::GreetingModel(Clock* clock, UserDefaults* defaults, NotificationC
 QString GreetingModel::greetingNow() const
 {
     const QDateTime now = m_clock ? m_clock->now().toTimeZone(m_clock->timeZone()) : QDateTime::currentDateTime();
-    return greetingText(now.time().hour(), m_defaults ? m_defaults->string(SettingsKeys::authName) : std::nullopt);
+    const std::optional<QString> name = m_defaults ? m_defaults->string(SettingsKeys::authName) : std::nullopt;
+    return greetingText(now.time().hour(), name ? std::optional(shownLine(*name)) : std::nullopt);
 }
 
 void GreetingModel::refreshGreeting()

@@ -49,6 +49,7 @@ Item {
                 theme: bar.theme
                 placeholder: "How much time on Pendro last week?"
                 fontSize: 13
+                maximumLength: question.maxLength
                 disabled: question.loading
                 text: question.question
                 onTextChanged: question.question = text
@@ -66,6 +67,17 @@ Item {
                 enabled: question.canAsk
                 onClicked: question.ask()
             }
+        }
+        Text {
+            objectName: "questionLimit"
+            visible: question.atLimit
+            width: parent.width
+            text: question.limitText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: bar.tc.inkDim
+            font.family: Typography.uiFamily
+            font.pixelSize: 11
         }
         Text {
             id: answer
