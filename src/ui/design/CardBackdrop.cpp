@@ -9,6 +9,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -54,6 +55,21 @@ bool stretches(const CardBackdrop::Part& part)
 {
     const DiagonalGradient::Look& look = part.look;
     return look.sheen.alpha() == 0 && look.from == look.to;
+}
+
+// The border of a stretched picture of `part` on a card `height` high, 0 where it
+// is drawn whole: past a corner's worth a plain surface runs straight every way,
+// and one with a sheen runs straight across (the sheen fades from the top edge to
+// the middle): its picture is as high as the card, stretched only along the width.
+int stretchedBorder(const CardBackdrop::Part& part, qreal height, qreal scale)
+{
+    const int corner = qCeil((part.look.radius + part.look.borderWidth + 1) * scale);
+    if (stretches(part))
+        return corner;
+    if (part.look.from != part.look.to)
+        return 0;
+    const int half = int(std::floor((height * scale - 1) / 2));
+    return half >= corner ? half : 0;
 }
 
 void paintSurface(const CardBackdrop::Part& part, QPainter* painter, const QRectF& area)
@@ -277,9 +293,9 @@ QList<PictureItem::Piece> CardBackdrop::pieces(qreal scale) const
             piece.frames = PictureFrames::still([layers = part.layers, color = part.color, radius, scale] {
                 return SoftShadow::picture(radius, layers, color, scale);
             });
-        } else if (stretches(part)) {
-            // past this every line of it runs straight
-            const int border = qCeil((radius + part.look.borderWidth + 1) * scale);
+        } else if (const int border = stretchedBorder(part, bounds.height(), scale); border > 0) {
+            if (part.look.sheen.alpha() > 0)
+                look += QStringLiteral(" high %1").arg(SharedPictures::keyOf(bounds.height()));
             piece.outer = bounds;
             piece.frames = PictureFrames::still([part, border, scale] {
                 NinePatchPicture picture = NinePatchPicture::blank(border);
