@@ -285,6 +285,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
         std::make_unique<GreetingModel>(&clock, m_defaults.get(), m_notifications.get(), desktop.systemEvents);
     m_dayStrip = std::make_unique<DayStripModel>(&store());
     m_inputBar = std::make_unique<InputBarModel>(&store(), m_defaults.get(), m_notifications.get());
+    m_inputBar->setVoice(m_voice.get());
     m_notices = std::make_unique<AppNotices>();
     m_settings = std::make_unique<SettingsModel>(
         SettingsModel::Dependencies{m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys});

@@ -104,7 +104,6 @@ Window {
             greeting: window.greeting
             dayStrip: window.dayStrip
             inputBar: window.inputBar
-            voice: window.voice
             signIn: window.signIn
             reports: window.reports
             projectPages: window.projectPages

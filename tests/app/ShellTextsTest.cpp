@@ -1,5 +1,6 @@
 #include "ui/home/HomeTexts.h"
 #include "ui/shell/SidebarGrain.h"
+#include "ui/shell/SidebarModel.h"
 #include "ui/shell/SidebarRules.h"
 #include "ui/shell/SidebarSection.h"
 
@@ -29,6 +30,19 @@ TEST(SidebarSection, RawValuesRoundTripAndOnlyExactTextsMakeACase)
     for (const QVariant& other : {QVariant(u"reports"_s), QVariant(3), QVariant::fromValue(SidebarSection(7)),
                                   QVariant::fromValue(SidebarSection(-1)), QVariant()})
         EXPECT_FALSE(sidebarSectionFrom(other)) << other.toString().toStdString();
+}
+
+// The sidebar lists the pages of Ctrl+1 to Ctrl+5 in their order, each with its
+// symbol and label; the account and the sign-in page are not listed.
+TEST(SidebarSection, TheListIsTheNumberedPages)
+{
+    QStringList listed;
+    for (const QVariant& entry : SidebarModel::sections()) {
+        const QVariantMap map = entry.toMap();
+        listed << map.value("id").toString() + " " + map.value("icon").toString() + " " + map.value("label").toString();
+    }
+    EXPECT_EQ(listed, QStringList({"home house Home", "projects folder Projects", "reports chart.bar Reports",
+                                   "dictionary text.book.closed Dictionary", "settings gearshape Settings"}));
 }
 
 TEST(AccountInitials, ByLocalPart)

@@ -123,15 +123,17 @@ TEST_F(PageModelsTest, ProjectsPageListsProjectsThenTheUntaggedTasks)
         QStringList out;
         for (int i = 0; i < projects.list()->count(); ++i) {
             const QVariantMap row = projects.list()->get(i);
-            const QString kind = row.value("kind").toString();
-            if (kind == u"project")
+            const int kind = row.value("kind").toInt();
+            if (kind == ProjectsPageModel::ProjectRow)
                 out << QStringLiteral("project ") + row.value("name").toString();
-            else if (kind == u"task")
+            else if (kind == ProjectsPageModel::TaskRow)
                 out << QStringLiteral("task %1%2%3")
                            .arg(row.value("title").toString(), row.value("first").toBool() ? " first" : "",
                                 row.value("last").toBool() ? " last" : "");
+            else if (kind == ProjectsPageModel::UntaggedLabelRow)
+                out << QStringLiteral("untaggedLabel");
             else
-                out << kind;
+                out << QStringLiteral("unknown kind %1").arg(kind);
         }
         return out;
     };
@@ -195,18 +197,22 @@ TEST_F(PageModelsTest, DeletingAProjectKeepsItsTasksAndTheirTime)
     synced->stopActive(task);
     projects.refresh();
 
+    DeleteConfirmation* confirmation = projects.deleteConfirmation();
     projects.requestDelete(tagId);
-    ASSERT_TRUE(projects.confirmingDelete());
-    EXPECT_EQ(projects.deleteMessage(),
+    ASSERT_TRUE(confirmation->asking());
+    EXPECT_EQ(confirmation->title(), QStringLiteral("Delete project?"));
+    EXPECT_EQ(confirmation->message(),
               QStringLiteral("Delete the \"Client \"A\"\" project? Its tasks will be left untagged and its voice "
                              "dictionary terms will be removed. This cannot be undone."));
-    projects.cancelDelete();
+    confirmation->cancel();
+    EXPECT_FALSE(confirmation->asking());
     EXPECT_EQ(synced->tags().size(), 1);
 
     projects.requestDelete(tagId);
     synced->createTag(QStringLiteral("Other")); // the rows change meanwhile: the captured row is deleted
-    projects.confirmDelete();
-    EXPECT_FALSE(projects.confirmingDelete());
+    confirmation->confirm();
+    EXPECT_FALSE(confirmation->asking());
+    confirmation->confirm(); // answered: nothing more happens
     EXPECT_EQ(projectNames(), QStringList{"Other"});
     ASSERT_EQ(synced->tasks().size(), 1);
     EXPECT_FALSE(synced->tasks()[0].tagId);
@@ -242,7 +248,7 @@ TEST_F(PageModelsTest, ARowTakenAwayByThePageHandsTheFocusOn)
     projects.assignProject(tasks[2], design); // the last task, and the label with it: up to Design
     EXPECT_EQ(handedTo(), 0);
     projects.requestDelete(design);
-    projects.confirmDelete(); // nothing left
+    projects.deleteConfirmation()->confirm(); // nothing left
     EXPECT_EQ(handedTo(), -1);
 }
 
@@ -509,7 +515,17 @@ TEST_F(PageModelsTest, RowEditsReachTheDictionary)
     EXPECT_EQ(shown.value("term").toString(), u"Marvin");
     EXPECT_EQ(dictionary->entries()[0].term, u"Marvin");
     EXPECT_EQ(outboxPaths(), QStringList{"POST /dictionaries"});
-    dictionaryPage.removeEntry(QString(), id);
+    // the remove button asks first, naming the term as shown; only "Delete" removes it
+    DeleteConfirmation* confirmation = dictionaryPage.deleteConfirmation();
+    dictionaryPage.requestRemoval(QString(), id, QStringLiteral("Marvin"));
+    ASSERT_TRUE(confirmation->asking());
+    EXPECT_EQ(confirmation->title(), QStringLiteral("Delete entry?"));
+    EXPECT_EQ(confirmation->message(), QStringLiteral("Delete \"Marvin\" from the dictionary? This cannot be undone."));
+    confirmation->cancel();
+    EXPECT_EQ(dictionary->count(), 1);
+    dictionaryPage.requestRemoval(QString(), id, QStringLiteral("Marvin"));
+    confirmation->confirm();
+    EXPECT_FALSE(confirmation->asking());
     EXPECT_EQ(dictionary->count(), 0);
 }
 

@@ -362,3 +362,57 @@ TEST_F(ControlsBehaviourTest, PageListFocusesARowOnceItsPartsAreMade)
     EXPECT_TRUE(focusIn(go)) << "the row's button has the keyboard once made";
     EXPECT_FALSE(focusIn(itemIn(root.get(), QStringLiteral("go-0"))));
 }
+
+namespace {
+
+// Space, Return and Enter activate a focused, enabled item once per press, with
+// the keypad's Enter too; a modifier, a repeat or a disabled item do not, and an
+// item without the focus never hears them.
+TEST_F(ControlsBehaviourTest, ActivationAnswersSpaceReturnAndEnterOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Item {
+            required property ThemeManager theme
+            required property LocalCalendar calendar
+            Item {
+                objectName: "target"
+                property int activations: 0
+                width: 40; height: 40
+                activeFocusOnTab: true
+                Activation.onActivated: activations++
+            }
+            Item { objectName: "other"; y: 50; width: 40; height: 40; activeFocusOnTab: true }
+        })"));
+    QQuickItem* target = item("target");
+    const auto activations = [&] { return target->property("activations").toInt(); };
+    target->forceActiveFocus();
+    ASSERT_TRUE(target->hasActiveFocus());
+    struct Press
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool repeated;
+        int after;
+    };
+    const Press presses[] = {
+        {Qt::Key_Space, Qt::NoModifier, false, 1},     {Qt::Key_Return, Qt::NoModifier, false, 2},
+        {Qt::Key_Enter, Qt::KeypadModifier, false, 3}, {Qt::Key_Return, Qt::ControlModifier, false, 3},
+        {Qt::Key_Space, Qt::NoModifier, true, 3},      {Qt::Key_A, Qt::NoModifier, false, 3},
+    };
+    for (const Press& p : presses) {
+        // a held key's repeats come after its first press: a repeat alone stands for them
+        QKeyEvent press(QEvent::KeyPress, p.key, p.modifiers, QString(), p.repeated);
+        QCoreApplication::sendEvent(&view, &press);
+        QTest::sendKeyEvent(QTest::Release, &view, p.key, QString(), p.modifiers);
+        EXPECT_EQ(activations(), p.after) << "key " << p.key;
+    }
+    target->setEnabled(false);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(activations(), 3) << "disabled";
+    target->setEnabled(true);
+    item("other")->forceActiveFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(activations(), 3) << "not focused";
+}
+
+} // namespace

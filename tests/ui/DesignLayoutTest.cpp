@@ -671,6 +671,95 @@ TEST_F(DesignWindowTest, AGlowInTheShadowsPictureLooksAsAShadowBeneath)
     }
 }
 
+// A card drawn as one item looks as the layers it stands for, each an item of its
+// own: the shadows, the paper, the sheen, the running card's accent and glow, the
+// lift and the tint under the pointer, and the outline.
+TEST_F(DesignWindowTest, ACardsBackdropLooksAsItsLayers)
+{
+    struct Case
+    {
+        const char* name;
+        bool running, hovered, sheen;
+    };
+    const Case cases[] = {{"at rest", false, false, true},
+                          {"running", true, false, true},
+                          {"under the pointer", false, true, false},
+                          {"running under the pointer", true, true, true}};
+    for (const char* mode : {"light", "dark"}) {
+        theme.setMode(QString::fromLatin1(mode));
+        for (const Case& c : cases) {
+            const QByteArray qml = QStringLiteral(R"(
+                Rectangle {
+                    id: box
+                    required property ThemeManager theme
+                    readonly property var tc: theme.colors
+                    readonly property color accent: tc.accent
+                    readonly property bool dark: tc.isDark
+                    readonly property real sheenAlpha: %3 ? (dark ? 0.04 : 0.55) : 0
+                    color: tc.canvas
+                    CardBackdrop {
+                        x: 40; y: 40; width: 200; height: 90
+                        theme: box.theme
+                        stroke: box.tc.hairline
+                        running: %1 ? 1 : 0
+                        hovered: %2 ? 1 : 0
+                        sheen: %3
+                    }
+                    Item {
+                        x: 340; y: 40; width: 200; height: 90
+                        SoftShadow {
+                            anchors.fill: parent; radius: 14; visible: %2
+                            far { blur: 14; offsetY: 6; strength: box.dark ? 0.35 : 0.08 }
+                        }
+                        SoftShadow {
+                            anchors.fill: parent; radius: 14
+                            far { blur: box.dark ? 5 : 6; offsetY: 4; strength: box.dark ? 0.3 : 0.05 }
+                            near { blur: 1; offsetY: 1; strength: box.dark ? 0.4 : 0.06 }
+                            glow { color: box.accent; blur: 24; offsetY: 8; strength: %1 ? (box.dark ? 0.25 : 0.18) : 0 }
+                        }
+                        Rectangle { anchors.fill: parent; radius: 14; color: box.tc.paper; antialiasing: true }
+                        Rectangle {
+                            id: sheenLayer
+                            visible: %3 && !%1
+                            width: parent.width; height: parent.height / 2 + 14; radius: 14
+                            gradient: Gradient {
+                                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, box.sheenAlpha) }
+                                GradientStop { position: 45 / sheenLayer.height; color: Qt.rgba(1, 1, 1, 0) }
+                            }
+                        }
+                        DiagonalGradient {
+                            anchors.fill: parent; radius: 14; visible: %1
+                            from: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, box.dark ? 0.22 : 0.14)
+                            to: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, box.dark ? 0.05 : 0.03)
+                            sheen: Qt.rgba(1, 1, 1, box.sheenAlpha)
+                            border: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, 0.6)
+                        }
+                        Rectangle {
+                            anchors.fill: parent; radius: 14; visible: %2
+                            color: box.dark ? Qt.rgba(1, 1, 1, 5 / 255) : Qt.rgba(0, 0, 0, 5 / 255)
+                        }
+                        Rectangle {
+                            anchors.fill: parent; radius: 14; visible: !%1
+                            color: "transparent"; antialiasing: true
+                            border.width: 1
+                            border.color: %2 ? Qt.rgba(box.accent.r, box.accent.g, box.accent.b, 0.22) : box.tc.hairline
+                        }
+                    }
+                })")
+                                       .arg(c.running ? u"true" : u"false", c.hovered ? u"true" : u"false",
+                                            c.sheen ? u"true" : u"false")
+                                       .toUtf8();
+            ASSERT_TRUE(show(qml.constData(), {600, 200}));
+            const HalvesDifference d = compareHalves(grabOnceDrawnAt({20, 20}));
+            // antialiased corners may round differently by a little
+            EXPECT_LE(d.worst, 24) << mode << ", " << c.name << " at " << d.at.x() << "," << d.at.y();
+            EXPECT_LT(d.visible, 100) << mode << ", " << c.name;
+            root.reset();
+        }
+    }
+    theme.setMode(QStringLiteral("light"));
+}
+
 // The running ring's line and glow are drawn once and shown along the edges; they
 // look as the bordered rounded rectangles they stand for.
 TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)

@@ -58,9 +58,7 @@ FocusScope {
         Accessible.role: Accessible.Button
         Accessible.onPressAction: calendar.stepMonth(step)
         activeFocusOnTab: enabled
-        Keys.onReturnPressed: calendar.stepMonth(step)
-        Keys.onEnterPressed: calendar.stepMonth(step)
-        Keys.onSpacePressed: calendar.stepMonth(step)
+        Activation.onActivated: calendar.stepMonth(step)
         Rectangle {
             anchors.fill: parent
             radius: 6
@@ -244,9 +242,7 @@ FocusScope {
                     Accessible.name: modelData.label
                     Accessible.onPressAction: chip.act()
                     activeFocusOnTab: true
-                    Keys.onReturnPressed: act()
-                    Keys.onEnterPressed: act()
-                    Keys.onSpacePressed: act()
+                    Activation.onActivated: act()
                     Rectangle { anchors.fill: parent; radius: 8; color: Looks.surfaceHighlight(view.tc, 0.06, chipArea.containsMouse, true) }
                     Text { id: chipText; anchors.centerIn: parent; text: chip.modelData.label; font.pixelSize: 11; font.weight: Font.Medium; color: view.tc.inkSoft }
                     MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; onClicked: chip.act() }

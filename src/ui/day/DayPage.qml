@@ -111,7 +111,7 @@ Item {
                     theme: page.theme
                     day: page.day
                     width: list.width
-                    onDeleteRequested: deleteConfirm.ask(taskId, title)
+                    onDeleteRequested: page.day.requestDelete(taskId, title)
                 }
                 // Tab goes from card to card in the list's order
                 ListTabOrder { list: list }
@@ -141,19 +141,9 @@ Item {
         }
     }
 
-    ConfirmDialog {
-        id: deleteConfirm
+    DeleteDialog {
         objectName: "deleteConfirm"
-        property string taskId
         theme: page.theme
-        title: "Delete task?"
-        confirmText: "Delete"
-        cancelText: "Cancel"
-        function ask(id, taskTitle) {
-            taskId = id
-            message = page.day.deleteMessage(taskTitle)
-            open()
-        }
-        onConfirmed: page.day.remove(taskId)
+        confirmation: page.day.deleteConfirmation
     }
 }

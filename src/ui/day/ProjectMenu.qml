@@ -17,8 +17,7 @@ Item {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: card.hasTag ? "Project: " + card.tagName : "Project"
     activeFocusOnTab: true
-    Keys.onReturnPressed: openMenu()
-    Keys.onSpacePressed: openMenu()
+    Activation.onActivated: openMenu()
 
     // The menu is made the first time it opens: most cards never open it.
     function openMenu() {

@@ -2,14 +2,16 @@ import QtQuick
 import Pendro
 
 // "Add reason", opening in place to a one-line editor. The open flag and the typed
-// text are kept by the card, so a refresh of the store does not lose a draft.
+// text are kept by the day view and come back as the row's roles, so a refresh of
+// the store does not lose a draft.
 Item {
     id: editor
     required property ThemeManager theme
     required property Item card
     required property string logId
     readonly property var tc: theme.colors
-    readonly property bool editing: card.editing[logId] === true
+    required property bool editing
+    required property string draft
 
     objectName: "reasonEditor-" + logId
     implicitHeight: editing ? editRow.implicitHeight : link.implicitHeight
@@ -41,8 +43,7 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: "Add reason"
         activeFocusOnTab: true
-        Keys.onReturnPressed: editor.startEditing()
-        Keys.onSpacePressed: editor.startEditing()
+        Activation.onActivated: editor.startEditing()
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: editor.startEditing() }
         FocusRing { theme: editor.theme; cornerRadius: 4 }
     }
@@ -60,8 +61,8 @@ Item {
             placeholder: "Why did you switch?"
             fontSize: 13
             maximumLength: TypedLine.maxLength
-            text: editor.card.drafts[editor.logId] ?? ""
-            onTextChanged: if (text !== (editor.card.drafts[editor.logId] ?? "")) editor.card.setDraft(editor.logId, text)
+            text: editor.draft
+            onTextChanged: if (text !== editor.draft) editor.card.setDraft(editor.logId, text)
             onSubmitted: editor.save()
             Accessible.name: "Why did you switch?"
         }

@@ -21,6 +21,9 @@ Item {
     required property string reason
     required property bool showsReason
     required property bool last
+    // its reason editor: open, and what was typed in it
+    required property bool reasonEditing
+    required property string reasonDraft
     readonly property var tc: theme.colors
 
     objectName: "switchRow-" + entryId
@@ -119,8 +122,7 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: "Remove reason"
                     activeFocusOnTab: true
-                    Keys.onReturnPressed: row.card.day.removeReason(row.logId)
-                    Keys.onSpacePressed: row.card.day.removeReason(row.logId)
+                    Activation.onActivated: row.card.day.removeReason(row.logId)
                     Rectangle { anchors.fill: parent; radius: 6; color: Looks.iconHighlight(Looks.DangerTint, row.tc, removeArea.containsMouse, true) }
                     Icon { anchors.centerIn: parent; width: 8; height: 8; name: "xmark"; color: row.tc.inkDim }
                     MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: row.card.day.removeReason(row.logId) }
@@ -135,6 +137,8 @@ Item {
             theme: row.theme
             card: row.card
             logId: row.logId
+            editing: row.reasonEditing
+            draft: row.reasonDraft
         }
     }
 }

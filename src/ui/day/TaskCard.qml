@@ -28,9 +28,6 @@ Item {
     required property RowsModel chain
     readonly property var tc: theme.colors
     readonly property bool hovered: hover.hovered
-    // Reason editors by switch record id (open flags and drafts), kept by the day view.
-    readonly property var editing: day.reasonEditing
-    readonly property var drafts: day.reasonDrafts
 
     // The delete button asks; the page holds the one confirmation.
     signal deleteRequested()
@@ -140,8 +137,7 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: taskCard.running ? taskCard.title : "Resume " + taskCard.title
             activeFocusOnTab: !taskCard.running
-            Keys.onReturnPressed: taskCard.day.resume(taskCard.taskId)
-            Keys.onSpacePressed: taskCard.day.resume(taskCard.taskId)
+            Activation.onActivated: taskCard.day.resume(taskCard.taskId)
             HoverHandler { id: headerHover }
             HoverCursor {
                 hovered: headerHover.hovered

@@ -22,12 +22,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.accessibleName
     Accessible.onPressAction: if (root.enabled) root.clicked()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            root.clicked()
-            event.accepted = true
-        }
-    }
+    Activation.onActivated: root.clicked()
 
     Rectangle {
         anchors.fill: parent

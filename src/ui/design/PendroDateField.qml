@@ -25,8 +25,7 @@ Item {
     Accessible.role: Accessible.ComboBox
     Accessible.name: dateText.text
     Accessible.onPressAction: popup.opened ? popup.close() : popup.open()
-    Keys.onSpacePressed: popup.open()
-    Keys.onReturnPressed: popup.open()
+    Activation.onActivated: popup.open()
     Keys.onDownPressed: popup.open()
 
     Rectangle {

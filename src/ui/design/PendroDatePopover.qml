@@ -79,8 +79,7 @@ FocusScope {
         Accessible.role: Accessible.Button
         Accessible.name: direction < 0 ? "Previous month" : "Next month"
         Accessible.onPressAction: button.grid.step(direction)
-        Keys.onSpacePressed: button.grid.step(direction)
-        Keys.onReturnPressed: button.grid.step(direction)
+        Activation.onActivated: button.grid.step(direction)
         Icon {
             anchors.centerIn: parent
             name: button.iconName
@@ -247,8 +246,7 @@ FocusScope {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Today"
                 Accessible.onPressAction: monthModel.pickToday()
-                Keys.onSpacePressed: monthModel.pickToday()
-                Keys.onReturnPressed: monthModel.pickToday()
+                Activation.onActivated: monthModel.pickToday()
                 Text {
                     id: todayText
                     anchors.centerIn: parent

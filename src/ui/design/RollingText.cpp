@@ -446,6 +446,12 @@ QSGNode* RollingText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         x += width;
     }
     QQuickWindow* view = window();
+    // Two paths, measured (bench/rolling_bench): under the software renderer pictures
+    // of the characters cost what the render nodes do (2.3 to 2.9 ms of CPU a shown
+    // second of the rolling time either way, four runs each), but glyphs drawn into a
+    // clear picture and laid over the card differ from a Text's by up to 30 levels at
+    // their edges, where the renderer's own painter drawing onto the card gives a
+    // Text's pixels. Elsewhere a render node has no painter: pictures.
     if (view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
         auto* node = old ? static_cast<CharacterNodes*>(old) : new CharacterNodes;
         node->set(view, frame);

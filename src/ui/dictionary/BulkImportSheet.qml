@@ -98,8 +98,7 @@ T.Popup {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.ComboBox
                 Accessible.name: "Import to: " + pickerLabel.text
-                Keys.onReturnPressed: openTargets()
-                Keys.onSpacePressed: openTargets()
+                Activation.onActivated: openTargets()
                 // The menu is made the first time it opens.
                 function openTargets() {
                     targets.active = true

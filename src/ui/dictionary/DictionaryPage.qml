@@ -13,8 +13,6 @@ FocusScope {
     property ProjectPagesServices services: null
     readonly property var tc: theme.colors
     readonly property DictionaryPageModel model: pageModel
-    // The entry whose deletion waits for confirmation: {section, entryId, term}.
-    property var pendingRemoval: null
 
     DictionaryPageModel {
         id: pageModel
@@ -132,7 +130,7 @@ FocusScope {
                         term: row.term
                         shownTerm: row.shownTerm
                         hint: row.hint
-                        onRemoveAsked: page.pendingRemoval = { section: row.section, entryId: row.entryId, term: row.shownTerm }
+                        onRemoveAsked: pageModel.requestRemoval(row.section, row.entryId, row.shownTerm)
                     }
                     ThemeDivider { width: parent.width; theme: page.theme }
                 }
@@ -256,23 +254,11 @@ FocusScope {
         }
     }
 
-    ConfirmDialog {
-        id: removeDialog
+    DeleteDialog {
         objectName: "deleteEntryDialog"
         theme: page.theme
-        title: "Delete entry?"
-        message: page.pendingRemoval ? "Delete \"" + page.pendingRemoval.term + "\" from the dictionary? This cannot be undone." : ""
-        confirmText: "Delete"
-        cancelText: "Cancel"
-        onConfirmed: {
-            const removal = page.pendingRemoval
-            page.pendingRemoval = null
-            if (removal)
-                pageModel.removeEntry(removal.section, removal.entryId)
-        }
-        onCancelled: page.pendingRemoval = null
+        confirmation: pageModel.deleteConfirmation
     }
-    onPendingRemovalChanged: if (pendingRemoval) removeDialog.open()
 
     ConfirmDialog {
         id: importDone

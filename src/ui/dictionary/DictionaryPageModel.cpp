@@ -29,7 +29,10 @@ DictionaryManager& dictionaryOf(ProjectPagesServices* services)
 
 } // namespace
 
-DictionaryPageModel::DictionaryPageModel(QObject* parent) : SplicedListModel(parent) {}
+DictionaryPageModel::DictionaryPageModel(QObject* parent)
+    : SplicedListModel(parent), m_deleteConfirmation(new DeleteConfirmation(this))
+{
+}
 
 void DictionaryPageModel::setServices(ProjectPagesServices* services)
 {
@@ -215,6 +218,13 @@ void DictionaryPageModel::removeEntry(const QString& section, const QString& ent
         dictionaryOf(m_services).removePersonalEntry(entryId);
     else
         dictionaryOf(m_services).removeProjectEntry(entryId);
+}
+
+void DictionaryPageModel::requestRemoval(const QString& section, const QString& entryId, const QString& term)
+{
+    m_deleteConfirmation->ask(QStringLiteral("Delete entry?"),
+                              QStringLiteral("Delete \"%1\" from the dictionary? This cannot be undone.").arg(term),
+                              [this, section, entryId] { removeEntry(section, entryId); });
 }
 
 void DictionaryPageModel::toggleActiveProject(const QString& projectId, bool shownActive)

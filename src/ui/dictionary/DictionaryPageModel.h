@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/DeleteConfirmation.h"
 #include "ui/design/SplicedListModel.h"
 #include <QHash>
 #include <QPointer>
@@ -50,6 +51,8 @@ class DictionaryPageModel : public SplicedListModel
     Q_PROPERTY(bool showImportDone READ showImportDone NOTIFY importDoneChanged)
     Q_PROPERTY(QString importDoneTitle READ importDoneTitle NOTIFY importDoneChanged)
     Q_PROPERTY(QString importDoneMessage READ importDoneMessage NOTIFY importDoneChanged)
+    // Asked by an entry's remove button before the entry goes.
+    Q_PROPERTY(DeleteConfirmation* deleteConfirmation READ deleteConfirmation CONSTANT)
 public:
     enum class Kind { Label, Entry, Add, NewProject };
     Q_ENUM(Kind)
@@ -82,6 +85,7 @@ public:
     explicit DictionaryPageModel(QObject* parent = nullptr);
 
     ProjectPagesServices* services() const { return m_services; }
+    DeleteConfirmation* deleteConfirmation() const { return m_deleteConfirmation; }
     void setServices(ProjectPagesServices* services);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -134,6 +138,8 @@ public:
     Q_INVOKABLE QVariantMap commitEdit(const QString& section, const QString& entryId, const QString& draftTerm,
                                        const QString& draftHint);
     Q_INVOKABLE void removeEntry(const QString& section, const QString& entryId);
+    // An entry's remove button: the term as shown is what the confirmation names.
+    Q_INVOKABLE void requestRemoval(const QString& section, const QString& entryId, const QString& term);
     // A project's toggle, with the state it showed: a toggle that showed a state
     // no longer true changes nothing (the row shows the state anew).
     Q_INVOKABLE void toggleActiveProject(const QString& projectId, bool shownActive);
@@ -188,4 +194,5 @@ private:
     QString m_importSkipped;
     bool m_showImportDone = false;
     bool m_rebuildPosted = false;
+    DeleteConfirmation* m_deleteConfirmation;
 };

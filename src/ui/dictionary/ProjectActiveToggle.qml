@@ -17,12 +17,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label.text
     Accessible.onPressAction: toggle.clicked()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            toggle.clicked()
-            event.accepted = true
-        }
-    }
+    Activation.onActivated: toggle.clicked()
 
     Rectangle {
         anchors.fill: parent

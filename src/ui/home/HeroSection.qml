@@ -7,7 +7,6 @@ Column {
     required property ThemeManager theme
     required property GreetingModel greeting
     required property InputBarModel inputBar
-    required property var voice
 
     bottomPadding: 8
     // Worked out afresh each time the home page is built.
@@ -40,6 +39,5 @@ Column {
         width: parent.width
         theme: hero.theme
         model: hero.inputBar
-        voice: hero.voice
     }
 }

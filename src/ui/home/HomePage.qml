@@ -10,7 +10,6 @@ Flickable {
     required property GreetingModel greeting
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
-    required property var voice
     property DayView day: null
     property AIViewServices ai: null
 
@@ -53,7 +52,6 @@ Flickable {
             theme: home.theme
             greeting: home.greeting
             inputBar: home.inputBar
-            voice: home.voice
         }
         Item { width: 1; height: 16 }
         SummaryCard {

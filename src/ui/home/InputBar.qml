@@ -11,15 +11,12 @@ Item {
     objectName: "inputBar"
     required property ThemeManager theme
     required property InputBarModel model
-    required property var voice
 
     readonly property var tc: theme.colors
-    readonly property int phase: voice ? voice.phase : VoiceManager.Idle
-    readonly property bool active: phase !== VoiceManager.Idle
-    readonly property bool listening: phase === VoiceManager.Listening
+    readonly property bool active: model.voiceActive
+    readonly property bool listening: model.listening
     readonly property bool focused: field.activeFocus
-    readonly property string voiceError: voice ? voice.error : ""
-    readonly property bool showsError: model.showsVoiceError(phase, voiceError)
+    readonly property bool showsError: model.showsVoiceError
     // The field gives way to the status line.
     readonly property bool statusShown: active || showsError
 
@@ -90,7 +87,7 @@ Item {
                         width: 36
                         height: 18
                         color: bar.tc.accent
-                        calm: bar.phase === VoiceManager.Done
+                        calm: bar.model.voiceDone
                         pacer: ripple
                     }
                 }
@@ -153,7 +150,7 @@ Item {
             Text {
                 id: status
                 objectName: "voiceStatus"
-                readonly property string shown: bar.voice ? bar.model.voiceStatus(bar.phase, bar.voice.transcript, bar.voice.doneText, bar.voiceError) : ""
+                readonly property string shown: bar.model.voiceStatus
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -177,8 +174,8 @@ Item {
                 elide: bar.showsError ? Text.ElideRight : Text.ElideLeft
                 maximumLineCount: 1
                 font.pixelSize: 14
-                font.weight: bar.phase === VoiceManager.Done || bar.showsError ? Font.Medium : Font.Normal
-                color: bar.showsError ? bar.tc.danger : bar.phase === VoiceManager.Done ? bar.tc.ink : bar.tc.inkSoft
+                font.weight: bar.model.voiceDone || bar.showsError ? Font.Medium : Font.Normal
+                color: bar.showsError ? bar.tc.danger : bar.model.voiceDone ? bar.tc.ink : bar.tc.inkSoft
                 Accessible.role: bar.showsError ? Accessible.AlertMessage : Accessible.StaticText
                 Accessible.name: text
             }
@@ -222,14 +219,8 @@ Item {
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: bar.listening ? "Stop voice input" : "Start voice input"
-            Accessible.onPressAction: if (bar.voice) bar.voice.toggleListening()
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                    if (bar.voice)
-                        bar.voice.toggleListening()
-                    event.accepted = true
-                }
-            }
+            Accessible.onPressAction: bar.model.toggleListening()
+            Activation.onActivated: bar.model.toggleListening()
             Icon {
                 anchors.centerIn: parent
                 width: 14
@@ -246,7 +237,7 @@ Item {
             }
             HoverHandler { id: micHover }
             HoverCursor { hovered: micHover.hovered }
-            TapHandler { onTapped: if (bar.voice) bar.voice.toggleListening() }
+            TapHandler { onTapped: bar.model.toggleListening() }
         }
     }
 }

@@ -14,8 +14,7 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Assign to..."
-    Keys.onReturnPressed: openMenu()
-    Keys.onSpacePressed: openMenu()
+    Activation.onActivated: openMenu()
 
     // The menu is made the first time it opens: most rows never open it.
     function openMenu() {

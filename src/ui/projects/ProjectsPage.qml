@@ -20,12 +20,6 @@ FocusScope {
     Connections {
         target: pageModel
         function onFocusRowRequested(row) { list.focusRow(row) }
-        function onPendingDeleteChanged() {
-            if (pageModel.confirmingDelete)
-                deleteDialog.open()
-            else
-                deleteDialog.close()
-        }
     }
 
     PageList {
@@ -142,7 +136,7 @@ FocusScope {
         delegate: Item {
             id: row
             required property int index
-            required property string kind
+            required property int kind
             required property string id
             required property string name
             required property int colorIndex
@@ -162,8 +156,8 @@ FocusScope {
                 onLoaded: list.rowMade(row.index)
                 sourceComponent: {
                     switch (row.kind) {
-                    case "untaggedLabel": return untaggedLabel
-                    case "task": return untaggedTask
+                    case ProjectsPageModel.UntaggedLabelRow: return untaggedLabel
+                    case ProjectsPageModel.TaskRow: return untaggedTask
                     default: return projectCard
                     }
                 }
@@ -344,15 +338,9 @@ FocusScope {
         }
     }
 
-    ConfirmDialog {
-        id: deleteDialog
+    DeleteDialog {
         objectName: "deleteProjectDialog"
         theme: page.theme
-        title: "Delete project?"
-        message: pageModel.deleteMessage
-        confirmText: "Delete"
-        cancelText: "Cancel"
-        onConfirmed: pageModel.confirmDelete()
-        onCancelled: pageModel.cancelDelete()
+        confirmation: pageModel.deleteConfirmation
     }
 }

@@ -18,8 +18,7 @@ Item {
     Accessible.role: Accessible.ComboBox
     Accessible.name: "Project filter: " + model.filterLabel
     Accessible.onPressAction: filter.toggle()
-    Keys.onSpacePressed: filter.toggle()
-    Keys.onReturnPressed: filter.toggle()
+    Activation.onActivated: filter.toggle()
     Keys.onDownPressed: if (!filter.isOpen) filter.toggle()
 
     Rectangle {
@@ -139,8 +138,7 @@ Item {
                             Accessible.checkable: true
                             Accessible.checked: option.modelData.selected
                             Accessible.onPressAction: field.filter.selectText(option.modelData.value)
-                            Keys.onReturnPressed: field.filter.selectText(option.modelData.value)
-                            Keys.onSpacePressed: field.filter.selectText(option.modelData.value)
+                            Activation.onActivated: field.filter.selectText(option.modelData.value)
                             // the arrows move the focus through the choices
                             Keys.onPressed: event => {
                                 const next = TabNavigation.neighbourByKey(option.index, options.count, event.key)

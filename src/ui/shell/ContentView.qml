@@ -12,7 +12,6 @@ Item {
     required property GreetingModel greeting
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
-    required property var voice
     // What the sign-in page works with.
     required property SignInServices signIn
     required property ReportServices reports
@@ -101,7 +100,6 @@ Item {
             greeting: view.greeting
             dayStrip: view.dayStrip
             inputBar: view.inputBar
-            voice: view.voice
             day: view.day
             ai: view.ai
         }

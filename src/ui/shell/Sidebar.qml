@@ -87,13 +87,7 @@ Item {
                 spacing: 2
                 Repeater {
                     id: navRepeater
-                    model: [
-                        { id: "home", icon: "house", label: "Home" },
-                        { id: "projects", icon: "folder", label: "Projects" },
-                        { id: "reports", icon: "chart.bar", label: "Reports" },
-                        { id: "dictionary", icon: "text.book.closed", label: "Dictionary" },
-                        { id: "settings", icon: "gearshape", label: "Settings" }
-                    ]
+                    model: side.model.sections
                     delegate: Item {
                         id: nav
                         required property var modelData
@@ -108,12 +102,7 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.label
                         Accessible.onPressAction: side.content.selectSectionByName(section)
-                        Keys.onPressed: (event) => {
-                            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                                side.content.selectSectionByName(nav.section)
-                                event.accepted = true
-                            }
-                        }
+                        Activation.onActivated: side.content.selectSectionByName(nav.section)
 
                         Rectangle {
                             x: 12
@@ -216,12 +205,7 @@ Item {
                 Accessible.name: side.model.local ? "Account, this computer"
                                : side.model.hasEmail ? "Account, " + side.model.email : "Account, session expired"
                 Accessible.onPressAction: side.content.selectSectionByName("account")
-                Keys.onPressed: (event) => {
-                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                        side.content.selectSectionByName("account")
-                        event.accepted = true
-                    }
-                }
+                Activation.onActivated: side.content.selectSectionByName("account")
 
                 Row {
                     x: 12

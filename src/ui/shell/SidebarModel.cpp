@@ -1,11 +1,14 @@
 #include "SidebarModel.h"
 
 #include "SidebarRules.h"
+#include "SidebarSection.h"
 #include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/account/SignedInEmail.h"
+
+#include <QVariantMap>
 
 SidebarModel::SidebarModel(const Dependencies& deps, QObject* parent) : QObject(parent), m_deps(deps)
 {
@@ -69,5 +72,15 @@ QStringList SidebarModel::detailKinds() const
         case SyncDetailLine::Kind::Rejection: out.append(QStringLiteral("rejection")); break;
         }
     }
+    return out;
+}
+
+QVariantList SidebarModel::sections()
+{
+    QVariantList out;
+    for (const SidebarEntry& entry : sidebarEntries())
+        out.append(QVariantMap{{QStringLiteral("id"), rawValue(entry.section)},
+                               {QStringLiteral("icon"), entry.icon},
+                               {QStringLiteral("label"), entry.label}});
     return out;
 }
