@@ -194,8 +194,10 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
         app.theme().setMode(QString::fromLatin1(mode));
         snap(settingsWindow, u"voice-settings-%1"_s.arg(QLatin1String(mode)));
     }
+    EXPECT_EQ(settingsWindow->title(), u"Voice Settings") << "not the title of the main window's settings page";
     EXPECT_EQ(shownItemIn(settingsWindow->contentItem(), u"shortcutText"_s)->property("text").toString(),
-              u"Hold  Ctrl Alt  Control + Alt");
+              u"Hold Control + Alt")
+        << "the combination once";
     QQuickItem* mediaRow = shownItemIn(settingsWindow->contentItem(), u"pauseMediaSwitch"_s);
     while (mediaRow && !mediaRow->property("hint").isValid())
         mediaRow = mediaRow->parentItem();

@@ -477,9 +477,16 @@ TEST_F(DayPageTest, CardsKeptPastTheSightStayOutOfTheScene)
     auto* scroller = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("scroller"));
     auto* list = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList"));
     ASSERT_TRUE(scroller && list);
+    // the list's part of the area follows the scroll a turn later
+    const auto placed = [&] {
+        QQuickItem* area = list->parentItem();
+        const qreal sightTop = area->property("sightTop").toReal();
+        return std::abs(list->y() - std::max(0.0, std::min(sightTop, area->height()))) < 0.5 &&
+               std::abs(list->height() - std::max(1.0, scroller->height() + std::min(0.0, sightTop))) < 0.5;
+    };
     const auto settled = [&] {
         return !QQuickTest::qIsPolishScheduled(view) &&
-               view->engine()->incubationController()->incubatingObjectCount() == 0 && cardsStacked(list);
+               view->engine()->incubationController()->incubatingObjectCount() == 0 && cardsStacked(list) && placed();
     };
     // made cards by whether they are in the scene, and how far each lies from the window
     const auto cards = [&] {

@@ -394,7 +394,7 @@ TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
     dictionaryPage.setBulkText(lines.join(u'\n'));
     QTRY_VERIFY(!dictionaryPage.bulkCounting());
     EXPECT_FALSE(dictionaryPage.bulkRefused());
-    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5000 entries");
+    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5,000 entries");
     const QString skipped = QStringLiteral("1 line was skipped: it held control characters or text that could not be read.");
     EXPECT_EQ(dictionaryPage.bulkNotice(), skipped);
     EXPECT_TRUE(dictionaryPage.bulkHead().contains(u"\uFFFD\uFFFD")) << "shown, not as control characters";

@@ -1,5 +1,6 @@
 #include "support/DesignView.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "ui/design/LocalCalendar.h"
 
 #include <QQmlComponent>
@@ -313,3 +314,51 @@ TEST_F(ControlsBehaviourTest, PulseDotPulsesOnlyWhenMotionIsWelcome)
 }
 
 } // namespace
+
+// A page list hands the keyboard to a row whose parts are still to come (a row
+// made ahead of sight is made a part at a time) once its delegate says they are.
+TEST_F(ControlsBehaviourTest, PageListFocusesARowOnceItsPartsAreMade)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Item {
+            id: root
+            property ThemeManager theme
+            property var calendar
+            property bool partsMade: false
+            width: 400
+            height: 300
+            PageList {
+                id: pages
+                objectName: "pages"
+                anchors.fill: parent
+                theme: root.theme
+                model: 3
+                delegate: Item {
+                    id: row
+                    required property int index
+                    width: 400
+                    height: 40
+                    Loader {
+                        active: root.partsMade
+                        onLoaded: pages.rowMade(row.index)
+                        sourceComponent: PendroButton { objectName: "go-" + row.index; theme: root.theme; text: "Go" }
+                    }
+                }
+            }
+        })"));
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QMetaObject::invokeMethod(item("pages"), "focusRow", Q_ARG(QVariant, 1));
+    EXPECT_FALSE(itemIn(root.get(), QStringLiteral("go-1"))) << "its parts not made yet";
+    root->setProperty("partsMade", true);
+    const auto focusIn = [&](QQuickItem* item) {
+        for (QQuickItem* at = view.activeFocusItem(); at; at = at->parentItem())
+            if (at == item)
+                return true;
+        return false;
+    };
+    QQuickItem* go = itemIn(root.get(), QStringLiteral("go-1"));
+    ASSERT_TRUE(go);
+    EXPECT_TRUE(focusIn(go)) << "the row's button has the keyboard once made";
+    EXPECT_FALSE(focusIn(itemIn(root.get(), QStringLiteral("go-0"))));
+}

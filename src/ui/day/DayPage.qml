@@ -54,7 +54,7 @@ Item {
         Item {
             id: cardsArea
             width: parent.width
-            height: page.day.cards.count > 0 || list.count > 0 ? list.contentHeight : 0
+            height: page.day.cards.count > 0 || list.count > 0 ? list.contentHeight - (list.footerItem ? list.footerItem.height : 0) : 0
             // Where the viewport's sight begins, in this item; it follows scrolling
             // (a shift of what lies above shows at the next scroll, within the cache).
             readonly property real sightTop: page.viewport
@@ -66,13 +66,29 @@ Item {
                 id: list
                 objectName: "cardList"
                 width: parent.width
+                height: cardsArea.height
                 // Only the part of the area in sight: the cards below the window's
                 // edge are not made. At least a line, so that the first card is made
                 // and gives the area its height even while it lies below the edge.
-                height: page.viewport
-                    ? Math.max(1, page.viewport.height + Math.min(0, cardsArea.sightTop))
-                    : cardsArea.height
-                y: Math.max(0, cardsArea.sightTop)
+                // Set a turn after the scroll: the cards the list makes there change
+                // the area's height, and with it the scroll that placed the list.
+                Binding on height {
+                    when: page.viewport !== null
+                    value: Math.max(1, page.viewport.height + Math.min(0, cardsArea.sightTop))
+                    delayed: true
+                }
+                Binding on y {
+                    when: page.viewport !== null
+                    value: Math.max(0, Math.min(cardsArea.sightTop, cardsArea.height))
+                    delayed: true
+                }
+                // Room past the last card for the part of the list beyond the area's
+                // end: without it the list pulls its content back within its bounds,
+                // and the cards off the area's place. Not part of the area.
+                footer: Item {
+                    width: 1
+                    height: page.viewport ? page.viewport.height : 0
+                }
                 // The first card stays at the top of the area whatever part is in
                 // sight. Set, not bound: the list moves its origin while it lays out.
                 function follow() { contentY = originY + y }

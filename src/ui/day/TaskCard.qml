@@ -229,6 +229,7 @@ Item {
                     width: parent.width
                     text: taskCard.title
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft // a title written right to left runs so from the card's start
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight

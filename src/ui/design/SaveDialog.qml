@@ -221,6 +221,9 @@ T.Popup {
                     text: dialog.model.name
                     onTextChanged: if (text !== dialog.model.name) dialog.model.name = text
                     onSubmitted: dialog.model.save()
+                    // the Return that asks whether to replace is not also its answer
+                    Keys.onReturnPressed: {}
+                    Keys.onEnterPressed: {}
                     KeyNavigation.tab: list
                 }
                 Text {
@@ -241,7 +244,12 @@ T.Popup {
                 width: parent.width
                 spacing: 8
                 visible: dialog.askingToReplace
-                onVisibleChanged: if (visible) keepButton.forceActiveFocus()
+                onVisibleChanged: {
+                    if (visible)
+                        keepButton.forceActiveFocus()
+                    else if (dialog.opened)
+                        nameField.forceFieldFocus() // kept: back to the name, for another one
+                }
                 Text {
                     objectName: "saveReplaceMessage"
                     width: parent.width

@@ -154,6 +154,7 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 8
                             PlainField {
+                                id: termField
                                 objectName: "addTerm"
                                 Layout.preferredWidth: 200
                                 theme: page.theme
@@ -172,7 +173,11 @@ FocusScope {
                                 textColor: page.tc.inkSoft
                                 text: row.draftHint
                                 onEdited: pageModel.setDraftHint(row.section, text)
-                                onAccepted: pageModel.addTerm(row.section)
+                                // the term added, the next one starts with its term
+                                onAccepted: {
+                                    pageModel.addTerm(row.section)
+                                    termField.focusField()
+                                }
                             }
                             IconHover {
                                 objectName: "addButton"

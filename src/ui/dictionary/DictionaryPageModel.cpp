@@ -335,7 +335,7 @@ bool DictionaryPageModel::pasteLarge(int selectionStart, int selectionEnd, bool 
 QString DictionaryPageModel::bulkSizeText() const
 {
     return QStringLiteral("%1 characters pasted; the first lines:")
-        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(m_bulkText.size())));
+        .arg(BulkTerms::countText(m_bulkText.size()));
 }
 
 int DictionaryPageModel::bulkPreviewCount() const
@@ -348,7 +348,7 @@ QString DictionaryPageModel::bulkPreviewText() const
     if (!m_read)
         return QStringLiteral("Counting\u2026");
     const int count = bulkPreviewCount();
-    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
+    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(BulkTerms::countText(count));
 }
 
 QString DictionaryPageModel::bulkNotice() const

@@ -27,7 +27,10 @@ Item {
 
     Connections {
         target: bar.model
-        function onFocusRequested() { field.forceActiveFocus() }
+        function onFocusRequested() {
+            field.forceActiveFocus()
+            TabNavigation.bringWholeIntoSight(bar) // the bar, not only its field
+        }
     }
 
     SoftShadow {

@@ -10,6 +10,13 @@ Item {
     property real rowHeight: 80
     implicitHeight: rowHeight + 0.5
 
+    // The keyboard to the primary button, if it can be pressed.
+    function focusPrimary() {
+        if (primaryButton.enabled)
+            primaryButton.forceActiveFocus()
+        return primaryButton.activeFocus
+    }
+
     Rectangle {
         width: parent.width
         height: 0.5
@@ -48,6 +55,7 @@ Item {
             }
         }
         OnboardingBarButton {
+            id: primaryButton
             objectName: "primaryButton"
             anchors.right: parent.right
             anchors.rightMargin: 16

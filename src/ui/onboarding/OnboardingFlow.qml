@@ -23,7 +23,17 @@ Item {
         anchors.bottom: bar.top
         focus: true
         sourceComponent: [welcome, howItWorks, permissions, role, useCase, source, signIn][flow.onboarding.step]
-        onLoaded: fadeIn.restart()
+        onLoaded: {
+            fadeIn.restart()
+            // a page that took the keyboard for its field keeps it; else its primary
+            // button has it (while it waits for an answer, the page, where Tab
+            // starts), never a button the change hid
+            let focused = Window.activeFocusItem
+            while (focused && focused !== page.item)
+                focused = focused.parent
+            if (!focused && !bar.focusPrimary())
+                page.forceActiveFocus()
+        }
         NumberAnimation {
             id: fadeIn
             target: page.item

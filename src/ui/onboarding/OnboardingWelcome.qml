@@ -21,7 +21,9 @@ OnboardingShell {
             theme: page.theme
             icon: "sparkles"
             title: "Smart by default"
-            detail: "Once transcribed, most commands are parsed on your computer. Tricky ones get AI backup."
+            detail: page.onboarding.local
+                ? "What you say is transcribed and understood on your computer. Nothing leaves it, and there is no account."
+                : "Once transcribed, most commands are parsed on your computer. Tricky ones get AI backup."
         }
         FeatureRow {
             theme: page.theme

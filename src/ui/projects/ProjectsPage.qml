@@ -159,6 +159,7 @@ FocusScope {
                 id: loader
                 x: list.columnX
                 width: list.columnWidth
+                onLoaded: list.rowMade(row.index)
                 sourceComponent: {
                     switch (row.kind) {
                     case "untaggedLabel": return untaggedLabel
@@ -218,8 +219,10 @@ FocusScope {
                                         Layout.fillWidth: true
                                         text: row.name
                                         textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
+                                        // a long name wraps, read whole; a name written right to
+                                        // left runs so from where the row starts
+                                        wrapMode: Text.Wrap
+                                        horizontalAlignment: Text.AlignLeft
                                         font.family: Typography.uiFamily
                                         font.pixelSize: 14
                                         font.weight: Font.Medium
@@ -317,8 +320,8 @@ FocusScope {
                                 Layout.fillWidth: true
                                 text: row.title
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
+                                wrapMode: Text.Wrap
+                                horizontalAlignment: Text.AlignLeft
                                 font.family: Typography.uiFamily
                                 font.pixelSize: 13
                                 color: page.tc.ink

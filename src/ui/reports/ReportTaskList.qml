@@ -63,6 +63,7 @@ Column {
                             text: entry.title
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignLeft // right to left runs so from the row's start
                             font.pixelSize: 13
                             font.weight: Font.Medium
                             color: list.tc.ink

@@ -10,7 +10,7 @@ Window {
     required property VoiceSettingsModel voiceSettings
 
     objectName: "settingsWindow"
-    title: "Settings"
+    title: "Voice Settings" // not the main window's settings page
     width: 640
     height: 480
     minimumWidth: 480

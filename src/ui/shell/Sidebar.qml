@@ -229,6 +229,8 @@ Item {
                     width: parent.width - 24
                     spacing: 12
                     AvatarCircle {
+                        objectName: "accountAvatar"
+                        visible: !side.model.local // no account: no one to show
                         initials: side.model.initials
                         size: 32
                         fontSize: 12
