@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
+#include "store/DictionaryManager.h"
 #include "store/TimeTick.h"
 
 #include <QElapsedTimer>
@@ -39,6 +40,9 @@ void AppStore::start()
                 store->handleDroppedOp(op);
         });
     }
+    // So do the dictionary's: its next try rides on the store's.
+    if (m_deps.dictionary)
+        connect(m_deps.dictionary, &DictionaryManager::saveFailed, this, [this] { saveCommitted(false); });
     scheduleMidnightTimer();
     connectSSE();
     observeSystemEvents();
@@ -326,6 +330,8 @@ bool AppStore::saveChanged()
     ok = (!rows<TimeEntry>().pending() || rows<TimeEntry>().write(d, m_timeEntries)) && ok;
     ok = (!rows<SwitchLog>().pending() || rows<SwitchLog>().write(d, m_switchLogs)) && ok;
     ok = (!rows<TagModel>().pending() || rows<TagModel>().write(d, m_tags)) && ok;
+    if (m_deps.dictionary && m_deps.dictionary->saveOwed())
+        m_deps.dictionary->save(); // in this group: its end settles it
     return ok;
 }
 
@@ -333,7 +339,15 @@ bool AppStore::saveChanged()
 // save is tried again until it succeeds.
 void AppStore::saveCommitted(bool ok)
 {
-    if (!ok) {
+    // Until the dictionary's value is written too, the user's latest changes are not all saved.
+    if (ok) {
+        rows<TaskModel>().committed();
+        rows<TimeEntry>().committed();
+        rows<SwitchLog>().committed();
+        rows<TagModel>().committed();
+    }
+    const bool dictionaryOwed = m_deps.dictionary && m_deps.dictionary->saveOwed();
+    if (!ok || dictionaryOwed) {
         qCWarning(lcStore) << "a save did not reach the disk; the changes are kept in memory and retried";
         if (m_saveError != saveFailedMessage) {
             m_saveError = saveFailedMessage;
@@ -354,10 +368,6 @@ void AppStore::saveCommitted(bool ok)
         m_notYetSaved.clear();
         Q_EMIT notYetSavedChanged();
     }
-    rows<TaskModel>().committed();
-    rows<TimeEntry>().committed();
-    rows<SwitchLog>().committed();
-    rows<TagModel>().committed();
 }
 
 void AppStore::inform(Notifier signal)

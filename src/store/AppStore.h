@@ -149,8 +149,9 @@ public:
     // A task started while saves fail: it is not yet on disk, so it is not shown as
     // running, and starting the same title again saves it instead of starting it twice.
     bool notYetSaved(const QString& taskId) const { return m_notYetSaved.contains(taskId); }
-    // Writes whatever is still unsaved (the store's and its outbox's); true when
-    // nothing is left unsaved. Runs by itself every few seconds after a failure.
+    // Writes whatever is still unsaved (the store's, its outbox's and the
+    // dictionary's); true when nothing is left unsaved. Runs by itself every few
+    // seconds after a failure.
     bool retrySave();
 
     // ---- derived lists ----

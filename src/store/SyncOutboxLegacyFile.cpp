@@ -10,9 +10,16 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcOutbox)
 
 namespace {
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // None when there is no file, or when it cannot be read (it then stays untouched).
 // A damaged file costs only its unreadable operations, once its bytes are kept aside.
@@ -24,6 +31,19 @@ std::optional<QList<SyncOutbox::Op>> readLegacyFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcOutbox) << "cannot read the old outbox file" << path << ":" << file.errorString() << "; trying again at the next start";
         return std::nullopt;
+    }
+    // A queue is a JSON array: a file that begins otherwise holds no operation, and
+    // is not read whole however large it is.
+    const QByteArray head = file.peek(64 * 1024);
+    const qsizetype bom = head.startsWith("\xEF\xBB\xBF") ? 3 : 0; // which the JSON reader skips too
+    const qsizetype first = std::find_if_not(head.cbegin() + bom, head.cend(), isJsonSpace) - head.cbegin();
+    if (first < head.size() && head[first] != '[') {
+        qCWarning(lcOutbox) << "the old outbox file" << path << "holds no queue (" << file.size() << "bytes)";
+        if (AtomicFile::keepDamagedCopy(path, head).isEmpty()) {
+            qCWarning(lcOutbox) << "left the damaged outbox file" << path << "as it is: its bytes could not be kept aside";
+            return std::nullopt;
+        }
+        return QList<SyncOutbox::Op>();
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || bytes.size() < file.size()) {

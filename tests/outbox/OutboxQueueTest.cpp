@@ -2,6 +2,7 @@
 
 #include "platform/SettingsKeys.h"
 #include "support/NoFileHandles.h"
+#include "support/SparseFile.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -546,6 +547,28 @@ TEST_F(OutboxQueue, UnreadableOperationOfAnOldFileIsSkippedAndTheFileKeptAside)
     SyncOutbox& again = makeOutbox();
     EXPECT_EQ(again.pendingCount(), 3);
     EXPECT_EQ(filesMatching("sync-outbox-anon.json.damaged-*").size(), 2);
+}
+
+// An old file that holds no queue at all (1 GB, most of it never written) is not
+// read whole: it is kept aside under a second name, costing no copy, and is not
+// met again.
+TEST_F(OutboxQueue, AnOldFileThatHoldsNoQueueIsKeptAsideWithoutBeingReadWhole)
+{
+    const qint64 huge = qint64(1) << 30;
+    ASSERT_TRUE(makeSparseFile(file(anonName), huge));
+    const qint64 memoryBefore = peakMemory();
+    SyncOutbox& box = makeOutbox();
+    EXPECT_EQ(box.pendingCount(), 0);
+    EXPECT_LT(peakMemory() - memoryBefore, 256 << 20);
+    EXPECT_FALSE(QFile::exists(file(anonName)));
+    const QStringList kept = filesMatching("sync-outbox-anon.json.damaged-*");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(file(kept[0])).size(), huge) << "every byte is kept";
+    EXPECT_LT(allocatedBytes(file(kept[0])), 1 << 20) << "and none copied";
+
+    outbox.reset();
+    EXPECT_EQ(makeOutbox().pendingCount(), 0);
+    EXPECT_EQ(filesMatching("sync-outbox-anon.json*").size(), 1) << "nothing more to read or keep";
 }
 
 TEST_F(OutboxQueue, MissingOrEmptyOldFileIsAnEmptyQueueWithoutCopies)

@@ -40,7 +40,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
         {"POST /tags of the active project: what was filed under it keeps naming it", dropped("POST", "/tags", "P"),
          allTasks, allEntries, allLogs, {"Q"}, {"K1", "K2"}, {"begin", dictSet, tagsSet, "commit"}},
         {"POST /dictionaries (a new or an edited term)", dropped("POST", "/dictionaries", "K1"), allTasks, allEntries,
-         allLogs, allTags, {"K2"}, {"set (no transaction) " + SettingsKeys::dictionaries}},
+         allLogs, allTags, {"K2"}, {"begin", dictSet, "commit"}},
         {"PATCH of a task", dropped("PATCH", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
         {"DELETE of a task", dropped("DELETE", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
         {"POST to an unknown path", dropped("POST", "/elsewhere", "A"), allTasks, allEntries, allLogs, allTags,
