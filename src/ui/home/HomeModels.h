@@ -89,9 +89,6 @@ class InputBarModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the app")
     Q_PROPERTY(QStringList hotkeyKeys READ hotkeyKeys NOTIFY hotkeyChanged)
-    // A title keeps this many characters: the field holds no more, so what is typed
-    // is what is kept, and a key costs the same however much was pasted before it.
-    Q_PROPERTY(int maxLength READ maxLength CONSTANT)
 public:
     InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
                   QObject* parent = nullptr);
@@ -100,8 +97,11 @@ public:
     // is to be emptied; false leaves what was typed (nothing but spaces, or a
     // task whose save failed).
     Q_INVOKABLE bool submit(const QString& text);
+    // What the field keeps after an edit (`typedFieldText`): never more than a title
+    // keeps, so what is typed is what is kept, and a key costs the same however
+    // much was pasted before it.
+    Q_INVOKABLE QString fitted(const QString& text) const;
     QStringList hotkeyKeys() const;
-    int maxLength() const;
     // What the field area shows in place of the field (`phase` as the voice engine
     // publishes it: idle, listening, transcribing, done): a running command's status,
     // or the voice error while it is set; empty when the field shows.
