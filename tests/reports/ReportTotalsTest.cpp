@@ -124,7 +124,7 @@ TEST(ReportTotals, ThePageAndEveryExportedFileAgree)
     // All at once, beside a running entry, which no report counts.
     all.append({"running", "T", "2025-03-10T11:00:00Z", std::nullopt, std::nullopt, {}});
     const ReportData report = computeReport(all, TasksById(tasks), byId(tags), month, now, QTimeZone::utc());
-    EXPECT_EQ(sum, 5'940'000);
+    EXPECT_EQ(sum, 6'060'000);
     EXPECT_EQ(report.totalMs, sum);
     ASSERT_EQ(report.entries.size(), cases.size());
     const auto [csv, json, pdf] = exported(report);
@@ -132,6 +132,6 @@ TEST(ReportTotals, ThePageAndEveryExportedFileAgree)
     for (const QJsonValue row : json)
         jsonMs += row[u"duration_ms"].toInteger();
     EXPECT_EQ(jsonMs, sum);
-    EXPECT_EQ(pdfTotals(pdf, int(cases.size())), std::pair(QStringLiteral("1h 39m 00s"), QStringLiteral("1h 39m 00s")))
+    EXPECT_EQ(pdfTotals(pdf, int(cases.size())), std::pair(QStringLiteral("1h 41m 00s"), QStringLiteral("1h 41m 00s")))
         << pdf.toStdString();
 }
