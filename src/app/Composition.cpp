@@ -55,6 +55,7 @@
 #include <chrono>
 #include <memory>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -411,7 +412,12 @@ void Composition::aboutToQuit()
     if (!openError().isEmpty())
         return;
     m_desktop->systemEvents->emitWillTerminate();
+    // Both recorders' last uploads share one bounded wait; what is unanswered by
+    // then stays buffered for the next run.
+    const QDeadlineTimer uploads(std::chrono::seconds(2));
     m_analytics->flush();
     m_voiceAnalytics->flush();
     m_quitGuard->saveBeforeQuit();
+    m_voiceAnalytics->finishUploads(uploads);
+    m_analytics->stop(std::chrono::duration_cast<std::chrono::milliseconds>(uploads.remainingTimeAsDuration()));
 }

@@ -192,6 +192,30 @@ TEST(TypedInput, SubmitTakesTheTrimmedTitleOrNothing)
         EXPECT_EQ(typedTaskTitle(c.typed), c.title) << c.typed.toStdString();
 }
 
+// What the field keeps of an edit: a title's 500 characters, counted after the
+// white space before them.
+TEST(TypedInput, TheFieldKeepsATitlesLengthAfterLeadingWhiteSpace)
+{
+    const QString x500(500, u'x');
+    const struct
+    {
+        const char* name;
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {"short, padded", u"   Write report  "_s, u"   Write report  "_s},
+        {"a title's length", x500, x500},
+        {"one more", x500 + u'y', x500},
+        {"padded before", u"  \u00a0 "_s + x500 + u"yz"_s, x500},
+        {"padded after", x500 + u"   "_s, x500},
+        {"a pair not split", QString(499, u'x') + u"\U0001F600"_s, QString(499, u'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(typedFieldText(c.typed), c.kept);
+    }
+}
+
 TEST(TypedInput, StatusTextByVoicePhase)
 {
     EXPECT_EQ(voiceStatusText(VoicePhase::Idle, u"x"_s, u"y"_s), QString());

@@ -155,9 +155,9 @@ bool InputBarModel::submit(const QString& text)
     return m_store->startTask(*title).has_value() && m_store->saveError().isEmpty();
 }
 
-int InputBarModel::maxLength() const
+QString InputBarModel::fitted(const QString& text) const
 {
-    return int(typedTextLimit);
+    return typedFieldText(text);
 }
 
 QStringList InputBarModel::hotkeyKeys() const

@@ -91,9 +91,6 @@ class InputBarModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the app")
     Q_PROPERTY(QStringList hotkeyKeys READ hotkeyKeys NOTIFY hotkeyChanged)
-    // A title keeps this many characters: the field holds no more, so what is typed
-    // is what is kept, and a key costs the same however much was pasted before it.
-    Q_PROPERTY(int maxLength READ maxLength CONSTANT)
     // The voice command as the field area shows it: one runs (listening, then
     // transcribing, then done), listening, done; its status line, or the voice error
     // while that is set (empty when the field shows); whether that line is the error.
@@ -113,8 +110,11 @@ public:
     // is to be emptied; false leaves what was typed (nothing but spaces, or a
     // task whose save failed).
     Q_INVOKABLE bool submit(const QString& text);
+    // What the field keeps after an edit (`typedFieldText`): never more than a title
+    // keeps, so what is typed is what is kept, and a key costs the same however
+    // much was pasted before it.
+    Q_INVOKABLE QString fitted(const QString& text) const;
     QStringList hotkeyKeys() const;
-    int maxLength() const;
     bool voiceActive() const;
     bool listening() const;
     bool voiceDone() const;

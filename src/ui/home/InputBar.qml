@@ -109,7 +109,6 @@ Item {
                 // A key lays the whole line out again; unshaped where no script needs
                 // it (kerning the only loss), that costs less than half as much.
                 font.preferShaping: false
-                maximumLength: bar.model.maxLength
                 color: bar.tc.ink
                 selectionColor: bar.tc.accent
                 clip: true
@@ -118,6 +117,14 @@ Item {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Task"
                 Accessible.description: "Switching to…"
+                onTextEdited: {
+                    const kept = bar.model.fitted(text)
+                    if (kept !== text) {
+                        const at = cursorPosition
+                        text = kept
+                        cursorPosition = Math.min(at, text.length)
+                    }
+                }
                 onAccepted: {
                     if (bar.model.submit(text))
                         text = ""
