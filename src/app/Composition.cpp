@@ -378,9 +378,9 @@ bool Composition::showWindow()
     AppStore* store = &this->store();
     auto* exposure = new WindowExposure(shown);
     exposure->setWindow(shown);
-    store->setLiveTicking(exposure->exposed());
+    store->liveTicker().setTicking(exposure->exposed());
     QObject::connect(exposure, &WindowExposure::exposedChanged, store,
-                     [store, exposure] { store->setLiveTicking(exposure->exposed()); });
+                     [store, exposure] { store->liveTicker().setTicking(exposure->exposed()); });
     // The outcome of a check asked for from the tray shows in the window.
     QObject::connect(m_updater.get(), &Updater::resultChanged, m_engine.get(), [this] {
         if (m_updater->resultPending())

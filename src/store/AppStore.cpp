@@ -30,7 +30,7 @@ void AppStore::start()
         return;
     m_started = true;
     load();
-    startLiveTimer();
+    m_liveTicker.start();
     if (m_deps.outbox) {
         // The queue's own saves (the drain's) fail the same way and are shown and retried alike.
         connect(m_deps.outbox, &SyncOutbox::saveFailed, this, [this] { saveCommitted(false); });
@@ -50,7 +50,6 @@ void AppStore::start()
 
 AppStore::~AppStore()
 {
-    m_liveTimer.stop();
     if (m_saveRetryTimer)
         m_deps.clock->cancel(m_saveRetryTimer);
     if (m_midnightTimer)
@@ -397,39 +396,6 @@ bool AppStore::retrySave()
         m_deps.outbox->save();
     scope.commit();
     return m_saveError.isEmpty();
-}
-
-void AppStore::startLiveTimer()
-{
-    m_liveTimer.setTimerType(Qt::PreciseTimer);
-    m_liveTimer.setInterval(1000);
-    connect(&m_liveTimer, &QTimer::timeout, this, &AppStore::liveTick);
-    if (m_liveTicking)
-        m_liveTimer.start();
-}
-
-void AppStore::setLiveTicking(bool ticking)
-{
-    if (ticking == m_liveTicking)
-        return;
-    m_liveTicking = ticking;
-    if (!ticking) {
-        m_liveTimer.stop();
-        return;
-    }
-    if (!m_started)
-        return;
-    liveTick();
-    m_liveTimer.start();
-}
-
-void AppStore::liveTick()
-{
-    // On the wall clock's whole seconds, where the window's other beats fall too
-    // (the decorations' ticks, the day's live label): one frame for all of them.
-    m_liveTimer.setInterval(int(1000 - QDateTime::currentMSecsSinceEpoch() % 1000));
-    if (m_activeTask)
-        m_deps.timeTick->setNow(m_deps.clock->now());
 }
 
 bool AppStore::isViewingToday() const

@@ -27,7 +27,7 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
         // Shown as typed (markup is not rendered), with a live duration.
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("0s")}));
         clock.advance(std::chrono::seconds(65));
-        app.app->store().liveTick();
+        app.app->store().liveTicker().tick();
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("1m 05s")}));
 
         app.type(QStringLiteral("   "));
@@ -492,7 +492,7 @@ TEST_F(MainWindowTest, TheRunningTimeStaysInItsCardAfterTheUserTouchesThePage)
     // the beat as the store gives it, from the clock (its own timer is a real one)
     const auto beat = [&](std::chrono::seconds by, const char* shown) {
         clock.advance(by);
-        app.app->store().liveTick();
+        app.app->store().liveTicker().tick();
         QQuickItem* duration = itemIn(running, QStringLiteral("duration"));
         ASSERT_TRUE(processEventsUntil([&] { return duration->property("text").toString() == QLatin1String(shown); }));
         runningTimeInItsCard(shown);

@@ -283,7 +283,7 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     // The beat as the store gives it, from the clock: its own once-a-second timer
     // (a real one) may beat too, and then with the same time.
     clock.advance(std::chrono::seconds(7));
-    synced->liveTick();
+    synced->liveTicker().tick();
     EXPECT_TRUE(processEventsUntil([&] { return textOf(running, "duration") != runningTotal; }));
     settle();
     EXPECT_EQ(liveItemIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";

@@ -124,7 +124,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     EXPECT_EQ(events.size(), 2 + 9);
 
     // Signed out: an empty anonymous queue; the user's operations wait in their own rows.
-    EXPECT_EQ(outbox->collection(), SyncOutbox::collectionForUser(QString()));
+    EXPECT_EQ(outbox->collection(), OutboxRows::collectionForUser(QString()));
     EXPECT_EQ(outbox->pendingCount(), 0);
     qsizetype userRows = 0;
     defaults->readRows(userQueue, [&](const QString&, QByteArrayView) { ++userRows; });
