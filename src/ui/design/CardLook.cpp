@@ -38,16 +38,9 @@ void CardLook::set(T& field, const T& value)
     update();
 }
 
-void CardLook::setTheme(ThemeManager* theme)
+void CardLook::setColors(const PendroColors& colors)
 {
-    if (theme == m_theme)
-        return;
-    QObject::disconnect(m_themeConnection);
-    m_theme = theme;
-    if (theme)
-        m_themeConnection = connect(theme, &ThemeManager::changed, this, &CardLook::update);
-    Q_EMIT inputChanged();
-    update();
+    set(m_colors, colors);
 }
 
 void CardLook::setStroke(const QColor& stroke)
@@ -102,9 +95,7 @@ void CardLook::update()
 CardLook::Output CardLook::worked() const
 {
     Output out;
-    if (!m_theme)
-        return out;
-    const PendroColors c = m_theme->colors();
+    const PendroColors& c = m_colors;
     const bool dark = c.isDark;
     const qreal running = std::clamp<qreal>(m_in.running, 0, 1);
     const qreal hovered = std::clamp<qreal>(m_in.hovered, 0, 1);

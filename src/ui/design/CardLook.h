@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/ThemeManager.h"
+#include "ui/design/PendroColors.h"
 
 #include <QColor>
 #include <QObject>
@@ -21,8 +21,8 @@ class CardLook : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ThemeManager* theme READ theme WRITE setTheme NOTIFY inputChanged REQUIRED)
-    // What the card is.
+    // What the card is, in which colours.
+    Q_PROPERTY(PendroColors colors READ colors WRITE setColors NOTIFY inputChanged)
     Q_PROPERTY(QColor stroke READ stroke WRITE setStroke NOTIFY inputChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY inputChanged)
     Q_PROPERTY(qreal running READ running WRITE setRunning NOTIFY inputChanged)
@@ -74,8 +74,8 @@ class CardLook : public QObject
 public:
     explicit CardLook(QObject* parent = nullptr);
 
-    ThemeManager* theme() const { return m_theme; }
-    void setTheme(ThemeManager* theme);
+    PendroColors colors() const { return m_colors; }
+    void setColors(const PendroColors& colors);
     QColor stroke() const { return m_in.stroke; }
     void setStroke(const QColor& stroke);
     qreal radius() const { return m_in.radius; }
@@ -166,8 +166,7 @@ private:
     void update();
     Output worked() const;
 
-    ThemeManager* m_theme = nullptr;
-    QMetaObject::Connection m_themeConnection;
+    PendroColors m_colors = PendroColors::light();
     Input m_in;
     Output m_out;
 };
