@@ -13,7 +13,6 @@ import Pendro
 // arc painted over in `beneathColor`: one node, made only then.
 Item {
     id: root
-    required property ThemeManager theme
     property color stroke: "transparent"
     property real radius: 14
     property real lineWidth: 1
@@ -25,12 +24,12 @@ Item {
     property bool sheen: false
     default property alias content: inside.data
     // what the card lies on, shown outside its corners where content reaches them
-    property color beneathColor: theme.colors.canvas
+    property color beneathColor: Theme.colors.canvas
     readonly property alias contentInCorners: look.contentInCorners
 
     CardLook {
         id: look
-        theme: root.theme
+        colors: Theme.colors
         stroke: root.stroke
         radius: root.radius
         running: root.running
@@ -47,7 +46,7 @@ Item {
         visible: look.glowApart
         opacity: root.running
         radius: root.radius
-        color: root.theme.colors.accent
+        color: Theme.colors.accent
         far { blur: look.glowBlur; offsetY: look.glowOffsetY; strength: look.glowStrength }
     }
     SoftShadow {
@@ -64,7 +63,7 @@ Item {
         far { blur: look.farBlur; offsetY: 4; strength: look.farStrength }
         near { blur: 1; offsetY: 1; strength: look.nearStrength }
         glow {
-            color: root.theme.colors.accent
+            color: Theme.colors.accent
             blur: look.glowBlur
             offsetY: look.glowOffsetY
             strength: look.glowInShadow
@@ -79,7 +78,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: root.radius
-        color: root.theme.colors.paper
+        color: Theme.colors.paper
         antialiasing: true
     }
     // what lies on the paper
@@ -97,7 +96,7 @@ Item {
             radius: root.radius
             gradient: Gradient {
                 GradientStop { position: 0; color: look.sheenTop }
-                GradientStop { position: sheenLayer.height > 0 ? root.height / 2 / sheenLayer.height : 0.5; color: Qt.rgba(1, 1, 1, 0) }
+                GradientStop { position: sheenLayer.height > 0 ? root.height / 2 / sheenLayer.height : 0.5; color: Looks.wash(Looks.SheenEnd, Theme.colors) }
             }
         }
         // the running card's accent, from the top-left corner to the bottom-right
