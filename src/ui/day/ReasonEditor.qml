@@ -5,10 +5,9 @@ import Pendro
 // text are kept by the card, so a refresh of the store does not lose a draft.
 Item {
     id: editor
-    required property ThemeManager theme
     required property Item card
     required property string logId
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool editing: card.editing[logId] === true
 
     objectName: "reasonEditor-" + logId
@@ -35,8 +34,7 @@ Item {
         objectName: "addReason"
         visible: !editor.editing
         text: "Add reason"
-        font.pixelSize: 12
-        font.underline: true
+        font: Typography.font(Typo.CaptionLink)
         color: editor.tc.inkDim
         Accessible.role: Accessible.Button
         Accessible.name: "Add reason"
@@ -44,7 +42,7 @@ Item {
         Keys.onReturnPressed: editor.startEditing()
         Keys.onSpacePressed: editor.startEditing()
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: editor.startEditing() }
-        FocusRing { theme: editor.theme; cornerRadius: 4 }
+        FocusRing { cornerRadius: 4 }
     }
 
     Row {
@@ -55,10 +53,8 @@ Item {
         InputField {
             id: field
             objectName: "reasonField"
-            theme: editor.theme
             width: parent.width - saveButton.width - cancelButton.width - 16
             placeholder: "Why did you switch?"
-            fontSize: 13
             text: editor.card.drafts[editor.logId] ?? ""
             onTextChanged: if (text !== (editor.card.drafts[editor.logId] ?? "")) editor.card.setDraft(editor.logId, text)
             onSubmitted: editor.save()
@@ -67,7 +63,6 @@ Item {
         PendroButton {
             id: saveButton
             objectName: "saveReason"
-            theme: editor.theme
             kind: Looks.Accent
             text: "Save"
             Accessible.name: "Save"
@@ -76,7 +71,6 @@ Item {
         PendroButton {
             id: cancelButton
             objectName: "cancelReason"
-            theme: editor.theme
             kind: Looks.Tertiary
             text: "Cancel"
             Accessible.name: "Cancel"
