@@ -7,9 +7,8 @@ import Pendro
 FocusScope {
     id: page
     objectName: "projectsPage"
-    required property ThemeManager theme
     property ProjectPagesServices services: null
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property ProjectsPageModel model: pageModel
 
     ProjectsPageModel {
@@ -33,21 +32,17 @@ FocusScope {
         objectName: "projectsList"
         anchors.fill: parent
         focus: true
-        theme: page.theme
         // the week's column as wide as its longest figure, and at least its 80
         readonly property real weekWidth: Math.max(80, Math.ceil(weekMetrics.advanceWidth))
         TextMetrics {
             id: weekMetrics
             text: pageModel.widestWeek
-            font.family: Typography.monoFamily
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            font: Typography.font(Typo.TimeMedium)
         }
 
         header: Column {
             PageHeader {
                 width: parent.width
-                theme: page.theme
                 section: pageModel.summary
                 title: "Projects"
             }
@@ -62,16 +57,13 @@ FocusScope {
                     spacing: 10
                     InputField {
                         objectName: "newProjectField"
-                        theme: page.theme
                         placeholder: "New project name..."
-                        fontSize: 13
                         text: pageModel.newName
                         onTextChanged: pageModel.newName = text
                         onSubmitted: pageModel.createProject()
                     }
                     PendroButton {
                         objectName: "createProjectButton"
-                        theme: page.theme
                         kind: Looks.Accent
                         iconName: "plus"
                         text: "Create"
@@ -91,8 +83,7 @@ FocusScope {
                 text: "No projects yet. Create one above to start organizing your tasks."
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: Typography.uiFamily
-                font.pixelSize: 13
+                font: Typography.font(Typo.Detail)
                 color: page.tc.inkSoft
             }
 
@@ -101,7 +92,6 @@ FocusScope {
                 objectName: "projectList"
                 visible: pageModel.hasProjects
                 width: parent.width
-                theme: page.theme
                 openBottom: true
 
                 // the column header
@@ -116,11 +106,7 @@ FocusScope {
                         spacing: 16
                         component HeaderText: Text {
                             textFormat: Text.PlainText
-                            font.family: Typography.uiFamily
-                            font.pixelSize: 11
-                            font.weight: Font.Medium
-                            font.capitalization: Font.AllUppercase
-                            font.letterSpacing: 0.3
+                            font: Typography.font(Typo.ColumnHeader)
                             color: page.tc.inkDim
                             elide: Text.ElideRight
                         }
@@ -131,7 +117,7 @@ FocusScope {
                         Item { Layout.preferredWidth: 24 }
                     }
                 }
-                ThemeDivider { width: parent.width; theme: page.theme }
+                ThemeDivider { width: parent.width }
 
             }
         }
@@ -172,7 +158,6 @@ FocusScope {
                 id: projectCard
                 SectionCard {
                     objectName: "projectRow-" + row.id
-                    theme: page.theme
                     openTop: true
                     openBottom: !row.last
                     Item {
@@ -200,9 +185,7 @@ FocusScope {
                                         anchors.centerIn: parent
                                         text: row.initials
                                         textFormat: Text.PlainText
-                                        font.family: Typography.uiFamily
-                                        font.pixelSize: 11
-                                        font.weight: Font.DemiBold
+                                        font: Typography.font(Typo.CountBadge)
                                         color: "white"
                                         width: 26
                                         horizontalAlignment: Text.AlignHCenter
@@ -220,9 +203,7 @@ FocusScope {
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
-                                        font.family: Typography.uiFamily
-                                        font.pixelSize: 14
-                                        font.weight: Font.Medium
+                                        font: Typography.font(Typo.BodyMedium)
                                         color: page.tc.ink
                                     }
                                     Text {
@@ -232,8 +213,7 @@ FocusScope {
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
-                                        font.family: Typography.uiFamily
-                                        font.pixelSize: 12
+                                        font: Typography.font(Typo.Caption)
                                         color: page.tc.inkSoft
                                     }
                                 }
@@ -242,7 +222,6 @@ FocusScope {
                                 objectName: "projectTaskCount"
                                 Layout.preferredWidth: 60
                                 horizontalAlignment: Text.AlignRight
-                                theme: page.theme
                                 typo: Typo.Caption
                                 text: String(row.taskCount)
                             }
@@ -261,7 +240,6 @@ FocusScope {
                                 IconHover {
                                     objectName: "deleteProjectButton"
                                     anchors.centerIn: parent
-                                    theme: page.theme
                                     tint: Looks.DangerTint
                                     padding: 4
                                     radius: 6
@@ -278,7 +256,6 @@ FocusScope {
                     }
                     ThemeDivider {
                         width: parent.width
-                        theme: page.theme
                         visible: !row.last
                     }
                 }
@@ -291,7 +268,6 @@ FocusScope {
                     objectName: "untaggedSection"
                     topPadding: 32
                     bottomPadding: 0
-                    theme: page.theme
                     label: "Untagged tasks"
                 }
             }
@@ -300,7 +276,6 @@ FocusScope {
                 id: untaggedTask
                 SectionCard {
                     objectName: "untaggedTask-" + row.id
-                    theme: page.theme
                     openTop: !row.first
                     openBottom: !row.last
                     Item {
@@ -319,13 +294,11 @@ FocusScope {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                font.family: Typography.uiFamily
-                                font.pixelSize: 13
+                                font: Typography.font(Typo.Detail)
                                 color: page.tc.ink
                             }
                             AssignMenuButton {
                                 objectName: "assignButton"
-                                theme: page.theme
                                 model: pageModel
                                 taskId: row.id
                             }
@@ -333,7 +306,6 @@ FocusScope {
                     }
                     ThemeDivider {
                         width: parent.width
-                        theme: page.theme
                         visible: !row.last
                     }
                 }
@@ -344,7 +316,6 @@ FocusScope {
     ConfirmDialog {
         id: deleteDialog
         objectName: "deleteProjectDialog"
-        theme: page.theme
         title: "Delete project?"
         message: pageModel.deleteMessage
         confirmText: "Delete"
