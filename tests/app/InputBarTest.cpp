@@ -69,9 +69,9 @@ protected:
                                      {u"voice"_s, QVariant::fromValue<QObject*>(voice.get())}});
         engine.loadData("import QtQuick\nimport Pendro\n"
                         "Window { id: w; visible: true; width: 760; height: 80; color: theme.colors.canvas\n"
-                        "  required property ThemeManager theme; required property InputBarModel model;"
+                        "  required property ThemeManager theme; Theme.manager: theme; required property InputBarModel model;"
                         "  required property var voice\n"
-                        "  InputBar { x: 20; y: 12; width: 720; theme: w.theme; model: w.model; voice: w.voice } }");
+                        "  InputBar { x: 20; y: 12; width: 720; model: w.model; voice: w.voice } }");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window);
