@@ -69,8 +69,8 @@ protected:
                                      {u"model"_s, QVariant::fromValue(model.get())}});
         engine.loadData("import QtQuick\nimport Pendro\n"
                         "Window { id: w; visible: true; width: 760; height: 80; color: theme.colors.canvas\n"
-                        "  required property ThemeManager theme; required property InputBarModel model\n"
-                        "  InputBar { x: 20; y: 12; width: 720; theme: w.theme; model: w.model } }");
+                        "  required property ThemeManager theme; Theme.manager: theme; required property InputBarModel model\n"
+                        "  InputBar { x: 20; y: 12; width: 720; model: w.model } }");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window);

@@ -6,10 +6,9 @@ import Pendro
 // the store does not lose a draft.
 Item {
     id: editor
-    required property ThemeManager theme
     required property Item card
     required property string logId
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     required property bool editing
     required property string draft
 
@@ -37,15 +36,14 @@ Item {
         objectName: "addReason"
         visible: !editor.editing
         text: "Add reason"
-        font.pixelSize: 12
-        font.underline: true
+        font: Typography.font(Typo.CaptionLink)
         color: editor.tc.inkDim
         Accessible.role: Accessible.Button
         Accessible.name: "Add reason"
         activeFocusOnTab: true
         Activation.onActivated: editor.startEditing()
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: editor.startEditing() }
-        FocusRing { theme: editor.theme; cornerRadius: 4 }
+        FocusRing { cornerRadius: 4 }
     }
 
     Row {
@@ -56,10 +54,8 @@ Item {
         InputField {
             id: field
             objectName: "reasonField"
-            theme: editor.theme
             width: parent.width - saveButton.width - cancelButton.width - 16
             placeholder: "Why did you switch?"
-            fontSize: 13
             maximumLength: TypedLine.maxLength
             text: editor.draft
             onTextChanged: if (text !== editor.draft) editor.card.setDraft(editor.logId, text)
@@ -69,7 +65,6 @@ Item {
         PendroButton {
             id: saveButton
             objectName: "saveReason"
-            theme: editor.theme
             kind: Looks.Accent
             text: "Save"
             Accessible.name: "Save"
@@ -78,7 +73,6 @@ Item {
         PendroButton {
             id: cancelButton
             objectName: "cancelReason"
-            theme: editor.theme
             kind: Looks.Tertiary
             text: "Cancel"
             Accessible.name: "Cancel"

@@ -14,7 +14,6 @@ import Pendro
 // only then.
 Item {
     id: root
-    required property ThemeManager theme
     property color stroke: "transparent"
     property real radius: 14
     property real lineWidth: 1
@@ -26,14 +25,14 @@ Item {
     property bool sheen: false
     default property alias content: inside.data
     // what the card lies on, shown outside its corners where content reaches them
-    property color beneathColor: theme.colors.canvas
+    property color beneathColor: Theme.colors.canvas
     readonly property alias contentInCorners: backdrop.contentInCorners
 
     CardBackdrop {
         id: backdrop
         objectName: "cardBackdrop"
         anchors.fill: parent
-        theme: root.theme
+        theme: Theme.manager
         stroke: root.stroke
         radius: root.radius
         lineWidth: root.lineWidth

@@ -2,7 +2,7 @@
 
 #include "ui/design/ImagePainter.h"
 #include "ui/design/Looks.h"
-#include "ui/design/ThemeManager.h"
+#include "ui/design/Theme.h"
 #include "ui/design/Typography.h"
 
 #include <QAccessible>
@@ -281,26 +281,6 @@ RollingText::RollingText(QQuickItem* parent)
 
 RollingText::~RollingText() = default;
 
-void RollingText::setTheme(ThemeManager* theme)
-{
-    if (theme == m_theme)
-        return;
-    QObject::disconnect(m_themeConnection);
-    m_theme = theme;
-    if (theme) {
-        m_themeConnection = connect(theme, &ThemeManager::changed, this, [this] {
-            if (!m_colorSet) {
-                update();
-                Q_EMIT colorChanged();
-            }
-        });
-    }
-    update();
-    Q_EMIT themeChanged();
-    if (!m_colorSet)
-        Q_EMIT colorChanged();
-}
-
 void RollingText::setText(const QString& text)
 {
     if (text == m_text)
@@ -358,7 +338,7 @@ QColor RollingText::color() const
 {
     if (m_colorSet)
         return m_color;
-    return m_theme ? m_theme->colors().ink : QColor(Qt::black);
+    return m_theme ? m_theme->colors().ink : PendroColors::light().ink;
 }
 
 void RollingText::setColor(const QColor& color)
@@ -415,6 +395,15 @@ void RollingText::relayout()
 void RollingText::componentComplete()
 {
     QQuickItem::componentComplete();
+    m_theme = Theme::of(this);
+    connect(m_theme, &Theme::colorsChanged, this, [this] {
+        if (!m_colorSet) {
+            update();
+            Q_EMIT colorChanged();
+        }
+    });
+    if (!m_colorSet)
+        Q_EMIT colorChanged();
     QQmlProperty(this, QStringLiteral("Accessible.role"), qmlContext(this)).write(int(QAccessible::StaticText));
     setAccessibleName();
 }

@@ -6,11 +6,10 @@ import Pendro
 Item {
     id: side
     objectName: "sidebar"
-    required property ThemeManager theme
     required property ContentViewModel content
     required property SidebarModel model
 
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property color ink: tc.sidebarInk
     readonly property string selected: content ? content.selectedSection : "home"
     property string hoveredNav: ""
@@ -46,9 +45,7 @@ Item {
                 height: 60
                 verticalAlignment: Text.AlignVCenter
                 text: "Pendro"
-                font.pixelSize: 26
-                font.bold: true
-                font.letterSpacing: -0.4
+                font: Typography.font(Typo.Wordmark)
                 color: side.ink
             }
         }
@@ -76,7 +73,7 @@ Item {
                 radius: 10
                 color: side.tc.sidebarSelection
                 Behavior on y {
-                    enabled: side.content && side.content.selectionAnimated && !side.theme.reduceMotion
+                    enabled: side.content && side.content.selectionAnimated && !Theme.reduceMotion
                     NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
                 }
             }
@@ -113,7 +110,7 @@ Item {
                             opacity: nav.isHovered ? 1 : 0
                             visible: opacity > 0
                             Behavior on opacity {
-                                enabled: !side.theme.reduceMotion
+                                enabled: !Theme.reduceMotion
                                 NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
                             }
                         }
@@ -121,7 +118,7 @@ Item {
                             x: 12
                             width: parent.width - 24
                             height: 40
-                            FocusRing { theme: side.theme; target: nav; cornerRadius: 10 }
+                            FocusRing { target: nav; cornerRadius: 10 }
                         }
                         Row {
                             x: 24
@@ -144,8 +141,7 @@ Item {
                                 height: 40
                                 verticalAlignment: Text.AlignVCenter
                                 text: nav.modelData.label
-                                font.pixelSize: 13
-                                font.weight: nav.isSelected ? Font.Medium : Font.Normal
+                                font: Typography.font(nav.isSelected ? Typo.RowLabel : Typo.Detail)
                                 color: side.ink
                                 opacity: nav.active ? 1 : 0.72
                                 elide: Text.ElideRight
@@ -196,11 +192,11 @@ Item {
                 border.width: 0.5
                 border.color: cardHover.hovered ? side.tc.sidebarCardBorderHover : side.tc.sidebarCardBorder
                 Behavior on color {
-                    enabled: !side.theme.reduceMotion
+                    enabled: !Theme.reduceMotion
                     ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
                 }
                 activeFocusOnTab: true
-                FocusRing { theme: side.theme; cornerRadius: 12 }
+                FocusRing { cornerRadius: 12 }
                 Accessible.role: Accessible.Button
                 Accessible.name: side.model.local ? "Account, this computer"
                                : side.model.hasEmail ? "Account, " + side.model.email : "Account, session expired"
@@ -217,7 +213,7 @@ Item {
                         visible: !side.model.local // no account: no one to show
                         initials: side.model.initials
                         size: 32
-                        fontSize: 12
+                        typo: Typo.SidebarInitials
                         Rectangle {
                             anchors.fill: parent
                             radius: width / 2
@@ -237,8 +233,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
+                            font: Typography.font(Typo.CaptionMedium)
                             color: side.ink
                         }
                         Row {
@@ -258,7 +253,7 @@ Item {
                             Text {
                                 objectName: "syncStatus"
                                 text: side.model.local ? "kept locally" : side.model.hasEmail ? side.model.syncStatus : "session expired"
-                                font.pixelSize: 11
+                                font: Typography.font(Typo.Footnote)
                                 color: parent.rowColor
                             }
                         }
@@ -296,7 +291,7 @@ Item {
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     maximumLineCount: side.model.detailKinds[index] === "pending" ? 1 : 2
-                    font.pixelSize: 11
+                    font: Typography.font(Typo.Footnote)
                     color: side.model.detailKinds[index] === "rejection" ? side.tc.danger
                         : side.tc.sidebarInkDim
                 }
