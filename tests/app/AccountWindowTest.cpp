@@ -4,6 +4,7 @@
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/shell/RootModel.h"
+#include "ui/account/SignInServices.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
@@ -213,11 +214,14 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     ASSERT_TRUE(signOutDialog);
     ASSERT_TRUE(processEventsUntil([&] { return signOutDialog->property("opened").toBool(); }));
     QMetaObject::invokeMethod(signOutDialog, "confirm");
-    for (int i = 0; i < 40 && app.root().root() != RootModel::Root::SignInGate; ++i) {
-        clock.advance(std::chrono::milliseconds(150)); // the queue does not go out: 5 s of looks
-        processEventsUntil([&] { return app.root().root() == RootModel::Root::SignInGate; }, std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(app.root().root(), RootModel::Root::SignInGate);
+    ASSERT_TRUE(processEventsUntil([&] { return app.signIn().signingOut(); }));
+    // the queue does not go out: the clock moves through the sign-out's looks at it, and no further
+    const QDateTime lastLook = clock.now().addMSecs(SignInServices::outboxWaitLimit.count());
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (clock.now() < lastLook)
+            clock.advance(SignInServices::outboxCheckInterval);
+        return app.root().root() == RootModel::Root::SignInGate;
+    }));
     EXPECT_TRUE(app.store().tasks().isEmpty());
     EXPECT_FALSE(app.defaults().contains(SettingsKeys::authEmail));
     SqliteUserDefaults reader(Paths::defaultsFile());
