@@ -34,7 +34,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QUrl>
@@ -643,6 +646,58 @@ TEST_F(ReportsWindowTest, PartsThatGoWhileTheyAreMadeLeaveTheFiguresWhole)
     }
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(u"DelegateModel")) << line.toStdString();
+}
+
+// A change that takes rows away while the figures' rows are still being made (the
+// lists lose the rows of the projects filtered out, before those rows were made)
+// leaves the figures to show whole, with the rows of the report that came.
+TEST_F(ReportsWindowTest, RowsTakenAwayBeforeTheyAreMadeLeaveTheFiguresWhole)
+{
+    const ReportData all = profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), ReportRange::Month);
+    ASSERT_GE(all.byTag.size(), 2);
+    const auto rowsThere = [&](qsizetype from) {
+        qsizetype there = 0;
+        for (qsizetype i = from; i < all.byTag.size(); ++i)
+            there += findItem(page(), QStringLiteral("projectRow-%1").arg(i)) != nullptr;
+        return there;
+    };
+    QPointer<QQuickItem> left = page();
+    app->root().content()->selectSectionByName(QStringLiteral("home"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return left.isNull();
+    }));
+
+    // The engine makes what it makes asynchronously only when this test says so.
+    struct HeldIncubation : QQmlIncubationController
+    {
+    } held;
+    QQmlIncubationController* paced = app->engine().incubationController();
+    app->engine().setIncubationController(&held);
+    auto restore = qScopeGuard([&] { app->engine().setIncubationController(paced); });
+
+    app->root().content()->selectSectionByName(QStringLiteral("reports"));
+    // an object at a time, until a project's row is there and one of those the
+    // filter takes away is not yet
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (held.incubatingObjectCount() > 0)
+            held.incubateFor(0);
+        return page() && rowsThere(0) > 0 && rowsThere(1) < all.byTag.size() - 1;
+    }));
+    model = page()->property("model").value<ReportsPageModel*>();
+    model->filter()->select(QStringLiteral("tag-1"));
+    ASSERT_TRUE(processEventsUntil([&] { return !model->pending() && model->projects()->count() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        held.incubateFor(5);
+        return held.incubatingObjectCount() == 0;
+    }));
+    restore.dismiss();
+    app->engine().setIncubationController(paced);
+
+    settle();
+    ASSERT_FALSE(HasFatalFailure());
+    expectShows(profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), ReportRange::Month,
+                               QStringLiteral("tag-1")));
 }
 
 // Return in the name field is Save: a name taken asks first, with the keyboard on
