@@ -31,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -46,6 +47,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <unistd.h>
@@ -698,6 +700,43 @@ TEST_F(ReportsWindowTest, RowsTakenAwayBeforeTheyAreMadeLeaveTheFiguresWhole)
     ASSERT_FALSE(HasFatalFailure());
     expectShows(profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), ReportRange::Month,
                                QStringLiteral("tag-1")));
+}
+
+// The chart writes all its labels at one size, the largest at which the widest
+// fits its column: in a narrow window too, and for each period's labels.
+TEST_F(ReportsWindowTest, TheChartsLabelsShareOneSize)
+{
+    bool narrowed = false;
+    for (const int width : {1400, 760}) {
+        window->resize(width, 900);
+        for (const char* range : {"year", "quarter", "month"}) {
+            SCOPED_TRACE(std::to_string(width) + " " + range);
+            period().selectRange(QString::fromLatin1(range));
+            settle();
+            ASSERT_FALSE(HasFatalFailure());
+            QQuickItem* chart = findItem(page(), QStringLiteral("chartBars"));
+            ASSERT_TRUE(chart);
+            QList<int> sizes;
+            for (int i = 0;; ++i) {
+                QQuickItem* bar = findItem(chart, QStringLiteral("bar-%1").arg(i));
+                if (!bar)
+                    break;
+                QQuickItem* label = findItem(bar, QStringLiteral("barLabel"));
+                if (label->property("text").toString().trimmed().isEmpty())
+                    continue;
+                const int size = label->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
+                sizes.append(size);
+                if (size > 7) {
+                    EXPECT_LE(label->property("contentWidth").toReal(), label->width() + 0.5)
+                        << label->property("text").toString().toStdString();
+                }
+            }
+            ASSERT_FALSE(sizes.isEmpty());
+            EXPECT_EQ(std::ranges::count(sizes, sizes.first()), sizes.size()) << "one size in one chart";
+            narrowed = narrowed || sizes.first() < 10;
+        }
+    }
+    EXPECT_TRUE(narrowed) << "some chart's labels were made smaller to fit";
 }
 
 // Return in the name field is Save: a name taken asks first, with the keyboard on

@@ -11,8 +11,20 @@ CardSurface {
     readonly property real areaHeight: 120
     readonly property int springDuration: theme.reduceMotion ? 0 : 550
     readonly property bool rowsMade: rowRepeater.allMade
+    // one size for all the labels: the largest, up to 10, at which the widest fits its column
+    readonly property int labelPixelSize: {
+        let widest = 0
+        for (const label of card.model.barLabels)
+            widest = Math.max(widest, labelMetrics.advanceWidth(label))
+        return widest > bars.columnWidth ? Math.max(7, Math.floor(10 * bars.columnWidth / widest)) : 10
+    }
     stroke: tc.hairline
     height: column.implicitHeight + 44
+
+    FontMetrics {
+        id: labelMetrics
+        font.pixelSize: 10
+    }
 
     Column {
         id: column
@@ -121,9 +133,7 @@ CardSurface {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         maximumLineCount: 1
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 7
-                        font.pixelSize: 10
+                        font.pixelSize: card.labelPixelSize
                         color: card.tc.inkSoft
                     }
                 }
