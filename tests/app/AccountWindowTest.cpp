@@ -222,7 +222,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     EXPECT_FALSE(app.defaults().contains(SettingsKeys::authEmail));
     SqliteUserDefaults reader(Paths::defaultsFile());
     qsizetype rows = 0;
-    reader.readRows(SyncOutbox::collectionForUser(userId), [&](const QString&, QByteArrayView) { ++rows; });
+    reader.readRows(OutboxRows::collectionForUser(userId), [&](const QString&, QByteArrayView) { ++rows; });
     EXPECT_GE(rows, 1) << "the signed-out user's changes wait for their next sign-in";
 }
 

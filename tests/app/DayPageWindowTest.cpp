@@ -27,7 +27,7 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
         // Shown as typed (markup is not rendered), with a live duration.
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("0s")}));
         clock.advance(std::chrono::seconds(65));
-        app.app->store().liveTick();
+        app.app->store().liveTicker().tick();
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("1m 05s")}));
 
         app.type(QStringLiteral("   "));
@@ -59,28 +59,44 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
 
 // A long paste into the task field: the field holds what a title keeps, 500
 // characters, so a key typed after it lands nowhere (and costs what a key into a
-// 500-character field costs), and Return starts the task the field shows.
+// 500-character field costs), and Return starts the task the field shows. White
+// space before the paste takes none of the title's room.
 TEST_F(MainWindowTest, APasteLongerThanATitleKeepsWhatTheTitleKeeps)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     ASSERT_TRUE(app.activate());
-    QString pasted;
-    for (int i = 0; pasted.size() < 5000; ++i)
-        pasted += QStringLiteral("word%1 ").arg(i);
-    QGuiApplication::clipboard()->setText(pasted);
-    QTest::keyClick(app.window, Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(processEventsUntil([&] { return app.input()->property("activeFocus").toBool(); }));
-    QTest::keyClick(app.window, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(app.input()->property("text").toString(), pasted.left(500));
-    QTest::keyClick(app.window, Qt::Key_X);
-    EXPECT_EQ(app.input()->property("text").toString().size(), 500);
+    QString words;
+    for (int i = 0; words.size() < 5000; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    const QString title = words.left(500); // ends inside "word72"
+    ASSERT_FALSE(title.endsWith(u' '));
+    struct Case
+    {
+        const char* name;
+        QString pasted;
+    };
+    const Case cases[] = {
+        {"words alone", words},
+        {"after leading spaces", QStringLiteral("      ") + words},
+    };
+    qsizetype started = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(app.window, Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return app.input()->property("activeFocus").toBool(); }));
+        QTest::keyClick(app.window, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(app.input()->property("text").toString(), title);
+        QTest::keyClick(app.window, Qt::Key_X);
+        EXPECT_EQ(app.input()->property("text").toString(), title);
 
-    QTest::keyClick(app.window, Qt::Key_Return);
-    const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
-    ASSERT_EQ(tasks.size(), 1);
-    EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), pasted.left(500).trimmed());
-    EXPECT_EQ(app.input()->property("text").toString(), QString());
+        QTest::keyClick(app.window, Qt::Key_Return);
+        const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+        ASSERT_EQ(tasks.size(), ++started);
+        EXPECT_EQ(tasks.last()[QStringLiteral("title")].toString(), title);
+        EXPECT_EQ(app.input()->property("text").toString(), QString());
+    }
 }
 
 // The data file stays locked by another program past the busy time-out: the task
@@ -476,7 +492,7 @@ TEST_F(MainWindowTest, TheRunningTimeStaysInItsCardAfterTheUserTouchesThePage)
     // the beat as the store gives it, from the clock (its own timer is a real one)
     const auto beat = [&](std::chrono::seconds by, const char* shown) {
         clock.advance(by);
-        app.app->store().liveTick();
+        app.app->store().liveTicker().tick();
         QQuickItem* duration = itemIn(running, QStringLiteral("duration"));
         ASSERT_TRUE(processEventsUntil([&] { return duration->property("text").toString() == QLatin1String(shown); }));
         runningTimeInItsCard(shown);

@@ -121,7 +121,8 @@ struct Profile
         QHash<QString, TagModel> tagsById;
         for (const TagModel& t : tags)
             tagsById.insert(t.id, t);
-        return computeReport(entries, TasksById(tasks), tagsById, {from, to, range, std::move(project)}, zone);
+        return computeReport(entries, TasksById(tasks), tagsById, {from, to, range, std::move(project)},
+                             QDateTime(QDate(2024, 5, 2), QTime(15, 0), zone), zone);
     }
 };
 

@@ -134,8 +134,11 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     QQuickItem* hovered = find("card-T3");
     QTest::mouseMove(view, hovered->mapToScene(QPointF(hovered->width() / 2, 20)).toPoint());
     ASSERT_TRUE(processEventsUntil([&] { return hovered->property("hoverAmount").toReal() == 1; }));
-    EXPECT_TRUE(liveItemIn(hovered, "hoverLift")->isVisible());
-    EXPECT_FALSE(liveItemIn(find("card-T4"), "hoverLift")->isVisible());
+    const auto lifted = [](QQuickItem* card) {
+        return liveItemIn(card, "cardBackdrop")->property("pieceNames").toStringList().contains("lift");
+    };
+    EXPECT_TRUE(lifted(hovered));
+    EXPECT_FALSE(lifted(find("card-T4")));
     saveScreenshots(QStringLiteral("day-busy"));
     // The running card's pulse dot and the left edge of its glow, four times as large.
     QQuickItem* running = find("card-T2");
@@ -280,7 +283,7 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     // The beat as the store gives it, from the clock: its own once-a-second timer
     // (a real one) may beat too, and then with the same time.
     clock.advance(std::chrono::seconds(7));
-    synced->liveTick();
+    synced->liveTicker().tick();
     EXPECT_TRUE(processEventsUntil([&] { return textOf(running, "duration") != runningTotal; }));
     settle();
     EXPECT_EQ(liveItemIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";

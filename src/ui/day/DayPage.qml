@@ -5,12 +5,11 @@ import Pendro
 // hint) and the "Day started" label.
 Item {
     id: page
-    required property ThemeManager theme
     required property DayView day
     // The page that scrolls this one: only the cards in its sight are made. Without
     // it every card is.
     property Flickable viewport: null
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     // A task was started or resumed and now leads: the home page scrolls to its top.
     signal scrollToTopRequested()
 
@@ -32,7 +31,6 @@ Item {
 
         BoundaryLabel {
             objectName: "dayEnded"
-            theme: page.theme
             width: parent.width
             visible: page.day.boundary.shown
             title: "Day ended"
@@ -42,12 +40,11 @@ Item {
 
         EmptyDayPanel {
             objectName: "emptyDay"
-            theme: page.theme
             day: page.day
             width: parent.width
             visible: opacity > 0
             opacity: page.day.cards.count === 0 ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: page.theme.reduceMotion ? 0 : 200 } }
+            Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 200 } }
         }
 
         // As tall as all the cards; the list inside covers the part in sight.
@@ -108,23 +105,22 @@ Item {
                 Accessible.name: "Tasks"
 
                 delegate: TaskCard {
-                    theme: page.theme
                     day: page.day
                     width: list.width
-                    onDeleteRequested: deleteConfirm.ask(taskId, title)
+                    onDeleteRequested: page.day.requestDelete(taskId, title)
                 }
                 // Tab goes from card to card in the list's order
                 ListTabOrder { list: list }
 
                 // A new card springs in (a removed one leaves by itself), and the
                 // cards it makes room for or leaves room to glide there.
-                add: CardInsertTransition { enabled: !page.theme.reduceMotion }
+                add: CardInsertTransition { enabled: !Theme.reduceMotion }
                 move: Transition {
-                    enabled: !page.theme.reduceMotion
+                    enabled: !Theme.reduceMotion
                     CardGlide {}
                 }
                 displaced: Transition {
-                    enabled: !page.theme.reduceMotion
+                    enabled: !Theme.reduceMotion
                     CardGlide {}
                 }
             }
@@ -132,7 +128,6 @@ Item {
 
         BoundaryLabel {
             objectName: "dayStarted"
-            theme: page.theme
             width: parent.width
             visible: page.day.boundary.shown
             title: "Day started"
@@ -141,19 +136,8 @@ Item {
         }
     }
 
-    ConfirmDialog {
-        id: deleteConfirm
+    DeleteDialog {
         objectName: "deleteConfirm"
-        property string taskId
-        theme: page.theme
-        title: "Delete task?"
-        confirmText: "Delete"
-        cancelText: "Cancel"
-        function ask(id, taskTitle) {
-            taskId = id
-            message = page.day.deleteMessage(taskTitle)
-            open()
-        }
-        onConfirmed: page.day.remove(taskId)
+        confirmation: page.day.deleteConfirmation
     }
 }

@@ -8,7 +8,6 @@ import Pendro
 // `columnWidth` wide.
 FocusScope {
     id: root
-    required property ThemeManager theme
     property alias model: list.model
     property alias delegate: list.delegate
     property Component header: null
@@ -32,7 +31,6 @@ FocusScope {
 
     CanvasBackground {
         anchors.fill: parent
-        theme: root.theme
     }
 
     ListView {

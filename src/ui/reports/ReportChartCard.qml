@@ -7,23 +7,24 @@ CardSurface {
     id: card
     objectName: "chartCard"
     required property ReportsPageModel model
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property real areaHeight: 120
-    readonly property int springDuration: theme.reduceMotion ? 0 : 550
+    readonly property int springDuration: Theme.reduceMotion ? 0 : 550
     readonly property bool rowsMade: rowRepeater.allMade
-    // one size for all the labels: the largest, up to 10, at which the widest fits its column
+    // one size for all the labels: the largest, up to the style's, at which the widest fits its column
     readonly property int labelPixelSize: {
+        const size = labelMetrics.font.pixelSize
         let widest = 0
         for (const label of card.model.barLabels)
             widest = Math.max(widest, labelMetrics.advanceWidth(label))
-        return widest > bars.columnWidth ? Math.max(7, Math.floor(10 * bars.columnWidth / widest)) : 10
+        return widest > bars.columnWidth ? Math.max(7, Math.floor(size * bars.columnWidth / widest)) : size
     }
     stroke: tc.hairline
     height: column.implicitHeight + 44
 
     FontMetrics {
         id: labelMetrics
-        font.pixelSize: 10
+        font: Typography.font(Typo.ChartAxis)
     }
 
     Column {
@@ -38,8 +39,7 @@ CardSurface {
             text: card.model.chartTitle
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            font: Typography.font(Typo.RowLabel)
             color: card.tc.ink
         }
         Item { width: 1; height: 16 }
@@ -81,8 +81,7 @@ CardSurface {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideRight
-                        font.family: Typography.monoFamily
-                        font.pixelSize: 10
+                        font: Typography.font(Typo.FigureTiny)
                         color: card.tc.inkDim
                     }
                     // the track, and the bar standing on its bottom edge
@@ -93,7 +92,7 @@ CardSurface {
                         clip: true
                         // the faint shade laid on the card's paper here: a track this tall
                         // drawn translucent is handed to the painting threads and waited for
-                        color: Qt.tint(card.tc.paper, card.tc.isDark ? Qt.rgba(1, 1, 1, 0.03) : Qt.rgba(0, 0, 0, 0.03))
+                        color: Qt.tint(card.tc.paper, Looks.wash(Looks.ChartTrackShade, card.tc))
                         Rectangle {
                             objectName: "plainBar"
                             visible: !bar.stacked
@@ -133,6 +132,7 @@ CardSurface {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         maximumLineCount: 1
+                        font.family: labelMetrics.font.family
                         font.pixelSize: card.labelPixelSize
                         color: card.tc.inkSoft
                     }
