@@ -69,6 +69,30 @@ protected:
     void SetUp() override { Paths::setAppDataDirForTesting(dir.path()); }
     void TearDown() override { Paths::setAppDataDirForTesting(QString()); }
 
+    // Ada signed in on this computer before the app starts, her session in the keyring.
+    Composition::Inputs signedIn(ModifierKeyFilter* heldKeys = nullptr)
+    {
+        const QString token = backend.issueToken(ada, u"Ada"_s);
+        {
+            SqliteUserDefaults before(Paths::defaultsFile());
+            before.setBool(SettingsKeys::onboardingCompleted, true);
+            before.setString(SettingsKeys::authEmail, ada);
+            before.setString(SettingsKeys::authUserId, backend.userIdOf(ada));
+            before.setString(SettingsKeys::authName, u"Ada"_s);
+        }
+        Composition::Inputs inputs;
+        inputs.makeDesktop = [this, token, heldKeys](const UserDefaults&) {
+            auto made = std::make_unique<FakeDesktop>(clock, dir.path() + u"/recordings"_s);
+            made->keyring.putItem(u"pendro-tests"_s, TokenStore::tokenAccount, token.toUtf8());
+            made->heldKeys = heldKeys;
+            return made;
+        };
+        inputs.keychainService = u"pendro-tests"_s;
+        inputs.backendUrl = backend.baseUrl();
+        inputs.backendTls = backend.clientTls();
+        return inputs;
+    }
+
     QTemporaryDir dir;
     FakeBackend backend;
     ManualClock clock{QDateTime::fromString(u"2024-05-02T12:00:00Z"_s, Qt::ISODate), QTimeZone::utc()};
@@ -80,26 +104,9 @@ protected:
 // and on, records a new hotkey, looks at the voice settings, and signs out.
 TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
 {
-    const QString token = backend.issueToken(ada, u"Ada"_s);
+    ModifierKeyFilter heldKeys; // the picker records from the window's own key events
+    Composition::Inputs inputs = signedIn(&heldKeys);
     const QString userId = backend.userIdOf(ada);
-    {
-        SqliteUserDefaults before(Paths::defaultsFile());
-        before.setBool(SettingsKeys::onboardingCompleted, true);
-        before.setString(SettingsKeys::authEmail, ada);
-        before.setString(SettingsKeys::authUserId, userId);
-        before.setString(SettingsKeys::authName, u"Ada"_s);
-    }
-    ModifierKeyFilter heldKeys;
-    Composition::Inputs inputs;
-    inputs.makeDesktop = [&](const UserDefaults&) {
-        auto made = std::make_unique<FakeDesktop>(clock, dir.path() + u"/recordings"_s);
-        made->keyring.putItem(u"pendro-tests"_s, TokenStore::tokenAccount, token.toUtf8());
-        made->heldKeys = &heldKeys; // the picker records from the window's own key events
-        return made;
-    };
-    inputs.keychainService = u"pendro-tests"_s;
-    inputs.backendUrl = backend.baseUrl();
-    inputs.backendTls = backend.clientTls();
     inputs.version = u"9.8.7"_s;
     inputs.build = u"42"_s;
     Composition app(std::move(inputs));
@@ -231,24 +238,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
 // page's parts keep their places in the window.
 TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
 {
-    const QString token = backend.issueToken(ada, u"Ada"_s);
-    {
-        SqliteUserDefaults before(Paths::defaultsFile());
-        before.setBool(SettingsKeys::onboardingCompleted, true);
-        before.setString(SettingsKeys::authEmail, ada);
-        before.setString(SettingsKeys::authUserId, backend.userIdOf(ada));
-        before.setString(SettingsKeys::authName, u"Ada"_s);
-    }
-    Composition::Inputs inputs;
-    inputs.makeDesktop = [&](const UserDefaults&) {
-        auto made = std::make_unique<FakeDesktop>(clock, dir.path() + u"/recordings"_s);
-        made->keyring.putItem(u"pendro-tests"_s, TokenStore::tokenAccount, token.toUtf8());
-        return made;
-    };
-    inputs.keychainService = u"pendro-tests"_s;
-    inputs.backendUrl = backend.baseUrl();
-    inputs.backendTls = backend.clientTls();
-    Composition app(std::move(inputs));
+    Composition app(signedIn());
     ASSERT_TRUE(app.showWindow());
     QQuickWindow* window = app.window();
     ASSERT_TRUE(processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
