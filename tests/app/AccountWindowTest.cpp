@@ -13,6 +13,7 @@
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
+#include "support/SignedInStart.h"
 #include "ui/design/ThemeManager.h"
 #include "voice/VoiceManager.h"
 
@@ -69,28 +70,10 @@ protected:
     void SetUp() override { Paths::setAppDataDirForTesting(dir.path()); }
     void TearDown() override { Paths::setAppDataDirForTesting(QString()); }
 
-    // Ada signed in on this computer before the app starts, her session in the keyring.
-    Composition::Inputs signedIn(ModifierKeyFilter* heldKeys = nullptr)
+    // Ada signed in on this computer before the app starts.
+    Composition::Inputs signedIn(HeldModifierKeys* heldKeys = nullptr)
     {
-        const QString token = backend.issueToken(ada, u"Ada"_s);
-        {
-            SqliteUserDefaults before(Paths::defaultsFile());
-            before.setBool(SettingsKeys::onboardingCompleted, true);
-            before.setString(SettingsKeys::authEmail, ada);
-            before.setString(SettingsKeys::authUserId, backend.userIdOf(ada));
-            before.setString(SettingsKeys::authName, u"Ada"_s);
-        }
-        Composition::Inputs inputs;
-        inputs.makeDesktop = [this, token, heldKeys](const UserDefaults&) {
-            auto made = std::make_unique<FakeDesktop>(clock, dir.path() + u"/recordings"_s);
-            made->keyring.putItem(u"pendro-tests"_s, TokenStore::tokenAccount, token.toUtf8());
-            made->heldKeys = heldKeys;
-            return made;
-        };
-        inputs.keychainService = u"pendro-tests"_s;
-        inputs.backendUrl = backend.baseUrl();
-        inputs.backendTls = backend.clientTls();
-        return inputs;
+        return signedInStart(backend, clock, ada, u"Ada"_s, dir.path() + u"/recordings"_s, heldKeys);
     }
 
     QTemporaryDir dir;
