@@ -68,20 +68,25 @@ bool waitForMainWindow(QProcess& app, int timeoutMs)
     return false;
 }
 
-TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
+// Starts the app with its data under `home`.
+void startApp(const QTemporaryDir& home, QProcess& app)
 {
-    QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
     // With a display the window must be a real one xdotool can find; the test
     // program's own offscreen platform is not passed on.
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
-
-    QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(PENDRO_APP_PATH), {});
+}
+
+TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
+{
+    QTemporaryDir home;
+    QProcess app;
+    startApp(home, app);
     ASSERT_TRUE(app.waitForStarted(10'000));
 
     const QString defaults = home.filePath(QStringLiteral("Pendro/defaults.sqlite"));
@@ -149,14 +154,8 @@ TEST(AppLaunch, HugeFilesOfAnEarlierRunNeitherHoldTheWindowNorAreReadWhole)
     for (const char* name : {"voice-analytics-buffer.json", "product-analytics-buffer.json", "sync-outbox-anon.json"})
         ASSERT_TRUE(makeSparseFile(data + u'/' + QLatin1String(name), huge)) << name;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-               env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(PENDRO_APP_PATH), {});
+    startApp(home, app);
     ASSERT_TRUE(app.waitForStarted(10'000));
     ASSERT_TRUE(waitForFile(data + QStringLiteral("/defaults.sqlite"), app, 20'000));
     ASSERT_TRUE(waitForMainWindow(app, 20'000)) << "no window; the app exited with " << app.exitCode();
