@@ -228,6 +228,26 @@ void BM_ImportLargestAccepted(benchmark::State& state)
 }
 BENCHMARK(BM_ImportLargestAccepted)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The part of the same import that runs on the window's thread: the records, their
+// uploads and the stored value made ready beforehand (as the sheet's worker does),
+// then written in one transaction.
+void BM_ImportLargestAccepted_window(benchmark::State& state)
+{
+    ImportFile file;
+    const BulkTerms read = BulkTerms::read(largestAccepted());
+    for (auto _ : state) {
+        state.PauseTiming();
+        file.dictionary->clearAll();
+        file.outbox->clear();
+        const DictionaryManager::PreparedImport prepared =
+            DictionaryManager::prepareImport(file.dictionary->importBase(), read, std::nullopt);
+        state.ResumeTiming();
+        if (file.dictionary->applyImport(prepared) != BulkTerms::maxTerms)
+            state.SkipWithError("not every term was imported");
+    }
+}
+BENCHMARK(BM_ImportLargestAccepted_window)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_ImportLargestAccepted_reference(benchmark::State& state)
 {
     ImportFile file;

@@ -4,6 +4,9 @@
 //                          each operation has returned (n counts operations, id
 //                          is the task it started, or "-")
 //   open <folder>          opens the store (moving a former profile into rows) and exits
+//   import <folder>        imports 5,000 terms of 500 characters again and again,
+//                          made ready on a worker and written here, printing
+//                          "<n> -" once each import has returned
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
@@ -11,7 +14,9 @@
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/BulkTerms.h"
 #include "store/DictionaryManager.h"
+#include "store/PoolWork.h"
 #include "store/TimeTick.h"
 
 #include <QCoreApplication>
@@ -89,6 +94,23 @@ int workForever(const QString& folder, quint32 seed)
     }
 }
 
+int importForever(const QString& folder)
+{
+    Paths::setAppDataDirForTesting(folder);
+    Wired w(folder);
+    QStringList lines;
+    for (int i = 0; i < BulkTerms::maxTerms; ++i)
+        lines << QStringLiteral("%1 (hint)").arg(i).leftJustified(500, u't');
+    const BulkTerms read = BulkTerms::read(lines.join(u'\n'));
+    for (qint64 n = 0;; ++n) {
+        QFuture<DictionaryManager::PreparedImport> prepared = runOnPool(nullptr, [base = w.dictionary->importBase(), read] {
+            return DictionaryManager::prepareImport(base, read, std::nullopt);
+        });
+        w.dictionary->applyImport(prepared.result());
+        say(QByteArray::number(n) + " -");
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -97,6 +119,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == u"work")
         return workForever(args[2], args[3].toUInt());
+    if (args.size() >= 3 && args[1] == u"import")
+        return importForever(args[2]);
     if (args.size() >= 3 && args[1] == u"open") {
         Paths::setAppDataDirForTesting(args[2]);
         Wired w(args[2]);
