@@ -8,8 +8,6 @@
 //                          made ready on a worker and written here, printing
 //                          "<n> -" once each import has returned
 #include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
@@ -17,6 +15,7 @@
 #include "store/BulkTerms.h"
 #include "store/DictionaryManager.h"
 #include "store/PoolWork.h"
+#include "store/StoreChain.h"
 #include "store/TimeTick.h"
 
 #include <QCoreApplication>
@@ -38,38 +37,24 @@ struct Wired
 {
     explicit Wired(const QString& folder)
         : defaults(folder + QStringLiteral("/defaults.sqlite"))
+        , chain({.defaults = &defaults, .clock = &clock, .tick = &tick, .suppression = &suppression})
+        , store(chain.storeDependencies())
     {
-        SyncOutbox::Dependencies od;
-        od.defaults = &defaults;
-        od.clock = &clock;
-        od.suppression = &suppression;
-        outbox = std::make_unique<SyncOutbox>(od);
-        sync = std::make_unique<SyncService>(SyncService::Dependencies{outbox.get(), &clock});
-        dictionary = std::make_unique<DictionaryManager>(
-            DictionaryManager::Dependencies{&defaults, &clock, sync.get(), outbox.get(), &suppression});
-        AppStore::Dependencies deps{&defaults, &clock, &tick};
-        deps.sync = sync.get();
-        deps.outbox = outbox.get();
-        deps.suppression = &suppression;
-        deps.dictionary = dictionary.get();
-        store = std::make_unique<AppStore>(deps);
     }
 
     SystemClock clock;
     TimeTick tick{QDateTime::currentDateTimeUtc()};
     SqliteUserDefaults defaults;
     SuppressionWindow suppression{clock};
-    std::unique_ptr<SyncOutbox> outbox;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<DictionaryManager> dictionary;
-    std::unique_ptr<AppStore> store;
+    StoreChain chain;
+    AppStore store;
 };
 
 int workForever(const QString& folder, quint32 seed)
 {
     Paths::setAppDataDirForTesting(folder);
     Wired w(folder);
-    AppStore& s = *w.store;
+    AppStore& s = w.store;
     QRandomGenerator random(seed);
     for (qint64 n = 0;; ++n) {
         const QList<TaskModel>& tasks = s.tasks();
@@ -103,10 +88,10 @@ int importForever(const QString& folder)
         lines << QStringLiteral("%1 (hint)").arg(i).leftJustified(500, u't');
     const BulkTerms read = BulkTerms::read(lines.join(u'\n'));
     for (qint64 n = 0;; ++n) {
-        QFuture<DictionaryManager::PreparedImport> prepared = runOnPool(nullptr, [base = w.dictionary->importBase(), read] {
+        QFuture<DictionaryManager::PreparedImport> prepared = runOnPool(nullptr, [base = w.chain.dictionary()->importBase(), read] {
             return DictionaryManager::prepareImport(base, read, std::nullopt);
         });
-        w.dictionary->applyImport(prepared.result());
+        w.chain.dictionary()->applyImport(prepared.result());
         say(QByteArray::number(n) + " -");
     }
 }
@@ -124,7 +109,7 @@ int main(int argc, char* argv[])
     if (args.size() >= 3 && args[1] == u"open") {
         Paths::setAppDataDirForTesting(args[2]);
         Wired w(args[2]);
-        say(QByteArray::number(w.store->timeEntries().size()));
+        say(QByteArray::number(w.store.timeEntries().size()));
         return 0;
     }
     return 2;
