@@ -296,6 +296,7 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     const qsizetype queued = app.app->outbox().ops().size();
     QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
+    ASSERT_TRUE(processEventsUntil([&] { return !pageModel->importing(); }));
     ASSERT_EQ(transactions.size(), 1);
     EXPECT_TRUE(transactions[0][0].toBool());
     EXPECT_EQ(app.app->dictionary().count(), 1002);

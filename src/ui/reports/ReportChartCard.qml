@@ -132,8 +132,7 @@ CardSurface {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         maximumLineCount: 1
-                        font.family: labelMetrics.font.family
-                        font.pixelSize: card.labelPixelSize
+                        font: Typography.fitted(Typo.ChartAxis, card.labelPixelSize)
                         color: card.tc.inkSoft
                     }
                 }
