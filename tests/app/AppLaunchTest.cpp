@@ -14,19 +14,28 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 // Starts the real app with its own data folder and waits for `path` to appear.
-bool waitForFile(const QString& path, QProcess& app, int timeoutMs)
+// Waits until `holds` is true while the app runs; false when it ends first or the
+// time runs out.
+bool waitWhileRunning(const std::function<bool()>& holds, QProcess& app, int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (QFileInfo::exists(path))
+        if (holds())
             return true;
         if (app.state() == QProcess::NotRunning)
             return false;
         app.waitForFinished(50);
     }
     return false;
+}
+
+bool waitForFile(const QString& path, QProcess& app, int timeoutMs)
+{
+    return waitWhileRunning([&] { return QFileInfo::exists(path); }, app, timeoutMs);
 }
 
 // The app's visible window called "Pendro", as xdotool finds it now; empty while it
@@ -152,8 +161,11 @@ TEST(AppLaunch, HugeFilesOfAnEarlierRunNeitherHoldTheWindowNorAreReadWhole)
     ASSERT_TRUE(waitForFile(data + QStringLiteral("/defaults.sqlite"), app, 20'000));
     ASSERT_TRUE(waitForMainWindow(app, 20'000)) << "no window; the app exited with " << app.exitCode();
 
-    EXPECT_FALSE(QFileInfo::exists(crumb.fileName())) << "taken at launch";
-    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/sync-outbox-anon.json")));
+    // Both are taken as the launch goes on, which need not be before the window shows.
+    EXPECT_TRUE(waitWhileRunning([&] { return !QFileInfo::exists(crumb.fileName()); }, app, 20'000))
+        << "taken at launch";
+    EXPECT_TRUE(waitWhileRunning([&] { return !QFileInfo::exists(data + QStringLiteral("/sync-outbox-anon.json")); },
+                                 app, 20'000));
     const QStringList kept = QDir(data).entryList({QStringLiteral("sync-outbox-anon.json.damaged-*")}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_LT(allocatedBytes(data + u'/' + kept.first()), 1 << 20) << "set aside, not copied";
