@@ -2,6 +2,7 @@
 
 #include "ui/design/ThemeManager.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
@@ -19,7 +20,9 @@ std::unordered_set<Theme*>& allThemes()
 }
 
 // What lies above `object` for the theme: its parent item, else its window, else
-// its QObject parent.
+// its QObject parent, else the engine that made it. A view's root is made before
+// the view takes it: through the engine the view owns, its bindings find the
+// view's theme from the start rather than once it is placed.
 QObject* above(QObject* object)
 {
     if (auto* item = qobject_cast<QQuickItem*>(object)) {
@@ -28,7 +31,9 @@ QObject* above(QObject* object)
         if (QQuickWindow* window = item->window())
             return window;
     }
-    return object->parent();
+    if (QObject* parent = object->parent())
+        return parent;
+    return qmlEngine(object);
 }
 
 // The attached Theme of `object`. The engine's own key, known before any QML has
