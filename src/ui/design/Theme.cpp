@@ -22,8 +22,9 @@ std::unordered_set<Theme*>& allThemes()
 // What lies above `object` for the theme: its parent item, else its window, else
 // its QObject parent, else the engine that made it. A view's root is made before
 // the view takes it: through the engine the view owns, its bindings find the
-// view's theme from the start rather than once it is placed.
-QObject* above(QObject* object)
+// view's theme from the start rather than once it is placed. Through an engine
+// once only (`viaEngine`): an engine's owner may itself be one of its objects.
+QObject* above(QObject* object, bool& viaEngine)
 {
     if (auto* item = qobject_cast<QQuickItem*>(object)) {
         if (QQuickItem* parent = item->parentItem())
@@ -33,6 +34,9 @@ QObject* above(QObject* object)
     }
     if (QObject* parent = object->parent())
         return parent;
+    if (viaEngine)
+        return nullptr;
+    viaEngine = true;
     return qmlEngine(object);
 }
 
@@ -114,7 +118,8 @@ bool Theme::reduceMotion() const
 
 ThemeManager* Theme::inherited() const
 {
-    for (QObject* object = above(m_attachee); object; object = above(object)) {
+    bool viaEngine = false;
+    for (QObject* object = above(m_attachee, viaEngine); object; object = above(object, viaEngine)) {
         const Theme* theme = attachedTo(object, false);
         if (theme && theme->m_ownSet)
             return theme->m_own;
