@@ -91,25 +91,7 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
     app.type(QStringLiteral("Plan the sprint"));
     app.type(QStringLiteral("Write the report")); // the sprint's card is paused
     const QColor accent = app.app->theme().colors().accent;
-    // Pixels of the accent in and around an item, as the window shows it.
-    const auto accentAround = [&](QQuickItem* item) {
-        QQuickTest::qWaitForPolish(app.window);
-        const QImage image = app.window->grabWindow();
-        const qreal scale = image.width() / qreal(app.window->width());
-        const QRect area = QRectF(sceneRect(item).adjusted(-4, -4, 4, 4).topLeft() * scale,
-                                  sceneRect(item).adjusted(-4, -4, 4, 4).size() * scale)
-                               .toRect()
-                               .intersected(image.rect());
-        int count = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
-                        std::abs(c.blue() - accent.blue()) < 40)
-                    ++count;
-            }
-        return count;
-    };
+    const auto accentAround = [&](QQuickItem* item) { return ::accentAround(app.window, item, accent); };
     QQuickItem* blank = itemIn(app.window->contentItem(), QStringLiteral("dayNavStrip"));
     ASSERT_TRUE(blank);
 
@@ -467,27 +449,10 @@ TEST_F(MainWindowTest, AQuestionWithNoAnswerGivesTheKeyboardToItsFirstAnswer)
         return !focus ? QStringLiteral("none")
                       : focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : focus->objectName();
     };
-    // The accent drawn in the ring's band just outside an item, as the window shows it.
+    // The accent drawn in the ring's band just outside an item.
     const auto ringAround = [&](const QString& name) {
-        const QColor accent = app.app->theme().colors().accent;
         QQuickItem* item = itemIn(app.window->contentItem(), name);
-        if (!item)
-            return -1;
-        const QImage image = app.window->grabWindow();
-        const qreal scale = image.width() / qreal(app.window->width());
-        const QRectF inner = sceneRect(item);
-        const QRect outer = QRectF(inner.adjusted(-4, -4, 4, 4).topLeft() * scale, inner.adjusted(-4, -4, 4, 4).size() * scale)
-                                .toRect()
-                                .intersected(image.rect());
-        int count = 0;
-        for (int y = outer.top(); y <= outer.bottom(); ++y)
-            for (int x = outer.left(); x <= outer.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (!inner.contains(QPointF(x, y) / scale) && std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
-                                                                      std::abs(c.blue() - accent.blue()) < 40)
-                    ++count;
-            }
-        return count;
+        return item ? accentAround(app.window, item, app.app->theme().colors().accent, true) : -1;
     };
     const auto firstAnswerHasTheKeyboard = [&](const char* first, const char* second) {
         SCOPED_TRACE(first);
