@@ -228,7 +228,8 @@ TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
     Composition app(signedIn());
     ASSERT_TRUE(app.showWindow());
     QQuickWindow* window = app.window();
-    ASSERT_TRUE(processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     app.root().content()->selectSectionByName(u"account"_s);
@@ -250,8 +251,8 @@ TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
     } cases[] = {{{900, 600}, 0}, {{900, 600}, 30}, {{640, 420}, 50}};
     for (const auto& c : cases)
         for (const bool byKeyboard : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << ", scrolled " << c.scrolled
-                                            << (byKeyboard ? ", by the keyboard" : ", by a click"));
+            SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << ", scrolled "
+                                            << c.scrolled << (byKeyboard ? ", by the keyboard" : ", by a click"));
             window->resize(c.window);
             QQuickTest::qWaitForPolish(window);
             scroll->setProperty("contentY", c.scrolled);

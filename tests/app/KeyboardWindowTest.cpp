@@ -446,8 +446,9 @@ TEST_F(MainWindowTest, AQuestionWithNoAnswerGivesTheKeyboardToItsFirstAnswer)
     };
     const auto focused = [&] {
         QQuickItem* focus = app.window->activeFocusItem();
-        return !focus ? QStringLiteral("none")
-                      : focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : focus->objectName();
+        return !focus                          ? QStringLiteral("none")
+               : focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                               : focus->objectName();
     };
     // The accent drawn in the ring's band just outside an item.
     const auto ringAround = [&](const QString& name) {
@@ -458,11 +459,14 @@ TEST_F(MainWindowTest, AQuestionWithNoAnswerGivesTheKeyboardToItsFirstAnswer)
         SCOPED_TRACE(first);
         EXPECT_TRUE(processEventsUntil([&] { return focused() == QLatin1String(first); })) << focused().toStdString();
         // its ring, and none around the answer next to it
-        EXPECT_TRUE(processEventsUntil([&] { return ringAround(QLatin1String(first)) > ringAround(QLatin1String(second)) + 100; }))
-            << ringAround(QLatin1String(first)) << " against " << ringAround(QLatin1String(second));
+        EXPECT_TRUE(processEventsUntil([&] {
+            return ringAround(QLatin1String(first)) > ringAround(QLatin1String(second)) + 100;
+        })) << ringAround(QLatin1String(first))
+            << " against " << ringAround(QLatin1String(second));
     };
 
-    for (const auto step : {OnboardingState::Step::HowItWorks, OnboardingState::Step::Permissions, OnboardingState::Step::Role}) {
+    for (const auto step :
+         {OnboardingState::Step::HowItWorks, OnboardingState::Step::Permissions, OnboardingState::Step::Role}) {
         QTest::keyClick(app.window, Qt::Key_Return);
         ASSERT_TRUE(onStep(step));
     }

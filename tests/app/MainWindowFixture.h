@@ -296,8 +296,9 @@ inline int accentAround(QQuickWindow* window, QQuickItem* item, const QColor& ac
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if ((!outside || !inner.contains(QPointF(x, y) / scale))
-                && std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) + std::abs(c.blue() - accent.blue()) < 40)
+            const int off = std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                            + std::abs(c.blue() - accent.blue());
+            if (off < 40 && (!outside || !inner.contains(QPointF(x, y) / scale)))
                 ++count;
         }
     return count;

@@ -1,5 +1,4 @@
 #include "app/MenuBarController.h"
-#include "ui/shell/Updater.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/desktop/StatusNotifierTray.h"
@@ -10,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/PrivateBus.h"
+#include "ui/shell/Updater.h"
 
 #include <QDBusConnection>
 #include <QTemporaryDir>
@@ -115,7 +115,8 @@ TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
     EXPECT_EQ(host->signalCount(u"NewTitle"_s), titlesBefore + 1);
 
     store->stopActive(*id);
-    processEventsUntil([&] { return host->property(u"IconName"_s).toString() == u"preferences-system-time-symbolic"_s; });
+    processEventsUntil(
+        [&] { return host->property(u"IconName"_s).toString() == u"preferences-system-time-symbolic"_s; });
     ASSERT_EQ(host->property(u"IconName"_s).toString(), u"preferences-system-time-symbolic"_s);
     EXPECT_EQ(label(), QString());
     EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
@@ -129,7 +130,8 @@ TEST_F(TrayItemTest, ATitleThatLooksLikeMarkupStaysText)
     ASSERT_TRUE(host->waitForItems(1));
     const QString title = u"<b>Q&A</b> <img src=\"x\">"_s; // short enough to be shown whole
     ASSERT_TRUE(store->startTask(title));
-    processEventsUntil([&] { return host->toolTip().text == u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s; });
+    processEventsUntil(
+        [&] { return host->toolTip().text == u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s; });
     ASSERT_EQ(host->toolTip().text, u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s);
     EXPECT_EQ(host->toolTip().title, u"Pendro"_s);
     // Title and label are plain text by definition: they carry the title as it is.

@@ -1,8 +1,8 @@
-#include "ui/shell/UpdateFeed.h"
 #include "ui/shell/Updater.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeUrlOpener.h"
+#include "ui/shell/UpdateFeed.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>

@@ -4,8 +4,8 @@
 #include "store/SyncedStoreFixture.h"
 
 #include "platform/SettingsKeys.h"
-#include "support/EventLoop.h"
 #include "store/BulkTerms.h"
+#include "support/EventLoop.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/dictionary/EntryEdit.h"
 #include "ui/dictionary/LayoutCost.h"
@@ -145,7 +145,9 @@ TEST_F(PageModelsTest, ProjectsPageListsProjectsThenTheUntaggedTasks)
 
     projects.setNewName(QStringLiteral("Design"));
     projects.createProject();
-    processEventsUntil([&] { return listed() == (QStringList{"project Design", "untaggedLabel", "task Write first last"}); });
+    processEventsUntil([&] {
+        return listed() == (QStringList{"project Design", "untaggedLabel", "task Write first last"});
+    });
     ASSERT_EQ(listed(), (QStringList{"project Design", "untaggedLabel", "task Write first last"}));
 
     synced->startTask(QStringLiteral("Plan"));
