@@ -48,9 +48,6 @@ struct DesignView
     // properties, and shows it. A fatal test failure when it does not load or is never exposed.
     void show(const QUrl& source, QVariantMap properties = {}, Window window = {})
     {
-        // made inside the window, as the app's views are: what reads the theme as
-        // it is made (a pulse that starts or not) finds the view's
-        properties.insert(QStringLiteral("parent"), QVariant::fromValue(view.contentItem()));
         view.setInitialProperties(properties);
         if (window.size.isValid())
             view.setResizeMode(QQuickView::SizeRootObjectToView);
