@@ -121,28 +121,38 @@ Window {
         }
     }
 
+    // The dialogs are named by file, so each is compiled when first wanted, not with
+    // the window: most launches show none of them.
+    function loadWhenActive(loader, file, properties) {
+        if (loader.active && loader.source.toString() === "")
+            loader.setSource(Qt.resolvedUrl(file), properties)
+    }
+
     Loader {
+        id: noticeLoader
         objectName: "noticeLoader"
         active: window.notices !== null && window.notices.pending
-        sourceComponent: NoticeDialog {
-            notices: window.notices
-        }
+        function want() { window.loadWhenActive(noticeLoader, "../ui/shell/NoticeDialog.qml", { notices: window.notices }) }
+        onActiveChanged: want()
+        Component.onCompleted: want()
     }
 
     Loader {
+        id: updateLoader
         objectName: "updateLoader"
         active: window.updater !== null && window.updater.resultPending
-        sourceComponent: UpdateDialog {
-            updater: window.updater
-        }
+        function want() { window.loadWhenActive(updateLoader, "../ui/shell/UpdateDialog.qml", { updater: window.updater }) }
+        onActiveChanged: want()
+        Component.onCompleted: want()
     }
 
     Loader {
+        id: saveDialogLoader
         objectName: "saveDialogLoader"
         active: window.saveDialog !== null && window.saveDialog.asking
-        sourceComponent: SaveDialog {
-            model: window.saveDialog
-        }
+        function want() { window.loadWhenActive(saveDialogLoader, "../ui/design/SaveDialog.qml", { model: window.saveDialog }) }
+        onActiveChanged: want()
+        Component.onCompleted: want()
     }
 
     // Closing the window leaves the app running; quitting is asked for.
