@@ -121,38 +121,28 @@ Window {
         }
     }
 
-    // The dialogs are named by file, so each is compiled when first wanted, not with
-    // the window: most launches show none of them.
-    function loadWhenActive(loader, file, properties) {
-        if (loader.active && loader.source.toString() === "")
-            loader.setSource(Qt.resolvedUrl(file), properties)
-    }
-
     Loader {
-        id: noticeLoader
         objectName: "noticeLoader"
         active: window.notices !== null && window.notices.pending
-        function want() { window.loadWhenActive(noticeLoader, "../ui/shell/NoticeDialog.qml", { notices: window.notices }) }
-        onActiveChanged: want()
-        Component.onCompleted: want()
+        sourceComponent: NoticeDialog {
+            notices: window.notices
+        }
     }
 
     Loader {
-        id: updateLoader
         objectName: "updateLoader"
         active: window.updater !== null && window.updater.resultPending
-        function want() { window.loadWhenActive(updateLoader, "../ui/shell/UpdateDialog.qml", { updater: window.updater }) }
-        onActiveChanged: want()
-        Component.onCompleted: want()
+        sourceComponent: UpdateDialog {
+            updater: window.updater
+        }
     }
 
     Loader {
-        id: saveDialogLoader
         objectName: "saveDialogLoader"
         active: window.saveDialog !== null && window.saveDialog.asking
-        function want() { window.loadWhenActive(saveDialogLoader, "../ui/design/SaveDialog.qml", { model: window.saveDialog }) }
-        onActiveChanged: want()
-        Component.onCompleted: want()
+        sourceComponent: SaveDialog {
+            model: window.saveDialog
+        }
     }
 
     // Closing the window leaves the app running; quitting is asked for.
