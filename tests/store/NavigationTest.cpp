@@ -96,6 +96,42 @@ TEST_F(NavigationTest, StepsAndJumpsNeverPassToday)
     }
 }
 
+// Each move of the view asks for a pull of the days it shows (the reconciler makes
+// it); a refused move, or a start while today is shown, asks for none.
+TEST_F(NavigationTest, EachMoveAsksForAPullOfItsSpan)
+{
+    struct Case
+    {
+        const char* name;
+        View start;
+        std::function<void(AppStore&)> act;
+        QList<QStringList> asked;
+    };
+    const Case cases[] = {
+        {"a step back", {"2024-05-02", {}}, [](AppStore& s) { s.days().stepDay(-1); }, {{"2024-05-01", "2024-05-01"}}},
+        {"a step past today", {"2024-05-02", {}}, [](AppStore& s) { s.days().stepDay(1); }, {}},
+        {"a range cut off at today", {"2024-05-02", {}},
+         [](AppStore& s) { s.days().setRange(QStringLiteral("2024-04-28"), QStringLiteral("2024-05-09")); },
+         {{"2024-04-28", "2024-05-02"}}},
+        {"a day that is no day", {"2024-05-02", {}}, [](AppStore& s) { s.days().goToDay(QStringLiteral("soon")); }, {}},
+        {"a start seen from an earlier day", {"2024-04-20", {}},
+         [](AppStore& s) { s.startTask(QStringLiteral("Typed")); }, {{"2024-05-02", "2024-05-02"}}},
+        {"a start seen from today", {"2024-05-02", {}}, [](AppStore& s) { s.startTask(QStringLiteral("Typed")); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store& s = makeStore();
+        s.days().setCurrentDate(c.start.current);
+        s.days().setEndDate(c.start.end);
+        QSignalSpy asked(&s.days(), &ViewedDays::spanShown);
+        c.act(s);
+        QList<QStringList> spans;
+        for (const QList<QVariant>& args : std::as_const(asked))
+            spans.append({args.at(0).toString(), args.at(1).toString()});
+        EXPECT_EQ(spans, c.asked);
+    }
+}
+
 TEST_F(NavigationTest, TheDerivedListsFollowTheView)
 {
     put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task("A"), task("B")}));
