@@ -6,6 +6,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DictionaryManager.h"
 #include "voice/PushToTalkHotkey.h"
 #include "voice/VoiceErrorTexts.h"
@@ -196,7 +197,8 @@ void VoiceManager::setUp()
     // The recognizer gets ready for the phrases a command may name before the key is pressed.
     if (m_deps.recognizer) {
         if (m_deps.store)
-            connect(m_deps.store, &AppStore::tasksToShowChanged, this, &VoiceManager::schedulePrepare, Qt::UniqueConnection);
+            connect(&m_deps.store->days(), &ViewedDays::tasksToShowChanged, this, &VoiceManager::schedulePrepare,
+                    Qt::UniqueConnection);
         if (m_deps.dictionary) {
             connect(m_deps.dictionary, &DictionaryManager::entriesChanged, this, &VoiceManager::schedulePrepare,
                     Qt::UniqueConnection);
@@ -321,7 +323,7 @@ QStringList VoiceManager::contextualStrings() const
         }
     }
     if (m_deps.store) {
-        for (const TaskModel& task : m_deps.store->tasksToShow())
+        for (const TaskModel& task : m_deps.store->days().tasksToShow())
             out << task.title;
     }
     return out;

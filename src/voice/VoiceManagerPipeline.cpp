@@ -5,6 +5,7 @@
 #include "platform/MediaPlayers.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DictionaryManager.h"
 #include "store/TaskPicks.h"
 #include "voice/TranscriptionPrompt.h"
@@ -449,7 +450,7 @@ QList<LocalVoiceParser::TaskInfo> VoiceManager::taskInfos() const
     QList<LocalVoiceParser::TaskInfo> out;
     if (!m_deps.store)
         return out;
-    const QList<TaskModel>& tasks = m_deps.store->tasksToShow();
+    const QList<TaskModel>& tasks = m_deps.store->days().tasksToShow();
     const std::optional<TaskModel> ranLast = lastPausedOpenTask(m_deps.store->tasks(),
         m_deps.clock ? m_deps.clock->timeZone() : QTimeZone::systemTimeZone());
     out.reserve(tasks.size());
@@ -463,7 +464,7 @@ QList<VoiceParseService::TaskRef> VoiceManager::taskRefs() const
     QList<VoiceParseService::TaskRef> out;
     if (!m_deps.store)
         return out;
-    const QList<TaskModel>& tasks = m_deps.store->tasksToShow();
+    const QList<TaskModel>& tasks = m_deps.store->days().tasksToShow();
     out.reserve(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i)
         out.append({tasks[i].id, tasks[i].title, i + 1, tasks[i].isActive, tasks[i].status});
@@ -482,7 +483,7 @@ QString VoiceManager::transcriptionPrompt() const
             sources.projectName = it->name;
     }
     if (m_deps.store) {
-        const QList<TaskModel>& tasks = m_deps.store->tasksToShow();
+        const QList<TaskModel>& tasks = m_deps.store->days().tasksToShow();
         for (qsizetype i = 0; i < tasks.size() && i < TranscriptionPrompt::maxTitles; ++i)
             sources.taskTitles << tasks[i].title;
     }
