@@ -165,6 +165,7 @@ TEST_F(PipelineTest, CancelDuringUploadOnlyCleansUp)
     ASSERT_TRUE(env.backend.waitForStalls(1));
     manager->cancelListening();
     EXPECT_EQ(manager->phase(), Phase::Idle);
+    expectOneResume(); // the media it paused plays again at once, not when the upload answers
     env.backend.releaseStalls();
     ASSERT_TRUE(processEventsUntil([&] { return recordingsLeft().isEmpty() && media.calls.size() == 2; }));
     expectOneResume();
