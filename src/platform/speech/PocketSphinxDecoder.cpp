@@ -31,7 +31,24 @@ const char* const searchName = "biased";
 // by up to about 8.5 a frame on the test voices; speech it cannot say, by 13 and
 // more (a new title, open speech).
 constexpr int openBetterPerFrame = 11;
+// How much better a frame the open model's words must fit than the grammar's run
+// of phones, when no part of the utterance is a command, to be taken as speech:
+// hums, coughs and noise fit words by under 10 a frame, speech by 12 and more.
+constexpr int wordsBetterPerFrame = 10;
 const char* const unknownWord = "<UNK>";
+
+// Sounds people make that say nothing: both models may hear them, as a path of
+// their own, and no transcript keeps them.
+const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"), QStringLiteral("umm"),
+                              QStringLiteral("uh"), QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
+                              QStringLiteral("er")};
+
+QString withoutFillers(const QString& text)
+{
+    QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    words.removeIf([](const QString& word) { return fillerWords.contains(word); });
+    return words.join(u' ');
+}
 
 QByteArray modelPath(const QString& folder, const char* name)
 {
@@ -56,6 +73,13 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     std::unique_ptr<PocketSphinxDecoder> decoder(new PocketSphinxDecoder);
     decoder->m_modelFolder = modelFolder;
     decoder->m_commands = std::move(commands);
+    for (const QString& filler : fillerWords)
+        decoder->m_commands << filler;
+    decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm");
+    for (const QString& command : std::as_const(decoder->m_commands)) {
+        if (!command.contains(PhraseModel::slot))
+            decoder->m_bareCommands.insert(PhraseModel::spokenWords(command).join(u' '));
+    }
     const QByteArray hmm = modelPath(modelFolder, "en-us");
     // The library's log is one global file that "-logfn" reopens (closing the one
     // another decoder may be writing to): it is switched off once, for all.
@@ -377,8 +401,20 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     const char* text = ps_get_hyp(m_decoder, &score);
     const QString open = text ? QString::fromUtf8(text).simplified() : QString();
     const std::optional<CommandGrammar::Hypothesis> grammar = grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
-    if (grammar && !grammar->text.isEmpty()
-        && score - grammar->score <= openBetterPerFrame * std::max(1, ps_get_n_frames(m_decoder)))
-        return grammar->text;
-    return open;
+    const int frames = std::max(1, ps_get_n_frames(m_decoder));
+    if (grammar && !grammar->text.isEmpty() && !grammar->outside
+        && score - grammar->score <= openBetterPerFrame * frames) {
+        // A command said alone ("done", "stop") stands only where the open model
+        // heard its first word too: a hum or a cough fits a short command well
+        // enough, and one does what nobody said.
+        if (m_bareCommands.contains(grammar->text) && open.section(u' ', 0, 0) != grammar->text.section(u' ', 0, 0))
+            return QString();
+        return withoutFillers(grammar->text);
+    }
+    // Nothing of it is a command, and the open model's words fit it barely better
+    // than any run of phones: a hum, a cough, noise. Words that fit are speech.
+    if (grammar && grammar->outside && grammar->text.isEmpty()
+        && score - grammar->score < wordsBetterPerFrame * frames)
+        return QString();
+    return withoutFillers(open);
 }
