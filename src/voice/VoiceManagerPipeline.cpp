@@ -283,6 +283,10 @@ void VoiceManager::takeLastWords(const std::optional<SpeechRecognizer::Result>& 
         return;
     if (result && !result->text.trimmed().isEmpty())
         m_liveFinish->text = joinSpacedDashes(result->text).trimmed();
+    // Having heard it all, the recognizer found no words (noise, a cough, a filler):
+    // what its partial results guessed on the way is no command.
+    if (error && error->kind == SpeechRecognizer::Error::Kind::NoSpeech)
+        m_liveFinish->text.clear();
     if (error || (result && result->isFinal))
         finishLive(m_liveFinish);
 }

@@ -107,6 +107,9 @@ const QList<LocalVoiceParser::LeadIn>& LocalVoiceParser::leadIns()
     static const QList<LeadIn> leadIns{
         {u"carry on"_s, {}, u"resume"_s},
         {u"continue"_s, {}, u"resume"_s},
+        // Not a pause, though it ends like one.
+        {u"unpause"_s, {}, u"resume"_s},
+        {u"unpause the timer"_s, {}, u"resume"_s},
         {u"i'm back"_s, {}, u"resume"_s},
         {u"i am back"_s, {}, u"resume"_s},
         {u"let's do "_s, {}, u"start"_s},
