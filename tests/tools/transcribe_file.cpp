@@ -1,6 +1,6 @@
-// Prints the final transcript of an audio file (WAV at any rate, mono or stereo, or
-// any format FFmpeg reads) as the app's recognizer hears it.
-//   transcribe_file [--phrases FILE] AUDIO
+// Prints the final transcript of each audio file (WAV at any rate, mono or stereo,
+// or any format FFmpeg reads) as the app's recognizer hears it, one line a file.
+//   transcribe_file [--phrases FILE] AUDIO...
 // FILE holds one contextual string a line.
 #include "platform/PocketSphinxRecognizer.h"
 #include "voice/parse/SpokenCommands.h"
@@ -29,8 +29,8 @@ int main(int argc, char** argv)
         }
         args = args.mid(2);
     }
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: transcribe_file [--phrases FILE] AUDIO\n");
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: transcribe_file [--phrases FILE] AUDIO...\n");
         return 2;
     }
 
@@ -39,24 +39,25 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "transcribe_file: the speech model is missing\n");
         return 1;
     }
-    std::promise<std::pair<QString, QString>> done;
-    auto answer = done.get_future();
-    const auto recognition = recognizer.recognizeFile(
-        args[0], phrases, true,
-        [&done](std::optional<SpeechRecognizer::Result> result, std::optional<SpeechRecognizer::Error> error) {
-            if (result && result->isFinal)
-                done.set_value({result->text, QString()});
-            else if (error)
-                done.set_value({QString(), error->description});
-        });
-    const auto [text, failure] = answer.get();
-    if (!failure.isEmpty() && text.isEmpty()) {
+    for (const QString& audio : std::as_const(args)) {
+        std::promise<std::pair<QString, QString>> done;
+        auto answer = done.get_future();
+        const auto recognition = recognizer.recognizeFile(
+            audio, phrases, true,
+            [&done](std::optional<SpeechRecognizer::Result> result, std::optional<SpeechRecognizer::Error> error) {
+                if (result && result->isFinal)
+                    done.set_value({result->text, QString()});
+                else if (error)
+                    done.set_value({QString(), error->description});
+            });
+        const auto [text, failure] = answer.get();
         // Silence is an empty transcript, not a failure.
-        if (failure != QLatin1String("No speech was recognised.")) {
-            std::fprintf(stderr, "transcribe_file: %s\n", qPrintable(failure));
+        if (!failure.isEmpty() && text.isEmpty() && failure != QLatin1String("No speech was recognised.")) {
+            std::fprintf(stderr, "transcribe_file: %s: %s\n", qPrintable(audio), qPrintable(failure));
             return 1;
         }
+        std::printf("%s\n", text.toUtf8().constData());
+        std::fflush(stdout);
     }
-    std::printf("%s\n", text.toUtf8().constData());
     return 0;
 }
