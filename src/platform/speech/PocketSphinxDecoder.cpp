@@ -76,10 +76,6 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     for (const QString& filler : fillerWords)
         decoder->m_commands << filler;
     decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm");
-    for (const QString& command : std::as_const(decoder->m_commands)) {
-        if (!command.contains(PhraseModel::slot))
-            decoder->m_bareCommands.insert(PhraseModel::spokenWords(command).join(u' '));
-    }
     const QByteArray hmm = modelPath(modelFolder, "en-us");
     // The library's log is one global file that "-logfn" reopens (closing the one
     // another decoder may be writing to): it is switched off once, for all.
@@ -403,14 +399,8 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     const std::optional<CommandGrammar::Hypothesis> grammar = grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
     const int frames = std::max(1, ps_get_n_frames(m_decoder));
     if (grammar && !grammar->text.isEmpty() && !grammar->outside
-        && score - grammar->score <= openBetterPerFrame * frames) {
-        // A command said alone ("done", "stop") stands only where the open model
-        // heard its first word too: a hum or a cough fits a short command well
-        // enough, and one does what nobody said.
-        if (m_bareCommands.contains(grammar->text) && open.section(u' ', 0, 0) != grammar->text.section(u' ', 0, 0))
-            return QString();
+        && score - grammar->score <= openBetterPerFrame * frames)
         return withoutFillers(grammar->text);
-    }
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
     if (grammar && grammar->outside && grammar->text.isEmpty()

@@ -54,7 +54,6 @@ private:
     QString m_modelFolder;
     QStringList m_commands;
     QStringList m_strings;
-    QSet<QString> m_bareCommands; // the commands that name no title, as the grammar says them
     QSet<QString> m_knownWords; // words the dictionary was found to hold (it only grows)
     QHash<QString, QList<QByteArray>> m_asideWords; // dictionary lines of words the generic model lacks
     // Every word a phrase model has held, in order: later ones keep them, so that
