@@ -244,3 +244,28 @@ TEST_F(ReleasedAudioTest, TheMicrophoneOpensBeforeTheFileAndLosesNothing)
     ASSERT_EQ(log.records.size(), 1);
     EXPECT_EQ(log.records[0].audioBytes, (300 + longEnough) * 2);
 }
+
+// Noise or a cough: the partial results guess words on the way ("thief"), and the
+// recognizer, having heard it all, finds none. Nothing is done and the running task
+// runs on.
+TEST_F(ReleasedAudioTest, NoWordsAtTheEndUndoTheGuessesOnTheWay)
+{
+    makeManager();
+    const QString running = *store->startTask(u"Budget review"_s);
+    recognizer.fileError = true; // the recording, heard again, brings no words either
+    press();
+    audio.feed(longEnough);
+    hear(u"thief"_s);
+    const auto live = recognizer.live();
+    live->answersWhenEnded = false;
+    release();
+    audio.drain();
+    ASSERT_TRUE(processEventsUntil([&] { return live->ended; }));
+    live->fail(SpeechRecognizer::Error::Kind::NoSpeech, u"No speech was recognised."_s);
+
+    ASSERT_TRUE(processEventsUntil([&] { return manager->phase() == Phase::Idle; }));
+    ASSERT_TRUE(store->activeTask());
+    EXPECT_EQ(store->activeTask()->id, running);
+    EXPECT_EQ(store->tasks().size(), 1);
+    EXPECT_TRUE(log.records.isEmpty());
+}
