@@ -37,7 +37,7 @@ QByteArray phoneWord(const char* phone)
 // The chance of each phone, and of each title word, on a path outside the grammar:
 // high enough that a title not in the list ("quarterly import") is heard as one,
 // low enough that a listed one said plainly is not.
-constexpr double outsidePhoneChance = 0.05;
+constexpr double outsidePhoneChance = 0.02;
 constexpr double outsideWordChance = 0.01;
 
 // A grammar as states and word arcs before it becomes the library's: the number of

@@ -33,8 +33,8 @@ const char* const searchName = "biased";
 constexpr int openBetterPerFrame = 11;
 // How much better a frame the open model's words must fit than the grammar's run
 // of phones, when no part of the utterance is a command, to be taken as speech:
-// hums, coughs and noise fit words by under 10 a frame, speech by 12 and more.
-constexpr int wordsBetterPerFrame = 10;
+// hums, coughs and noise fit words by less, speech by 12 and more.
+constexpr int wordsBetterPerFrame = 8;
 const char* const unknownWord = "<UNK>";
 
 // Sounds people make that say nothing: both models may hear them, as a path of
