@@ -1,0 +1,425 @@
+#include "MainWindowFixture.h"
+
+namespace {
+
+// While the delete confirmation or a notice is up the window's shortcuts wait: the
+// keys are the dialog's, the focus stays in it, and neither Escape nor Return
+// deletes. Once it is closed the shortcuts work again.
+TEST_F(MainWindowTest, ShortcutsWaitWhileADialogIsUp)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    ASSERT_TRUE(app.activate());
+    app.type(QStringLiteral("Write the report"));
+    const QString report = app.app->store().activeTask()->id;
+    clock.advance(std::chrono::seconds(1));
+    app.type(QStringLiteral("Email"));
+    const QString email = app.app->store().activeTask()->id;
+    ContentViewModel* content = app.app->root().content();
+    ASSERT_TRUE(content);
+
+    const auto opened = [&](const char* name) -> QObject* {
+        QObject* dialog = nullptr;
+        const bool open = processEventsUntil([&] {
+            dialog = app.window->findChild<QObject*>(QString::fromLatin1(name));
+            return dialog && dialog->property("opened").toBool();
+        });
+        return open ? dialog : nullptr;
+    };
+    const struct
+    {
+        const char* dialog;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"deleteConfirm",
+         [&] {
+             QQuickItem* card = nullptr;
+             ASSERT_TRUE(processEventsUntil([&] {
+                 return (card = itemIn(app.window->contentItem(), QStringLiteral("card-") + report)) && card->isVisible();
+             }));
+             QQuickItem* button = itemIn(card, QStringLiteral("deleteTask"));
+             ASSERT_TRUE(button);
+             clickOn(app.window, button);
+         }},
+        {"noticeDialog", [&] { app.app->notices().post(QStringLiteral("Pendro"), QStringLiteral("Something to read.")); }},
+    };
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } shortcuts[] = {
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_2, Qt::ControlModifier},
+        {Qt::Key_5, Qt::ControlModifier},                     {Qt::Key_K, Qt::ControlModifier},
+    };
+    for (const auto& d : dialogs) {
+        for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+            SCOPED_TRACE(testing::Message() << d.dialog << " answered with " << answer);
+            d.open();
+            QObject* dialog = opened(d.dialog);
+            ASSERT_TRUE(dialog);
+            for (const auto& shortcut : shortcuts)
+                QTest::keyClick(app.window, shortcut.key, shortcut.modifiers);
+            EXPECT_EQ(app.app->store().activeTask()->id, email);
+            EXPECT_EQ(app.app->store().tasks().size(), 2);
+            EXPECT_EQ(content->selectedSection(), SidebarSection::Home);
+            EXPECT_TRUE(dialog->property("opened").toBool());
+            const QQuickItem* focus = app.window->activeFocusItem();
+            EXPECT_TRUE(focus && focus->objectName().startsWith(QStringLiteral("confirm"))) << "the focus stays in the dialog";
+
+            QTest::keyClick(app.window, answer);
+            EXPECT_TRUE(processEventsUntil([&] {
+                QObject* shown = app.window->findChild<QObject*>(QString::fromLatin1(d.dialog));
+                return !shown || !shown->property("opened").toBool();
+            }));
+            EXPECT_TRUE(app.app->store().tasksById().contains(report)) << "never deleted by default";
+            EXPECT_FALSE(app.app->notices().pending());
+        }
+    }
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(content->selectedSection(), SidebarSection::Projects);
+}
+
+// Tab shows where the keyboard is: an accent ring around the sidebar entry or the
+// paused card's resume control that has the focus; a click hides it until the
+// next key.
+TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    ASSERT_TRUE(app.activate());
+    app.type(QStringLiteral("Plan the sprint"));
+    app.type(QStringLiteral("Write the report")); // the sprint's card is paused
+    const QColor accent = app.app->theme().colors().accent;
+    // Pixels of the accent in and around an item, as the window shows it.
+    const auto accentAround = [&](QQuickItem* item) {
+        QQuickTest::qWaitForPolish(app.window);
+        const QImage image = app.window->grabWindow();
+        const qreal scale = image.width() / qreal(app.window->width());
+        const QRect area = QRectF(sceneRect(item).adjusted(-4, -4, 4, 4).topLeft() * scale,
+                                  sceneRect(item).adjusted(-4, -4, 4, 4).size() * scale)
+                               .toRect()
+                               .intersected(image.rect());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                        std::abs(c.blue() - accent.blue()) < 40)
+                    ++count;
+            }
+        return count;
+    };
+    QQuickItem* blank = itemIn(app.window->contentItem(), QStringLiteral("dayNavStrip"));
+    ASSERT_TRUE(blank);
+
+    for (const QString target : {QStringLiteral("nav-"), QStringLiteral("cardHeader")}) {
+        SCOPED_TRACE(target.toStdString());
+        QQuickItem* focused = tabTo(app.window, target);
+        ASSERT_TRUE(focused);
+        const int ring = accentAround(focused);
+        QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+        for (const char* mode : {"light", "dark"}) {
+            app.app->theme().setMode(QString::fromLatin1(mode));
+            QQuickTest::qWaitForPolish(app.window);
+            app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/focus-%1-%2.png")
+                                              .arg(target.startsWith(u"nav") ? u"sidebar" : u"card", QLatin1String(mode)));
+        }
+        app.app->theme().setMode(QStringLiteral("light"));
+        // a click beside the strip's controls: the focus stays, its ring goes
+        QTest::mouseClick(app.window, Qt::LeftButton, {},
+                          blank->mapToScene(QPointF(blank->width() / 2, blank->height() / 2)).toPoint());
+        ASSERT_TRUE(focused->hasActiveFocus());
+        const int clicked = accentAround(focused);
+        EXPECT_GT(ring, clicked + 60) << "ring " << ring << ", after a click " << clicked;
+    }
+}
+
+// Tab down a page longer than the window: every control that takes the focus is
+// inside the page's sight when it has it, the controls below the fold too (a
+// project's trash and a task's "Assign to...", the reports' "Show 1 more tasks").
+TEST_F(MainWindowTest, TabBringsEachControlOfALongPageIntoSight)
+{
+    RunningApp app(dir.path(), clock);
+    app.window->resize(app.window->minimumSize());
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    // seven tasks with time this month (the reports list shows six), four of them
+    // without a project; enough projects to reach below the fold
+    for (int i = 0; i < 8; ++i)
+        store.createTag(QStringLiteral("Project %1").arg(i));
+    for (int i = 0; i < 7; ++i) {
+        const QString task = *store.startTask(QStringLiteral("Task %1").arg(i));
+        if (i < 3)
+            store.assignTag(task, store.tags()[i].id);
+        clock.advance(std::chrono::minutes(10 + i));
+    }
+    store.stopActive(store.activeTask()->id);
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+
+    struct Case
+    {
+        const char* page;
+        const char* viewport;
+        const char* last; // the control Tab goes on to
+    };
+    const Case cases[] = {
+        {"projects", "pageList", "assignButton"},
+        {"reports", "pageScroll", "showMore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        app.app->root().content()->selectSectionByName(QString::fromLatin1(c.page));
+        QQuickItem* page = nullptr;
+        QQuickItem* view = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            page = find(QString::fromLatin1(c.page) + QStringLiteral("Page"));
+            view = page ? itemIn(page, QString::fromLatin1(c.viewport)) : nullptr;
+            const QVariant ready = page ? page->property("ready") : QVariant(); // a page made in parts
+            return view && (!ready.isValid() || ready.toBool());
+        }));
+        QQuickTest::qWaitForPolish(app.window);
+        const QRectF sight = sceneRect(view);
+        bool reached = false;
+        QStringList walked;
+        for (int i = 0; i < 60 && !reached; ++i) {
+            QTest::keyClick(app.window, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QQuickTest::qWaitForPolish(app.window);
+            QQuickItem* focused = app.window->activeFocusItem();
+            if (!focused || !page->isAncestorOf(focused))
+                continue;
+            walked << focused->objectName();
+            EXPECT_TRUE(sight.contains(sceneRect(focused)))
+                << focused->objectName().toStdString() << " at " << sceneRect(focused).y() << " in " << sight.bottom();
+            reached = focused->objectName() == QLatin1String(c.last);
+        }
+        EXPECT_TRUE(reached) << walked.join(u' ').toStdString();
+        app.saveScreenshots(QStringLiteral("tab-below-the-fold-") + QString::fromLatin1(c.page));
+        app.app->theme().setMode(QStringLiteral("light"));
+    }
+}
+
+// A page chosen by its shortcut takes the keyboard in its first field: the projects
+// page's name field, the reports page's project filter (made a turn or more after
+// the page).
+TEST_F(MainWindowTest, APageChosenByItsShortcutPutsTheKeyboardInItsFirstField)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    const struct
+    {
+        Qt::Key digit;
+        const char* field;
+    } cases[] = {{Qt::Key_2, "newProjectField"}, {Qt::Key_3, "filterField"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        QTest::keyClick(app.window, c.digit, Qt::ControlModifier);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            field = itemIn(app.window->contentItem(), QString::fromLatin1(c.field));
+            return field && focusIn(app.window, field);
+        }));
+    }
+    app.saveScreenshots(QStringLiteral("reports-chosen-by-its-shortcut"));
+}
+
+// The arrows move within a group of choices of which one is taken: the answers of
+// an onboarding question, the reports' project filter, a segmented control. Right
+// and Down go on, Left and Up back.
+TEST_F(MainWindowTest, TheArrowsMoveWithinAGroupOfChoices)
+{
+    struct Case
+    {
+        const char* name;
+        bool onboarding;
+        // Puts the focus in the group as the user does; its first choice then counts.
+        std::function<void(RunningApp&)> enter;
+        // What is chosen, or where the focus is, in the group.
+        std::function<QString(RunningApp&)> current;
+        QString first;
+        QString second;
+    };
+    const auto focusedName = [](RunningApp& app) {
+        QQuickItem* focus = app.window->activeFocusItem();
+        return focus ? focus->objectName() : QString();
+    };
+    const Case cases[] = {
+        {"onboarding answers", true,
+         [](RunningApp& app) {
+             for (int i = 0; i < 3; ++i)
+                 app.app->onboarding().primaryAction(); // on to the first question
+             ASSERT_EQ(app.app->onboarding().step(), OnboardingState::Step::Role);
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("pill_")));
+         },
+         [&](RunningApp& app) { return app.app->onboarding().role() + u' ' + focusedName(app); },
+         "engineer pill_engineer", "designer pill_designer"},
+        {"project filter", false,
+         [](RunningApp& app) {
+             app.app->store().createTag(QStringLiteral("Design"));
+             ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("filterField")));
+             QTest::keyClick(app.window, Qt::Key_Space);
+             ASSERT_TRUE(processEventsUntil([&] { return itemIn(app.window->contentItem(), QStringLiteral("filterOption-1")); }));
+         },
+         focusedName, "filterOption-0", "filterOption-1"},
+        {"segmented control", false,
+         [](RunningApp& app) {
+             app.app->theme().setMode(QStringLiteral("system"));
+             ASSERT_TRUE(showPage(app, QStringLiteral("settings")));
+             ASSERT_TRUE(tabTo(app.window, QStringLiteral("themeControl")));
+         },
+         [](RunningApp& app) { return app.app->theme().mode(); }, "system", "light"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningApp app(dir.path(), clock, {.onboardingDone = !c.onboarding});
+        ASSERT_TRUE(app.activate());
+        c.enter(app);
+        if (HasFatalFailure())
+            return;
+        const QString before = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Right);
+        const QString right = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Left);
+        const QString left = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Down);
+        const QString down = c.current(app);
+        QTest::keyClick(app.window, Qt::Key_Up);
+        const QString up = c.current(app);
+        EXPECT_EQ(QStringList({right, left, down, up}), QStringList({c.second, c.first, c.second, c.first})) << before.toStdString();
+        app.saveScreenshots(QStringLiteral("arrows-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+    }
+}
+
+// Return (and Enter) presses the button that has the focus, as Space does: the focus
+// ring never sits on a button that Return passes by.
+TEST_F(MainWindowTest, ReturnPressesTheFocusedButton)
+{
+    struct Case
+    {
+        const char* name;
+        bool onboarding;
+        // Shows the button's page.
+        std::function<void(RunningApp&)> show;
+        const char* button;
+        // What the button changes, and what it is once pressed.
+        std::function<QString(RunningApp&)> state;
+        QString pressed;
+    };
+    const Case cases[] = {
+        {"Back in onboarding", true,
+         [](RunningApp& app) {
+             app.app->onboarding().primaryAction();
+             ASSERT_EQ(app.app->onboarding().step(), OnboardingState::Step::HowItWorks);
+         },
+         "backButton", [](RunningApp& app) { return QString::number(int(app.app->onboarding().step())); },
+         QString::number(int(OnboardingState::Step::Welcome))},
+        {"Change on the settings page", false, [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("settings"))); },
+         "pickerChange", [](RunningApp& app) { return app.app->voice().hotkeySuspended() ? "recording" : "at rest"; },
+         "recording"},
+        {"Previous on the reports page", false, [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("reports"))); },
+         "previousButton",
+         [](RunningApp& app) { return itemIn(app.window->contentItem(), QStringLiteral("periodLabel"))->property("text").toString(); },
+         "Apr 1 to Apr 30"},
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Return ? ", Return" : ", Enter"));
+            RunningApp app(dir.path(), clock, {.onboardingDone = !c.onboarding});
+            ASSERT_TRUE(app.activate());
+            c.show(app);
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(tabTo(app.window, QString::fromLatin1(c.button)));
+            QTest::keyClick(app.window, key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(c.state(app), c.pressed);
+        }
+}
+
+// The export buttons take the focus left to right, as they are read: CSV, JSON, PDF.
+TEST_F(MainWindowTest, TheExportButtonsTakeTheFocusLeftToRight)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    const QString task = *app.app->store().startTask(QStringLiteral("Write the report")); // something to export
+    clock.advance(std::chrono::minutes(20));
+    app.app->store().stopActive(task);
+    ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
+    QStringList order;
+    qreal x = -1;
+    for (QQuickItem* focused = tabTo(app.window, QStringLiteral("export")); focused && focused->objectName().startsWith(u"export");
+         focused = tabTo(app.window, QString(), {}, 1)) {
+        order << focused->objectName();
+        EXPECT_GT(sceneRect(focused).x(), x) << focused->objectName().toStdString();
+        x = sceneRect(focused).x();
+    }
+    EXPECT_EQ(order, QStringList({QStringLiteral("exportCSV"), QStringLiteral("exportJSON"), QStringLiteral("exportPDF")}));
+}
+
+// A date picked with the mouse in a custom period's field (a day of the month
+// shown, of the month before, or Today) leaves the keyboard in that field, to go
+// on from there, wherever it was before.
+TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
+{
+    FakeBackend backend; // the Ask field comes with the assistant
+    RunningApp app(dir.path(), clock, {.backend = &backend});
+    app.desktop->fakeAppearance.setAnimationsEnabled(true);
+    ASSERT_TRUE(app.activate());
+    QQuickItem* page = showPage(app, QStringLiteral("reports"));
+    ASSERT_TRUE(page);
+    QObject* period = page->property("model").value<QObject*>()->property("period").value<QObject*>();
+    QMetaObject::invokeMethod(period, "selectRange", Q_ARG(QString, QStringLiteral("custom")));
+    struct Case
+    {
+        const char* field;
+        const char* pick; // "day", "month before", "today"
+    };
+    const Case cases[] = {{"customFrom", "day"}, {"customTo", "today"}, {"customFrom", "month before"}, {"customTo", "day"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ", " + c.pick);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (field = itemIn(page, QString::fromLatin1(c.field))) && field->isVisible(); }));
+        // a question typed first: the keyboard was in the Ask field
+        QQuickItem* ask = itemIn(page, QStringLiteral("questionField"));
+        ASSERT_TRUE(ask);
+        clickOn(app.window, ask);
+        typeKeys(app.window, "How long");
+        ASSERT_TRUE(focusIn(app.window, ask));
+
+        clickOn(app.window, field);
+        QPointer<QQuickItem> grid;
+        ASSERT_TRUE(processEventsUntil([&] { return (grid = itemIn(app.window->contentItem(), QStringLiteral("dayGrid"))) && grid->isVisible(); }));
+        QQuickItem* popover = grid->parentItem()->parentItem();
+        if (c.pick == std::string("month before")) {
+            QQuickItem* back = nullptr;
+            for (QQuickItem* item : shownItemsOf(popover, "QQuickItem"))
+                if (item->property("direction").toInt() == -1 && item->property("grid").isValid())
+                    back = item;
+            ASSERT_TRUE(back);
+            clickOn(app.window, back);
+        }
+        QQuickItem* target = nullptr;
+        if (c.pick == std::string("today")) {
+            for (QQuickItem* item : shownItemsOf(popover, "QQuickItem"))
+                if (item->property("activeFocusOnTab").toBool() && item->objectName().isEmpty() && item->childItems().size() > 2)
+                    target = item;
+        } else {
+            for (QQuickItem* cell : grid->childItems())
+                if (!target && cell->property("inRange").toBool())
+                    target = cell;
+        }
+        ASSERT_TRUE(target);
+        clickOn(app.window, target);
+        ASSERT_TRUE(processEventsUntil([&] { return !grid || !grid->isVisible(); }));
+        // the period's report computed and shown
+        ASSERT_TRUE(processEventsUntil([&] { return !period->property("pending").toBool(); }));
+        QQuickTest::qWaitForPolish(app.window);
+        EXPECT_TRUE(focusIn(app.window, field))
+            << (app.window->activeFocusItem() ? app.window->activeFocusItem()->objectName().toStdString() : "none");
+    }
+    app.saveScreenshots(QStringLiteral("reports-date-picked"));
+}
+
+} // namespace

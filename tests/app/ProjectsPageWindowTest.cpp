@@ -1,0 +1,296 @@
+#include "MainWindowFixture.h"
+
+namespace {
+
+// A week of ten hours or more is shown whole, its column as wide as its figure
+// and its header above it.
+TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    AppStore& store = app.app->store();
+    const QString project = store.createTag(QStringLiteral("Design"));
+    const std::optional<QString> task = store.startTask(QStringLiteral("Draw the icons"));
+    ASSERT_TRUE(task);
+    store.assignTag(*task, project);
+    clock.advance(std::chrono::hours(10) + std::chrono::minutes(17) + std::chrono::seconds(15));
+    store.stopActive(*task);
+    app.app->root().content()->selectSectionByName(QStringLiteral("projects"));
+    QQuickItem* week = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* row = itemIn(app.window->contentItem(), QStringLiteral("projectRow-") + project);
+        return row && (week = itemIn(row, QStringLiteral("projectWeek")));
+    }));
+    QQuickTest::qWaitForPolish(app.window);
+    EXPECT_EQ(week->property("text").toString(), QStringLiteral("10h 17m 15s"));
+    EXPECT_FALSE(week->property("truncated").toBool());
+    EXPECT_LE(week->property("contentWidth").toReal(), week->width());
+    QQuickItem* header = nullptr;
+    for (QQuickItem* text : shownItemsOf(app.window->contentItem(), "QQuickText"))
+        if (text->property("text").toString() == QLatin1String("This week"))
+            header = text;
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->mapToScene(QPointF(header->width(), 0)).x(), week->mapToScene(QPointF(week->width(), 0)).x());
+    app.saveScreenshots(QStringLiteral("projects-long-week"));
+}
+
+// The projects page after the first touch: Ctrl+2 puts the keyboard in its field;
+// each project added there leaves the page at its top with the field focused and
+// cleared; scrolled down, a change from elsewhere, an assignment or a deletion
+// leaves the page where it was, and the focus on the row's control or, when the
+// row went, on the control of the row that took its place.
+TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+    const auto settle = [&] {
+        QCoreApplication::processEvents(); // the page follows the store once per turn of the event loop
+        QQuickTest::qWaitForPolish(app.window);
+    };
+
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (field = find(QStringLiteral("newProjectField"))) != nullptr; }));
+    QQuickItem* view = itemIn(find(QStringLiteral("projectsList")), QStringLiteral("pageList"));
+    ASSERT_TRUE(view);
+    settle();
+    EXPECT_TRUE(focusIn(app.window, field)) << "Ctrl+2 puts the keyboard in the page's field";
+    const qreal top = view->property("originY").toReal();
+    EXPECT_EQ(view->property("contentY").toReal(), top);
+
+    // the first project and the next, typed in the field: the page stays at its top
+    clickOn(app.window, field);
+    for (const char* name : {"Design", "Website"}) {
+        SCOPED_TRACE(name);
+        typeKeys(app.window, name);
+        QTest::keyClick(app.window, Qt::Key_Return);
+        settle();
+        field = find(QStringLiteral("newProjectField"));
+        EXPECT_TRUE(focusIn(app.window, field)) << "the field keeps the focus";
+        EXPECT_EQ(field->property("text").toString(), QString());
+        EXPECT_EQ(view->property("contentY").toReal(), view->property("originY").toReal()) << "the header in full";
+    }
+    ASSERT_EQ(store.tags().size(), 2);
+    app.saveScreenshots(QStringLiteral("projects-first-added"));
+    app.app->theme().setMode(QStringLiteral("light"));
+
+    // enough rows to scroll: projects, and open tasks without one
+    for (int i = 0; i < 12; ++i)
+        store.createTag(QStringLiteral("Project %1").arg(i));
+    QStringList tasks;
+    for (int i = 0; i < 12; ++i)
+        tasks << *store.startTask(QStringLiteral("Open task %1").arg(i));
+    store.stopActive(tasks.last());
+    settle();
+
+    // A control of a row far down, with the focus and scrolled into sight.
+    const auto focusControl = [&](const QString& row, const char* control) -> QQuickItem* {
+        QQuickItem* item = nullptr;
+        processEventsUntil([&] {
+            QQuickItem* at = find(row);
+            if (!at) { // scrolled towards it, a bit at a time, so the list makes it
+                view->setProperty("contentY", view->property("contentY").toReal() + 100);
+                QQuickTest::qWaitForPolish(app.window);
+                return false;
+            }
+            return (item = itemIn(at, QString::fromLatin1(control))) != nullptr;
+        });
+        if (item)
+            item->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        return item;
+    };
+    QQuickItem* assign = focusControl(QStringLiteral("untaggedTask-") + tasks[5], "assignButton");
+    ASSERT_TRUE(assign);
+    const qreal scrolled = view->property("contentY").toReal();
+    ASSERT_GT(scrolled, top + 200);
+
+    // the focused task given a project: its row goes, the next task's control, at
+    // its place, has the focus
+    auto* model = find(QStringLiteral("projectsPage"))->property("model").value<ProjectsPageModel*>();
+    ASSERT_TRUE(model);
+    const qreal place = sceneRect(assign).y();
+    model->assignProject(tasks[5], store.tags()[0].id);
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "an assignment";
+    assign = itemIn(find(QStringLiteral("untaggedTask-") + tasks[6]), QStringLiteral("assignButton"));
+    ASSERT_TRUE(assign);
+    EXPECT_TRUE(assign->hasActiveFocus()) << "an assignment";
+    EXPECT_EQ(sceneRect(assign).y(), place) << "an assignment";
+
+    // another device's change: all stays
+    store.createTag(QStringLiteral("From the phone"));
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "a change from elsewhere";
+    EXPECT_TRUE(assign->hasActiveFocus()) << "a change from elsewhere";
+
+    // a project deleted by its trash button: the next row's trash, at its place, has the focus
+    const QString doomed = model->rows()[4].toMap().value(QStringLiteral("id")).toString();
+    const QString next = model->rows()[5].toMap().value(QStringLiteral("id")).toString();
+    QQuickItem* trash = focusControl(QStringLiteral("projectRow-") + doomed, "deleteProjectButton");
+    ASSERT_TRUE(trash);
+    const qreal beforeDelete = view->property("contentY").toReal();
+    const qreal trashPlace = sceneRect(trash).y();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    QQuickItem* confirm = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (confirm = find(QStringLiteral("confirmAccept"))) && confirm->isVisible(); }));
+    confirm->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(store.tagsById().contains(doomed));
+    EXPECT_EQ(view->property("contentY").toReal(), beforeDelete) << "a deletion";
+    trash = itemIn(find(QStringLiteral("projectRow-") + next), QStringLiteral("deleteProjectButton"));
+    ASSERT_TRUE(trash);
+    EXPECT_TRUE(trash->hasActiveFocus()) << "a deletion";
+    EXPECT_EQ(sceneRect(trash).y(), trashPlace) << "a deletion";
+    app.saveScreenshots(QStringLiteral("projects-after-changes"));
+    app.app->theme().setMode(QStringLiteral("light"));
+
+    // made again with its rows there from the start: the page opens at its top
+    QTest::keyClick(app.window, Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] {
+        QQuickItem* list = find(QStringLiteral("projectsList"));
+        return list && (view = itemIn(list, QStringLiteral("pageList"))) && find(QStringLiteral("projectRow-") + next);
+    }));
+    settle();
+    EXPECT_EQ(view->property("contentY").toReal(), view->property("originY").toReal()) << "shown again";
+    EXPECT_TRUE(focusIn(app.window, find(QStringLiteral("newProjectField")))) << "shown again";
+}
+
+// The projects page and the dictionary page in the composed app, over its SQLite
+// file: what they make is stored and queued for the backend, a term added on the
+// page reaches the recognizer, and a large paste is one transaction while the
+// page makes only the rows on screen.
+TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
+    const auto ops = [&] {
+        QStringList out;
+        for (const SyncOutbox::Op& op : app.app->outbox().ops())
+            out << op.method + u' ' + op.path;
+        return out;
+    };
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    const auto shoot = [&](const char* name) {
+        for (const char* mode : {"light", "dark"}) {
+            app.app->theme().setMode(QString::fromLatin1(mode));
+            QQuickTest::qWaitForPolish(app.window);
+            app.window->grabWindow().save(
+                QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(QLatin1String(name), QLatin1String(mode)));
+        }
+        app.app->theme().setMode(QStringLiteral("light"));
+    };
+
+    // A project made on the projects page.
+    app.app->root().content()->selectSectionByName(QStringLiteral("projects"));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("newProjectField")) != nullptr; }));
+    QQuickItem* field = find(QStringLiteral("newProjectField"));
+    field->setProperty("text", QStringLiteral("  Design  "));
+    QMetaObject::invokeMethod(field, "submitted");
+    ASSERT_EQ(app.app->store().tags().size(), 1);
+    EXPECT_EQ(app.app->store().tags()[0].name, u"Design");
+    EXPECT_TRUE(field->property("text").toString().isEmpty());
+    const QJsonArray storedTags = storedArray(file(), AppStore::tagsKey);
+    ASSERT_EQ(storedTags.size(), 1);
+    EXPECT_EQ(storedTags[0].toObject().value(u"name").toString(), u"Design");
+    EXPECT_TRUE(ops().contains(u"POST /tags"));
+
+    // Some figures to look at: time on two projects, a task without one.
+    field->setProperty("text", QStringLiteral("Website relaunch with a name long enough to be cut off at the end"));
+    QMetaObject::invokeMethod(field, "submitted");
+    AppStore& store = app.app->store();
+    const QString report = *store.startTask(QStringLiteral("Write the report"));
+    store.assignTag(report, store.tags()[0].id);
+    clock.advance(std::chrono::minutes(95));
+    const QString review = *store.startTask(QStringLiteral("Review the pull request"));
+    store.assignTag(review, store.tags()[1].id);
+    clock.advance(std::chrono::minutes(12));
+    store.startTask(QStringLiteral("Plan the week"));
+    store.stopActive(store.activeTask()->id);
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("untaggedTask-") + store.tasks().last().id) != nullptr; }));
+    shoot("projects-page");
+
+    // The untagged task's "Assign to..." menu lists the projects; choosing the
+    // second gives the task that project.
+    QQuickItem* assign = itemIn(find(QStringLiteral("untaggedTask-") + store.tasks().last().id),
+                                QStringLiteral("assignButton"));
+    ASSERT_TRUE(assign);
+    QMetaObject::invokeMethod(assign, "openMenu");
+    auto* assignMenu = assign->findChild<QObject*>(QStringLiteral("assignMenu"));
+    ASSERT_TRUE(assignMenu);
+    ASSERT_TRUE(processEventsUntil([&] { return assignMenu->property("opened").toBool(); }));
+    EXPECT_EQ(menuTexts(assignMenu), (QStringList{store.tags()[0].name, store.tags()[1].name}));
+    QMetaObject::invokeMethod(assignMenu, "choose", Q_ARG(QVariant, 1));
+    EXPECT_TRUE(processEventsUntil([&] { return !assignMenu->property("visible").toBool(); })) << "closed by the choice";
+    EXPECT_EQ(store.tasks().last().tagId, store.tags()[1].id);
+
+    // A term added on the dictionary page.
+    app.app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("addRow-personal")) != nullptr; }));
+    auto* pageModel = find(QStringLiteral("dictionaryPage"))->property("model").value<DictionaryPageModel*>();
+    ASSERT_TRUE(pageModel);
+    QQuickItem* term = itemIn(find(QStringLiteral("addRow-personal")), QStringLiteral("addTerm"));
+    ASSERT_TRUE(term);
+    term->setProperty("text", QStringLiteral(" Marvet "));
+    QMetaObject::invokeMethod(term, "edited");
+    QMetaObject::invokeMethod(term, "accepted");
+    ASSERT_EQ(app.app->dictionary().count(), 1);
+    EXPECT_EQ(app.app->dictionary().entries()[0].term, u"Marvet");
+    {
+        SqliteUserDefaults reader(file());
+        const auto stored = QJsonDocument::fromJson(reader.data(SettingsKeys::dictionaries).value_or(QByteArray()));
+        EXPECT_EQ(stored.object().value(u"entries").toArray().at(0).toObject().value(u"term").toString(), u"Marvet");
+    }
+    EXPECT_TRUE(ops().contains(u"POST /dictionaries"));
+    // The recognizer gets it among its contextual strings for the next command.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !app.desktop->speech.prepared.isEmpty() && app.desktop->speech.prepared.last().contains(u"Marvet");
+    }));
+
+    // A project dictionary with terms, and the active one.
+    pageModel->setNewProjectName(QStringLiteral("Design"));
+    pageModel->createProject();
+    pageModel->setDraftTerm(store.tags()[0].id, QStringLiteral("Tovane"));
+    pageModel->setDraftHint(store.tags()[0].id, QStringLiteral("design lead"));
+    pageModel->addTerm(store.tags()[0].id);
+    ASSERT_TRUE(processEventsUntil([&] { return app.desktop->speech.prepared.last().contains(u"Tovane"); }));
+    QQuickTest::qWaitForPolish(app.window);
+    shoot("dictionary-page");
+
+    // The import sheet, then a paste of 1,000 terms: one transaction.
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << QStringLiteral("term%1 (hint %1)").arg(i);
+    pageModel->setShowBulkImport(true);
+    pageModel->setBulkText(lines.first(3).join(u'\n'));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton")) && find(QStringLiteral("importButton"))->isVisible(); }));
+    EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"3 entries");
+    shoot("import-sheet");
+    pageModel->setBulkText(lines.join(u'\n')); // longer than the editor holds: counted on a worker
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1000 entries"; }));
+    const qsizetype queued = app.app->outbox().ops().size();
+    QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
+    QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
+    ASSERT_EQ(transactions.size(), 1);
+    EXPECT_TRUE(transactions[0][0].toBool());
+    EXPECT_EQ(app.app->dictionary().count(), 1002);
+    EXPECT_EQ(app.app->outbox().ops().size(), queued + 1000);
+    ASSERT_TRUE(processEventsUntil([&] { return pageModel->showImportDone(); }));
+    EXPECT_EQ(pageModel->importDoneTitle(), u"Imported 1000 entries");
+    // Only the rows on screen are made.
+    QQuickTest::qWaitForPolish(app.window);
+    auto* list = find(QStringLiteral("dictionaryList"))->property("list").value<QQuickItem*>();
+    ASSERT_TRUE(list);
+    int made = 0;
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+        made += row->isVisible() ? 1 : 0;
+    EXPECT_LT(made, 60);
+    EXPECT_GT(pageModel->rowCount(), 1000);
+}
+
+} // namespace
