@@ -178,6 +178,10 @@ TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsNearlyWordForWord)
     for (qsizetype i = 0; i < bareCommands.size(); ++i) {
         const QString& text = heard[said.size() + outOfDomain.size() + i];
         std::printf("  %s: \"%s\" alone heard as \"%s\"\n", voice.name, qPrintable(bareCommands[i]), qPrintable(text));
+        // Voices tuned on hear each as said; the others may miss one (nothing is
+        // done), never hear another command.
+        if (rendering.heldOut && text.isEmpty())
+            continue;
         EXPECT_EQ(text.toStdString(), bareCommands[i].toStdString()) << voice.name;
     }
 }

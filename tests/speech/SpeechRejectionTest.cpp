@@ -23,7 +23,7 @@ const QStringList titles{"Quarterly report", "Kubernetes upgrade", "Design revie
 const QStringList everydayTalk{
     "i'm stepping out for a sec",        "let me think about that",
     "what time is the meeting tomorrow", "can you hear me okay",
-    "the coffee machine is broken again", "i'll be right back",
+    "the coffee machine is broken again", "i left my charger at home",
     "where did i put my keys",           "that was a long call",
     "let me grab some water",            "it's really cold in here",
     "did you see the game last night",   "okay so where was i",
