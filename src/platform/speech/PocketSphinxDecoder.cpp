@@ -50,6 +50,17 @@ QString withoutFillers(const QString& text)
     return words.join(u' ');
 }
 
+// The open model heard more words than the grammar's command has, and none of
+// them: talk the grammar could only force onto a command ("let me grab some water"
+// as "all done").
+bool isTalk(const QString& command, const QString& open)
+{
+    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
+    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
+    return openWords.size() >= commandWords.size() + 2
+        && std::none_of(commandWords.begin(), commandWords.end(), [&](const QString& word) { return openWords.contains(word); });
+}
+
 QByteArray modelPath(const QString& folder, const char* name)
 {
     return QDir(folder).filePath(QString::fromLatin1(name)).toLocal8Bit();
@@ -399,7 +410,7 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     const std::optional<CommandGrammar::Hypothesis> grammar = grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
     const int frames = std::max(1, ps_get_n_frames(m_decoder));
     if (grammar && !grammar->text.isEmpty() && !grammar->outside
-        && score - grammar->score <= openBetterPerFrame * frames)
+        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open))
         return withoutFillers(grammar->text);
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
