@@ -3,7 +3,10 @@
 // writes are not counted (they go to memory-backed storage when there is some,
 // and are drained between runs, untimed).
 #include "telemetry/Analytics.h"
+#include "telemetry/CrashReporter.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QDir>
 #include <QFileInfo>
@@ -39,5 +42,36 @@ void BM_AnalyticsLogWithoutProperties(benchmark::State& state)
     analytics.stop(std::chrono::minutes(5));
 }
 BENCHMARK(BM_AnalyticsLogWithoutProperties)->Iterations(5000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// A crash report with many frames of ~210 characters cut to the payload cap
+// (aim: grows with the frame count, not its square), beside one compact writing
+// of the same payload as the reference.
+QJsonArray manyFrames(qsizetype count)
+{
+    QJsonArray frames;
+    for (qsizetype i = 0; i < count; ++i)
+        frames.append(QStringLiteral("%1 ").arg(i, 6, 10, QLatin1Char('0')) + QString(203, u'f'));
+    return frames;
+}
+
+const QJsonObject crashProps{{QStringLiteral("source"), QStringLiteral("nsexception")},
+                             {QStringLiteral("exceptionName"), QStringLiteral("std::bad_alloc")}};
+
+void BM_CrashPayloadCut(benchmark::State& state)
+{
+    const QJsonArray frames = manyFrames(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CrashReporter::cappedProperties(crashProps, frames, {}));
+}
+BENCHMARK(BM_CrashPayloadCut)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+void BM_CrashPayloadWrittenOnce(benchmark::State& state)
+{
+    QJsonObject all = crashProps;
+    all.insert(QStringLiteral("frames"), manyFrames(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument(all).toJson(QJsonDocument::Compact));
+}
+BENCHMARK(BM_CrashPayloadWrittenOnce)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 } // namespace

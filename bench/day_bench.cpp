@@ -10,6 +10,7 @@
 #include "ui/day/DayView.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
+#include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
 #include "platform/AppearanceSource.h"
 #include "store/TimeTick.h"
@@ -94,8 +95,8 @@ void BM_ScrollFrameTime(benchmark::State& state)
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView); // the window's height is what scrolls
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)},
-                               {QStringLiteral("day"), QVariant::fromValue(p.day.get())},
+    Theme::of(&view)->setManager(&theme);
+    view.setInitialProperties({{QStringLiteral("day"), QVariant::fromValue(p.day.get())},
                                {QStringLiteral("strip"), QVariant::fromValue(p.strip.get())}});
     // Another host (PENDRO_DAY_BENCH_HOST) measures a variant of the page against this one.
     const QString host = qEnvironmentVariable("PENDRO_DAY_BENCH_HOST", QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml"));

@@ -6,6 +6,7 @@
 #include "platform/AppearanceSource.h"
 #include "platform/SqliteUserDefaults.h"
 #include "ui/design/DesignFonts.h"
+#include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QElapsedTimer>
@@ -61,8 +62,8 @@ int main(int argc, char** argv)
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)},
-                               {QStringLiteral("runningRing"), false},
+    Theme::of(&view)->setManager(&theme);
+    view.setInitialProperties({{QStringLiteral("runningRing"), false},
                                {QStringLiteral("backgrounds"), false}});
     view.setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_GALLERY_DIR "/Gallery.qml")));
     if (view.status() != QQuickView::Ready)

@@ -1,5 +1,6 @@
 // The outbox saves every change as rows: what one more queued change costs with a
 // long queue, and what a bulk import costs as one batch.
+#include "store/OutboxLegacyFile.h"
 #include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -77,7 +78,7 @@ void BM_EnqueueOne(benchmark::State& state)
         f.fill(int(state.range(0)));
         state.ResumeTiming();
     }
-    state.counters["queueBytes"] = double(SyncOutbox::encode(f.outbox->ops()).size());
+    state.counters["queueBytes"] = double(OutboxLegacyFile::encode(f.outbox->ops()).size());
 }
 BENCHMARK(BM_EnqueueOne)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
@@ -120,7 +121,7 @@ void BM_EncodeQueue(benchmark::State& state)
     Fixture f;
     f.fill(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(SyncOutbox::encode(f.outbox->ops()));
+        benchmark::DoNotOptimize(OutboxLegacyFile::encode(f.outbox->ops()));
 }
 BENCHMARK(BM_EncodeQueue)->Arg(10'000)->Unit(benchmark::kMillisecond);
 

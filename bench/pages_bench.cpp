@@ -110,7 +110,16 @@ QString fiveMegabytes()
     return line.repeated(5 * 1024 * 1024 / line.size());
 }
 
-void BM_PastePreview5MB(benchmark::State& state, bool untilCounted)
+QString largestAccepted();
+QString emojiLine()
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    return family.repeated(9000 / family.size());
+}
+
+// The text set into the sheet as a paste sets it; `refused`: whether the import
+// must refuse it.
+void BM_PastePreview(benchmark::State& state, bool untilCounted, QString (*make)(), bool refused)
 {
     QTemporaryDir dir;
     Paths::setAppDataDirForTesting(dir.path());
@@ -122,7 +131,7 @@ void BM_PastePreview5MB(benchmark::State& state, bool untilCounted)
     ProjectPagesServices services(store, dictionary, clock);
     DictionaryPageModel page;
     page.setServices(&services);
-    const QString text = fiveMegabytes();
+    const QString text = make();
     for (auto _ : state) {
         page.setBulkText(text);
         if (untilCounted)
@@ -131,15 +140,25 @@ void BM_PastePreview5MB(benchmark::State& state, bool untilCounted)
         state.PauseTiming();
         while (page.bulkCounting())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!page.bulkRefused())
-            state.SkipWithError("the paste was not refused");
+        if (page.bulkRefused() != refused)
+            state.SkipWithError(refused ? "the paste was not refused" : "the paste was refused");
         page.setBulkText(QString());
         state.ResumeTiming();
     }
     Paths::setAppDataDirForTesting(QString());
 }
-BENCHMARK_CAPTURE(BM_PastePreview5MB, window, false)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_PastePreview5MB, counted, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_PastePreview, 5MB_window, false, fiveMegabytes, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_PastePreview, 5MB_counted, true, fiveMegabytes, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The largest text one import takes (below), pasted.
+BENCHMARK_CAPTURE(BM_PastePreview, largestAccepted_window, false, largestAccepted, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_PastePreview, largestAccepted_counted, true, largestAccepted, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+// 9,000 UTF-16 units of joined emoji on one line: too costly for the editor to lay
+// out, so held by the model (one term, longer than a term may be).
+BENCHMARK_CAPTURE(BM_PastePreview, emoji9000_window, false, emojiLine, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PastePreview5MB_reference(benchmark::State& state)
 {

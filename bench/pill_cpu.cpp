@@ -49,6 +49,7 @@ import Pendro
 Item {
     id: root
     required property ThemeManager theme
+    Theme.manager: theme
     property int phase: 0
     property bool bare: false
     width: 420
@@ -56,7 +57,6 @@ Item {
     VoicePillContent {
         anchors.fill: parent
         visible: !root.bare
-        theme: root.theme
         phase: root.phase
         transcript: "start writing the quarterly report"
         doneText: "→ Quarterly report"

@@ -58,7 +58,8 @@ struct Year
 
     ReportData report(ReportRange range, const QString& from, std::optional<QString> project = {}) const
     {
-        return computeReport(history.entries, tasksById, tagsById, {from, today, range, std::move(project)}, zone);
+        return computeReport(history.entries, tasksById, tagsById, {from, today, range, std::move(project)}, now,
+                             zone);
     }
 };
 

@@ -57,6 +57,7 @@ void shownSecond(benchmark::State& state, const char* kind)
         Rectangle {
             id: box
             required property ThemeManager theme
+            Theme.manager: theme
             width: 400; height: 80
             color: theme.colors.paper
             %1 {
@@ -65,7 +66,7 @@ void shownSecond(benchmark::State& state, const char* kind)
                 color: box.theme.colors.accent
                 %2
             }
-        })").arg(QLatin1String(kind), QLatin1String(qstrcmp(kind, "RollingText") == 0 ? "theme: box.theme" : ""))
+        })").arg(QLatin1String(kind), QString())
                           .toUtf8(),
                       QUrl(QStringLiteral("qrc:/RollingBench.qml")));
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(

@@ -55,6 +55,7 @@
 #include <chrono>
 #include <memory>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -285,6 +286,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
         std::make_unique<GreetingModel>(&clock, m_defaults.get(), m_notifications.get(), desktop.systemEvents);
     m_dayStrip = std::make_unique<DayStripModel>(&store());
     m_inputBar = std::make_unique<InputBarModel>(&store(), m_defaults.get(), m_notifications.get());
+    m_inputBar->setVoice(m_voice.get());
     m_notices = std::make_unique<AppNotices>();
     m_settings = std::make_unique<SettingsModel>(
         SettingsModel::Dependencies{m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys});
@@ -376,9 +378,9 @@ bool Composition::showWindow()
     AppStore* store = &this->store();
     auto* exposure = new WindowExposure(shown);
     exposure->setWindow(shown);
-    store->setLiveTicking(exposure->exposed());
+    store->liveTicker().setTicking(exposure->exposed());
     QObject::connect(exposure, &WindowExposure::exposedChanged, store,
-                     [store, exposure] { store->setLiveTicking(exposure->exposed()); });
+                     [store, exposure] { store->liveTicker().setTicking(exposure->exposed()); });
     // The outcome of a check asked for from the tray shows in the window.
     QObject::connect(m_updater.get(), &Updater::resultChanged, m_engine.get(), [this] {
         if (m_updater->resultPending())
@@ -410,7 +412,12 @@ void Composition::aboutToQuit()
     if (!openError().isEmpty())
         return;
     m_desktop->systemEvents->emitWillTerminate();
+    // Both recorders' last uploads share one bounded wait; what is unanswered by
+    // then stays buffered for the next run.
+    const QDeadlineTimer uploads(std::chrono::seconds(2));
     m_analytics->flush();
     m_voiceAnalytics->flush();
     m_quitGuard->saveBeforeQuit();
+    m_voiceAnalytics->finishUploads(uploads);
+    m_analytics->stop(std::chrono::duration_cast<std::chrono::milliseconds>(uploads.remainingTimeAsDuration()));
 }

@@ -95,7 +95,8 @@ public:
     // Why the data file could not be opened (empty when it is open): the app must
     // not start then, and nothing else was made.
     QString openError() const;
-    // The last save retry, as at every quit; the user hears when it fails.
+    // The last save retry, as at every quit (the user hears when it fails), and the
+    // analytics' last uploads, waited for at most 2 s.
     void aboutToQuit();
 
     QQmlApplicationEngine& engine() { return *m_engine; }

@@ -7,6 +7,7 @@ import Pendro
 Window {
     id: window
     required property ThemeManager theme
+    Theme.manager: theme
     required property LocalCalendar calendar
     required property RootModel rootModel
     required property SidebarModel sidebar
@@ -42,7 +43,7 @@ Window {
     minimumHeight: 600
     visible: true
     title: "Pendro"
-    color: theme.colors.canvas
+    color: Theme.colors.canvas
 
     Loader {
         id: rootLoader
@@ -58,7 +59,7 @@ Window {
             }
         }
         // A change of root fades in.
-        onLoaded: if (!window.theme.reduceMotion) fadeIn.restart()
+        onLoaded: if (!Theme.reduceMotion) fadeIn.restart()
         NumberAnimation {
             id: fadeIn
             target: rootLoader.item
@@ -76,7 +77,6 @@ Window {
         id: startingRoot
         AuroraBackground {
             objectName: "startingRoot"
-            theme: window.theme
             Accessible.name: "Starting"
         }
     }
@@ -91,20 +91,18 @@ Window {
                 anchors.fill: parent
                 Component.onCompleted: if (window.onboarding !== null)
                     setSource(Qt.resolvedUrl("../ui/onboarding/OnboardingFlow.qml"),
-                              { theme: window.theme, onboarding: window.onboarding })
+                              { onboarding: window.onboarding })
             }
         }
     }
     Component {
         id: contentRoot
         ContentView {
-            theme: window.theme
             content: window.rootModel.content
             sidebar: window.sidebar
             greeting: window.greeting
             dayStrip: window.dayStrip
             inputBar: window.inputBar
-            voice: window.voice
             signIn: window.signIn
             reports: window.reports
             projectPages: window.projectPages
@@ -119,7 +117,7 @@ Window {
         Loader {
             focus: true
             Component.onCompleted: setSource(Qt.resolvedUrl("../ui/shell/SignInGate.qml"),
-                                             { theme: window.theme, signIn: window.signIn })
+                                             { signIn: window.signIn })
         }
     }
 
@@ -127,7 +125,6 @@ Window {
         objectName: "noticeLoader"
         active: window.notices !== null && window.notices.pending
         sourceComponent: NoticeDialog {
-            theme: window.theme
             notices: window.notices
         }
     }
@@ -136,7 +133,6 @@ Window {
         objectName: "updateLoader"
         active: window.updater !== null && window.updater.resultPending
         sourceComponent: UpdateDialog {
-            theme: window.theme
             updater: window.updater
         }
     }
@@ -145,7 +141,6 @@ Window {
         objectName: "saveDialogLoader"
         active: window.saveDialog !== null && window.saveDialog.asking
         sourceComponent: SaveDialog {
-            theme: window.theme
             model: window.saveDialog
         }
     }
@@ -162,7 +157,7 @@ Window {
         onActivated: {
             if (!settingsWindow.item)
                 settingsWindow.setSource(Qt.resolvedUrl("../ui/shell/SettingsWindow.qml"), {
-                    theme: window.theme, voice: window.voice, voiceSettings: window.voiceSettings })
+                    voice: window.voice, voiceSettings: window.voiceSettings })
             settingsWindow.item.showOver(window)
         }
     }

@@ -65,24 +65,29 @@ bool remove(const QString& path)
     return true;
 }
 
-QString keepDamagedCopy(const QString& path, const QByteArray& bytes)
+QString keepDamagedCopy(const QString& path, const QByteArray& read)
 {
-    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray hash = QCryptographicHash::hash(read, QCryptographicHash::Sha256).toHex().left(16);
     const QString copy = path + QStringLiteral(".damaged-") + QString::fromLatin1(hash);
     if (QFile::exists(copy))
         return copy;
-    // Written whole under a scratch name, then linked into place: link() never
-    // replaces an existing file, and a crash never leaves a partial copy under the final name.
-    const QString scratch = copy + QStringLiteral(".partial");
-    bool ok = write(scratch, bytes);
-    if (ok) {
-        const QByteArray from = QFile::encodeName(scratch), to = QFile::encodeName(copy);
-        ok = ::link(from.constData(), to.constData()) == 0 || errno == EEXIST;
-        ::unlink(from.constData());
-        syncFolderOf(copy);
-    }
+    const QByteArray to = QFile::encodeName(copy);
+    // link() never replaces an existing file: a kept one stays as it was.
+    bool ok = ::link(QFile::encodeName(path).constData(), to.constData()) == 0 || errno == EEXIST;
     if (!ok) {
-        qCWarning(lcAtomicFile) << "cannot keep a copy of the damaged file" << path;
+        // Written whole under a scratch name, then linked into place: a crash never
+        // leaves a partial copy under the final name.
+        const QString scratch = copy + QStringLiteral(".partial");
+        ok = write(scratch, read);
+        if (ok) {
+            const QByteArray from = QFile::encodeName(scratch);
+            ok = ::link(from.constData(), to.constData()) == 0 || errno == EEXIST;
+            ::unlink(from.constData());
+        }
+    }
+    syncFolderOf(copy);
+    if (!ok) {
+        qCWarning(lcAtomicFile) << "cannot keep the damaged file" << path;
         return {};
     }
     qCWarning(lcAtomicFile) << "kept the damaged file's bytes in" << copy;

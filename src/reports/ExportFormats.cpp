@@ -2,7 +2,6 @@
 
 #include "reports/LocalDays.h"
 #include "reports/NumberText.h"
-#include "reports/ReportComputation.h"
 #include "store/DateUtils.h"
 
 #include <QJsonArray>
@@ -26,14 +25,8 @@ QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<Task
         row.task = tasksById.value(entry.taskId, nullptr);
         const auto start = parseTimestampMs(entry.startedAt, zone);
         row.day = start ? days.keyOf(*start) : entry.startedAt.left(10);
-        if (entry.endedAt) {
-            row.endedAtIso = *entry.endedAt;
-            // as the report on screen counts it, so a file's total is the page's
-            row.durationMs = reportedMs(entry, zone);
-        } else {
-            row.endedAtIso = nowIso;
-            row.durationMs = start ? nowMs - *start : 0;
-        }
+        row.endedAtIso = entry.endedAt ? *entry.endedAt : nowIso;
+        row.durationMs = elapsedMs(entry, now, zone);
         rows.append(row);
     }
     return rows;

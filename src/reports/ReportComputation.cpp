@@ -57,17 +57,6 @@ void mergeSegments(Bucket& bucket, const std::array<qint64, 10>& ms, const std::
 
 } // namespace
 
-qint64 reportedMs(const TimeEntry& entry, const QTimeZone& zone)
-{
-    if (entry.durationMs)
-        return std::max<qint64>(0, *entry.durationMs);
-    const auto start = parseTimestampMs(entry.startedAt, zone);
-    const auto end = entry.endedAt ? parseTimestampMs(*entry.endedAt, zone) : std::nullopt;
-    if (!start || !end)
-        return 0;
-    return std::max<qint64>(0, *end - *start);
-}
-
 BucketStrategy bucketStrategy(ReportRange range, qint64 spanDays)
 {
     switch (range) {
@@ -120,7 +109,7 @@ qint64 spanDays(const QString& from, const QString& to, const QTimeZone& zone)
 
 ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasksById,
                          const QHash<QString, TagModel>& tagsById, const ReportQuery& query,
-                         const QTimeZone& zone)
+                         const QDateTime& now, const QTimeZone& zone)
 {
     ReportData report;
     LocalDays days(zone);
@@ -146,7 +135,7 @@ ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasks
             continue;
         if (!entryPassesProjectFilter(entry.taskId, tasksById, query.selectedProjectId))
             continue;
-        counted.append({i, start, day, reportedMs(entry, zone)});
+        counted.append({i, start, day, elapsedMs(entry, now, zone)});
         report.totalMs += counted.back().ms;
     }
     report.entries.reserve(counted.size());

@@ -19,14 +19,10 @@ struct ReportQuery
     std::optional<QString> selectedProjectId; // a project id, untaggedKey, or none for all
 };
 
+// Every entry counts `elapsedMs` at `now`, as its exported row does.
 ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasksById,
                          const QHash<QString, TagModel>& tagsById, const ReportQuery& query,
-                         const QTimeZone& zone);
-
-// Milliseconds a finished entry counts for, in a report and in its exported files
-// alike: its stored duration, else measured between its two timestamps; 0 when
-// either cannot be read, and never below 0 (a clock set back must not subtract work).
-qint64 reportedMs(const TimeEntry& entry, const QTimeZone& zone);
+                         const QDateTime& now, const QTimeZone& zone);
 
 BucketStrategy bucketStrategy(ReportRange range, qint64 spanDays);
 QString breakdownTitle(ReportRange range, qint64 spanDays);

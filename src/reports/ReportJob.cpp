@@ -90,6 +90,6 @@ ReportOutcome runReportJob(const ReportJob& job)
     QHash<QString, TagModel> tagsById;
     for (const TagModel& tag : job.tags)
         tagsById.insert(tag.id, tag);
-    outcome.report = computeReport(entries, TasksById(job.tasks), tagsById, job.query, job.zone);
+    outcome.report = computeReport(entries, TasksById(job.tasks), tagsById, job.query, job.now, job.zone);
     return outcome;
 }

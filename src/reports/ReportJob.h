@@ -14,6 +14,7 @@ struct ReportJob
     QList<TaskModel> tasks;
     QList<TagModel> tags;
     ReportQuery query;
+    QDateTime now;
     QTimeZone zone;
     std::optional<quint64> unlessFingerprint;
 };

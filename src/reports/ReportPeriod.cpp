@@ -203,7 +203,7 @@ void ReportPeriod::requestRangePull()
 void ReportPeriod::recompute(std::optional<quint64> unlessFingerprint)
 {
     ReportJob job{m_store.entrySpan(), m_store.tasks(), m_store.tags(), {m_from, m_to, m_range, m_selectedProjectId},
-                  m_clock.timeZone(), unlessFingerprint};
+                  m_clock.now(), m_clock.timeZone(), unlessFingerprint};
     const quint64 id = ++m_lastJob;
     m_requestedInputs = inputs();
     if (!unlessFingerprint)

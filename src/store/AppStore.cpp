@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
+#include "store/DictionaryManager.h"
 #include "store/TimeTick.h"
 
 #include <QElapsedTimer>
@@ -29,7 +30,7 @@ void AppStore::start()
         return;
     m_started = true;
     load();
-    startLiveTimer();
+    m_liveTicker.start();
     if (m_deps.outbox) {
         // The queue's own saves (the drain's) fail the same way and are shown and retried alike.
         connect(m_deps.outbox, &SyncOutbox::saveFailed, this, [this] { saveCommitted(false); });
@@ -39,6 +40,9 @@ void AppStore::start()
                 store->handleDroppedOp(op);
         });
     }
+    // So do the dictionary's: its next try rides on the store's.
+    if (m_deps.dictionary)
+        connect(m_deps.dictionary, &DictionaryManager::saveFailed, this, [this] { saveCommitted(false); });
     scheduleMidnightTimer();
     connectSSE();
     observeSystemEvents();
@@ -46,7 +50,6 @@ void AppStore::start()
 
 AppStore::~AppStore()
 {
-    m_liveTimer.stop();
     if (m_saveRetryTimer)
         m_deps.clock->cancel(m_saveRetryTimer);
     if (m_midnightTimer)
@@ -326,6 +329,8 @@ bool AppStore::saveChanged()
     ok = (!rows<TimeEntry>().pending() || rows<TimeEntry>().write(d, m_timeEntries)) && ok;
     ok = (!rows<SwitchLog>().pending() || rows<SwitchLog>().write(d, m_switchLogs)) && ok;
     ok = (!rows<TagModel>().pending() || rows<TagModel>().write(d, m_tags)) && ok;
+    if (m_deps.dictionary && m_deps.dictionary->saveOwed())
+        m_deps.dictionary->save(); // in this group: its end settles it
     return ok;
 }
 
@@ -333,7 +338,15 @@ bool AppStore::saveChanged()
 // save is tried again until it succeeds.
 void AppStore::saveCommitted(bool ok)
 {
-    if (!ok) {
+    // Until the dictionary's value is written too, the user's latest changes are not all saved.
+    if (ok) {
+        rows<TaskModel>().committed();
+        rows<TimeEntry>().committed();
+        rows<SwitchLog>().committed();
+        rows<TagModel>().committed();
+    }
+    const bool dictionaryOwed = m_deps.dictionary && m_deps.dictionary->saveOwed();
+    if (!ok || dictionaryOwed) {
         qCWarning(lcStore) << "a save did not reach the disk; the changes are kept in memory and retried";
         if (m_saveError != saveFailedMessage) {
             m_saveError = saveFailedMessage;
@@ -354,10 +367,6 @@ void AppStore::saveCommitted(bool ok)
         m_notYetSaved.clear();
         Q_EMIT notYetSavedChanged();
     }
-    rows<TaskModel>().committed();
-    rows<TimeEntry>().committed();
-    rows<SwitchLog>().committed();
-    rows<TagModel>().committed();
 }
 
 void AppStore::inform(Notifier signal)
@@ -387,39 +396,6 @@ bool AppStore::retrySave()
         m_deps.outbox->save();
     scope.commit();
     return m_saveError.isEmpty();
-}
-
-void AppStore::startLiveTimer()
-{
-    m_liveTimer.setTimerType(Qt::PreciseTimer);
-    m_liveTimer.setInterval(1000);
-    connect(&m_liveTimer, &QTimer::timeout, this, &AppStore::liveTick);
-    if (m_liveTicking)
-        m_liveTimer.start();
-}
-
-void AppStore::setLiveTicking(bool ticking)
-{
-    if (ticking == m_liveTicking)
-        return;
-    m_liveTicking = ticking;
-    if (!ticking) {
-        m_liveTimer.stop();
-        return;
-    }
-    if (!m_started)
-        return;
-    liveTick();
-    m_liveTimer.start();
-}
-
-void AppStore::liveTick()
-{
-    // On the wall clock's whole seconds, where the window's other beats fall too
-    // (the decorations' ticks, the day's live label): one frame for all of them.
-    m_liveTimer.setInterval(int(1000 - QDateTime::currentMSecsSinceEpoch() % 1000));
-    if (m_activeTask)
-        m_deps.timeTick->setNow(m_deps.clock->now());
 }
 
 bool AppStore::isViewingToday() const

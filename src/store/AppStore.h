@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "store/PullMerge.h"
 #include "store/EntrySpan.h"
+#include "store/LiveTicker.h"
 #include "store/ProjectFilter.h"
 #include "store/Records.h"
 #include "store/StoredRows.h"
@@ -149,8 +150,9 @@ public:
     // A task started while saves fail: it is not yet on disk, so it is not shown as
     // running, and starting the same title again saves it instead of starting it twice.
     bool notYetSaved(const QString& taskId) const { return m_notYetSaved.contains(taskId); }
-    // Writes whatever is still unsaved (the store's and its outbox's); true when
-    // nothing is left unsaved. Runs by itself every few seconds after a failure.
+    // Writes whatever is still unsaved (the store's, its outbox's and the
+    // dictionary's); true when nothing is left unsaved. Runs by itself every few
+    // seconds after a failure.
     bool retrySave();
 
     // ---- derived lists ----
@@ -203,13 +205,8 @@ public:
     void endRunningTaskAtDayEnd(QString taskId, QString day);
     bool staleCheckPending() const { return m_staleCheckPending; }
 
-    // One beat of the live timer; public so tests need not wait for a second to pass.
-    void liveTick();
-    const QTimer& liveTimer() const { return m_liveTimer; }
-    // Whether anything on screen shows the running time by the second (on at
-    // start). Off, the live timer stops; on again, the clock catches up at once.
-    void setLiveTicking(bool ticking);
-    bool liveTicking() const { return m_liveTicking; }
+    // The beats of the running time on screen.
+    LiveTicker& liveTicker() { return m_liveTicker; }
 
     // ---- task lifecycle ----
     // Ids are taken by value: a caller may pass a text that lives in the store's own
@@ -297,7 +294,6 @@ private:
     void inform(Notifier signal);
     // The outermost operation has ended: what waited for it is told, each once.
     void informCommitted();
-    void startLiveTimer();
     void stampRows();
     void noteKeptAside(qsizetype keptWithTasks = 0);
     qsizetype keepRecordsOfUnreadTasksAside();
@@ -456,8 +452,7 @@ private:
     // Spans of stamps [from, to) read besides, and those being read on another thread.
     QList<std::pair<qint64, qint64>> m_loadedSpans;
     QList<std::pair<qint64, qint64>> m_spansReading;
-    QTimer m_liveTimer;
-    bool m_liveTicking = true;
+    LiveTicker m_liveTicker{*m_deps.clock, *m_deps.timeTick, [this] { return m_activeTask.has_value(); }};
     bool m_hasPulledSinceLaunch = false;
     bool m_staleCheckPending = false;
     QSet<QString> m_deletedTaskIds;

@@ -30,7 +30,7 @@ QStringView trimmedWhiteSpace(QStringView text)
 
 QString number(qsizetype n)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n));
+    return BulkTerms::countText(n);
 }
 
 struct Candidate
@@ -182,4 +182,9 @@ QString BulkTerms::skippedText() const
         return QStringLiteral("1 %1 was skipped: it held control characters or text that could not be read.").arg(what);
     return QStringLiteral("%1 %2s were skipped: they held control characters or text that could not be read.")
         .arg(number(skipped), what);
+}
+
+QString BulkTerms::countText(qsizetype n)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n));
 }

@@ -36,4 +36,6 @@ struct BulkTerms
     QString refusal() const;
     // How many lines were skipped and why; empty when none were.
     QString skippedText() const;
+    // A count as the sheet writes every count: "210,196".
+    static QString countText(qsizetype n);
 };

@@ -16,6 +16,7 @@ DictionaryManager::DictionaryManager(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps)
 {
     Q_ASSERT(deps.defaults && deps.clock);
+    connect(deps.defaults, &UserDefaults::groupEnded, this, &DictionaryManager::saveEnded);
     load();
 }
 
@@ -114,15 +115,46 @@ void DictionaryManager::save()
 {
     if (!keepUnreadableAside()) {
         qCWarning(lcStoredCollection) << "not saving the dictionary: its unreadable value could not be kept aside";
+        m_saveWaiting = true;
+        saveEnded(false);
         return;
     }
     StoredDictionary stored{m_activeTagId, QJsonArray()};
     for (const DictEntry& e : std::as_const(m_entries))
         stored.entries->append(toJson(e));
     // through a QJsonObject: its keys in sorted order, as every earlier version wrote them
-    const QByteArray bytes = QJsonDocument(JsonFields::toObject(stored)).toJson(QJsonDocument::Compact);
-    if (m_deps.defaults->setData(SettingsKeys::dictionaries, bytes))
-        m_lastWritten = bytes;
+    writeStored(QJsonDocument(JsonFields::toObject(stored)).toJson(QJsonDocument::Compact));
+}
+
+// The value, or its removal (none); settled by the end of the group that holds it.
+void DictionaryManager::writeStored(const std::optional<QByteArray>& bytes)
+{
+    m_writing = bytes.value_or(QByteArray());
+    m_saveWaiting = true;
+    bool written = false;
+    {
+        // Its own group when no other holds it: its end tells whether the write committed.
+        const UserDefaults::Group group(*m_deps.defaults);
+        written = bytes ? m_deps.defaults->setData(SettingsKeys::dictionaries, *bytes)
+                        : m_deps.defaults->remove(SettingsKeys::dictionaries);
+    }
+    if (!written && m_saveWaiting)
+        saveEnded(false); // no group could even begin (no database)
+}
+
+// The group holding our write has ended; a later save writes the whole value again.
+void DictionaryManager::saveEnded(bool committed)
+{
+    if (!std::exchange(m_saveWaiting, false))
+        return;
+    m_saveOwed = !committed;
+    if (committed) {
+        m_lastWritten = std::exchange(m_writing, {});
+        return;
+    }
+    m_writing.clear();
+    qCWarning(lcStoredCollection) << "the dictionary's save did not reach the disk; it is kept in memory and saved again";
+    Q_EMIT saveFailed();
 }
 
 QList<DictionaryManager::DictEntry> DictionaryManager::personalEntries() const
@@ -252,7 +284,7 @@ void DictionaryManager::clearAll()
     setActiveTagId(std::nullopt);
     if (!keepUnreadableAside())
         return; // leave the unreadable value where it is rather than lose it
-    m_deps.defaults->remove(SettingsKeys::dictionaries);
+    writeStored(std::nullopt);
 }
 
 int DictionaryManager::importBulk(const QString& text, const std::optional<QString>& tagId)

@@ -69,7 +69,11 @@ public:
     void setActiveTagId(const std::optional<QString>& tagId);
 
     void load();
+    // Writes the stored value. One that does not reach the disk (a full disk) is
+    // told by `saveFailed` and stays owed until a later save commits.
     void save();
+    // The stored value is not what memory holds: a save did not commit.
+    bool saveOwed() const { return m_saveOwed && !m_saveWaiting; }
 
     QList<DictEntry> personalEntries() const;
     QList<DictEntry> entriesForTag(const QString& tagId) const;
@@ -112,9 +116,13 @@ public:
 Q_SIGNALS:
     void entriesChanged();
     void activeTagIdChanged();
+    // A save did not reach the disk (see saveOwed).
+    void saveFailed();
 
 private:
     bool keepUnreadableAside();
+    void writeStored(const std::optional<QByteArray>& bytes);
+    void saveEnded(bool committed);
     QString add(const std::optional<QString>& tagId, const QString& term, const QString& hint);
     void remove(const QString& id, bool personalOnly);
     void update(const QString& id, const QString& term, const QString& hint, bool personalOnly);
@@ -127,4 +135,7 @@ private:
     std::optional<QString> m_activeTagId;
     bool m_unreadable = false; // the stored value held parts we could not read
     std::optional<QByteArray> m_lastWritten; // our own last save, told apart from that value
+    QByteArray m_writing;        // the bytes of the save whose group has not ended yet
+    bool m_saveWaiting = false;  // a save waits for the end of its group
+    bool m_saveOwed = false;     // the last save that ended did not commit
 };

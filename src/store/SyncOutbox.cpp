@@ -14,10 +14,8 @@
 
 Q_LOGGING_CATEGORY(lcOutbox, "pendro.outbox", QtInfoMsg)
 
-using namespace std::chrono_literals;
-
 SyncOutbox::SyncOutbox(const Dependencies& deps, QObject* parent)
-    : QObject(parent), m_deps(deps)
+    : QObject(parent), m_deps(deps), m_rows(*deps.defaults), m_send(deps.backend, deps.readToken, m_closing)
 {
     Q_ASSERT(m_deps.defaults && m_deps.clock);
     m_onUnauthorized = m_deps.onUnauthorized;
@@ -33,8 +31,6 @@ SyncOutbox::~SyncOutbox()
     m_closing->cancel();
     if (m_retryTimer)
         m_deps.clock->cancel(m_retryTimer);
-    if (m_rejectionClearTimer)
-        m_deps.clock->cancel(m_rejectionClearTimer);
 }
 
 QString SyncOutbox::storedUserId() const
@@ -56,8 +52,7 @@ SyncOutbox::ChangeMark SyncOutbox::markChanges()
     ChangeMark mark;
     mark.m_outbox = this;
     mark.m_queued = pendingEntityIds();
-    mark.m_count = m_queuedCount;
-    ++m_marks[m_queuedCount];
+    mark.m_count = m_queuings.take();
     return mark;
 }
 
@@ -69,40 +64,15 @@ SyncOutbox::ChangeMark::ChangeMark(ChangeMark&& other) noexcept
 SyncOutbox::ChangeMark::~ChangeMark()
 {
     if (m_outbox)
-        m_outbox->releaseMark(m_count);
+        m_outbox->m_queuings.release(m_count);
 }
 
 QSet<QString> SyncOutbox::ChangeMark::entityIds() const
 {
     QSet<QString> ids = m_queued;
     if (m_outbox)
-        for (auto it = m_outbox->m_lastQueued.cbegin(); it != m_outbox->m_lastQueued.cend(); ++it)
-            if (it.value() > m_count)
-                ids.insert(it.key());
+        m_outbox->m_queuings.addQueuedAfter(m_count, ids);
     return ids;
-}
-
-void SyncOutbox::noteQueued(const QString& entityId)
-{
-    m_queuedUnsaved = true;
-    ++m_queuedCount;
-    if (!m_marks.isEmpty())
-        m_lastQueued.insert(entityId, m_queuedCount);
-}
-
-// What only marks older than every live one could ask for is forgotten.
-void SyncOutbox::releaseMark(quint64 count)
-{
-    const auto it = m_marks.find(count);
-    Q_ASSERT(it != m_marks.end());
-    if (--it.value() == 0)
-        m_marks.erase(it);
-    if (m_marks.isEmpty()) {
-        m_lastQueued.clear();
-        return;
-    }
-    const quint64 oldest = m_marks.firstKey();
-    m_lastQueued.removeIf([&](const auto& queued) { return queued.value() <= oldest; });
 }
 
 SyncOutbox::Op SyncOutbox::makeOp(const QString& method, const QString& path, std::optional<QByteArray> body,
@@ -136,7 +106,8 @@ void SyncOutbox::enqueue(const QList<NewOp>& newOps)
         if (n.body)
             bytes = QJsonDocument(*n.body).toJson(QJsonDocument::Compact);
         m_ops.append(makeOp(n.method, n.path, std::move(bytes), n.entityId));
-        noteQueued(n.entityId);
+        m_queuings.noteQueued(n.entityId);
+        m_rows.queuedNow();
     }
     queued();
 }
@@ -144,7 +115,8 @@ void SyncOutbox::enqueue(const QList<NewOp>& newOps)
 void SyncOutbox::append(const Op& op)
 {
     m_ops.append(op);
-    noteQueued(op.entityId);
+    m_queuings.noteQueued(op.entityId);
+    m_rows.queuedNow();
     queued();
 }
 
@@ -170,7 +142,7 @@ void SyncOutbox::endBatch()
 // (a store operation's) they wait for its end, so they never hold its commit back.
 void SyncOutbox::informSaved()
 {
-    if (!m_pending.isEmpty()) {
+    if (m_rows.inOpenGroup()) {
         m_informAfterGroup = true;
         return;
     }
@@ -191,31 +163,4 @@ void SyncOutbox::updatePendingCount()
         return;
     m_pendingCount = count;
     Q_EMIT pendingCountChanged();
-}
-
-void SyncOutbox::setParkedReason(const std::optional<QString>& reason)
-{
-    if (m_parkedReason == reason)
-        return;
-    m_parkedReason = reason;
-    Q_EMIT parkedReasonChanged();
-}
-
-void SyncOutbox::setLastRejection(const std::optional<QString>& text)
-{
-    // Every assignment restarts the 20 s during which the message stays visible.
-    if (m_rejectionClearTimer) {
-        m_deps.clock->cancel(m_rejectionClearTimer);
-        m_rejectionClearTimer = 0;
-    }
-    if (text) {
-        m_rejectionClearTimer = m_deps.clock->schedule(20s, this, [this] {
-            m_rejectionClearTimer = 0;
-            setLastRejection(std::nullopt);
-        });
-    }
-    if (m_lastRejection == text)
-        return;
-    m_lastRejection = text;
-    Q_EMIT lastRejectionChanged();
 }

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "net/Cancellation.h"
-#include "platform/JsonFields.h"
+#include "store/OutboxOp.h"
+#include "store/OutboxQueuings.h"
+#include "store/OutboxRows.h"
+#include "store/OutboxSend.h"
+#include "store/OutboxStatus.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,48 +39,10 @@ class SyncOutbox : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
-    Q_PROPERTY(QString parkedReason READ parkedReasonText NOTIFY parkedReasonChanged)
-    Q_PROPERTY(QString lastRejection READ lastRejectionText NOTIFY lastRejectionChanged)
 
 public:
-    // One queued request.
-    struct Op
-    {
-        QString id;                    // identifies the operation inside the queue
-        QString method;                // "POST", "PATCH" or "DELETE"
-        QString path;                  // appended to the backend base URL
-        std::optional<QByteArray> body; // the exact bytes to send; none for DELETE
-        QString entityId;              // the record the request creates, changes or deletes
-        QString createdAt;             // when it was queued (ISO 8601, UTC, milliseconds)
-        qint64 serverFailures = 0;     // server errors in the current run of failures
-        std::optional<QDateTime> serverFailingSince; // first server error of that run
-        bool droppedTag = false;       // "tagId" was set to null after a 400 answer
-
-        // The stored row's keys, in order; rows of early builds may lack the last ones.
-        template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
-        {
-            visit("id", r.id);
-            visit("method", r.method);
-            visit("path", r.path);
-            visit("body", r.body);
-            visit("entityId", r.entityId);
-            visit("createdAt", r.createdAt);
-            visit("serverFailures", JsonFields::defaulted(r.serverFailures));
-            visit("serverFailingSince", r.serverFailingSince);
-            visit("droppedTag", JsonFields::defaulted(r.droppedTag));
-        }
-
-        friend bool operator==(const Op&, const Op&) = default;
-    };
-
-    // An operation to queue: what `enqueue` takes, for queuing many at once.
-    struct NewOp
-    {
-        QString method;
-        QString path;
-        std::optional<QJsonObject> body;
-        QString entityId;
-    };
+    using Op = OutboxOp;
+    using NewOp = OutboxNewOp;
 
     struct Dependencies
     {
@@ -131,12 +97,12 @@ public:
     };
     ChangeMark markChanges();
     // The defaults collection that holds the current queue, one row per operation.
-    QString collection() const { return m_collection; }
+    QString collection() const { return m_rows.collection(); }
     // How many times the queue has been saved (diagnostics; a batch saves once).
     quint64 writes() const { return m_writes; }
     // The last save did not reach the disk (its group rolled back, or a write was
     // refused). The queue stays whole in memory; the next save writes what is missing.
-    bool lastSaveFailed() const { return m_lastSaveFailed; }
+    bool lastSaveFailed() const { return m_rows.lastSaveFailed(); }
 
     // Queues one operation at the tail, saves and starts a drain.
     void enqueue(const QString& method, const QString& path, const std::optional<QJsonObject>& body, const QString& entityId);
@@ -178,10 +144,7 @@ public:
 
     // ---- status ----
     double parkedDelay() const { return m_parkedDelay; } // seconds before the retry after the next park
-    const std::optional<QString>& parkedReason() const { return m_parkedReason; }
-    const std::optional<QString>& lastRejection() const { return m_lastRejection; }
-    QString parkedReasonText() const { return m_parkedReason.value_or(QString()); }
-    QString lastRejectionText() const { return m_lastRejection.value_or(QString()); }
+    const OutboxStatus& status() const { return m_status; }
 
     // ---- sending ----
     // Starts a drain when none runs and the queue is not empty; returns at once.
@@ -194,133 +157,46 @@ public:
     bool isPaused() const { return m_paused; }
     bool isDraining() const { return m_draining; }
 
-    // The outcome of one send.
-    struct SendOutcome
-    {
-        enum Kind { Success, Unauthorized, ServerError, Offline, Rejected };
-        Kind kind = Offline;
-        int status = 0; // the final HTTP status; 0 when none (or when no URL could be formed)
-        friend bool operator==(const SendOutcome&, const SendOutcome&) = default;
-    };
-    static SendOutcome classifyStatus(int status);
-
-    // ---- where the queue is kept ----
-    // "sync-outbox" for an empty id (signed out), else "sync-outbox:<user id>".
-    static QString collectionForUser(const QString& userId);
-    // Where the rows of a queue that could not be read are kept, never overwritten.
-    static QString unreadableCollection(const QString& collection);
-    // One row: the operation as a JSON object, the body as Base64 of its exact bytes.
-    static QByteArray encodeOp(const Op& op);
-    static std::optional<Op> decodeOp(QByteArrayView json);
-
-    // ---- the file of earlier versions, imported once ----
-    struct Decoded
-    {
-        QList<Op> ops;
-        qsizetype unreadable = 0; // operations skipped
-        bool damaged = false;     // the file was not a valid queue as a whole, or had unreadable operations
-    };
-    // A JSON array of operations, head first.
-    static QByteArray encode(const QList<Op>& ops);
-    static Decoded decode(const QByteArray& bytes);
-    // The file of a user ("sync-outbox-<id>.json", the id reduced to a safe file-name
-    // part), or the anonymous file for an empty id. Ids could share a file.
-    static QString fileForUser(const QString& userId);
-    static QString anonymousFile();
-
 Q_SIGNALS:
     void pendingCountChanged();
-    void parkedReasonChanged();
-    void lastRejectionChanged();
     // A drain pass has ended (used by `flushAndWait`).
     void drainPassEnded();
     // A save did not reach the disk (see lastSaveFailed).
     void saveFailed();
 
 private:
-    // A row that could not be read: moved aside, never overwritten.
-    struct KeptRow
-    {
-        QString collection;
-        QString id;
-        QByteArray bytes;
-    };
-    // Writes the current queue owes besides its own rows: done by the next save,
-    // and owed again until a group that did them has committed.
-    struct Owed
-    {
-        QList<KeptRow> unreadable; // moved aside before anything can overwrite them
-        QStringList emptied;       // collections whose rows this queue took over
-        QStringList legacyFiles;   // old files whose operations are in the queue: deleted once written
-        bool wipe = false;         // every row goes first, then the queue is written whole
-        bool isEmpty() const { return unreadable.isEmpty() && emptied.isEmpty() && legacyFiles.isEmpty() && !wipe; }
-        void add(Owed other);
-    };
-    // The saves of one queue inside a defaults group that has not ended yet.
-    struct Pending
-    {
-        QString collection;
-        QList<Op> committed; // as the last committed save left it
-        QList<Op> written;   // as written in the open group
-        Owed owed;
-        bool failed = false; // a write was refused
-    };
-    struct Loaded
-    {
-        QList<Op> ops;
-        QList<KeptRow> unreadable;
-        bool ok = true;
-    };
+    using SendOutcome = OutboxSend::Outcome;
 
     void queued();
-    void noteQueued(const QString& entityId);
-    void releaseMark(quint64 count);
     void endBatch();
     void informSaved();
     QString storedUserId() const;
-    Loaded readCollection(const QString& collection) const;
     void open(const QString& userId);
     void takeSignedOutOperations();
     void importLegacyFile(const QString& path, qsizetype at);
-    bool importing(const QString& path) const;
     void insertNew(const QList<Op>& ops, qsizetype at);
     void write();
     void settle(bool committed);
-    qsizetype pendingIndex(const QString& collection) const;
     void setOps(QList<Op> ops);
     void updatePendingCount();
-    void setParkedReason(const std::optional<QString>& reason);
-    void setLastRejection(const std::optional<QString>& text);
 
     QCoro::Task<> runPass();
     // Until the commits that stored what was queued are flushed to the disk.
     QCoro::Task<> untilQueuedOnDisk();
-    std::optional<QString> currentToken() const;
-    QCoro::Task<SendOutcome> send(Op op, QString token);
     // Applies the answer to the operation that was sent; false ends the pass.
     bool applyOutcome(const Op& sent, const QString& token, const SendOutcome& outcome);
-    bool headMatches(const Op& sent) const { return !m_ops.isEmpty() && m_ops.first().id == sent.id; }
     bool applyServerError(const Op& sent);
     void applyRejection(const Op& sent, int status);
-    QList<Op> takeDependents(const Op& dropped);
-    static std::optional<Op> withoutTag(const Op& op);
     void forgetDelivered(const QString& collection, const QString& opId);
     void resetHeadFailures();
-    qsizetype indexOfOp(const QString& id) const;
     void park(const QString& reason);
     void endDrainPass();
 
     Dependencies m_deps;
     QList<Op> m_ops;
     int m_pendingCount = 0; // as last told by pendingCountChanged
-    // For the change marks (memory only): operations queued this session, each
-    // record's count at its last queuing, and the counts the live marks hold.
-    quint64 m_queuedCount = 0;
-    QHash<QString, quint64> m_lastQueued;
-    QMap<quint64, int> m_marks;
-    std::optional<QString> m_parkedReason;
-    std::optional<QString> m_lastRejection;
-    quint64 m_rejectionClearTimer = 0;
+    OutboxQueuings m_queuings; // for the change marks
+    OutboxStatus m_status{*m_deps.clock};
     std::function<void(const Op&)> m_onOpDropped;
     std::function<void(const QString&)> m_onUnauthorized;
     std::optional<QString> m_refusedToken; // the token a 401 answered in the last pass
@@ -335,15 +211,7 @@ private:
     bool m_batchQueued = false;
     bool m_informAfterGroup = false; // the count and a drain wait for the open group's end
 
-    QString m_collection;
-    QList<Op> m_saved;        // the queue as the last committed save left it (shared with m_ops until they differ)
-    Owed m_owed;
-    QList<Pending> m_pending; // by collection
+    OutboxRows m_rows;
     quint64 m_writes = 0;
-    bool m_lastSaveFailed = false;
-    // Nothing goes out before it is on the disk: the server must never hold a change
-    // that a power cut could take from this machine. The commit mark of the last
-    // save that stored newly queued operations, and whether some wait for theirs.
-    quint64 m_queuedMark = 0;
-    bool m_queuedUnsaved = false;
+    OutboxSend m_send;
 };

@@ -58,20 +58,77 @@ bool filesUnderOnly(const QByteArray& body, const QString& tagId)
     return !QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)).contains(tagId);
 }
 
-} // namespace
-
-SyncOutbox::SendOutcome SyncOutbox::classifyStatus(int status)
+// Everything queued that names a dropped create, and, through the ids of the
+// creates among them, whatever names those. A record filed under a refused
+// project is no reason to lose it, with the time tracked on it: it goes out as
+// it is, still naming the project, as it stays here.
+QList<OutboxOp> takeDependents(QList<OutboxOp>& ops, const OutboxOp& dropped)
 {
-    if (status >= 200 && status <= 399)
-        return {SendOutcome::Success, status};
-    if (status == 429)
-        return {SendOutcome::Offline, status};
-    if (status == 401)
-        return {SendOutcome::Unauthorized, status};
-    if (status >= 500)
-        return {SendOutcome::ServerError, status};
-    return {SendOutcome::Rejected, status};
+    QList<OutboxOp> dependents;
+    const QString& droppedEntityId = dropped.entityId;
+    if (droppedEntityId.isEmpty())
+        return dependents; // an empty id would match every operation
+    const QString refusedProject = dropped.path == QLatin1String("/tags") ? droppedEntityId : QString();
+    QStringList droppedIds{droppedEntityId};
+    QSet<QString> taken;
+    bool found = true;
+    while (found) {
+        found = false;
+        for (const OutboxOp& op : std::as_const(ops)) {
+            if (taken.contains(op.id))
+                continue;
+            const QString bodyText = op.body ? QString::fromUtf8(*op.body) : QString();
+            const bool depends = std::any_of(droppedIds.cbegin(), droppedIds.cend(), [&](const QString& id) {
+                if (pathNames(op.path, id))
+                    return true;
+                if (!op.body || !bodyText.contains(id))
+                    return false;
+                return id != refusedProject || !filesUnderOnly(*op.body, id);
+            });
+            if (!depends)
+                continue;
+            dependents.append(op);
+            taken.insert(op.id);
+            found = true;
+            if (op.method == QLatin1String("POST") && !op.entityId.isEmpty() && !droppedIds.contains(op.entityId))
+                droppedIds.append(op.entityId);
+        }
+    }
+    ops.removeIf([&](const OutboxOp& op) { return taken.contains(op.id); });
+    return dependents;
 }
+
+std::optional<OutboxOp> withoutTag(const OutboxOp& op)
+{
+    if (!op.body)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(*op.body, &error);
+    if (!doc.isObject())
+        return std::nullopt;
+    QJsonObject object = doc.object();
+    if (!projectOf(object))
+        return std::nullopt;
+    const QJsonObject unfiled = JsonFields::body(FiledUnder{}); // the project as null
+    for (auto it = unfiled.begin(); it != unfiled.end(); ++it)
+        object.insert(it.key(), it.value());
+    OutboxOp copy = op;
+    copy.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    copy.serverFailures = 0;
+    copy.serverFailingSince.reset();
+    copy.droppedTag = true;
+    return copy;
+}
+
+qsizetype indexOfOp(const QList<OutboxOp>& ops, const QString& id)
+{
+    for (qsizetype i = 0; i < ops.size(); ++i)
+        if (ops[i].id == id)
+            return i;
+    return -1;
+}
+
+} // namespace
 
 void SyncOutbox::setPaused(bool paused)
 {
@@ -106,7 +163,7 @@ QCoro::Task<> SyncOutbox::flushAndWait()
     Q_EMIT drainPassEnded();
     // Go on with what was queued meanwhile, unless the session is the one that was
     // just refused (the session-expiry step normally removes it; never hammer the server).
-    const std::optional<QString> token = currentToken();
+    const std::optional<QString> token = m_send.currentToken();
     if (!m_ops.isEmpty() && token && token != m_refusedToken && !m_retryTimer)
         kick();
 }
@@ -117,22 +174,22 @@ QCoro::Task<> SyncOutbox::runPass()
     m_refusedToken.reset();
     while (!m_ops.isEmpty() && !m_paused) {
         const Op sent = m_ops.first();
-        const QString from = m_collection;
-        const std::optional<QString> token = currentToken();
+        const QString from = m_rows.collection();
+        const std::optional<QString> token = m_send.currentToken();
         if (!token)
             break; // waits, unparked, for the next kick
         if (m_deps.suppression)
             m_deps.suppression->suppressFor(8s);
-        if (!m_deps.defaults->isFlushed(m_queuedMark)) {
+        if (!m_deps.defaults->isFlushed(m_rows.queuedMark())) {
             co_await untilQueuedOnDisk();
             if (!self || m_closing->isCancelled())
                 co_return;
             continue; // the queue may have changed meanwhile
         }
-        const SendOutcome outcome = co_await send(sent, *token);
+        const SendOutcome outcome = co_await m_send.send(sent, *token);
         if (!self || m_closing->isCancelled())
             co_return; // the queue went meanwhile (its end wakes the send at once)
-        if (outcome.kind == SendOutcome::Success && from != m_collection)
+        if (outcome.kind == SendOutcome::Success && from != m_rows.collection())
             forgetDelivered(from, sent.id);
         if (!applyOutcome(sent, *token, outcome))
             break;
@@ -146,7 +203,7 @@ QCoro::Task<> SyncOutbox::runPass()
 QCoro::Task<> SyncOutbox::untilQueuedOnDisk()
 {
     UserDefaults* defaults = m_deps.defaults;
-    const quint64 mark = m_queuedMark;
+    const quint64 mark = m_rows.queuedMark();
     if (defaults->isFlushed(mark))
         co_return;
     auto onDisk = std::make_shared<QPromise<void>>();
@@ -170,7 +227,7 @@ bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOu
     qCDebug(lcOutbox) << sent.method << sent.path << "answered" << outcome.kind << outcome.status;
     switch (outcome.kind) {
     case SendOutcome::Success: {
-        const qsizetype at = indexOfOp(sent.id);
+        const qsizetype at = indexOfOp(m_ops, sent.id);
         if (at >= 0) {
             m_ops.removeAt(at);
             updatePendingCount();
@@ -178,8 +235,8 @@ bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOu
         resetHeadFailures();
         save();
         m_parkedDelay = 5.0;
-        setParkedReason(std::nullopt);
-        setLastRejection(std::nullopt);
+        m_status.setParkedReason(std::nullopt);
+        m_status.setLastRejection(std::nullopt);
         return true;
     }
     case SendOutcome::Unauthorized:
@@ -204,7 +261,7 @@ bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOu
 
 bool SyncOutbox::applyServerError(const Op& sent)
 {
-    const qsizetype at = indexOfOp(sent.id);
+    const qsizetype at = indexOfOp(m_ops, sent.id);
     if (at < 0) {
         park(serverErrorReason);
         return false;
@@ -219,7 +276,7 @@ bool SyncOutbox::applyServerError(const Op& sent)
         m_ops.removeAt(at);
         updatePendingCount();
         save();
-        setLastRejection(skippedMessage);
+        m_status.setLastRejection(skippedMessage);
         return true;
     }
     save();
@@ -229,7 +286,7 @@ bool SyncOutbox::applyServerError(const Op& sent)
 
 void SyncOutbox::applyRejection(const Op& sent, int status)
 {
-    const qsizetype at = indexOfOp(sent.id);
+    const qsizetype at = indexOfOp(m_ops, sent.id);
     if (at < 0)
         return;
 
@@ -242,7 +299,7 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
         updatePendingCount();
         save();
         m_parkedDelay = 5.0;
-        setParkedReason(std::nullopt);
+        m_status.setParkedReason(std::nullopt);
         return;
     }
 
@@ -259,12 +316,12 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
     const Op dropped = m_ops.takeAt(at);
     QList<Op> dependents;
     if (dropped.method == QLatin1String("POST"))
-        dependents = takeDependents(dropped);
+        dependents = takeDependents(m_ops, dropped);
     updatePendingCount();
     save();
     m_parkedDelay = 5.0;
-    setParkedReason(std::nullopt);
-    setLastRejection(rejectedMessage);
+    m_status.setParkedReason(std::nullopt);
+    m_status.setLastRejection(rejectedMessage);
     if (m_onOpDropped) {
         // the callback may change the queue; it gets copies
         const auto callback = m_onOpDropped;
@@ -274,73 +331,11 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
     }
 }
 
-// Everything queued that names a dropped create, and, through the ids of the
-// creates among them, whatever names those. A record filed under a refused
-// project is no reason to lose it, with the time tracked on it: it goes out as
-// it is, still naming the project, as it stays here.
-QList<SyncOutbox::Op> SyncOutbox::takeDependents(const Op& dropped)
-{
-    QList<Op> dependents;
-    const QString& droppedEntityId = dropped.entityId;
-    if (droppedEntityId.isEmpty())
-        return dependents; // an empty id would match every operation
-    const QString refusedProject = dropped.path == QLatin1String("/tags") ? droppedEntityId : QString();
-    QStringList droppedIds{droppedEntityId};
-    QSet<QString> taken;
-    bool found = true;
-    while (found) {
-        found = false;
-        for (const Op& op : std::as_const(m_ops)) {
-            if (taken.contains(op.id))
-                continue;
-            const QString bodyText = op.body ? QString::fromUtf8(*op.body) : QString();
-            const bool depends = std::any_of(droppedIds.cbegin(), droppedIds.cend(), [&](const QString& id) {
-                if (pathNames(op.path, id))
-                    return true;
-                if (!op.body || !bodyText.contains(id))
-                    return false;
-                return id != refusedProject || !filesUnderOnly(*op.body, id);
-            });
-            if (!depends)
-                continue;
-            dependents.append(op);
-            taken.insert(op.id);
-            found = true;
-            if (op.method == QLatin1String("POST") && !op.entityId.isEmpty() && !droppedIds.contains(op.entityId))
-                droppedIds.append(op.entityId);
-        }
-    }
-    m_ops.removeIf([&](const Op& op) { return taken.contains(op.id); });
-    return dependents;
-}
-
-std::optional<SyncOutbox::Op> SyncOutbox::withoutTag(const Op& op)
-{
-    if (!op.body)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(*op.body, &error);
-    if (!doc.isObject())
-        return std::nullopt;
-    QJsonObject object = doc.object();
-    if (!projectOf(object))
-        return std::nullopt;
-    const QJsonObject unfiled = JsonFields::body(FiledUnder{}); // the project as null
-    for (auto it = unfiled.begin(); it != unfiled.end(); ++it)
-        object.insert(it.key(), it.value());
-    Op copy = op;
-    copy.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    copy.serverFailures = 0;
-    copy.serverFailingSince.reset();
-    copy.droppedTag = true;
-    return copy;
-}
-
 // The queue was switched while the operation was on its way (a sign-out, another
 // user): it is delivered, so it leaves the queue it was sent from.
 void SyncOutbox::forgetDelivered(const QString& collection, const QString& opId)
 {
-    if (indexOfOp(opId) >= 0)
+    if (indexOfOp(m_ops, opId) >= 0)
         return; // it came along into the current queue, whose save removes it
     const UserDefaults::Group group(*m_deps.defaults);
     if (!m_deps.defaults->removeRow(collection, opId))
@@ -357,7 +352,7 @@ void SyncOutbox::resetHeadFailures()
 
 void SyncOutbox::park(const QString& reason)
 {
-    setParkedReason(reason);
+    m_status.setParkedReason(reason);
     if (m_retryTimer)
         m_deps.clock->cancel(m_retryTimer);
     const double delay = m_parkedDelay;
@@ -375,12 +370,4 @@ void SyncOutbox::endDrainPass()
         return;
     window->suppressFor(3s);
     m_deps.clock->schedule(3s, window, [window] { window->endSuppression(); });
-}
-
-qsizetype SyncOutbox::indexOfOp(const QString& id) const
-{
-    for (qsizetype i = 0; i < m_ops.size(); ++i)
-        if (m_ops[i].id == id)
-            return i;
-    return -1;
 }

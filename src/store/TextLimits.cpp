@@ -77,7 +77,10 @@ bool hasUnusable(QStringView text)
     return false;
 }
 
-QString cleanTypedText(const QString& text)
+namespace {
+
+// Unusable characters dropped, tabs and line breaks made spaces.
+QString oneLine(const QString& text)
 {
     QString kept;
     kept.reserve(text.size());
@@ -86,9 +89,31 @@ QString cleanTypedText(const QString& text)
             continue;
         kept.append(isBreakOrTab(text[i].unicode()) ? QChar(u' ') : text[i]);
     }
+    return kept;
+}
+
+} // namespace
+
+QString cleanTypedText(const QString& text, qsizetype maxUnits)
+{
     // QString::trimmed removes exactly the Unicode white space and line breaks
     // (tab, U+000A-U+000D, U+0085, U+00A0 and the Zs, Zl, Zp categories).
-    return limitUtf16Length(kept.trimmed(), typedTextLimit);
+    return limitUtf16Length(oneLine(text).trimmed(), maxUnits);
+}
+
+std::optional<QString> editedLine(const QString& typed, const QString& stored, qsizetype maxUnits)
+{
+    if (typed == stored)
+        return std::nullopt;
+    QString kept = cleanTypedText(typed, maxUnits);
+    if (kept == stored)
+        return std::nullopt;
+    return kept;
+}
+
+QString shownLine(const QString& text)
+{
+    return bidiIsolated(oneLine(text).trimmed());
 }
 
 QString bidiIsolated(const QString& text)

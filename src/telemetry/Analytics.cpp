@@ -136,16 +136,40 @@ void Analytics::log(const QString& event, const QJsonObject& props)
 {
     if (!m_worker)
         return;
-    Entry entry{TelemetryText::newId(),
-                TelemetryText::timestamp(QDateTime::currentDateTimeUtc()),
-                QStringLiteral("macos"),
-                TelemetryText::cut(event, eventNameLimit),
-                props.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(props).toJson(QJsonDocument::Compact)),
-                m_anonId,
-                m_sessionId,
-                m_region,
-                m_appVersion};
-    post(m_worker, [worker = m_worker, entry = std::move(entry)]() mutable { worker->append(std::move(entry)); });
+    post(m_worker, [worker = m_worker, entry = newEntry(event, props)]() mutable { worker->append(std::move(entry)); });
+}
+
+void Analytics::logWhenMade(const QString& event, std::function<std::optional<QJsonObject>()> make)
+{
+    if (!m_worker)
+        return;
+    // Stamped with a copy: the recorder may be gone by the time the entry is made.
+    post(m_worker, [worker = m_worker, stamp = newEntry(event, {}), make = std::move(make)]() mutable {
+        const std::optional<QJsonObject> props = make();
+        if (!props)
+            return;
+        stamp.ts = TelemetryText::timestamp(QDateTime::currentDateTimeUtc());
+        stamp.propsJSON = propsText(*props);
+        worker->append(std::move(stamp));
+    });
+}
+
+QString Analytics::propsText(const QJsonObject& props)
+{
+    return props.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(props).toJson(QJsonDocument::Compact));
+}
+
+Analytics::Entry Analytics::newEntry(const QString& event, const QJsonObject& props) const
+{
+    return Entry{TelemetryText::newId(),
+                 TelemetryText::timestamp(QDateTime::currentDateTimeUtc()),
+                 QStringLiteral("macos"),
+                 TelemetryText::cut(event, eventNameLimit),
+                 propsText(props),
+                 m_anonId,
+                 m_sessionId,
+                 m_region,
+                 m_appVersion};
 }
 
 void Analytics::flush()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,6 +78,10 @@ public:
     // Records an event; any thread, returns at once, never fails. `props` must be
     // JSON-compatible; empty properties are recorded as none.
     void log(const QString& event, const QJsonObject& props = {});
+    // The same for properties that take work to make (a report read from a file):
+    // `make` runs on the recorder's own thread, in turn with what was logged
+    // before; when it gives none, nothing is recorded.
+    void logWhenMade(const QString& event, std::function<std::optional<QJsonObject>()> make);
     // Starts one upload attempt (the app does this when it quits).
     void flush();
     // Forgets every buffered and in-flight event and deletes the buffer file (a
@@ -99,6 +104,9 @@ public:
     bool stop(std::chrono::milliseconds limit = std::chrono::seconds(2));
 
 private:
+    static QString propsText(const QJsonObject& props);
+    Entry newEntry(const QString& event, const QJsonObject& props) const;
+
     QString m_anonId;
     QString m_sessionId;
     std::optional<QString> m_region;

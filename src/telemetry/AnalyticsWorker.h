@@ -31,7 +31,8 @@ public:
         std::optional<QSslConfiguration> tls;
     };
 
-    // Reads the buffer file now, on the thread that makes it.
+    // The buffer file is read at the first step that needs it, on the recorder's
+    // own thread: never at the start.
     AnalyticsWorker(const QString& bufferPath, std::optional<Upload> upload);
 
     void append(Entry entry);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -24,6 +25,8 @@
 #include <exception>
 #include <execinfo.h>
 #include <type_traits>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 
 namespace {
 
@@ -143,15 +146,46 @@ QJsonObject withStack(QJsonObject props, const Stack& stack)
     return props;
 }
 
-std::optional<QJsonDocument> readAndRemove(const QString& path)
+QJsonArray firstFrames(const QJsonArray& frames, qsizetype count)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    AtomicFile::remove(path); // before a look at the content: damage is not reported again
-    return QJsonDocument::fromJson(bytes);
+    if (count >= frames.size())
+        return frames;
+    QJsonArray first;
+    for (qsizetype i = 0; i < count; ++i)
+        first.append(frames.at(i));
+    return first;
+}
+
+// The length of each element of the array as its compact JSON writes it, read off
+// one writing of the whole array.
+QList<qsizetype> elementLengths(const QJsonArray& array)
+{
+    const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    QList<qsizetype> lengths;
+    lengths.reserve(array.size());
+    qsizetype start = 1, depth = 0;
+    bool inText = false;
+    for (qsizetype i = 1; i + 1 < json.size(); ++i) {
+        const char c = json[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            lengths.append(i - start);
+            start = i + 1;
+        }
+    }
+    if (!array.isEmpty())
+        lengths.append(json.size() - 1 - start);
+    return lengths;
 }
 
 } // namespace
@@ -257,15 +291,20 @@ void CrashReporter::reportPendingCrash()
 
 void CrashReporter::reportBreadcrumb()
 {
-    const auto doc = readAndRemove(breadcrumbPath());
-    if (!doc || !doc->isObject())
+    const std::optional<QByteArray> bytes = takeFile(breadcrumbPath());
+    if (!bytes || !m_deps.analytics)
         return;
-    Breadcrumb crumb;
-    JsonFields::readInto(crumb, doc->object()); // what cannot be read is left out
-    Report report = appContext(std::nullopt, QStringLiteral("nsexception"));
-    report.crashedAt = crumb.ts;
-    report.exceptionName = crumb.exceptionName;
-    sendCapped(QStringLiteral("crash"), report, textsOnly(crumb.frames), {});
+    m_deps.analytics->logWhenMade(QStringLiteral("crash"), [bytes = *bytes, report = appContext(std::nullopt, QStringLiteral("nsexception"))]() mutable
+                                  -> std::optional<QJsonObject> {
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+        if (!doc.isObject())
+            return std::nullopt;
+        Breadcrumb crumb;
+        JsonFields::readInto(crumb, doc.object()); // what cannot be read is left out
+        report.crashedAt = crumb.ts;
+        report.exceptionName = crumb.exceptionName;
+        return cappedProperties(JsonFields::toObject(report), textsOnly(crumb.frames), {});
+    });
 }
 
 void CrashReporter::reportSignalRecord()
@@ -284,24 +323,50 @@ void CrashReporter::reportSignalRecord()
 
 void CrashReporter::reportHangRecord()
 {
-    const auto hang = HangWatchdog::readRecord(hangRecordPath());
-    AtomicFile::remove(hangRecordPath());
-    if (!hang)
+    const std::optional<QByteArray> bytes = takeFile(hangRecordPath());
+    if (!bytes || !m_deps.analytics)
         return;
-    const QJsonObject& info = hang->second;
-    Metadata run;
-    JsonFields::readInto(run, info); // a field that cannot be read stays empty
-    reportHang(run, hang->first, info);
+    m_deps.analytics->logWhenMade(QStringLiteral("hang"), [bytes = *bytes, own = appContext(std::nullopt, QStringLiteral("metrickit"))]()
+                                  -> std::optional<QJsonObject> {
+        const auto hang = HangWatchdog::parseRecord(bytes);
+        if (!hang)
+            return std::nullopt;
+        const QJsonObject& info = hang->second;
+        Metadata run;
+        JsonFields::readInto(run, info); // a field that cannot be read stays empty
+        return hangProperties(withMetadata(own, run), hang->first, info);
+    });
 }
 
 void CrashReporter::reportHang(const Metadata& run, std::chrono::milliseconds length, const QJsonObject& stack) const
 {
-    Report report = appContext(run, QStringLiteral("metrickit"));
+    if (m_deps.analytics)
+        m_deps.analytics->log(QStringLiteral("hang"), hangProperties(appContext(run, QStringLiteral("metrickit")), length, stack));
+}
+
+QJsonObject CrashReporter::hangProperties(Report report, std::chrono::milliseconds length, const QJsonObject& stack)
+{
     report.hangSeconds = std::round(double(length.count()) / 100.0) / 10.0;
     // A damaged record still reports its hang, without what it cannot read.
     Stack taken;
     JsonFields::readInto(taken, stack);
-    sendCapped(QStringLiteral("hang"), report, textsOnly(taken.frames), textsOnly(taken.binaries));
+    return cappedProperties(JsonFields::toObject(report), textsOnly(taken.frames), textsOnly(taken.binaries));
+}
+
+std::optional<QByteArray> CrashReporter::takeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<QByteArray> bytes;
+    if (file.size() <= crashFileLimit)
+        bytes = file.read(crashFileLimit + 1);
+    else
+        qCWarning(lcAnalytics) << path << "is larger than any report this app leaves (" << file.size()
+                               << "bytes); it is removed unread";
+    file.close();
+    AtomicFile::remove(path); // before a look at the content: damage is not reported again
+    return bytes;
 }
 
 QJsonObject CrashReporter::stackProperties(const std::vector<std::uintptr_t>& addresses)
@@ -315,11 +380,19 @@ CrashReporter::Report CrashReporter::appContext(const std::optional<Metadata>& m
 {
     Report report;
     report.appVersion = orUnknown(m_deps.appVersion);
-    report.build = metadata && !metadata->build.isEmpty() ? metadata->build : orUnknown(m_deps.build);
-    report.os = metadata && !metadata->os.isEmpty() ? metadata->os : currentOs();
-    if (metadata)
-        report.arch = metadata->arch;
+    report.build = orUnknown(m_deps.build);
+    report.os = currentOs();
     report.source = source;
+    return metadata ? withMetadata(std::move(report), *metadata) : report;
+}
+
+CrashReporter::Report CrashReporter::withMetadata(Report report, const Metadata& metadata)
+{
+    if (!metadata.build.isEmpty())
+        report.build = metadata.build;
+    if (!metadata.os.isEmpty())
+        report.os = metadata.os;
+    report.arch = metadata.arch;
     return report;
 }
 
@@ -369,28 +442,32 @@ qsizetype CrashReporter::payloadSize(const QJsonObject& props, const QJsonArray&
 QJsonObject CrashReporter::cappedProperties(QJsonObject props, QJsonArray frames, QJsonObject binaries)
 {
     const qsizetype given = frames.size();
+    // Each frame costs at least its quotes and a comma: no more than this many can fit.
+    if (frames.size() > payloadLimit / 3)
+        frames = firstFrames(frames, payloadLimit / 3);
     // Once a frame is gone the payload says so, and that flag must fit as well.
-    auto truncated = [&] { return frames.size() < given ? std::optional(true) : std::nullopt; };
-    auto size = [&] {
-        return payloadSize(withStack(props, {std::nullopt, std::nullopt, truncated()}), frames, binaries);
+    const auto truncated = [&](qsizetype kept) { return kept < given ? std::optional(true) : std::nullopt; };
+    const auto measure = [&](qsizetype kept) {
+        return payloadSize(withStack(props, {std::nullopt, std::nullopt, truncated(kept)}), firstFrames(frames, kept),
+                           binaries);
     };
-    while (size() > payloadLimit) {
-        if (frames.size() >= 4)
-            frames.removeLast();
-        else if (!binaries.isEmpty())
-            binaries = {};
-        else if (!frames.isEmpty())
-            frames = {};
-        else
-            break;
+    qsizetype kept = frames.size();
+    qsizetype size = measure(kept);
+    if (size > payloadLimit && kept >= 4 && !truncated(kept)) // the flag comes with the first frame dropped
+        size = measure(--kept);
+    if (size > payloadLimit && kept >= 4) {
+        // Each further frame dropped from the end takes its length and its comma off.
+        const QList<qsizetype> lengths = elementLengths(firstFrames(frames, kept));
+        while (size > payloadLimit && kept >= 4)
+            size -= lengths[--kept] + 1;
     }
-    return withStack(std::move(props), {unlessEmpty(frames), unlessEmpty(binaries), truncated()});
-}
-
-void CrashReporter::sendCapped(const QString& event, const Report& report, const QJsonArray& frames,
-                               const QJsonObject& binaries) const
-{
-    sendCapped(event, JsonFields::toObject(report), frames, binaries);
+    if (size > payloadLimit && !binaries.isEmpty()) {
+        binaries = {};
+        size = measure(kept);
+    }
+    if (size > payloadLimit)
+        kept = 0;
+    return withStack(std::move(props), {unlessEmpty(firstFrames(frames, kept)), unlessEmpty(binaries), truncated(kept)});
 }
 
 void CrashReporter::sendCapped(const QString& event, const QJsonObject& props, const QJsonArray& frames,

@@ -33,6 +33,8 @@ public:
     static constexpr int frameTextLimit = 160;
     static constexpr int exceptionNameLimit = 80;
     static constexpr qsizetype payloadLimit = 3500; // bytes of an event's compact JSON properties
+    // A breadcrumb or hang record of ours is a few KB; a larger file is removed unread.
+    static constexpr qint64 crashFileLimit = 8 * 1024 * 1024;
 
     // What a failed run says of itself, as the system's reports would; a hang
     // record keeps it by this list.
@@ -67,7 +69,8 @@ public:
     // watching the main thread. Call once, on the main thread, after
     // reportPendingCrash (the handlers empty the signal record).
     void install();
-    // Reports what an earlier run left behind, each file once.
+    // Reports what an earlier run left behind, each file once. The files are taken
+    // now; what they hold is read on the product recorder's thread.
     void reportPendingCrash();
 
     // The uncaught-exception handler's body: writes the breadcrumb.
@@ -101,7 +104,11 @@ private:
     static CallPath followCallStackTree(const QByteArray& treeJson);
     // A hang of `length` in the run `run`, with the frames and binaries of `stack`.
     void reportHang(const Metadata& run, std::chrono::milliseconds length, const QJsonObject& stack) const;
-    void sendCapped(const QString& event, const Report& report, const QJsonArray& frames, const QJsonObject& binaries) const;
+    static QJsonObject hangProperties(Report report, std::chrono::milliseconds length, const QJsonObject& stack);
+    static Report withMetadata(Report report, const Metadata& metadata);
+    // The bytes of a file an earlier run left, and the file gone; none when there was
+    // none or it was too large to be ours.
+    static std::optional<QByteArray> takeFile(const QString& path);
     void sendCapped(const QString& event, const QJsonObject& props, const QJsonArray& frames,
                     const QJsonObject& binaries) const;
     void reportBreadcrumb();

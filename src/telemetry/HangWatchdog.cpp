@@ -187,7 +187,12 @@ std::optional<std::pair<HangWatchdog::Millis, QJsonObject>> HangWatchdog::readRe
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    return parseRecord(file.readAll());
+}
+
+std::optional<std::pair<HangWatchdog::Millis, QJsonObject>> HangWatchdog::parseRecord(const QByteArray& bytes)
+{
+    const QJsonObject record = QJsonDocument::fromJson(bytes).object();
     const auto length = JsonFields::read<HangLength>(record);
     if (!length)
         return std::nullopt;

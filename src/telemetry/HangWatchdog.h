@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -57,6 +58,7 @@ public:
     // The hang a record holds: its length so far, and the run's information with
     // the hang's sample.
     static std::optional<std::pair<Millis, QJsonObject>> readRecord(const QString& path);
+    static std::optional<std::pair<Millis, QJsonObject>> parseRecord(const QByteArray& bytes);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

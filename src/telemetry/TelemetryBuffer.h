@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
 
@@ -46,33 +47,40 @@ public:
         }
     };
 
-    // The buffer file's entries, or none when it is missing or cannot be read or
-    // decoded; bytes that do not decode are kept beside it (`what` names it in the log).
+    // A full buffer of either recorder is a few hundred KB (crash events of 3.5 KB
+    // each would fill one to some MB); a larger file is not a buffer of ours.
+    static constexpr qint64 readLimit = 8 * 1024 * 1024;
+
+    // The buffer file's entries, read at the first use (on the thread that uses
+    // the buffer, not at the start); none when it is missing or cannot be read or
+    // decoded. A file that does not decode, or is larger than `readLimit`, is set
+    // aside under a name of its own, never read again (`what` names it in the log).
     TelemetryBuffer(QString path, const char* what, Refusals refusals)
-        : m_path(std::move(path)), m_entries(read(m_path, what)), m_refusals(refusals)
+        : m_path(std::move(path)), m_what(what), m_refusals(refusals)
     {
     }
 
-    const QList<Entry>& entries() const { return m_entries; }
+    const QList<Entry>& entries() const { return all(); }
     qsizetype inFlightCount() const { return m_inFlight.size(); }
     bool hasUnsent() const
     {
-        return std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const Entry& e) { return !m_inFlight.contains(e.id); });
+        return std::any_of(all().cbegin(), all().cend(), [&](const Entry& e) { return !m_inFlight.contains(e.id); });
     }
 
     // Appends; the oldest beyond `cap` go.
     void append(Entry entry, qsizetype cap)
     {
-        m_entries.append(std::move(entry));
-        if (m_entries.size() > cap)
-            m_entries.remove(0, m_entries.size() - cap);
+        QList<Entry>& entries = all();
+        entries.append(std::move(entry));
+        if (entries.size() > cap)
+            entries.remove(0, entries.size() - cap);
     }
 
     // The oldest entries not in flight, at most `size`.
     Batch nextBatch(qsizetype size) const
     {
         Batch batch;
-        for (const Entry& entry : m_entries) {
+        for (const Entry& entry : all()) {
             if (m_inFlight.contains(entry.id))
                 continue;
             batch.events.append(entry.uploadForm());
@@ -101,7 +109,7 @@ public:
             qCWarning(lcAnalytics) << "the backend refused" << ids.size() << what << "with status" << status
                                    << "; they are dropped";
         const QSet<QString> sent(ids.cbegin(), ids.cend());
-        m_entries.removeIf([&](const Entry& entry) { return sent.contains(entry.id); });
+        all().removeIf([&](const Entry& entry) { return sent.contains(entry.id); });
         write();
         return verdict;
     }
@@ -109,8 +117,8 @@ public:
     void write() const
     {
         QByteArray out;
-        out.reserve(m_entries.size() * 256 + 2);
-        JsonFields::writeArray(m_entries, out);
+        out.reserve(all().size() * 256 + 2);
+        JsonFields::writeArray(all(), out);
         AtomicFile::write(m_path, out);
     }
 
@@ -119,16 +127,30 @@ public:
     void clear()
     {
         m_entries.clear();
+        m_read = true; // the file goes: nothing is left to read
         m_inFlight.clear();
         AtomicFile::remove(m_path);
     }
 
 private:
+    QList<Entry>& all() const
+    {
+        if (!std::exchange(m_read, true))
+            m_entries = read(m_path, m_what);
+        return m_entries;
+    }
+
     static QList<Entry> read(const QString& path, const char* what)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
+        if (file.size() > readLimit) {
+            qCWarning(lcAnalytics) << "the" << what << "buffer is larger than any buffer of ours (" << file.size()
+                                   << "bytes); it is set aside unread and the buffer starts empty";
+            setAside(path, file.read(damagedHead));
+            return {};
+        }
         const QByteArray bytes = file.readAll();
         const QJsonDocument doc = QJsonDocument::fromJson(bytes);
         QList<Entry> entries;
@@ -143,14 +165,24 @@ private:
         }
         if (readable)
             return entries;
-        // The next write replaces the file; what it held is kept first.
         qCWarning(lcAnalytics) << "the" << what << "buffer could not be read; starting empty";
-        AtomicFile::keepDamagedCopy(path, bytes);
+        setAside(path, bytes);
         return {};
     }
 
+    // Kept under another name (`read`: what was read of it), the file is not read again.
+    static void setAside(const QString& path, const QByteArray& read)
+    {
+        if (!AtomicFile::keepDamagedCopy(path, read).isEmpty())
+            AtomicFile::remove(path);
+    }
+
+    static constexpr qint64 damagedHead = 64 * 1024; // what names a huge file set aside
+
     QString m_path;
-    QList<Entry> m_entries;
+    const char* m_what;
+    mutable QList<Entry> m_entries;
+    mutable bool m_read = false;
     QSet<QString> m_inFlight;
     Refusals m_refusals;
 };

@@ -7,11 +7,12 @@
 #include "telemetry/QueueHandOff.h"
 #include "telemetry/TelemetryText.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QThread>
-
+#include <QTimer>
 
 VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, QObject* parent)
     : VoiceAnalytics(bufferPath, nullptr, parent)
@@ -64,7 +65,22 @@ void VoiceAnalytics::flush()
         if (!self)
             co_return;
         self->m_buffer.settle(ids, result ? result.value().status : result.error().status.value_or(0), "voice records");
+        Q_EMIT self->uploadSettled();
     }(this, *m_backend, std::move(request), batch.ids);
+}
+
+void VoiceAnalytics::finishUploads(QDeadlineTimer deadline)
+{
+    if (m_buffer.inFlightCount() == 0)
+        return;
+    QEventLoop loop;
+    connect(this, &VoiceAnalytics::uploadSettled, &loop, [&] {
+        if (m_buffer.inFlightCount() == 0)
+            loop.quit();
+    });
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())), &loop,
+                       &QEventLoop::quit);
+    loop.exec();
 }
 
 void VoiceAnalytics::reset()

@@ -3,6 +3,7 @@
 #include "telemetry/TelemetryBuffer.h"
 #include "voice/VoiceCommandLog.h"
 
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -36,6 +37,10 @@ public:
     // Sends the oldest records not yet in flight, when a token is stored and the
     // base URL is HTTPS; otherwise they wait.
     void flush();
+    // The quit's wait for the uploads in flight: runs events (the event loop has
+    // ended by then) until every one is answered or `deadline` passes. What is
+    // still unanswered stays buffered for the next run.
+    void finishUploads(QDeadlineTimer deadline);
     // Forgets every buffered and in-flight record, deletes the buffer file (a
     // missing file is fine) and zeroes the counters. Never fails. Safe from any
     // thread: elsewhere than this object's thread it is queued to it.
@@ -47,6 +52,10 @@ public:
     qsizetype bufferedCount() const { return m_buffer.entries().size(); }
     qsizetype inFlightCount() const { return m_buffer.inFlightCount(); }
     const QList<VoiceCommandRecord>& buffered() const { return m_buffer.entries(); }
+
+Q_SIGNALS:
+    // An upload's answer (or its failure) was applied to the buffer.
+    void uploadSettled();
 
 private:
     const BackendContext* m_backend = nullptr;

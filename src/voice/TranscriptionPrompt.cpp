@@ -1,5 +1,7 @@
 #include "voice/TranscriptionPrompt.h"
 
+#include "voice/ProfileRoles.h"
+
 #include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
@@ -8,18 +10,10 @@ namespace TranscriptionPrompt {
 
 std::optional<QString> rolePhrase(const QString& role)
 {
-    if (role == u"engineer"_s)
-        return u"software engineer"_s;
-    if (role == u"designer"_s)
-        return u"designer"_s;
-    if (role == u"founder"_s)
-        return u"startup founder"_s;
-    if (role == u"consultant"_s)
-        return u"consultant or freelancer"_s;
-    if (role == u"manager"_s)
-        return u"team manager"_s;
-    if (role == u"student"_s)
-        return u"student"_s;
+    for (const ProfileRole& r : profileRoles()) {
+        if (r.value == role && !r.promptPhrase.isEmpty())
+            return r.promptPhrase;
+    }
     return std::nullopt;
 }
 

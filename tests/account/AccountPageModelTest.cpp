@@ -35,7 +35,7 @@ protected:
     qsizetype userQueueRows() const
     {
         qsizetype rows = 0;
-        defaults.readRows(SyncOutbox::collectionForUser(env.backend.userIdOf(ada)),
+        defaults.readRows(OutboxRows::collectionForUser(env.backend.userIdOf(ada)),
                           [&](const QString&, QByteArrayView) { ++rows; });
         return rows;
     }

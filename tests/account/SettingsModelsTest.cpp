@@ -101,7 +101,7 @@ TEST_F(SettingsModels, TheVoiceSettingsFollowTheKeysAndTheDesktop)
     VoiceSettingsModel form({defaults.get(), &voice, &permissions, &events});
     EXPECT_TRUE(form.voiceEnabled());
     EXPECT_FALSE(form.pauseMedia());
-    EXPECT_EQ(form.shortcutText(), u"Hold  Ctrl Alt Shift  Control + Alt + Shift");
+    EXPECT_EQ(form.shortcutText(), u"Hold Control + Alt + Shift");
     EXPECT_TRUE(form.footerText().startsWith(u"Hold Control + Alt + Shift anywhere to record a voice task."));
 
     // only a change of the switch reaches the engine, which stops a command
@@ -116,7 +116,7 @@ TEST_F(SettingsModels, TheVoiceSettingsFollowTheKeysAndTheDesktop)
     release();
 
     defaults->setInteger(SettingsKeys::hotkeyModifiers, 0xC0000); // saved on the settings page
-    EXPECT_EQ(form.shortcutText(), u"Hold  Ctrl Alt  Control + Alt");
+    EXPECT_EQ(form.shortcutText(), u"Hold Control + Alt");
 
     // the desktop is asked nothing while the window does not show the form
     events.emitDidBecomeActive();

@@ -45,11 +45,12 @@ TEST(QuestionBarModelTest, AQuestionAskedTwiceQuicklySendsOneRequest)
     EXPECT_TRUE(bar.error().isEmpty());
 }
 
-// Trimmed of space separators and tabs only; an empty question asks nothing.
-TEST(QuestionBarModelTest, OnlySpacesAndTabsAreTrimmed)
+// A question is one line: trimmed, line breaks inside it made spaces (a pasted
+// line break no longer goes out); an empty question asks nothing.
+TEST(QuestionBarModelTest, AQuestionIsSentAsOneTrimmedLine)
 {
-    EXPECT_EQ(QuestionBarModel::trimmed(u" \t\u00A0\u2003Why?\u3000 "_s), u"Why?"_s);
-    EXPECT_EQ(QuestionBarModel::trimmed(u"\nWhy?\n"_s), u"\nWhy?\n"_s);
+    EXPECT_EQ(QuestionBarModel::sent(u" \t\u00A0\u2003Why?\u3000 "_s), u"Why?"_s);
+    EXPECT_EQ(QuestionBarModel::sent(u"\nWhy\nnot?\n"_s), u"Why not?"_s);
     ViewsFixture f;
     QuestionBarModel bar;
     bar.setServices(f.services.get());

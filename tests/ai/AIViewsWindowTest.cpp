@@ -50,11 +50,11 @@ protected:
                                      {u"narrative"_s, markup}});
         engine.loadData("import QtQuick\nimport Pendro\n"
                         "Window { id: w; visible: true; width: 720; height: 420; color: theme.colors.canvas\n"
-                        "  required property ThemeManager theme; required property AIViewServices services\n"
+                        "  required property ThemeManager theme; Theme.manager: theme; required property AIViewServices services\n"
                         "  required property string narrative\n"
                         "  Column { x: 24; y: 24; width: 672; spacing: 16\n"
-                        "    NarrativeCard { width: parent.width; theme: w.theme; text: w.narrative }\n"
-                        "    QuestionBar { width: parent.width; theme: w.theme; services: w.services } } }");
+                        "    NarrativeCard { width: parent.width; text: w.narrative }\n"
+                        "    QuestionBar { width: parent.width; services: w.services } } }");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window);
@@ -177,8 +177,8 @@ TEST(SummaryCardWindowTest, APlaceholderThenTheSummary)
                                  {u"services"_s, QVariant::fromValue(f.services.get())}});
     engine.loadData("import QtQuick\nimport Pendro\n"
                     "Window { id: w; visible: true; width: 720; height: 200; color: theme.colors.canvas\n"
-                    "  required property ThemeManager theme; required property AIViewServices services\n"
-                    "  SummaryCard { x: 24; y: 24; width: 672; theme: w.theme; services: w.services } }");
+                    "  required property ThemeManager theme; Theme.manager: theme; required property AIViewServices services\n"
+                    "  SummaryCard { x: 24; y: 24; width: 672; services: w.services } }");
     ASSERT_FALSE(engine.rootObjects().isEmpty());
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));

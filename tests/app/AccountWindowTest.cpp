@@ -194,8 +194,10 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
         app.theme().setMode(QString::fromLatin1(mode));
         snap(settingsWindow, u"voice-settings-%1"_s.arg(QLatin1String(mode)));
     }
+    EXPECT_EQ(settingsWindow->title(), u"Voice Settings") << "not the title of the main window's settings page";
     EXPECT_EQ(shownItemIn(settingsWindow->contentItem(), u"shortcutText"_s)->property("text").toString(),
-              u"Hold  Ctrl Alt  Control + Alt");
+              u"Hold Control + Alt")
+        << "the combination once";
     QQuickItem* mediaRow = shownItemIn(settingsWindow->contentItem(), u"pauseMediaSwitch"_s);
     while (mediaRow && !mediaRow->property("hint").isValid())
         mediaRow = mediaRow->parentItem();
@@ -220,6 +222,6 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     EXPECT_FALSE(app.defaults().contains(SettingsKeys::authEmail));
     SqliteUserDefaults reader(Paths::defaultsFile());
     qsizetype rows = 0;
-    reader.readRows(SyncOutbox::collectionForUser(userId), [&](const QString&, QByteArrayView) { ++rows; });
+    reader.readRows(OutboxRows::collectionForUser(userId), [&](const QString&, QByteArrayView) { ++rows; });
     EXPECT_GE(rows, 1) << "the signed-out user's changes wait for their next sign-in";
 }

@@ -1,6 +1,12 @@
+#include "support/SparseFile.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -96,6 +102,70 @@ TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
         app.kill();
     ASSERT_TRUE(ended) << "SIGTERM did not end the app";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The most memory the process has held at once (its "VmHWM"), in bytes; -1 when unknown.
+qint64 peakMemoryOf(const QProcess& app)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(app.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// What a failed or damaged earlier run can leave in the data folder: a breadcrumb
+// of 20,000 well-formed frames, and a gigabyte (never written: no disk) as each
+// analytics buffer and as the old outbox file. The window comes, nothing of a
+// gigabyte is read, the breadcrumb is taken, and the old outbox file is set aside.
+TEST(AppLaunch, HugeFilesOfAnEarlierRunNeitherHoldTheWindowNorAreReadWhole)
+{
+    QTemporaryDir home;
+    const QString data = home.filePath(QStringLiteral("Pendro"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    QJsonArray frames;
+    for (int i = 0; i < 20000; ++i)
+        frames.append(QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(204, u'f'));
+    QFile crumb(data + QStringLiteral("/crash-breadcrumb.json"));
+    ASSERT_TRUE(crumb.open(QIODevice::WriteOnly));
+    crumb.write(QJsonDocument(QJsonObject{{QStringLiteral("ts"), QStringLiteral("2025-03-04T09:15:02Z")},
+                                          {QStringLiteral("exceptionName"), QStringLiteral("std::bad_alloc")},
+                                          {QStringLiteral("frames"), frames}})
+                    .toJson(QJsonDocument::Compact));
+    crumb.close();
+    const qint64 huge = qint64(1) << 30;
+    for (const char* name : {"voice-analytics-buffer.json", "product-analytics-buffer.json", "sync-outbox-anon.json"})
+        ASSERT_TRUE(makeSparseFile(data + u'/' + QLatin1String(name), huge)) << name;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(PENDRO_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted(10'000));
+    ASSERT_TRUE(waitForFile(data + QStringLiteral("/defaults.sqlite"), app, 20'000));
+    ASSERT_TRUE(waitForMainWindow(app, 20'000)) << "no window; the app exited with " << app.exitCode();
+
+    EXPECT_FALSE(QFileInfo::exists(crumb.fileName())) << "taken at launch";
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/sync-outbox-anon.json")));
+    const QStringList kept = QDir(data).entryList({QStringLiteral("sync-outbox-anon.json.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_LT(allocatedBytes(data + u'/' + kept.first()), 1 << 20) << "set aside, not copied";
+    const qint64 peak = peakMemoryOf(app);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, qint64(600) << 20) << "a gigabyte was read";
+
+    app.terminate();
+    const bool ended = app.waitForFinished(20'000);
+    if (!ended)
+        app.kill();
+    ASSERT_TRUE(ended) << "SIGTERM did not end the app";
     EXPECT_EQ(app.exitCode(), 0);
 }
 

@@ -192,4 +192,74 @@ TEST_F(BulkImportWindowTest, APasteTheEditorCanHoldIsItsOwn)
     EXPECT_LT(watch.longestCpu, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestCpu).count();
 }
 
+// Fault: 9,000 UTF-16 units of emoji joined by zero-width joiners, under the
+// editor's length limit, were laid out in the editor: 1.3-1.8 s at the paste and
+// as long again at every key typed after it. The editor now takes a text by what
+// laying it out costs (its characters and lines): such a paste is held by the
+// model and shown by its first lines, while a few of the same emoji stay the
+// editor's own; either way no turn of the event loop takes the window's thread
+// more than 100 ms, at the paste or at the keys typed after.
+TEST_F(BulkImportWindowTest, EmojiCostlyToLayOutArePastedAndTypedAfterWithoutStoppingTheWindow)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"); // 11 units
+    const QString few = family.repeated(5) + QStringLiteral(" (family)\n");
+    const QString many = family.repeated(9000 / family.size());
+    for (const QString& pasted : {few, many}) {
+        SCOPED_TRACE(pasted.size());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(pasted);
+        QQuickTest::qWaitForPolish(window);
+        TurnWatch watch;
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return !model->bulkCounting(); }, 60s));
+        for (const Qt::Key key : {Qt::Key_M, Qt::Key_A, Qt::Key_R, Qt::Key_V, Qt::Key_E, Qt::Key_T})
+            QTest::keyClick(window, key);
+        QQuickTest::qWaitForPolish(window);
+        EXPECT_LT(watch.longestCpu, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestCpu).count();
+        EXPECT_LT(watch.longestWall, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestWall).count();
+        if (pasted == few) {
+            EXPECT_FALSE(model->bulkLarge());
+            EXPECT_EQ(model->bulkText(), few + QStringLiteral("marvet")) << "the keys typed after went into the editor";
+            EXPECT_EQ(textOf(QStringLiteral("importPreview")), u"2 entries");
+        } else {
+            EXPECT_TRUE(model->bulkLarge());
+            EXPECT_EQ(model->bulkText(), many);
+            EXPECT_EQ(find(QStringLiteral("bulkEditor"))->property("length").toInt(), 0) << "the editor never held it";
+            EXPECT_TRUE(find(QStringLiteral("bulkClear"))->hasActiveFocus()) << "the focus went to Clear";
+            EXPECT_EQ(textOf(QStringLiteral("importPreview")), u"1 entry");
+            EXPECT_TRUE(textOf(QStringLiteral("bulkHead")).startsWith(family));
+        }
+    }
+}
+
+// Fault: after "Clear" the editor could not be typed into until its first line was
+// clicked. "Clear" now gives it the focus, and a click anywhere in its box does too.
+TEST_F(BulkImportWindowTest, ClearAndAClickAnywhereInTheBoxLetTheEditorBeTypedInto)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("Marvet (team member)\n").repeated(1000));
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(model->bulkLarge());
+    QQuickItem* clear = find(QStringLiteral("bulkClear"));
+    ASSERT_TRUE(processEventsUntil([&] { return clear->isVisible() && !QQuickTest::qIsPolishScheduled(window); }));
+    QTest::mouseClick(window, Qt::LeftButton, {}, clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
+    ASSERT_FALSE(model->bulkLarge());
+    QQuickItem* editor = find(QStringLiteral("bulkEditor"));
+    ASSERT_TRUE(processEventsUntil([&] { return editor->isVisible(); }));
+    QTest::keyClick(window, Qt::Key_X);
+    EXPECT_EQ(model->bulkText(), u"x") << "typed after Clear";
+
+    // the focus elsewhere (the picker), then a click in the box's lower part, far
+    // below the editor's one line, and in its margin
+    QQuickItem* box = editor->parentItem()->parentItem()->parentItem(); // the editor, its flickable's content, the flickable, the box
+    ASSERT_TRUE(box);
+    for (const QPointF at : {QPointF(box->width() / 2, box->height() - 20), QPointF(box->width() - 3, box->height() - 3)}) {
+        find(QStringLiteral("importTarget"))->forceActiveFocus();
+        ASSERT_FALSE(editor->hasActiveFocus());
+        QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(at).toPoint());
+        EXPECT_TRUE(processEventsUntil([&] { return editor->hasActiveFocus(); }));
+    }
+    QTest::keyClick(window, Qt::Key_Y);
+    EXPECT_TRUE(model->bulkText().contains(u'y'));
+}
+
 } // namespace

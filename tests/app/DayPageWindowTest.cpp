@@ -27,7 +27,7 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
         // Shown as typed (markup is not rendered), with a live duration.
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("0s")}));
         clock.advance(std::chrono::seconds(65));
-        app.app->store().liveTick();
+        app.app->store().liveTicker().tick();
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("1m 05s")}));
 
         app.type(QStringLiteral("   "));
@@ -59,28 +59,44 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
 
 // A long paste into the task field: the field holds what a title keeps, 500
 // characters, so a key typed after it lands nowhere (and costs what a key into a
-// 500-character field costs), and Return starts the task the field shows.
+// 500-character field costs), and Return starts the task the field shows. White
+// space before the paste takes none of the title's room.
 TEST_F(MainWindowTest, APasteLongerThanATitleKeepsWhatTheTitleKeeps)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     ASSERT_TRUE(app.activate());
-    QString pasted;
-    for (int i = 0; pasted.size() < 5000; ++i)
-        pasted += QStringLiteral("word%1 ").arg(i);
-    QGuiApplication::clipboard()->setText(pasted);
-    QTest::keyClick(app.window, Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(processEventsUntil([&] { return app.input()->property("activeFocus").toBool(); }));
-    QTest::keyClick(app.window, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(app.input()->property("text").toString(), pasted.left(500));
-    QTest::keyClick(app.window, Qt::Key_X);
-    EXPECT_EQ(app.input()->property("text").toString().size(), 500);
+    QString words;
+    for (int i = 0; words.size() < 5000; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    const QString title = words.left(500); // ends inside "word72"
+    ASSERT_FALSE(title.endsWith(u' '));
+    struct Case
+    {
+        const char* name;
+        QString pasted;
+    };
+    const Case cases[] = {
+        {"words alone", words},
+        {"after leading spaces", QStringLiteral("      ") + words},
+    };
+    qsizetype started = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(app.window, Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil([&] { return app.input()->property("activeFocus").toBool(); }));
+        QTest::keyClick(app.window, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(app.input()->property("text").toString(), title);
+        QTest::keyClick(app.window, Qt::Key_X);
+        EXPECT_EQ(app.input()->property("text").toString(), title);
 
-    QTest::keyClick(app.window, Qt::Key_Return);
-    const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
-    ASSERT_EQ(tasks.size(), 1);
-    EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), pasted.left(500).trimmed());
-    EXPECT_EQ(app.input()->property("text").toString(), QString());
+        QTest::keyClick(app.window, Qt::Key_Return);
+        const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+        ASSERT_EQ(tasks.size(), ++started);
+        EXPECT_EQ(tasks.last()[QStringLiteral("title")].toString(), title);
+        EXPECT_EQ(app.input()->property("text").toString(), QString());
+    }
 }
 
 // The data file stays locked by another program past the busy time-out: the task
@@ -476,7 +492,7 @@ TEST_F(MainWindowTest, TheRunningTimeStaysInItsCardAfterTheUserTouchesThePage)
     // the beat as the store gives it, from the clock (its own timer is a real one)
     const auto beat = [&](std::chrono::seconds by, const char* shown) {
         clock.advance(by);
-        app.app->store().liveTick();
+        app.app->store().liveTicker().tick();
         QQuickItem* duration = itemIn(running, QStringLiteral("duration"));
         ASSERT_TRUE(processEventsUntil([&] { return duration->property("text").toString() == QLatin1String(shown); }));
         runningTimeInItsCard(shown);
@@ -605,6 +621,83 @@ TEST_F(MainWindowTest, InTheDarkSetTheFirstColoursMarksAndTheChosenPeriodStandOu
     for (const QColor& around : {dark.paper, dark.canvas})
         EXPECT_GE(contrast(drawnOver(outline, around), around), 3);
     app.saveScreenshots(QStringLiteral("reports-chosen-period"));
+}
+
+} // namespace
+namespace {
+
+// A long day, a card of two lines among its 32, scrolled to its foot by the wheel:
+// "Day started" stands below the last card, whole in sight, with the page's bottom
+// margin under it; the same for the calendar's "This week". No binding goes round
+// in a loop on the way.
+TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
+{
+    LogCapture log;
+    clock.setNow(QDateTime::fromString(QStringLiteral("2024-05-01T09:00:00Z"), Qt::ISODate));
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.window->resize(1200, 780);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    for (int i = 1; i <= 3; ++i) { // the day before, in the same week
+        store.startTask(QStringLiteral("Yesterday %1").arg(i));
+        clock.advance(std::chrono::minutes(20));
+    }
+    store.stopActive(store.activeTask()->id);
+    clock.advance(std::chrono::hours(22));
+    ASSERT_EQ(store.currentDate(), QStringLiteral("2024-05-02"));
+    for (int i = 1; i <= 32; ++i) {
+        store.startTask(i == 7 ? QStringLiteral("Write the quarterly report for the board with every figure of the "
+                                                "spring, the notes of the last three meetings and a summary for all")
+                               : QStringLiteral("Task %1").arg(i));
+        clock.advance(std::chrono::minutes(9));
+    }
+    QQuickItem* scene = app.window->contentItem();
+    auto* home = itemIn(scene, QStringLiteral("homePage"));
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(processEventsUntil([&] { return cardsStacked(app.list()); }));
+
+    const auto checkTheFoot = [&](const QString& screenshot, int cards) {
+        ASSERT_TRUE(wheelToTheEnd(app.window, home, home));
+        QQuickItem* started = itemIn(scene, QStringLiteral("dayStarted"));
+        ASSERT_TRUE(started && started->isVisible());
+        QQuickItem* last = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            last = nullptr;
+            for (QQuickItem* card : app.list()->property("contentItem").value<QQuickItem*>()->childItems())
+                if (card->objectName().startsWith(u"card-") && card->isVisible() && !card->property("pooled").toBool() &&
+                    (!last || card->property("index").toInt() > last->property("index").toInt()))
+                    last = card;
+            return last && last->property("index").toInt() == cards - 1 && cardsStacked(app.list());
+        }));
+        const QRectF card = sceneRect(last);
+        const QRectF label = sceneRect(started);
+        const QRectF sight = sceneRect(home);
+        SCOPED_TRACE(screenshot.toStdString());
+        EXPECT_GE(label.top() + 0.5, card.bottom()) << "the label below the last card (to the pixel)";
+        EXPECT_LE(label.bottom(), sight.bottom()) << "whole in sight";
+        const qreal underLabel = home->property("contentHeight").toReal() -
+                                 started->mapToItem(home->property("contentItem").value<QQuickItem*>(),
+                                                    QPointF(0, started->height())).y();
+        EXPECT_NEAR(underLabel, 48, 0.5) << "the page's bottom margin";
+        app.saveScreenshots(screenshot);
+    };
+    checkTheFoot(QStringLiteral("home-long-day-foot"), 32);
+
+    home->setProperty("contentY", 0); // back up to the day strip
+    QQuickTest::qWaitForPolish(app.window);
+    clickOn(app.window, itemIn(scene, QStringLiteral("dayLabel")));
+    QQuickItem* week = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (week = itemIn(scene, QStringLiteral("pick-This week"))) && week->isVisible(); }));
+    clickOn(app.window, week);
+    QObject* popover = app.window->findChild<QObject*>(QStringLiteral("calendarPopover"));
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(processEventsUntil([&] { return !popover->property("opened").toBool(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return app.list()->property("count").toInt() == 35 && cardsStacked(app.list()); }));
+    checkTheFoot(QStringLiteral("home-long-week-foot"), 35);
+
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(u"Binding loop")) << line.toStdString();
 }
 
 } // namespace

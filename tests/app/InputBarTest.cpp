@@ -60,18 +60,17 @@ protected:
         voice->setUp();
         QThreadPool::globalInstance()->waitForDone(); // the set-up's sweep of recordings
         model = std::make_unique<InputBarModel>(store.get(), defaults.get(), &notifications);
+        model->setVoice(voice.get());
         theme = std::make_unique<ThemeManager>(defaults.get(), &appearance);
         theme->setMode(u"light"_s);
 
         engine.addImportPath(u"qrc:/"_s);
         engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(theme.get())},
-                                     {u"model"_s, QVariant::fromValue(model.get())},
-                                     {u"voice"_s, QVariant::fromValue<QObject*>(voice.get())}});
+                                     {u"model"_s, QVariant::fromValue(model.get())}});
         engine.loadData("import QtQuick\nimport Pendro\n"
                         "Window { id: w; visible: true; width: 760; height: 80; color: theme.colors.canvas\n"
-                        "  required property ThemeManager theme; required property InputBarModel model;"
-                        "  required property var voice\n"
-                        "  InputBar { x: 20; y: 12; width: 720; theme: w.theme; model: w.model; voice: w.voice } }");
+                        "  required property ThemeManager theme; Theme.manager: theme; required property InputBarModel model\n"
+                        "  InputBar { x: 20; y: 12; width: 720; model: w.model } }");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window);

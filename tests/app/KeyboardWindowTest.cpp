@@ -422,4 +422,86 @@ TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
     app.saveScreenshots(QStringLiteral("reports-date-picked"));
 }
 
+// A page change in onboarding gives the keyboard to the new page's primary button,
+// never to the Back the change hid: Return on Back, then Return goes on again.
+TEST_F(MainWindowTest, AnOnboardingPageChangeGivesTheKeyboardToItsPrimaryButton)
+{
+    RunningApp app(dir.path(), clock, {.onboardingDone = false});
+    ASSERT_TRUE(app.activate());
+    OnboardingState& onboarding = app.app->onboarding();
+    QQuickItem* primary = itemIn(app.window->contentItem(), QStringLiteral("primaryButton"));
+    ASSERT_TRUE(primary);
+    const auto onStep = [&](OnboardingState::Step step) {
+        return processEventsUntil([&] { return onboarding.step() == step; });
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return primary->hasActiveFocus(); })) << "the first page";
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(onStep(OnboardingState::Step::HowItWorks));
+    EXPECT_TRUE(processEventsUntil([&] { return primary->hasActiveFocus(); })) << "the next page";
+
+    ASSERT_TRUE(tabTo(app.window, QStringLiteral("backButton")));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(onStep(OnboardingState::Step::Welcome));
+    EXPECT_TRUE(processEventsUntil([&] { return primary->hasActiveFocus(); })) << "back on the first page";
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_TRUE(onStep(OnboardingState::Step::HowItWorks)) << "Welcome's Return goes on, with no Tab before it";
+}
+
+// In the dictionary, Return in a new term's Hint adds the term and takes the
+// keyboard back to Term, so the next word typed starts the next term.
+TEST_F(MainWindowTest, ReturnInTheHintAddsTheTermAndGoesBackToTerm)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    QTest::keyClick(app.window, Qt::Key_4, Qt::ControlModifier);
+    const auto find = [&](const char* name) { return itemIn(app.window->contentItem(), QString::fromLatin1(name)); };
+    QQuickItem* term = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (term = find("addTerm")) && term->isVisible(); }));
+    QQuickTest::qWaitForPolish(app.window);
+    clickOn(app.window, term);
+    typeKeys(app.window, "Kubernetes");
+    QTest::keyClick(app.window, Qt::Key_Tab);
+    QQuickItem* hint = find("addHint");
+    ASSERT_TRUE(hint && focusIn(app.window, hint));
+    typeKeys(app.window, "koo-ber-net-eez");
+    QTest::keyClick(app.window, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QQuickTest::qWaitForPolish(app.window);
+    const auto& entries = app.app->dictionary().entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().term, QStringLiteral("Kubernetes"));
+    EXPECT_EQ(entries.first().hint, QStringLiteral("koo-ber-net-eez"));
+    term = find("addTerm");
+    EXPECT_TRUE(focusIn(app.window, term)) << "the keyboard back in Term";
+    typeKeys(app.window, "Grafana");
+    EXPECT_EQ(term->property("text").toString(), QStringLiteral("Grafana")) << "the next word starts the next term";
+    EXPECT_EQ(find("addHint")->property("text").toString(), QString());
+}
+
+// Ctrl+K from far down the home page brings the whole input bar into sight, its
+// top edge too, with the keyboard in its field.
+TEST_F(MainWindowTest, CtrlKBringsTheWholeInputBarIntoSight)
+{
+    RunningApp app(dir.path(), clock);
+    app.window->resize(900, 600);
+    ASSERT_TRUE(app.activate());
+    for (int i = 1; i <= 12; ++i)
+        app.type(QStringLiteral("Task %1").arg(i));
+    auto* home = itemIn(app.window->contentItem(), QStringLiteral("homePage"));
+    QQuickItem* bar = itemIn(app.window->contentItem(), QStringLiteral("inputBar"));
+    ASSERT_TRUE(home && bar);
+    ASSERT_TRUE(processEventsUntil([&] { return cardsStacked(app.list()); }));
+    ASSERT_TRUE(wheelToTheEnd(app.window, home, home));
+    const QRectF sight = sceneRect(home);
+    ASSERT_LT(sceneRect(bar).bottom(), sight.top()) << "the bar scrolled away: " << home->property("contentY").toReal()
+                                                    << " of " << home->property("contentHeight").toReal();
+
+    QTest::keyClick(app.window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return focusIn(app.window, bar); }));
+    QQuickTest::qWaitForPolish(app.window);
+    const QRectF shown = sceneRect(bar);
+    EXPECT_GE(shown.top(), sight.top()) << "its top edge in sight";
+    EXPECT_LE(shown.bottom(), sight.bottom());
+}
+
 } // namespace

@@ -29,6 +29,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
+#include "support/LogCapture.h"
 #include "telemetry/Analytics.h"
 #include "ui/onboarding/OnboardingState.h"
 #include "voice/PushToTalkHotkey.h"
@@ -64,6 +65,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtNumeric>
 #include <QtQuickTest/quicktest.h>
@@ -308,6 +310,40 @@ inline QQuickItem* tabTo(QQuickWindow* window, const QString& prefix, Qt::Keyboa
             return focus;
     }
     return nullptr;
+}
+
+// On the first question of onboarding: each answered and gone on from, as the
+// primary button goes on.
+inline void answerTheQuestions(OnboardingState& onboarding)
+{
+    onboarding.setRole(QStringLiteral("engineer"));
+    onboarding.primaryAction();
+    onboarding.setUseCase(QStringLiteral("focus"));
+    onboarding.primaryAction();
+    onboarding.setSource(QStringLiteral("referral"));
+    onboarding.primaryAction();
+}
+
+// Turns the mouse wheel over `item` until what it scrolls stops moving at its end.
+inline bool wheelToTheEnd(QQuickWindow* window, QQuickItem* item, QQuickItem* flickable)
+{
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseMove(window, at.toPoint());
+    qreal last = -1;
+    for (int turns = 0; turns < 200; ++turns) {
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        static ulong time = 0;
+        wheel.setTimestamp(time += 1000); // turns a second apart, as a hand turns it
+        QCoreApplication::sendEvent(window, &wheel);
+        processEventsUntil([&] { return !flickable->property("moving").toBool(); });
+        QQuickTest::qWaitForPolish(window);
+        const qreal now = flickable->property("contentY").toReal();
+        if (now == last && flickable->property("atYEnd").toBool())
+            return true;
+        last = now;
+    }
+    return false;
 }
 
 // The main window on a page, once the page has made all its parts.

@@ -115,9 +115,13 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     model->assignProject(tasks[5], store.tags()[0].id);
     settle();
     EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "an assignment";
-    assign = itemIn(find(QStringLiteral("untaggedTask-") + tasks[6]), QStringLiteral("assignButton"));
+    // the next row may have been made ahead of sight, its parts still coming
+    EXPECT_TRUE(processEventsUntil([&] {
+        QQuickItem* next = shownItemIn(app.window->contentItem(), QStringLiteral("untaggedTask-") + tasks[6]);
+        assign = next ? itemIn(next, QStringLiteral("assignButton")) : nullptr;
+        return assign && assign->hasActiveFocus();
+    })) << "an assignment";
     ASSERT_TRUE(assign);
-    EXPECT_TRUE(assign->hasActiveFocus()) << "an assignment";
     EXPECT_EQ(sceneRect(assign).y(), place) << "an assignment";
 
     // another device's change: all stays
@@ -141,9 +145,12 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     settle();
     EXPECT_FALSE(store.tagsById().contains(doomed));
     EXPECT_EQ(view->property("contentY").toReal(), beforeDelete) << "a deletion";
-    trash = itemIn(find(QStringLiteral("projectRow-") + next), QStringLiteral("deleteProjectButton"));
+    EXPECT_TRUE(processEventsUntil([&] {
+        QQuickItem* row = shownItemIn(app.window->contentItem(), QStringLiteral("projectRow-") + next);
+        trash = row ? itemIn(row, QStringLiteral("deleteProjectButton")) : nullptr;
+        return trash && trash->hasActiveFocus();
+    })) << "a deletion";
     ASSERT_TRUE(trash);
-    EXPECT_TRUE(trash->hasActiveFocus()) << "a deletion";
     EXPECT_EQ(sceneRect(trash).y(), trashPlace) << "a deletion";
     app.saveScreenshots(QStringLiteral("projects-after-changes"));
     app.app->theme().setMode(QStringLiteral("light"));
@@ -272,7 +279,7 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"3 entries");
     shoot("import-sheet");
     pageModel->setBulkText(lines.join(u'\n')); // longer than the editor holds: counted on a worker
-    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1000 entries"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1,000 entries"; }));
     const qsizetype queued = app.app->outbox().ops().size();
     QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
@@ -291,6 +298,66 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
         made += row->isVisible() ? 1 : 0;
     EXPECT_LT(made, 60);
     EXPECT_GT(pageModel->rowCount(), 1000);
+}
+
+} // namespace
+namespace {
+
+// Names and titles written right to left run so inside a box that starts where
+// the row starts, on the day's cards and on the projects page; a long project
+// name wraps and is read whole.
+TEST_F(MainWindowTest, RightToLeftNamesStartWhereTheirRowStartsAndLongNamesShowWhole)
+{
+    RunningApp app(dir.path(), clock);
+    app.window->resize(900, 600);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    const QString hebrew = QStringLiteral("תכנון הרבעון הבא");
+    const QString arabic = QStringLiteral("مراجعة التقرير الشهري");
+    const QString longName = QStringLiteral("Quarterly planning for the northern region's warehouse renovation programme");
+    store.createTag(hebrew);
+    store.createTag(longName);
+    app.type(arabic);
+    app.type(QStringLiteral("Write the report"));
+
+    const auto startsAtTheLeft = [](QQuickItem* text) {
+        return text->property("effectiveHorizontalAlignment").toInt() == Qt::AlignLeft;
+    };
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (QQuickItem* at : app.list()->property("contentItem").value<QQuickItem*>()->childItems())
+            if (QQuickItem* title = itemIn(at, QStringLiteral("title")); title && title->property("text") == arabic)
+                card = title;
+        return card != nullptr;
+    }));
+    EXPECT_TRUE(startsAtTheLeft(card)) << "the card's title";
+    app.saveScreenshots(QStringLiteral("rtl-rows-home"));
+    app.app->theme().setMode(QStringLiteral("light"));
+
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    QList<QQuickItem*> names;
+    ASSERT_TRUE(processEventsUntil([&] {
+        names = shownNamed(app.window->contentItem(), QStringLiteral("projectName"));
+        return names.size() == 2;
+    }));
+    QQuickTest::qWaitForPolish(app.window);
+    for (QQuickItem* name : std::as_const(names)) {
+        const QString text = name->property("text").toString();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(startsAtTheLeft(name));
+        EXPECT_FALSE(name->property("truncated").toBool()) << "read whole";
+        if (text.contains(u"Quarterly"))
+            EXPECT_GT(name->property("lineCount").toInt(), 1) << "wrapped";
+        // the names of a column start together, whatever their direction
+        EXPECT_EQ(sceneRect(name).left(), sceneRect(names.first()).left());
+    }
+    QQuickItem* untagged = nullptr;
+    for (QQuickItem* title : shownNamed(app.window->contentItem(), QStringLiteral("taskTitle")))
+        if (title->property("text") == arabic)
+            untagged = title;
+    ASSERT_TRUE(untagged);
+    EXPECT_TRUE(startsAtTheLeft(untagged)) << "an untagged task's title";
+    app.saveScreenshots(QStringLiteral("rtl-rows-projects"));
 }
 
 } // namespace

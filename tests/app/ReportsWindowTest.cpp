@@ -19,6 +19,7 @@
 #include "support/FakeDesktop.h"
 #include "support/FakeFileChooserPortal.h"
 #include "support/FileContents.h"
+#include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/PrivateBus.h"
 #include "support/QuickItems.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -114,7 +116,8 @@ struct Profile
         QHash<QString, TagModel> tagsById;
         for (const TagModel& t : tags)
             tagsById.insert(t.id, t);
-        return computeReport(entries, TasksById(tasks), tagsById, {from, to, range, std::move(project)}, zone);
+        return computeReport(entries, TasksById(tasks), tagsById, {from, to, range, std::move(project)},
+                             QDateTime(QDate(2024, 5, 2), QTime(15, 0), zone), zone);
     }
 };
 
@@ -606,6 +609,87 @@ TEST_F(ReportsWithoutPortalTest, TheAppsOwnDialogSavesWhereNoPortalAnswers)
     ASSERT_TRUE(processEventsUntil([&] { return !dialog()->asking(); }));
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/pendro-2024-04-01_2024-04-30.pdf")));
     EXPECT_EQ(period().exportErrorText(), QString());
+}
+
+// The figures' parts that go while the page still makes them (the chart's bars
+// lose their project segments as a project filter comes in, and get them back)
+// leave the figures to show whole once the rest are made: the page never stays
+// without its total, chart and lists.
+TEST_F(ReportsWindowTest, PartsThatGoWhileTheyAreMadeLeaveTheFiguresWhole)
+{
+    const auto figures = [&]() -> QQuickItem* {
+        QQuickItem* loader = page() ? findItem(page(), QStringLiteral("figuresLoader")) : nullptr;
+        return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+    };
+    LogCapture log;
+    const std::optional<QString> filters[] = {QStringLiteral("tag-1"), std::nullopt};
+    for (const std::optional<QString>& filter : filters) {
+        SCOPED_TRACE(filter.value_or(QStringLiteral("all")).toStdString());
+        QPointer<QQuickItem> left = page();
+        app->root().content()->selectSectionByName(QStringLiteral("home"));
+        ASSERT_TRUE(processEventsUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page left goes
+            return left.isNull();
+        }));
+        app->root().content()->selectSectionByName(QStringLiteral("reports"));
+        ASSERT_TRUE(processEventsUntil([&] { return figures() != nullptr; }));
+        model = page()->property("model").value<ReportsPageModel*>();
+        // most often while its parts are made (a fast turn may have made them all)
+        model->filter()->select(filter);
+        settle();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(findItem(page(), QStringLiteral("totalText"))->property("text").toString(),
+                  formatDuration(profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"),
+                                                ReportRange::Month, filter).totalMs));
+    }
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(u"DelegateModel")) << line.toStdString();
+}
+
+// Return in the name field is Save: a name taken asks first, with the keyboard on
+// "Cancel"; Return there keeps the file and goes back to the name, Tab and Return
+// on "Replace" replaces it.
+TEST_F(ReportsWithoutPortalTest, ReturnInTheNameFieldAsksAsSaveDoes)
+{
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    period().stepRange(-1);
+    settle();
+    const QString out = dir.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString saved = out + QStringLiteral("/pendro-2024-04-01_2024-04-30.csv");
+    writeFile(saved, "kept until replaced");
+
+    press("CSV");
+    dialogShowsIn(out);
+    QQuickItem* name = dialogPart(QStringLiteral("saveName"));
+    const auto typingInName = [&] {
+        for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem())
+            if (at == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(processEventsUntil(typingInName)) << "the name field has the keyboard";
+    QTest::keyClick(window, Qt::Key_Return);
+    QQuickItem* message = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (message = dialogPart(QStringLiteral("saveReplaceMessage"))) && message->isVisible(); }))
+        << "Return asks";
+    EXPECT_TRUE(dialog()->asking());
+    EXPECT_TRUE(dialogPart(QStringLiteral("saveKeep"))->hasActiveFocus());
+    EXPECT_EQ(fileContents(saved), "kept until replaced");
+
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return !message->isVisible(); }));
+    EXPECT_TRUE(dialog()->asking()) << "the dialog stays for another name";
+    EXPECT_TRUE(processEventsUntil(typingInName)) << "the keyboard back in the name";
+    EXPECT_EQ(fileContents(saved), "kept until replaced");
+
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return message->isVisible(); }));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_TRUE(dialogPart(QStringLiteral("saveReplaceButton"))->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return !dialog()->asking() && fileContents(saved).startsWith("date,project,"); }));
 }
 
 // A place the system refuses to write is said, with the system's reason, under the

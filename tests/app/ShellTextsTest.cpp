@@ -1,5 +1,6 @@
 #include "ui/home/HomeTexts.h"
 #include "ui/shell/SidebarGrain.h"
+#include "ui/shell/SidebarModel.h"
 #include "ui/shell/SidebarRules.h"
 #include "ui/shell/SidebarSection.h"
 
@@ -29,6 +30,19 @@ TEST(SidebarSection, RawValuesRoundTripAndOnlyExactTextsMakeACase)
     for (const QVariant& other : {QVariant(u"reports"_s), QVariant(3), QVariant::fromValue(SidebarSection(7)),
                                   QVariant::fromValue(SidebarSection(-1)), QVariant()})
         EXPECT_FALSE(sidebarSectionFrom(other)) << other.toString().toStdString();
+}
+
+// The sidebar lists the pages of Ctrl+1 to Ctrl+5 in their order, each with its
+// symbol and label; the account and the sign-in page are not listed.
+TEST(SidebarSection, TheListIsTheNumberedPages)
+{
+    QStringList listed;
+    for (const QVariant& entry : SidebarModel::sections()) {
+        const QVariantMap map = entry.toMap();
+        listed << map.value("id").toString() + " " + map.value("icon").toString() + " " + map.value("label").toString();
+    }
+    EXPECT_EQ(listed, QStringList({"home house Home", "projects folder Projects", "reports chart.bar Reports",
+                                   "dictionary text.book.closed Dictionary", "settings gearshape Settings"}));
 }
 
 TEST(AccountInitials, ByLocalPart)
@@ -176,6 +190,30 @@ TEST(TypedInput, SubmitTakesTheTrimmedTitleOrNothing)
     };
     for (const auto& c : cases)
         EXPECT_EQ(typedTaskTitle(c.typed), c.title) << c.typed.toStdString();
+}
+
+// What the field keeps of an edit: a title's 500 characters, counted after the
+// white space before them.
+TEST(TypedInput, TheFieldKeepsATitlesLengthAfterLeadingWhiteSpace)
+{
+    const QString x500(500, u'x');
+    const struct
+    {
+        const char* name;
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {"short, padded", u"   Write report  "_s, u"   Write report  "_s},
+        {"a title's length", x500, x500},
+        {"one more", x500 + u'y', x500},
+        {"padded before", u"  \u00a0 "_s + x500 + u"yz"_s, x500},
+        {"padded after", x500 + u"   "_s, x500},
+        {"a pair not split", QString(499, u'x') + u"\U0001F600"_s, QString(499, u'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(typedFieldText(c.typed), c.kept);
+    }
 }
 
 TEST(TypedInput, StatusTextByVoicePhase)

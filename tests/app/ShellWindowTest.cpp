@@ -315,3 +315,57 @@ TEST_F(MainWindowTest, APageLeftIsDeletedAndShowsTheSameWhenShownAgain)
 }
 
 } // namespace
+namespace {
+
+// The texts shown under `root`, joined by new lines.
+QString shownTexts(QQuickItem* root)
+{
+    QStringList out;
+    for (QQuickItem* text : shownItemsOf(root, "QQuickText"))
+        out << text->property("text").toString();
+    return out.join(u'\n');
+}
+
+// A build without a backend says what it does as onboarding walks through it: what
+// is said is transcribed and understood on this computer, nothing leaves it, there
+// is no account; no server, provider or assistant of another build. Its sidebar
+// then shows no avatar for an account it has not.
+TEST_F(MainWindowTest, ABuildWithoutABackendSaysNothingLeavesThisComputer)
+{
+    RunningApp app(dir.path(), clock, {.onboardingDone = false, .sessionStored = false});
+    ASSERT_TRUE(app.activate());
+    OnboardingState& onboarding = app.app->onboarding();
+    const auto page = [&] { return itemIn(app.window->contentItem(), QStringLiteral("onboardingPage")); };
+    const auto checkWords = [&](const char* name) {
+        SCOPED_TRACE(name);
+        QQuickTest::qWaitForPolish(app.window);
+        const QString words = shownTexts(page());
+        for (const char* never : {"our server", "Groq", "with your account", "AI backup", "our backend"})
+            EXPECT_FALSE(words.contains(QLatin1String(never), Qt::CaseInsensitive)) << never << "\n" << words.toStdString();
+        EXPECT_TRUE(words.contains(u"on this computer") || words.contains(u"on your computer")) << words.toStdString();
+        app.saveScreenshots(QStringLiteral("onboarding-local-") + QLatin1String(name));
+        app.app->theme().setMode(QStringLiteral("light"));
+    };
+    checkWords("welcome");
+    EXPECT_TRUE(shownTexts(page()).contains(u"Nothing leaves it, and there is no account."));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return onboarding.step() == OnboardingState::Step::HowItWorks; }));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return onboarding.step() == OnboardingState::Step::Permissions; }));
+    checkWords("permissions");
+    EXPECT_TRUE(shownTexts(page()).contains(u"nothing leaves it, and there is no account."));
+
+    onboarding.primaryAction();
+    answerTheQuestions(onboarding);
+    QQuickItem* email = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (email = itemIn(app.window->contentItem(), QStringLiteral("accountEmail"))) && email->isVisible();
+    }));
+    EXPECT_EQ(email->property("text").toString(), QStringLiteral("This computer"));
+    QQuickItem* avatar = itemIn(app.window->contentItem(), QStringLiteral("accountAvatar"));
+    ASSERT_TRUE(avatar);
+    EXPECT_FALSE(avatar->isVisible()) << "no account, no avatar";
+    EXPECT_FALSE(shownTexts(app.window->contentItem()).split(u'\n').contains(u"?"));
+}
+
+} // namespace

@@ -84,12 +84,7 @@ TEST_F(MainWindowTest, AnErrorUnderOnboardingsSignInFieldLeavesThePageWhereItIs)
     OnboardingState& onboarding = app.app->onboarding();
     for (int page = 0; page < 3; ++page)
         onboarding.primaryAction();
-    onboarding.setRole(QStringLiteral("engineer"));
-    onboarding.primaryAction();
-    onboarding.setUseCase(QStringLiteral("focus"));
-    onboarding.primaryAction();
-    onboarding.setSource(QStringLiteral("referral"));
-    onboarding.primaryAction();
+    answerTheQuestions(onboarding);
     ASSERT_EQ(onboarding.step(), OnboardingState::Step::SignIn);
     QQuickItem* page = nullptr;
     QQuickItem* email = nullptr;

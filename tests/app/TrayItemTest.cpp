@@ -135,7 +135,7 @@ TEST_F(TrayItemTest, ATitleThatLooksLikeMarkupStaysText)
 // on a beat of its own, one callback at a time, and none once nothing runs.
 TEST_F(TrayItemTest, TheTitleTurnsItsMinutesWhileTheSharedClockRests)
 {
-    store->setLiveTicking(false);
+    store->liveTicker().setTicking(false);
     controller->install();
     ASSERT_TRUE(host->waitForItems(1));
     const int idleTimers = clock.pendingTimers();

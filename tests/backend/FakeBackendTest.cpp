@@ -180,6 +180,8 @@ TEST_F(FakeBackendTest, ARequestThatBreaksWhatTheBackendReadsIsRefusedAndCounted
         {"POST", "/tasks", with("sortOrder", QStringLiteral("3")), R"(body.sortOrder: "3" is not integer)"},
         {"POST", "/tasks", with("completedAt", QJsonValue::Null), {}},
         {"DELETE", "/tasks/T1", "{}", "body: 2 bytes where none belong"},
+        {"PATCH", "/time-entries/E1", R"({"endedAt":null,"durationMs":null})", {}},
+        {"PATCH", "/time-entries/E1", R"({"endedAt":"2025-03-03T09:30:00.000Z","durationMs":1800000})", {}},
         {"GET", "/sync/pull?from=2024-03-01", std::nullopt, R"(query: the required key "to" is missing)"},
         {"POST", "/analytics/ingest", R"({"events":[)" + event + R"("pendro.analytics.anonId":"0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F"}]})",
          R"(body.events[0]: the required key "anonId" is missing; body.events[0]: unknown key "pendro.analytics.anonId")"},

@@ -332,6 +332,57 @@ TEST_F(DayCardsModelTest, AnOpenHistoryFollowsTheStoreInPlace)
     EXPECT_EQ(section(m, "A", DayCardsModel::SwitchRowsRole), nullptr);
 }
 
+// A reason being typed is a role of its history row: a keystroke changes that row
+// alone, and a history closed and made again finds the open editor and its draft.
+TEST_F(DayCardsModelTest, AReasonBeingTypedIsItsRowsRoleAndOutlivesTheHistory)
+{
+    Store& s = openWith({running("A"), task("B", "2024-05-02T09:00:00.000Z")},
+                        {closedEntry("e1", "A", "2024-05-02T08:00:00.000Z", "2024-05-02T09:00:00.000Z", 3600000),
+                         entry("e2", "A", "2024-05-02T11:00:00.000Z")});
+    DayView& v = view(s);
+    DayCardsModel& m = *v.cards();
+    clock.advance(std::chrono::minutes(5));
+    s.switchTo("B");
+    clock.advance(std::chrono::minutes(5));
+    s.switchTo("A"); // a third entry of A, opened by a switch record
+    QCoreApplication::processEvents();
+    QVariantMap row = historyRow(m, "A", 2);
+    const QString logId = row.value("logId").toString();
+    ASSERT_FALSE(logId.isEmpty());
+    EXPECT_FALSE(row.value("reasonEditing").toBool());
+    EXPECT_EQ(row.value("reasonDraft").toString(), QString());
+
+    QAbstractItemModel* history = section(m, "A", DayCardsModel::SwitchRowsRole);
+    QList<int> changedRows;
+    QObject::connect(history, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                         EXPECT_EQ(top, bottom);
+                         EXPECT_EQ(roles, (QList<int>{SwitchHistoryModel::ReasonEditingRole,
+                                                      SwitchHistoryModel::ReasonDraftRole}));
+                         changedRows << top.row();
+                     });
+    v.setReasonEditing(logId, true);
+    v.setReasonDraft(logId, QStringLiteral("N"));
+    v.setReasonDraft(logId, QStringLiteral("Ne"));
+    v.setReasonDraft(logId, QStringLiteral("Ne")); // the same text: no change
+    EXPECT_EQ(changedRows, (QList<int>{2, 2, 2}));
+    row = historyRow(m, "A", 2);
+    EXPECT_TRUE(row.value("reasonEditing").toBool());
+    EXPECT_EQ(row.value("reasonDraft").toString(), QStringLiteral("Ne"));
+    EXPECT_FALSE(historyRow(m, "A", 1).value("reasonEditing").toBool()) << "another row";
+
+    m.setActivityOpen("A", false);
+    row = historyRow(m, "A", 2);
+    EXPECT_TRUE(row.value("reasonEditing").toBool());
+    EXPECT_EQ(row.value("reasonDraft").toString(), QStringLiteral("Ne"));
+
+    v.setReasonEditing(logId, false);
+    v.setReasonDraft(logId, QString());
+    row = historyRow(m, "A", 2);
+    EXPECT_FALSE(row.value("reasonEditing").toBool());
+    EXPECT_EQ(row.value("reasonDraft").toString(), QString());
+}
+
 // Once a beat an open history redraws its running row's duration and nothing else.
 TEST_F(DayCardsModelTest, ABeatRedrawsOnlyTheRunningRowOfAnOpenHistory)
 {

@@ -5,13 +5,12 @@ import Pendro
 // the home page does.
 Rectangle {
     id: host
-    required property ThemeManager theme
     required property DayView day
     required property DayStripModel strip
     property alias page: page
     width: 760
     height: 2000
-    color: theme.colors.canvas
+    color: Theme.colors.canvas
 
     Flickable {
         id: scroller
@@ -26,7 +25,6 @@ Rectangle {
             spacing: 12
             DayNavStrip {
                 width: parent.width
-                theme: host.theme
                 strip: host.strip
                 calendar: host.day.calendar
             }
@@ -34,7 +32,6 @@ Rectangle {
                 id: page
                 objectName: "dayPage"
                 width: parent.width
-                theme: host.theme
                 day: host.day
                 viewport: scroller
             }

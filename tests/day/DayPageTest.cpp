@@ -134,8 +134,11 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     QQuickItem* hovered = find("card-T3");
     QTest::mouseMove(view, hovered->mapToScene(QPointF(hovered->width() / 2, 20)).toPoint());
     ASSERT_TRUE(processEventsUntil([&] { return hovered->property("hoverAmount").toReal() == 1; }));
-    EXPECT_TRUE(liveItemIn(hovered, "hoverLift")->isVisible());
-    EXPECT_FALSE(liveItemIn(find("card-T4"), "hoverLift")->isVisible());
+    const auto lifted = [](QQuickItem* card) {
+        return liveItemIn(card, "cardBackdrop")->property("pieceNames").toStringList().contains("lift");
+    };
+    EXPECT_TRUE(lifted(hovered));
+    EXPECT_FALSE(lifted(find("card-T4")));
     saveScreenshots(QStringLiteral("day-busy"));
     // The running card's pulse dot and the left edge of its glow, four times as large.
     QQuickItem* running = find("card-T2");
@@ -280,7 +283,7 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     // The beat as the store gives it, from the clock: its own once-a-second timer
     // (a real one) may beat too, and then with the same time.
     clock.advance(std::chrono::seconds(7));
-    synced->liveTick();
+    synced->liveTicker().tick();
     EXPECT_TRUE(processEventsUntil([&] { return textOf(running, "duration") != runningTotal; }));
     settle();
     EXPECT_EQ(liveItemIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";
@@ -477,9 +480,16 @@ TEST_F(DayPageTest, CardsKeptPastTheSightStayOutOfTheScene)
     auto* scroller = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("scroller"));
     auto* list = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList"));
     ASSERT_TRUE(scroller && list);
+    // the list's part of the area follows the scroll a turn later
+    const auto placed = [&] {
+        QQuickItem* area = list->parentItem();
+        const qreal sightTop = area->property("sightTop").toReal();
+        return std::abs(list->y() - std::max(0.0, std::min(sightTop, area->height()))) < 0.5 &&
+               std::abs(list->height() - std::max(1.0, scroller->height() + std::min(0.0, sightTop))) < 0.5;
+    };
     const auto settled = [&] {
         return !QQuickTest::qIsPolishScheduled(view) &&
-               view->engine()->incubationController()->incubatingObjectCount() == 0 && cardsStacked(list);
+               view->engine()->incubationController()->incubatingObjectCount() == 0 && cardsStacked(list) && placed();
     };
     // made cards by whether they are in the scene, and how far each lies from the window
     const auto cards = [&] {

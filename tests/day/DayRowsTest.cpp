@@ -121,13 +121,12 @@ TEST(DayRowsTest, RowTextsAndReasonRules)
     EXPECT_EQ(DayRows::switchCountText(1), "1 switch");
     EXPECT_EQ(DayRows::switchCountText(3), "3 switches");
 
-    // The editor saves the text trimmed at both ends, nothing when it is blank, and
-    // a long reason whole.
+    // The editor saves the text by the rule of every typed line, nothing when it is
+    // blank, and a long reason cut at 500 units.
     EXPECT_EQ(DayRows::reasonToSave("  call came in \n"), std::optional(QStringLiteral("call came in")));
     EXPECT_EQ(DayRows::reasonToSave(" \t\n "), std::nullopt);
     EXPECT_EQ(DayRows::reasonToSave(""), std::nullopt);
-    const QString longReason(5000, u'r');
-    EXPECT_EQ(DayRows::reasonToSave(longReason), std::optional(longReason));
+    EXPECT_EQ(DayRows::reasonToSave(QString(5000, u'r')), std::optional(QString(500, u'r')));
 }
 
 // The day-boundary labels, across midnight and the change of daylight saving time.

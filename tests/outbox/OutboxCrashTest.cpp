@@ -197,7 +197,7 @@ TEST_F(OutboxCrash, KilledWhileImportingAnOldFileLosesNothingAndAddsNothingTwice
     };
 
     // how long an import runs here, so that the kills fall all over it
-    write("sync-outbox-anon.json", SyncOutbox::encode(oldQueue(0)));
+    write("sync-outbox-anon.json", OutboxLegacyFile::encode(oldQueue(0)));
     const qint64 importTime = runHelper(std::nullopt);
     ASSERT_FALSE(QFile::exists(file("sync-outbox-anon.json")));
     ASSERT_TRUE(defaults->removeRows(signedOut()));
@@ -206,7 +206,7 @@ TEST_F(OutboxCrash, KilledWhileImportingAnOldFileLosesNothingAndAddsNothingTwice
     for (int round = 1; round <= 12; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const QList<SyncOutbox::Op> old = oldQueue(round);
-        write("sync-outbox-anon.json", SyncOutbox::encode(old));
+        write("sync-outbox-anon.json", OutboxLegacyFile::encode(old));
         runHelper(quint32(random.bounded(importTime + 1)));
 
         SyncOutbox box(deps());

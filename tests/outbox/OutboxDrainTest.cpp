@@ -121,7 +121,7 @@ TEST_F(OutboxDrain, OfflineParksWithGrowingWaitsAndANewChangeSendsAtOnce)
     SyncOutbox& box = makeDrainingOutbox();
     sync->createTask(task("T1"));
     ASSERT_TRUE(passEnded());
-    EXPECT_EQ(box.parkedReason(), SyncOutbox::offlineReason);
+    EXPECT_EQ(box.status().parkedReason(), SyncOutbox::offlineReason);
 
     // each pass: three attempts with back-offs of 375 and 750 ms (jitter at its low end), then the park
     const QList<qint64> waits{5000, 10000, 20000, 40000, 60000, 60000};
@@ -161,7 +161,7 @@ TEST_F(OutboxDrain, InsecureOrMissingBaseUrlParksAndSendsNothing)
         SyncOutbox& box = makeDrainingOutbox();
         sync->createTask(task("T1"));
         ASSERT_TRUE(passEnded());
-        EXPECT_EQ(box.parkedReason(), SyncOutbox::offlineReason) << base.toStdString();
+        EXPECT_EQ(box.status().parkedReason(), SyncOutbox::offlineReason) << base.toStdString();
         EXPECT_EQ(box.pendingCount(), 1);
         box.clear();
     }
@@ -175,7 +175,7 @@ TEST_F(OutboxDrain, WithoutATokenAPassEndsQuietly)
     SyncOutbox& box = makeDrainingOutbox();
     sync->createTask(task("T1"));
     ASSERT_TRUE(passEnded());
-    EXPECT_FALSE(box.parkedReason());
+    EXPECT_FALSE(box.status().parkedReason());
     EXPECT_EQ(box.pendingCount(), 1);
     EXPECT_EQ(network.started(), 0);
     EXPECT_EQ(clock.pendingTimers(), 1); // only the end of the quiet window, no retry
@@ -233,8 +233,8 @@ TEST_F(OutboxDrain, AnswerTable)
         EXPECT_EQ(lines(pushes()), c.sent);
         EXPECT_EQ(entityIds(box.ops()), c.left);
         EXPECT_EQ(entityIds(dropped), c.droppedOps);
-        EXPECT_EQ(box.lastRejection(), c.rejection);
-        EXPECT_FALSE(box.parkedReason());
+        EXPECT_EQ(box.status().lastRejection(), c.rejection);
+        EXPECT_FALSE(box.status().parkedReason());
         box.clear();
     }
 }
@@ -250,7 +250,7 @@ TEST_F(OutboxDrain, TaskRetriedWithoutItsProjectIsStoredThatWay)
     EXPECT_EQ(sent[0].json().value("tagId").toString(), "G1");
     EXPECT_TRUE(sent[1].json().value("tagId").isNull());
     EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1")->value("tagId").isNull());
-    EXPECT_FALSE(box.lastRejection());
+    EXPECT_FALSE(box.status().lastRejection());
 }
 
 // The first send landed but its answer was lost; the retry meets the record it made.
@@ -267,7 +267,7 @@ TEST_F(OutboxDrain, CreateAnsweredConflictKeepsTheRecordAndItsFollowers)
 
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "PATCH /tasks/T1"}));
     EXPECT_TRUE(dropped.isEmpty());
-    EXPECT_FALSE(box.lastRejection());
+    EXPECT_FALSE(box.status().lastRejection());
     EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1"));
 }
 
@@ -275,7 +275,7 @@ TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
 {
     SyncOutbox& box = makeDrainingOutbox();
     QStringList messages;
-    QObject::connect(&box, &SyncOutbox::lastRejectionChanged, [&] { messages << box.lastRejectionText(); });
+    QObject::connect(&box.status(), &OutboxStatus::lastRejectionChanged, [&] { messages << box.status().lastRejectionText(); });
     box.setPaused(true);
     sync->createTask(task("T1"));
     sync->updateTask(task("T1"), SyncService::TaskField::Title);
@@ -327,7 +327,7 @@ TEST_F(OutboxDrain, UnauthorizedRunsTheSessionExpiryWithTheSentToken)
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(box.pendingCount(), 1);
     EXPECT_EQ(unauthorized, QStringList{token});
-    EXPECT_FALSE(box.parkedReason());
+    EXPECT_FALSE(box.status().parkedReason());
     EXPECT_FALSE(tokens->currentAuthToken());
     settle();
     EXPECT_EQ(posted, (QStringList{NotificationCenter::SessionExpired, NotificationCenter::AuthStateChanged}));
@@ -371,9 +371,9 @@ TEST_F(OutboxDrain, ServerErrorsForMoreThanADaySkipTheOperation)
     box.kick();
     // the stale one is skipped without an undo, and the next one is on its way
     ASSERT_TRUE(runUntil([&] { return backend.stalledCount() == 1; }));
-    EXPECT_EQ(box.lastRejection(), SyncOutbox::skippedMessage);
+    EXPECT_EQ(box.status().lastRejection(), SyncOutbox::skippedMessage);
     EXPECT_TRUE(dropped.isEmpty());
-    EXPECT_FALSE(box.parkedReason());
+    EXPECT_FALSE(box.status().parkedReason());
     EXPECT_EQ(entityIds(box.ops()), (QStringList{"POST /tags"}));
     EXPECT_EQ(lines(pushes()), (QStringList{"PATCH /tasks/T1", "PATCH /tasks/T1", "PATCH /tasks/T1", "POST /tags"}));
 }
@@ -407,13 +407,13 @@ TEST_F(OutboxDrain, ServerErrorKeepsTheOperationAndCountsTheRun)
     TagModel tag{"G1", "Client", 1, "2025-03-04T09:00:00.000Z", "2025-03-04T09:00:00.000Z"};
     sync->createTag(tag);
     ASSERT_TRUE(passEnded());
-    EXPECT_EQ(box.parkedReason(), SyncOutbox::serverErrorReason);
+    EXPECT_EQ(box.status().parkedReason(), SyncOutbox::serverErrorReason);
     ASSERT_EQ(box.ops().size(), 1);
     EXPECT_EQ(box.ops().first().serverFailures, 1);
     EXPECT_EQ(box.ops().first().serverFailingSince, clock.now());
     EXPECT_EQ(stored(signedOut()), box.ops()); // kept on disk
     ASSERT_TRUE(drained());
-    EXPECT_FALSE(box.parkedReason());
+    EXPECT_FALSE(box.status().parkedReason());
 }
 
 // A queue that goes while a send waits out its back-off ends the send there:
@@ -516,14 +516,14 @@ TEST_F(OutboxDrain, RejectionMessageStaysTwentySecondsAfterItsLastSetting)
     backend.script("PATCH", "/switch-logs/.*", {Reply::error(409, "x"), Reply::error(409, "y")});
     sync->updateSwitchLogReason("S1", "a");
     ASSERT_TRUE(passEnded());
-    ASSERT_EQ(box.lastRejection(), SyncOutbox::rejectedMessage);
+    ASSERT_EQ(box.status().lastRejection(), SyncOutbox::rejectedMessage);
     clock.advance(15s);
     sync->updateSwitchLogReason("S2", "b");
     ASSERT_TRUE(passEnded());
     clock.advance(19999ms);
-    EXPECT_EQ(box.lastRejection(), SyncOutbox::rejectedMessage);
+    EXPECT_EQ(box.status().lastRejection(), SyncOutbox::rejectedMessage);
     clock.advance(1ms);
-    EXPECT_FALSE(box.lastRejection());
+    EXPECT_FALSE(box.status().lastRejection());
 }
 
 TEST_F(OutboxDrain, FlushAndWaitReturnsWhenThePassEnds)

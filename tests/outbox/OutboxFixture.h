@@ -2,6 +2,7 @@
 
 #include "support/ManualClock.h"
 #include "store/SuppressionWindow.h"
+#include "store/OutboxLegacyFile.h"
 #include "store/SyncOutbox.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
@@ -135,8 +136,8 @@ protected:
     QJsonArray readArray(const QString& name) const { return QJsonDocument::fromJson(read(name)).array(); }
     QStringList filesMatching(const QString& pattern) const { return QDir(dir.path()).entryList({pattern}, QDir::Files); }
 
-    static QString signedOut() { return SyncOutbox::collectionForUser(QString()); }
-    static QString ofUser(const QString& userId) { return SyncOutbox::collectionForUser(userId); }
+    static QString signedOut() { return OutboxRows::collectionForUser(QString()); }
+    static QString ofUser(const QString& userId) { return OutboxRows::collectionForUser(userId); }
     // The rows of a collection as they are on disk: id and bytes, in queue order.
     QList<std::pair<QString, QByteArray>> rawRows(const QString& collection) const
     {
@@ -158,7 +159,7 @@ protected:
     {
         QList<SyncOutbox::Op> ops;
         for (const auto& [id, bytes] : rawRows(collection)) {
-            const std::optional<SyncOutbox::Op> op = SyncOutbox::decodeOp(bytes);
+            const std::optional<SyncOutbox::Op> op = OutboxRows::decodeOp(bytes);
             EXPECT_TRUE(op && op->id == id) << id.toStdString();
             if (op)
                 ops.append(*op);
@@ -168,7 +169,7 @@ protected:
     void store(const QString& collection, const QList<SyncOutbox::Op>& ops) const
     {
         for (const SyncOutbox::Op& op : ops)
-            ASSERT_TRUE(defaults->putRow(collection, op.id, SyncOutbox::encodeOp(op)));
+            ASSERT_TRUE(defaults->putRow(collection, op.id, OutboxRows::encodeOp(op)));
     }
     RowWatch& watch()
     {

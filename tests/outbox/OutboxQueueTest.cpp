@@ -2,6 +2,7 @@
 
 #include "platform/SettingsKeys.h"
 #include "support/NoFileHandles.h"
+#include "support/SparseFile.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -30,7 +31,7 @@ QByteArray json(const QJsonObject& object)
 
 Op op(const QString& id, const QString& entityId)
 {
-    return SyncOutbox::decodeOp(json(record(id, entityId))).value();
+    return OutboxRows::decodeOp(json(record(id, entityId))).value();
 }
 
 QStringList idsOf(const QList<Op>& ops)
@@ -130,17 +131,17 @@ TEST_F(OutboxQueue, RoundTripKeepsEveryField)
     b.droppedTag = false;
 
     // a row
-    EXPECT_EQ(SyncOutbox::decodeOp(SyncOutbox::encodeOp(a)), a);
-    EXPECT_EQ(SyncOutbox::decodeOp(SyncOutbox::encodeOp(b)), b);
+    EXPECT_EQ(OutboxRows::decodeOp(OutboxRows::encodeOp(a)), a);
+    EXPECT_EQ(OutboxRows::decodeOp(OutboxRows::encodeOp(b)), b);
     // the file of earlier versions
-    const SyncOutbox::Decoded decoded = SyncOutbox::decode(SyncOutbox::encode({a, b}));
+    const OutboxLegacyFile::Decoded decoded = OutboxLegacyFile::decode(OutboxLegacyFile::encode({a, b}));
     EXPECT_FALSE(decoded.damaged);
     ASSERT_EQ(decoded.ops.size(), 2);
     EXPECT_EQ(decoded.ops[0], a);
     EXPECT_EQ(decoded.ops[1], b);
 
     // "serverFailingSince" counts seconds from 2001-01-01 UTC
-    const QJsonObject first = QJsonDocument::fromJson(SyncOutbox::encodeOp(a)).object();
+    const QJsonObject first = QJsonDocument::fromJson(OutboxRows::encodeOp(a)).object();
     EXPECT_DOUBLE_EQ(first["serverFailingSince"].toDouble(),
                      (a.serverFailingSince->toMSecsSinceEpoch() - 978307200000LL) / 1000.0);
 }
@@ -175,9 +176,9 @@ TEST_F(OutboxQueue, RecordReadingRules)
     for (const Case& c : cases) {
         QJsonObject o = record("A", "E");
         c.change(o);
-        const auto row = SyncOutbox::decodeOp(json(o));
+        const auto row = OutboxRows::decodeOp(json(o));
         EXPECT_EQ(row.has_value(), c.readable) << c.name;
-        const auto decoded = SyncOutbox::decode(arrayOf({o}));
+        const auto decoded = OutboxLegacyFile::decode(arrayOf({o}));
         EXPECT_EQ(decoded.ops.size(), c.readable ? 1 : 0) << c.name;
         EXPECT_EQ(decoded.damaged, !c.readable) << c.name;
         if (!c.readable)
@@ -194,8 +195,8 @@ TEST_F(OutboxQueue, RecordReadingRules)
             EXPECT_FALSE(row->droppedTag) << c.name;
         }
     }
-    EXPECT_FALSE(SyncOutbox::decodeOp("[]"));
-    EXPECT_FALSE(SyncOutbox::decodeOp("{\"id\":"));
+    EXPECT_FALSE(OutboxRows::decodeOp("[]"));
+    EXPECT_FALSE(OutboxRows::decodeOp("{\"id\":"));
 }
 
 // An unreadable row costs only itself: it is moved aside, byte for byte, and
@@ -215,7 +216,7 @@ TEST_F(OutboxQueue, UnreadableRowIsKeptAsideAndNeverOverwritten)
         // saves address rows by the operation's id: this row would never be removed
         {"another operation's id", json(record("X", "E2"))},
     };
-    const QString aside = SyncOutbox::unreadableCollection(signedOut());
+    const QString aside = OutboxRows::unreadableCollection(signedOut());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store(signedOut(), {op("A", "E1")});
@@ -244,7 +245,7 @@ TEST_F(OutboxQueue, UnreadableRowIsKeptAsideAndNeverOverwritten)
 // even a clear. The move is owed until a save commits it.
 TEST_F(OutboxQueue, UnreadableRowIsMovedAsideBeforeAnythingCanOverwriteIt)
 {
-    const QString aside = SyncOutbox::unreadableCollection(signedOut());
+    const QString aside = OutboxRows::unreadableCollection(signedOut());
     store(signedOut(), {op("A", "E1")});
     ASSERT_TRUE(defaults->putRow(signedOut(), "B", "garbage"));
     watch().refuse(aside);
@@ -548,6 +549,28 @@ TEST_F(OutboxQueue, UnreadableOperationOfAnOldFileIsSkippedAndTheFileKeptAside)
     EXPECT_EQ(filesMatching("sync-outbox-anon.json.damaged-*").size(), 2);
 }
 
+// An old file that holds no queue at all (1 GB, most of it never written) is not
+// read whole: it is kept aside under a second name, costing no copy, and is not
+// met again.
+TEST_F(OutboxQueue, AnOldFileThatHoldsNoQueueIsKeptAsideWithoutBeingReadWhole)
+{
+    const qint64 huge = qint64(1) << 30;
+    ASSERT_TRUE(makeSparseFile(file(anonName), huge));
+    const qint64 memoryBefore = peakMemory();
+    SyncOutbox& box = makeOutbox();
+    EXPECT_EQ(box.pendingCount(), 0);
+    EXPECT_LT(peakMemory() - memoryBefore, 256 << 20);
+    EXPECT_FALSE(QFile::exists(file(anonName)));
+    const QStringList kept = filesMatching("sync-outbox-anon.json.damaged-*");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(file(kept[0])).size(), huge) << "every byte is kept";
+    EXPECT_LT(allocatedBytes(file(kept[0])), 1 << 20) << "and none copied";
+
+    outbox.reset();
+    EXPECT_EQ(makeOutbox().pendingCount(), 0);
+    EXPECT_EQ(filesMatching("sync-outbox-anon.json*").size(), 1) << "nothing more to read or keep";
+}
+
 TEST_F(OutboxQueue, MissingOrEmptyOldFileIsAnEmptyQueueWithoutCopies)
 {
     EXPECT_EQ(makeOutbox().pendingCount(), 0);
@@ -602,7 +625,7 @@ TEST_F(OutboxRebind, SignInKeepsAnUnreadableSignedOutRowAside)
     EXPECT_EQ(idsOf(box.ops()), QStringList{"A1"});
     EXPECT_EQ(stored(ofUser("U1")), box.ops());
     EXPECT_TRUE(rawRows(signedOut()).isEmpty());
-    EXPECT_EQ(rawRows(SyncOutbox::unreadableCollection(signedOut())),
+    EXPECT_EQ(rawRows(OutboxRows::unreadableCollection(signedOut())),
               (QList<std::pair<QString, QByteArray>>{{"B", "garbage"}}));
 }
 
@@ -683,7 +706,7 @@ TEST_F(OutboxRebind, EveryUserIdHasAQueueOfItsOwn)
         EXPECT_EQ(entitiesOf(startAs(userId).ops()), QStringList{"for " + userId}) << userId.toStdString();
         EXPECT_EQ(entitiesOf(stored(ofUser(userId))), QStringList{"for " + userId}) << userId.toStdString();
     }
-    EXPECT_EQ(storedIds(SyncOutbox::unreadableCollection(ofUser("U"))), QStringList{"X"});
+    EXPECT_EQ(storedIds(OutboxRows::unreadableCollection(ofUser("U"))), QStringList{"X"});
 }
 
 // The old files' names: an id from the server never leaves the app's folder.
@@ -700,11 +723,11 @@ TEST_F(OutboxRebind, OldFileNamesReduceTheUserIdToASafeName)
         {"a/b\\c d", "sync-outbox-a_b_c_d.json"},
     };
     for (const Case& c : cases) {
-        const QString path = SyncOutbox::fileForUser(c.userId);
+        const QString path = OutboxLegacyFile::fileForUser(c.userId);
         EXPECT_EQ(QFileInfo(path).fileName(), c.fileName) << c.userId.toStdString();
         EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath()) << c.userId.toStdString();
     }
-    EXPECT_EQ(QFileInfo(SyncOutbox::fileForUser("")).fileName(), anonName);
+    EXPECT_EQ(QFileInfo(OutboxLegacyFile::fileForUser("")).fileName(), anonName);
 }
 
 // The old file of a user "anon" was the signed-out file: it is the signed-out

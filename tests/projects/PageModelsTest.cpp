@@ -7,6 +7,7 @@
 #include "store/BulkTerms.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/dictionary/EntryEdit.h"
+#include "ui/dictionary/LayoutCost.h"
 #include "ui/projects/ProjectPagesServices.h"
 #include "ui/projects/ProjectsPageModel.h"
 
@@ -122,15 +123,17 @@ TEST_F(PageModelsTest, ProjectsPageListsProjectsThenTheUntaggedTasks)
         QStringList out;
         for (int i = 0; i < projects.list()->count(); ++i) {
             const QVariantMap row = projects.list()->get(i);
-            const QString kind = row.value("kind").toString();
-            if (kind == u"project")
+            const int kind = row.value("kind").toInt();
+            if (kind == ProjectsPageModel::ProjectRow)
                 out << QStringLiteral("project ") + row.value("name").toString();
-            else if (kind == u"task")
+            else if (kind == ProjectsPageModel::TaskRow)
                 out << QStringLiteral("task %1%2%3")
                            .arg(row.value("title").toString(), row.value("first").toBool() ? " first" : "",
                                 row.value("last").toBool() ? " last" : "");
+            else if (kind == ProjectsPageModel::UntaggedLabelRow)
+                out << QStringLiteral("untaggedLabel");
             else
-                out << kind;
+                out << QStringLiteral("unknown kind %1").arg(kind);
         }
         return out;
     };
@@ -194,18 +197,22 @@ TEST_F(PageModelsTest, DeletingAProjectKeepsItsTasksAndTheirTime)
     synced->stopActive(task);
     projects.refresh();
 
+    DeleteConfirmation* confirmation = projects.deleteConfirmation();
     projects.requestDelete(tagId);
-    ASSERT_TRUE(projects.confirmingDelete());
-    EXPECT_EQ(projects.deleteMessage(),
+    ASSERT_TRUE(confirmation->asking());
+    EXPECT_EQ(confirmation->title(), QStringLiteral("Delete project?"));
+    EXPECT_EQ(confirmation->message(),
               QStringLiteral("Delete the \"Client \"A\"\" project? Its tasks will be left untagged and its voice "
                              "dictionary terms will be removed. This cannot be undone."));
-    projects.cancelDelete();
+    confirmation->cancel();
+    EXPECT_FALSE(confirmation->asking());
     EXPECT_EQ(synced->tags().size(), 1);
 
     projects.requestDelete(tagId);
     synced->createTag(QStringLiteral("Other")); // the rows change meanwhile: the captured row is deleted
-    projects.confirmDelete();
-    EXPECT_FALSE(projects.confirmingDelete());
+    confirmation->confirm();
+    EXPECT_FALSE(confirmation->asking());
+    confirmation->confirm(); // answered: nothing more happens
     EXPECT_EQ(projectNames(), QStringList{"Other"});
     ASSERT_EQ(synced->tasks().size(), 1);
     EXPECT_FALSE(synced->tasks()[0].tagId);
@@ -241,7 +248,7 @@ TEST_F(PageModelsTest, ARowTakenAwayByThePageHandsTheFocusOn)
     projects.assignProject(tasks[2], design); // the last task, and the label with it: up to Design
     EXPECT_EQ(handedTo(), 0);
     projects.requestDelete(design);
-    projects.confirmDelete(); // nothing left
+    projects.deleteConfirmation()->confirm(); // nothing left
     EXPECT_EQ(handedTo(), -1);
 }
 
@@ -394,7 +401,7 @@ TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
     dictionaryPage.setBulkText(lines.join(u'\n'));
     QTRY_VERIFY(!dictionaryPage.bulkCounting());
     EXPECT_FALSE(dictionaryPage.bulkRefused());
-    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5000 entries");
+    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5,000 entries");
     const QString skipped = QStringLiteral("1 line was skipped: it held control characters or text that could not be read.");
     EXPECT_EQ(dictionaryPage.bulkNotice(), skipped);
     EXPECT_TRUE(dictionaryPage.bulkHead().contains(u"\uFFFD\uFFFD")) << "shown, not as control characters";
@@ -482,7 +489,11 @@ TEST(EntryEdit, Outcomes)
         {"spaces around the same pair", "  Marvet\t", " team ", O::Unchanged, "  Marvet\t", " team "},
         {"hint changed", "Marvet", "colleague", O::Commit, "Marvet", "colleague"},
         {"trimmed on commit", QStringLiteral("\u00A0Marvin "), "\tteam", O::Commit, "Marvin", "team"},
-        {"a line break is kept", "Mar\nvet", "team", O::Commit, "Mar\nvet", "team"},
+        {"a line break is made a space", "Mar\nvet", "team", O::Commit, "Mar vet", "team"},
+        {"controls dropped, cut at 500", QStringLiteral("Mar\u0007vet") + QString(600, u'x'), "team", O::Commit,
+         QStringLiteral("Marvet") + QString(494, u'x'), "team"},
+        {"cleaned back to the stored pair", QStringLiteral("Mar\u0000vet"), QStringLiteral("team\n"), O::Unchanged,
+         QStringLiteral("Mar\u0000vet"), QStringLiteral("team\n")},
     };
     for (const Case& c : cases) {
         const EntryEdit edit = EntryEdit::of(c.term, c.hint, QStringLiteral("Marvet"), QStringLiteral("team"));
@@ -504,8 +515,50 @@ TEST_F(PageModelsTest, RowEditsReachTheDictionary)
     EXPECT_EQ(shown.value("term").toString(), u"Marvin");
     EXPECT_EQ(dictionary->entries()[0].term, u"Marvin");
     EXPECT_EQ(outboxPaths(), QStringList{"POST /dictionaries"});
-    dictionaryPage.removeEntry(QString(), id);
+    // the remove button asks first, naming the term as shown; only "Delete" removes it
+    DeleteConfirmation* confirmation = dictionaryPage.deleteConfirmation();
+    dictionaryPage.requestRemoval(QString(), id, QStringLiteral("Marvin"));
+    ASSERT_TRUE(confirmation->asking());
+    EXPECT_EQ(confirmation->title(), QStringLiteral("Delete entry?"));
+    EXPECT_EQ(confirmation->message(), QStringLiteral("Delete \"Marvin\" from the dictionary? This cannot be undone."));
+    confirmation->cancel();
+    EXPECT_EQ(dictionary->count(), 1);
+    dictionaryPage.requestRemoval(QString(), id, QStringLiteral("Marvin"));
+    confirmation->confirm();
+    EXPECT_FALSE(confirmation->asking());
     EXPECT_EQ(dictionary->count(), 0);
+}
+
+// The sheet's editor takes a text by what laying it out costs: plain text up to
+// 10,000 characters in lines or in one, a handful of colour emoji, never more
+// than 10,000 UTF-16 units however cheap.
+TEST(LayoutCost, TheEditorHoldsWhatItLaysOutQuickly)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const struct
+    {
+        const char* name;
+        QString text;
+        bool holds;
+    } cases[] = {
+        {"10,000 plain characters on one line", QString(10'000, u'x'), true},
+        {"one more", QString(10'001, u'x'), false},
+        {"lines of plain text", QStringLiteral("term (hint)\n").repeated(800), true},
+        {"accented letters and another script", QStringLiteral("e\u0301\u05D0").repeated(1000), true},
+        {"a few joined emoji", family.repeated(20), true},
+        {"more joined emoji than the window can wait for", family.repeated(30), false},
+        {"9,000 units of joined emoji", family.repeated(818), false},
+        {"many single emoji", QStringLiteral("\U0001F600").repeated(100), false},
+        {"cheap, yet past the length", QStringLiteral("a\u0301\u0302\u0303\u0304\u0305\u0306\u0307").repeated(1300), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DictionaryPageModel::editorHolds(c.text), c.holds) << c.name;
+
+    // the head of a long paste is cut at a character, within the cost given
+    const QString emoji = QStringLiteral("ab") + family.repeated(3);
+    EXPECT_EQ(LayoutCost::fittingLength(emoji, 2), 2);
+    EXPECT_EQ(LayoutCost::fittingLength(emoji, 2 + 400), 2 + family.size());
+    EXPECT_EQ(LayoutCost::fittingLength(QStringLiteral("a\r\nb"), 2), 3) << "CR LF is one line break";
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(ExportCsv, ColumnsQuotingAndNumbers)
               "date,project,task_title,task_status,start_time,end_time,duration_minutes\n"
               "2025-03-10,\"Client\",\"Design\",done,2025-03-09T23:30:00Z,2025-03-10T00:00:00Z,1.5\n"
               "2025-03-09,\"\",\"Loose\",open,2025-03-09T10:00:00Z,2025-03-09T10:01:00Z,1.0\n"
-              "2025-03-09,\"\",\"Orphan\",open,2025-03-09T10:00:00Z,2025-03-09T09:58:30Z,0.0\n"
+              "2025-03-09,\"\",\"Orphan\",open,2025-03-09T10:00:00Z,2025-03-09T09:58:30Z,-1.5\n"
               "2025-03-09,\"\",\"Unknown\",,2025-03-09T10:00:00Z,2025-03-09T10:00:15Z,0.2\n"
               "2025-03-10,\"\",\"Loose\",open,2025-03-10T11:59:00Z,2025-03-10T12:00:00.000Z,1.0");
     EXPECT_EQ(buildCSV({}, tasks, tags, now, berlin),
@@ -155,8 +155,8 @@ TEST_F(ExportJson, ReadBackByJq)
     EXPECT_EQ(jq("[.entries[] | [.day, .duration_ms, .duration_minutes, .task_title, .task_status, .project_id, .project_name]]", json),
               R"j([["2025-03-10",90000,1.5,"=SUM(A1)","done","P1","Client"],)j"
               R"j(["2025-03-09",0,0,"Loose","open",null,null],)j"
-              R"j(["2025-03-09",0,0,"Orphan","open","deleted-project",""],)j"
-              R"j(["2025-03-09",0,0,"Unknown","",null,null]])j");
+              R"j(["2025-03-09",93600000,1560,"Orphan","open","deleted-project",""],)j"
+              R"j(["2025-03-09",-15000,-0.25,"Unknown","",null,null]])j");
     EXPECT_EQ(jq("[.entries[] | has(\"project_id\")]", json), "[true,false,true,false]");
 
     const QByteArray empty = buildJSON({}, tasks, tags, "2025-03-01", "2025-03-31", now, berlin);

@@ -6,6 +6,8 @@
 
 namespace {
 
+const QDateTime now(QDate(2025, 3, 10), QTime(12, 0), QTimeZone::utc());
+
 QTimeZone zone(const char* id)
 {
     return QTimeZone(QByteArray(id));
@@ -15,7 +17,7 @@ ReportData report(const QList<TimeEntry>& entries, const QString& from, const QS
                   const QTimeZone& tz, const QList<TaskModel>& tasks = {}, const QList<TagModel>& tags = {},
                   std::optional<QString> filter = std::nullopt)
 {
-    return computeReport(entries, TasksById(tasks), byId(tags), {from, to, range, std::move(filter)}, tz);
+    return computeReport(entries, TasksById(tasks), byId(tags), {from, to, range, std::move(filter)}, now, tz);
 }
 
 qint64 bucketTotal(const ReportData& r, const QString& id)
@@ -116,8 +118,8 @@ TEST(ReportComputation, AnEntryCountsWholeOnTheDayAndHourItStarted)
               90 * 60'000);
 }
 
-// What one finished entry counts for. An unreadable end used to count up to now,
-// and a negative duration subtracted from the totals.
+// What one finished entry counts for: a stored duration as it stands, a negative
+// one too, and an end that cannot be read counts up to the moment of the report.
 TEST(ReportComputation, DurationOfAFinishedEntry)
 {
     struct Case
@@ -130,14 +132,17 @@ TEST(ReportComputation, DurationOfAFinishedEntry)
         {"stored duration wins", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "2025-03-09T10:00:00Z", 60'000),
          60'000},
         {"measured", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "2025-03-09T09:00:15.500Z"), 15'500},
-        {"unreadable end", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "yesterday"), 0},
+        {"unreadable end", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "yesterday"), 27 * 3'600'000},
+        {"unreadable end, stored duration", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "yesterday", 60'000),
+         60'000},
         {"unreadable start", finishedEntry("E", "T", "2025-03-09 at nine", "2025-03-09T10:00:00Z"), 0},
-        {"negative stored", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "2025-03-09T10:00:00Z", -5'000), 0},
-        {"end before start", finishedEntry("E", "T", "2025-03-09T10:00:00Z", "2025-03-09T09:00:00Z"), 0},
+        {"negative stored", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "2025-03-09T10:00:00Z", -5'000),
+         -5'000},
+        {"end before start", finishedEntry("E", "T", "2025-03-09T10:00:00Z", "2025-03-09T09:00:00Z"),
+         -3'600'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(reportedMs(c.entry, QTimeZone::utc()), c.ms);
         const auto r = report({c.entry}, "2025-03-09", "2025-03-09", ReportRange::Custom, QTimeZone::utc(),
                               {task("T", "Write")});
         EXPECT_EQ(r.totalMs, c.ms);

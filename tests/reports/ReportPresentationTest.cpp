@@ -87,7 +87,8 @@ TEST(ReportPresentation, BarsAndStackedSegments)
     };
     const QList<TaskModel> tasks{task("A", "a", {}, 1), task("B", "b", {}, 7)};
     const auto r = computeReport(entries, TasksById(tasks), {},
-                                 {"2025-03-10", "2025-03-12", ReportRange::Custom, {}}, QTimeZone::utc());
+                                 {"2025-03-10", "2025-03-12", ReportRange::Custom, {}},
+                                 QDateTime(QDate(2025, 3, 12), QTime(12, 0), QTimeZone::utc()), QTimeZone::utc());
     const ChartLayout chart = chartLayout(r);
     EXPECT_EQ(chart.maxMs, 8 * 3'600'000 + 3'000);
     EXPECT_TRUE(chart.stacksSegments);

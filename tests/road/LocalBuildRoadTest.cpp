@@ -78,7 +78,7 @@ TEST_F(LocalBuildRoad, OnboardsKeepsTasksHereExportsAndStartsAgainWithoutAGate)
     EXPECT_EQ(titlesOf(stored(AppStore::tasksKey)), (QStringList{second, first}));
     // Kept for a later build that has a backend: at its first sign-in they upload,
     // and its first pull does not take the records they carry for gone.
-    EXPECT_GT(queuedOperations(SyncOutbox::collectionForUser(QString())).value_or(0), 0);
+    EXPECT_GT(queuedOperations(OutboxRows::collectionForUser(QString())).value_or(0), 0);
     EXPECT_TRUE(backend().requests().isEmpty()) << "a build without a backend sent a request";
 
     // Started again: straight to the main window, the tasks there, no sign-in page.

@@ -206,8 +206,8 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
         SqliteUserDefaults reader(defaultsFile());
         const QString userId = reader.string(SettingsKeys::authUserId).value_or(QString());
         EXPECT_EQ(userId, backend().userIdOf(email));
-        EXPECT_EQ(reader.rowCount(SyncOutbox::collectionForUser(userId)), 0);
-        EXPECT_EQ(reader.rowCount(SyncOutbox::collectionForUser(QString())), 0);
+        EXPECT_EQ(reader.rowCount(OutboxRows::collectionForUser(userId)), 0);
+        EXPECT_EQ(reader.rowCount(OutboxRows::collectionForUser(QString())), 0);
     }
 
     // The backend holds the same records.

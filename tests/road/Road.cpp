@@ -565,8 +565,8 @@ std::optional<qsizetype> Road::queuedOperations(const QString& collection) const
 
 AssertionResult Road::waitUntilAllSent(const QString& step)
 {
-    const QString queue = SyncOutbox::collectionForUser(m_backend->userIdOf(email));
-    const QString signedOutQueue = SyncOutbox::collectionForUser(QString());
+    const QString queue = OutboxRows::collectionForUser(m_backend->userIdOf(email));
+    const QString signedOutQueue = OutboxRows::collectionForUser(QString());
     return waitFor(step, [&] { return queuedOperations(queue) == 0 && queuedOperations(signedOutQueue) == 0; });
 }
 

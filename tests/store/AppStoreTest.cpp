@@ -250,30 +250,30 @@ TEST_F(AppStoreTest, AStoreStartedLaterReadsItsRecordsBeforeAnyOperation)
 TEST_F(AppStoreTest, LiveTickMovesTheClockOnlyWhileATaskRuns)
 {
     Store& s = makeStore();
-    EXPECT_TRUE(s.liveTimer().isActive());
-    EXPECT_EQ(s.liveTimer().interval(), 1000);
+    EXPECT_TRUE(s.liveTicker().timer().isActive());
+    EXPECT_EQ(s.liveTicker().timer().interval(), 1000);
     QSignalSpy spy(&tick, &TimeTick::nowChanged);
     const QDateTime before = tick.now();
-    s.liveTick();
+    s.liveTicker().tick();
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(tick.now(), before);
 
     put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"), QStringLiteral("x"), true)}));
     Store& running = makeStore();
     clock.advance(std::chrono::seconds(5));
-    running.liveTick();
-    running.liveTick();
+    running.liveTicker().tick();
+    running.liveTicker().tick();
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(tick.now(), clock.now());
 
     // With nothing on screen showing seconds the timer stops; back, the clock
     // catches up at once.
-    running.setLiveTicking(false);
-    EXPECT_FALSE(running.liveTimer().isActive());
+    running.liveTicker().setTicking(false);
+    EXPECT_FALSE(running.liveTicker().timer().isActive());
     clock.advance(std::chrono::minutes(3));
     EXPECT_EQ(spy.count(), 2);
-    running.setLiveTicking(true);
-    EXPECT_TRUE(running.liveTimer().isActive());
+    running.liveTicker().setTicking(true);
+    EXPECT_TRUE(running.liveTicker().timer().isActive());
     EXPECT_EQ(spy.count(), 3);
     EXPECT_EQ(tick.now(), clock.now());
 }

@@ -195,7 +195,7 @@ TEST_F(DictionaryTest, PruneAndClear)
     EXPECT_TRUE(recorder->takeEvents().isEmpty());
     d.pruneActiveTag({});
     EXPECT_FALSE(d.activeTagId());
-    EXPECT_EQ(recorder->takeEvents().size(), 1);
+    EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + SettingsKeys::dictionaries, "commit"}));
     d.pruneActiveTag({});
     EXPECT_TRUE(recorder->takeEvents().isEmpty()) << "nothing active: no save";
 

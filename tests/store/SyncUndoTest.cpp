@@ -40,7 +40,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
         {"POST /tags of the active project: what was filed under it keeps naming it", dropped("POST", "/tags", "P"),
          allTasks, allEntries, allLogs, {"Q"}, {"K1", "K2"}, {"begin", dictSet, tagsSet, "commit"}},
         {"POST /dictionaries (a new or an edited term)", dropped("POST", "/dictionaries", "K1"), allTasks, allEntries,
-         allLogs, allTags, {"K2"}, {"set (no transaction) " + SettingsKeys::dictionaries}},
+         allLogs, allTags, {"K2"}, {"begin", dictSet, "commit"}},
         {"PATCH of a task", dropped("PATCH", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
         {"DELETE of a task", dropped("DELETE", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
         {"POST to an unknown path", dropped("POST", "/elsewhere", "A"), allTasks, allEntries, allLogs, allTags,
@@ -124,7 +124,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     EXPECT_EQ(events.size(), 2 + 9);
 
     // Signed out: an empty anonymous queue; the user's operations wait in their own rows.
-    EXPECT_EQ(outbox->collection(), SyncOutbox::collectionForUser(QString()));
+    EXPECT_EQ(outbox->collection(), OutboxRows::collectionForUser(QString()));
     EXPECT_EQ(outbox->pendingCount(), 0);
     qsizetype userRows = 0;
     defaults->readRows(userQueue, [&](const QString&, QByteArrayView) { ++userRows; });

@@ -351,7 +351,7 @@ TEST_F(TaskLifecycleTest, TheSharedClockMovesToTheStartSoARunningTotalNeverStart
     EXPECT_EQ(viewedTotalMs(s, id, tick, clock.timeZone()), 90'000);
 
     clock.advance(std::chrono::seconds(5));
-    s.liveTick();
+    s.liveTicker().tick();
     EXPECT_EQ(viewedTotalMs(s, QStringLiteral("B"), tick, clock.timeZone()), 5'000);
 }
 

@@ -70,7 +70,7 @@ TEST_F(TaskTotalsTest, TotalsAddUpAndFollowTheSharedClock)
                                           finished("e2", "A", QStringLiteral("2024-05-02T09:00:00.000Z"), std::nullopt, std::nullopt)});
     tick.setNow(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:30Z"), Qt::ISODate));
     EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, clock.timeZone()), 90'000);
-    s.liveTick(); // the clock moves to "now", 12:00
+    s.liveTicker().tick(); // the clock moves to "now", 12:00
     EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, clock.timeZone()), 60'000 + 3 * 3'600'000);
     EXPECT_EQ(viewedTotalMs(s, QStringLiteral("nobody"), tick, clock.timeZone()), 0);
 }

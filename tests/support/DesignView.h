@@ -2,6 +2,7 @@
 
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
+#include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QQmlEngine>
@@ -38,15 +39,15 @@ struct DesignView
         desktop.setAnimationsEnabled(animations);
         theme.setMode(mode);
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        Theme::of(&view)->setManager(&theme);
     }
 
     using Window = DesignWindow;
 
-    // Loads `source` with the theme and `properties` as its initial properties, and
-    // shows it. A fatal test failure when it does not load or is never exposed.
+    // Loads `source` in the view's theme with `properties` as its initial
+    // properties, and shows it. A fatal test failure when it does not load or is never exposed.
     void show(const QUrl& source, QVariantMap properties = {}, Window window = {})
     {
-        properties.insert(QStringLiteral("theme"), QVariant::fromValue(&theme));
         view.setInitialProperties(properties);
         if (window.size.isValid())
             view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -5,9 +5,9 @@
 
 #include <sqlite3.h>
 
-// A full disk for the store's records, made through a connection of its own: while
-// it lives, every write of a record row fails the way a write to a full disk does,
-// and the writer's group rolls back. `free` makes room again.
+// A full disk for the defaults file, made through a connection of its own: while it
+// lives, every write of a record row or a value fails the way a write to a full disk
+// does, and the writer's group rolls back. `free` makes room again.
 class DiskFull
 {
 public:
@@ -15,8 +15,11 @@ public:
     {
         sqlite3_open(QFile::encodeName(path).constData(), &m_db);
         sqlite3_busy_timeout(m_db, 2000);
-        exec("CREATE TRIGGER disk_full_insert BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-        exec("CREATE TRIGGER disk_full_update BEFORE UPDATE ON records BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        for (const char* table : tables)
+            for (const char* write : {"INSERT", "UPDATE"})
+                exec(QStringLiteral("CREATE TRIGGER disk_full_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, "
+                                    "'database or disk is full'); END")
+                         .arg(QLatin1String(table), QLatin1String(write)));
     }
     ~DiskFull()
     {
@@ -28,11 +31,13 @@ public:
 
     void free()
     {
-        exec("DROP TRIGGER IF EXISTS disk_full_insert");
-        exec("DROP TRIGGER IF EXISTS disk_full_update");
+        for (const char* table : tables)
+            for (const char* write : {"INSERT", "UPDATE"})
+                exec(QStringLiteral("DROP TRIGGER IF EXISTS disk_full_%1_%2").arg(QLatin1String(table), QLatin1String(write)));
     }
 
 private:
-    void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    static constexpr const char* tables[] = {"records", "defaults", "chunks"};
+    void exec(const QString& sql) { sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
     sqlite3* m_db = nullptr;
 };

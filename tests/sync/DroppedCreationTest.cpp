@@ -30,7 +30,7 @@ TEST_F(DroppedCreationTest, ARefusedTaskIsTakenBackWithItsEntryAndSwitchRecord)
     for (const TimeEntry& e : storedRecords<TimeEntry>(file, AppStore::entriesKey))
         EXPECT_NE(e.taskId, refused);
     EXPECT_EQ(env.backend.requests("POST", "/time-entries").size(), 1) << "only the kept task's entry was sent";
-    EXPECT_EQ(outbox->lastRejection(), SyncOutbox::rejectedMessage);
+    EXPECT_EQ(outbox->status().lastRejection(), SyncOutbox::rejectedMessage);
 }
 
 // A refused project takes back only itself: what was filed under it, with the

@@ -311,3 +311,29 @@ TEST_F(AnalyticsFixture, ABufferOfEarlierBuildsIsSentWithItsAnonymousIdUnderAnon
     EXPECT_EQ(events[1][QStringLiteral("props")].toObject().value(QStringLiteral("page")).toString(), u"home");
     EXPECT_EQ(analytics->bufferedCount(), 0);
 }
+
+// Properties that take work to make are made on the recorder's thread, in turn
+// with what was logged before them; none made records nothing.
+TEST(AnalyticsBuffer, PropertiesMadeLaterAreMadeOnTheRecordersThreadInTurn)
+{
+    QTemporaryDir dir;
+    Analytics analytics(dir.filePath(Analytics::bufferFileName));
+    QThread* madeOn = nullptr;
+    analytics.log(QStringLiteral("first"));
+    analytics.logWhenMade(QStringLiteral("crash"), [&]() -> std::optional<QJsonObject> {
+        madeOn = QThread::currentThread();
+        return QJsonObject{{QStringLiteral("source"), QStringLiteral("nsexception")}};
+    });
+    analytics.logWhenMade(QStringLiteral("nothing"), [] { return std::optional<QJsonObject>(); });
+    analytics.log(QStringLiteral("last"));
+
+    const QList<Analytics::Entry> entries = analytics.buffered();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].event, u"first");
+    EXPECT_EQ(entries[1].event, u"crash");
+    EXPECT_EQ(entries[1].propsJSON, QStringLiteral(R"({"source":"nsexception"})"));
+    EXPECT_EQ(entries[1].anonId, analytics.anonId());
+    EXPECT_EQ(entries[2].event, u"last");
+    ASSERT_NE(madeOn, nullptr);
+    EXPECT_NE(madeOn, QThread::currentThread());
+}

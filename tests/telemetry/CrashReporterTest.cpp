@@ -2,10 +2,14 @@
 #include "telemetry/CrashReporter.h"
 #include "telemetry/HangWatchdog.h"
 
+#include "support/SparseFile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace std::chrono_literals;
 
@@ -190,6 +194,74 @@ TEST(CrashPayload, ATruncatedPayloadStillFitsTheCap)
     }
 }
 
+namespace {
+
+// Frames dropped one at a time from the end, measuring the whole payload after
+// each, then the binaries, then every frame: the rule the cut must give, however
+// it gets there.
+QJsonObject cutOneByOne(const QJsonObject& props, QJsonArray frames, QJsonObject binaries)
+{
+    const qsizetype given = frames.size();
+    const auto withStack = [&] {
+        QJsonObject all = props;
+        if (!frames.isEmpty())
+            all.insert(QStringLiteral("frames"), frames);
+        if (!binaries.isEmpty())
+            all.insert(QStringLiteral("binaries"), binaries);
+        if (frames.size() < given)
+            all.insert(QStringLiteral("framesTruncated"), true);
+        return all;
+    };
+    while (QJsonDocument(withStack()).toJson(QJsonDocument::Compact).size() > CrashReporter::payloadLimit) {
+        if (frames.size() >= 4)
+            frames.removeLast();
+        else if (!binaries.isEmpty())
+            binaries = {};
+        else if (!frames.isEmpty())
+            frames = {};
+        else
+            break;
+    }
+    return withStack();
+}
+
+} // namespace
+
+TEST(CrashPayload, ManyFramesAreCutAsDroppingThemOneByOneWould)
+{
+    const QString awkward = QStringLiteral("a\"b\\c\x01z\u00e9\U0001F600");
+    const auto frames = [&](int count, int length, bool escapes) {
+        QJsonArray out;
+        for (int i = 0; i < count; ++i)
+            out.append(QStringLiteral("%1").arg(i, length, 10, QLatin1Char('0')) + (escapes && i % 3 ? awkward : QString()));
+        return out;
+    };
+    const QJsonObject binaries{{QStringLiteral("app"), QString(200, u'u')}, {QStringLiteral("libc"), QStringLiteral("c")}};
+    struct Case
+    {
+        int count;
+        int length;
+        bool escapes;
+        int pad;
+        bool binaries;
+    };
+    const Case cases[] = {
+        {0, 20, false, 0, true},      {3, 20, false, 3400, true},   {4, 20, false, 3400, true},
+        {10, 20, false, 0, true},     {40, 160, false, 0, true},    {40, 160, true, 0, true},
+        {40, 160, true, 2000, false}, {41, 5, false, 3300, true},   {200, 210, true, 0, true},
+        {1166, 1, false, 0, false},   {1167, 1, false, 0, false},   {1300, 1, true, 0, true},
+        {600, 3, false, 10, false},   {50, 60, false, 3600, true},  {12, 300, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " frames of " << c.length << ", pad " << c.pad);
+        const QJsonObject props{{QStringLiteral("source"), QStringLiteral("nsexception")},
+                                {QStringLiteral("pad"), QString(c.pad, u'p')}};
+        const QJsonArray given = frames(c.count, c.length, c.escapes);
+        const QJsonObject b = c.binaries ? binaries : QJsonObject();
+        EXPECT_EQ(CrashReporter::cappedProperties(props, given, b), cutOneByOne(props, given, b));
+    }
+}
+
 TEST(HangWatchdog, AHangIsRecordedWhileItLastsAndReportedWhenItEnds)
 {
     QTemporaryDir dir;
@@ -262,4 +334,61 @@ TEST_F(ReporterFixture, AHangRecordSendsTheStackItKeeps)
         EXPECT_EQ(hangs[0].value(QStringLiteral("frames")), c.frames);
         EXPECT_EQ(hangs[0].value(QStringLiteral("binaries")), c.binaries);
     }
+}
+
+// A breadcrumb of 20,000 well-formed frames: the launch takes the file at once and
+// goes on while the product recorder's thread is still busy; the report, made
+// there, is cut to the cap from the first frames.
+TEST_F(ReporterFixture, ABreadcrumbOfTwentyThousandFramesIsTakenAtOnceAndReportedCut)
+{
+    QJsonArray frames;
+    for (int i = 0; i < 20000; ++i)
+        frames.append(QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(204, u'f'));
+    write(CrashReporter::breadcrumbFileName,
+          QJsonDocument(QJsonObject{{QStringLiteral("ts"), QStringLiteral("2025-03-04T09:15:02Z")},
+                                    {QStringLiteral("exceptionName"), QStringLiteral("std::bad_alloc")},
+                                    {QStringLiteral("frames"), frames}})
+              .toJson(QJsonDocument::Compact));
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    analytics.logWhenMade(QStringLiteral("held"), [released]() -> std::optional<QJsonObject> {
+        released.wait();
+        return std::nullopt;
+    });
+    reporter.reportPendingCrash(); // returns while the recorder's thread is held
+    EXPECT_FALSE(QFile::exists(reporter.breadcrumbPath()));
+    release.set_value();
+
+    const auto crashes = events(QStringLiteral("crash"));
+    ASSERT_EQ(crashes.size(), 1);
+    const QJsonObject& p = crashes.first();
+    EXPECT_EQ(p.value(QStringLiteral("exceptionName")).toString(), u"std::bad_alloc");
+    EXPECT_EQ(p.value(QStringLiteral("framesTruncated")), QJsonValue(true));
+    const QJsonArray sent = p.value(QStringLiteral("frames")).toArray();
+    ASSERT_GE(sent.size(), 4);
+    EXPECT_EQ(sent.first(), frames.first());
+    EXPECT_EQ(sent.last(), frames.at(sent.size() - 1));
+    EXPECT_LE(QJsonDocument(p).toJson(QJsonDocument::Compact).size(), CrashReporter::payloadLimit);
+    QJsonObject oneMore = p;
+    QJsonArray more = sent;
+    more.append(frames.at(sent.size()));
+    oneMore.insert(QStringLiteral("frames"), more);
+    EXPECT_GT(QJsonDocument(oneMore).toJson(QJsonDocument::Compact).size(), CrashReporter::payloadLimit)
+        << "as many frames as fit";
+}
+
+// A breadcrumb or hang record far larger than any this app writes (1 GB, most of
+// it never written) is removed without being read and reports nothing.
+TEST_F(ReporterFixture, ACrashFileTooLargeToBeOursIsRemovedUnread)
+{
+    const qint64 huge = qint64(1) << 30;
+    ASSERT_TRUE(makeSparseFile(reporter.breadcrumbPath(), huge));
+    ASSERT_TRUE(makeSparseFile(reporter.hangRecordPath(), huge));
+    const qint64 memoryBefore = peakMemory();
+    reporter.reportPendingCrash();
+    EXPECT_FALSE(QFile::exists(reporter.breadcrumbPath()));
+    EXPECT_FALSE(QFile::exists(reporter.hangRecordPath()));
+    EXPECT_TRUE(events().isEmpty());
+    EXPECT_LT(peakMemory() - memoryBefore, 256 << 20);
 }

@@ -5,9 +5,11 @@
 
 #include "platform/SqliteUserDefaults.h"
 #include "support/BackendTestEnv.h"
+#include "support/SparseFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -104,7 +106,32 @@ TYPED_TEST(TelemetryBufferTest, AnUnreadableFileCountsAsEmptyAndItsBytesAreKept)
         QFile copy(dir.filePath(kept.first()));
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
         EXPECT_EQ(copy.readAll(), bytes);
+        EXPECT_FALSE(QFile::exists(path)) << "kept aside, the damage is not read again";
     }
+}
+
+// A buffer file far larger than any buffer (1 GB, most of it never written) is
+// not read at the start nor whole at all: it is set aside under a name of its
+// own, costing no copy, and the next start finds nothing to read.
+TYPED_TEST(TelemetryBufferTest, AHugeFileIsSetAsideUnreadAndNotReadAgain)
+{
+    const qint64 huge = qint64(1) << 30;
+    ASSERT_TRUE(makeSparseFile(this->path(), huge));
+    const qint64 memoryBefore = peakMemory();
+
+    auto recorder = this->make();
+    EXPECT_EQ(QFileInfo(this->path()).size(), huge) << "the start does not touch it";
+    EXPECT_EQ(recorder->bufferedCount(), 0);
+    EXPECT_LT(peakMemory() - memoryBefore, 256 << 20) << "never read whole";
+    EXPECT_FALSE(QFile::exists(this->path()));
+    const QStringList kept = QDir(this->dir.path()).entryList({TypeParam::fileName + QStringLiteral(".damaged-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_LT(allocatedBytes(this->dir.filePath(kept.first())), 1 << 20) << "no copy of its gigabyte";
+
+    recorder->recordOne();
+    EXPECT_EQ(recorder->bufferedCount(), 1);
+    recorder.reset();
+    EXPECT_EQ(this->make()->bufferedCount(), 1) << "the next start reads the new buffer only";
 }
 
 // Product events refused as malformed are dropped: kept, they would go out first

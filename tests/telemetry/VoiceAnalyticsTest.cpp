@@ -218,3 +218,29 @@ TEST_F(VoiceFixture, ResetFromAnotherThreadRunsHereAndALaterAnswerRemovesNothing
     ASSERT_TRUE(processEventsUntil([&] { return uploads().size() == 1 && voice.inFlightCount() == 0; }));
     EXPECT_EQ(voice.bufferedCount(), 1);
 }
+
+// At quit the event loop has ended: the last upload is waited for, answered or not.
+TEST_F(VoiceFixture, AtQuitTheLastUploadIsWaitedForUntilItsAnswerOrTheDeadline)
+{
+    env.signIn();
+    recordMany(3);
+    voice.flush();
+    voice.finishUploads(QDeadlineTimer(std::chrono::minutes(1)));
+    ASSERT_EQ(uploads().size(), 1);
+    EXPECT_EQ(eventsOf(uploads()[0]).size(), 3);
+    EXPECT_EQ(voice.inFlightCount(), 0) << "its answer came within the wait";
+    EXPECT_EQ(voice.bufferedCount(), 0);
+
+    // Unanswered at the deadline: the records stay for the next run.
+    env.backend.script("POST", "/analytics/voice", {Reply::stall()});
+    recordMany(2);
+    voice.flush();
+    ASSERT_TRUE(env.backend.waitForStalls(1));
+    voice.finishUploads(QDeadlineTimer(std::chrono::milliseconds(50)));
+    EXPECT_EQ(voice.inFlightCount(), 2);
+    EXPECT_EQ(voice.bufferedCount(), 2);
+    VoiceAnalytics nextRun(path());
+    EXPECT_EQ(nextRun.bufferedCount(), 2);
+    env.backend.releaseStalls();
+    EXPECT_TRUE(settled());
+}

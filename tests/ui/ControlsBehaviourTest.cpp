@@ -1,5 +1,6 @@
 #include "support/DesignView.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "ui/design/LocalCalendar.h"
 
 #include <QQmlComponent>
@@ -21,7 +22,7 @@ QDateTime at(const char* iso)
 }
 
 // One piece of QML shown in a window with the light theme and a calendar on
-// 1 April 2025 in Berlin; `root` is the piece, whose `theme` and `calendar` are set.
+// 1 April 2025 in Berlin; `root` is the piece, in the view's theme, its `calendar` set.
 class ControlsBehaviourTest : public ::testing::Test
 {
 protected:
@@ -33,9 +34,9 @@ protected:
         component.setData(QByteArray("import QtQuick\nimport Pendro\n") + qml, QUrl(QStringLiteral("qrc:/ControlsBehaviourTest.qml")));
         ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
         root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("theme"), QVariant::fromValue(&theme)}, {QStringLiteral("calendar"), QVariant::fromValue(&calendar)}})));
+            {{QStringLiteral("parent"), QVariant::fromValue(view.contentItem())},
+             {QStringLiteral("calendar"), QVariant::fromValue(&calendar)}})));
         ASSERT_TRUE(root) << component.errorString().toStdString();
-        root->setParentItem(view.contentItem());
         QQuickTest::qWaitForPolish(&view);
     }
 
@@ -70,14 +71,13 @@ TEST_F(ControlsBehaviourTest, InputFieldFocusesFromItsPaddingSubmitsOnReturnAndS
     ASSERT_NO_FATAL_FAILURE(show(R"(
         Column {
             id: root
-            required property ThemeManager theme
             required property LocalCalendar calendar
             property int submits: 0
             property int disabledSubmits: 0
             width: 500
-            InputField { objectName: "field"; width: 500; theme: root.theme; placeholder: "Name"; onSubmitted: root.submits++ }
-            InputField { objectName: "narrow"; width: 500; theme: root.theme; maxWidth: 300 }
-            InputField { objectName: "off"; width: 500; theme: root.theme; disabled: true; onSubmitted: root.disabledSubmits++ }
+            InputField { objectName: "field"; width: 500; placeholder: "Name"; onSubmitted: root.submits++ }
+            InputField { objectName: "narrow"; width: 500; maxWidth: 300 }
+            InputField { objectName: "off"; width: 500; disabled: true; onSubmitted: root.disabledSubmits++ }
         })"));
     QQuickItem* field = item("field");
     QQuickItem* narrow = item("narrow");
@@ -113,12 +113,10 @@ TEST_F(ControlsBehaviourTest, DateFieldOpensFromTheKeyboardWalksDaysPicksWithRet
     ASSERT_NO_FATAL_FAILURE(show(R"(
         Item {
             id: root
-            required property ThemeManager theme
             required property LocalCalendar calendar
             property int picks: 0
             PendroDateField {
                 objectName: "field"
-                theme: root.theme
                 calendar: root.calendar
                 width: 200
                 date: new Date("2025-04-20T09:00:00+02:00")
@@ -156,12 +154,10 @@ TEST_F(ControlsBehaviourTest, SegmentedControlProposesTheClickedOrNeighbouringVa
     ASSERT_NO_FATAL_FAILURE(show(R"(
         Item {
             id: root
-            required property ThemeManager theme
             required property LocalCalendar calendar
             property string value: "system"
             PendroSegmented {
                 objectName: "segmented"
-                theme: root.theme
                 width: 360
                 options: [{ label: "System", icon: "sun.max", value: "system" }, { label: "Light", value: "light" },
                           { label: "Dark", value: "dark" }]
@@ -185,13 +181,12 @@ TEST_F(ControlsBehaviourTest, CardPadsItsContentAndUpperCasesItsLabel)
     ASSERT_NO_FATAL_FAILURE(show(R"(
         Column {
             id: root
-            required property ThemeManager theme
             required property LocalCalendar calendar
             width: 400
             spacing: 10
-            Card { objectName: "labelled"; width: 400; theme: root.theme; label: "focus today"
+            Card { objectName: "labelled"; width: 400; label: "focus today"
                 Rectangle { objectName: "content1"; width: 30; height: 30 } }
-            Card { objectName: "plain"; width: 400; theme: root.theme
+            Card { objectName: "plain"; width: 400
                 Rectangle { objectName: "content2"; width: 30; height: 30 } }
         })"));
     QQuickItem* plain = item("plain");
@@ -218,13 +213,12 @@ TEST_F(ControlsBehaviourTest, KeyChipsKeepTheirMinimumSizesAndARowJoinsThemWithP
     ASSERT_NO_FATAL_FAILURE(show(R"(
         Row {
             id: root
-            required property ThemeManager theme
             required property LocalCalendar calendar
             spacing: 10
-            KbdChip { objectName: "narrow"; theme: root.theme; label: "⌘" }
-            KbdChip { objectName: "wide"; theme: root.theme; label: "Return"; wide: true }
-            KbdChipRow { objectName: "row"; theme: root.theme; glyphs: ["⌃", "⌥", "⇧"] }
-            KbdChipRow { objectName: "words"; theme: root.theme; glyphs: ["Ctrl", "Alt", "Shift"] }
+            KbdChip { objectName: "narrow"; label: "⌘" }
+            KbdChip { objectName: "wide"; label: "Return"; wide: true }
+            KbdChipRow { objectName: "row"; glyphs: ["⌃", "⌥", "⇧"] }
+            KbdChipRow { objectName: "words"; glyphs: ["Ctrl", "Alt", "Shift"] }
         })"));
     QQuickItem* narrow = item("narrow");
     EXPECT_GE(narrow->width(), 22);
@@ -287,9 +281,8 @@ TEST_F(ControlsBehaviourTest, PulseDotPulsesOnlyWhenMotionIsWelcome)
         ASSERT_NO_FATAL_FAILURE(show(R"(
             Item {
                 id: root
-                required property ThemeManager theme
                 required property LocalCalendar calendar
-                PulseDot { objectName: "dot"; theme: root.theme }
+                PulseDot { objectName: "dot" }
             })", animations));
         EXPECT_EQ(item("dot")->property("pulsing").toBool(), animations);
         EXPECT_EQ(item("dot")->width(), 16);
@@ -310,6 +303,107 @@ TEST_F(ControlsBehaviourTest, PulseDotPulsesOnlyWhenMotionIsWelcome)
         EXPECT_EQ(scale(), 1);
         EXPECT_DOUBLE_EQ(opacity(), 0.8);
     }
+}
+
+} // namespace
+
+// A page list hands the keyboard to a row whose parts are still to come (a row
+// made ahead of sight is made a part at a time) once its delegate says they are.
+TEST_F(ControlsBehaviourTest, PageListFocusesARowOnceItsPartsAreMade)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Item {
+            id: root
+            property ThemeManager theme
+            property var calendar
+            property bool partsMade: false
+            width: 400
+            height: 300
+            PageList {
+                id: pages
+                objectName: "pages"
+                anchors.fill: parent
+                model: 3
+                delegate: Item {
+                    id: row
+                    required property int index
+                    width: 400
+                    height: 40
+                    Loader {
+                        active: root.partsMade
+                        onLoaded: pages.rowMade(row.index)
+                        sourceComponent: PendroButton { objectName: "go-" + row.index; text: "Go" }
+                    }
+                }
+            }
+        })"));
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QMetaObject::invokeMethod(item("pages"), "focusRow", Q_ARG(QVariant, 1));
+    EXPECT_FALSE(itemIn(root.get(), QStringLiteral("go-1"))) << "its parts not made yet";
+    root->setProperty("partsMade", true);
+    const auto focusIn = [&](QQuickItem* item) {
+        for (QQuickItem* at = view.activeFocusItem(); at; at = at->parentItem())
+            if (at == item)
+                return true;
+        return false;
+    };
+    QQuickItem* go = itemIn(root.get(), QStringLiteral("go-1"));
+    ASSERT_TRUE(go);
+    EXPECT_TRUE(focusIn(go)) << "the row's button has the keyboard once made";
+    EXPECT_FALSE(focusIn(itemIn(root.get(), QStringLiteral("go-0"))));
+}
+
+namespace {
+
+// Space, Return and Enter activate a focused, enabled item once per press, with
+// the keypad's Enter too; a modifier, a repeat or a disabled item do not, and an
+// item without the focus never hears them.
+TEST_F(ControlsBehaviourTest, ActivationAnswersSpaceReturnAndEnterOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Item {
+            required property ThemeManager theme
+            required property LocalCalendar calendar
+            Item {
+                objectName: "target"
+                property int activations: 0
+                width: 40; height: 40
+                activeFocusOnTab: true
+                Activation.onActivated: activations++
+            }
+            Item { objectName: "other"; y: 50; width: 40; height: 40; activeFocusOnTab: true }
+        })"));
+    QQuickItem* target = item("target");
+    const auto activations = [&] { return target->property("activations").toInt(); };
+    target->forceActiveFocus();
+    ASSERT_TRUE(target->hasActiveFocus());
+    struct Press
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool repeated;
+        int after;
+    };
+    const Press presses[] = {
+        {Qt::Key_Space, Qt::NoModifier, false, 1},     {Qt::Key_Return, Qt::NoModifier, false, 2},
+        {Qt::Key_Enter, Qt::KeypadModifier, false, 3}, {Qt::Key_Return, Qt::ControlModifier, false, 3},
+        {Qt::Key_Space, Qt::NoModifier, true, 3},      {Qt::Key_A, Qt::NoModifier, false, 3},
+    };
+    for (const Press& p : presses) {
+        // a held key's repeats come after its first press: a repeat alone stands for them
+        QKeyEvent press(QEvent::KeyPress, p.key, p.modifiers, QString(), p.repeated);
+        QCoreApplication::sendEvent(&view, &press);
+        QTest::sendKeyEvent(QTest::Release, &view, p.key, QString(), p.modifiers);
+        EXPECT_EQ(activations(), p.after) << "key " << p.key;
+    }
+    target->setEnabled(false);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(activations(), 3) << "disabled";
+    target->setEnabled(true);
+    item("other")->forceActiveFocus();
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(activations(), 3) << "not focused";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/design/Pacer.h"
 #include "ui/design/RollingText.h"
 #include "ui/design/SoftShadow.h"
+#include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QAccessible>
@@ -41,10 +42,10 @@ protected:
             ADD_FAILURE() << component.errorString().toStdString();
             return nullptr;
         }
-        root.reset(qobject_cast<QQuickItem*>(
-            component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}})));
+        Theme::of(&window)->setManager(&theme);
+        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}})));
         window.resize(size);
-        root->setParentItem(window.contentItem());
         root->setSize(size);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -74,13 +75,13 @@ protected:
 const char* const scaffoldPage = R"(
     PageScaffold {
         id: page
-        PageHeader { objectName: "header"; width: parent.width; theme: page.theme; title: "Reports" }
+        PageHeader { objectName: "header"; width: parent.width; title: "Reports" }
         SettingsRow {
-            objectName: "narrowRow"; width: parent.width; theme: page.theme; label: "Label"
+            objectName: "narrowRow"; width: parent.width; label: "Label"
             Rectangle { objectName: "narrow"; width: 50; height: 20 }
         }
         SettingsRow {
-            objectName: "wideRow"; width: parent.width; theme: page.theme; label: "Label"; hint: "Hint"
+            objectName: "wideRow"; width: parent.width; label: "Label"; hint: "Hint"
             Rectangle { objectName: "wide"; width: 300; height: 20 }
         }
     })";
@@ -168,9 +169,8 @@ TEST_F(DesignWindowTest, RollingTextLooksAndReadsAsItsCharactersInTexts)
         const QByteArray qml = QStringLiteral(R"(
             Rectangle {
                 id: box
-                required property ThemeManager theme
                 color: "#f4f4f4"
-                RollingText { objectName: "rolling"; x: 20; y: 20; theme: box.theme; text: "%1"; color: "#223344"; %2 }
+                RollingText { objectName: "rolling"; x: 20; y: 20; text: "%1"; color: "#223344"; %2 }
                 Row {
                     objectName: "texts"; x: 20; y: 80
                     Repeater {
@@ -239,9 +239,8 @@ TEST_F(DesignWindowTest, RollingTextRollsOnTheWindowsFramesAndEndsAtRest)
         const QByteArray qml = QStringLiteral(R"(
             Rectangle {
                 id: box
-                required property ThemeManager theme
                 color: "#f4f4f4"
-                RollingText { objectName: "rolling"; x: 20; y: 20; theme: box.theme; text: "%1"; color: "black"; %2 }
+                RollingText { objectName: "rolling"; x: 20; y: 20; text: "%1"; color: "black"; %2 }
             })").arg(c.from, QLatin1String(c.font)).toUtf8();
         ASSERT_TRUE(show(qml.constData(), {200, 80}));
         auto* text = qobject_cast<RollingText*>(item("rolling"));
@@ -279,11 +278,10 @@ TEST_F(DesignWindowTest, RollingTextStaysInItsItemWhenItsLengthChanges)
     ASSERT_TRUE(show(R"(
         Rectangle {
             id: box
-            required property ThemeManager theme
             color: "white"
             Item {
                 x: 150; y: 90
-                RollingText { objectName: "rolling"; x: 40; y: 30; theme: box.theme; text: "9m 59s"; color: "black" }
+                RollingText { objectName: "rolling"; x: 40; y: 30; text: "9m 59s"; color: "black" }
             }
         })", {400, 200}));
     auto* text = qobject_cast<RollingText*>(item("rolling"));
@@ -315,11 +313,10 @@ TEST_F(DesignWindowTest, ClicksPassThroughTheRingAndTheGlow)
     ASSERT_TRUE(show(R"(
         Item {
             id: box
-            required property ThemeManager theme
             property int clicks: 0
             MouseArea { anchors.fill: parent; onClicked: box.clicks++ }
-            RunningRing { anchors.fill: parent; anchors.margins: 20; theme: box.theme }
-            HeroGlow { anchors.centerIn: parent; theme: box.theme }
+            RunningRing { anchors.fill: parent; anchors.margins: 20 }
+            HeroGlow { anchors.centerIn: parent }
         })", {400, 300}));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 150)); // glow
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(21, 150)); // the ring's line
@@ -333,10 +330,9 @@ TEST_F(DesignWindowTest, DecorationsRestWhileHiddenOrMinimised)
     ASSERT_TRUE(show(R"(
         Item {
             id: box
-            required property ThemeManager theme
-            AuroraBackground { objectName: "aurora"; anchors.fill: parent; theme: box.theme }
-            HeroGlow { objectName: "glow"; theme: box.theme }
-            RunningRing { objectName: "ring"; width: 100; height: 40; theme: box.theme }
+            AuroraBackground { objectName: "aurora"; anchors.fill: parent }
+            HeroGlow { objectName: "glow" }
+            RunningRing { objectName: "ring"; width: 100; height: 40 }
         })", {400, 300}));
     QList<Pacer*> pacers;
     for (const char* name : {"aurora", "glow", "ring"})
@@ -372,9 +368,8 @@ TEST_F(DesignWindowTest, RunningRingAndPulseDotTickTogether)
     ASSERT_TRUE(show(R"(
         Item {
             id: box
-            required property ThemeManager theme
-            RunningRing { objectName: "ring"; width: 100; height: 40; theme: box.theme }
-            PulseDot { objectName: "dot"; theme: box.theme }
+            RunningRing { objectName: "ring"; width: 100; height: 40 }
+            PulseDot { objectName: "dot" }
         })", {400, 300}));
     auto* ring = item("ring")->findChild<Pacer*>();
     auto* dot = item("dot")->findChild<Pacer*>();
@@ -391,10 +386,9 @@ TEST_F(DesignWindowTest, TheCaretBlinksInTheDecorationsFrames)
     ASSERT_TRUE(show(R"(
         Item {
             id: box
-            required property ThemeManager theme
-            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60; theme: box.theme }
-            PulseDot { x: 300; y: 40; theme: box.theme }
-            InputField { objectName: "field"; x: 20; y: 120; width: 300; theme: box.theme }
+            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60 }
+            PulseDot { x: 300; y: 40 }
+            InputField { objectName: "field"; x: 20; y: 120; width: 300 }
         })", {400, 200}));
     window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -428,9 +422,9 @@ TEST_F(DesignWindowTest, TextsFollowingTheClockDrawInTheDecorationsFrames)
         const char* property;
         QStringList values;
     } cases[] = {
-        {"rolling time", "RollingText { theme: box.theme; text: \"0:00\"; font.family: Typography.monoFamily }", "text",
+        {"rolling time", "RollingText { text: \"0:00\"; font.family: Typography.monoFamily }", "text",
          {QStringLiteral("0:01"), QStringLiteral("0:02"), QStringLiteral("0:03")}},
-        {"day ended", "BoundaryLabel { theme: box.theme; width: 300; title: \"Day ended\"; time: \"9:05:10 AM\" }",
+        {"day ended", "BoundaryLabel { width: 300; title: \"Day ended\"; time: \"9:05:10 AM\" }",
          "time", {QStringLiteral("9:05:11 AM"), QStringLiteral("9:05:48 AM"), QStringLiteral("9:05:11 AM")}},
     };
     for (const auto& c : cases) {
@@ -438,9 +432,8 @@ TEST_F(DesignWindowTest, TextsFollowingTheClockDrawInTheDecorationsFrames)
         const QByteArray qml = QByteArray(R"(
         Item {
             id: box
-            required property ThemeManager theme
-            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60; theme: box.theme }
-            PulseDot { x: 300; y: 40; theme: box.theme }
+            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60 }
+            PulseDot { x: 300; y: 40 }
             Item { objectName: "text"; x: 40; y: 40; width: 300; height: 40; children: [)") + c.text + "] }\n}";
         ASSERT_TRUE(show(qml.constData(), {400, 120}));
         auto* ring = item("ring")->findChild<Pacer*>();
@@ -469,9 +462,8 @@ TEST_F(DesignWindowTest, TheGlowStepsInTheAurorasFrames)
     ASSERT_TRUE(show(R"(
         Item {
             id: box
-            required property ThemeManager theme
-            AuroraBackground { objectName: "aurora"; anchors.fill: parent; theme: box.theme }
-            HeroGlow { anchors.centerIn: parent; theme: box.theme }
+            AuroraBackground { objectName: "aurora"; anchors.fill: parent }
+            HeroGlow { anchors.centerIn: parent }
         })", {400, 300}));
     auto* aurora = item("aurora")->findChild<Pacer*>();
     int steps = 0, frames = 0;
@@ -490,10 +482,9 @@ TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)
     ASSERT_TRUE(show(R"(
         Rectangle {
             id: box
-            required property ThemeManager theme
             color: "white"
-            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60; theme: box.theme }
-            PulseDot { objectName: "dot"; x: 300; y: 40; theme: box.theme }
+            RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60 }
+            PulseDot { objectName: "dot"; x: 300; y: 40 }
         })", {400, 120}));
     QQuickItem* halo = item("halo");
     ASSERT_TRUE(halo);
@@ -530,7 +521,6 @@ TEST_F(DesignWindowTest, CardInsertTransitionRunsToItsEnd)
     ASSERT_TRUE(show(R"(
         ListView {
             id: list
-            required property ThemeManager theme
             model: ListModel { id: cards }
             spacing: 8
             add: CardInsertTransition {}
@@ -600,7 +590,6 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheShadowDrawnWhole)
         const QByteArray qml = QStringLiteral(R"(
             Rectangle {
                 id: box
-                required property ThemeManager theme
                 color: "white"
                 SoftShadow {
                     x: 40; y: 40; width: 200; height: 90
@@ -644,7 +633,6 @@ TEST_F(DesignWindowTest, AGlowInTheShadowsPictureLooksAsAShadowBeneath)
         const QByteArray qml = QStringLiteral(R"(
             Rectangle {
                 id: box
-                required property ThemeManager theme
                 color: "white"
                 SoftShadow {
                     x: 40; y: 40; width: 200; height: 90; radius: 14
@@ -671,6 +659,95 @@ TEST_F(DesignWindowTest, AGlowInTheShadowsPictureLooksAsAShadowBeneath)
     }
 }
 
+// A card drawn as one item looks as the layers it stands for, each an item of its
+// own: the shadows, the paper, the sheen, the running card's accent and glow, the
+// lift and the tint under the pointer, and the outline.
+TEST_F(DesignWindowTest, ACardsBackdropLooksAsItsLayers)
+{
+    struct Case
+    {
+        const char* name;
+        bool running, hovered, sheen;
+    };
+    const Case cases[] = {{"at rest", false, false, true},
+                          {"running", true, false, true},
+                          {"under the pointer", false, true, false},
+                          {"running under the pointer", true, true, true}};
+    for (const char* mode : {"light", "dark"}) {
+        theme.setMode(QString::fromLatin1(mode));
+        for (const Case& c : cases) {
+            const QByteArray qml = QStringLiteral(R"(
+                Rectangle {
+                    id: box
+                    required property ThemeManager theme
+                    readonly property var tc: theme.colors
+                    readonly property color accent: tc.accent
+                    readonly property bool dark: tc.isDark
+                    readonly property real sheenAlpha: %3 ? (dark ? 0.04 : 0.55) : 0
+                    color: tc.canvas
+                    CardBackdrop {
+                        x: 40; y: 40; width: 200; height: 90
+                        theme: box.theme
+                        stroke: box.tc.hairline
+                        running: %1 ? 1 : 0
+                        hovered: %2 ? 1 : 0
+                        sheen: %3
+                    }
+                    Item {
+                        x: 340; y: 40; width: 200; height: 90
+                        SoftShadow {
+                            anchors.fill: parent; radius: 14; visible: %2
+                            far { blur: 14; offsetY: 6; strength: box.dark ? 0.35 : 0.08 }
+                        }
+                        SoftShadow {
+                            anchors.fill: parent; radius: 14
+                            far { blur: box.dark ? 5 : 6; offsetY: 4; strength: box.dark ? 0.3 : 0.05 }
+                            near { blur: 1; offsetY: 1; strength: box.dark ? 0.4 : 0.06 }
+                            glow { color: box.accent; blur: 24; offsetY: 8; strength: %1 ? (box.dark ? 0.25 : 0.18) : 0 }
+                        }
+                        Rectangle { anchors.fill: parent; radius: 14; color: box.tc.paper; antialiasing: true }
+                        Rectangle {
+                            id: sheenLayer
+                            visible: %3 && !%1
+                            width: parent.width; height: parent.height / 2 + 14; radius: 14
+                            gradient: Gradient {
+                                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, box.sheenAlpha) }
+                                GradientStop { position: 45 / sheenLayer.height; color: Qt.rgba(1, 1, 1, 0) }
+                            }
+                        }
+                        DiagonalGradient {
+                            anchors.fill: parent; radius: 14; visible: %1
+                            from: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, box.dark ? 0.22 : 0.14)
+                            to: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, box.dark ? 0.05 : 0.03)
+                            sheen: Qt.rgba(1, 1, 1, box.sheenAlpha)
+                            border: Qt.rgba(box.accent.r, box.accent.g, box.accent.b, 0.6)
+                        }
+                        Rectangle {
+                            anchors.fill: parent; radius: 14; visible: %2
+                            color: box.dark ? Qt.rgba(1, 1, 1, 5 / 255) : Qt.rgba(0, 0, 0, 5 / 255)
+                        }
+                        Rectangle {
+                            anchors.fill: parent; radius: 14; visible: !%1
+                            color: "transparent"; antialiasing: true
+                            border.width: 1
+                            border.color: %2 ? Qt.rgba(box.accent.r, box.accent.g, box.accent.b, 0.22) : box.tc.hairline
+                        }
+                    }
+                })")
+                                       .arg(c.running ? u"true" : u"false", c.hovered ? u"true" : u"false",
+                                            c.sheen ? u"true" : u"false")
+                                       .toUtf8();
+            ASSERT_TRUE(show(qml.constData(), {600, 200}));
+            const HalvesDifference d = compareHalves(grabOnceDrawnAt({20, 20}));
+            // antialiased corners may round differently by a little
+            EXPECT_LE(d.worst, 24) << mode << ", " << c.name << " at " << d.at.x() << "," << d.at.y();
+            EXPECT_LT(d.visible, 100) << mode << ", " << c.name;
+            root.reset();
+        }
+    }
+    theme.setMode(QStringLiteral("light"));
+}
+
 // The running ring's line and glow are drawn once and shown along the edges; they
 // look as the bordered rounded rectangles they stand for.
 TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
@@ -686,7 +763,6 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
         const QByteArray qml = QStringLiteral(R"(
             Rectangle {
                 id: box
-                required property ThemeManager theme
                 readonly property color tint: "#3b7dd8"
                 color: "white"
                 RingOutline {
@@ -775,18 +851,15 @@ TEST_F(DesignWindowTest, CardContentStaysInsideTheRoundedCorners)
     ASSERT_TRUE(show(R"(
         Rectangle {
             id: box
-            required property ThemeManager theme
-            color: theme.colors.canvas
+            color: Theme.colors.canvas
             CardSurface {
                 objectName: "reaching"
                 x: 40; y: 40; width: 200; height: 120
-                theme: box.theme
                 Rectangle { x: -10; y: -10; width: 220; height: 140; color: "#ff0000" }
             }
             CardSurface {
                 objectName: "clear"
                 x: 300; y: 40; width: 200; height: 120
-                theme: box.theme
                 Rectangle { x: 20; y: 20; width: 160; height: 80; color: "#ff0000" }
             }
         })", {600, 200}));

@@ -25,13 +25,13 @@ TEST(DesignQmlTest, ViewsReadTheThemeTonesAndTypography)
         import QtQuick
         import Pendro
         QtObject {
-            required property ThemeManager theme
-            property color canvas: theme.colors.canvas
-            property bool dark: theme.colors.isDark
+            required property ThemeManager theme; Theme.manager: theme
+            property color canvas: Theme.colors.canvas
+            property bool dark: Theme.colors.isDark
             property color toneBg: Tones.forIndex(13).bg
             property string toneName: Tones.nameForIndex(-1)
             property int captionSize: Typography.font(Typo.Caption).pixelSize
-            property color captionColor: Typography.color(Typo.Caption, theme.colors)
+            property color captionColor: Typography.color(Typo.Caption, Theme.colors)
         })", QUrl(QStringLiteral("qrc:/DesignQmlTest.qml")));
     ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
     std::unique_ptr<QObject> view(component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}}));

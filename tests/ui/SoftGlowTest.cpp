@@ -38,4 +38,19 @@ TEST(SoftGlowTest, AFaintGradientIsDitheredNotBanded)
     EXPECT_EQ(SoftGlow::dithered(solid), solid.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
+// A glow's picture keeps the item's proportions and is at most 256 pixels on a
+// side: a window-sized glow is drawn small and shown scaled up.
+TEST(SoftGlowTest, APictureIsAtMostMaxTextureSideOnASide)
+{
+    struct Case
+    {
+        QSizeF item;
+        QSize picture;
+    };
+    for (const Case c : {Case{{1280, 640}, {256, 128}}, Case{{640, 640}, {256, 256}}, Case{{200, 120}, {200, 120}},
+                         Case{{100.5, 40.2}, {101, 41}}, Case{{0.2, 0}, {1, 1}}}) {
+        EXPECT_EQ(SoftGlow::pictureSize(c.item), c.picture) << c.item.width() << "x" << c.item.height();
+    }
+}
+
 } // namespace

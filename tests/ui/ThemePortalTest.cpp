@@ -3,6 +3,7 @@
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
 #include "ui/design/Pacer.h"
+#include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QQmlComponent>
@@ -63,12 +64,12 @@ TEST_F(ThemePortalTest, ReducedMotionStillsTheRunningRing)
         RunningRing { width: 200; height: 60 }
         )", QUrl(QStringLiteral("qrc:/ThemePortalTest.qml")));
     ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
-    std::unique_ptr<QQuickItem> ring(qobject_cast<QQuickItem*>(
-        component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}})));
-    ASSERT_TRUE(ring) << component.errorString().toStdString();
     QQuickWindow window;
+    Theme::of(&window)->setManager(&theme);
+    const QVariantMap inWindow{{QStringLiteral("parent"), QVariant::fromValue(window.contentItem())}};
+    std::unique_ptr<QQuickItem> ring(qobject_cast<QQuickItem*>(component.createWithInitialProperties(inWindow)));
+    ASSERT_TRUE(ring) << component.errorString().toStdString();
     window.resize(240, 100);
-    ring->setParentItem(window.contentItem());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* breath = ring->findChild<Pacer*>();
@@ -88,10 +89,8 @@ TEST_F(ThemePortalTest, ReducedMotionStillsTheRunningRing)
 
     // a ring that appears while motion is reduced stays still when it is allowed
     // again, in its dim state; the ring that was breathing breathes on
-    std::unique_ptr<QQuickItem> later(qobject_cast<QQuickItem*>(
-        component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}})));
+    std::unique_ptr<QQuickItem> later(qobject_cast<QQuickItem*>(component.createWithInitialProperties(inWindow)));
     ASSERT_TRUE(later);
-    later->setParentItem(window.contentItem());
     portal->change(gnomeInterface, QStringLiteral("enable-animations"), true);
     ASSERT_TRUE(processEventsUntil([&] { return !theme.reduceMotion(); }));
     EXPECT_TRUE(breath->ticking());

@@ -49,12 +49,12 @@ protected:
         engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)}});
         engine.loadData("import QtQuick\nimport Pendro\n"
                         "Window { id: w; visible: true; width: 1260; height: 320\n"
-                        "  required property ThemeManager theme\n"
+                        "  required property ThemeManager theme; Theme.manager: theme\n"
                         "  color: theme.colors.isDark ? '#2b2d31' : '#c9cdd3'\n"
                         "  Grid { columns: 3\n"
                         "    Repeater { model: 5\n"
                         "      Item { required property int index; width: 420; height: 160\n"
-                        "        VoicePillContent { anchors.fill: parent; theme: w.theme; objectName: 'pill' + parent.index } } } } }");
+                        "        VoicePillContent { anchors.fill: parent; objectName: 'pill' + parent.index } } } } }");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));

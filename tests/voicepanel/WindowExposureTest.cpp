@@ -78,9 +78,9 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
         import Pendro
         Item {
             id: box
-            required property ThemeManager theme
-            RunningRing { objectName: "ring"; width: 100; height: 40; theme: box.theme }
-            PulseDot { objectName: "dot"; y: 50; theme: box.theme }
+            required property ThemeManager theme; Theme.manager: theme
+            RunningRing { objectName: "ring"; width: 100; height: 40 }
+            PulseDot { objectName: "dot"; y: 50 }
             TextInput { objectName: "field"; y: 80; width: 100; height: 20; focus: true; cursorDelegate: Caret {} }
         })", QUrl(QStringLiteral("qrc:/WindowExposureTest.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();

@@ -182,7 +182,7 @@ protected:
         store->deleteTask(held);
         SqliteUserDefaults file(dir.filePath(QStringLiteral("defaults.sqlite")));
         const QString userId = file.string(SettingsKeys::authUserId).value_or(QString());
-        file.readRows(SyncOutbox::collectionForUser(userId), [&](const QString&, QByteArrayView bytes) {
+        file.readRows(OutboxRows::collectionForUser(userId), [&](const QString&, QByteArrayView bytes) {
             stored[QStringLiteral("outbox-row")].append(QJsonDocument::fromJson(bytes.toByteArray()).object());
         });
     }

@@ -23,7 +23,7 @@ SectionCard {
                 anchors.verticalCenter: parent.verticalCenter
                 initials: card.account.initials
                 size: 56
-                fontSize: 19
+                typo: Typo.ProfileInitials
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
@@ -32,15 +32,12 @@ SectionCard {
                 Text {
                     objectName: "identityName"
                     width: parent.width
-                    text: card.hasName ? card.account.displayName : card.account.email
+                    text: card.hasName ? card.account.shownName : card.account.email
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: -0.2
-                    color: card.theme.colors.ink
+                    font: Typography.font(Typo.IdentityName)
+                    color: Theme.colors.ink
                 }
                 Text {
                     objectName: "identityEmail"
@@ -50,9 +47,8 @@ SectionCard {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 12
-                    color: card.theme.colors.inkSoft
+                    font: Typography.font(Typo.Caption)
+                    color: Theme.colors.inkSoft
                 }
             }
         }

@@ -6,7 +6,6 @@ import Pendro
 // control the page puts here).
 Item {
     id: row
-    required property ThemeManager theme
     property string label: ""
     property string value: ""
     property string valueName: ""
@@ -29,9 +28,8 @@ Item {
             text: row.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: Typography.uiFamily
-            font.pixelSize: 12
-            color: row.theme.colors.inkSoft
+            font: Typography.font(Typo.Caption)
+            color: Theme.colors.inkSoft
         }
         Text {
             objectName: row.valueName
@@ -42,10 +40,8 @@ Item {
             text: row.value
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: Typography.uiFamily
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            color: row.theme.colors.ink
+            font: Typography.font(Typo.RowLabel)
+            color: Theme.colors.ink
         }
         RowLayout {
             id: controlSlot

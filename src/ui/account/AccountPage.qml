@@ -9,10 +9,9 @@ import Pendro
 Item {
     id: page
     objectName: "accountPage"
-    required property ThemeManager theme
     required property SignInServices services
     readonly property AccountPageModel model: account
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     AccountPageModel {
         id: account
@@ -29,18 +28,15 @@ Item {
     Component {
         id: localContent
         PageScaffold {
-            theme: page.theme
 
             PageHeader {
                 width: parent.width
-                theme: page.theme
                 section: "YOU"
                 title: "Account"
             }
 
             SectionCard {
                 width: parent.width
-                theme: page.theme
                 Text {
                     objectName: "localNote"
                     x: 24
@@ -50,8 +46,7 @@ Item {
                     text: "This copy of Pendro keeps its data on this computer. There is no account to sign in to."
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 13
+                    font: Typography.font(Typo.Detail)
                     color: page.tc.ink
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -63,7 +58,6 @@ Item {
     Component {
         id: signInContent
         SignInPage {
-            theme: page.theme
             services: page.services
             layout: "page"
         }
@@ -72,16 +66,13 @@ Item {
     Component {
         id: signedInContent
         PageScaffold {
-            theme: page.theme
 
             PageHeader {
                 width: parent.width
-                theme: page.theme
                 section: "YOU"
                 title: "Account"
                 PendroButton {
                     objectName: "signOutButton"
-                    theme: page.theme
                     kind: Looks.Secondary
                     iconName: "rectangle.portrait.and.arrow.right"
                     text: account.signOutLabel
@@ -96,29 +87,24 @@ Item {
 
                 AccountIdentityCard {
                     width: parent.width
-                    theme: page.theme
                     account: page.model
                 }
 
                 PageSection {
                     width: parent.width
-                    theme: page.theme
                     label: "Profile"
                     AccountProfileCard {
                         width: parent.width
-                        theme: page.theme
                         account: page.model
                     }
                 }
 
                 PageSection {
                     width: parent.width
-                    theme: page.theme
                     label: "Storage & sync"
                     SectionCard {
                         objectName: "storageCard"
                         width: parent.width
-                        theme: page.theme
                         RowLayout {
                             x: 18
                             width: parent.width - 36
@@ -141,27 +127,22 @@ Item {
                                     Text {
                                         text: parent.modelData.label
                                         textFormat: Text.PlainText
-                                        font.family: Typography.uiFamily
-                                        font.pixelSize: 11
+                                        font: Typography.font(Typo.Footnote)
                                         color: page.tc.inkSoft
                                     }
                                     Text {
                                         objectName: "counter-" + parent.modelData.label
                                         text: String(parent.modelData.value)
                                         textFormat: Text.PlainText
-                                        font.family: Typography.monoFamily
-                                        font.pixelSize: 18
-                                        font.weight: Font.DemiBold
-                                        font.letterSpacing: -0.3
+                                        font: Typography.font(Typo.StatFigure)
                                         color: page.tc.ink
                                     }
                                 }
                             }
                         }
-                        ThemeDivider { width: parent.width; theme: page.theme }
+                        ThemeDivider { width: parent.width }
                         AccountInfoRow {
                             width: parent.width
-                            theme: page.theme
                             label: "Sync status"
                             value: account.syncStatusText
                             valueName: "syncStatus"
@@ -171,19 +152,15 @@ Item {
 
                 PageSection {
                     width: parent.width
-                    theme: page.theme
                     label: "Data"
                     SectionCard {
                         width: parent.width
-                        theme: page.theme
                         SettingsRow {
                             width: parent.width
-                            theme: page.theme
                             label: "Delete account"
                             hint: "Permanent. This cannot be undone."
                             PendroButton {
                                 objectName: "deleteButton"
-                                theme: page.theme
                                 kind: Looks.Destructive
                                 iconName: "trash"
                                 text: account.deleteLabel
@@ -198,7 +175,6 @@ Item {
                             width: parent.width - 36
                             height: visible ? implicitHeight + 14 : 0
                             visible: account.deleteError.length > 0
-                            theme: page.theme
                             message: account.deleteError
                         }
                     }
@@ -208,7 +184,6 @@ Item {
             ConfirmDialog {
                 id: signOutDialog
                 objectName: "signOutDialog"
-                theme: page.theme
                 title: "Sign out?"
                 message: account.signOutAlertMessage
                 confirmText: "Sign out"
@@ -217,7 +192,6 @@ Item {
             ConfirmDialog {
                 id: deleteDialog
                 objectName: "deleteDialog"
-                theme: page.theme
                 title: "Delete account?"
                 message: "This will permanently delete your account and all data."
                 confirmText: "Delete"

@@ -10,7 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/SyncOutbox.h"
-#include "store/TextUnits.h"
+#include "store/TextLimits.h"
 #include "ui/onboarding/OnboardingOptions.h"
 
 AccountPageModel::AccountPageModel(QObject* parent) : QObject(parent) {}
@@ -40,7 +40,7 @@ void AccountPageModel::setServices(SignInServices* services)
         m_connections << connect(store, &AppStore::timeEntriesChanged, this, counts);
         m_connections << connect(store, &AppStore::switchLogsChanged, this, counts);
         m_connections << connect(outbox, &SyncOutbox::pendingCountChanged, this, counts);
-        m_connections << connect(outbox, &SyncOutbox::parkedReasonChanged, this, counts);
+        m_connections << connect(&outbox->status(), &OutboxStatus::parkedReasonChanged, this, counts);
     }
     refreshEmail(); // the page has just come on screen
     Q_EMIT servicesChanged();
@@ -78,7 +78,12 @@ QString AccountPageModel::initials() const
 
 bool AccountPageModel::isNameChanged() const
 {
-    return TextUnits::trimmedWhitespace(m_displayName) != storedName();
+    return editedLine(m_displayName, storedName()).has_value();
+}
+
+QString AccountPageModel::shownName() const
+{
+    return shownLine(m_displayName);
 }
 
 void AccountPageModel::saveDisplayName()
@@ -87,7 +92,7 @@ void AccountPageModel::saveDisplayName()
     // applied in the order they arrive.
     if (!m_services || !isNameChanged())
         return;
-    const QString name = TextUnits::trimmedWhitespace(m_displayName);
+    const QString name = cleanTypedText(m_displayName);
     const QString token = m_services->tokens().currentAuthToken().value_or(QString());
     if (token.isEmpty()) {
         m_nameError = QStringLiteral("Sign in again to change your name.");
@@ -184,8 +189,8 @@ QString AccountPageModel::syncStatusText() const
     const SyncOutbox& outbox = m_services->outbox();
     if (outbox.pendingCount() == 0)
         return QStringLiteral("Synced");
-    if (outbox.parkedReason())
-        return *outbox.parkedReason();
+    if (outbox.status().parkedReason())
+        return *outbox.status().parkedReason();
     return QStringLiteral("%1 waiting").arg(outbox.pendingCount());
 }
 

@@ -26,6 +26,8 @@ class AccountPageModel : public QObject
 
     Q_PROPERTY(QString displayName READ displayName WRITE setDisplayName NOTIFY nameChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY nameChanged)
+    // The name as shown among other text (the field shows it as typed).
+    Q_PROPERTY(QString shownName READ shownName NOTIFY nameChanged)
     Q_PROPERTY(bool nameChanged READ isNameChanged NOTIFY nameChanged)
     Q_PROPERTY(bool nameSaving READ nameSaving NOTIFY nameChanged)
     Q_PROPERTY(QString nameError READ nameError NOTIFY nameChanged)
@@ -59,8 +61,10 @@ public:
     QString displayName() const { return m_displayName; }
     void setDisplayName(const QString& name);
     QString initials() const;
-    // The field, trimmed of spaces and tabs, differs from the stored name.
+    // The field, held to the rule of every typed line (`editedLine`), differs from
+    // the stored name.
     bool isNameChanged() const;
+    QString shownName() const;
     bool nameSaving() const { return m_nameSaving; }
     QString nameError() const { return m_nameError.value_or(QString()); }
 

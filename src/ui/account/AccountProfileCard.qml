@@ -8,11 +8,10 @@ SectionCard {
     id: card
     objectName: "profileCard"
     required property AccountPageModel account
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     AccountInfoRow {
         width: card.width
-        theme: card.theme
         label: "Display name"
         Accessible.role: Accessible.Grouping
         Accessible.name: "Display name"
@@ -31,14 +30,13 @@ SectionCard {
                 clip: true
                 activeFocusOnTab: true
                 selectByMouse: true
+                maximumLength: TypedLine.maxLength
                 text: card.account.displayName
                 onTextEdited: card.account.displayName = text
                 onAccepted: card.account.saveDisplayName()
-                font.family: Typography.uiFamily
-                font.pixelSize: 13
-                font.weight: Font.Medium
+                font: Typography.font(Typo.RowLabel)
                 color: card.tc.ink
-                selectionColor: Qt.rgba(card.tc.accent.r, card.tc.accent.g, card.tc.accent.b, 0.3)
+                selectionColor: Looks.wash(Looks.TextSelection, card.tc)
                 selectedTextColor: card.tc.ink
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Display name"
@@ -67,12 +65,10 @@ SectionCard {
         ActivityDots {
             objectName: "nameSaving"
             visible: card.account.nameSaving
-            theme: card.theme
         }
         PendroButton {
             objectName: "saveName"
             visible: !card.account.nameSaving && card.account.nameChanged
-            theme: card.theme
             kind: Looks.Secondary
             text: "Save"
             Accessible.name: "Save name"
@@ -85,37 +81,32 @@ SectionCard {
         width: card.width - 36
         height: visible ? implicitHeight + 12 : 0
         visible: card.account.nameError.length > 0
-        theme: card.theme
         message: card.account.nameError
     }
-    ThemeDivider { width: card.width; theme: card.theme }
+    ThemeDivider { width: card.width }
 
     AccountInfoRow {
         width: card.width
-        theme: card.theme
         label: "Role"
         Accessible.role: Accessible.Grouping
         Accessible.name: "Role"
         RoleButton {
-            theme: card.theme
             account: card.account
         }
         Item { Layout.fillWidth: true }
     }
-    ThemeDivider { width: card.width; theme: card.theme }
+    ThemeDivider { width: card.width }
 
     AccountInfoRow {
         width: card.width
-        theme: card.theme
         label: "Email"
         value: card.account.email
         valueName: "emailValue"
     }
-    ThemeDivider { width: card.width; theme: card.theme }
+    ThemeDivider { width: card.width }
 
     AccountInfoRow {
         width: card.width
-        theme: card.theme
         label: "Timezone"
         value: card.account.timeZoneText
         valueName: "timeZoneValue"

@@ -7,9 +7,8 @@ import Pendro
 T.AbstractButton {
     id: button
     objectName: "roleButton"
-    required property ThemeManager theme
     required property AccountPageModel account
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     implicitWidth: label.implicitWidth + 6 + 10 + 8
     implicitHeight: 24
@@ -24,7 +23,7 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: button.hovered ? (button.tc.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)) : "transparent"
+        color: button.hovered ? Looks.wash(Looks.ChoiceHover, button.tc) : "transparent"
         border.width: button.activeFocus ? 1 : 0
         border.color: button.tc.accent
     }
@@ -37,9 +36,7 @@ T.AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             text: button.account.roleLabel
             textFormat: Text.PlainText
-            font.family: Typography.uiFamily
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            font: Typography.font(Typo.RowLabel)
             color: button.tc.ink
         }
         Icon {
@@ -60,7 +57,6 @@ T.AbstractButton {
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         onOpened: list.itemAtIndex(Math.max(0, list.currentIndex)).forceActiveFocus()
         background: CardSurface {
-            theme: button.theme
             stroke: button.tc.hairline
         }
         contentItem: ListView {
@@ -88,7 +84,7 @@ T.AbstractButton {
                 Keys.onDownPressed: if (index < list.count - 1) list.itemAtIndex(index + 1).forceActiveFocus()
                 background: Rectangle {
                     radius: 6
-                    color: item.hovered || item.activeFocus ? (button.tc.isDark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05)) : "transparent"
+                    color: item.hovered || item.activeFocus ? Looks.wash(Looks.ChoiceRowHover, button.tc) : "transparent"
                 }
                 contentItem: Text {
                     leftPadding: 8
@@ -96,9 +92,7 @@ T.AbstractButton {
                     text: item.text
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 13
-                    font.weight: item.modelData.value === button.account.roleSlug ? Font.DemiBold : Font.Normal
+                    font: Typography.font(item.modelData.value === button.account.roleSlug ? Typo.RowLabelBold : Typo.Detail)
                     color: button.tc.ink
                 }
             }

@@ -5,14 +5,12 @@ import Pendro
 // logo, the title, two explanatory lines and the sign-in content.
 Item {
     id: root
-    required property ThemeManager theme
     required property SignInPageModel signIn
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool dark: tc.isDark
 
     HeroGlow {
         anchors.centerIn: parent
-        theme: root.theme
     }
 
     Item {
@@ -49,7 +47,7 @@ Item {
             visible: root.dark
             antialiasing: true
             gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(root.tc.ink.r, root.tc.ink.g, root.tc.ink.b, 0.05) }
+                GradientStop { position: 0; color: Looks.wash(Looks.SignInSheen, root.tc) }
                 GradientStop { position: 0.5; color: "transparent" }
             }
         }
@@ -87,10 +85,7 @@ Item {
                     text: root.signIn.title
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 27
-                    font.weight: Font.Bold
-                    font.letterSpacing: -0.6
+                    font: Typography.font(Typo.SignInTitle)
                     color: root.tc.ink
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
@@ -104,8 +99,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     // 13.5 in the design; Qt sizes fonts in whole pixels
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 14
+                    font: Typography.font(Typo.Body)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: introMetrics.lineSpacing + 2
                     color: root.tc.inkSoft
@@ -119,8 +113,7 @@ Item {
                     text: "Push-to-talk keeps working while you're signed out. Tasks you create sync once you sign in."
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 12
+                    font: Typography.font(Typo.Caption)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: noteMetrics.lineSpacing + 2
                     color: root.tc.inkDim
@@ -130,7 +123,6 @@ Item {
 
             SignInContent {
                 width: parent.width
-                theme: root.theme
                 signIn: root.signIn
                 standalone: true
             }

@@ -8,10 +8,9 @@ import Pendro
 Column {
     id: content
     objectName: "signInContent"
-    required property ThemeManager theme
     required property SignInPageModel signIn
     property bool standalone: false
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property int view: signIn.view
     // where a narrower item sits in the column
     function inset(itemWidth) { return standalone ? Math.round((width - itemWidth) / 2) : 0 }
@@ -36,9 +35,8 @@ Column {
         objectName: "emailField"
         visible: content.view === SignInPageModel.EmailStep
         width: content.standalone ? content.width : Math.min(content.width, 360)
-        theme: content.theme
         placeholder: "you@example.com"
-        fontSize: 14
+        typo: Typo.Body
         disabled: content.signIn.busy
         text: content.signIn.email
         onTextChanged: content.signIn.email = text
@@ -50,14 +48,12 @@ Column {
         visible: content.view === SignInPageModel.EmailStep && (content.standalone || message.length > 0)
         width: content.width
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        theme: content.theme
         message: content.signIn.error
     }
     PendroButton {
         objectName: "sendButton"
         visible: content.view === SignInPageModel.EmailStep
         width: content.standalone ? content.width : implicitWidth
-        theme: content.theme
         kind: Looks.Accent
         iconName: "paperplane"
         text: content.signIn.sendLabel
@@ -85,9 +81,7 @@ Column {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: Typography.uiFamily
-            font.pixelSize: Typography.font(Typo.Body).pixelSize
-            font.weight: Font.Bold
+            font: Typography.font(Typo.BodyBold)
             color: content.tc.inkSoft
         }
     }
@@ -107,9 +101,8 @@ Column {
         visible: content.view === SignInPageModel.CodeStep
         width: Math.min(content.width, 200)
         x: content.inset(width)
-        theme: content.theme
         placeholder: "123456"
-        fontSize: 16
+        typo: Typo.CodeEntry
         disabled: content.signIn.busy
         text: content.signIn.code
         onTextChanged: content.signIn.code = text
@@ -121,7 +114,6 @@ Column {
         visible: content.view === SignInPageModel.CodeStep && (content.standalone || message.length > 0)
         width: content.width
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        theme: content.theme
         message: content.signIn.error
     }
     Row {
@@ -130,7 +122,6 @@ Column {
         spacing: 10
         PendroButton {
             objectName: "backButton"
-            theme: content.theme
             kind: Looks.Tertiary
             text: "Back"
             enabled: !content.signIn.busy
@@ -138,7 +129,6 @@ Column {
         }
         PendroButton {
             objectName: "verifyButton"
-            theme: content.theme
             kind: Looks.Accent
             text: content.signIn.verifyLabel
             enabled: content.signIn.canVerify
@@ -175,9 +165,7 @@ Column {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.family: Typography.uiFamily
-                font.pixelSize: Typography.font(Typo.Body).pixelSize
-                font.weight: Font.Bold
+                font: Typography.font(Typo.BodyBold)
                 color: content.tc.ink
             }
         }
@@ -189,15 +177,13 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        font.family: Typography.uiFamily
-        font.pixelSize: 13
+        font: Typography.font(Typo.Detail)
         color: content.tc.inkSoft
     }
     PendroButton {
         objectName: "signOutButton"
         visible: content.view === SignInPageModel.SignedIn
         x: content.inset(width)
-        theme: content.theme
         kind: Looks.Secondary
         iconName: "rectangle.portrait.and.arrow.right"
         text: "Sign out"

@@ -7,7 +7,6 @@ import Pendro
 Item {
     id: page
     objectName: "signInPage"
-    required property ThemeManager theme
     required property SignInServices services
     property string layout: "page"
     readonly property bool standalone: layout === "standalone"
@@ -28,18 +27,15 @@ Item {
         id: pageLayout
         PageScaffold {
             id: scaffold
-            theme: page.theme
 
             PageHeader {
                 width: parent.width
-                theme: page.theme
                 section: "ACCOUNT"
                 title: "Sign in"
             }
             Item { width: 1; height: 8 }
             TypoText {
                 width: parent.width
-                theme: page.theme
                 typo: Typo.Subtitle
                 wrapMode: Text.WordWrap
                 maximumLineCount: 100
@@ -49,10 +45,8 @@ Item {
             Item { width: 1; height: 36 }
             Card {
                 width: parent.width
-                theme: page.theme
                 SignInContent {
                     width: parent.width
-                    theme: page.theme
                     signIn: signInState
                 }
             }
@@ -62,7 +56,6 @@ Item {
     Component {
         id: standaloneLayout
         SignInCard {
-            theme: page.theme
             signIn: signInState
         }
     }

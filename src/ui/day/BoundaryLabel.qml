@@ -4,12 +4,11 @@ import Pendro
 // "Day started 9:05:12 AM": one edge of the viewed day's work.
 Item {
     id: label
-    required property ThemeManager theme
     property string title
     property string time
     property real topPadding: 0
     property real bottomPadding: 0
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     implicitHeight: row.height + topPadding + bottomPadding
     Accessible.role: Accessible.StaticText
@@ -28,7 +27,7 @@ Item {
             id: titleText
             anchors.verticalCenter: parent.verticalCenter
             text: label.title
-            font.pixelSize: 12
+            font: Typography.font(Typo.Caption)
             color: label.tc.inkSoft
         }
         Text {
@@ -38,8 +37,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: label.time
             textFormat: Text.PlainText
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
+            font: Typography.font(Typo.Heading)
             color: label.tc.ink
         }
     }

@@ -7,9 +7,8 @@ import Pendro
 // Shift, starts a range), Tab reaches the month buttons and the picks.
 FocusScope {
     id: view
-    required property ThemeManager theme
     required property DayCalendar calendar
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     signal closeRequested()
 
     // The keyboard's first place: the viewed day.
@@ -49,8 +48,7 @@ FocusScope {
     component MonthButton: Item {
         id: button
         required property DayCalendar calendar
-        required property ThemeManager theme
-        readonly property var tc: theme.colors
+        readonly property pendroColors tc: Theme.colors
         required property string iconName
         required property int step
         required property color iconColor
@@ -58,14 +56,12 @@ FocusScope {
         Accessible.role: Accessible.Button
         Accessible.onPressAction: calendar.stepMonth(step)
         activeFocusOnTab: enabled
-        Keys.onReturnPressed: calendar.stepMonth(step)
-        Keys.onEnterPressed: calendar.stepMonth(step)
-        Keys.onSpacePressed: calendar.stepMonth(step)
+        Activation.onActivated: calendar.stepMonth(step)
         Rectangle {
             anchors.fill: parent
             radius: 6
             color: Looks.iconHighlight(Looks.Neutral, button.tc, area.containsMouse, button.enabled)
-            FocusRing { theme: button.theme; target: button; cornerRadius: 6; gap: 1 }
+            FocusRing { target: button; cornerRadius: 6; gap: 1 }
         }
         Icon { anchors.centerIn: parent; width: 11; height: 11; name: button.iconName; color: button.iconColor }
         MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: button.calendar.stepMonth(button.step) }
@@ -83,12 +79,11 @@ FocusScope {
             MonthButton {
                 objectName: "previousMonth"
                 calendar: view.calendar
-                theme: view.theme
                 x: 4
                 enabled: view.calendar.canStepBack
                 iconName: "chevron.left"
                 step: -1
-                iconColor: Qt.rgba(view.tc.inkDim.r, view.tc.inkDim.g, view.tc.inkDim.b, enabled ? 1 : 0.35)
+                iconColor: enabled ? view.tc.inkDim : Looks.wash(Looks.DisabledInk, view.tc)
                 Accessible.name: "Previous month"
             }
             Text {
@@ -96,13 +91,12 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 6
                 text: view.calendar.monthTitle
-                font.pixelSize: 13; font.weight: Font.DemiBold
+                font: Typography.font(Typo.RowLabelBold)
                 color: view.tc.ink
             }
             MonthButton {
                 objectName: "nextMonth"
                 calendar: view.calendar
-                theme: view.theme
                 x: parent.width - 32
                 enabled: !view.calendar.showingCurrentMonth
                 iconName: "chevron.right"
@@ -122,7 +116,7 @@ FocusScope {
                     width: content.width / 7; height: 24
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                     text: modelData
-                    font.pixelSize: 10; font.weight: Font.Medium
+                    font: Typography.font(Typo.MiniLabel)
                     color: view.tc.inkDim
                 }
             }
@@ -166,19 +160,19 @@ FocusScope {
                         visible: cell.c.inRange
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width; height: 30
-                        color: Qt.rgba(view.tc.accent.r, view.tc.accent.g, view.tc.accent.b, 0.1)
+                        color: Looks.wash(Looks.RangeBand, view.tc)
                     }
                     Rectangle {
                         visible: cell.c.highlighted
                         anchors.centerIn: parent
                         width: 30; height: 30; radius: 15
-                        color: Qt.rgba(view.tc.accent.r, view.tc.accent.g, view.tc.accent.b, view.tc.isDark ? 0.25 : 0.15)
+                        color: Looks.wash(Looks.HighlightedDay, view.tc)
                     }
                     Rectangle {
                         anchors.centerIn: parent
                         width: 30; height: 30; radius: 15
                         color: Looks.surfaceHighlight(view.tc, 0.07, area.containsMouse, cell.enabled)
-                        FocusRing { theme: view.theme; target: cell; cornerRadius: 15; gap: 1 }
+                        FocusRing { target: cell; cornerRadius: 15; gap: 1 }
                     }
                     Column {
                         visible: cell.c.key !== ""
@@ -187,9 +181,8 @@ FocusScope {
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: cell.c.day ?? ""
-                            font.pixelSize: 12
-                            font.weight: cell.c.highlighted ? Font.DemiBold : Font.Normal
-                            color: cell.c.future ? Qt.rgba(view.tc.inkDim.r, view.tc.inkDim.g, view.tc.inkDim.b, 0.4)
+                            font: Typography.font(cell.c.highlighted ? Typo.CaptionBold : Typo.Caption)
+                            color: cell.c.future ? Looks.wash(Looks.FutureDayInk, view.tc)
                                                  : cell.c.highlighted ? view.tc.ink : view.tc.inkSoft
                         }
                         Rectangle {
@@ -223,7 +216,7 @@ FocusScope {
                 width: parent.width - cancelChipWidth.width - 6
                 text: "Click end date to complete range"
                 elide: Text.ElideRight
-                font.pixelSize: 11
+                font: Typography.font(Typo.Footnote)
                 color: view.tc.inkDim
             }
             Repeater {
@@ -244,14 +237,12 @@ FocusScope {
                     Accessible.name: modelData.label
                     Accessible.onPressAction: chip.act()
                     activeFocusOnTab: true
-                    Keys.onReturnPressed: act()
-                    Keys.onEnterPressed: act()
-                    Keys.onSpacePressed: act()
+                    Activation.onActivated: act()
                     Rectangle { anchors.fill: parent; radius: 8; color: Looks.surfaceHighlight(view.tc, 0.06, chipArea.containsMouse, true) }
-                    Text { id: chipText; anchors.centerIn: parent; text: chip.modelData.label; font.pixelSize: 11; font.weight: Font.Medium; color: view.tc.inkSoft }
+                    Text { id: chipText; anchors.centerIn: parent; text: chip.modelData.label; font: Typography.font(Typo.ChipLabel); color: view.tc.inkSoft }
                     MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; onClicked: chip.act() }
                     HoverCursor { hovered: chipArea.containsMouse }
-                    FocusRing { theme: view.theme; cornerRadius: 8; gap: 2 }
+                    FocusRing { cornerRadius: 8; gap: 2 }
                 }
             }
         }

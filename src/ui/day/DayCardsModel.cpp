@@ -139,7 +139,7 @@ void DayCardsModel::redrawRunning()
 void DayCardsModel::setActivityOpen(const QString& taskId, bool open)
 {
     setOpen(m_histories, taskId, open, {ActivityOpenRole, SwitchRowsRole},
-            [this] { return new SwitchHistoryModel(m_tick, m_clock, this); });
+            [this] { return new SwitchHistoryModel(m_tick, m_clock, &m_drafts, this); });
 }
 
 void DayCardsModel::setLogOpen(const QString& taskId, bool open)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Records.h"
+#include "ui/day/ReasonDrafts.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -78,6 +79,8 @@ public:
     // A card's switch history and chain of linked tasks, opened or closed.
     Q_INVOKABLE void setActivityOpen(const QString& taskId, bool open);
     Q_INVOKABLE void setLogOpen(const QString& taskId, bool open);
+    // The reason editors of every card's history rows.
+    ReasonDrafts& drafts() { return m_drafts; }
 
 Q_SIGNALS:
     void countChanged();
@@ -101,6 +104,7 @@ private:
     TimeTick* m_tick;
     Clock* m_clock;
     QList<Card> m_cards;
+    ReasonDrafts m_drafts;
     QHash<QString, SwitchHistoryModel*> m_histories;
     QHash<QString, RowsModel*> m_chains;
     bool m_pending = false;

@@ -5,12 +5,11 @@ import Pendro
 // hint) and the "Day started" label.
 Item {
     id: page
-    required property ThemeManager theme
     required property DayView day
     // The page that scrolls this one: only the cards in its sight are made. Without
     // it every card is.
     property Flickable viewport: null
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     // A task was started or resumed and now leads: the home page scrolls to its top.
     signal scrollToTopRequested()
 
@@ -32,7 +31,6 @@ Item {
 
         BoundaryLabel {
             objectName: "dayEnded"
-            theme: page.theme
             width: parent.width
             visible: page.day.boundary.shown
             title: "Day ended"
@@ -42,19 +40,18 @@ Item {
 
         EmptyDayPanel {
             objectName: "emptyDay"
-            theme: page.theme
             day: page.day
             width: parent.width
             visible: opacity > 0
             opacity: page.day.cards.count === 0 ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: page.theme.reduceMotion ? 0 : 200 } }
+            Behavior on opacity { NumberAnimation { duration: Theme.reduceMotion ? 0 : 200 } }
         }
 
         // As tall as all the cards; the list inside covers the part in sight.
         Item {
             id: cardsArea
             width: parent.width
-            height: page.day.cards.count > 0 || list.count > 0 ? list.contentHeight : 0
+            height: page.day.cards.count > 0 || list.count > 0 ? list.contentHeight - (list.footerItem ? list.footerItem.height : 0) : 0
             // Where the viewport's sight begins, in this item; it follows scrolling
             // (a shift of what lies above shows at the next scroll, within the cache).
             readonly property real sightTop: page.viewport
@@ -66,13 +63,29 @@ Item {
                 id: list
                 objectName: "cardList"
                 width: parent.width
+                height: cardsArea.height
                 // Only the part of the area in sight: the cards below the window's
                 // edge are not made. At least a line, so that the first card is made
                 // and gives the area its height even while it lies below the edge.
-                height: page.viewport
-                    ? Math.max(1, page.viewport.height + Math.min(0, cardsArea.sightTop))
-                    : cardsArea.height
-                y: Math.max(0, cardsArea.sightTop)
+                // Set a turn after the scroll: the cards the list makes there change
+                // the area's height, and with it the scroll that placed the list.
+                Binding on height {
+                    when: page.viewport !== null
+                    value: Math.max(1, page.viewport.height + Math.min(0, cardsArea.sightTop))
+                    delayed: true
+                }
+                Binding on y {
+                    when: page.viewport !== null
+                    value: Math.max(0, Math.min(cardsArea.sightTop, cardsArea.height))
+                    delayed: true
+                }
+                // Room past the last card for the part of the list beyond the area's
+                // end: without it the list pulls its content back within its bounds,
+                // and the cards off the area's place. Not part of the area.
+                footer: Item {
+                    width: 1
+                    height: page.viewport ? page.viewport.height : 0
+                }
                 // The first card stays at the top of the area whatever part is in
                 // sight. Set, not bound: the list moves its origin while it lays out.
                 function follow() { contentY = originY + y }
@@ -92,23 +105,22 @@ Item {
                 Accessible.name: "Tasks"
 
                 delegate: TaskCard {
-                    theme: page.theme
                     day: page.day
                     width: list.width
-                    onDeleteRequested: deleteConfirm.ask(taskId, title)
+                    onDeleteRequested: page.day.requestDelete(taskId, title)
                 }
                 // Tab goes from card to card in the list's order
                 ListTabOrder { list: list }
 
                 // A new card springs in (a removed one leaves by itself), and the
                 // cards it makes room for or leaves room to glide there.
-                add: CardInsertTransition { enabled: !page.theme.reduceMotion }
+                add: CardInsertTransition { enabled: !Theme.reduceMotion }
                 move: Transition {
-                    enabled: !page.theme.reduceMotion
+                    enabled: !Theme.reduceMotion
                     CardGlide {}
                 }
                 displaced: Transition {
-                    enabled: !page.theme.reduceMotion
+                    enabled: !Theme.reduceMotion
                     CardGlide {}
                 }
             }
@@ -116,7 +128,6 @@ Item {
 
         BoundaryLabel {
             objectName: "dayStarted"
-            theme: page.theme
             width: parent.width
             visible: page.day.boundary.shown
             title: "Day started"
@@ -125,19 +136,8 @@ Item {
         }
     }
 
-    ConfirmDialog {
-        id: deleteConfirm
+    DeleteDialog {
         objectName: "deleteConfirm"
-        property string taskId
-        theme: page.theme
-        title: "Delete task?"
-        confirmText: "Delete"
-        cancelText: "Cancel"
-        function ask(id, taskTitle) {
-            taskId = id
-            message = page.day.deleteMessage(taskTitle)
-            open()
-        }
-        onConfirmed: page.day.remove(taskId)
+        confirmation: page.day.deleteConfirmation
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/day/DayRows.h"
 
 #include "store/DateUtils.h"
+#include "store/TextLimits.h"
 
 #include <algorithm>
 
@@ -98,10 +99,10 @@ bool hasHistory(const TaskModel& task, const TasksById& tasksById)
 
 std::optional<QString> reasonToSave(const QString& typed)
 {
-    const QString trimmed = typed.trimmed();
-    if (trimmed.isEmpty())
+    const QString reason = cleanTypedText(typed);
+    if (reason.isEmpty())
         return std::nullopt;
-    return trimmed;
+    return reason;
 }
 
 QString deleteMessage(const QString& title)

@@ -54,7 +54,8 @@ bool showsReason(const std::optional<SwitchLog>& log);
 // Whether the task belongs to a chain of linked tasks.
 bool hasHistory(const TaskModel& task, const TasksById& tasksById);
 
-// The text the reason editor saves: trimmed at both ends; none when nothing is left.
+// The text the reason editor saves, held to the rule of every typed line
+// (`cleanTypedText`); none when nothing is left.
 std::optional<QString> reasonToSave(const QString& typed);
 
 // "Delete "<title>"? This cannot be undone."

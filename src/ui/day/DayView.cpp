@@ -12,7 +12,8 @@
 
 DayView::DayView(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps), m_cards(deps.store, deps.tick, deps.clock),
-      m_boundary(deps.store, deps.clock), m_calendar(deps.store, deps.clock, deps.calendar)
+      m_boundary(deps.store, deps.clock), m_calendar(deps.store, deps.clock, deps.calendar),
+      m_deleteConfirmation(new DeleteConfirmation(this))
 {
     connect(&m_cards, &DayCardsModel::refreshed, &m_boundary, &DayBoundary::refresh);
     connect(deps.store, &AppStore::tagsChanged, this, &DayView::projectsChanged);
@@ -76,11 +77,6 @@ QString DayView::hintSay() const { return EmptyDayHint::sayText(); }
 QString DayView::hintType() const { return EmptyDayHint::typeHint(); }
 QString DayView::hintNoTime() const { return EmptyDayHint::noTimeText(); }
 
-QString DayView::deleteMessage(const QString& title) const
-{
-    return DayRows::deleteMessage(title);
-}
-
 QString DayView::activityLabel(int entries, bool open) const
 {
     return open ? QStringLiteral("Hide activity")
@@ -100,6 +96,12 @@ void DayView::complete(const QString& taskId)
 void DayView::remove(const QString& taskId)
 {
     m_deps.store->deleteTask(taskId);
+}
+
+void DayView::requestDelete(const QString& taskId, const QString& title)
+{
+    m_deleteConfirmation->ask(QStringLiteral("Delete task?"), DayRows::deleteMessage(title),
+                              [this, taskId] { remove(taskId); });
 }
 
 void DayView::assignProject(const QString& taskId, const QString& projectId)
@@ -122,22 +124,10 @@ void DayView::removeReason(const QString& logId)
 
 void DayView::setReasonEditing(const QString& logId, bool open)
 {
-    if (m_reasonEditing.value(logId).toBool() == open)
-        return;
-    if (open)
-        m_reasonEditing.insert(logId, true);
-    else
-        m_reasonEditing.remove(logId);
-    Q_EMIT reasonEditingChanged();
+    m_cards.drafts().setEditing(logId, open);
 }
 
 void DayView::setReasonDraft(const QString& logId, const QString& text)
 {
-    if (m_reasonDrafts.value(logId).toString() == text)
-        return;
-    if (text.isEmpty())
-        m_reasonDrafts.remove(logId);
-    else
-        m_reasonDrafts.insert(logId, text);
-    Q_EMIT reasonDraftsChanged();
+    m_cards.drafts().setText(logId, text);
 }

@@ -10,6 +10,7 @@
 #include "ui/day/DayBoundary.h"
 #include "ui/day/DayCalendar.h"
 #include "ui/day/DayCardsModel.h"
+#include "ui/design/DeleteConfirmation.h"
 
 class AppStore;
 class Clock;
@@ -29,6 +30,8 @@ class DayView : public QObject
     Q_PROPERTY(DayCardsModel* cards READ cards CONSTANT)
     Q_PROPERTY(DayBoundary* boundary READ boundary CONSTANT)
     Q_PROPERTY(DayCalendar* calendar READ calendar CONSTANT)
+    // Asked by a card's delete button before the task goes.
+    Q_PROPERTY(DeleteConfirmation* deleteConfirmation READ deleteConfirmation CONSTANT)
     Q_PROPERTY(bool viewingToday READ viewingToday NOTIFY viewChanged)
     Q_PROPERTY(QVariantList projects READ projects NOTIFY projectsChanged)
     Q_PROPERTY(bool hintToday READ hintToday NOTIFY viewChanged)
@@ -40,8 +43,6 @@ class DayView : public QObject
     Q_PROPERTY(QString hintNoTime READ hintNoTime CONSTANT)
     // Reason editors by switch record id: which are open and what was typed so far.
     // Kept here so that a card made again when it comes back into sight finds them.
-    Q_PROPERTY(QVariantMap reasonEditing READ reasonEditing NOTIFY reasonEditingChanged)
-    Q_PROPERTY(QVariantMap reasonDrafts READ reasonDrafts NOTIFY reasonDraftsChanged)
     // The store's plain error while changes could not be saved; empty otherwise.
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 public:
@@ -59,6 +60,7 @@ public:
     DayCardsModel* cards() { return &m_cards; }
     DayBoundary* boundary() { return &m_boundary; }
     DayCalendar* calendar() { return &m_calendar; }
+    DeleteConfirmation* deleteConfirmation() const { return m_deleteConfirmation; }
     bool viewingToday() const;
     QVariantList projects() const;
     bool hintToday() const;
@@ -68,11 +70,8 @@ public:
     QString hintSay() const;
     QString hintType() const;
     QString hintNoTime() const;
-    QVariantMap reasonEditing() const { return m_reasonEditing; }
-    QVariantMap reasonDrafts() const { return m_reasonDrafts; }
     QString saveError() const;
 
-    Q_INVOKABLE QString deleteMessage(const QString& title) const;
     Q_INVOKABLE QString activityLabel(int entries, bool open) const;
     // A card's project menu (MenuItems rows, valued by project id): every project,
     // then, for a task in a project (even one that is gone), "Remove from project"
@@ -82,6 +81,8 @@ public:
     Q_INVOKABLE void resume(const QString& taskId);
     Q_INVOKABLE void complete(const QString& taskId);
     Q_INVOKABLE void remove(const QString& taskId);
+    // A card's delete button: the title as shown is what the confirmation names.
+    Q_INVOKABLE void requestDelete(const QString& taskId, const QString& title);
     // An empty project id takes the task out of its project.
     Q_INVOKABLE void assignProject(const QString& taskId, const QString& projectId);
     // Saves the trimmed reason; false (nothing saved) when it is blank. The editor closes either way.
@@ -94,8 +95,6 @@ Q_SIGNALS:
     void projectsChanged();
     void viewChanged();
     void hintKeysChanged();
-    void reasonEditingChanged();
-    void reasonDraftsChanged();
     void saveErrorChanged();
 
 private:
@@ -103,6 +102,5 @@ private:
     DayCardsModel m_cards;
     DayBoundary m_boundary;
     DayCalendar m_calendar;
-    QVariantMap m_reasonEditing;
-    QVariantMap m_reasonDrafts;
+    DeleteConfirmation* m_deleteConfirmation;
 };

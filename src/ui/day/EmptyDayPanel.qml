@@ -7,13 +7,12 @@ Item {
     id: panel
     // The breath is drawn only while the window is on screen.
     WindowExposure { id: exposure; window: panel.Window.window }
-    required property ThemeManager theme
     required property DayView day
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     property bool breathing: false
 
     implicitHeight: stack.implicitHeight + 72
-    Component.onCompleted: breathing = !theme.reduceMotion
+    Component.onCompleted: breathing = !Theme.reduceMotion
 
     // The dashed outline; its picture is the panel's size, so it is made only while
     // the panel shows.
@@ -47,12 +46,11 @@ Item {
             visible: panel.day.hintToday
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 6
-            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintHold; font.pixelSize: 13; color: panel.tc.inkSoft }
+            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintHold; font: Typography.font(Typo.Detail); color: panel.tc.inkSoft }
             KbdChipRow {
                 id: chips
                 objectName: "hintChips"
                 anchors.verticalCenter: parent.verticalCenter
-                theme: panel.theme
                 glyphs: panel.day.hintKeys
                 SequentialAnimation on scale {
                     running: panel.breathing && panel.visible && exposure.exposed
@@ -61,7 +59,7 @@ Item {
                     NumberAnimation { from: 1.04; to: 1; duration: 1600; easing.type: Easing.InOutQuad }
                 }
             }
-            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintSay; font.pixelSize: 13; color: panel.tc.inkSoft }
+            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintSay; font: Typography.font(Typo.Detail); color: panel.tc.inkSoft }
         }
         Column {
             visible: panel.day.hintToday
@@ -73,8 +71,7 @@ Item {
                     required property string modelData
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: modelData
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
+                    font: Typography.font(Typo.RowLabel)
                     color: panel.tc.ink
                     opacity: 0.75
                 }
@@ -84,7 +81,7 @@ Item {
             visible: panel.day.hintToday
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.day.hintType
-            font.pixelSize: 12
+            font: Typography.font(Typo.Caption)
             color: panel.tc.inkDim
         }
         Text {
@@ -92,7 +89,7 @@ Item {
             visible: !panel.day.hintToday
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.day.hintNoTime
-            font.pixelSize: 13
+            font: Typography.font(Typo.Detail)
             color: panel.tc.inkSoft
         }
     }

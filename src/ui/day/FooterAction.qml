@@ -21,9 +21,7 @@ PendroButton {
             text: action.text
             textFormat: Text.PlainText
             color: action.foreground
-            font.family: Typography.uiFamily
-            font.pixelSize: 10
-            font.weight: Font.Medium
+            font: Typography.font(Typo.MiniLabel)
         }
     }
 }

@@ -6,9 +6,8 @@ import Pendro
 Item {
     id: control
     objectName: "projectControl"
-    required property ThemeManager theme
     required property Item card
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property var chip: card.hasTag ? Tones.chip(card.tagColor, tc) : undefined
     readonly property color foreground: chip ? chip.text : tc.inkSoft
 
@@ -17,8 +16,7 @@ Item {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: card.hasTag ? "Project: " + card.tagName : "Project"
     activeFocusOnTab: true
-    Keys.onReturnPressed: openMenu()
-    Keys.onSpacePressed: openMenu()
+    Activation.onActivated: openMenu()
 
     // The menu is made the first time it opens: most cards never open it.
     function openMenu() {
@@ -58,11 +56,11 @@ Item {
             text: control.card.tagName
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 10; font.weight: Font.Medium
+            font: Typography.font(Typo.MiniLabel)
             color: control.foreground
         }
     }
-    FocusRing { theme: control.theme; cornerRadius: 8; gap: 2 }
+    FocusRing { cornerRadius: 8; gap: 2 }
     HoverHandler { id: hover }
     HoverCursor { hovered: hover.hovered }
     TapHandler { onTapped: control.openMenu() }
@@ -72,7 +70,6 @@ Item {
         active: false
         sourceComponent: PendroMenu {
             objectName: "projectMenu"
-            theme: control.theme
             onChosen: (projectId) => control.card.day.assignProject(control.card.taskId, projectId)
         }
     }

@@ -2,14 +2,15 @@ import QtQuick
 import Pendro
 
 // "Add reason", opening in place to a one-line editor. The open flag and the typed
-// text are kept by the card, so a refresh of the store does not lose a draft.
+// text are kept by the day view and come back as the row's roles, so a refresh of
+// the store does not lose a draft.
 Item {
     id: editor
-    required property ThemeManager theme
     required property Item card
     required property string logId
-    readonly property var tc: theme.colors
-    readonly property bool editing: card.editing[logId] === true
+    readonly property pendroColors tc: Theme.colors
+    required property bool editing
+    required property string draft
 
     objectName: "reasonEditor-" + logId
     implicitHeight: editing ? editRow.implicitHeight : link.implicitHeight
@@ -35,16 +36,14 @@ Item {
         objectName: "addReason"
         visible: !editor.editing
         text: "Add reason"
-        font.pixelSize: 12
-        font.underline: true
+        font: Typography.font(Typo.CaptionLink)
         color: editor.tc.inkDim
         Accessible.role: Accessible.Button
         Accessible.name: "Add reason"
         activeFocusOnTab: true
-        Keys.onReturnPressed: editor.startEditing()
-        Keys.onSpacePressed: editor.startEditing()
+        Activation.onActivated: editor.startEditing()
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: editor.startEditing() }
-        FocusRing { theme: editor.theme; cornerRadius: 4 }
+        FocusRing { cornerRadius: 4 }
     }
 
     Row {
@@ -55,19 +54,17 @@ Item {
         InputField {
             id: field
             objectName: "reasonField"
-            theme: editor.theme
             width: parent.width - saveButton.width - cancelButton.width - 16
             placeholder: "Why did you switch?"
-            fontSize: 13
-            text: editor.card.drafts[editor.logId] ?? ""
-            onTextChanged: if (text !== (editor.card.drafts[editor.logId] ?? "")) editor.card.setDraft(editor.logId, text)
+            maximumLength: TypedLine.maxLength
+            text: editor.draft
+            onTextChanged: if (text !== editor.draft) editor.card.setDraft(editor.logId, text)
             onSubmitted: editor.save()
             Accessible.name: "Why did you switch?"
         }
         PendroButton {
             id: saveButton
             objectName: "saveReason"
-            theme: editor.theme
             kind: Looks.Accent
             text: "Save"
             Accessible.name: "Save"
@@ -76,7 +73,6 @@ Item {
         PendroButton {
             id: cancelButton
             objectName: "cancelReason"
-            theme: editor.theme
             kind: Looks.Tertiary
             text: "Cancel"
             Accessible.name: "Cancel"

@@ -2,11 +2,17 @@
 
 #include "platform/Clock.h"
 #include "store/DateUtils.h"
+#include "store/TextLimits.h"
 #include "store/TimeTick.h"
 
-SwitchHistoryModel::SwitchHistoryModel(TimeTick* tick, Clock* clock, QObject* parent)
-    : SplicedListModel(parent), m_tick(tick), m_clock(clock)
+SwitchHistoryModel::SwitchHistoryModel(TimeTick* tick, Clock* clock, const ReasonDrafts* drafts, QObject* parent)
+    : SplicedListModel(parent), m_tick(tick), m_clock(clock), m_drafts(drafts)
 {
+    connect(drafts, &ReasonDrafts::changed, this, [this](const QString& logId) {
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            if (m_rows[i].switchLog && m_rows[i].switchLog->id == logId)
+                Q_EMIT dataChanged(index(i), index(i), {ReasonEditingRole, ReasonDraftRole});
+    });
 }
 
 void SwitchHistoryModel::setRows(QList<DayRows::SwitchRow> rows)
@@ -47,9 +53,11 @@ QVariant SwitchHistoryModel::data(const QModelIndex& index, int role) const
     case HasFromRole: return r.fromTask.has_value();
     case LogIdRole: return r.switchLog ? r.switchLog->id : QString();
     case HasLogRole: return r.switchLog.has_value();
-    case ReasonRole: return r.switchLog ? r.switchLog->reason.value_or(QString()) : QString();
+    case ReasonRole: return r.switchLog ? shownLine(r.switchLog->reason.value_or(QString())) : QString();
     case ShowsReasonRole: return DayRows::showsReason(r.switchLog);
     case LastRole: return index.row() == int(m_rows.size()) - 1;
+    case ReasonEditingRole: return r.switchLog && m_drafts->of(r.switchLog->id).editing;
+    case ReasonDraftRole: return r.switchLog ? m_drafts->of(r.switchLog->id).text : QString();
     default: return {};
     }
 }
@@ -60,5 +68,5 @@ QHash<int, QByteArray> SwitchHistoryModel::roleNames() const
             {EndRole, "end"},             {RunningRole, "running"},     {DurationRole, "duration"},
             {FromTitleRole, "fromTitle"}, {HasFromRole, "hasFrom"},     {LogIdRole, "logId"},
             {HasLogRole, "hasLog"},       {ReasonRole, "reason"},       {ShowsReasonRole, "showsReason"},
-            {LastRole, "last"}};
+            {LastRole, "last"},           {ReasonEditingRole, "reasonEditing"}, {ReasonDraftRole, "reasonDraft"}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/day/DayRows.h"
+#include "ui/day/ReasonDrafts.h"
 #include "ui/design/SplicedListModel.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -10,8 +11,9 @@ class TimeTick;
 
 // One card's switch history: a row per entry of the viewed day, with the switch
 // record that opened it and the task that record switched away from. Rows set
-// again are matched by entry, so a row that stays keeps its delegate (and a reason
-// being typed in it); a beat of the tick redraws the running rows' durations alone.
+// again are matched by entry, so a row that stays keeps its delegate; a reason
+// being typed is a role of its row, which a keystroke changes alone; a beat of the
+// tick redraws the running rows' durations alone.
 class SwitchHistoryModel : public SplicedListModel
 {
     Q_OBJECT
@@ -32,9 +34,12 @@ public:
         ReasonRole,
         ShowsReasonRole,
         LastRole,
+        // The row's reason editor (`ReasonDrafts`): open, and what was typed in it.
+        ReasonEditingRole,
+        ReasonDraftRole,
     };
 
-    SwitchHistoryModel(TimeTick* tick, Clock* clock, QObject* parent = nullptr);
+    SwitchHistoryModel(TimeTick* tick, Clock* clock, const ReasonDrafts* drafts, QObject* parent = nullptr);
 
     void setRows(QList<DayRows::SwitchRow> rows);
     void redrawRunning();
@@ -46,5 +51,6 @@ public:
 private:
     TimeTick* m_tick;
     Clock* m_clock;
+    const ReasonDrafts* m_drafts;
     QList<DayRows::SwitchRow> m_rows;
 };

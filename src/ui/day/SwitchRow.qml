@@ -5,7 +5,6 @@ import Pendro
 // duration, the task switched away from and the reason for the switch.
 Item {
     id: row
-    required property ThemeManager theme
     required property Item card
     required property string entryId
     required property int number
@@ -21,7 +20,10 @@ Item {
     required property string reason
     required property bool showsReason
     required property bool last
-    readonly property var tc: theme.colors
+    // its reason editor: open, and what was typed in it
+    required property bool reasonEditing
+    required property string reasonDraft
+    readonly property pendroColors tc: Theme.colors
 
     objectName: "switchRow-" + entryId
     implicitHeight: details.implicitHeight + (last ? 0 : 24)
@@ -34,7 +36,7 @@ Item {
             width: 24; height: 24; radius: 12
             color: row.tc.chipBg
             border.color: row.tc.hairline
-            Text { anchors.centerIn: parent; text: row.number; font.pixelSize: 12; font.weight: Font.Medium; color: row.tc.inkSoft }
+            Text { anchors.centerIn: parent; text: row.number; font: Typography.font(Typo.CaptionMedium); color: row.tc.inkSoft }
         }
         Rectangle {
             visible: !row.last
@@ -56,22 +58,22 @@ Item {
             Row {
                 id: times
                 spacing: 0
-                Text { text: row.start; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
-                Text { text: " → "; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim; opacity: 0.5 }
+                Text { text: row.start; textFormat: Text.PlainText; font: Typography.font(Typo.Time); color: row.tc.inkDim }
+                Text { text: " → "; font: Typography.font(Typo.Time); color: row.tc.inkDim; opacity: 0.5 }
                 Row {
                     visible: row.running
                     spacing: 4
-                    PulseDot { anchors.verticalCenter: parent.verticalCenter; theme: row.theme }
-                    Text { text: "now"; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.accent }
+                    PulseDot { anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "now"; font: Typography.font(Typo.Time); color: row.tc.accent }
                 }
-                Text { visible: !row.running; text: row.end; textFormat: Text.PlainText; font.family: "JetBrains Mono"; font.pixelSize: 13; color: row.tc.inkDim }
+                Text { visible: !row.running; text: row.end; textFormat: Text.PlainText; font: Typography.font(Typo.Time); color: row.tc.inkDim }
             }
             Text {
                 objectName: "rowDuration"
                 anchors.right: parent.right
                 text: row.duration
                 textFormat: Text.PlainText
-                font.family: "JetBrains Mono"; font.pixelSize: 13; font.weight: Font.Medium
+                font: Typography.font(Typo.TimeMedium)
                 color: row.tc.ink
             }
         }
@@ -79,13 +81,13 @@ Item {
         Row {
             visible: row.hasFrom
             width: parent.width
-            Text { text: "Switched from "; font.pixelSize: 13; color: row.tc.inkSoft }
+            Text { text: "Switched from "; font: Typography.font(Typo.Detail); color: row.tc.inkSoft }
             Text {
                 width: Math.max(0, parent.width - x)
                 text: row.fromTitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 13; font.weight: Font.DemiBold
+                font: Typography.font(Typo.RowLabelBold)
                 color: row.tc.ink
             }
         }
@@ -110,7 +112,7 @@ Item {
                     text: row.reason
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: 12; font.weight: Font.DemiBold
+                    font: Typography.font(Typo.CaptionBold)
                     color: row.tc.inkSoft
                 }
                 Item {
@@ -119,12 +121,11 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: "Remove reason"
                     activeFocusOnTab: true
-                    Keys.onReturnPressed: row.card.day.removeReason(row.logId)
-                    Keys.onSpacePressed: row.card.day.removeReason(row.logId)
+                    Activation.onActivated: row.card.day.removeReason(row.logId)
                     Rectangle { anchors.fill: parent; radius: 6; color: Looks.iconHighlight(Looks.DangerTint, row.tc, removeArea.containsMouse, true) }
                     Icon { anchors.centerIn: parent; width: 8; height: 8; name: "xmark"; color: row.tc.inkDim }
                     MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: row.card.day.removeReason(row.logId) }
-                    FocusRing { theme: row.theme; cornerRadius: 6; gap: 2 }
+                    FocusRing { cornerRadius: 6; gap: 2 }
                 }
             }
         }
@@ -132,9 +133,10 @@ Item {
         ReasonEditor {
             visible: row.hasLog && !row.showsReason
             width: parent.width
-            theme: row.theme
             card: row.card
             logId: row.logId
+            editing: row.reasonEditing
+            draft: row.reasonDraft
         }
     }
 }

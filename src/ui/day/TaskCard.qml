@@ -6,7 +6,6 @@ import Pendro
 // model and the day view, so a card made again when it comes into sight finds it.
 Item {
     id: taskCard
-    required property ThemeManager theme
     required property DayView day
     required property int index
     required property string taskId
@@ -26,11 +25,8 @@ Item {
     // The open sections' rows, kept current by the model; null while closed.
     required property SwitchHistoryModel switchRows
     required property RowsModel chain
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool hovered: hover.hovered
-    // Reason editors by switch record id (open flags and drafts), kept by the day view.
-    readonly property var editing: day.reasonEditing
-    readonly property var drafts: day.reasonDrafts
 
     // The delete button asks; the page holds the one confirmation.
     signal deleteRequested()
@@ -58,13 +54,13 @@ Item {
     // 0 at rest, 1 under the pointer: eases over 0.16 s.
     property real hoverAmount: hovered ? 1 : 0
     Behavior on hoverAmount {
-        enabled: !taskCard.theme.reduceMotion && !taskCard.pooled
+        enabled: !Theme.reduceMotion && !taskCard.pooled
         NumberAnimation { duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
     }
     // 0 for a task at rest, 1 for the running one: follows the card spring.
     property real runningAmount: running ? 1 : 0
     Behavior on runningAmount {
-        enabled: !taskCard.theme.reduceMotion && !taskCard.pooled
+        enabled: !Theme.reduceMotion && !taskCard.pooled
         SpringAnimation { spring: CardSpring.spring; damping: CardSpring.damping; epsilon: 0.002 }
     }
     readonly property real shownRunning: Math.max(0, Math.min(1, runningAmount))
@@ -89,7 +85,7 @@ Item {
     // Leaving the list: the card stays in its place while it fades out and shrinks
     // to 96 % about its top, then the list closes the gap.
     transformOrigin: Item.Top
-    ListView.onRemove: if (!theme.reduceMotion) leaving.start()
+    ListView.onRemove: if (!Theme.reduceMotion) leaving.start()
     SequentialAnimation {
         id: leaving
         PropertyAction { target: taskCard; property: "ListView.delayRemove"; value: true }
@@ -103,7 +99,6 @@ Item {
     // The card's surface: it chooses how to draw a running or hovered card.
     CardSurface {
         anchors.fill: parent
-        theme: taskCard.theme
         stroke: taskCard.tc.hairline
         running: taskCard.shownRunning
         hovered: taskCard.hoverAmount
@@ -121,7 +116,6 @@ Item {
             }
             RunningRing {
                 anchors.fill: parent
-                theme: taskCard.theme
                 radius: 14
             }
         }
@@ -140,8 +134,7 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: taskCard.running ? taskCard.title : "Resume " + taskCard.title
             activeFocusOnTab: !taskCard.running
-            Keys.onReturnPressed: taskCard.day.resume(taskCard.taskId)
-            Keys.onSpacePressed: taskCard.day.resume(taskCard.taskId)
+            Activation.onActivated: taskCard.day.resume(taskCard.taskId)
             HoverHandler { id: headerHover }
             HoverCursor {
                 hovered: headerHover.hovered
@@ -152,7 +145,7 @@ Item {
                 onTapped: taskCard.day.resume(taskCard.taskId)
             }
             // inside the card's edge, round its top corners
-            FocusRing { theme: taskCard.theme; cornerRadius: 14; gap: -3 }
+            FocusRing { cornerRadius: 14; gap: -3 }
             Column {
                 id: headerColumn
                 x: 16; y: 14
@@ -176,11 +169,8 @@ Item {
                     Component {
                         id: liveDuration
                         RollingText {
-                            theme: taskCard.theme
                             text: taskCard.duration
-                            font.family: Typography.monoFamily
-                            font.pixelSize: 20
-                            font.weight: Font.DemiBold
+                            font: Typography.font(Typo.RunningTime)
                             color: taskCard.tc.accent
                         }
                     }
@@ -189,8 +179,7 @@ Item {
                         Text {
                             text: taskCard.duration
                             textFormat: Text.PlainText
-                            font.family: Typography.monoFamily
-                            font.pixelSize: 12
+                            font: Typography.font(Typo.Figure)
                             color: taskCard.tc.inkDim
                         }
                     }
@@ -199,7 +188,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: !taskCard.saved
                         text: "NOT SAVED YET"
-                        font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.2
+                        font: Typography.font(Typo.CardBadge)
                         color: taskCard.tc.inkDim
                     }
                     Loader {
@@ -218,7 +207,7 @@ Item {
                                 id: badge
                                 anchors.centerIn: parent
                                 text: "RUNNING"
-                                font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.2
+                                font: Typography.font(Typo.CardBadge)
                                 color: runningBadge.look.foreground
                             }
                         }
@@ -229,11 +218,11 @@ Item {
                     width: parent.width
                     text: taskCard.title
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft // a title written right to left runs so from the card's start
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font.pixelSize: taskCard.running ? 17 : 15
-                    font.weight: taskCard.running ? Font.Bold : Font.DemiBold
+                    font: Typography.font(taskCard.running ? Typo.RunningTaskTitle : Typo.TaskTitle)
                     color: taskCard.tc.ink
                 }
             }
@@ -245,7 +234,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: PulseDot {
                     objectName: "pulseDot"
-                    theme: taskCard.theme
                     dotSize: 10
                 }
             }
@@ -271,7 +259,6 @@ Item {
                     Repeater {
                         model: taskCard.switchRows
                         delegate: SwitchRow {
-                            theme: taskCard.theme
                             card: taskCard
                             width: historyColumn.width
                         }
@@ -316,9 +303,9 @@ Item {
                                     id: chip
                                     x: 16; y: 14
                                     spacing: 6
-                                    Text { text: chainChip.day; textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: taskCard.tc.ink }
-                                    Text { text: chainChip.total; textFormat: Text.PlainText; font.pixelSize: 14; color: taskCard.tc.ink }
-                                    Text { text: chainChip.switches; textFormat: Text.PlainText; font.pixelSize: 12; color: taskCard.tc.inkDim }
+                                    Text { text: chainChip.day; textFormat: Text.PlainText; font: Typography.font(Typo.CardTitle); color: taskCard.tc.ink }
+                                    Text { text: chainChip.total; textFormat: Text.PlainText; font: Typography.font(Typo.Body); color: taskCard.tc.ink }
+                                    Text { text: chainChip.switches; textFormat: Text.PlainText; font: Typography.font(Typo.Caption); color: taskCard.tc.inkDim }
                                 }
                             }
                         }
@@ -340,7 +327,6 @@ Item {
                 FooterAction {
                     objectName: "activityToggle"
                     visible: taskCard.entryCount > 0
-                    theme: taskCard.theme
                     iconName: taskCard.activityOpen ? "chevron.down" : "chevron.up"
                     text: taskCard.entryCount
                     Accessible.name: taskCard.day.activityLabel(taskCard.entryCount, taskCard.activityOpen)
@@ -352,7 +338,6 @@ Item {
                     visible: active
                     sourceComponent: FooterAction {
                         objectName: "logToggle"
-                        theme: taskCard.theme
                         iconName: taskCard.logOpen ? "chevron.down" : "chevron.up"
                         text: "Log"
                         Accessible.name: "Log"
@@ -368,7 +353,6 @@ Item {
                 spacing: 8
                 FooterAction {
                     visible: taskCard.day.viewingToday
-                    theme: taskCard.theme
                     iconName: taskCard.running ? "stop.fill" : "play.fill"
                     text: taskCard.running ? "Done" : "Start"
                     Accessible.name: text
@@ -379,13 +363,11 @@ Item {
                     active: taskCard.day.projects.length > 0
                     visible: active
                     sourceComponent: ProjectMenu {
-                        theme: taskCard.theme
                         card: taskCard
                     }
                 }
                 FooterAction {
                     objectName: "deleteTask"
-                    theme: taskCard.theme
                     iconName: "trash"
                     Accessible.name: "Delete task"
                     onClicked: taskCard.deleteRequested()

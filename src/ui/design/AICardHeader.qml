@@ -5,7 +5,6 @@ import Pendro
 // both in the accent colour.
 Row {
     id: header
-    required property ThemeManager theme
     property string caption
 
     spacing: 6
@@ -15,7 +14,7 @@ Row {
     Icon {
         anchors.verticalCenter: parent.verticalCenter
         name: "sparkles"
-        color: header.theme.colors.accent
+        color: Theme.colors.accent
         width: 10
         height: 10
     }
@@ -27,10 +26,7 @@ Row {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        color: header.theme.colors.accent
-        font.family: Typography.uiFamily
-        font.pixelSize: 10
-        font.weight: Font.DemiBold
-        font.letterSpacing: 0.8
+        color: Theme.colors.accent
+        font: Typography.font(Typo.AIBadge)
     }
 }

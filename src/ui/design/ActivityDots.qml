@@ -5,7 +5,6 @@ import Pendro
 // exposed (still with reduced motion).
 Row {
     id: dots
-    required property ThemeManager theme
     property int phase: 0
 
     spacing: 3
@@ -18,7 +17,7 @@ Row {
     Timer {
         interval: 300
         repeat: true
-        running: dots.visible && exposure.exposed && !dots.theme.reduceMotion
+        running: dots.visible && exposure.exposed && !Theme.reduceMotion
         onTriggered: dots.phase = (dots.phase + 1) % 3
     }
     Repeater {
@@ -29,7 +28,7 @@ Row {
             width: 3.3
             height: 3.3
             radius: 1.65
-            color: dots.theme.colors.inkSoft
+            color: Theme.colors.inkSoft
             opacity: index === dots.phase ? 1 : 0.35
         }
     }

@@ -5,16 +5,14 @@ import Pendro
 // start again. Blobs are pre-rendered glows; only their positions move.
 Rectangle {
     id: root
-    required property ThemeManager theme
-    readonly property bool dark: theme.colors.isDark
+    readonly property bool dark: Theme.colors.isDark
 
-    color: theme.colors.canvas
+    color: Theme.colors.canvas
     clip: true
 
     DecorMotion {
         id: motion
         item: root
-        theme: root.theme
     }
     // the blobs go in a straight line from where phase 0 puts them to where
     // phase 4π does, at constant speed, then start over. They move a point or two

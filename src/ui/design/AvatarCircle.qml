@@ -6,7 +6,7 @@ Item {
     id: avatar
     property string initials
     property real size: 32
-    property real fontSize: 13
+    property int typo: Typo.Initials
 
     implicitWidth: size
     implicitHeight: size
@@ -28,8 +28,7 @@ Item {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: avatar.fontSize
-        font.weight: Font.DemiBold
+        font: Typography.font(avatar.typo)
         color: "white"
     }
 }

@@ -6,14 +6,13 @@ import Pendro
 // the accent while it has the keyboard focus.
 Item {
     id: field
-    required property ThemeManager theme
     property string placeholder
     property alias text: input.text
     property font font: Qt.font({ pixelSize: 17 })
     property real maxWidth: 360
     property bool disabled: false
     readonly property bool focused: input.activeFocus
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     signal submitted()
 
@@ -40,11 +39,11 @@ Item {
         border.width: 1
         border.color: input.activeFocus ? field.tc.accent : field.tc.inputBorder
         Behavior on border.color {
-            enabled: !field.theme.reduceMotion
+            enabled: !Theme.reduceMotion
             ColorAnimation { duration: 150; easing.type: Easing.OutQuad }
         }
 
-        FocusRing { theme: field.theme; target: input; cornerRadius: 10 }
+        FocusRing { target: input; cornerRadius: 10 }
         TapHandler {
             enabled: !field.disabled
             onTapped: input.forceActiveFocus()
@@ -67,7 +66,7 @@ Item {
             clip: true
             font: field.font
             color: field.tc.ink
-            selectionColor: Qt.rgba(field.tc.accent.r, field.tc.accent.g, field.tc.accent.b, 0.3)
+            selectionColor: Looks.wash(Looks.TextSelection, field.tc)
             selectedTextColor: field.tc.ink
             selectByMouse: true
             onAccepted: if (!field.disabled) field.submitted()

@@ -5,11 +5,10 @@ import Pendro
 // It takes the width it is given; the content sits at its leading edge.
 Item {
     id: card
-    required property ThemeManager theme
     // Empty: no label row.
     property string label
     default property alias content: body.data
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     implicitWidth: Math.max(labelText.implicitWidth, body.childrenRect.width) + 40
     implicitHeight: column.implicitHeight + 40
@@ -18,7 +17,6 @@ Item {
 
     CardSurface {
         anchors.fill: parent
-        theme: card.theme
         stroke: card.tc.hairline
         radius: 14
         lineWidth: 1

@@ -10,7 +10,6 @@ import Pendro
 // Escape both press. While it is shown the window's shortcuts wait.
 T.Popup {
     id: dialog
-    required property ThemeManager theme
     property string title: ""
     // Shown as plain text: it may quote what users typed.
     property string message: ""
@@ -43,17 +42,16 @@ T.Popup {
     closePolicy: T.Popup.NoAutoClose
     onOpened: (acknowledgeOnly ? confirmButton : cancelButton).forceActiveFocus(Qt.TabFocusReason)
 
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, dialog.theme.colors.isDark ? 0.45 : 0.2) }
+    T.Overlay.modal: Rectangle { color: Looks.wash(Looks.Scrim, Theme.colors) }
 
     enter: Transition {
-        enabled: !dialog.theme.reduceMotion
+        enabled: !Theme.reduceMotion
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
         NumberAnimation { property: "scale"; from: 0.96; to: 1; duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
     }
 
     background: CardSurface {
-        theme: dialog.theme
-        stroke: dialog.theme.colors.hairline
+        stroke: Theme.colors.hairline
     }
 
     contentItem: FocusScope {
@@ -85,10 +83,8 @@ T.Popup {
                 text: dialog.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.family: Typography.uiFamily
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: dialog.theme.colors.ink
+                font: Typography.font(Typo.DialogTitle)
+                color: Theme.colors.ink
             }
             Text {
                 objectName: "confirmMessage"
@@ -98,9 +94,8 @@ T.Popup {
                 wrapMode: Text.Wrap
                 maximumLineCount: dialog.messageLines
                 elide: Text.ElideRight
-                font.family: Typography.uiFamily
-                font.pixelSize: 13
-                color: dialog.theme.colors.inkSoft
+                font: Typography.font(Typo.Detail)
+                color: Theme.colors.inkSoft
             }
             Item { width: 1; height: 8 }
             Row {
@@ -110,7 +105,6 @@ T.Popup {
                     id: cancelButton
                     objectName: "confirmCancel"
                     visible: !dialog.acknowledgeOnly
-                    theme: dialog.theme
                     kind: Looks.Secondary
                     text: dialog.cancelText
                     Accessible.name: dialog.cancelText
@@ -120,7 +114,6 @@ T.Popup {
                 PendroButton {
                     id: confirmButton
                     objectName: "confirmAccept"
-                    theme: dialog.theme
                     kind: dialog.confirmKind
                     text: dialog.confirmText
                     Accessible.name: dialog.confirmText

@@ -7,7 +7,6 @@ import Pendro
 QtObject {
     id: motion
     required property Item item
-    required property ThemeManager theme
     readonly property WindowExposure exposure: WindowExposure { window: motion.item.Window.window }
-    readonly property bool allowed: item.visible && exposure.exposed && !theme.reduceMotion
+    readonly property bool allowed: item.visible && exposure.exposed && !Theme.reduceMotion
 }

@@ -1,6 +1,7 @@
 #include "ui/design/DiagonalGradient.h"
 
 #include "ui/design/ImagePainter.h"
+#include "ui/design/SetIfChanged.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -22,7 +23,7 @@ DiagonalGradient::DiagonalGradient(QQuickItem* parent) : PictureItem(parent)
 template<typename T>
 void DiagonalGradient::set(T& field, const T& value)
 {
-    if (!assign(field, value))
+    if (!setIfChanged(field, value))
         return;
     Q_EMIT changed();
     pictureChanged();
@@ -83,8 +84,10 @@ void DiagonalGradient::Look::paint(QPainter* painter, const QRectF& area) const
         painter->setBrush(fade);
         painter->drawRoundedRect(area, radius, radius);
     }
-    painter->setBrush(brush);
-    painter->drawRoundedRect(area, radius, radius);
+    if (from.alpha() > 0 || to.alpha() > 0) {
+        painter->setBrush(brush);
+        painter->drawRoundedRect(area, radius, radius);
+    }
     // the outline: the band inside the edge, its inner edge rounded less by the
     // width, as a bordered rectangle draws it
     if (border.alpha() > 0 && borderWidth > 0) {

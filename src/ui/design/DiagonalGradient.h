@@ -29,6 +29,20 @@ class DiagonalGradient : public PictureItem
     Q_PROPERTY(QColor border READ border WRITE setBorder NOTIFY changed)
     Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY changed)
 public:
+    // What it draws: the sheen, the fill and the outline over `area`.
+    struct Look
+    {
+        QColor from = Qt::transparent;
+        QColor to = Qt::transparent;
+        qreal radius = 0;
+        QColor sheen = Qt::transparent;
+        QColor border = Qt::transparent;
+        qreal borderWidth = 1;
+
+        void paint(QPainter* painter, const QRectF& area) const;
+        bool operator==(const Look&) const = default;
+    };
+
     explicit DiagonalGradient(QQuickItem* parent = nullptr);
 
     // The picture is shown in bands of at most this many device rows. The software
@@ -63,17 +77,6 @@ protected:
     NinePatchLayout layout() const override;
 
 private:
-    struct Look
-    {
-        QColor from;
-        QColor to;
-        qreal radius = 0;
-        QColor sheen = Qt::transparent;
-        QColor border = Qt::transparent;
-        qreal borderWidth = 1;
-
-        void paint(QPainter* painter, const QRectF& area) const;
-    };
 
     template<typename T>
     void set(T& field, const T& value);

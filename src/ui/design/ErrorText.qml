@@ -3,16 +3,14 @@ import Pendro
 
 // The one-line error message under a form. Shown empty, it keeps its line.
 Text {
-    required property ThemeManager theme
     property string message
 
     text: message
     textFormat: Text.PlainText
     elide: Text.ElideRight
     maximumLineCount: 1
-    font.pixelSize: 12
-    font.weight: Font.Medium
-    color: theme.colors.danger
+    font: Typography.font(Typo.CaptionMedium)
+    color: Theme.colors.danger
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message
     Accessible.ignored: message.length === 0

@@ -6,7 +6,6 @@ import Pendro
 // control; `target` is the item that takes the focus when that is not the parent.
 Rectangle {
     id: ring
-    required property ThemeManager theme
     property Item target: parent
     // The control's corner radius; the ring keeps `gap` away from its edge.
     property real cornerRadius: 8
@@ -19,7 +18,7 @@ Rectangle {
     z: 100
     color: "transparent"
     border.width: 2
-    border.color: theme.colors.accent
+    border.color: Theme.colors.accent
     antialiasing: true
     visible: keyboard.shown
 

@@ -5,8 +5,7 @@ import Pendro
 // back. It takes no clicks or hover: what lies behind keeps them.
 Item {
     id: root
-    required property ThemeManager theme
-    readonly property bool dark: theme.colors.isDark
+    readonly property bool dark: Theme.colors.isDark
 
     implicitWidth: 640
     implicitHeight: 640
@@ -14,7 +13,6 @@ Item {
     DecorMotion {
         id: motion
         item: root
-        theme: root.theme
     }
     // Over a second it grows about 4 points at its faint edge and its colours
     // change by about two steps of 8 bits: a step a second looks as smooth as
@@ -34,8 +32,8 @@ Item {
         anchors.centerIn: parent
         width: 640
         height: 640
-        color: Qt.rgba(201 / 255, 168 / 255, 76 / 255, root.dark ? 0.18 : 0.1)
-        middleColor: Qt.rgba(59 / 255, 125 / 255, 216 / 255, root.dark ? 0.08 : 0.04)
+        color: Looks.wash(Looks.HeroGold, Theme.colors)
+        middleColor: Looks.wash(Looks.HeroBlue, Theme.colors)
         scale: 1 + 0.08 * pulse.value
         opacity: 0.65 + 0.3 * pulse.value
     }

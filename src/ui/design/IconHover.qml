@@ -6,7 +6,6 @@ import Pendro
 // over it while enabled. Space or Return activates it too.
 Item {
     id: root
-    required property ThemeManager theme
     property int tint: Looks.Neutral
     property real padding: 6
     property real radius: 6
@@ -22,20 +21,15 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.accessibleName
     Accessible.onPressAction: if (root.enabled) root.clicked()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            root.clicked()
-            event.accepted = true
-        }
-    }
+    Activation.onActivated: root.clicked()
 
     Rectangle {
         anchors.fill: parent
         radius: root.radius
-        color: Looks.iconHighlight(root.tint, root.theme.colors, hover.hovered, root.enabled)
+        color: Looks.iconHighlight(root.tint, Theme.colors, hover.hovered, root.enabled)
         Behavior on color { ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
     }
-    FocusRing { theme: root.theme; cornerRadius: root.radius; gap: 2 }
+    FocusRing { cornerRadius: root.radius; gap: 2 }
     Item {
         id: inside
         x: root.padding

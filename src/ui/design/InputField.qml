@@ -7,15 +7,15 @@ import Pendro
 // anywhere in the box focuses the field.
 Item {
     id: field
-    required property ThemeManager theme
     property string placeholder
     property alias text: input.text
-    property real fontSize: 13
+    property int typo: Typo.Detail
+    property alias maximumLength: input.maximumLength
     // The widest the box may grow; negative: no limit.
     property real maxWidth: -1
     property bool disabled: false
     readonly property bool focused: input.activeFocus
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     // Return in the enabled field.
     signal submitted()
@@ -43,7 +43,7 @@ Item {
         border.width: 1
         border.color: input.activeFocus ? field.tc.accent : field.tc.inputBorder
 
-        FocusRing { theme: field.theme; target: input; cornerRadius: 8 }
+        FocusRing { target: input; cornerRadius: 8 }
         TapHandler {
             enabled: !field.disabled
             onTapped: input.forceActiveFocus()
@@ -64,9 +64,9 @@ Item {
             enabled: !field.disabled
             activeFocusOnTab: true
             clip: true
-            font.pixelSize: field.fontSize
+            font: Typography.font(field.typo)
             color: field.tc.ink
-            selectionColor: Qt.rgba(field.tc.accent.r, field.tc.accent.g, field.tc.accent.b, 0.3)
+            selectionColor: Looks.wash(Looks.TextSelection, field.tc)
             selectedTextColor: field.tc.ink
             selectByMouse: true
             onAccepted: if (!field.disabled) field.submitted()

@@ -4,10 +4,9 @@ import Pendro
 // A keycap showing one key or key glyph; a wide one holds a word.
 Rectangle {
     id: chip
-    required property ThemeManager theme
     property string label
     property bool wide: false
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     implicitWidth: Math.max(wide ? 30 : 22, caption.drawnWidth + (wide ? 16 : 0))
     implicitHeight: Math.max(22, caption.implicitHeight * caption.scale)
@@ -30,9 +29,7 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
-        font.family: Typography.monoFamily
-        font.pixelSize: 21
-        font.weight: Font.DemiBold
+        font: Typography.font(Typo.KeyGlyph)
         color: chip.tc.inkSoft
     }
 }

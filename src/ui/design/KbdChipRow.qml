@@ -4,7 +4,6 @@ import Pendro
 // A key combination: keycaps joined by "+"; glyphs in square caps, words in wide ones.
 Row {
     id: row
-    required property ThemeManager theme
     property var glyphs: []
 
     spacing: 4
@@ -22,12 +21,11 @@ Row {
                 visible: parent.index > 0
                 text: "+"
                 textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: row.theme.colors.inkDim
+                font: Typography.font(Typo.Footnote)
+                color: Theme.colors.inkDim
             }
             KbdChip {
                 anchors.verticalCenter: parent.verticalCenter
-                theme: row.theme
                 label: parent.modelData
                 // a key named by a word ("Ctrl") gets the padded keycap
                 wide: parent.modelData.length > 1

@@ -66,6 +66,42 @@ public:
     Q_ENUM(ButtonKind)
     enum class HoverTint { Neutral, AccentTint, DangerTint };
     Q_ENUM(HoverTint)
+    // The translucent colours the views lay over what lies beneath them, each
+    // named after its use.
+    enum class Wash {
+        Scrim,              // the dimmed window behind a modal dialog
+        TextSelection,      // selected text in a field
+        DisabledInk,        // a calendar's arrow that cannot step, a day out of range
+        FutureDayInk,       // a day of the day calendar yet to come
+        RangeBand,          // the band under a calendar's days in the chosen range
+        HighlightedDay,     // the disc under the day calendar's chosen day
+        PickedDay,          // the disc under the date popover's chosen day
+        PulseDisc,          // the pulse dot's disc
+        FieldHoverOutline,  // a date field's outline under the pointer
+        FilterOpenOutline,  // the reports filter's outline while open or focused
+        FilterHoverOutline, // the reports filter's outline under the pointer
+        FilterChosenRow,    // a chosen row of the reports filter's list
+        TotalRow,           // the reports task list's total row
+        ChartTrackShade,    // the shade over the paper under a chart's bars
+        SegmentTrack,       // a segmented control's track
+        SegmentHover,       // a segment under the pointer
+        SwitchOff,          // a switch's track while off
+        ChoiceHover,        // the role button under the pointer
+        ChoiceRowHover,     // a row of the role menu under the pointer or the keyboard
+        SignInSheen,        // the top of the sign-in card's sheen in the dark set
+        SheenEnd,           // where a card's sheen has faded out
+        PillTabOutline,     // the voice pill's resting tab
+        PillErrorOutline,   // the voice pill's card while it shows an error
+        MicHotFill,         // the input bar's microphone while it listens or is hovered
+        MicHotOutline,
+        HintFill,           // an onboarding hint's box
+        HintOutline,
+        StepDisc,           // the disc behind an onboarding step's number
+        PrimaryDisabled,    // the onboarding bar's main button while it cannot go on
+        HeroGold,           // the home page's hero glow: its centre and its middle ring
+        HeroBlue,
+    };
+    Q_ENUM(Wash)
 
     using QObject::QObject;
 
@@ -92,6 +128,16 @@ public:
     // The faint wash a card lays over its paper: under its open sections, and as its
     // tint under the pointer.
     Q_INVOKABLE static QColor cardWash(const PendroColors& colors);
+    Q_INVOKABLE static QColor wash(Wash wash, const PendroColors& colors);
+    // An onboarding tile: its symbol's colour at 10 %.
+    Q_INVOKABLE static QColor tileWash(const QColor& tint);
+    // The voice pill's card outline: the danger colour while it shows an error,
+    // else the accent at the opacity of its phase.
+    Q_INVOKABLE static QColor pillOutline(const PendroColors& colors, bool error, qreal accentOpacity);
+    // The voice pill's paper: see-through at `opacity` where the panel can be.
+    Q_INVOKABLE static QColor pillPaper(const PendroColors& colors, qreal opacity, bool translucent);
+    // `from` moved toward `to` by `t` (0 → 1), every channel alike: a button's hover.
+    Q_INVOKABLE static QColor mix(const QColor& from, const QColor& to, qreal t);
     // Blob 0, 1 or 2 in an area of that size at that phase (radians).
     Q_INVOKABLE static AuroraBlob auroraBlob(int index, qreal width, qreal height, qreal phase, bool isDark);
 };

@@ -41,7 +41,7 @@ NinePatchLayout NinePatchLayout::of(const NinePatchPicture& picture) const
     // an outline's middle is clear: nothing to fill
     layout.middle = layout.stretched && qAlpha(picture.image.pixel(picture.border, picture.border)) > 0;
     const int rows = picture.image.height();
-    layout.bands = layout.stretched || bandRows <= 0 ? 1 : std::max(1, (rows + bandRows - 1) / bandRows);
+    layout.bands = layout.stretched || fitted || bandRows <= 0 ? 1 : std::max(1, (rows + bandRows - 1) / bandRows);
     return layout;
 }
 
@@ -145,6 +145,11 @@ void NinePatchNode::place()
 void NinePatchNode::placeWhole()
 {
     const QSize size = m_shown->size;
+    if (m_layout.fitted) {
+        m_pieces.front()->setSourceRect(QRectF(QPointF(0, 0), QSizeF(size)));
+        m_pieces.front()->setRect(m_outer);
+        return;
+    }
     const QSizeF shown = QSizeF(size) / m_scale;
     const QPointF at = m_layout.centred ? m_outer.center() - QPointF(shown.width(), shown.height()) / 2 : m_outer.topLeft();
     const int rows = m_layout.bandRows > 0 ? m_layout.bandRows : size.height();

@@ -55,6 +55,9 @@ struct NinePatchLayout
     bool centred = false;
     // Smooth (linear) sampling, for a picture not on whole pixels.
     bool smooth = false;
+    // A whole picture: drawn over all of its place, scaled, rather than at its own
+    // size (a smooth gradient drawn small).
+    bool fitted = false;
 
     // Worked out from the picture: a stretched picture's middle, or none where it
     // is clear (an outline); a whole one's bands.

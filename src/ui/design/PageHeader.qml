@@ -6,7 +6,6 @@ import Pendro
 // whatever the page puts at the right end, all sitting on one bottom line.
 Item {
     id: root
-    required property ThemeManager theme
     property string section: ""
     property string title: ""
     default property alias trailing: trailingSlot.data
@@ -29,14 +28,12 @@ Item {
                 objectName: "headerSection"
                 Layout.fillWidth: true
                 visible: root.section.length > 0
-                theme: root.theme
                 typo: Typo.SectionLabel
                 text: root.section
             }
             TypoText {
                 objectName: "headerTitle"
                 Layout.fillWidth: true
-                theme: root.theme
                 typo: Typo.PageTitle
                 text: root.title
                 Accessible.role: Accessible.Heading

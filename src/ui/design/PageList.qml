@@ -8,7 +8,6 @@ import Pendro
 // `columnWidth` wide.
 FocusScope {
     id: root
-    required property ThemeManager theme
     property alias model: list.model
     property alias delegate: list.delegate
     property Component header: null
@@ -17,15 +16,21 @@ FocusScope {
     readonly property real columnWidth: Math.max(0, Math.min(820, width - 96))
     readonly property real columnX: Math.round((width - columnWidth) / 2)
 
-    // The keyboard to the first control of row `index`, or of the header for -1.
+    // The keyboard to the first control of row `index`, or of the header for -1. A
+    // row made ahead of sight is made a part at a time: one whose parts are still
+    // coming takes the keyboard once its delegate says they are (`rowMade`).
+    property int focusDue: -2
     function focusRow(index) {
         list.forceLayout() // the rows as the model has them now
-        TabNavigation.focusFirstIn(index < 0 ? list.headerItem : list.itemAtIndex(index))
+        focusDue = TabNavigation.focusFirstIn(index < 0 ? list.headerItem : list.itemAtIndex(index)) ? -2 : index
+    }
+    function rowMade(index) {
+        if (index === focusDue)
+            focusRow(index)
     }
 
     CanvasBackground {
         anchors.fill: parent
-        theme: root.theme
     }
 
     ListView {

@@ -8,7 +8,6 @@ import Pendro
 // implicit height holds the whole column, margins included.
 FocusScope {
     id: root
-    required property ThemeManager theme
     default property alias content: column.data
     readonly property real columnWidth: column.width
     // False while the page still makes its parts: its first control may be missing.
@@ -21,7 +20,6 @@ FocusScope {
 
     CanvasBackground {
         anchors.fill: parent
-        theme: root.theme
     }
 
     Flickable {

@@ -6,7 +6,6 @@ import Pendro
 // right end) and, 10 below, the section's content at full width.
 Column {
     id: root
-    required property ThemeManager theme
     property string label: ""
     property alias trailing: trailingSlot.data
     default property alias content: body.data
@@ -22,7 +21,6 @@ Column {
             Layout.alignment: Qt.AlignBaseline
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            theme: root.theme
             typo: Typo.SectionLabel
             text: root.label
             Accessible.role: Accessible.Heading

@@ -7,7 +7,6 @@ import Pendro
 // The label stays on one line and widens the button.
 T.AbstractButton {
     id: control
-    required property ThemeManager theme
     property int kind: Looks.Accent
     // A symbol before the label (accent buttons).
     property string iconName: ""
@@ -21,19 +20,15 @@ T.AbstractButton {
     readonly property bool iconAction: kind === Looks.IconAction
     // the looks at rest and under the pointer; hover eases between them, while
     // pressing and enabling change both at once
-    readonly property buttonLook rest: Looks.button(kind, theme.colors, false, down, enabled)
-    readonly property buttonLook hot: Looks.button(kind, theme.colors, true, down, enabled)
+    readonly property buttonLook rest: Looks.button(kind, Theme.colors, false, down, enabled)
+    readonly property buttonLook hot: Looks.button(kind, Theme.colors, true, down, enabled)
     property real hoverAmount: hover.hovered ? 1 : 0
     Behavior on hoverAmount { NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
 
-    function mix(a, b) {
-        const t = hoverAmount
-        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
-    }
-    readonly property color foreground: mix(rest.foreground, hot.foreground)
-    readonly property color fill: mix(rest.background, hot.background)
-    readonly property color hoverFill: mix(rest.hoverFill, hot.hoverFill)
-    readonly property color stroke: mix(rest.stroke, hot.stroke)
+    readonly property color foreground: Looks.mix(rest.foreground, hot.foreground, hoverAmount)
+    readonly property color fill: Looks.mix(rest.background, hot.background, hoverAmount)
+    readonly property color hoverFill: Looks.mix(rest.hoverFill, hot.hoverFill, hoverAmount)
+    readonly property color stroke: Looks.mix(rest.stroke, hot.stroke, hoverAmount)
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -76,9 +71,7 @@ T.AbstractButton {
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 color: control.foreground
-                font.family: Typography.uiFamily
-                font.pixelSize: control.iconAction ? 10 : 13
-                font.weight: control.kind === Looks.Accent ? Font.DemiBold : Font.Medium
+                font: Typography.font(control.iconAction ? (control.kind === Looks.Accent ? Typo.IconActionAccentLabel : Typo.IconActionLabel) : (control.kind === Looks.Accent ? Typo.RowLabelBold : Typo.RowLabel))
             }
         }
     }
@@ -109,7 +102,7 @@ T.AbstractButton {
             border.color: control.stroke
             antialiasing: true
         }
-        FocusRing { theme: control.theme; target: control; cornerRadius: 8 }
+        FocusRing { target: control; cornerRadius: 8 }
     }
 
     ReturnClicks { button: control }

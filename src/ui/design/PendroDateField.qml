@@ -5,13 +5,12 @@ import Pendro
 // month popover below it. Picking writes `date` and reports it through `picked`.
 Item {
     id: field
-    required property ThemeManager theme
     required property LocalCalendar calendar
     property date date
     property date lower
     property date upper
     readonly property bool isOpen: popup.opened
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool hovering: hover.hovered
 
     signal picked(date chosenDate)
@@ -25,8 +24,7 @@ Item {
     Accessible.role: Accessible.ComboBox
     Accessible.name: dateText.text
     Accessible.onPressAction: popup.opened ? popup.close() : popup.open()
-    Keys.onSpacePressed: popup.open()
-    Keys.onReturnPressed: popup.open()
+    Activation.onActivated: popup.open()
     Keys.onDownPressed: popup.open()
 
     Rectangle {
@@ -35,15 +33,15 @@ Item {
         color: field.tc.paper
         border.width: 1
         border.color: field.isOpen || field.activeFocus ? field.tc.accent
-                      : field.hovering ? Qt.rgba(field.tc.accent.r, field.tc.accent.g, field.tc.accent.b, 0.5)
+                      : field.hovering ? Looks.wash(Looks.FieldHoverOutline, field.tc)
                       : field.tc.inputBorder
         Behavior on border.color {
-            enabled: !field.theme.reduceMotion
-            ColorAnimation { duration: field.theme.hoverAnimationDuration; easing.type: Easing.OutQuad }
+            enabled: !Theme.reduceMotion
+            ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
         }
     }
 
-    FocusRing { theme: field.theme; cornerRadius: 8 }
+    FocusRing { cornerRadius: 8 }
 
     Row {
         x: 12
@@ -65,8 +63,7 @@ Item {
             text: field.calendar.mediumDate(field.date)
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            font: Typography.font(Typo.RowLabel)
             color: field.tc.ink
         }
         Item { width: 4; height: 1 }
@@ -101,7 +98,6 @@ Item {
             id: popover
             active: popup.visible
             sourceComponent: PendroDatePopover {
-                theme: field.theme
                 calendar: field.calendar
                 date: field.date
                 lower: field.lower

@@ -6,12 +6,11 @@ import Pendro
 // Escape closes; Tab reaches the month buttons and Today.
 FocusScope {
     id: popover
-    required property ThemeManager theme
     required property LocalCalendar calendar
     property date date
     property date lower
     property date upper
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     // The arrows were used: the keyboard's day is marked from then on.
     property bool keyboardUsed: false
     property real radius: 0
@@ -68,8 +67,7 @@ FocusScope {
     component MonthButton: Item {
         id: button
         required property DatePopoverModel grid
-        required property ThemeManager theme
-        readonly property var tc: theme.colors
+        readonly property pendroColors tc: Theme.colors
         property string iconName
         property int direction
         width: 28
@@ -79,8 +77,7 @@ FocusScope {
         Accessible.role: Accessible.Button
         Accessible.name: direction < 0 ? "Previous month" : "Next month"
         Accessible.onPressAction: button.grid.step(direction)
-        Keys.onSpacePressed: button.grid.step(direction)
-        Keys.onReturnPressed: button.grid.step(direction)
+        Activation.onActivated: button.grid.step(direction)
         Icon {
             anchors.centerIn: parent
             name: button.iconName
@@ -93,7 +90,7 @@ FocusScope {
             z: -1
             radius: 6
             color: Looks.iconHighlight(Looks.Neutral, button.tc, monthHover.hovered, button.enabled)
-            FocusRing { theme: button.theme; target: button; cornerRadius: 6; gap: 1 }
+            FocusRing { target: button; cornerRadius: 6; gap: 1 }
         }
         TapHandler { onTapped: button.grid.step(button.direction) }
         HoverHandler { id: monthHover; cursorShape: Qt.PointingHandCursor }
@@ -111,7 +108,6 @@ FocusScope {
             MonthButton {
                 x: 4
                 grid: monthModel
-                theme: popover.theme
                 iconName: "chevron.left"
                 direction: -1
             }
@@ -124,14 +120,12 @@ FocusScope {
                 text: monthModel.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
+                font: Typography.font(Typo.RowLabelBold)
                 color: popover.tc.ink
             }
             MonthButton {
                 x: parent.width - 4 - width
                 grid: monthModel
-                theme: popover.theme
                 iconName: "chevron.right"
                 direction: 1
             }
@@ -148,8 +142,7 @@ FocusScope {
                     verticalAlignment: Text.AlignVCenter
                     text: modelData
                     textFormat: Text.PlainText
-                    font.pixelSize: 10
-                    font.weight: Font.Medium
+                    font: Typography.font(Typo.MiniLabel)
                     color: popover.tc.inkDim
                 }
             }
@@ -188,7 +181,7 @@ FocusScope {
                         height: 30
                         radius: 15
                         visible: cell.selected || (popover.keyboardUsed && popover.activeFocus && !cell.blank && cell.modelData.focused)
-                        color: cell.selected ? Qt.rgba(popover.tc.accent.r, popover.tc.accent.g, popover.tc.accent.b, popover.tc.isDark ? 0.28 : 0.18) : "transparent"
+                        color: cell.selected ? Looks.wash(Looks.PickedDay, popover.tc) : "transparent"
                         border.color: popover.tc.accent
                         border.width: popover.keyboardUsed && popover.activeFocus && !cell.blank && cell.modelData.focused ? 1 : 0
                     }
@@ -200,10 +193,9 @@ FocusScope {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: cell.blank ? "" : cell.modelData.day
                             textFormat: Text.PlainText
-                            font.pixelSize: 12
-                            font.weight: cell.selected ? Font.DemiBold : Font.Normal
+                            font: Typography.font(cell.selected ? Typo.CaptionBold : Typo.Caption)
                             color: cell.selected ? popover.tc.ink : cell.inRange ? popover.tc.inkSoft
-                                   : Qt.rgba(popover.tc.inkDim.r, popover.tc.inkDim.g, popover.tc.inkDim.b, 0.35)
+                                   : Looks.wash(Looks.DisabledInk, popover.tc)
                         }
                         Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -243,19 +235,17 @@ FocusScope {
                     radius: 8
                     color: Looks.surfaceHighlight(popover.tc, 0.06, todayHover.hovered, true)
                 }
-                FocusRing { theme: popover.theme; cornerRadius: 8; gap: 2 }
+                FocusRing { cornerRadius: 8; gap: 2 }
                 Accessible.role: Accessible.Button
                 Accessible.name: "Today"
                 Accessible.onPressAction: monthModel.pickToday()
-                Keys.onSpacePressed: monthModel.pickToday()
-                Keys.onReturnPressed: monthModel.pickToday()
+                Activation.onActivated: monthModel.pickToday()
                 Text {
                     id: todayText
                     anchors.centerIn: parent
                     text: "Today"
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
+                    font: Typography.font(Typo.ChipLabel)
                     color: popover.tc.inkSoft
                 }
                 TapHandler { onTapped: monthModel.pickToday() }

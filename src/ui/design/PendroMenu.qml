@@ -11,19 +11,17 @@ import Pendro
 //
 //     PendroMenu {
 //         id: menu
-//         theme: root.theme
 //         items: model.menuItems          // MenuItems: {text, value, checked} or a divider
 //         onChosen: (value) => model.choose(value)
 //     }
 //     ... menu.openBelow(button)
 T.Popup {
     id: menu
-    required property ThemeManager theme
     property var items: []
     property real maximumWidth: 280
     // The row under the pointer or the keyboard; -1 for none.
     property int current: -1
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     signal chosen(var value)
 
@@ -52,12 +50,11 @@ T.Popup {
     onAboutToShow: current = MenuItems.start(items)
 
     enter: Transition {
-        enabled: !menu.theme.reduceMotion
+        enabled: !Theme.reduceMotion
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
     }
 
     background: CardSurface {
-        theme: menu.theme
         radius: 10
         stroke: menu.tc.hairline
     }
@@ -129,8 +126,7 @@ T.Popup {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.family: Typography.uiFamily
-                        font.pixelSize: 13
+                        font: Typography.font(Typo.Detail)
                         color: row.lit ? "white" : menu.tc.ink
                     }
                     Icon {

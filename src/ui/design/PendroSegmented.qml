@@ -6,14 +6,13 @@ import Pendro
 // `chosen` to change it. The arrows choose the neighbour.
 Item {
     id: control
-    required property ThemeManager theme
     // Each option: { label, icon (optional symbol name), value }.
     required property var options
     property var selection
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property real segmentWidth: count > 0 ? (width - 6 - 2 * (count - 1)) / count : 0
     readonly property int count: options.length
-    readonly property int springDuration: theme.reduceMotion ? 0 : 450
+    readonly property int springDuration: Theme.reduceMotion ? 0 : 450
 
     signal chosen(var value)
 
@@ -39,8 +38,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: control.tc.isDark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.04)
-        FocusRing { theme: control.theme; target: control; cornerRadius: 8 }
+        color: Looks.wash(Looks.SegmentTrack, control.tc)
+        FocusRing { target: control; cornerRadius: 8 }
     }
 
     Rectangle {
@@ -90,11 +89,11 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: 8
-                    color: control.tc.isDark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.06)
+                    color: Looks.wash(Looks.SegmentHover, control.tc)
                     opacity: segment.hovered ? 1 : 0
                     Behavior on opacity {
-                        enabled: !control.theme.reduceMotion
-                        NumberAnimation { duration: control.theme.hoverAnimationDuration; easing.type: Easing.OutQuad }
+                        enabled: !Theme.reduceMotion
+                        NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
                     }
                 }
 
@@ -116,11 +115,10 @@ Item {
                         text: segment.modelData.label
                         textFormat: Text.PlainText
                         maximumLineCount: 1
-                        font.pixelSize: 13
-                        font.weight: Font.Medium
+                        font: Typography.font(Typo.RowLabel)
                         color: content.ink
                         Behavior on color {
-                            enabled: !control.theme.reduceMotion
+                            enabled: !Theme.reduceMotion
                             ColorAnimation { duration: control.springDuration; easing.type: Easing.OutCubic }
                         }
                     }

@@ -8,8 +8,7 @@ import Pendro
 // draws a ring.
 T.AbstractButton {
     id: control
-    required property ThemeManager theme
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     signal switched(bool on)
     onClicked: switched(!checked)
@@ -28,7 +27,7 @@ T.AbstractButton {
         width: control.width
         height: control.height
         radius: height / 2
-        color: control.checked ? control.tc.accent : (control.tc.isDark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.14))
+        color: control.checked ? control.tc.accent : Looks.wash(Looks.SwitchOff, control.tc)
         border.width: control.activeFocus ? 2 : 0
         border.color: Qt.lighter(control.tc.accent, 1.3)
         opacity: control.enabled ? 1 : 0.55
@@ -41,7 +40,7 @@ T.AbstractButton {
             radius: width / 2
             color: "white"
             Behavior on x {
-                enabled: !control.theme.reduceMotion
+                enabled: !Theme.reduceMotion
                 NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
             }
         }

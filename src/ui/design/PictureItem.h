@@ -3,12 +3,17 @@
 #include "ui/design/NinePatchNode.h"
 #include "ui/design/PacerLink.h"
 
+#include <QList>
 #include <QQuickItem>
+#include <QString>
 
-// An item drawn as one picture laid once and shown through one `NinePatchNode`:
-// subclasses say what picture to lay for their state (`frames`: one still picture,
-// or one for each step of a pacer) and where it lies; the base makes the node,
-// keeps the pictures and follows the pacer. The picture is drawn again only when a
+#include <utility>
+
+// An item drawn as pictures laid once and shown through `NinePatchNode`s: most
+// show one (subclasses say what picture to lay for their state, `frames`: one still
+// picture, or one for each step of a pacer, and where it lies); a layered one says
+// which pieces it shows (`pieces`), each drawn again only when its look changes.
+// The base makes the nodes, keeps the pictures and follows the pacer. The picture is drawn again only when a
 // subclass says its look changed (`pictureChanged`) or the pixel ratio did, or when
 // the item is shown again: while hidden it holds no nodes (the software renderer
 // walks every node of the scene each frame, shown or not). A new size only moves
@@ -19,9 +24,26 @@ class PictureItem : public QQuickItem
 public:
     explicit PictureItem(QQuickItem* parent = nullptr);
 
+    // One picture of a layered item's.
+    struct Piece
+    {
+        // What it is: a node of its own for each name.
+        QString name;
+        // It is drawn again when this changes (or the pixel ratio does).
+        QString look;
+        PictureFrames frames;
+        // Where it lies, in the item's units.
+        QRectF outer;
+        NinePatchLayout layout;
+    };
+
 protected:
     // What the item shows at `scale` device pixels to a point: asked at each sync.
-    virtual PictureFrames frames(qreal scale) const = 0;
+    virtual PictureFrames frames(qreal) const { return {}; }
+    // A layered item's pieces, beneath first, at `scale`: asked at each sync. Pieces
+    // that come or go make the nodes anew, so that none is added under one already
+    // in the scene. By default the one picture of `frames`.
+    virtual QList<Piece> pieces(qreal scale) const;
     // Where the picture lies, in the item's units: a stretched one over all of it,
     // a whole one from its top-left (or centred in it).
     virtual QRectF outer() const { return boundingRect(); }
@@ -42,22 +64,16 @@ protected:
     PacerState pacerState() const { return m_pacer.state(); }
     virtual void pacerChanged() {}
 
-    // Sets `field`; true when that changed it.
-    template<typename T>
-    static bool assign(T& field, const T& value)
-    {
-        if (field == value)
-            return false;
-        field = value;
-        return true;
-    }
-
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
+    QSGNode* layeredNode(QSGNode* old, QQuickWindow* view, qreal scale, const QList<Piece>& pieces);
+
     PacerLink m_pacer;
     bool m_pictureChanged = true;
+    // A layered item's pieces in its node: their names and the looks drawn.
+    QList<std::pair<QString, QString>> m_made;
     bool m_sizedPicture = false;
 };

@@ -6,8 +6,7 @@ import Pendro
 // something live. With reduced motion it is a still dot.
 Item {
     id: dot
-    required property ThemeManager theme
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     // Set once, when the dot is first shown: a later change of the setting does
     // not stop a running pulse.
     property bool pulsing: false
@@ -19,7 +18,7 @@ Item {
     Accessible.role: Accessible.Indicator
     Accessible.name: "Live"
 
-    Component.onCompleted: pulsing = !theme.reduceMotion
+    Component.onCompleted: pulsing = !Theme.reduceMotion
 
     WindowExposure { id: exposure; window: dot.Window.window }
     Pacer {
@@ -36,7 +35,7 @@ Item {
         anchors.centerIn: parent
         width: dot.dotSize
         height: dot.dotSize
-        color: Qt.rgba(dot.tc.accent.r, dot.tc.accent.g, dot.tc.accent.b, 0.35)
+        color: Looks.wash(Looks.PulseDisc, dot.tc)
         // its node follows the pulse while drawing
         pulse: halo
     }

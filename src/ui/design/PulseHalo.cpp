@@ -1,6 +1,7 @@
 #include "ui/design/PulseHalo.h"
 
 #include "ui/design/ImagePainter.h"
+#include "ui/design/SetIfChanged.h"
 
 #include <QtMath>
 
@@ -12,7 +13,7 @@ PulseHalo::PulseHalo(QQuickItem* parent) : PictureItem(parent)
 
 void PulseHalo::setColor(const QColor& color)
 {
-    if (!assign(m_color, color))
+    if (!setIfChanged(m_color, color))
         return;
     pictureChanged();
     Q_EMIT changed();

@@ -1,6 +1,7 @@
 #include "ui/design/RingOutline.h"
 
 #include "ui/design/ImagePainter.h"
+#include "ui/design/SetIfChanged.h"
 #include "ui/design/SharedPictures.h"
 
 #include <QPainter>
@@ -87,13 +88,13 @@ void RingOutline::opacityChanged()
 
 void RingOutline::setRestOpacity(qreal opacity)
 {
-    if (assign(m_restOpacity, opacity))
+    if (setIfChanged(m_restOpacity, opacity))
         opacityChanged();
 }
 
 void RingOutline::setLitOpacity(qreal opacity)
 {
-    if (assign(m_litOpacity, opacity))
+    if (setIfChanged(m_litOpacity, opacity))
         opacityChanged();
 }
 
@@ -114,19 +115,19 @@ qreal RingOutline::lineShownOpacity() const
 
 void RingOutline::setLine(bool line)
 {
-    if (assign(m_line, line))
+    if (setIfChanged(m_line, line))
         redraw();
 }
 
 void RingOutline::setLineRestOpacity(qreal opacity)
 {
-    if (assign(m_lineRestOpacity, opacity))
+    if (setIfChanged(m_lineRestOpacity, opacity))
         opacityChanged();
 }
 
 void RingOutline::setLineLitOpacity(qreal opacity)
 {
-    if (assign(m_lineLitOpacity, opacity))
+    if (setIfChanged(m_lineLitOpacity, opacity))
         opacityChanged();
 }
 
@@ -138,19 +139,19 @@ void RingOutline::redraw()
 
 void RingOutline::setRadius(qreal radius)
 {
-    if (assign(m_radius, radius))
+    if (setIfChanged(m_radius, radius))
         redraw();
 }
 
 void RingOutline::setColor(const QColor& color)
 {
-    if (assign(m_color, color))
+    if (setIfChanged(m_color, color))
         redraw();
 }
 
 void RingOutline::setGlow(bool glow)
 {
-    if (assign(m_glow, glow))
+    if (setIfChanged(m_glow, glow))
         redraw();
 }
 

@@ -2,7 +2,7 @@
 
 #include "ui/design/ImagePainter.h"
 #include "ui/design/Looks.h"
-#include "ui/design/ThemeManager.h"
+#include "ui/design/Theme.h"
 #include "ui/design/Typography.h"
 
 #include <QAccessible>
@@ -281,26 +281,6 @@ RollingText::RollingText(QQuickItem* parent)
 
 RollingText::~RollingText() = default;
 
-void RollingText::setTheme(ThemeManager* theme)
-{
-    if (theme == m_theme)
-        return;
-    QObject::disconnect(m_themeConnection);
-    m_theme = theme;
-    if (theme) {
-        m_themeConnection = connect(theme, &ThemeManager::changed, this, [this] {
-            if (!m_colorSet) {
-                update();
-                Q_EMIT colorChanged();
-            }
-        });
-    }
-    update();
-    Q_EMIT themeChanged();
-    if (!m_colorSet)
-        Q_EMIT colorChanged();
-}
-
 void RollingText::setText(const QString& text)
 {
     if (text == m_text)
@@ -358,7 +338,7 @@ QColor RollingText::color() const
 {
     if (m_colorSet)
         return m_color;
-    return m_theme ? m_theme->colors().ink : QColor(Qt::black);
+    return m_theme ? m_theme->colors().ink : PendroColors::light().ink;
 }
 
 void RollingText::setColor(const QColor& color)
@@ -415,6 +395,15 @@ void RollingText::relayout()
 void RollingText::componentComplete()
 {
     QQuickItem::componentComplete();
+    m_theme = Theme::of(this);
+    connect(m_theme, &Theme::colorsChanged, this, [this] {
+        if (!m_colorSet) {
+            update();
+            Q_EMIT colorChanged();
+        }
+    });
+    if (!m_colorSet)
+        Q_EMIT colorChanged();
     QQmlProperty(this, QStringLiteral("Accessible.role"), qmlContext(this)).write(int(QAccessible::StaticText));
     setAccessibleName();
 }
@@ -446,6 +435,12 @@ QSGNode* RollingText::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         x += width;
     }
     QQuickWindow* view = window();
+    // Two paths, measured (bench/rolling_bench): under the software renderer pictures
+    // of the characters cost what the render nodes do (2.3 to 2.9 ms of CPU a shown
+    // second of the rolling time either way, four runs each), but glyphs drawn into a
+    // clear picture and laid over the card differ from a Text's by up to 30 levels at
+    // their edges, where the renderer's own painter drawing onto the card gives a
+    // Text's pixels. Elsewhere a render node has no painter: pictures.
     if (view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
         auto* node = old ? static_cast<CharacterNodes*>(old) : new CharacterNodes;
         node->set(view, frame);

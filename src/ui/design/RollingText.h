@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/design/Pacer.h"
-#include "ui/design/ThemeManager.h"
 
 #include <QColor>
 #include <QFont>
@@ -12,6 +11,8 @@
 
 #include <memory>
 #include <vector>
+
+class Theme;
 
 // A text whose changes roll in character by character, like a counter: a new
 // character rises from below as the old one leaves upwards. The same text again
@@ -25,7 +26,6 @@ class RollingText : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ThemeManager* theme READ theme WRITE setTheme NOTIFY themeChanged REQUIRED)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     // The theme's ink unless set.
@@ -34,8 +34,6 @@ public:
     explicit RollingText(QQuickItem* parent = nullptr);
     ~RollingText() override;
 
-    ThemeManager* theme() const { return m_theme; }
-    void setTheme(ThemeManager* theme);
     QString text() const { return m_text; }
     void setText(const QString& text);
     QFont font() const { return m_font; }
@@ -55,7 +53,6 @@ public:
     };
 
 Q_SIGNALS:
-    void themeChanged();
     void textChanged();
     void fontChanged();
     void colorChanged();
@@ -72,7 +69,7 @@ private:
     void relayout();
     void setAccessibleName();
 
-    ThemeManager* m_theme = nullptr;
+    Theme* m_theme = nullptr; // where it lies, once complete
     QString m_text;
     QFont m_font;
     QFont m_drawnFont; // as a Text draws it
@@ -80,5 +77,4 @@ private:
     bool m_colorSet = false;
     std::vector<std::unique_ptr<Slot>> m_slots;
     QHash<QChar, Glyph> m_glyphs;
-    QMetaObject::Connection m_themeConnection;
 };

@@ -7,18 +7,16 @@ import Pendro
 // Clicks pass through to the card.
 Item {
     id: root
-    required property ThemeManager theme
-    property color color: theme.colors.accent
+    property color color: Theme.colors.accent
     property real radius: 14
 
     // set once, when the ring appears
     property bool pulsing: false
-    Component.onCompleted: pulsing = !theme.reduceMotion
+    Component.onCompleted: pulsing = !Theme.reduceMotion
 
     DecorMotion {
         id: motion
         item: root
-        theme: root.theme
     }
     Pacer {
         id: breath
@@ -30,7 +28,7 @@ Item {
         maxFps: 10
     }
 
-    readonly property bool still: theme.reduceMotion
+    readonly property bool still: Theme.reduceMotion
     // what the outlines breathe with; none while still or never started
     readonly property Pacer breathing: pulsing && !still ? breath : null
     readonly property real ringOpacity: outline.lineShownOpacity

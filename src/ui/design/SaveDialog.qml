@@ -8,9 +8,8 @@ import Pendro
 // folder named), Escape cancels; a name taken asks first whether to replace it.
 T.Popup {
     id: dialog
-    required property ThemeManager theme
     required property SaveDialogModel model
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool askingToReplace: model.replacing.length > 0
 
     objectName: "saveDialog"
@@ -25,16 +24,15 @@ T.Popup {
     Component.onCompleted: open()
     onOpened: nameField.forceFieldFocus()
 
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, dialog.tc.isDark ? 0.45 : 0.2) }
+    T.Overlay.modal: Rectangle { color: Looks.wash(Looks.Scrim, dialog.tc) }
 
     enter: Transition {
-        enabled: !dialog.theme.reduceMotion
+        enabled: !Theme.reduceMotion
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
         NumberAnimation { property: "scale"; from: 0.96; to: 1; duration: Looks.quickEaseDuration; easing.type: Easing.OutQuad }
     }
 
     background: CardSurface {
-        theme: dialog.theme
         stroke: dialog.tc.hairline
     }
 
@@ -67,9 +65,7 @@ T.Popup {
                 text: dialog.model.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.family: Typography.uiFamily
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
+                font: Typography.font(Typo.DialogTitle)
                 color: dialog.tc.ink
             }
 
@@ -81,7 +77,6 @@ T.Popup {
                     id: upButton
                     objectName: "saveUp"
                     anchors.verticalCenter: parent.verticalCenter
-                    theme: dialog.theme
                     kind: Looks.Secondary
                     iconName: "chevron.up"
                     iconSize: 12
@@ -99,8 +94,7 @@ T.Popup {
                     text: dialog.model.folder
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 12
+                    font: Typography.font(Typo.Caption)
                     color: dialog.tc.inkSoft
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -155,7 +149,6 @@ T.Popup {
                         }
                         SurfaceHover {
                             anchors.fill: parent
-                            theme: dialog.theme
                             radius: 6
                         }
                         Row {
@@ -177,8 +170,7 @@ T.Popup {
                                 text: row.modelData.name
                                 textFormat: Text.PlainText
                                 elide: Text.ElideMiddle
-                                font.family: Typography.uiFamily
-                                font.pixelSize: 13
+                                font: Typography.font(Typo.Detail)
                                 color: row.isFolder ? dialog.tc.ink : dialog.tc.inkSoft
                             }
                         }
@@ -195,8 +187,7 @@ T.Popup {
                     visible: list.count === 0
                     text: "Empty folder"
                     textFormat: Text.PlainText
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 12
+                    font: Typography.font(Typo.Caption)
                     color: dialog.tc.inkDim
                 }
             }
@@ -207,28 +198,27 @@ T.Popup {
                 Text {
                     text: "Save as"
                     textFormat: Text.PlainText
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
+                    font: Typography.font(Typo.CaptionMedium)
                     color: dialog.tc.inkSoft
                 }
                 InputField {
                     id: nameField
                     objectName: "saveName"
                     width: parent.width
-                    theme: dialog.theme
                     placeholder: "File name"
                     text: dialog.model.name
                     onTextChanged: if (text !== dialog.model.name) dialog.model.name = text
                     onSubmitted: dialog.model.save()
+                    // the Return that asks whether to replace is not also its answer
+                    Keys.onReturnPressed: {}
+                    Keys.onEnterPressed: {}
                     KeyNavigation.tab: list
                 }
                 Text {
                     objectName: "saveType"
                     text: dialog.model.typeLabel
                     textFormat: Text.PlainText
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 11
+                    font: Typography.font(Typo.Footnote)
                     color: dialog.tc.inkDim
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -241,15 +231,19 @@ T.Popup {
                 width: parent.width
                 spacing: 8
                 visible: dialog.askingToReplace
-                onVisibleChanged: if (visible) keepButton.forceActiveFocus()
+                onVisibleChanged: {
+                    if (visible)
+                        keepButton.forceActiveFocus()
+                    else if (dialog.opened)
+                        nameField.forceFieldFocus() // kept: back to the name, for another one
+                }
                 Text {
                     objectName: "saveReplaceMessage"
                     width: parent.width
                     text: "\u201C" + dialog.model.replacing + "\u201D already exists. Do you want to replace it?"
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 13
+                    font: Typography.font(Typo.Detail)
                     color: dialog.tc.ink
                     Accessible.role: Accessible.AlertMessage
                     Accessible.name: text
@@ -260,7 +254,6 @@ T.Popup {
                     PendroButton {
                         id: keepButton
                         objectName: "saveKeep"
-                        theme: dialog.theme
                         kind: Looks.Secondary
                         text: "Cancel"
                         KeyNavigation.tab: replaceButton
@@ -269,7 +262,6 @@ T.Popup {
                     PendroButton {
                         id: replaceButton
                         objectName: "saveReplaceButton"
-                        theme: dialog.theme
                         kind: Looks.Destructive
                         text: "Replace"
                         KeyNavigation.tab: keepButton
@@ -285,7 +277,6 @@ T.Popup {
                 PendroButton {
                     id: cancelButton
                     objectName: "saveCancel"
-                    theme: dialog.theme
                     kind: Looks.Secondary
                     text: "Cancel"
                     KeyNavigation.tab: saveButton
@@ -294,7 +285,6 @@ T.Popup {
                 PendroButton {
                     id: saveButton
                     objectName: "saveAccept"
-                    theme: dialog.theme
                     kind: Looks.Accent
                     text: "Save"
                     enabled: dialog.model.name.trim().length > 0

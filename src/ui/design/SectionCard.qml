@@ -10,8 +10,7 @@ import Pendro
 // are made.
 Item {
     id: card
-    required property ThemeManager theme
-    property color stroke: theme.colors.hairline
+    property color stroke: Theme.colors.hairline
     property real lineWidth: 1
     property bool openTop: false
     property bool openBottom: false
@@ -46,7 +45,6 @@ Item {
         CardSurface {
             id: surface
             anchors.fill: parent
-            theme: card.theme
             radius: 14
             stroke: "transparent"
         }

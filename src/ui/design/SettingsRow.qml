@@ -6,7 +6,6 @@ import Pendro
 // texts. A row without a control gives the texts its whole width.
 Item {
     id: root
-    required property ThemeManager theme
     property string label: ""
     property string hint: ""
     property bool naturalControlWidth: false
@@ -30,10 +29,8 @@ Item {
             text: root.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: Typography.uiFamily
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            color: root.theme.colors.ink
+            font: Typography.font(Typo.RowLabel)
+            color: Theme.colors.ink
         }
         Text {
             id: hintText
@@ -43,9 +40,8 @@ Item {
             text: root.hint
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font.family: Typography.uiFamily
-            font.pixelSize: 12
-            color: root.theme.colors.inkSoft
+            font: Typography.font(Typo.Caption)
+            color: Theme.colors.inkSoft
         }
     }
     Row {

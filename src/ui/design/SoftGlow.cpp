@@ -1,6 +1,7 @@
 #include "ui/design/SoftGlow.h"
 
 #include "ui/design/ImagePainter.h"
+#include "ui/design/SetIfChanged.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -8,45 +9,40 @@
 
 #include <algorithm>
 
-SoftGlow::SoftGlow(QQuickItem* parent) : QQuickPaintedItem(parent)
+SoftGlow::SoftGlow(QQuickItem* parent) : PictureItem(parent)
 {
-    setAntialiasing(true);
+    setSizedPicture(true);
+}
+
+template<typename T>
+void SoftGlow::set(T& field, const T& value)
+{
+    if (!setIfChanged(field, value))
+        return;
+    Q_EMIT changed();
+    pictureChanged();
 }
 
 void SoftGlow::setColor(const QColor& color)
 {
-    if (color == m_color)
-        return;
-    m_color = color;
-    Q_EMIT changed();
-    update();
+    set(m_look.color, color);
 }
 
 void SoftGlow::setMiddleColor(const QColor& color)
 {
-    if (color == m_middle)
-        return;
-    m_middle = color;
-    Q_EMIT changed();
-    update();
+    set(m_look.middle, color);
 }
 
 void SoftGlow::setCore(qreal core)
 {
-    core = std::clamp(core, 0.0, 0.99);
-    if (core == m_core)
-        return;
-    m_core = core;
-    Q_EMIT changed();
-    update();
+    set(m_look.core, std::clamp(core, 0.0, 0.99));
 }
 
-void SoftGlow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+QSize SoftGlow::pictureSize(QSizeF size)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    const qreal side = std::max(newGeometry.width(), newGeometry.height());
+    const qreal side = std::max(size.width(), size.height());
     const qreal shrink = side > maxTextureSide ? maxTextureSide / side : 1.0;
-    setTextureSize(QSize(std::max(1, qCeil(newGeometry.width() * shrink)), std::max(1, qCeil(newGeometry.height() * shrink))));
+    return QSize(std::max(1, qCeil(size.width() * shrink)), std::max(1, qCeil(size.height() * shrink)));
 }
 
 QImage SoftGlow::dithered(const QImage& deep)
@@ -70,25 +66,30 @@ QImage SoftGlow::dithered(const QImage& deep)
     return out;
 }
 
-void SoftGlow::paint(QPainter* painter)
+PictureFrames SoftGlow::frames(qreal scale) const
 {
-    const QRectF area = boundingRect();
-    if (std::min(area.width(), area.height()) <= 0)
-        return;
-    // drawn at 16 bits a channel, then dithered down
-    const QSize size = textureSize().isEmpty() ? area.size().toSize().expandedTo(QSize(1, 1)) : textureSize();
-    QImage deep(size, QImage::Format_RGBA64_Premultiplied);
-    deep.fill(Qt::transparent);
-    {
-        ImagePainter onDeep(&deep);
-        onDeep.setRenderHint(QPainter::Antialiasing);
-        onDeep.scale(size.width() / area.width(), size.height() / area.height());
-        paintGlow(&onDeep, area);
-    }
-    painter->drawImage(area, dithered(deep));
+    return PictureFrames::still([look = m_look, size = pictureSize(boundingRect().size() * scale)] {
+        // drawn at 16 bits a channel, then dithered down
+        QImage deep(size, QImage::Format_RGBA64_Premultiplied);
+        deep.fill(Qt::transparent);
+        {
+            ImagePainter onDeep(&deep);
+            onDeep.setRenderHint(QPainter::Antialiasing);
+            look.paint(&onDeep, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        return NinePatchPicture::whole(dithered(deep));
+    });
 }
 
-void SoftGlow::paintGlow(QPainter* painter, const QRectF& area) const
+NinePatchLayout SoftGlow::layout() const
+{
+    NinePatchLayout layout;
+    layout.fitted = true;
+    layout.smooth = true;
+    return layout;
+}
+
+void SoftGlow::Look::paint(QPainter* painter, const QRectF& area) const
 {
     const qreal radius = std::min(area.width(), area.height()) / 2;
     QRadialGradient gradient(area.center(), radius);
@@ -96,20 +97,20 @@ void SoftGlow::paintGlow(QPainter* painter, const QRectF& area) const
         c.setAlphaF(c.alphaF() * f);
         return c;
     };
-    if (m_middle.isValid()) {
-        gradient.setColorAt(0, m_color);
-        gradient.setColorAt(0.5, m_middle);
-        gradient.setColorAt(1, faded(m_middle, 0));
+    if (middle.isValid()) {
+        gradient.setColorAt(0, color);
+        gradient.setColorAt(0.5, middle);
+        gradient.setColorAt(1, faded(middle, 0));
     } else {
         // a disc seen through a blur: flat in the core, then a smooth fall to nothing
-        gradient.setColorAt(0, m_color);
-        gradient.setColorAt(m_core, m_color);
-        const qreal span = 1 - m_core;
+        gradient.setColorAt(0, color);
+        gradient.setColorAt(core, color);
+        const qreal span = 1 - core;
         for (const qreal f : {0.25, 0.5, 0.75}) {
             const qreal eased = 0.5 + 0.5 * std::cos(f * M_PI); // 1 → 0, smoothstep-like
-            gradient.setColorAt(m_core + f * span, faded(m_color, eased));
+            gradient.setColorAt(core + f * span, faded(color, eased));
         }
-        gradient.setColorAt(1, faded(m_color, 0));
+        gradient.setColorAt(1, faded(color, 0));
     }
     painter->setPen(Qt::NoPen);
     painter->setBrush(gradient);

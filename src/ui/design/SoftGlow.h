@@ -1,18 +1,19 @@
 #pragma once
 
+#include "ui/design/PictureItem.h"
+
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-// A soft round glow: a radial gradient from `color` (and `outerColor` halfway)
+// A soft round glow: a radial gradient from `color` (and `middleColor` halfway)
 // to transparent at the item's edge, drawn at 16 bits a channel and dithered
-// down, so a faint one shows no rings. Painted once into a texture, so moving,
-// scaling or fading it costs the scene graph a transform, never a repaint. It
-// stands in for a large blur, which the scene graph lacks. A gradient this smooth
-// looks the same drawn small and scaled up, so the texture is at most
+// down, so a faint one shows no rings. Drawn once into a picture shown over the
+// item, so moving, scaling or fading it costs the scene graph a transform, never a
+// repaint. It stands in for a large blur, which the scene graph lacks. A gradient
+// this smooth looks the same drawn small and scaled up, so the picture is at most
 // `maxTextureSide` on a side, however large the item (a window-sized glow would
 // otherwise hold tens of megabytes).
-class SoftGlow : public QQuickPaintedItem
+class SoftGlow : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -26,27 +27,37 @@ public:
 
     static constexpr int maxTextureSide = 256;
 
-    QColor color() const { return m_color; }
+    QColor color() const { return m_look.color; }
     void setColor(const QColor& color);
-    QColor middleColor() const { return m_middle; }
+    QColor middleColor() const { return m_look.middle; }
     void setMiddleColor(const QColor& color);
-    qreal core() const { return m_core; }
+    qreal core() const { return m_look.core; }
     void setCore(qreal core);
 
-    void paint(QPainter* painter) override;
     // A picture of 16 bits a channel brought down to 8 with an ordered dither.
     static QImage dithered(const QImage& deep);
-
-protected:
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    // The picture of a glow over `size` device pixels: at most `maxTextureSide` on a side.
+    static QSize pictureSize(QSizeF size);
 
 Q_SIGNALS:
     void changed();
 
-private:
-    void paintGlow(QPainter* painter, const QRectF& area) const;
+protected:
+    PictureFrames frames(qreal scale) const override;
+    NinePatchLayout layout() const override;
 
-    QColor m_color = Qt::white;
-    QColor m_middle;
-    qreal m_core = 0;
+private:
+    struct Look
+    {
+        QColor color = Qt::white;
+        QColor middle;
+        qreal core = 0;
+
+        void paint(QPainter* painter, const QRectF& area) const;
+    };
+
+    template<typename T>
+    void set(T& field, const T& value);
+
+    Look m_look;
 };

@@ -1,5 +1,6 @@
 #include "ui/design/SoftShadow.h"
 
+#include "ui/design/SetIfChanged.h"
 #include "ui/design/SharedPictures.h"
 
 #include <QtMath>
@@ -26,10 +27,8 @@ qreal layerGrowth(qreal blur, int i)
 template<typename T>
 void ShadowLayer::set(T& field, const T& value)
 {
-    if (field == value)
-        return;
-    field = value;
-    Q_EMIT changed();
+    if (setIfChanged(field, value))
+        Q_EMIT changed();
 }
 
 void ShadowLayer::setBlur(qreal blur)
@@ -67,21 +66,21 @@ SoftShadow::SoftShadow(QQuickItem* parent) : PictureItem(parent)
 
 void SoftShadow::setRadius(qreal radius)
 {
-    if (assign(m_radius, radius))
+    if (setIfChanged(m_radius, radius))
         lookChanged();
 }
 
 void SoftShadow::setColor(const QColor& color)
 {
-    if (assign(m_color, color))
+    if (setIfChanged(m_color, color))
         lookChanged();
 }
 
 void SoftShadow::lookChanged()
 {
-    if (const qreal joint = jointHeight(); assign(m_joint, joint))
+    if (const qreal joint = jointHeight(); setIfChanged(m_joint, joint))
         Q_EMIT jointHeightChanged();
-    if (const QString now = look(); assign(m_look, now))
+    if (const QString now = look(); setIfChanged(m_look, now))
         pictureChanged();
     else
         update(); // moved

@@ -6,7 +6,6 @@ import Pendro
 // takes no clicks; the surface below keeps them.
 Item {
     id: root
-    required property ThemeManager theme
     property real radius: 0
     property real strength: 0.04
     readonly property bool hovering: hover.hovered
@@ -14,7 +13,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: root.radius
-        color: Looks.surfaceHighlight(root.theme.colors, root.strength, hover.hovered, root.enabled)
+        color: Looks.surfaceHighlight(Theme.colors, root.strength, hover.hovered, root.enabled)
         Behavior on color { ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
     }
     HoverHandler { id: hover }

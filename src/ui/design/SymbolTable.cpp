@@ -17,7 +17,7 @@ constexpr Entry entries[] = {
     {"arrow.clockwise", "view-refresh"},
     {"arrow.down.circle", "folder-download"},
     {"arrow.triangle.2.circlepath.circle.fill", "emblem-synchronizing"},
-    {"arrow.up.circle.fill", "go-up"},
+    {"arrow.up.circle.fill", "pendro-arrow-up-circle"},
     {"calendar", "x-office-calendar"},
     {"chart.bar", "network-cellular-signal-excellent"},
     {"chart.bar.fill", "network-cellular-signal-excellent"},
@@ -57,7 +57,7 @@ constexpr Entry entries[] = {
     {"text.book.closed", "x-office-address-book"},
     {"trash", "user-trash"},
     {"tray", "mail-unread"},
-    {"waveform", "audio-volume-high"},
+    {"waveform", "pendro-waveform"},
     {"xmark", "window-close"},
     {"xmark.circle.fill", "edit-delete"},
 };

@@ -67,6 +67,15 @@ void TabNavigation::bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickI
     viewport->setProperty("contentY", std::max(first, std::min(last, y)));
 }
 
+void TabNavigation::bringWholeIntoSight(QQuickItem* item)
+{
+    for (QQuickItem* at = item ? item->parentItem() : nullptr; at; at = at->parentItem())
+        if (at->inherits("QQuickFlickable")) {
+            bringIntoSight(item, at->property("contentItem").value<QQuickItem*>(), at);
+            return;
+        }
+}
+
 int TabNavigation::neighbourByKey(int from, int count, int key)
 {
     int step = 0;
@@ -89,7 +98,8 @@ bool TabNavigation::focusFirstIn(QQuickItem* item)
     if (!item || !item->isVisible() || !item->isEnabled())
         return false;
     QQuickItem* control = item->activeFocusOnTab() ? item : item->nextItemInFocusChain(true);
-    if (!control || (control != item && !item->isAncestorOf(control)))
+    // with no control inside, the chain may come back to the item itself: no control
+    if (!control || (control != item && !item->isAncestorOf(control)) || (control == item && !item->activeFocusOnTab()))
         return false;
     control->forceActiveFocus(Qt::TabFocusReason);
     return true;

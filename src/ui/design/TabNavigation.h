@@ -30,6 +30,8 @@ public:
     // Scrolls `viewport` (a Flickable) the least that shows `item` whole with a
     // margin, when `item` lies within `within`; the top wins when it cannot all show.
     Q_INVOKABLE static void bringIntoSight(QQuickItem* item, QQuickItem* within, QQuickItem* viewport);
+    // The same in the nearest Flickable that holds `item`.
+    Q_INVOKABLE static void bringWholeIntoSight(QQuickItem* item);
 
     // The arrows in a group of `count` choices: Right and Down step on, Left and Up
     // back, stopping at the ends; from none (-1), the first or the last. -1 for a

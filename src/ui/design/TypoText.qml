@@ -5,11 +5,10 @@ import Pendro
 // line, elided: it may show what users typed.
 Text {
     id: root
-    required property ThemeManager theme
     property int typo: Typo.Body
 
     font: Typography.font(root.typo)
-    color: Typography.color(root.typo, root.theme.colors)
+    color: Typography.color(root.typo, Theme.colors)
     lineHeightMode: Text.FixedHeight
     lineHeight: metrics.lineSpacing + Typography.lineSpacing(root.typo)
     textFormat: Text.PlainText

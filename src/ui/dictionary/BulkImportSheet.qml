@@ -9,9 +9,8 @@ import Pendro
 T.Popup {
     id: sheet
     objectName: "bulkImportSheet"
-    required property ThemeManager theme
     required property DictionaryPageModel model
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -31,11 +30,10 @@ T.Popup {
                 sheet.close()
         }
     }
-    onOpened: editor.forceActiveFocus()
+    onOpened: (model.bulkLarge ? clearButton : editor).forceActiveFocus()
 
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, sheet.tc.isDark ? 0.45 : 0.2) }
+    T.Overlay.modal: Rectangle { color: Looks.wash(Looks.Scrim, sheet.tc) }
     background: CardSurface {
-        theme: sheet.theme
         stroke: sheet.tc.hairline
     }
 
@@ -46,9 +44,7 @@ T.Popup {
         Text {
             text: "Bulk import"
             textFormat: Text.PlainText
-            font.family: Typography.uiFamily
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
+            font: Typography.font(Typo.Heading)
             color: sheet.tc.ink
             Accessible.role: Accessible.Heading
         }
@@ -57,8 +53,7 @@ T.Popup {
             text: "Paste JSON or plain text. Supported formats:"
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: Typography.uiFamily
-            font.pixelSize: 13
+            font: Typography.font(Typo.Detail)
             color: sheet.tc.inkSoft
         }
         Column {
@@ -74,8 +69,7 @@ T.Popup {
                     required property string modelData
                     text: modelData
                     textFormat: Text.PlainText
-                    font.family: Typography.monoFamily
-                    font.pixelSize: 11
+                    font: Typography.font(Typo.FigureSmall)
                     color: sheet.tc.inkDim
                 }
             }
@@ -85,8 +79,7 @@ T.Popup {
             Text {
                 text: "Import to:"
                 textFormat: Text.PlainText
-                font.family: Typography.uiFamily
-                font.pixelSize: 13
+                font: Typography.font(Typo.Detail)
                 color: sheet.tc.inkSoft
             }
             // The target: "Personal" or a project, kept by the model as the project's id.
@@ -98,8 +91,7 @@ T.Popup {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.ComboBox
                 Accessible.name: "Import to: " + pickerLabel.text
-                Keys.onReturnPressed: openTargets()
-                Keys.onSpacePressed: openTargets()
+                Activation.onActivated: openTargets()
                 // The menu is made the first time it opens.
                 function openTargets() {
                     targets.active = true
@@ -121,8 +113,7 @@ T.Popup {
                     text: sheet.model.targetNames[sheet.model.targetIndex] ?? ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 13
+                    font: Typography.font(Typo.Detail)
                     color: sheet.tc.ink
                 }
                 Icon {
@@ -139,7 +130,6 @@ T.Popup {
                     active: false
                     sourceComponent: PendroMenu {
                         objectName: "importTargetMenu"
-                        theme: sheet.theme
                         onChosen: (index) => sheet.model.targetIndex = index
                     }
                 }
@@ -154,26 +144,32 @@ T.Popup {
             border.width: editor.activeFocus && editor.visible ? 1 : 0.5
             border.color: editor.activeFocus && editor.visible ? sheet.tc.accent : sheet.tc.hairline
             clip: true
+            // A click anywhere in the box, its margins too, types into the editor.
+            TapHandler {
+                enabled: !sheet.model.bulkLarge
+                onTapped: editor.forceActiveFocus()
+            }
             Flickable {
                 id: editorScroll
                 anchors.fill: parent
                 anchors.margins: 8
                 visible: !sheet.model.bulkLarge
                 contentWidth: width
-                contentHeight: editor.implicitHeight
+                contentHeight: editor.height
                 boundsBehavior: Flickable.StopAtBounds
                 TextEdit {
                     id: editor
                     objectName: "bulkEditor"
                     width: editorScroll.width
+                    // the whole box, so that a click below the last line places the cursor
+                    height: Math.max(implicitHeight, editorScroll.height)
                     // A text too long to lay out here is held by the model alone.
                     text: sheet.model.bulkLarge ? "" : sheet.model.bulkText
                     onTextChanged: if (!sheet.model.bulkLarge && text !== sheet.model.bulkText) sheet.model.bulkText = text
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.WrapAnywhere
                     selectByMouse: true
-                    font.family: Typography.monoFamily
-                    font.pixelSize: 12
+                    font: Typography.font(Typo.Figure)
                     color: sheet.tc.ink
                     selectionColor: sheet.tc.accent
                     Accessible.role: Accessible.EditableText
@@ -201,14 +197,18 @@ T.Popup {
                 anchors.fill: parent
                 anchors.margins: 8
                 visible: sheet.model.bulkLarge
+                // the editor is gone from under the keys: they go to "Clear"
+                onVisibleChanged: if (visible && sheet.opened) clearButton.forceActiveFocus()
                 PendroButton {
                     id: clearButton
                     objectName: "bulkClear"
                     anchors.right: parent.right
-                    theme: sheet.theme
                     kind: Looks.Tertiary
                     text: "Clear"
-                    onClicked: sheet.model.bulkText = ""
+                    onClicked: {
+                        sheet.model.bulkText = ""
+                        editor.forceActiveFocus()
+                    }
                 }
                 Text {
                     anchors.left: parent.left
@@ -218,8 +218,7 @@ T.Popup {
                     text: sheet.model.bulkSizeText
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 11
+                    font: Typography.font(Typo.Footnote)
                     color: sheet.tc.inkDim
                 }
                 Text {
@@ -232,8 +231,7 @@ T.Popup {
                     text: sheet.model.bulkHead
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.family: Typography.monoFamily
-                    font.pixelSize: 12
+                    font: Typography.font(Typo.Figure)
                     color: sheet.tc.inkSoft
                 }
             }
@@ -247,8 +245,7 @@ T.Popup {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            font.family: Typography.uiFamily
-            font.pixelSize: 12
+            font: Typography.font(Typo.Caption)
             color: sheet.model.bulkRefused ? sheet.tc.danger : sheet.tc.inkSoft
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
@@ -262,21 +259,18 @@ T.Popup {
                 text: sheet.model.bulkPreviewText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.family: Typography.uiFamily
-                font.pixelSize: 11
+                font: Typography.font(Typo.Footnote)
                 color: sheet.tc.inkDim
             }
             PendroButton {
                 id: cancelButton
                 objectName: "importCancel"
-                theme: sheet.theme
                 kind: Looks.Secondary
                 text: "Cancel"
                 onClicked: sheet.model.showBulkImport = false
             }
             PendroButton {
                 objectName: "importButton"
-                theme: sheet.theme
                 kind: Looks.Accent
                 text: "Import"
                 enabled: sheet.model.canImport

@@ -9,12 +9,9 @@ import Pendro
 FocusScope {
     id: page
     objectName: "dictionaryPage"
-    required property ThemeManager theme
     property ProjectPagesServices services: null
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property DictionaryPageModel model: pageModel
-    // The entry whose deletion waits for confirmation: {section, entryId, term}.
-    property var pendingRemoval: null
 
     DictionaryPageModel {
         id: pageModel
@@ -26,16 +23,13 @@ FocusScope {
         objectName: "dictionaryList"
         anchors.fill: parent
         focus: true
-        theme: page.theme
         model: pageModel
 
         header: PageHeader {
-            theme: page.theme
             section: "VOICE RECOGNITION"
             title: "Dictionary"
             PendroButton {
                 objectName: "bulkImportButton"
-                theme: page.theme
                 kind: Looks.Secondary
                 iconName: "square.and.arrow.down"
                 text: "Bulk import"
@@ -52,6 +46,7 @@ FocusScope {
             required property bool active
             required property string entryId
             required property string term
+            required property string shownTerm
             required property string hint
             required property bool firstInCard
             required property bool lastInCard
@@ -90,14 +85,12 @@ FocusScope {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 0
                             Layout.alignment: Qt.AlignVCenter
-                            theme: page.theme
                             typo: Typo.SectionLabel
                             text: row.sectionName
                             Accessible.role: Accessible.Heading
                         }
                         TypoText {
                             visible: row.section === ""
-                            theme: page.theme
                             typo: Typo.Caption
                             color: page.tc.inkDim
                             text: "Always active"
@@ -105,7 +98,6 @@ FocusScope {
                         ProjectActiveToggle {
                             objectName: "activeToggle"
                             visible: row.section !== ""
-                            theme: page.theme
                             isActive: row.active
                             onClicked: pageModel.toggleActiveProject(row.section, isActive)
                         }
@@ -117,22 +109,21 @@ FocusScope {
                 id: entryRow
                 SectionCard {
                     objectName: "entry-" + row.entryId
-                    theme: page.theme
                     openTop: !row.firstInCard
                     openBottom: true
                     stroke: row.active ? Qt.alpha(page.tc.accent, 0.3) : page.tc.hairline
                     lineWidth: row.section === "" || row.active ? 1 : 0.5
                     EntryRow {
                         width: parent.width
-                        theme: page.theme
                         model: pageModel
                         section: row.section
                         entryId: row.entryId
                         term: row.term
+                        shownTerm: row.shownTerm
                         hint: row.hint
-                        onRemoveAsked: page.pendingRemoval = { section: row.section, entryId: row.entryId, term: row.term }
+                        onRemoveAsked: pageModel.requestRemoval(row.section, row.entryId, row.shownTerm)
                     }
-                    ThemeDivider { width: parent.width; theme: page.theme }
+                    ThemeDivider { width: parent.width }
                 }
             }
 
@@ -140,7 +131,6 @@ FocusScope {
                 id: addRow
                 SectionCard {
                     objectName: "addRow-" + (row.section || "personal")
-                    theme: page.theme
                     openTop: !row.firstInCard
                     stroke: row.active ? Qt.alpha(page.tc.accent, 0.3) : page.tc.hairline
                     lineWidth: row.section === "" || row.active ? 1 : 0.5
@@ -154,11 +144,12 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 8
                             PlainField {
+                                id: termField
                                 objectName: "addTerm"
                                 Layout.preferredWidth: 200
-                                theme: page.theme
                                 placeholder: "Term"
-                                font.pixelSize: 13
+                                font: Typography.font(Typo.Detail)
+                                maximumLength: TypedLine.maxLength
                                 text: row.draftTerm
                                 onEdited: pageModel.setDraftTerm(row.section, text)
                                 onAccepted: pageModel.addTerm(row.section)
@@ -166,17 +157,20 @@ FocusScope {
                             PlainField {
                                 objectName: "addHint"
                                 Layout.fillWidth: true
-                                theme: page.theme
                                 placeholder: "Hint (optional)"
-                                font.pixelSize: 12
+                                font: Typography.font(Typo.Caption)
                                 textColor: page.tc.inkSoft
+                                maximumLength: TypedLine.maxLength
                                 text: row.draftHint
                                 onEdited: pageModel.setDraftHint(row.section, text)
-                                onAccepted: pageModel.addTerm(row.section)
+                                // the term added, the next one starts with its term
+                                onAccepted: {
+                                    pageModel.addTerm(row.section)
+                                    termField.focusField()
+                                }
                             }
                             IconHover {
                                 objectName: "addButton"
-                                theme: page.theme
                                 tint: Looks.AccentTint
                                 padding: 3
                                 radius: 6
@@ -206,16 +200,13 @@ FocusScope {
                         spacing: 8
                         InputField {
                             objectName: "newProjectDictionary"
-                            theme: page.theme
                             placeholder: "New project dictionary\u2026"
-                            fontSize: 13
                             text: pageModel.newProjectName
                             onTextChanged: pageModel.newProjectName = text
                             onSubmitted: pageModel.createProject()
                         }
                         PendroButton {
                             objectName: "addProjectButton"
-                            theme: page.theme
                             kind: Looks.Accent
                             iconName: "plus"
                             text: "Add project"
@@ -233,7 +224,6 @@ FocusScope {
         id: sheetLoader
         active: false
         sourceComponent: BulkImportSheet {
-            theme: page.theme
             model: pageModel
         }
         Connections {
@@ -247,28 +237,14 @@ FocusScope {
         }
     }
 
-    ConfirmDialog {
-        id: removeDialog
+    DeleteDialog {
         objectName: "deleteEntryDialog"
-        theme: page.theme
-        title: "Delete entry?"
-        message: page.pendingRemoval ? "Delete \"" + page.pendingRemoval.term + "\" from the dictionary? This cannot be undone." : ""
-        confirmText: "Delete"
-        cancelText: "Cancel"
-        onConfirmed: {
-            const removal = page.pendingRemoval
-            page.pendingRemoval = null
-            if (removal)
-                pageModel.removeEntry(removal.section, removal.entryId)
-        }
-        onCancelled: page.pendingRemoval = null
+        confirmation: pageModel.deleteConfirmation
     }
-    onPendingRemovalChanged: if (pendingRemoval) removeDialog.open()
 
     ConfirmDialog {
         id: importDone
         objectName: "importDoneDialog"
-        theme: page.theme
         title: pageModel.importDoneTitle
         message: pageModel.importDoneMessage
         confirmText: "OK"

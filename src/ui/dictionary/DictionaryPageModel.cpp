@@ -1,6 +1,7 @@
 #include "DictionaryPageModel.h"
 
 #include "EntryEdit.h"
+#include "LayoutCost.h"
 #include "ui/projects/ProjectPagesServices.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
@@ -28,7 +29,10 @@ DictionaryManager& dictionaryOf(ProjectPagesServices* services)
 
 } // namespace
 
-DictionaryPageModel::DictionaryPageModel(QObject* parent) : SplicedListModel(parent) {}
+DictionaryPageModel::DictionaryPageModel(QObject* parent)
+    : SplicedListModel(parent), m_deleteConfirmation(new DeleteConfirmation(this))
+{
+}
 
 void DictionaryPageModel::setServices(ProjectPagesServices* services)
 {
@@ -106,7 +110,8 @@ QVariant DictionaryPageModel::data(const QModelIndex& index, int role) const
     case LastInCardRole: return row.kind == Kind::Add;
     case DraftTermRole: return draftTerm(row.section);
     case DraftHintRole: return draftHint(row.section);
-    case CanAddRole: return !TextUnits::trimmedWhitespace(draftTerm(row.section)).isEmpty();
+    case CanAddRole: return !cleanTypedText(draftTerm(row.section)).isEmpty();
+    case ShownTermRole: return entry ? bidiIsolated(entry->term) : QString();
     default: return {};
     }
 }
@@ -126,6 +131,7 @@ QHash<int, QByteArray> DictionaryPageModel::roleNames() const
         {DraftTermRole, "draftTerm"},
         {DraftHintRole, "draftHint"},
         {CanAddRole, "canAdd"},
+        {ShownTermRole, "shownTerm"},
     };
 }
 
@@ -168,10 +174,10 @@ void DictionaryPageModel::setDraftHint(const QString& section, const QString& te
 
 void DictionaryPageModel::addTerm(const QString& section)
 {
-    const QString term = TextUnits::trimmedWhitespace(draftTerm(section));
+    const QString term = cleanTypedText(draftTerm(section));
     if (term.isEmpty() || !m_services)
         return;
-    const QString hint = TextUnits::trimmedWhitespace(draftHint(section));
+    const QString hint = cleanTypedText(draftHint(section));
     DictionaryManager& dictionary = dictionaryOf(m_services);
     if (section.isEmpty())
         dictionary.addEntry(term, hint);
@@ -212,6 +218,13 @@ void DictionaryPageModel::removeEntry(const QString& section, const QString& ent
         dictionaryOf(m_services).removePersonalEntry(entryId);
     else
         dictionaryOf(m_services).removeProjectEntry(entryId);
+}
+
+void DictionaryPageModel::requestRemoval(const QString& section, const QString& entryId, const QString& term)
+{
+    m_deleteConfirmation->ask(QStringLiteral("Delete entry?"),
+                              QStringLiteral("Delete \"%1\" from the dictionary? This cannot be undone.").arg(term),
+                              [this, section, entryId] { removeEntry(section, entryId); });
 }
 
 void DictionaryPageModel::toggleActiveProject(const QString& projectId, bool shownActive)
@@ -289,20 +302,27 @@ QString headOf(const QString& text, int lines, qsizetype lineLength)
             shown.last().append(QChar(0x2026));
         }
     }
-    return shown.join(u'\n');
+    const QString head = shown.join(u'\n');
+    return head.left(LayoutCost::fittingLength(head, LayoutCost::budget / 5));
 }
 
 } // namespace
+
+bool DictionaryPageModel::editorHolds(const QString& text)
+{
+    return text.size() <= editorTextLimit && LayoutCost::of(text) <= LayoutCost::budget;
+}
 
 void DictionaryPageModel::setBulkText(const QString& text)
 {
     if (m_bulkText.size() == text.size() && m_bulkText == text)
         return;
     m_bulkText = text;
+    m_bulkLarge = !editorHolds(text);
     m_bulkHead.clear();
     m_read.reset();
     const quint64 reading = ++m_readsStarted;
-    if (!bulkLarge()) {
+    if (!m_bulkLarge) {
         m_read = Reading{BulkTerms::read(text), TextUnits::isBlank(text)};
     } else {
         m_bulkHead = headOf(text, headLines, headLineLength);
@@ -326,16 +346,18 @@ bool DictionaryPageModel::pasteLarge(int selectionStart, int selectionEnd, bool 
     const QString pasted = QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
     const qsizetype from = std::clamp<qsizetype>(std::min(selectionStart, selectionEnd), 0, m_bulkText.size());
     const qsizetype to = std::clamp<qsizetype>(std::max(selectionStart, selectionEnd), from, m_bulkText.size());
-    if (m_bulkText.size() - (to - from) + pasted.size() <= editorTextLimit)
+    const QString whole =
+        from == 0 && to == m_bulkText.size() ? pasted : m_bulkText.first(from) + pasted + m_bulkText.sliced(to);
+    if (editorHolds(whole))
         return false;
-    setBulkText(from == 0 && to == m_bulkText.size() ? pasted : m_bulkText.first(from) + pasted + m_bulkText.sliced(to));
+    setBulkText(whole);
     return true;
 }
 
 QString DictionaryPageModel::bulkSizeText() const
 {
     return QStringLiteral("%1 characters pasted; the first lines:")
-        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(m_bulkText.size())));
+        .arg(BulkTerms::countText(m_bulkText.size()));
 }
 
 int DictionaryPageModel::bulkPreviewCount() const
@@ -348,7 +370,7 @@ QString DictionaryPageModel::bulkPreviewText() const
     if (!m_read)
         return QStringLiteral("Counting\u2026");
     const int count = bulkPreviewCount();
-    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
+    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(BulkTerms::countText(count));
 }
 
 QString DictionaryPageModel::bulkNotice() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/DeleteConfirmation.h"
 #include "ui/design/SplicedListModel.h"
 #include <QHash>
 #include <QPointer>
@@ -26,8 +27,9 @@ class DictionaryPageModel : public SplicedListModel
     Q_PROPERTY(QString newProjectName READ newProjectName WRITE setNewProjectName NOTIFY newProjectNameChanged)
     Q_PROPERTY(bool canCreateProject READ canCreateProject NOTIFY newProjectNameChanged)
     // The import sheet. Its text is read for the preview as it changes: at once
-    // while the editor holds it, on a worker when it is too long for the editor
-    // (`bulkLarge`), which then shows only its first lines (`bulkHead`).
+    // while the editor holds it, on a worker when it costs the editor more to lay
+    // out than the window can wait (`bulkLarge`, `LayoutCost`), which then shows
+    // only its first lines (`bulkHead`).
     Q_PROPERTY(bool showBulkImport READ showBulkImport WRITE setShowBulkImport NOTIFY bulkChanged)
     Q_PROPERTY(QString bulkText READ bulkText WRITE setBulkText NOTIFY bulkTextChanged)
     Q_PROPERTY(bool bulkLarge READ bulkLarge NOTIFY bulkTextChanged)
@@ -49,6 +51,8 @@ class DictionaryPageModel : public SplicedListModel
     Q_PROPERTY(bool showImportDone READ showImportDone NOTIFY importDoneChanged)
     Q_PROPERTY(QString importDoneTitle READ importDoneTitle NOTIFY importDoneChanged)
     Q_PROPERTY(QString importDoneMessage READ importDoneMessage NOTIFY importDoneChanged)
+    // Asked by an entry's remove button before the entry goes.
+    Q_PROPERTY(DeleteConfirmation* deleteConfirmation READ deleteConfirmation CONSTANT)
 public:
     enum class Kind { Label, Entry, Add, NewProject };
     Q_ENUM(Kind)
@@ -65,19 +69,23 @@ public:
         DraftTermRole,
         DraftHintRole,
         CanAddRole,
+        ShownTermRole, // the term as shown among other text
     };
 
     static constexpr int importDoneDelayMs = 400;
-    // The most the sheet's editor holds: laid out on the window's thread, a longer
-    // text would stop the window. A longer paste is held here instead.
+    // The longest text the sheet's editor holds, whatever it costs to lay out
+    // (`LayoutCost`): laid out on the window's thread, a longer or costlier text
+    // would stop the window. Such a paste is held here instead.
     static constexpr qsizetype editorTextLimit = 10'000;
-    // How much of such a text the sheet shows: its first lines, each cut short.
+    // How much of such a text the sheet shows: its first lines, each cut short,
+    // and no more than a fifth of what the editor may cost.
     static constexpr int headLines = 12;
     static constexpr qsizetype headLineLength = 160;
 
     explicit DictionaryPageModel(QObject* parent = nullptr);
 
     ProjectPagesServices* services() const { return m_services; }
+    DeleteConfirmation* deleteConfirmation() const { return m_deleteConfirmation; }
     void setServices(ProjectPagesServices* services);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -92,7 +100,9 @@ public:
     void setShowBulkImport(bool shown);
     QString bulkText() const { return m_bulkText; }
     void setBulkText(const QString& text);
-    bool bulkLarge() const { return m_bulkText.size() > editorTextLimit; }
+    bool bulkLarge() const { return m_bulkLarge; }
+    // Whether the editor can hold `text` (its length and its layout's cost).
+    static bool editorHolds(const QString& text);
     QString bulkHead() const { return m_bulkHead; }
     QString bulkSizeText() const;
     bool bulkCounting() const { return !m_read.has_value(); }
@@ -120,13 +130,16 @@ public:
     Q_INVOKABLE void setDraftHint(const QString& section, const QString& text);
     QString draftTerm(const QString& section) const { return m_draftTerms.value(section); }
     QString draftHint(const QString& section) const { return m_draftHints.value(section); }
-    // Return in an add row, or its button: a trimmed, non-empty term is added.
+    // Return in an add row, or its button: a non-empty term is added, it and its
+    // hint held to the rule of every typed line.
     Q_INVOKABLE void addTerm(const QString& section);
     // An entry row's edit ended: the dictionary is changed when the edit says so.
     // Returns the outcome (EntryEdit::Outcome) and the texts the fields show.
     Q_INVOKABLE QVariantMap commitEdit(const QString& section, const QString& entryId, const QString& draftTerm,
                                        const QString& draftHint);
     Q_INVOKABLE void removeEntry(const QString& section, const QString& entryId);
+    // An entry's remove button: the term as shown is what the confirmation names.
+    Q_INVOKABLE void requestRemoval(const QString& section, const QString& entryId, const QString& term);
     // A project's toggle, with the state it showed: a toggle that showed a state
     // no longer true changes nothing (the row shows the state anew).
     Q_INVOKABLE void toggleActiveProject(const QString& projectId, bool shownActive);
@@ -167,6 +180,7 @@ private:
     QString m_newProjectName;
     bool m_showBulkImport = false;
     QString m_bulkText;
+    bool m_bulkLarge = false;
     QString m_bulkHead;
     struct Reading
     {
@@ -180,4 +194,5 @@ private:
     QString m_importSkipped;
     bool m_showImportDone = false;
     bool m_rebuildPosted = false;
+    DeleteConfirmation* m_deleteConfirmation;
 };

@@ -1,15 +1,15 @@
 #include "EntryEdit.h"
 
-#include "store/TextUnits.h"
+#include "store/TextLimits.h"
 
 EntryEdit EntryEdit::of(const QString& draftTerm, const QString& draftHint, const QString& storedTerm,
                         const QString& storedHint)
 {
-    const QString term = TextUnits::trimmedWhitespace(draftTerm);
-    const QString hint = TextUnits::trimmedWhitespace(draftHint);
-    if (term.isEmpty())
+    if (cleanTypedText(draftTerm).isEmpty())
         return {Outcome::Refused, storedTerm, draftHint};
-    if (term == storedTerm && hint == storedHint)
+    const std::optional<QString> term = editedLine(draftTerm, storedTerm);
+    const std::optional<QString> hint = editedLine(draftHint, storedHint);
+    if (!term && !hint)
         return {Outcome::Unchanged, draftTerm, draftHint};
-    return {Outcome::Commit, term, hint};
+    return {Outcome::Commit, term.value_or(storedTerm), hint.value_or(storedHint)};
 }

@@ -8,13 +8,13 @@ import Pendro
 // a field has the focus, a change of the entry from elsewhere leaves the typing be.
 Item {
     id: entryRow
-    required property ThemeManager theme
     required property DictionaryPageModel model
     required property string section
     required property string entryId
     required property string term
+    required property string shownTerm // as shown among other text
     required property string hint
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool editing: termField.editing || hintField.editing
     signal removeAsked()
 
@@ -44,10 +44,8 @@ Item {
             objectName: "termField"
             Layout.preferredWidth: 200
             Layout.maximumWidth: 200
-            theme: entryRow.theme
             placeholder: "Term"
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            font: Typography.font(Typo.RowLabel)
             onAccepted: entryRow.commit()
             onFocusLeft: entryRow.commit()
         }
@@ -55,20 +53,18 @@ Item {
             id: hintField
             objectName: "hintField"
             Layout.fillWidth: true
-            theme: entryRow.theme
             placeholder: "Hint (optional)"
-            font.pixelSize: 12
+            font: Typography.font(Typo.Caption)
             textColor: entryRow.tc.inkSoft
             onAccepted: entryRow.commit()
             onFocusLeft: entryRow.commit()
         }
         IconHover {
             objectName: "removeEntryButton"
-            theme: entryRow.theme
             tint: Looks.DangerTint
             padding: 3
             radius: 6
-            accessibleName: "Remove " + entryRow.term
+            accessibleName: "Remove " + entryRow.shownTerm
             onClicked: entryRow.removeAsked()
             Icon {
                 width: 10; height: 10

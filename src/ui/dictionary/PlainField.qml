@@ -5,11 +5,11 @@ import Pendro
 // empty, the I-beam over it (the text input's own), and a thin accent line under it while it has the focus.
 Item {
     id: field
-    required property ThemeManager theme
     property string placeholder
     property alias text: input.text
     property alias font: input.font
-    property color textColor: theme.colors.ink
+    property alias maximumLength: input.maximumLength
+    property color textColor: Theme.colors.ink
     readonly property bool editing: input.activeFocus
     signal accepted()
     signal edited()
@@ -31,7 +31,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         clip: true
         color: field.textColor
-        selectionColor: field.theme.colors.accent
+        selectionColor: Theme.colors.accent
         selectByMouse: true
         activeFocusOnTab: true
         font.family: Typography.uiFamily
@@ -47,7 +47,7 @@ Item {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font: input.font
-        color: field.theme.colors.inkDim
+        color: Theme.colors.inkDim
     }
     Rectangle {
         anchors.left: parent.left
@@ -55,6 +55,6 @@ Item {
         anchors.bottom: parent.bottom
         height: 1
         visible: input.activeFocus
-        color: field.theme.colors.accent
+        color: Theme.colors.accent
     }
 }

@@ -5,9 +5,8 @@ import Pendro
 // ones in use, else "Set active", which highlights under the pointer.
 Item {
     id: toggle
-    required property ThemeManager theme
     required property bool isActive
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool hovering: hover.hovered
     signal clicked()
 
@@ -17,12 +16,7 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: label.text
     Accessible.onPressAction: toggle.clicked()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            toggle.clicked()
-            event.accepted = true
-        }
-    }
+    Activation.onActivated: toggle.clicked()
 
     Rectangle {
         anchors.fill: parent
@@ -32,16 +26,14 @@ Item {
         border.width: toggle.activeFocus ? 1.5 : 0.5
         border.color: toggle.isActive ? toggle.tc.accent
                     : toggle.hovering || toggle.activeFocus ? Qt.alpha(toggle.tc.accent, 0.45) : toggle.tc.hairline
-        Behavior on color { enabled: !toggle.theme.reduceMotion; ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
+        Behavior on color { enabled: !Theme.reduceMotion; ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
     }
     Text {
         id: label
         anchors.centerIn: parent
         text: toggle.isActive ? "Active" : "Set active"
         textFormat: Text.PlainText
-        font.family: Typography.uiFamily
-        font.pixelSize: 11
-        font.weight: Font.Medium
+        font: Typography.font(Typo.ChipLabel)
         color: toggle.isActive ? toggle.tc.canvas : toggle.hovering ? toggle.tc.ink : toggle.tc.inkSoft
     }
     HoverHandler { id: hover }

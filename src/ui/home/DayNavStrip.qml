@@ -7,12 +7,11 @@ import Pendro
 Item {
     id: strip
     objectName: "dayNavStrip"
-    required property ThemeManager theme
     required property DayStripModel strip
     // The day view's calendar; without it the day label opens nothing.
     property DayCalendar calendar: null
 
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     implicitHeight: 28
 
     Row {
@@ -20,7 +19,6 @@ Item {
         spacing: 8
         IconHover {
             objectName: "previousDay"
-            theme: strip.theme
             padding: 2
             accessibleName: "Previous day"
             onClicked: strip.strip.previousDay()
@@ -33,7 +31,6 @@ Item {
         IconHover {
             id: dayLabel
             objectName: "dayLabel"
-            theme: strip.theme
             padding: 6
             enabled: strip.calendar !== null
             accessibleName: "Choose a day, " + strip.strip.label
@@ -49,8 +46,7 @@ Item {
             Text {
                 objectName: "dayLabelText"
                 text: strip.strip.label
-                font.pixelSize: 13
-                font.weight: Font.Medium
+                font: Typography.font(Typo.RowLabel)
                 color: strip.tc.ink
             }
             // Below the label, from its leading edge, its arrow pointing up at it. A
@@ -87,7 +83,6 @@ Item {
                     focus: true
                     sourceComponent: DayCalendarView {
                         focus: true
-                        theme: strip.theme
                         calendar: strip.calendar
                         Component.onCompleted: calendar.appear()
                         Component.onDestruction: if (calendar) calendar.disappear()
@@ -98,7 +93,6 @@ Item {
         }
         IconHover {
             objectName: "nextDay"
-            theme: strip.theme
             padding: 2
             enabled: strip.strip.nextDayEnabled
             accessibleName: "Next day"
@@ -123,7 +117,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: strip.strip.taskCount
-        font.pixelSize: 12
+        font: Typography.font(Typo.Caption)
         color: strip.tc.inkSoft
     }
 
@@ -135,7 +129,6 @@ Item {
         IconHover {
             id: filterButton
             objectName: "projectFilter"
-            theme: strip.theme
             padding: 4
             accessibleName: "Project filter, " + strip.strip.filterLabel
             onClicked: {
@@ -163,8 +156,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     width: Math.min(implicitWidth, 220)
-                    font.pixelSize: 12
-                    font.weight: strip.strip.filterKind === "all" ? Font.Normal : Font.Medium
+                    font: Typography.font(strip.strip.filterKind === "all" ? Typo.Caption : Typo.CaptionMedium)
                     color: strip.strip.filterKind === "all" ? strip.tc.inkSoft : strip.tc.ink
                 }
             }
@@ -173,7 +165,6 @@ Item {
                 id: filterMenu
                 active: false
                 sourceComponent: ProjectFilterMenu {
-                    theme: strip.theme
                     dayStrip: strip.strip
                 }
             }
@@ -181,7 +172,6 @@ Item {
         IconHover {
             objectName: "clearFilter"
             visible: strip.strip.filterKind !== "all"
-            theme: strip.theme
             padding: 3
             accessibleName: "Clear project filter"
             onClicked: strip.strip.setFilter("all")

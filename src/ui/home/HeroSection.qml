@@ -4,10 +4,8 @@ import Pendro
 // The top of the home page: the greeting, the prompt and the typed input.
 Column {
     id: hero
-    required property ThemeManager theme
     required property GreetingModel greeting
     required property InputBarModel inputBar
-    required property var voice
 
     bottomPadding: 8
     // Worked out afresh each time the home page is built.
@@ -22,10 +20,8 @@ Column {
         maximumLineCount: 3
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 38
-        font.bold: true
-        font.letterSpacing: -1.4
-        color: hero.theme.colors.ink
+        font: Typography.font(Typo.Hero)
+        color: Theme.colors.ink
     }
     Text {
         width: parent.width
@@ -33,13 +29,11 @@ Column {
         bottomPadding: 28
         horizontalAlignment: Text.AlignHCenter
         text: "What are you working on now?"
-        font.pixelSize: 13
-        color: hero.theme.colors.inkSoft
+        font: Typography.font(Typo.Detail)
+        color: Theme.colors.inkSoft
     }
     InputBar {
         width: parent.width
-        theme: hero.theme
         model: hero.inputBar
-        voice: hero.voice
     }
 }

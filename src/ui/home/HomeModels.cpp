@@ -9,6 +9,7 @@
 #include "store/AppStore.h"
 #include "store/TextLimits.h"
 #include "ui/design/MenuItems.h"
+#include "ui/voice/VoiceStatus.h"
 #include "voice/PushToTalkHotkey.h"
 
 GreetingModel::GreetingModel(Clock* clock, UserDefaults* defaults, NotificationCenter* notifications,
@@ -30,7 +31,8 @@ GreetingModel::GreetingModel(Clock* clock, UserDefaults* defaults, NotificationC
 QString GreetingModel::greetingNow() const
 {
     const QDateTime now = m_clock ? m_clock->now().toTimeZone(m_clock->timeZone()) : QDateTime::currentDateTime();
-    return greetingText(now.time().hour(), m_defaults ? m_defaults->string(SettingsKeys::authName) : std::nullopt);
+    const std::optional<QString> name = m_defaults ? m_defaults->string(SettingsKeys::authName) : std::nullopt;
+    return greetingText(now.time().hour(), name ? std::optional(shownLine(*name)) : std::nullopt);
 }
 
 void GreetingModel::refreshGreeting()
@@ -153,9 +155,9 @@ bool InputBarModel::submit(const QString& text)
     return m_store->startTask(*title).has_value() && m_store->saveError().isEmpty();
 }
 
-int InputBarModel::maxLength() const
+QString InputBarModel::fitted(const QString& text) const
 {
-    return int(typedTextLimit);
+    return typedFieldText(text);
 }
 
 QStringList InputBarModel::hotkeyKeys() const
@@ -164,19 +166,63 @@ QStringList InputBarModel::hotkeyKeys() const
     return PushToTalkHotkey::fromStored(stored).glyphs();
 }
 
-QString InputBarModel::voiceStatus(int phase, const QString& transcript, const QString& doneText,
-                                   const QString& error) const
+void InputBarModel::setVoice(VoiceManager* voice)
 {
-    const std::optional<VoicePhase> shown = voicePhaseFrom(phase);
-    if (!shown)
-        return {};
-    return voiceErrorShown(*shown, error) ? error : voiceStatusText(*shown, transcript, doneText);
+    if (m_voice == voice)
+        return;
+    if (m_voice)
+        disconnect(m_voice, nullptr, this, nullptr);
+    m_voice = voice;
+    if (voice) {
+        for (const auto changed : {&VoiceManager::phaseChanged, &VoiceManager::transcriptChanged,
+                                   &VoiceManager::doneTextChanged, &VoiceManager::errorChanged})
+            connect(voice, changed, this, &InputBarModel::voiceChanged);
+    }
+    Q_EMIT voiceChanged();
 }
 
-bool InputBarModel::showsVoiceError(int phase, const QString& error) const
+namespace {
+
+VoicePhase phaseOf(const VoiceManager* voice)
 {
-    const std::optional<VoicePhase> shown = voicePhaseFrom(phase);
-    return shown && voiceErrorShown(*shown, error);
+    return voice ? voice->phase() : VoicePhase::Idle;
+}
+
+} // namespace
+
+bool InputBarModel::voiceActive() const
+{
+    return phaseOf(m_voice) != VoicePhase::Idle;
+}
+
+bool InputBarModel::listening() const
+{
+    return phaseOf(m_voice) == VoicePhase::Listening;
+}
+
+bool InputBarModel::voiceDone() const
+{
+    return phaseOf(m_voice) == VoicePhase::Done;
+}
+
+QString InputBarModel::voiceStatus() const
+{
+    if (!m_voice)
+        return {};
+    const VoicePhase phase = phaseOf(m_voice);
+    const QString error = m_voice->errorText();
+    return voiceErrorShown(phase, error) ? error : voiceStatusText(phase, m_voice->transcript(), m_voice->doneText());
+}
+
+bool InputBarModel::showsVoiceError() const
+{
+    return m_voice && voiceErrorShown(phaseOf(m_voice), m_voice->errorText());
+}
+
+void InputBarModel::toggleListening()
+{
+    if (m_voice)
+        m_voice->toggleListening();
 }
 
 int DayStripModel::filterColorIndex() const

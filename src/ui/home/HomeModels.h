@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "voice/VoiceManager.h"
+
 class AppStore;
 class Clock;
 class NotificationCenter;
@@ -89,32 +91,45 @@ class InputBarModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the app")
     Q_PROPERTY(QStringList hotkeyKeys READ hotkeyKeys NOTIFY hotkeyChanged)
-    // A title keeps this many characters: the field holds no more, so what is typed
-    // is what is kept, and a key costs the same however much was pasted before it.
-    Q_PROPERTY(int maxLength READ maxLength CONSTANT)
+    // The voice command as the field area shows it: one runs (listening, then
+    // transcribing, then done), listening, done; its status line, or the voice error
+    // while that is set (empty when the field shows); whether that line is the error.
+    Q_PROPERTY(bool voiceActive READ voiceActive NOTIFY voiceChanged)
+    Q_PROPERTY(bool listening READ listening NOTIFY voiceChanged)
+    Q_PROPERTY(bool voiceDone READ voiceDone NOTIFY voiceChanged)
+    Q_PROPERTY(QString voiceStatus READ voiceStatus NOTIFY voiceChanged)
+    Q_PROPERTY(bool showsVoiceError READ showsVoiceError NOTIFY voiceChanged)
 public:
     InputBarModel(AppStore* store, UserDefaults* defaults, NotificationCenter* notifications,
                   QObject* parent = nullptr);
+
+    // The voice engine whose command the field area shows (none: the field only).
+    void setVoice(VoiceManager* voice);
 
     // Return in the field: starts a task with the trimmed text. True when the field
     // is to be emptied; false leaves what was typed (nothing but spaces, or a
     // task whose save failed).
     Q_INVOKABLE bool submit(const QString& text);
+    // What the field keeps after an edit (`typedFieldText`): never more than a title
+    // keeps, so what is typed is what is kept, and a key costs the same however
+    // much was pasted before it.
+    Q_INVOKABLE QString fitted(const QString& text) const;
     QStringList hotkeyKeys() const;
-    int maxLength() const;
-    // What the field area shows in place of the field (`phase` as the voice engine
-    // publishes it: idle, listening, transcribing, done): a running command's status,
-    // or the voice error while it is set; empty when the field shows.
-    Q_INVOKABLE QString voiceStatus(int phase, const QString& transcript, const QString& doneText,
-                                    const QString& error) const;
-    // The field area shows the voice error (drawn in the error colour).
-    Q_INVOKABLE bool showsVoiceError(int phase, const QString& error) const;
+    bool voiceActive() const;
+    bool listening() const;
+    bool voiceDone() const;
+    QString voiceStatus() const;
+    bool showsVoiceError() const;
+    // The microphone: starts or stops listening.
+    Q_INVOKABLE void toggleListening();
 
 Q_SIGNALS:
     void hotkeyChanged();
     void focusRequested();
+    void voiceChanged();
 
 private:
     QPointer<AppStore> m_store;
     QPointer<UserDefaults> m_defaults;
+    QPointer<VoiceManager> m_voice;
 };

@@ -6,11 +6,9 @@ import Pendro
 Flickable {
     id: home
     objectName: "homePage"
-    required property ThemeManager theme
     required property GreetingModel greeting
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
-    required property var voice
     property DayView day: null
     property AIViewServices ai: null
 
@@ -25,7 +23,7 @@ Flickable {
     // A task started or resumed leads the list: the page glides back to the top
     // (0.3 s, ease-out; at once with reduced motion).
     function scrollToTop() {
-        if (theme.reduceMotion || contentY === 0) {
+        if (Theme.reduceMotion || contentY === 0) {
             contentY = 0
             return
         }
@@ -50,15 +48,12 @@ Flickable {
 
         HeroSection {
             width: parent.width
-            theme: home.theme
             greeting: home.greeting
             inputBar: home.inputBar
-            voice: home.voice
         }
         Item { width: 1; height: 16 }
         SummaryCard {
             width: parent.width
-            theme: home.theme
             services: home.ai
         }
         Column {
@@ -67,7 +62,6 @@ Flickable {
             bottomPadding: 48
             DayNavStrip {
                 width: parent.width
-                theme: home.theme
                 strip: home.dayStrip
                 calendar: home.day ? home.day.calendar : null
             }
@@ -83,7 +77,6 @@ Flickable {
                     active: home.day !== null
                     sourceComponent: DayPage {
                         width: dayList.width
-                        theme: home.theme
                         day: home.day
                         viewport: home
                         // a task just started or resumed leads the list: show it

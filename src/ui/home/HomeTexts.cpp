@@ -1,6 +1,7 @@
 #include "HomeTexts.h"
 
 #include "store/DateUtils.h"
+#include "store/TextLimits.h"
 
 QString greetingText(int hour, const std::optional<QString>& storedName)
 {
@@ -26,6 +27,16 @@ QString dayStripLabel(const QString& currentDate, const std::optional<QString>& 
 QString taskCountText(qsizetype count)
 {
     return QString::number(count) + QStringLiteral(" task") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString typedFieldText(const QString& text)
+{
+    if (text.size() <= typedTextLimit)
+        return text;
+    qsizetype lead = 0;
+    while (lead < text.size() && text[lead].isSpace())
+        ++lead;
+    return limitUtf16Length(text.mid(lead), typedTextLimit);
 }
 
 std::optional<QString> typedTaskTitle(const QString& text)

@@ -21,5 +21,9 @@ QString taskCountText(qsizetype count);
 // The typed title to start: the text without white space and line breaks at its
 // ends, or none when nothing is left (the field then keeps what was typed).
 std::optional<QString> typedTaskTitle(const QString& text);
+// What the task field keeps of an edit: the text as it is while it fits a title;
+// longer, without its leading white space and cut to a title's length, so padding
+// before a paste takes no room from the title.
+QString typedFieldText(const QString& text);
 
 

@@ -9,17 +9,13 @@ Item {
     id: bar
     WindowExposure { id: exposure; window: bar.Window.window }
     objectName: "inputBar"
-    required property ThemeManager theme
     required property InputBarModel model
-    required property var voice
 
-    readonly property var tc: theme.colors
-    readonly property int phase: voice ? voice.phase : VoiceManager.Idle
-    readonly property bool active: phase !== VoiceManager.Idle
-    readonly property bool listening: phase === VoiceManager.Listening
+    readonly property pendroColors tc: Theme.colors
+    readonly property bool active: model.voiceActive
+    readonly property bool listening: model.listening
     readonly property bool focused: field.activeFocus
-    readonly property string voiceError: voice ? voice.error : ""
-    readonly property bool showsError: model.showsVoiceError(phase, voiceError)
+    readonly property bool showsError: model.showsVoiceError
     // The field gives way to the status line.
     readonly property bool statusShown: active || showsError
 
@@ -27,7 +23,10 @@ Item {
 
     Connections {
         target: bar.model
-        function onFocusRequested() { field.forceActiveFocus() }
+        function onFocusRequested() {
+            field.forceActiveFocus()
+            TabNavigation.bringWholeIntoSight(bar) // the bar, not only its field
+        }
     }
 
     SoftShadow {
@@ -38,7 +37,7 @@ Item {
         color: bar.active ? bar.tc.accent : "black"
         far.strength: bar.active ? 0.25 : bar.focused ? 0.06 : 0
         Behavior on far.strength {
-            enabled: !bar.theme.reduceMotion
+            enabled: !Theme.reduceMotion
             NumberAnimation { duration: 160; easing.type: Easing.OutQuad }
         }
     }
@@ -49,7 +48,7 @@ Item {
         border.width: 1
         border.color: bar.active || bar.focused ? bar.tc.accent : bar.tc.inputBorder
         Behavior on border.color {
-            enabled: !bar.theme.reduceMotion
+            enabled: !Theme.reduceMotion
             ColorAnimation { duration: 160; easing.type: Easing.OutQuad }
         }
     }
@@ -79,7 +78,7 @@ Item {
                 active: bar.active
                 anchors.fill: parent
                 sourceComponent: Item {
-                    DecorMotion { id: motion; item: thread; theme: bar.theme }
+                    DecorMotion { id: motion; item: thread }
                     Pacer { id: ripple; running: motion.allowed; maxFps: thread.fps }
                     GoldenThread {
                         id: thread
@@ -87,7 +86,7 @@ Item {
                         width: 36
                         height: 18
                         color: bar.tc.accent
-                        calm: bar.phase === VoiceManager.Done
+                        calm: bar.model.voiceDone
                         pacer: ripple
                     }
                 }
@@ -105,11 +104,9 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                font.pixelSize: 14
+                font: Typography.font(Typo.InputText)
                 // A key lays the whole line out again; unshaped where no script needs
                 // it (kerning the only loss), that costs less than half as much.
-                font.preferShaping: false
-                maximumLength: bar.model.maxLength
                 color: bar.tc.ink
                 selectionColor: bar.tc.accent
                 clip: true
@@ -118,6 +115,14 @@ Item {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Task"
                 Accessible.description: "Switching to…"
+                onTextEdited: {
+                    const kept = bar.model.fitted(text)
+                    if (kept !== text) {
+                        const at = cursorPosition
+                        text = kept
+                        cursorPosition = Math.min(at, text.length)
+                    }
+                }
                 onAccepted: {
                     if (bar.model.submit(text))
                         text = ""
@@ -150,7 +155,7 @@ Item {
             Text {
                 id: status
                 objectName: "voiceStatus"
-                readonly property string shown: bar.voice ? bar.model.voiceStatus(bar.phase, bar.voice.transcript, bar.voice.doneText, bar.voiceError) : ""
+                readonly property string shown: bar.model.voiceStatus
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -158,7 +163,7 @@ Item {
                 text: shown
                 // a new line cross-fades with the one before
                 onShownChanged: {
-                    if (bar.theme.reduceMotion || !visible || formerText.length === 0) {
+                    if (Theme.reduceMotion || !visible || formerText.length === 0) {
                         formerText = shown
                         return
                     }
@@ -173,9 +178,8 @@ Item {
                 // the latest words stay in sight; an error reads from its start
                 elide: bar.showsError ? Text.ElideRight : Text.ElideLeft
                 maximumLineCount: 1
-                font.pixelSize: 14
-                font.weight: bar.phase === VoiceManager.Done || bar.showsError ? Font.Medium : Font.Normal
-                color: bar.showsError ? bar.tc.danger : bar.phase === VoiceManager.Done ? bar.tc.ink : bar.tc.inkSoft
+                font: Typography.font(bar.model.voiceDone || bar.showsError ? Typo.BodyMedium : Typo.Body)
+                color: bar.showsError ? bar.tc.danger : bar.model.voiceDone ? bar.tc.ink : bar.tc.inkSoft
                 Accessible.role: bar.showsError ? Accessible.AlertMessage : Accessible.StaticText
                 Accessible.name: text
             }
@@ -190,12 +194,11 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "hold"
-                font.pixelSize: 11
+                font: Typography.font(Typo.Footnote)
                 color: bar.tc.inkDim
             }
             KbdChipRow {
                 anchors.verticalCenter: parent.verticalCenter
-                theme: bar.theme
                 glyphs: bar.model.hotkeyKeys
             }
         }
@@ -208,25 +211,19 @@ Item {
             width: 32
             height: 32
             radius: 16
-            color: hot ? Qt.rgba(bar.tc.accent.r, bar.tc.accent.g, bar.tc.accent.b, 0.14) : bar.tc.chipBg
+            color: hot ? Looks.wash(Looks.MicHotFill, bar.tc) : bar.tc.chipBg
             border.width: 0.5
-            border.color: hot ? Qt.rgba(bar.tc.accent.r, bar.tc.accent.g, bar.tc.accent.b, 0.45) : bar.tc.hairline
-            FocusRing { theme: bar.theme; cornerRadius: 16; gap: 2 }
+            border.color: hot ? Looks.wash(Looks.MicHotOutline, bar.tc) : bar.tc.hairline
+            FocusRing { cornerRadius: 16; gap: 2 }
             Behavior on color {
-                enabled: !bar.theme.reduceMotion
+                enabled: !Theme.reduceMotion
                 ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
             }
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: bar.listening ? "Stop voice input" : "Start voice input"
-            Accessible.onPressAction: if (bar.voice) bar.voice.toggleListening()
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                    if (bar.voice)
-                        bar.voice.toggleListening()
-                    event.accepted = true
-                }
-            }
+            Accessible.onPressAction: bar.model.toggleListening()
+            Activation.onActivated: bar.model.toggleListening()
             Icon {
                 anchors.centerIn: parent
                 width: 14
@@ -234,7 +231,7 @@ Item {
                 name: bar.listening ? "waveform" : "mic"
                 color: mic.hot ? bar.tc.accent : bar.tc.inkSoft
                 SequentialAnimation on opacity {
-                    running: bar.listening && !bar.theme.reduceMotion && exposure.exposed
+                    running: bar.listening && !Theme.reduceMotion && exposure.exposed
                     loops: Animation.Infinite
                     alwaysRunToEnd: true
                     NumberAnimation { to: 0.45; duration: 500 }
@@ -243,7 +240,7 @@ Item {
             }
             HoverHandler { id: micHover }
             HoverCursor { hovered: micHover.hovered }
-            TapHandler { onTapped: if (bar.voice) bar.voice.toggleListening() }
+            TapHandler { onTapped: bar.model.toggleListening() }
         }
     }
 }

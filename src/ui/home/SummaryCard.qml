@@ -7,9 +7,8 @@ import Pendro
 Item {
     id: card
     objectName: "summaryCard"
-    required property ThemeManager theme
     required property AIViewServices services
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property SummaryCardModel model: summary
     readonly property bool shown: summary.state === SummaryCardModel.Shown
     readonly property bool loading: summary.state === SummaryCardModel.Loading
@@ -27,7 +26,7 @@ Item {
         services: card.services
     }
 
-    onShownChanged: if (shown && !theme.reduceMotion) fadeIn.restart()
+    onShownChanged: if (shown && !Theme.reduceMotion) fadeIn.restart()
     NumberAnimation {
         id: fadeIn
         target: column
@@ -40,7 +39,6 @@ Item {
 
     CardSurface {
         anchors.fill: parent
-        theme: card.theme
         stroke: card.tc.hairline
     }
 
@@ -54,7 +52,6 @@ Item {
         AICardHeader {
             visible: card.shown
             width: parent.width
-            theme: card.theme
             caption: "AI · TODAY"
         }
         Text {
@@ -66,8 +63,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: card.tc.ink
-            font.family: Typography.uiFamily
-            font.pixelSize: 14
+            font: Typography.font(Typo.Body)
             lineHeightMode: Text.FixedHeight
             lineHeight: narrativeMetrics.lineSpacing + 3
             FontMetrics { id: narrativeMetrics; font: narrative.font }
@@ -81,9 +77,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: card.tc.inkSoft
-            font.family: Typography.monoFamily
-            font.pixelSize: 12
-            font.weight: Font.Medium
+            font: Typography.font(Typo.FigureMedium)
         }
 
         // the placeholder's bars

@@ -14,7 +14,7 @@ OnboardingCard {
     IconTile {
         id: tile
         name: row.icon
-        tint: row.theme.colors.accent
+        tint: Theme.colors.accent
     }
     Column {
         x: tile.width + 14
@@ -25,19 +25,16 @@ OnboardingCard {
             text: row.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: row.theme.colors.ink
-            font.family: Typography.uiFamily
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
+            color: Theme.colors.ink
+            font: Typography.font(Typo.ItemTitle)
         }
         Text {
             width: parent.width
             text: row.detail
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: row.theme.colors.inkSoft
-            font.family: Typography.uiFamily
-            font.pixelSize: 13
+            color: Theme.colors.inkSoft
+            font: Typography.font(Typo.Detail)
             lineHeightMode: Text.FixedHeight
             lineHeight: 18
         }

@@ -4,17 +4,16 @@ import Pendro
 // A tinted box with a tip.
 Rectangle {
     id: box
-    required property ThemeManager theme
     property string icon
     property string text
-    readonly property color accent: theme.colors.accent
+    readonly property color accent: Theme.colors.accent
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: label.implicitHeight + 28
     radius: 14
-    color: Qt.rgba(accent.r, accent.g, accent.b, 0.06)
+    color: Looks.wash(Looks.HintFill, Theme.colors)
     border.width: 0.5
-    border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.2)
+    border.color: Looks.wash(Looks.HintOutline, Theme.colors)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
@@ -35,9 +34,8 @@ Rectangle {
         text: box.text
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        color: box.theme.colors.inkSoft
-        font.family: Typography.uiFamily
-        font.pixelSize: 12
+        color: Theme.colors.inkSoft
+        font: Typography.font(Typo.Caption)
         lineHeightMode: Text.FixedHeight
         lineHeight: 17
     }

@@ -18,7 +18,6 @@ OnboardingCard {
         width: parent.width
         spacing: 12
         TypoText {
-            theme: card.theme
             typo: Typo.CardLabel
             text: card.recorder.recording ? "Recording new shortcut" : "Push-to-talk shortcut"
         }
@@ -29,7 +28,6 @@ OnboardingCard {
             KbdChipRow {
                 id: currentChips
                 anchors.verticalCenter: parent.verticalCenter
-                theme: card.theme
                 glyphs: card.recorder.currentGlyphs
             }
             Text {
@@ -38,14 +36,12 @@ OnboardingCard {
                 text: card.recorder.currentName
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: card.theme.colors.inkSoft
-                font.family: Typography.uiFamily
-                font.pixelSize: 12
+                color: Theme.colors.inkSoft
+                font: Typography.font(Typo.Caption)
             }
             PendroButton {
                 id: change
                 objectName: "changeHotkey"
-                theme: card.theme
                 kind: Looks.Tertiary
                 iconName: "pencil"
                 text: "CHANGE"
@@ -61,9 +57,8 @@ OnboardingCard {
                 text: "Hold at least two of Control, Alt and Shift. Release when done."
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                color: card.theme.colors.inkSoft
-                font.family: Typography.uiFamily
-                font.pixelSize: 12
+                color: Theme.colors.inkSoft
+                font: Typography.font(Typo.Caption)
             }
             Row {
                 spacing: 12
@@ -73,13 +68,11 @@ OnboardingCard {
                     visible: card.recorder.capturedGlyphs.length === 0
                     text: "Waiting for keys…"
                     textFormat: Text.PlainText
-                    color: card.theme.colors.inkDim
-                    font.family: Typography.monoFamily
-                    font.pixelSize: 12
+                    color: Theme.colors.inkDim
+                    font: Typography.font(Typo.Figure)
                 }
                 KbdChipRow {
                     anchors.verticalCenter: parent.verticalCenter
-                    theme: card.theme
                     glyphs: card.recorder.capturedGlyphs
                 }
                 Text {
@@ -88,23 +81,20 @@ OnboardingCard {
                     visible: card.recorder.capturedGlyphs.length > 0
                     text: card.recorder.validationMessage
                     textFormat: Text.PlainText
-                    color: card.theme.colors.inkDim
-                    font.family: Typography.uiFamily
-                    font.pixelSize: 11
+                    color: Theme.colors.inkDim
+                    font: Typography.font(Typo.Footnote)
                 }
             }
             Row {
                 spacing: 8
                 PendroButton {
                     objectName: "cancelHotkey"
-                    theme: card.theme
                     kind: Looks.Tertiary
                     text: "CANCEL"
                     onClicked: card.recorder.cancel()
                 }
                 PendroButton {
                     objectName: "saveHotkey"
-                    theme: card.theme
                     kind: Looks.Accent
                     text: "SAVE"
                     enabled: card.recorder.canSave

@@ -9,7 +9,7 @@ Rectangle {
     width: 36
     height: 36
     radius: 10
-    color: Qt.rgba(tint.r, tint.g, tint.b, 0.1)
+    color: Looks.tileWash(tint)
     Icon {
         anchors.centerIn: parent
         name: tile.name

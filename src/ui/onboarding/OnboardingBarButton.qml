@@ -6,9 +6,8 @@ import Pendro
 // "Skip for now".
 T.AbstractButton {
     id: button
-    required property ThemeManager theme
     property bool primary: false
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -26,14 +25,11 @@ T.AbstractButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         color: button.primary ? (button.tc.isDark ? button.tc.canvas : "white") : button.tc.inkSoft
-        font.family: Typography.uiFamily
-        font.pixelSize: 13
-        font.weight: button.primary ? Font.Bold : Font.DemiBold
-        font.letterSpacing: 1.4
+        font: Typography.font(button.primary ? Typo.BarButtonPrimary : Typo.BarButton)
     }
     background: Rectangle {
         radius: 10
-        color: button.primary ? Qt.rgba(button.tc.accent.r, button.tc.accent.g, button.tc.accent.b, button.enabled ? 1 : 0.4)
+        color: button.primary ? (button.enabled ? button.tc.accent : Looks.wash(Looks.PrimaryDisabled, button.tc))
                               : button.tc.chipBg
         Rectangle {
             anchors.fill: parent

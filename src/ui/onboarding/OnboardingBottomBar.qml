@@ -5,25 +5,30 @@ import Pendro
 // dots and the primary button, which Return presses while it is enabled.
 Item {
     id: bar
-    required property ThemeManager theme
     required property OnboardingState onboarding
     property real rowHeight: 80
     implicitHeight: rowHeight + 0.5
 
+    // The keyboard to the primary button, if it can be pressed.
+    function focusPrimary() {
+        if (primaryButton.enabled)
+            primaryButton.forceActiveFocus()
+        return primaryButton.activeFocus
+    }
+
     Rectangle {
         width: parent.width
         height: 0.5
-        color: bar.theme.colors.hairline
+        color: Theme.colors.hairline
     }
     Rectangle {
         y: 0.5
         width: parent.width
         height: bar.rowHeight
-        color: bar.theme.colors.paper
+        color: Theme.colors.paper
 
         ProgressDots {
             anchors.centerIn: parent
-            theme: bar.theme
             onboarding: bar.onboarding
         }
         Row {
@@ -33,7 +38,6 @@ Item {
             OnboardingBarButton {
                 objectName: "backButton"
                 visible: bar.onboarding.showBack
-                theme: bar.theme
                 text: "Back"
                 enabled: !bar.onboarding.signInBusy
                 onClicked: bar.onboarding.goBack()
@@ -41,18 +45,17 @@ Item {
             OnboardingBarButton {
                 objectName: "skipButton"
                 visible: bar.onboarding.showSkip
-                theme: bar.theme
                 text: "Skip for now"
                 enabled: !bar.onboarding.signInBusy
                 onClicked: bar.onboarding.skip()
             }
         }
         OnboardingBarButton {
+            id: primaryButton
             objectName: "primaryButton"
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            theme: bar.theme
             primary: true
             text: bar.onboarding.primaryLabel
             enabled: bar.onboarding.canContinue

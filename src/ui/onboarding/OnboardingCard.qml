@@ -5,16 +5,15 @@ import Pendro
 // 16 of padding around a row of content.
 Rectangle {
     id: card
-    required property ThemeManager theme
     property real padding: 16
     default property alias content: inside.data
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: inside.childrenRect.height + 2 * padding
     radius: 14
-    color: theme.colors.paper
+    color: Theme.colors.paper
     border.width: 0.5
-    border.color: theme.colors.hairline
+    border.color: Theme.colors.hairline
     antialiasing: true
 
     Item {

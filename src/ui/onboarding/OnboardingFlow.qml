@@ -5,13 +5,11 @@ import Pendro
 // with the bottom bar under it. Return presses the primary button.
 Item {
     id: flow
-    required property ThemeManager theme
     required property OnboardingState onboarding
     objectName: "onboardingFlow"
 
     AuroraBackground {
         anchors.fill: parent
-        theme: flow.theme
     }
 
     Loader {
@@ -23,14 +21,24 @@ Item {
         anchors.bottom: bar.top
         focus: true
         sourceComponent: [welcome, howItWorks, permissions, role, useCase, source, signIn][flow.onboarding.step]
-        onLoaded: fadeIn.restart()
+        onLoaded: {
+            fadeIn.restart()
+            // a page that took the keyboard for its field keeps it; else its primary
+            // button has it (while it waits for an answer, the page, where Tab
+            // starts), never a button the change hid
+            let focused = Window.activeFocusItem
+            while (focused && focused !== page.item)
+                focused = focused.parent
+            if (!focused && !bar.focusPrimary())
+                page.forceActiveFocus()
+        }
         NumberAnimation {
             id: fadeIn
             target: page.item
             property: "opacity"
             from: 0
             to: 1
-            duration: flow.theme.reduceMotion ? 0 : 200
+            duration: Theme.reduceMotion ? 0 : 200
             easing.type: Easing.InOutQuad
         }
     }
@@ -41,7 +49,6 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: implicitHeight
-        theme: flow.theme
         onboarding: flow.onboarding
     }
 
@@ -51,14 +58,13 @@ Item {
         onActivated: flow.onboarding.primaryAction()
     }
 
-    Component { id: welcome; OnboardingWelcome { theme: flow.theme; onboarding: flow.onboarding } }
-    Component { id: howItWorks; OnboardingHowItWorks { theme: flow.theme; onboarding: flow.onboarding } }
-    Component { id: permissions; OnboardingPermissions { theme: flow.theme; onboarding: flow.onboarding } }
+    Component { id: welcome; OnboardingWelcome { onboarding: flow.onboarding } }
+    Component { id: howItWorks; OnboardingHowItWorks { onboarding: flow.onboarding } }
+    Component { id: permissions; OnboardingPermissions { onboarding: flow.onboarding } }
     Component {
         id: role
         OnboardingQuestion {
             objectName: "rolePage"
-            theme: flow.theme
             title: "What do you do?"
             subtitle: "Helps us tune Pendro to your kind of work. Pick one."
             options: flow.onboarding.roleOptions
@@ -70,7 +76,6 @@ Item {
         id: useCase
         OnboardingQuestion {
             objectName: "useCasePage"
-            theme: flow.theme
             title: "Why are you here?"
             subtitle: "What you'd like Pendro to help you with most."
             options: flow.onboarding.useCaseOptions
@@ -82,7 +87,6 @@ Item {
         id: source
         OnboardingQuestion {
             objectName: "sourcePage"
-            theme: flow.theme
             title: "How did you hear about us?"
             subtitle: "Honest answers help us spend our time on the right channels."
             options: flow.onboarding.sourceOptions
@@ -90,5 +94,5 @@ Item {
             onChosen: value => flow.onboarding.source = value
         }
     }
-    Component { id: signIn; OnboardingSignIn { theme: flow.theme; onboarding: flow.onboarding } }
+    Component { id: signIn; OnboardingSignIn { onboarding: flow.onboarding } }
 }

@@ -12,30 +12,25 @@ OnboardingShell {
         width: parent.width
         spacing: 14
         StepRow {
-            theme: page.theme
             number: 1
             title: "Hold " + page.onboarding.hotkeyGlyphs + " to start a task"
             detail: "Press and hold " + page.onboarding.hotkeyName
                     + ", say what you're doing (\"start coding the auth flow\"), then release. The timer starts."
         }
         StepRow {
-            theme: page.theme
             number: 2
             title: "Hold again to switch"
             detail: "Say \"switch to email\" or \"now I'm in a meeting.\" Pendro stops the previous task and starts the new one."
         }
         StepRow {
-            theme: page.theme
             number: 3
             title: "Say \"stop\" or \"done\""
             detail: "Ends the current task. You can also click Done on the task's card in the app."
         }
         HotkeyConfigCard {
-            theme: page.theme
             recorder: page.onboarding.hotkey
         }
         HintBox {
-            theme: page.theme
             icon: "lightbulb.fill"
             text: "You can also type tasks the normal way: the input bar on the home screen does the same thing."
         }

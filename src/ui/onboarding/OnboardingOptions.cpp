@@ -1,18 +1,17 @@
 #include "OnboardingOptions.h"
 
+#include "voice/ProfileRoles.h"
+
 #include <QVariantMap>
 
 const QList<OnboardingOption>& roleOptions()
 {
-    static const QList<OnboardingOption> options{
-        {QStringLiteral("Engineer / Developer"), QStringLiteral("engineer")},
-        {QStringLiteral("Designer"), QStringLiteral("designer")},
-        {QStringLiteral("Founder / Operator"), QStringLiteral("founder")},
-        {QStringLiteral("Consultant / Freelancer"), QStringLiteral("consultant")},
-        {QStringLiteral("Manager"), QStringLiteral("manager")},
-        {QStringLiteral("Student"), QStringLiteral("student")},
-        {QStringLiteral("Something else"), QStringLiteral("other")},
-    };
+    static const QList<OnboardingOption> options = [] {
+        QList<OnboardingOption> out;
+        for (const ProfileRole& role : profileRoles())
+            out.append({role.label, role.value});
+        return out;
+    }();
     return options;
 }
 

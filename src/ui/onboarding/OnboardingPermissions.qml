@@ -18,7 +18,6 @@ OnboardingShell {
             model: page.onboarding.permissionRows
             PermissionRow {
                 required property var modelData
-                theme: page.theme
                 entry: modelData
                 onGrantRequested: page.onboarding.grant(modelData.need)
             }

@@ -29,7 +29,6 @@ OnboardingShell {
                 required property var modelData
                 required property int index
                 objectName: "pill_" + modelData.value
-                theme: page.theme
                 text: modelData.label
                 selected: page.selection === modelData.value
                 onClicked: page.chosen(modelData.value)

@@ -6,11 +6,10 @@ import Pendro
 // is taller than that.
 Flickable {
     id: shell
-    required property ThemeManager theme
     property string title
     property string subtitle
     default property alias content: holder.data
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     clip: true
     contentWidth: width
@@ -36,10 +35,7 @@ Flickable {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 color: shell.tc.ink
-                font.family: Typography.uiFamily
-                font.pixelSize: 38
-                font.weight: Font.Bold
-                font.letterSpacing: -1.4
+                font: Typography.font(Typo.Hero)
                 lineHeight: 1.0
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
@@ -53,8 +49,7 @@ Flickable {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 color: shell.tc.inkSoft
-                font.family: Typography.uiFamily
-                font.pixelSize: 13
+                font: Typography.font(Typo.Detail)
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 19
             }

@@ -18,7 +18,6 @@ OnboardingShell {
             width: parent.width
             spacing: 16
             TypoText {
-                theme: page.theme
                 typo: Typo.CardLabel
                 text: "Email"
             }
@@ -26,7 +25,6 @@ OnboardingShell {
                 id: emailField
                 objectName: "emailField"
                 width: Math.min(parent.width, 360)
-                theme: page.theme
                 placeholder: "you@example.com"
                 font: Qt.font({ family: Typography.uiFamily, pixelSize: 16 })
                 maxWidth: 360
@@ -43,16 +41,14 @@ OnboardingShell {
             spacing: 16
             TypoText {
                 width: parent.width
-                theme: page.theme
                 typo: Typo.Body
                 text: "Code sent to " + page.onboarding.email
                 elide: Text.ElideRight
             }
             TypoText {
                 width: parent.width
-                theme: page.theme
                 typo: Typo.Caption
-                color: page.theme.colors.inkDim
+                color: Theme.colors.inkDim
                 wrapMode: Text.WordWrap
                 text: "Check your inbox, and your spam folder. The code expires in 10 minutes."
             }
@@ -60,7 +56,6 @@ OnboardingShell {
                 id: codeField
                 objectName: "codeField"
                 width: Math.min(parent.width, 220)
-                theme: page.theme
                 placeholder: "123456"
                 font: Qt.font({ family: Typography.monoFamily, pixelSize: 22, weight: Font.Medium })
                 maxWidth: 220
@@ -71,7 +66,6 @@ OnboardingShell {
             }
             PendroButton {
                 objectName: "differentEmail"
-                theme: page.theme
                 kind: Looks.Tertiary
                 text: "Use a different email"
                 enabled: !page.onboarding.signInBusy
@@ -83,7 +77,6 @@ OnboardingShell {
         ErrorText {
             objectName: "signInError"
             width: parent.width
-            theme: page.theme
             message: page.onboarding.signInError
         }
     }

@@ -99,7 +99,7 @@ QVariantList OnboardingState::permissionRows() const
 {
     QVariantList rows;
     for (const Need need : needs) {
-        PermissionRow row = permissionRow(need, m_status.value(need), hotkeyName());
+        PermissionRow row = permissionRow(need, m_status.value(need), hotkeyName(), m_deps.hasBackend);
         if (!row.granted)
             row.steps = m_steps.value(need);
         rows.append(row.toVariant());

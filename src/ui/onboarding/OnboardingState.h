@@ -57,6 +57,8 @@ class OnboardingState : public QObject
     Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY barChanged)
     Q_PROPERTY(bool canContinue READ canContinue NOTIFY barChanged)
     Q_PROPERTY(bool done READ done NOTIFY doneChanged)
+    // A build without a backend: nothing leaves this computer and there is no account.
+    Q_PROPERTY(bool local READ local CONSTANT)
 public:
     enum class Step { Welcome, HowItWorks, Permissions, Role, UseCase, Source, SignIn };
     Q_ENUM(Step)
@@ -116,6 +118,7 @@ public:
     QString signInButtonLabel() const;
     bool canSubmitSignIn() const;
 
+    bool local() const { return !m_deps.hasBackend; }
     bool showBack() const { return m_step != Step::Welcome; }
     bool showSkip() const { return m_step == Step::SignIn; }
     QString primaryLabel() const;

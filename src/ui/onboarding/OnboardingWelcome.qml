@@ -12,19 +12,18 @@ OnboardingShell {
         width: parent.width
         spacing: 16
         FeatureRow {
-            theme: page.theme
             icon: "mic.fill"
             title: "Talk, don't type"
             detail: "Hold " + page.onboarding.hotkeyName + " anywhere on your desktop and tell Pendro what you're working on."
         }
         FeatureRow {
-            theme: page.theme
             icon: "sparkles"
             title: "Smart by default"
-            detail: "Once transcribed, most commands are parsed on your computer. Tricky ones get AI backup."
+            detail: page.onboarding.local
+                ? "What you say is transcribed and understood on your computer. Nothing leaves it, and there is no account."
+                : "Once transcribed, most commands are parsed on your computer. Tricky ones get AI backup."
         }
         FeatureRow {
-            theme: page.theme
             icon: "chart.bar.fill"
             title: "Reports without effort"
             detail: "Daily, weekly and monthly breakdowns appear automatically."

@@ -7,7 +7,7 @@ OnboardingCard {
     id: row
     required property var entry // a row of OnboardingState.permissionRows
     readonly property bool granted: entry.granted
-    readonly property color tint: granted ? theme.colors.success : theme.colors.accent
+    readonly property color tint: granted ? Theme.colors.success : Theme.colors.accent
     signal grantRequested()
 
     Accessible.role: Accessible.StaticText
@@ -29,19 +29,16 @@ OnboardingCard {
             text: row.entry.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: row.theme.colors.ink
-            font.family: Typography.uiFamily
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
+            color: Theme.colors.ink
+            font: Typography.font(Typo.ItemTitle)
         }
         Text {
             width: parent.width
             text: row.entry.detail
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: row.theme.colors.inkSoft
-            font.family: Typography.uiFamily
-            font.pixelSize: 12
+            color: Theme.colors.inkSoft
+            font: Typography.font(Typo.Caption)
         }
         Text {
             width: parent.width
@@ -49,10 +46,8 @@ OnboardingCard {
             text: row.entry.problem
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: row.theme.colors.accent
-            font.family: Typography.uiFamily
-            font.pixelSize: 12
-            font.weight: Font.Medium
+            color: Theme.colors.accent
+            font: Typography.font(Typo.CaptionMedium)
         }
         Text {
             objectName: "permissionSteps"
@@ -61,9 +56,8 @@ OnboardingCard {
             text: row.entry.steps
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: row.theme.colors.ink
-            font.family: Typography.uiFamily
-            font.pixelSize: 12
+            color: Theme.colors.ink
+            font: Typography.font(Typo.Caption)
         }
     }
     Item {
@@ -79,7 +73,7 @@ OnboardingCard {
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "checkmark.circle.fill"
-                color: row.theme.colors.success
+                color: Theme.colors.success
                 width: 14
                 height: 14
             }
@@ -87,17 +81,14 @@ OnboardingCard {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Granted"
                 textFormat: Text.PlainText
-                color: row.theme.colors.inkSoft
-                font.family: Typography.uiFamily
-                font.pixelSize: 12
-                font.weight: Font.Medium
+                color: Theme.colors.inkSoft
+                font: Typography.font(Typo.CaptionMedium)
             }
         }
         PendroButton {
             id: grantButton
             objectName: "grant" + row.entry.need
             visible: !row.granted
-            theme: row.theme
             kind: Looks.Accent
             text: "GRANT"
             Accessible.name: "Grant " + row.entry.title

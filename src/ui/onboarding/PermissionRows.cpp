@@ -16,24 +16,29 @@ QVariantMap PermissionRow::toVariant() const
     };
 }
 
-PermissionRow permissionRow(Need need, Status status, const QString& hotkeyName)
+PermissionRow permissionRow(Need need, Status status, const QString& hotkeyName, bool hasBackend)
 {
     PermissionRow row{need, {}, {}, {}, status == Status::Granted, {}, {}};
     switch (need) {
     case Need::Microphone:
         row.icon = QStringLiteral("mic.fill");
         row.title = QStringLiteral("Microphone");
-        row.detail = QStringLiteral(
-            "So Pendro can hear what you say. Recordings made while you hold the hotkey are sent to our server and "
-            "to a third-party AI provider (Groq) for transcription; transcripts and usage statistics are stored with "
-            "your account.");
+        row.detail = hasBackend
+            ? QStringLiteral(
+                  "So Pendro can hear what you say. Recordings made while you hold the hotkey are sent to our server and "
+                  "to a third-party AI provider (Groq) for transcription; transcripts and usage statistics are stored "
+                  "with your account.")
+            : QStringLiteral("So Pendro can hear what you say. Recordings made while you hold the hotkey are "
+                             "transcribed on this computer; nothing leaves it, and there is no account.");
         if (!row.granted)
             row.problem = QStringLiteral("No microphone found.");
         break;
     case Need::SpeechRecognition:
         row.icon = QStringLiteral("waveform");
         row.title = QStringLiteral("Speech Recognition");
-        row.detail = QStringLiteral("Shows a live preview while you talk. The final transcript comes from our backend.");
+        row.detail = hasBackend
+            ? QStringLiteral("Shows a live preview while you talk. The final transcript comes from our backend.")
+            : QStringLiteral("Turns what you say into text, on this computer.");
         if (!row.granted)
             row.problem = QStringLiteral("The English speech model is not installed.");
         break;

@@ -19,5 +19,7 @@ struct PermissionRow
     QVariantMap toVariant() const;
 };
 
-// `hotkeyName` is the push-to-talk hotkey's display name.
-PermissionRow permissionRow(PermissionService::Need need, PermissionService::Status status, const QString& hotkeyName);
+// `hotkeyName` is the push-to-talk hotkey's display name; without `hasBackend` the
+// words are those of a build that keeps everything on this computer.
+PermissionRow permissionRow(PermissionService::Need need, PermissionService::Status status, const QString& hotkeyName,
+                            bool hasBackend = true);

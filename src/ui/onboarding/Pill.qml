@@ -5,9 +5,8 @@ import Pendro
 // One answer of a profile question.
 T.AbstractButton {
     id: pill
-    required property ThemeManager theme
     property bool selected: false
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -26,9 +25,7 @@ T.AbstractButton {
         text: pill.text
         textFormat: Text.PlainText
         color: pill.selected ? (pill.tc.isDark ? pill.tc.canvas : "white") : pill.tc.ink
-        font.family: Typography.uiFamily
-        font.pixelSize: 13
-        font.weight: pill.selected ? Font.DemiBold : Font.Normal
+        font: Typography.font(pill.selected ? Typo.RowLabelBold : Typo.Detail)
     }
     background: Rectangle {
         radius: height / 2

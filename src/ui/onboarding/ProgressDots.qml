@@ -4,7 +4,6 @@ import Pendro
 // One dot per page: the current one long, it and those before it in the accent.
 Row {
     id: dots
-    required property ThemeManager theme
     required property OnboardingState onboarding
     spacing: 8
     Accessible.role: Accessible.ProgressBar
@@ -17,9 +16,9 @@ Row {
             height: 6
             radius: 3
             width: index === dots.onboarding.step ? 22 : 6
-            color: index <= dots.onboarding.step ? dots.theme.colors.accent : dots.theme.colors.hairline
+            color: index <= dots.onboarding.step ? Theme.colors.accent : Theme.colors.hairline
             Behavior on width {
-                enabled: !dots.theme.reduceMotion
+                enabled: !Theme.reduceMotion
                 NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
             }
         }

@@ -16,15 +16,13 @@ OnboardingCard {
         width: 28
         height: 28
         radius: 14
-        color: Qt.rgba(row.theme.colors.accent.r, row.theme.colors.accent.g, row.theme.colors.accent.b, 0.12)
+        color: Looks.wash(Looks.StepDisc, Theme.colors)
         Text {
             anchors.centerIn: parent
             text: row.number
             textFormat: Text.PlainText
-            color: row.theme.colors.accent
-            font.family: Typography.monoFamily
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
+            color: Theme.colors.accent
+            font: Typography.font(Typo.StepNumber)
         }
     }
     Column {
@@ -37,19 +35,16 @@ OnboardingCard {
             text: row.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: row.theme.colors.ink
-            font.family: Typography.uiFamily
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
+            color: Theme.colors.ink
+            font: Typography.font(Typo.ItemTitle)
         }
         Text {
             width: parent.width
             text: row.detail
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: row.theme.colors.inkSoft
-            font.family: Typography.uiFamily
-            font.pixelSize: 13
+            color: Theme.colors.inkSoft
+            font: Typography.font(Typo.Detail)
             lineHeightMode: Text.FixedHeight
             lineHeight: 18
         }

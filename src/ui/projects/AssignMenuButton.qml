@@ -4,18 +4,16 @@ import Pendro
 // A task's "Assign to..." menu: one item per project, in the store's order.
 Item {
     id: control
-    required property ThemeManager theme
     required property ProjectsPageModel model
     required property string taskId
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 8
     activeFocusOnTab: true
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Assign to..."
-    Keys.onReturnPressed: openMenu()
-    Keys.onSpacePressed: openMenu()
+    Activation.onActivated: openMenu()
 
     // The menu is made the first time it opens: most rows never open it.
     function openMenu() {
@@ -36,9 +34,7 @@ Item {
         anchors.centerIn: parent
         text: "Assign to..."
         textFormat: Text.PlainText
-        font.family: Typography.uiFamily
-        font.pixelSize: 11
-        font.weight: Font.Medium
+        font: Typography.font(Typo.ChipLabel)
         color: control.tc.inkSoft
     }
     MouseArea {
@@ -51,7 +47,6 @@ Item {
         active: false
         sourceComponent: PendroMenu {
             objectName: "assignMenu"
-            theme: control.theme
             onChosen: (projectId) => control.model.assignProject(control.taskId, projectId)
         }
     }

@@ -7,9 +7,8 @@ import Pendro
 FocusScope {
     id: page
     objectName: "projectsPage"
-    required property ThemeManager theme
     property ProjectPagesServices services: null
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property ProjectsPageModel model: pageModel
 
     ProjectsPageModel {
@@ -20,12 +19,6 @@ FocusScope {
     Connections {
         target: pageModel
         function onFocusRowRequested(row) { list.focusRow(row) }
-        function onPendingDeleteChanged() {
-            if (pageModel.confirmingDelete)
-                deleteDialog.open()
-            else
-                deleteDialog.close()
-        }
     }
 
     PageList {
@@ -33,21 +26,17 @@ FocusScope {
         objectName: "projectsList"
         anchors.fill: parent
         focus: true
-        theme: page.theme
         // the week's column as wide as its longest figure, and at least its 80
         readonly property real weekWidth: Math.max(80, Math.ceil(weekMetrics.advanceWidth))
         TextMetrics {
             id: weekMetrics
             text: pageModel.widestWeek
-            font.family: Typography.monoFamily
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            font: Typography.font(Typo.TimeMedium)
         }
 
         header: Column {
             PageHeader {
                 width: parent.width
-                theme: page.theme
                 section: pageModel.summary
                 title: "Projects"
             }
@@ -62,16 +51,13 @@ FocusScope {
                     spacing: 10
                     InputField {
                         objectName: "newProjectField"
-                        theme: page.theme
                         placeholder: "New project name..."
-                        fontSize: 13
                         text: pageModel.newName
                         onTextChanged: pageModel.newName = text
                         onSubmitted: pageModel.createProject()
                     }
                     PendroButton {
                         objectName: "createProjectButton"
-                        theme: page.theme
                         kind: Looks.Accent
                         iconName: "plus"
                         text: "Create"
@@ -91,8 +77,7 @@ FocusScope {
                 text: "No projects yet. Create one above to start organizing your tasks."
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: Typography.uiFamily
-                font.pixelSize: 13
+                font: Typography.font(Typo.Detail)
                 color: page.tc.inkSoft
             }
 
@@ -101,7 +86,6 @@ FocusScope {
                 objectName: "projectList"
                 visible: pageModel.hasProjects
                 width: parent.width
-                theme: page.theme
                 openBottom: true
 
                 // the column header
@@ -116,11 +100,7 @@ FocusScope {
                         spacing: 16
                         component HeaderText: Text {
                             textFormat: Text.PlainText
-                            font.family: Typography.uiFamily
-                            font.pixelSize: 11
-                            font.weight: Font.Medium
-                            font.capitalization: Font.AllUppercase
-                            font.letterSpacing: 0.3
+                            font: Typography.font(Typo.ColumnHeader)
                             color: page.tc.inkDim
                             elide: Text.ElideRight
                         }
@@ -131,7 +111,7 @@ FocusScope {
                         Item { Layout.preferredWidth: 24 }
                     }
                 }
-                ThemeDivider { width: parent.width; theme: page.theme }
+                ThemeDivider { width: parent.width }
 
             }
         }
@@ -142,7 +122,7 @@ FocusScope {
         delegate: Item {
             id: row
             required property int index
-            required property string kind
+            required property int kind
             required property string id
             required property string name
             required property int colorIndex
@@ -159,10 +139,11 @@ FocusScope {
                 id: loader
                 x: list.columnX
                 width: list.columnWidth
+                onLoaded: list.rowMade(row.index)
                 sourceComponent: {
                     switch (row.kind) {
-                    case "untaggedLabel": return untaggedLabel
-                    case "task": return untaggedTask
+                    case ProjectsPageModel.UntaggedLabelRow: return untaggedLabel
+                    case ProjectsPageModel.TaskRow: return untaggedTask
                     default: return projectCard
                     }
                 }
@@ -172,7 +153,6 @@ FocusScope {
                 id: projectCard
                 SectionCard {
                     objectName: "projectRow-" + row.id
-                    theme: page.theme
                     openTop: true
                     openBottom: !row.last
                     Item {
@@ -200,9 +180,7 @@ FocusScope {
                                         anchors.centerIn: parent
                                         text: row.initials
                                         textFormat: Text.PlainText
-                                        font.family: Typography.uiFamily
-                                        font.pixelSize: 11
-                                        font.weight: Font.DemiBold
+                                        font: Typography.font(Typo.CountBadge)
                                         color: "white"
                                         width: 26
                                         horizontalAlignment: Text.AlignHCenter
@@ -218,11 +196,11 @@ FocusScope {
                                         Layout.fillWidth: true
                                         text: row.name
                                         textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font.family: Typography.uiFamily
-                                        font.pixelSize: 14
-                                        font.weight: Font.Medium
+                                        // a long name wraps, read whole; a name written right to
+                                        // left runs so from where the row starts
+                                        wrapMode: Text.Wrap
+                                        horizontalAlignment: Text.AlignLeft
+                                        font: Typography.font(Typo.BodyMedium)
                                         color: page.tc.ink
                                     }
                                     Text {
@@ -232,8 +210,7 @@ FocusScope {
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
-                                        font.family: Typography.uiFamily
-                                        font.pixelSize: 12
+                                        font: Typography.font(Typo.Caption)
                                         color: page.tc.inkSoft
                                     }
                                 }
@@ -242,7 +219,6 @@ FocusScope {
                                 objectName: "projectTaskCount"
                                 Layout.preferredWidth: 60
                                 horizontalAlignment: Text.AlignRight
-                                theme: page.theme
                                 typo: Typo.Caption
                                 text: String(row.taskCount)
                             }
@@ -261,7 +237,6 @@ FocusScope {
                                 IconHover {
                                     objectName: "deleteProjectButton"
                                     anchors.centerIn: parent
-                                    theme: page.theme
                                     tint: Looks.DangerTint
                                     padding: 4
                                     radius: 6
@@ -278,7 +253,6 @@ FocusScope {
                     }
                     ThemeDivider {
                         width: parent.width
-                        theme: page.theme
                         visible: !row.last
                     }
                 }
@@ -291,7 +265,6 @@ FocusScope {
                     objectName: "untaggedSection"
                     topPadding: 32
                     bottomPadding: 0
-                    theme: page.theme
                     label: "Untagged tasks"
                 }
             }
@@ -300,7 +273,6 @@ FocusScope {
                 id: untaggedTask
                 SectionCard {
                     objectName: "untaggedTask-" + row.id
-                    theme: page.theme
                     openTop: !row.first
                     openBottom: !row.last
                     Item {
@@ -317,15 +289,13 @@ FocusScope {
                                 Layout.fillWidth: true
                                 text: row.title
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                font.family: Typography.uiFamily
-                                font.pixelSize: 13
+                                wrapMode: Text.Wrap
+                                horizontalAlignment: Text.AlignLeft
+                                font: Typography.font(Typo.Detail)
                                 color: page.tc.ink
                             }
                             AssignMenuButton {
                                 objectName: "assignButton"
-                                theme: page.theme
                                 model: pageModel
                                 taskId: row.id
                             }
@@ -333,7 +303,6 @@ FocusScope {
                     }
                     ThemeDivider {
                         width: parent.width
-                        theme: page.theme
                         visible: !row.last
                     }
                 }
@@ -341,15 +310,8 @@ FocusScope {
         }
     }
 
-    ConfirmDialog {
-        id: deleteDialog
+    DeleteDialog {
         objectName: "deleteProjectDialog"
-        theme: page.theme
-        title: "Delete project?"
-        message: pageModel.deleteMessage
-        confirmText: "Delete"
-        cancelText: "Cancel"
-        onConfirmed: pageModel.confirmDelete()
-        onCancelled: pageModel.cancelDelete()
+        confirmation: pageModel.deleteConfirmation
     }
 }

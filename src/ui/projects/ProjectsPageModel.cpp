@@ -26,6 +26,7 @@ ProjectsPageModel::ProjectsPageModel(QObject* parent)
     , m_list(new RowsModel({"kind", "key", "id", "name", "colorIndex", "initials", "taskCount", "week", "lastEntry",
                             "title", "first", "last"},
                            "key", this))
+    , m_deleteConfirmation(new DeleteConfirmation(this))
 {
 }
 
@@ -64,15 +65,6 @@ QString ProjectsPageModel::windowTitle() const
     return QStringLiteral("Tasks (%1d)").arg(ProjectStats::windowDays);
 }
 
-QString ProjectsPageModel::deleteMessage() const
-{
-    if (!m_pendingDelete)
-        return {};
-    return QStringLiteral("Delete the \"%1\" project? Its tasks will be left untagged and its voice dictionary terms "
-                          "will be removed. This cannot be undone.")
-        .arg(bidiIsolated(m_pendingDelete->name));
-}
-
 void ProjectsPageModel::createProject()
 {
     const QString name = cleanTypedText(m_newName);
@@ -86,26 +78,17 @@ void ProjectsPageModel::requestDelete(const QString& projectId)
 {
     for (const ProjectStats::Row& row : std::as_const(m_shownRows))
         if (row.id == projectId) {
-            m_pendingDelete = row;
-            Q_EMIT pendingDeleteChanged();
+            const QString message = QStringLiteral("Delete the \"%1\" project? Its tasks will be left untagged and its "
+                                                   "voice dictionary terms will be removed. This cannot be undone.")
+                                        .arg(bidiIsolated(row.name));
+            m_deleteConfirmation->ask(QStringLiteral("Delete project?"), message, [this, id = row.id] {
+                if (!m_services)
+                    return;
+                actingOn(projectKey(id));
+                m_services->store().deleteTag(id);
+            });
             return;
         }
-}
-
-void ProjectsPageModel::cancelDelete()
-{
-    m_pendingDelete.reset();
-    Q_EMIT pendingDeleteChanged();
-}
-
-void ProjectsPageModel::confirmDelete()
-{
-    const auto row = std::exchange(m_pendingDelete, std::nullopt);
-    Q_EMIT pendingDeleteChanged();
-    if (!row || !m_services)
-        return;
-    actingOn(projectKey(row->id));
-    m_services->store().deleteTag(row->id);
 }
 
 void ProjectsPageModel::assignProject(const QString& taskId, const QString& projectId)
@@ -130,10 +113,10 @@ void ProjectsPageModel::handOnFocus()
     const QString key = std::exchange(m_actedKey, QString());
     if (key.isEmpty() || m_actedRow < 0)
         return;
-    const auto at = [&](int i, const char* role) { return m_list->get(i).value(QString::fromLatin1(role)).toString(); };
-    const auto hasControl = [&](int i) { return at(i, "kind") == u"project" || at(i, "kind") == u"task"; };
+    const auto at = [&](int i, const char* role) { return m_list->get(i).value(QString::fromLatin1(role)); };
+    const auto hasControl = [&](int i) { return at(i, "kind").toInt() != UntaggedLabelRow; };
     for (int i = 0; i < m_list->count(); ++i)
-        if (at(i, "key") == key)
+        if (at(i, "key").toString() == key)
             return; // still there, with its focus
     // the row now at its place, else the nearest one above it
     int target = m_actedRow;
@@ -205,25 +188,25 @@ void ProjectsPageModel::refresh()
         {QStringLiteral("lastEntry"), QString()}, {QStringLiteral("title"), QString()},
         {QStringLiteral("first"), false},        {QStringLiteral("last"), false},
     };
-    const auto row = [&](const QString& kind, const QString& key, const QVariantMap& values) {
+    const auto row = [&](RowKind kind, const QString& key, const QVariantMap& values) {
         QVariantMap item = blank;
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             item.insert(it.key(), it.value());
-        item.insert(QStringLiteral("kind"), kind);
+        item.insert(QStringLiteral("kind"), int(kind));
         item.insert(QStringLiteral("key"), key);
         return item;
     };
     QList<QVariantMap> list;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        QVariantMap item = row(QStringLiteral("project"), projectKey(m_rows[i].toMap().value(QStringLiteral("id")).toString()),
+        QVariantMap item = row(ProjectRow, projectKey(m_rows[i].toMap().value(QStringLiteral("id")).toString()),
                                m_rows[i].toMap());
         item.insert(QStringLiteral("last"), i == m_rows.size() - 1);
         list.append(item);
     }
     if (m_hasProjects && !m_untagged.isEmpty()) {
-        list.append(row(QStringLiteral("untaggedLabel"), QStringLiteral("untaggedLabel"), {}));
+        list.append(row(UntaggedLabelRow, QStringLiteral("untaggedLabel"), {}));
         for (qsizetype i = 0; i < m_untagged.size(); ++i) {
-            QVariantMap item = row(QStringLiteral("task"), taskKey(m_untagged[i].toMap().value(QStringLiteral("id")).toString()),
+            QVariantMap item = row(TaskRow, taskKey(m_untagged[i].toMap().value(QStringLiteral("id")).toString()),
                                    m_untagged[i].toMap());
             item.insert(QStringLiteral("first"), i == 0);
             item.insert(QStringLiteral("last"), i == m_untagged.size() - 1);

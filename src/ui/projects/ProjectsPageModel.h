@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProjectStats.h"
+#include "ui/design/DeleteConfirmation.h"
 #include "ui/design/RowsModel.h"
 
 #include <QObject>
@@ -30,17 +31,21 @@ class ProjectsPageModel : public QObject
     // {id, title}: open tasks without a project.
     Q_PROPERTY(QVariantList untagged READ untagged NOTIFY changed)
     // The page's list, so that only the rows on screen are made however many open
-    // tasks lack a project: {kind: "project", ...a row, last} for each row, then,
-    // when there are projects, {kind: "untaggedLabel"} and {kind: "task", id,
+    // tasks lack a project: {kind: ProjectRow, ...a row, last} for each row, then,
+    // when there are projects, {kind: UntaggedLabelRow} and {kind: TaskRow, id,
     // title, first, last} for each untagged task. Its rows are spliced by their
     // `key`, so a change keeps the page's place and the focus of the rows that stay.
     Q_PROPERTY(RowsModel* list READ list CONSTANT)
     // The assign menus' rows (`MenuItems`): each project in store order, its id the value.
     Q_PROPERTY(QVariantList assignMenu READ assignMenu NOTIFY changed)
     Q_PROPERTY(QString windowTitle READ windowTitle CONSTANT)
-    Q_PROPERTY(bool confirmingDelete READ confirmingDelete NOTIFY pendingDeleteChanged)
-    Q_PROPERTY(QString deleteMessage READ deleteMessage NOTIFY pendingDeleteChanged)
+    // Asked by the trash button before a project goes.
+    Q_PROPERTY(DeleteConfirmation* deleteConfirmation READ deleteConfirmation CONSTANT)
 public:
+    // What a row of `list` is.
+    enum RowKind { ProjectRow, UntaggedLabelRow, TaskRow };
+    Q_ENUM(RowKind)
+
     explicit ProjectsPageModel(QObject* parent = nullptr);
 
     ProjectPagesServices* services() const { return m_services; }
@@ -57,15 +62,12 @@ public:
     RowsModel* list() const { return m_list; }
     QVariantList assignMenu() const { return m_assignMenu; }
     QString windowTitle() const;
-    bool confirmingDelete() const { return m_pendingDelete.has_value(); }
-    QString deleteMessage() const;
+    DeleteConfirmation* deleteConfirmation() const { return m_deleteConfirmation; }
 
     // Return in the field, or "Create": a trimmed, non-empty name becomes a project.
     Q_INVOKABLE void createProject();
     // The trash button: the row as shown is what the confirmation deletes.
     Q_INVOKABLE void requestDelete(const QString& projectId);
-    Q_INVOKABLE void cancelDelete();
-    Q_INVOKABLE void confirmDelete();
     Q_INVOKABLE void assignProject(const QString& taskId, const QString& projectId);
     // Each time the page is shown: the store loads the last 30 days.
     Q_INVOKABLE void loadRecentRange();
@@ -76,7 +78,6 @@ Q_SIGNALS:
     void servicesChanged();
     void newNameChanged();
     void changed();
-    void pendingDeleteChanged();
     // The row whose control had the focus went, by an action of this page: the
     // focus goes to the control of the row now at its place (-1: none is left).
     void focusRowRequested(int row);
@@ -100,6 +101,6 @@ private:
     int m_actedRow = -1;
     QVariantList m_assignMenu;
     QList<ProjectStats::Row> m_shownRows;
-    std::optional<ProjectStats::Row> m_pendingDelete;
+    DeleteConfirmation* m_deleteConfirmation;
     bool m_refreshPosted = false;
 };

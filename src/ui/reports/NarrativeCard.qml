@@ -7,17 +7,16 @@ import Pendro
 Item {
     id: card
     objectName: "narrativeCard"
-    required property ThemeManager theme
     property string text
     property string caption: "AI · SUMMARY"
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     implicitHeight: column.implicitHeight + 36
     Accessible.role: Accessible.Grouping
     Accessible.name: caption
 
     function fade() {
-        if (visible && !theme.reduceMotion)
+        if (visible && !Theme.reduceMotion)
             fadeIn.restart()
     }
     onVisibleChanged: fade()
@@ -34,7 +33,6 @@ Item {
 
     CardSurface {
         anchors.fill: parent
-        theme: card.theme
         stroke: card.tc.hairline
     }
 
@@ -47,7 +45,6 @@ Item {
 
         AICardHeader {
             width: parent.width
-            theme: card.theme
             caption: card.caption
         }
         Text {
@@ -58,8 +55,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: card.tc.ink
-            font.family: Typography.uiFamily
-            font.pixelSize: 14
+            font: Typography.font(Typo.Body)
             lineHeightMode: Text.FixedHeight
             lineHeight: metrics.lineSpacing + 3
             FontMetrics { id: metrics; font: body.font }

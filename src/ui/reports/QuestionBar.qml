@@ -7,9 +7,8 @@ import Pendro
 Item {
     id: bar
     objectName: "questionBar"
-    required property ThemeManager theme
     required property AIViewServices services
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property QuestionBarModel model: question
 
     implicitHeight: column.implicitHeight + 36
@@ -23,7 +22,6 @@ Item {
 
     CardSurface {
         anchors.fill: parent
-        theme: bar.theme
         stroke: bar.tc.hairline
     }
 
@@ -36,7 +34,6 @@ Item {
 
         AICardHeader {
             width: parent.width
-            theme: bar.theme
             caption: "ASK"
         }
         RowLayout {
@@ -46,9 +43,8 @@ Item {
                 id: field
                 objectName: "questionField"
                 Layout.fillWidth: true
-                theme: bar.theme
                 placeholder: "How much time on Pendro last week?"
-                fontSize: 13
+                maximumLength: question.maxLength
                 disabled: question.loading
                 text: question.question
                 onTextChanged: question.question = text
@@ -57,7 +53,6 @@ Item {
             }
             PendroButton {
                 objectName: "askButton"
-                theme: bar.theme
                 kind: Looks.Accent
                 busy: question.loading
                 iconName: "arrow.up.circle.fill"
@@ -66,6 +61,16 @@ Item {
                 enabled: question.canAsk
                 onClicked: question.ask()
             }
+        }
+        Text {
+            objectName: "questionLimit"
+            visible: question.atLimit
+            width: parent.width
+            text: question.limitText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: bar.tc.inkDim
+            font: Typography.font(Typo.Footnote)
         }
         Text {
             id: answer
@@ -77,12 +82,11 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: bar.tc.ink
-            font.family: Typography.uiFamily
-            font.pixelSize: 14
+            font: Typography.font(Typo.Body)
             lineHeightMode: Text.FixedHeight
             lineHeight: metrics.lineSpacing + 3
             FontMetrics { id: metrics; font: answer.font }
-            onVisibleChanged: if (visible && !bar.theme.reduceMotion) fadeIn.restart()
+            onVisibleChanged: if (visible && !Theme.reduceMotion) fadeIn.restart()
             NumberAnimation {
                 id: fadeIn
                 target: answer
@@ -98,7 +102,6 @@ Item {
             visible: message.length > 0
             width: parent.width
             topPadding: 2
-            theme: bar.theme
             message: question.error
         }
     }

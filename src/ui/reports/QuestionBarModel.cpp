@@ -1,6 +1,9 @@
 #include "ui/reports/QuestionBarModel.h"
 
 #include "backend/AIService.h"
+#include "store/TextLimits.h"
+
+#include <QLocale>
 
 QuestionBarModel::QuestionBarModel(QObject* parent) : QObject(parent) {}
 
@@ -21,21 +24,20 @@ void QuestionBarModel::setQuestion(const QString& question)
     Q_EMIT changed();
 }
 
-QString QuestionBarModel::trimmed(const QString& question)
+QString QuestionBarModel::sent(const QString& question)
 {
-    const auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype from = 0;
-    qsizetype to = question.size();
-    while (from < to && isBlank(question.at(from)))
-        ++from;
-    while (to > from && isBlank(question.at(to - 1)))
-        --to;
-    return question.mid(from, to - from);
+    return cleanTypedText(question, questionLimit);
+}
+
+QString QuestionBarModel::limitText()
+{
+    return QStringLiteral("A question holds at most %1 characters.")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(questionLimit)));
 }
 
 void QuestionBarModel::ask()
 {
-    const QString question = trimmed(m_question);
+    const QString question = sent(m_question);
     if (question.isEmpty() || m_loading || !m_services)
         return;
     m_loading = true;

@@ -25,8 +25,15 @@ class QuestionBarModel : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool canAsk READ canAsk NOTIFY changed)
+    // The most a question holds, and the line that says so once the field is full.
+    Q_PROPERTY(int maxLength READ maxLength CONSTANT)
+    Q_PROPERTY(bool atLimit READ atLimit NOTIFY changed)
+    Q_PROPERTY(QString limitText READ limitText CONSTANT)
 public:
     static inline const QString failureText = QStringLiteral("Couldn't reach the assistant. Try again.");
+    // A question about one's time fits in a few sentences; this leaves room for
+    // many more, and keeps one paste from becoming a request of megabytes.
+    static constexpr qsizetype questionLimit = 1000;
 
     explicit QuestionBarModel(QObject* parent = nullptr);
 
@@ -39,10 +46,14 @@ public:
     bool answerShown() const { return m_answer && !m_answer->isEmpty(); }
     bool loading() const { return m_loading; }
     QString error() const { return m_error.value_or(QString()); }
-    bool canAsk() const { return !m_loading && !trimmed(m_question).isEmpty(); }
+    bool canAsk() const { return !m_loading && !sent(m_question).isEmpty(); }
+    static int maxLength() { return int(questionLimit); }
+    bool atLimit() const { return m_question.size() >= questionLimit; }
+    static QString limitText();
 
-    // Leading and trailing space separators and tabs go; line breaks stay.
-    static QString trimmed(const QString& question);
+    // What is sent: the rule of every typed line (`cleanTypedText`), at most
+    // `questionLimit` UTF-16 units.
+    static QString sent(const QString& question);
 
     // The Ask button and Return in the field.
     Q_INVOKABLE void ask();

@@ -7,9 +7,9 @@ CardSurface {
     id: card
     objectName: "chartCard"
     required property ReportsPageModel model
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property real areaHeight: 120
-    readonly property int springDuration: theme.reduceMotion ? 0 : 550
+    readonly property int springDuration: Theme.reduceMotion ? 0 : 550
     readonly property bool rowsMade: rowRepeater.allMade
     stroke: tc.hairline
     height: column.implicitHeight + 44
@@ -26,8 +26,7 @@ CardSurface {
             text: card.model.chartTitle
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            font: Typography.font(Typo.RowLabel)
             color: card.tc.ink
         }
         Item { width: 1; height: 16 }
@@ -69,8 +68,7 @@ CardSurface {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideRight
-                        font.family: Typography.monoFamily
-                        font.pixelSize: 10
+                        font: Typography.font(Typo.FigureTiny)
                         color: card.tc.inkDim
                     }
                     // the track, and the bar standing on its bottom edge
@@ -81,7 +79,7 @@ CardSurface {
                         clip: true
                         // the faint shade laid on the card's paper here: a track this tall
                         // drawn translucent is handed to the painting threads and waited for
-                        color: Qt.tint(card.tc.paper, card.tc.isDark ? Qt.rgba(1, 1, 1, 0.03) : Qt.rgba(0, 0, 0, 0.03))
+                        color: Qt.tint(card.tc.paper, Looks.wash(Looks.ChartTrackShade, card.tc))
                         Rectangle {
                             objectName: "plainBar"
                             visible: !bar.stacked
@@ -123,7 +121,7 @@ CardSurface {
                         maximumLineCount: 1
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 7
-                        font.pixelSize: 10
+                        font: Typography.font(Typo.ChartAxis)
                         color: card.tc.inkSoft
                     }
                 }

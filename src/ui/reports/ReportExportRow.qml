@@ -7,7 +7,6 @@ import Pendro
 Item {
     id: row
     objectName: "exportRow"
-    required property ThemeManager theme
     required property ReportsPageModel model
     implicitWidth: content.implicitWidth
     implicitHeight: content.implicitHeight
@@ -24,8 +23,8 @@ Item {
             visible: row.model.period.exportCapped
             text: "Export capped at 1 year"
             textFormat: Text.PlainText
-            font.pixelSize: 11
-            color: row.theme.colors.inkDim
+            font: Typography.font(Typo.Footnote)
+            color: Theme.colors.inkDim
         }
         Repeater {
             model: [
@@ -37,7 +36,6 @@ Item {
                 required property var modelData
                 objectName: "export" + modelData.title
                 anchors.verticalCenter: parent.verticalCenter
-                theme: row.theme
                 kind: Looks.Secondary
                 text: modelData.title
                 iconName: modelData.icon

@@ -7,7 +7,6 @@ import Pendro
 Column {
     id: figures
     objectName: "figures"
-    required property ThemeManager theme
     required property ReportsPageModel model
     spacing: 16
     opacity: model.figuresFaint ? 0.5 : 1
@@ -15,27 +14,23 @@ Column {
 
     ReportTotalCard {
         width: parent.width
-        theme: figures.theme
         model: figures.model
     }
     ReportChartCard {
         id: chart
         width: parent.width
-        theme: figures.theme
         model: figures.model
         visible: figures.model.bars.count > 0
     }
     ReportProjectList {
         id: projects
         width: parent.width
-        theme: figures.theme
         model: figures.model
         visible: figures.model.projects.count > 0
     }
     ReportTaskList {
         id: tasks
         width: parent.width
-        theme: figures.theme
         model: figures.model
         visible: figures.model.tasks.count > 0
     }

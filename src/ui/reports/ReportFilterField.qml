@@ -6,10 +6,9 @@ import Pendro
 Item {
     id: field
     objectName: "filterField"
-    required property ThemeManager theme
     required property ReportsPageModel model
     readonly property var filter: model.filter
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool hovering: hover.hovered
 
     width: 200
@@ -18,8 +17,7 @@ Item {
     Accessible.role: Accessible.ComboBox
     Accessible.name: "Project filter: " + model.filterLabel
     Accessible.onPressAction: filter.toggle()
-    Keys.onSpacePressed: filter.toggle()
-    Keys.onReturnPressed: filter.toggle()
+    Activation.onActivated: filter.toggle()
     Keys.onDownPressed: if (!filter.isOpen) filter.toggle()
 
     Rectangle {
@@ -27,11 +25,11 @@ Item {
         radius: 8
         color: field.tc.paper
         border.width: field.filter.isOpen || field.hovering || field.activeFocus ? 1 : 0.5
-        border.color: field.filter.isOpen || field.activeFocus ? Qt.rgba(field.tc.accent.r, field.tc.accent.g, field.tc.accent.b, 0.5)
-                      : field.hovering ? Qt.rgba(field.tc.accent.r, field.tc.accent.g, field.tc.accent.b, 0.4)
+        border.color: field.filter.isOpen || field.activeFocus ? Looks.wash(Looks.FilterOpenOutline, field.tc)
+                      : field.hovering ? Looks.wash(Looks.FilterHoverOutline, field.tc)
                       : field.tc.hairline
         Behavior on border.color {
-            enabled: !field.theme.reduceMotion
+            enabled: !Theme.reduceMotion
             ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
         }
     }
@@ -57,8 +55,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: 13
-            font.weight: Font.Medium
+            font: Typography.font(Typo.RowLabel)
             color: field.tc.ink
         }
         Item { width: 4; height: 1 }
@@ -94,7 +91,6 @@ Item {
         // the keyboard on the choice taken (the row whose focus is set)
         onOpened: contentItem.forceActiveFocus()
         background: CardSurface {
-            theme: field.theme
             radius: 10
             stroke: field.tc.hairline
         }
@@ -124,7 +120,6 @@ Item {
                             ThemeDivider {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width
-                                theme: field.theme
                             }
                         }
                         Item {
@@ -139,8 +134,7 @@ Item {
                             Accessible.checkable: true
                             Accessible.checked: option.modelData.selected
                             Accessible.onPressAction: field.filter.selectText(option.modelData.value)
-                            Keys.onReturnPressed: field.filter.selectText(option.modelData.value)
-                            Keys.onSpacePressed: field.filter.selectText(option.modelData.value)
+                            Activation.onActivated: field.filter.selectText(option.modelData.value)
                             // the arrows move the focus through the choices
                             Keys.onPressed: event => {
                                 const next = TabNavigation.neighbourByKey(option.index, options.count, event.key)
@@ -152,14 +146,13 @@ Item {
                                 anchors.fill: parent
                                 radius: 6
                                 color: option.modelData.selected
-                                       ? Qt.rgba(field.tc.chipBg.r, field.tc.chipBg.g, field.tc.chipBg.b, 0.6 * field.tc.chipBg.a)
+                                       ? Looks.wash(Looks.FilterChosenRow, field.tc)
                                        : "transparent"
                                 border.width: optionRow.activeFocus ? 1 : 0
                                 border.color: field.tc.accent
                             }
                             SurfaceHover {
                                 anchors.fill: parent
-                                theme: field.theme
                                 radius: 6
                                 strength: 0.06
                             }
@@ -187,8 +180,7 @@ Item {
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    font.pixelSize: 13
-                                    font.weight: option.modelData.selected ? Font.Medium : Font.Normal
+                                    font: Typography.font(option.modelData.selected ? Typo.RowLabel : Typo.Detail)
                                     color: field.tc.ink
                                 }
                             }

@@ -5,10 +5,9 @@ import Pendro
 // Previous, the period label and Next.
 Item {
     id: row
-    required property ThemeManager theme
     required property ReportsPageModel model
     readonly property var period: model.period
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool custom: period.range === "custom"
 
     implicitHeight: custom ? customRow.implicitHeight : 40
@@ -16,8 +15,7 @@ Item {
     // the period label, as both rows show it
     component PeriodLabel: Text {
         textFormat: Text.PlainText
-        font.pixelSize: 13
-        font.weight: Font.Medium
+        font: Typography.font(Typo.RowLabel)
     }
 
     Item {
@@ -27,7 +25,6 @@ Item {
         PendroButton {
             objectName: "previousButton"
             anchors.left: parent.left
-            theme: row.theme
             kind: Looks.Secondary
             text: "Previous"
             iconName: "chevron.left"
@@ -44,7 +41,6 @@ Item {
         PendroButton {
             objectName: "nextButton"
             anchors.right: parent.right
-            theme: row.theme
             kind: Looks.Secondary
             text: "Next"
             iconName: "chevron.right"
@@ -71,13 +67,12 @@ Item {
                 Text {
                     text: "From"
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
+                    font: Typography.font(Typo.Footnote)
                     color: row.tc.inkDim
                 }
                 PendroDateField {
                     objectName: "customFrom"
                     width: 160
-                    theme: row.theme
                     calendar: row.model.services.calendar
                     date: row.period.customFrom
                     lower: row.model.customFromLower
@@ -90,13 +85,12 @@ Item {
                 Text {
                     text: "To"
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
+                    font: Typography.font(Typo.Footnote)
                     color: row.tc.inkDim
                 }
                 PendroDateField {
                     objectName: "customTo"
                     width: 160
-                    theme: row.theme
                     calendar: row.model.services.calendar
                     date: row.period.customTo
                     lower: row.model.customToLower

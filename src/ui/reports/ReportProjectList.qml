@@ -5,16 +5,14 @@ import Pendro
 Column {
     id: list
     objectName: "projectList"
-    required property ThemeManager theme
     required property ReportsPageModel model
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool rowsMade: rowRepeater.allMade
 
     Text {
         text: "By project"
         textFormat: Text.PlainText
-        font.pixelSize: 13
-        font.weight: Font.Medium
+        font: Typography.font(Typo.RowLabel)
         color: list.tc.ink
         Accessible.role: Accessible.Heading
     }
@@ -23,7 +21,6 @@ Column {
     CardSurface {
         width: parent.width
         height: rows.implicitHeight
-        theme: list.theme
         stroke: list.tc.hairline
         Column {
             id: rows
@@ -63,8 +60,8 @@ Column {
                             text: entry.name
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
+                            horizontalAlignment: Text.AlignLeft // right to left runs so from the row's start
+                            font: Typography.font(Typo.RowLabel)
                             color: list.tc.ink
                         }
                         Text {
@@ -75,8 +72,7 @@ Column {
                             anchors.verticalCenter: parent.verticalCenter
                             text: entry.durationText
                             textFormat: Text.PlainText
-                            font.family: Typography.monoFamily
-                            font.pixelSize: 12
+                            font: Typography.font(Typo.Figure)
                             color: list.tc.inkSoft
                         }
                         Text {
@@ -89,14 +85,12 @@ Column {
                             horizontalAlignment: Text.AlignRight
                             text: entry.shareText
                             textFormat: Text.PlainText
-                            font.family: Typography.monoFamily
-                            font.pixelSize: 11
+                            font: Typography.font(Typo.FigureSmall)
                             color: list.tc.inkDim
                         }
                     }
                     ThemeDivider {
                         width: parent.width
-                        theme: list.theme
                         visible: entry.index < list.model.projects.count - 1
                     }
                 }

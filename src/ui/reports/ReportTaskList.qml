@@ -5,16 +5,14 @@ import Pendro
 Column {
     id: list
     objectName: "taskList"
-    required property ThemeManager theme
     required property ReportsPageModel model
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool rowsMade: rowRepeater.allMade
 
     Text {
         text: "By task"
         textFormat: Text.PlainText
-        font.pixelSize: 13
-        font.weight: Font.Medium
+        font: Typography.font(Typo.RowLabel)
         color: list.tc.ink
         Accessible.role: Accessible.Heading
     }
@@ -23,7 +21,6 @@ Column {
     CardSurface {
         width: parent.width
         height: rows.implicitHeight
-        theme: list.theme
         stroke: list.tc.hairline
         clip: true
         Column {
@@ -63,8 +60,8 @@ Column {
                             text: entry.title
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
+                            horizontalAlignment: Text.AlignLeft // right to left runs so from the row's start
+                            font: Typography.font(Typo.RowLabel)
                             color: list.tc.ink
                         }
                         Text {
@@ -75,14 +72,12 @@ Column {
                             anchors.verticalCenter: parent.verticalCenter
                             text: entry.durationText
                             textFormat: Text.PlainText
-                            font.family: Typography.monoFamily
-                            font.pixelSize: 12
+                            font: Typography.font(Typo.Figure)
                             color: list.tc.inkSoft
                         }
                     }
                     ThemeDivider {
                         width: parent.width
-                        theme: list.theme
                         visible: entry.index < list.model.tasks.count - 1
                     }
                 }
@@ -94,13 +89,11 @@ Column {
                 visible: list.model.hiddenTaskCount > 0
                 ThemeDivider {
                     width: parent.width
-                    theme: list.theme
                 }
                 IconHover {
                     objectName: "showMore"
                     width: parent.width
                     height: moreLabel.implicitHeight + 28
-                    theme: list.theme
                     tint: Looks.Neutral
                     padding: 0
                     radius: 8
@@ -121,7 +114,7 @@ Column {
                             anchors.verticalCenter: parent.verticalCenter
                             text: list.model.showMoreText
                             textFormat: Text.PlainText
-                            font.pixelSize: 13
+                            font: Typography.font(Typo.Detail)
                             color: list.tc.inkSoft
                         }
                     }
@@ -130,22 +123,19 @@ Column {
 
             ThemeDivider {
                 width: parent.width
-                theme: list.theme
             }
             // TOTAL
             Rectangle {
                 objectName: "tasksTotal"
                 width: parent.width
                 height: totalValue.implicitHeight + 28
-                color: Qt.rgba(list.tc.chipBg.r, list.tc.chipBg.g, list.tc.chipBg.b, 0.5 * list.tc.chipBg.a)
+                color: Looks.wash(Looks.TotalRow, list.tc)
                 Text {
                     x: 44
                     anchors.verticalCenter: parent.verticalCenter
                     text: "TOTAL"
                     textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                    font.letterSpacing: 0.3
+                    font: Typography.font(Typo.TotalLabel)
                     color: list.tc.inkSoft
                 }
                 RollingText {
@@ -154,11 +144,8 @@ Column {
                     anchors.right: parent.right
                     anchors.rightMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
-                    theme: list.theme
                     text: list.model.tasksTotalText
-                    font.family: Typography.monoFamily
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
+                    font: Typography.font(Typo.TimeBold)
                 }
             }
         }

@@ -6,7 +6,7 @@ CardSurface {
     id: card
     objectName: "totalCard"
     required property ReportsPageModel model
-    stroke: theme.colors.hairline
+    stroke: Theme.colors.hairline
     height: column.implicitHeight + 40
 
     Column {
@@ -17,7 +17,6 @@ CardSurface {
         TypoText {
             objectName: "totalCaption"
             anchors.horizontalCenter: parent.horizontalCenter
-            theme: card.theme
             typo: Typo.SectionLabel
             text: card.model.totalCaption
         }
@@ -26,11 +25,8 @@ CardSurface {
             anchors.horizontalCenter: parent.horizontalCenter
             text: card.model.totalText
             textFormat: Text.PlainText
-            font.family: Typography.monoFamily
-            font.pixelSize: 28
-            font.weight: Font.DemiBold
-            font.letterSpacing: -0.5
-            color: card.theme.colors.ink
+            font: Typography.font(Typo.TotalFigure)
+            color: Theme.colors.ink
         }
     }
 }

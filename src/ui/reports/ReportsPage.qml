@@ -11,7 +11,7 @@ PageScaffold {
     property AIViewServices ai: null
     readonly property ReportsPageModel model: pageModel
     readonly property var period: pageModel.period
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     ready: parts.done
 
     ReportsPageModel {
@@ -30,7 +30,7 @@ PageScaffold {
     component Part: Loader {
         required property int order
         required property string file
-        property var properties: ({ theme: page.theme, model: pageModel })
+        property var properties: ({ model: pageModel })
         readonly property bool due: parts.made > order && file.length > 0
         onDueChanged: if (due) setSource(Qt.resolvedUrl(file), properties)
     }
@@ -38,7 +38,6 @@ PageScaffold {
     PageHeader {
         width: parent.width
         visible: parts.done
-        theme: page.theme
         section: "INSIGHTS"
         title: "Reports"
     }
@@ -71,7 +70,6 @@ PageScaffold {
         ErrorText {
             objectName: "exportError"
             width: parent.width
-            theme: page.theme
             message: page.period.exportError
             visible: message.length > 0
         }
@@ -94,7 +92,6 @@ PageScaffold {
             active: parts.made > 4
             sourceComponent: NarrativeCard {
                 objectName: "narrativeSlot"
-                theme: page.theme
                 text: pageModel.narrative
                 caption: pageModel.narrativeCaption
             }
@@ -105,7 +102,7 @@ PageScaffold {
             visible: page.ai !== null
             order: 5
             file: page.ai !== null ? "QuestionBar.qml" : ""
-            properties: ({ theme: page.theme, services: page.ai, objectName: "questionBarSlot" })
+            properties: ({ services: page.ai, objectName: "questionBarSlot" })
         }
 
         // The figures, made once the first report is in, a part per turn, rows
@@ -120,7 +117,7 @@ PageScaffold {
             Component.onCompleted: make()
             function make() {
                 if (due)
-                    setSource(Qt.resolvedUrl("ReportFigures.qml"), { theme: page.theme, model: pageModel })
+                    setSource(Qt.resolvedUrl("ReportFigures.qml"), { model: pageModel })
             }
         }
     }

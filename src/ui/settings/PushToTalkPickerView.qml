@@ -10,7 +10,6 @@ import Pendro
 Row {
     id: view
     objectName: "pushToTalkPicker"
-    required property ThemeManager theme
     required property PushToTalkPicker picker
     readonly property HotkeyRecorder recorder: picker.recorder
 
@@ -34,7 +33,6 @@ Row {
         objectName: "pickerChips"
         anchors.verticalCenter: parent.verticalCenter
         visible: !view.recorder.recording || view.recorder.capturedGlyphs.length > 0
-        theme: view.theme
         glyphs: view.recorder.recording ? view.recorder.capturedGlyphs : view.recorder.currentGlyphs
     }
     Text {
@@ -43,16 +41,14 @@ Row {
         visible: view.recorder.recording && text.length > 0
         text: view.recorder.capturedGlyphs.length === 0 ? "Hold keys…" : view.recorder.validationMessage
         textFormat: Text.PlainText
-        font.family: Typography.uiFamily
-        font.pixelSize: 11
-        color: view.theme.colors.inkDim
+        font: Typography.font(Typo.Footnote)
+        color: Theme.colors.inkDim
     }
     PendroButton {
         id: changeButton
         objectName: "pickerChange"
         visible: !view.recorder.recording
         anchors.verticalCenter: parent.verticalCenter
-        theme: view.theme
         kind: Looks.Secondary
         iconName: "pencil"
         text: "Change"
@@ -63,7 +59,6 @@ Row {
         objectName: "pickerSave"
         visible: view.recorder.recording
         anchors.verticalCenter: parent.verticalCenter
-        theme: view.theme
         kind: Looks.Secondary
         text: "Save"
         Accessible.name: "Save push-to-talk keys"
@@ -75,7 +70,6 @@ Row {
         objectName: "pickerCancel"
         visible: view.recorder.recording
         anchors.verticalCenter: parent.verticalCenter
-        theme: view.theme
         kind: Looks.Tertiary
         text: "Cancel"
         Accessible.name: "Cancel recording"

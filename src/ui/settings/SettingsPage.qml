@@ -14,7 +14,6 @@ PageScaffold {
 
     PageHeader {
         width: parent.width
-        theme: page.theme
         section: "PREFERENCES"
         title: "Settings"
     }
@@ -25,24 +24,20 @@ PageScaffold {
 
         PageSection {
             width: parent.width
-            theme: page.theme
             label: "Appearance"
             SectionCard {
                 width: parent.width
-                theme: page.theme
                 SettingsRow {
                     width: parent.width
-                    theme: page.theme
                     label: "Theme"
                     hint: "Follow system or choose manually."
                     naturalControlWidth: true
                     PendroSegmented {
                         objectName: "themeControl"
                         width: implicitWidth
-                        theme: page.theme
                         options: page.settings.themeOptions
-                        selection: page.theme.mode
-                        onChosen: value => page.theme.mode = value
+                        selection: Theme.manager.mode
+                        onChosen: value => Theme.manager.mode = value
                         Accessible.name: "Theme"
                     }
                 }
@@ -51,20 +46,16 @@ PageScaffold {
 
         PageSection {
             width: parent.width
-            theme: page.theme
             label: "Tray"
             SectionCard {
                 width: parent.width
-                theme: page.theme
                 SettingsRow {
                     width: parent.width
-                    theme: page.theme
                     label: "Show in tray"
                     hint: "The running task and its time, with stop, done and switch, without opening the window."
                     naturalControlWidth: true
                     PendroSwitch {
                         objectName: "menuBarSwitch"
-                        theme: page.theme
                         checked: page.settings.menuBarEnabled
                         onSwitched: on => page.settings.menuBarEnabled = on
                         Accessible.name: "Show in tray"
@@ -75,20 +66,16 @@ PageScaffold {
 
         PageSection {
             width: parent.width
-            theme: page.theme
             label: "Shortcuts"
             SectionCard {
                 id: shortcuts
                 width: parent.width
-                theme: page.theme
                 SettingsRow {
                     width: parent.width
-                    theme: page.theme
                     label: "Push-to-talk"
                     hint: "Hold the keys anywhere to log what you're doing by voice."
                     naturalControlWidth: true
                     PushToTalkPickerView {
-                        theme: page.theme
                         picker: page.settings.picker
                     }
                 }
@@ -98,14 +85,12 @@ PageScaffold {
                         id: shortcutRow
                         required property var modelData
                         width: shortcuts.width
-                        ThemeDivider { width: parent.width; theme: page.theme }
+                        ThemeDivider { width: parent.width }
                         SettingsRow {
                             width: parent.width
-                            theme: page.theme
                             label: shortcutRow.modelData.label
                             hint: shortcutRow.modelData.hint
                             KbdChipRow {
-                                theme: page.theme
                                 glyphs: shortcutRow.modelData.chips
                             }
                         }
@@ -116,20 +101,16 @@ PageScaffold {
 
         PageSection {
             width: parent.width
-            theme: page.theme
             label: "About"
             SectionCard {
                 width: parent.width
-                theme: page.theme
                 SettingsRow {
                     objectName: "aboutRow"
                     width: parent.width
-                    theme: page.theme
                     label: "Version " + page.settings.versionString
                     hint: page.updates.aboutText
                     PendroButton {
                         objectName: "checkForUpdates"
-                        theme: page.theme
                         kind: Looks.Secondary
                         iconName: "arrow.down.circle"
                         text: "Check for updates"

@@ -73,8 +73,8 @@ void VoiceSettingsModel::setPauseMedia(bool on)
 
 QString VoiceSettingsModel::shortcutText() const
 {
-    const PushToTalkHotkey hotkey = PushToTalkHotkey::current(*m_deps.defaults);
-    return QStringLiteral("Hold  ") + hotkey.glyphs().join(u' ') + QStringLiteral("  ") + hotkey.displayName();
+    // here the keys' glyphs are their names too: the combination is said once
+    return QStringLiteral("Hold ") + PushToTalkHotkey::current(*m_deps.defaults).displayName();
 }
 
 QString VoiceSettingsModel::footerText() const

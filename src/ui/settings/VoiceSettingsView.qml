@@ -10,7 +10,7 @@ PageScaffold {
     id: view
     objectName: "voiceSettings"
     required property VoiceSettingsModel voiceSettings
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     topMargin: 24
     sideMargin: 24
     bottomMargin: 24
@@ -27,37 +27,31 @@ PageScaffold {
 
         PageSection {
             width: parent.width
-            theme: view.theme
             label: "Voice Widget"
             SectionCard {
                 id: widgetCard
                 width: parent.width
-                theme: view.theme
                 SettingsRow {
                     width: parent.width
-                    theme: view.theme
                     label: "Enable voice widget"
                     naturalControlWidth: true
                     PendroSwitch {
                         objectName: "voiceEnabledSwitch"
-                        theme: view.theme
                         checked: view.voiceSettings.voiceEnabled
                         onSwitched: on => view.voiceSettings.voiceEnabled = on
                         Accessible.name: "Enable voice widget"
                     }
                 }
-                ThemeDivider { width: parent.width; theme: view.theme }
+                ThemeDivider { width: parent.width }
                 SettingsRow {
                     width: parent.width
-                    theme: view.theme
                     label: "Shortcut"
                     naturalControlWidth: true
                     Text {
                         objectName: "shortcutText"
                         text: view.voiceSettings.shortcutText
                         textFormat: Text.PlainText
-                        font.family: Typography.uiFamily
-                        font.pixelSize: 13
+                        font: Typography.font(Typo.Detail)
                         color: view.tc.inkSoft
                     }
                 }
@@ -68,11 +62,10 @@ PageScaffold {
                         required property var modelData
                         required property int index
                         width: widgetCard.width
-                        ThemeDivider { width: parent.width; theme: view.theme }
+                        ThemeDivider { width: parent.width }
                         SettingsRow {
                             objectName: "permission-" + permission.index
                             width: parent.width
-                            theme: view.theme
                             label: permission.modelData.title
                             hint: permission.modelData.steps
                             naturalControlWidth: true
@@ -93,14 +86,12 @@ PageScaffold {
                                     text: permission.modelData.text
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
-                                    font.family: Typography.uiFamily
-                                    font.pixelSize: 13
+                                    font: Typography.font(Typo.Detail)
                                     color: view.tc.inkSoft
                                 }
                                 PendroButton {
                                     anchors.verticalCenter: parent.verticalCenter
                                     visible: permission.modelData.canOpen
-                                    theme: view.theme
                                     kind: Looks.Secondary
                                     text: "Open Settings"
                                     Accessible.name: "Open Settings for " + permission.modelData.title
@@ -118,44 +109,37 @@ PageScaffold {
                 text: view.voiceSettings.footerText
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font.family: Typography.uiFamily
-                font.pixelSize: 11
+                font: Typography.font(Typo.Footnote)
                 color: view.tc.inkDim
             }
         }
 
         PageSection {
             width: parent.width
-            theme: view.theme
             label: "Behavior"
             SectionCard {
                 width: parent.width
-                theme: view.theme
                 SettingsRow {
                     width: parent.width
-                    theme: view.theme
                     label: "Media"
                     hint: "Pause media players while recording"
                     naturalControlWidth: true
                     PendroSwitch {
                         objectName: "pauseMediaSwitch"
-                        theme: view.theme
                         checked: view.voiceSettings.pauseMedia
                         onSwitched: on => view.voiceSettings.pauseMedia = on
                         Accessible.name: "Pause media players while recording"
                     }
                 }
-                ThemeDivider { width: parent.width; theme: view.theme }
+                ThemeDivider { width: parent.width }
                 SettingsRow {
                     width: parent.width
-                    theme: view.theme
                     label: "Position"
                     hint: "Right edge, vertically centered"
                 }
-                ThemeDivider { width: parent.width; theme: view.theme }
+                ThemeDivider { width: parent.width }
                 SettingsRow {
                     width: parent.width
-                    theme: view.theme
                     label: "Close window"
                     hint: "Voice widget stays active"
                 }

@@ -6,13 +6,11 @@ import Pendro
 Item {
     id: view
     objectName: "contentView"
-    required property ThemeManager theme
     required property ContentViewModel content
     required property SidebarModel sidebar
     required property GreetingModel greeting
     required property DayStripModel dayStrip
     required property InputBarModel inputBar
-    required property var voice
     // What the sign-in page works with.
     required property SignInServices signIn
     required property ReportServices reports
@@ -26,7 +24,6 @@ Item {
         id: side
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        theme: view.theme
         content: view.content
         model: view.sidebar
     }
@@ -49,7 +46,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        color: view.theme.colors.canvas
+        color: Theme.colors.canvas
 
         Loader {
             id: page
@@ -67,7 +64,7 @@ Item {
                 default: return homePage
                 }
             }
-            onLoaded: if (view.content && view.content.selectionAnimated && !view.theme.reduceMotion) fade.restart()
+            onLoaded: if (view.content && view.content.selectionAnimated && !Theme.reduceMotion) fade.restart()
             NumberAnimation {
                 id: fade
                 target: page.item
@@ -87,7 +84,6 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: 16
         width: Math.min(implicitWidth, parent.width - side.width - 32)
-        theme: view.theme
         message: view.day ? view.day.saveError : ""
         visible: message.length > 0
         Accessible.role: Accessible.AlertMessage
@@ -97,11 +93,9 @@ Item {
     Component {
         id: homePage
         HomePage {
-            theme: view.theme
             greeting: view.greeting
             dayStrip: view.dayStrip
             inputBar: view.inputBar
-            voice: view.voice
             day: view.day
             ai: view.ai
         }
@@ -116,26 +110,26 @@ Item {
     }
     Component {
         id: projectsPage
-        PageFile { file: "../projects/ProjectsPage.qml"; properties: ({ theme: view.theme, services: view.projectPages }) }
+        PageFile { file: "../projects/ProjectsPage.qml"; properties: ({ services: view.projectPages }) }
     }
     Component {
         id: reportsPage
-        PageFile { file: "../reports/ReportsPage.qml"; properties: ({ theme: view.theme, services: view.reports, ai: view.ai }) }
+        PageFile { file: "../reports/ReportsPage.qml"; properties: ({ services: view.reports, ai: view.ai }) }
     }
     Component {
         id: dictionaryPage
-        PageFile { file: "../dictionary/DictionaryPage.qml"; properties: ({ theme: view.theme, services: view.projectPages }) }
+        PageFile { file: "../dictionary/DictionaryPage.qml"; properties: ({ services: view.projectPages }) }
     }
     Component {
         id: settingsPage
-        PageFile { file: "../settings/SettingsPage.qml"; properties: ({ theme: view.theme, settings: view.settings, updates: view.updates }) }
+        PageFile { file: "../settings/SettingsPage.qml"; properties: ({ settings: view.settings, updates: view.updates }) }
     }
     Component {
         id: accountPage
-        PageFile { file: "../account/AccountPage.qml"; properties: ({ theme: view.theme, services: view.signIn }) }
+        PageFile { file: "../account/AccountPage.qml"; properties: ({ services: view.signIn }) }
     }
     Component {
         id: signInPage
-        PageFile { file: "../account/SignInPage.qml"; properties: ({ theme: view.theme, services: view.signIn, layout: "page" }) }
+        PageFile { file: "../account/SignInPage.qml"; properties: ({ services: view.signIn, layout: "page" }) }
     }
 }

@@ -5,17 +5,16 @@ import Pendro
 // allowing), opened centred on the main window.
 Window {
     id: settings
-    required property ThemeManager theme
     required property var voice
     required property VoiceSettingsModel voiceSettings
 
     objectName: "settingsWindow"
-    title: "Settings"
+    title: "Voice Settings" // not the main window's settings page
     width: 640
     height: 480
     minimumWidth: 480
     minimumHeight: 240
-    color: theme.colors.canvas
+    color: Theme.colors.canvas
 
     // Opens centred on the main window, inside its screen's usable area.
     function showOver(main) {
@@ -39,7 +38,6 @@ Window {
     VoiceSettingsView {
         id: view
         anchors.fill: parent
-        theme: settings.theme
         voiceSettings: settings.voiceSettings
     }
 }

@@ -6,11 +6,10 @@ import Pendro
 Item {
     id: side
     objectName: "sidebar"
-    required property ThemeManager theme
     required property ContentViewModel content
     required property SidebarModel model
 
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property color ink: tc.sidebarInk
     readonly property string selected: content ? content.selectedSection : "home"
     property string hoveredNav: ""
@@ -46,9 +45,7 @@ Item {
                 height: 60
                 verticalAlignment: Text.AlignVCenter
                 text: "Pendro"
-                font.pixelSize: 26
-                font.bold: true
-                font.letterSpacing: -0.4
+                font: Typography.font(Typo.Wordmark)
                 color: side.ink
             }
         }
@@ -76,7 +73,7 @@ Item {
                 radius: 10
                 color: side.tc.sidebarSelection
                 Behavior on y {
-                    enabled: side.content && side.content.selectionAnimated && !side.theme.reduceMotion
+                    enabled: side.content && side.content.selectionAnimated && !Theme.reduceMotion
                     NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
                 }
             }
@@ -87,13 +84,7 @@ Item {
                 spacing: 2
                 Repeater {
                     id: navRepeater
-                    model: [
-                        { id: "home", icon: "house", label: "Home" },
-                        { id: "projects", icon: "folder", label: "Projects" },
-                        { id: "reports", icon: "chart.bar", label: "Reports" },
-                        { id: "dictionary", icon: "text.book.closed", label: "Dictionary" },
-                        { id: "settings", icon: "gearshape", label: "Settings" }
-                    ]
+                    model: side.model.sections
                     delegate: Item {
                         id: nav
                         required property var modelData
@@ -108,12 +99,7 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.label
                         Accessible.onPressAction: side.content.selectSectionByName(section)
-                        Keys.onPressed: (event) => {
-                            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                                side.content.selectSectionByName(nav.section)
-                                event.accepted = true
-                            }
-                        }
+                        Activation.onActivated: side.content.selectSectionByName(nav.section)
 
                         Rectangle {
                             x: 12
@@ -124,7 +110,7 @@ Item {
                             opacity: nav.isHovered ? 1 : 0
                             visible: opacity > 0
                             Behavior on opacity {
-                                enabled: !side.theme.reduceMotion
+                                enabled: !Theme.reduceMotion
                                 NumberAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
                             }
                         }
@@ -132,7 +118,7 @@ Item {
                             x: 12
                             width: parent.width - 24
                             height: 40
-                            FocusRing { theme: side.theme; target: nav; cornerRadius: 10 }
+                            FocusRing { target: nav; cornerRadius: 10 }
                         }
                         Row {
                             x: 24
@@ -155,8 +141,7 @@ Item {
                                 height: 40
                                 verticalAlignment: Text.AlignVCenter
                                 text: nav.modelData.label
-                                font.pixelSize: 13
-                                font.weight: nav.isSelected ? Font.Medium : Font.Normal
+                                font: Typography.font(nav.isSelected ? Typo.RowLabel : Typo.Detail)
                                 color: side.ink
                                 opacity: nav.active ? 1 : 0.72
                                 elide: Text.ElideRight
@@ -207,21 +192,16 @@ Item {
                 border.width: 0.5
                 border.color: cardHover.hovered ? side.tc.sidebarCardBorderHover : side.tc.sidebarCardBorder
                 Behavior on color {
-                    enabled: !side.theme.reduceMotion
+                    enabled: !Theme.reduceMotion
                     ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad }
                 }
                 activeFocusOnTab: true
-                FocusRing { theme: side.theme; cornerRadius: 12 }
+                FocusRing { cornerRadius: 12 }
                 Accessible.role: Accessible.Button
                 Accessible.name: side.model.local ? "Account, this computer"
                                : side.model.hasEmail ? "Account, " + side.model.email : "Account, session expired"
                 Accessible.onPressAction: side.content.selectSectionByName("account")
-                Keys.onPressed: (event) => {
-                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                        side.content.selectSectionByName("account")
-                        event.accepted = true
-                    }
-                }
+                Activation.onActivated: side.content.selectSectionByName("account")
 
                 Row {
                     x: 12
@@ -229,9 +209,11 @@ Item {
                     width: parent.width - 24
                     spacing: 12
                     AvatarCircle {
+                        objectName: "accountAvatar"
+                        visible: !side.model.local // no account: no one to show
                         initials: side.model.initials
                         size: 32
-                        fontSize: 12
+                        typo: Typo.SidebarInitials
                         Rectangle {
                             anchors.fill: parent
                             radius: width / 2
@@ -251,8 +233,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
+                            font: Typography.font(Typo.CaptionMedium)
                             color: side.ink
                         }
                         Row {
@@ -272,7 +253,7 @@ Item {
                             Text {
                                 objectName: "syncStatus"
                                 text: side.model.local ? "kept locally" : side.model.hasEmail ? side.model.syncStatus : "session expired"
-                                font.pixelSize: 11
+                                font: Typography.font(Typo.Footnote)
                                 color: parent.rowColor
                             }
                         }
@@ -310,7 +291,7 @@ Item {
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     maximumLineCount: side.model.detailKinds[index] === "pending" ? 1 : 2
-                    font.pixelSize: 11
+                    font: Typography.font(Typo.Footnote)
                     color: side.model.detailKinds[index] === "rejection" ? side.tc.danger
                         : side.tc.sidebarInkDim
                 }

@@ -1,11 +1,14 @@
 #include "SidebarModel.h"
 
 #include "SidebarRules.h"
+#include "SidebarSection.h"
 #include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/account/SignedInEmail.h"
+
+#include <QVariantMap>
 
 SidebarModel::SidebarModel(const Dependencies& deps, QObject* parent) : QObject(parent), m_deps(deps)
 {
@@ -13,8 +16,8 @@ SidebarModel::SidebarModel(const Dependencies& deps, QObject* parent) : QObject(
         m_email = storedEmail(*m_deps.defaults);
     if (m_deps.outbox) {
         connect(m_deps.outbox, &SyncOutbox::pendingCountChanged, this, &SidebarModel::syncChanged);
-        connect(m_deps.outbox, &SyncOutbox::parkedReasonChanged, this, &SidebarModel::syncChanged);
-        connect(m_deps.outbox, &SyncOutbox::lastRejectionChanged, this, &SidebarModel::syncChanged);
+        connect(&m_deps.outbox->status(), &OutboxStatus::parkedReasonChanged, this, &SidebarModel::syncChanged);
+        connect(&m_deps.outbox->status(), &OutboxStatus::lastRejectionChanged, this, &SidebarModel::syncChanged);
     }
     if (m_deps.notifications) {
         connect(m_deps.notifications, &NotificationCenter::posted, this, [this](const QString& name) {
@@ -50,8 +53,8 @@ QStringList SidebarModel::details() const
     QStringList out;
     if (!m_deps.outbox || local())
         return out;
-    for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->parkedReasonText(),
-                                                  m_deps.outbox->lastRejectionText()))
+    for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->status().parkedReasonText(),
+                                                  m_deps.outbox->status().lastRejectionText()))
         out.append(line.text);
     return out;
 }
@@ -61,13 +64,23 @@ QStringList SidebarModel::detailKinds() const
     QStringList out;
     if (!m_deps.outbox || local())
         return out;
-    for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->parkedReasonText(),
-                                                  m_deps.outbox->lastRejectionText())) {
+    for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->status().parkedReasonText(),
+                                                  m_deps.outbox->status().lastRejectionText())) {
         switch (line.kind) {
         case SyncDetailLine::Kind::Pending: out.append(QStringLiteral("pending")); break;
         case SyncDetailLine::Kind::Parked: out.append(QStringLiteral("parked")); break;
         case SyncDetailLine::Kind::Rejection: out.append(QStringLiteral("rejection")); break;
         }
     }
+    return out;
+}
+
+QVariantList SidebarModel::sections()
+{
+    QVariantList out;
+    for (const SidebarEntry& entry : sidebarEntries())
+        out.append(QVariantMap{{QStringLiteral("id"), rawValue(entry.section)},
+                               {QStringLiteral("icon"), entry.icon},
+                               {QStringLiteral("label"), entry.label}});
     return out;
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -31,6 +32,8 @@ class SidebarModel : public QObject
     Q_PROPERTY(QStringList details READ details NOTIFY syncChanged)
     Q_PROPERTY(QStringList detailKinds READ detailKinds NOTIFY syncChanged)
     Q_PROPERTY(bool local READ local CONSTANT)
+    // The pages listed, in order: {id (the page's raw value), icon, label}.
+    Q_PROPERTY(QVariantList sections READ sections CONSTANT)
 public:
     struct Dependencies
     {
@@ -55,6 +58,7 @@ public:
     QStringList details() const;
     QStringList detailKinds() const;
     bool local() const { return !m_deps.hasBackend; }
+    static QVariantList sections();
 
 Q_SIGNALS:
     void accountChanged();

@@ -6,13 +6,19 @@ struct Name
 {
     SidebarSection section;
     const char16_t* raw;
+    // in the sidebar's list: its symbol and label (none: not listed)
+    const char16_t* icon;
+    const char16_t* label;
 };
 
 constexpr Name names[] = {
-    {SidebarSection::Home, u"home"},           {SidebarSection::Projects, u"projects"},
-    {SidebarSection::Reports, u"reports"},     {SidebarSection::Dictionary, u"dictionary"},
-    {SidebarSection::Settings, u"settings"},   {SidebarSection::Account, u"account"},
-    {SidebarSection::SignIn, u"signIn"},
+    {SidebarSection::Home, u"home", u"house", u"Home"},
+    {SidebarSection::Projects, u"projects", u"folder", u"Projects"},
+    {SidebarSection::Reports, u"reports", u"chart.bar", u"Reports"},
+    {SidebarSection::Dictionary, u"dictionary", u"text.book.closed", u"Dictionary"},
+    {SidebarSection::Settings, u"settings", u"gearshape", u"Settings"},
+    {SidebarSection::Account, u"account", nullptr, nullptr},
+    {SidebarSection::SignIn, u"signIn", nullptr, nullptr},
 };
 
 } // namespace
@@ -46,4 +52,16 @@ std::optional<SidebarSection> sidebarSectionFrom(const QVariant& object)
             return section;
     }
     return std::nullopt;
+}
+
+QList<SidebarEntry> sidebarEntries()
+{
+    QList<SidebarEntry> entries;
+    for (const SidebarSection section : numberedSections) {
+        for (const Name& name : names) {
+            if (name.section == section && name.label)
+                entries.append({section, QString::fromUtf16(name.icon), QString::fromUtf16(name.label)});
+        }
+    }
+    return entries;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -21,5 +22,16 @@ std::optional<SidebarSection> sidebarSectionFrom(const QVariant& object);
 inline constexpr std::array<SidebarSection, 5> numberedSections{
     SidebarSection::Home, SidebarSection::Projects, SidebarSection::Reports, SidebarSection::Dictionary,
     SidebarSection::Settings};
+
+// A page in the sidebar's list: its symbol and its label.
+struct SidebarEntry
+{
+    SidebarSection section;
+    QString icon;
+    QString label;
+};
+
+// The sidebar's list, in order: the pages of Ctrl+1 to Ctrl+5.
+QList<SidebarEntry> sidebarEntries();
 
 Q_DECLARE_METATYPE(SidebarSection)

@@ -5,16 +5,13 @@ import Pendro
 Item {
     id: gate
     objectName: "signInGate"
-    required property ThemeManager theme
     required property SignInServices signIn
 
     AuroraBackground {
         anchors.fill: parent
-        theme: gate.theme
     }
     SignInPage {
         anchors.fill: parent
-        theme: gate.theme
         services: gate.signIn
         layout: "standalone"
     }

@@ -6,6 +6,7 @@ import Pendro
 Window {
     id: window
     required property ThemeManager theme
+    Theme.manager: theme
     required property AppNotices notices
 
     objectName: "startRefusal"
@@ -13,10 +14,9 @@ Window {
     height: 260
     visible: true
     title: "Pendro"
-    color: theme.colors.canvas
+    color: Theme.colors.canvas
 
     NoticeDialog {
-        theme: window.theme
         notices: window.notices
     }
 }

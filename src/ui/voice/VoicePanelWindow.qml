@@ -7,6 +7,7 @@ import Pendro
 Window {
     id: panel
     required property ThemeManager theme
+    Theme.manager: theme
     required property var voice
     // Without a compositor the shapes are drawn opaque (see `VoicePillContent`).
     property bool translucent: true
@@ -14,14 +15,13 @@ Window {
 
     width: 420
     height: 160
-    color: translucent ? "transparent" : theme.colors.paper
+    color: translucent ? "transparent" : Theme.colors.paper
     title: "Pendro voice"
 
     VoicePillContent {
         id: content
         objectName: "voicePill"
         anchors.fill: parent
-        theme: panel.theme
         translucent: panel.translucent
         phase: panel.voice ? panel.voice.phase : VoiceManager.Idle
         transcript: panel.voice ? panel.voice.transcript : ""

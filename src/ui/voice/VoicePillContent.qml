@@ -6,7 +6,6 @@ import Pendro
 // the error for a few seconds after a problem. It takes no input.
 Item {
     id: pill
-    required property ThemeManager theme
     // The voice engine's published state.
     property int phase: VoiceManager.Idle
     property string transcript: ""
@@ -16,7 +15,7 @@ Item {
     // shapes are drawn opaque and without shadows.
     property bool translucent: true
 
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
     readonly property bool resting: look.form === VoicePillModel.RestingTab
     readonly property bool errorShown: look.form === VoicePillModel.ErrorCard
     // Where the shown shape lies, and its corner radius (the panel's outline
@@ -24,10 +23,6 @@ Item {
     readonly property rect shape: resting ? Qt.rect(tab.x, tab.y, tab.width, tab.height)
                                           : Qt.rect(card.x, card.y, card.width, card.height)
     readonly property real shapeRadius: resting ? tab.radius : card.radius
-
-    function faded(colour, opacity) {
-        return Qt.rgba(colour.r, colour.g, colour.b, translucent ? opacity : 1)
-    }
 
     VoicePillModel {
         id: look
@@ -59,9 +54,9 @@ Item {
             anchors.fill: parent
             radius: tab.radius
             antialiasing: true
-            color: pill.faded(pill.tc.paper, 0.78)
+            color: Looks.pillPaper(pill.tc, 0.78, pill.translucent)
             border.width: 0.5
-            border.color: Qt.rgba(pill.tc.accent.r, pill.tc.accent.g, pill.tc.accent.b, 0.35)
+            border.color: Looks.wash(Looks.PillTabOutline, pill.tc)
         }
     }
 
@@ -88,11 +83,9 @@ Item {
             anchors.fill: parent
             radius: card.radius
             antialiasing: true
-            color: pill.faded(pill.tc.paper, 0.92)
+            color: Looks.pillPaper(pill.tc, 0.92, pill.translucent)
             border.width: 0.5
-            border.color: pill.errorShown ? Qt.rgba(pill.tc.danger.r, pill.tc.danger.g, pill.tc.danger.b, 0.5)
-                                          : Qt.rgba(pill.tc.accent.r, pill.tc.accent.g, pill.tc.accent.b,
-                                                    look.outlineOpacity)
+            border.color: Looks.pillOutline(pill.tc, pill.errorShown, look.outlineOpacity)
         }
         Column {
             id: content
@@ -108,7 +101,7 @@ Item {
                 width: parent.width - 40
                 height: active ? 14 + 28 : 0
                 sourceComponent: Item {
-                    DecorMotion { id: motion; item: thread; theme: pill.theme }
+                    DecorMotion { id: motion; item: thread }
                     Pacer {
                         id: ripple
                         running: motion.allowed
@@ -138,8 +131,7 @@ Item {
                 maximumLineCount: look.maximumLines
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: pill.errorShown ? 12 : 13
-                font.weight: pill.errorShown || look.done ? Font.Medium : Font.Normal
+                font: Typography.font(pill.errorShown ? Typo.CaptionMedium : look.done ? Typo.RowLabel : Typo.Detail)
                 color: pill.errorShown || look.done ? pill.tc.ink : pill.tc.inkSoft
                 Accessible.role: pill.errorShown ? Accessible.AlertMessage : Accessible.StaticText
                 Accessible.name: text

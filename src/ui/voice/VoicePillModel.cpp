@@ -1,5 +1,7 @@
 #include "ui/voice/VoicePillModel.h"
 
+#include "ui/design/SetIfChanged.h"
+
 VoicePillModel::Look voicePillLook(VoicePhase phase, const QString& transcript, const QString& doneText,
                                    const QString& error)
 {
@@ -27,9 +29,8 @@ VoicePillModel::VoicePillModel(QObject* parent) : QObject(parent) {}
 template<typename T>
 void VoicePillModel::assign(T& field, const T& value)
 {
-    if (field == value)
+    if (!setIfChanged(field, value))
         return;
-    field = value;
     Q_EMIT inputChanged();
     refresh();
 }

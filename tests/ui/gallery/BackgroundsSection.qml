@@ -11,17 +11,15 @@ GallerySection {
             width: 600
             height: 390
             visible: s.gallery.backgrounds
-            theme: s.theme
         }
         Rectangle {
             width: 600
             height: 390
             clip: true
             visible: s.gallery.backgrounds
-            color: s.theme.colors.canvas
+            color: Theme.colors.canvas
             HeroGlow {
                 anchors.centerIn: parent
-                theme: s.theme
             }
         }
     }

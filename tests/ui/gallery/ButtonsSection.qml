@@ -21,19 +21,16 @@ GallerySection {
                 spacing: 10
                 PendroButton {
                     objectName: "button" + index
-                    theme: s.theme
                     kind: modelData.kind
                     text: modelData.name
                     iconName: index === 0 ? "paperplane" : ""
                 }
                 PendroButton {
-                    theme: s.theme
                     kind: modelData.kind
                     text: "Pressed"
                     down: true
                 }
                 PendroButton {
-                    theme: s.theme
                     kind: modelData.kind
                     text: "Disabled"
                     enabled: false
@@ -41,7 +38,6 @@ GallerySection {
             }
         }
         PendroButton {
-            theme: s.theme
             kind: Looks.Secondary
             text: "A long label stays on one line and widens the button"
         }

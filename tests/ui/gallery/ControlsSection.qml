@@ -6,9 +6,8 @@ import Pendro
 // segmented controls, key chips and the small controls.
 Rectangle {
     id: section
-    required property ThemeManager theme
     required property LocalCalendar calendar
-    readonly property var tc: theme.colors
+    readonly property pendroColors tc: Theme.colors
 
     width: 980
     height: 760
@@ -29,7 +28,6 @@ Rectangle {
         Card {
             objectName: "labelledCard"
             width: parent.width
-            theme: section.theme
             label: "Focus today"
             Text {
                 width: parent.width
@@ -42,10 +40,9 @@ Rectangle {
         }
         Card {
             width: parent.width
-            theme: section.theme
             Row {
                 spacing: 8
-                PulseDot { theme: section.theme; anchors.verticalCenter: parent.verticalCenter }
+                PulseDot { anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: "Running · 1h 05m"
                     textFormat: Text.PlainText
@@ -56,14 +53,14 @@ Rectangle {
         }
 
         Caption { text: "InputField: empty, filled, max 300, disabled" }
-        InputField { width: parent.width; theme: section.theme; placeholder: "you@example.com"; fontSize: 14 }
-        InputField { objectName: "focusedField"; width: parent.width; theme: section.theme; placeholder: "Project name"; text: "Client work" }
-        InputField { width: parent.width; theme: section.theme; placeholder: "At most 300 wide"; maxWidth: 300 }
-        InputField { width: parent.width; theme: section.theme; placeholder: "Disabled"; disabled: true }
+        InputField { width: parent.width; placeholder: "you@example.com"; typo: Typo.Body }
+        InputField { objectName: "focusedField"; width: parent.width; placeholder: "Project name"; text: "Client work" }
+        InputField { width: parent.width; placeholder: "At most 300 wide"; maxWidth: 300 }
+        InputField { width: parent.width; placeholder: "Disabled"; disabled: true }
 
         Caption { text: "BigField and ErrorText" }
-        BigField { width: parent.width; theme: section.theme; placeholder: "Enter your email"; maxWidth: 360 }
-        ErrorText { width: parent.width; theme: section.theme; message: "That code is not valid. Check the e-mail and try again." }
+        BigField { width: parent.width; placeholder: "Enter your email"; maxWidth: 360 }
+        ErrorText { width: parent.width; message: "That code is not valid. Check the e-mail and try again." }
     }
 
     Column {
@@ -75,17 +72,15 @@ Rectangle {
         Caption { text: "PendroSegmented: icons with a selection; no icons, no match" }
         PendroSegmented {
             width: 360
-            theme: section.theme
             options: [
                 { label: "System", icon: "circle.lefthalf.filled", value: "system" },
                 { label: "Light", icon: "sun.max", value: "light" },
                 { label: "Dark", icon: "moon", value: "dark" }
             ]
-            selection: section.theme.mode
+            selection: Theme.manager.mode
         }
         PendroSegmented {
             width: 360
-            theme: section.theme
             options: [{ label: "Day", value: "day" }, { label: "Week", value: "week" }, { label: "Month", value: "month" }]
             selection: "year"
         }
@@ -95,18 +90,16 @@ Rectangle {
             spacing: 12
             PendroDateField {
                 width: 180
-                theme: section.theme
                 calendar: section.calendar
                 date: new Date("2025-04-20T09:00:00+02:00")
                 lower: new Date("2025-03-15T14:00:00+01:00")
                 upper: new Date("2025-05-10T09:00:00+02:00")
             }
-            PulseDot { theme: section.theme; anchors.verticalCenter: parent.verticalCenter }
+            PulseDot { anchors.verticalCenter: parent.verticalCenter }
         }
         PendroDatePopover {
             width: 300
             radius: 10
-            theme: section.theme
             calendar: section.calendar
             date: new Date("2025-04-20T09:00:00+02:00")
             lower: new Date("2025-03-15T14:00:00+01:00")
@@ -116,13 +109,13 @@ Rectangle {
         Caption { text: "KbdChip, KbdChipRow, AvatarCircle" }
         Row {
             spacing: 12
-            KbdChip { theme: section.theme; label: "K" }
-            KbdChip { theme: section.theme; label: "esc"; wide: true }
-            KbdChipRow { theme: section.theme; glyphs: ["⌃", "⌥", "⇧"] }
-            KbdChipRow { theme: section.theme; glyphs: ["⌘", "→"] }
-            KbdChipRow { theme: section.theme; glyphs: ["Ctrl", "Alt", "Shift"] }
-            AvatarCircle { initials: "AM"; size: 32; fontSize: 12 }
-            AvatarCircle { initials: "JS"; size: 22; fontSize: 9 }
+            KbdChip { label: "K" }
+            KbdChip { label: "esc"; wide: true }
+            KbdChipRow { glyphs: ["⌃", "⌥", "⇧"] }
+            KbdChipRow { glyphs: ["⌘", "→"] }
+            KbdChipRow { glyphs: ["Ctrl", "Alt", "Shift"] }
+            AvatarCircle { initials: "AM"; size: 32; typo: Typo.SidebarInitials }
+            AvatarCircle { initials: "JS"; size: 22; typo: Typo.CountBadge }
         }
     }
 }

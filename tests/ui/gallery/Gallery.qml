@@ -5,7 +5,6 @@ import Pendro
 // listed in `sections`; a new group of components is one more file.
 Rectangle {
     id: gallery
-    required property ThemeManager theme
     property list<string> sections: [
         "TypographySection.qml",
         "ButtonsSection.qml",
@@ -21,7 +20,7 @@ Rectangle {
 
     width: 1440
     height: flow.implicitHeight + 48
-    color: theme.colors.canvas
+    color: Theme.colors.canvas
 
     Flow {
         id: flow
@@ -34,7 +33,7 @@ Rectangle {
             model: gallery.sections
             Loader {
                 required property string modelData
-                Component.onCompleted: setSource(Qt.resolvedUrl(modelData), {theme: gallery.theme, gallery: gallery})
+                Component.onCompleted: setSource(Qt.resolvedUrl(modelData), {gallery: gallery})
                 onStatusChanged: if (status === Loader.Error) console.error("gallery section failed:", modelData)
             }
         }

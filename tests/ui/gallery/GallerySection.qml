@@ -4,7 +4,6 @@ import Pendro
 // A titled panel of the gallery.
 Column {
     id: section
-    required property ThemeManager theme
     property var gallery
     property string title: ""
     default property alias content: body.data
@@ -12,7 +11,6 @@ Column {
     spacing: 12
 
     TypoText {
-        theme: section.theme
         typo: Typo.CardLabel
         text: section.title
     }

@@ -18,12 +18,11 @@ GallerySection {
                 required property int index
                 objectName: "iconHover" + index
                 anchors.verticalCenter: parent.verticalCenter
-                theme: s.theme
                 tint: modelData.tint
                 accessibleName: modelData.name
                 Icon {
                     name: modelData.icon
-                    color: s.theme.colors.inkSoft
+                    color: Theme.colors.inkSoft
                     width: 14
                     height: 14
                 }
@@ -32,18 +31,15 @@ GallerySection {
         CardSurface {
             width: 220
             height: 56
-            theme: s.theme
-            stroke: s.theme.colors.hairline
+            stroke: Theme.colors.hairline
             TypoText {
                 anchors.centerIn: parent
-                theme: s.theme
                 typo: Typo.Body
                 text: "Surface with hover"
             }
             SurfaceHover {
                 objectName: "surfaceHover"
                 anchors.fill: parent
-                theme: s.theme
                 radius: 14
                 strength: 0.05
             }
@@ -51,10 +47,8 @@ GallerySection {
         CardSurface {
             width: 160
             height: 56
-            theme: s.theme
             TypoText {
                 anchors.centerIn: parent
-                theme: s.theme
                 typo: Typo.Caption
                 text: "No stroke"
             }

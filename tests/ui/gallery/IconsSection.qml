@@ -17,7 +17,7 @@ GallerySection {
                 width: 160
                 Icon {
                     name: modelData
-                    color: s.theme.colors.ink
+                    color: Theme.colors.ink
                 }
                 Text {
                     width: 134
@@ -25,7 +25,7 @@ GallerySection {
                     elide: Text.ElideRight
                     font.family: Typography.monoFamily
                     font.pixelSize: 10
-                    color: s.theme.colors.inkSoft
+                    color: Theme.colors.inkSoft
                 }
             }
         }

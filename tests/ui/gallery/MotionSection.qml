@@ -10,7 +10,6 @@ GallerySection {
         RollingText {
             objectName: "rollingText"
             anchors.verticalCenter: parent.verticalCenter
-            theme: s.theme
             text: "1:23:45"
             font: Typography.font(Typo.PageTitle)
         }
@@ -19,12 +18,10 @@ GallerySection {
             height: 72
             CardSurface {
                 anchors.fill: parent
-                theme: s.theme
-                stroke: s.theme.colors.hairline
+                stroke: Theme.colors.hairline
                 TypoText {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 16
-                    theme: s.theme
                     typo: Typo.Body
                     text: "Running task"
                 }
@@ -33,7 +30,6 @@ GallerySection {
                 objectName: "runningRing"
                 anchors.fill: parent
                 visible: s.gallery.runningRing
-                theme: s.theme
                 radius: 14
             }
         }

@@ -18,14 +18,12 @@ GallerySection {
             ]
             TypoText {
                 required property var modelData
-                theme: s.theme
                 typo: modelData.typo
                 text: modelData.text
                 maximumLineCount: 2
             }
         }
         TypoText {
-            theme: s.theme
             typo: Typo.Body
             text: "⌃ ⌥ ⇧ ⌘ → · ✓ • … “quoted” — ×"
         }
@@ -33,7 +31,7 @@ GallerySection {
             text: "1:23:45  ⌃⌥⇧⌘  JetBrains Mono"
             font.family: Typography.monoFamily
             font.pixelSize: 13
-            color: s.theme.colors.inkSoft
+            color: Theme.colors.inkSoft
         }
     }
 }

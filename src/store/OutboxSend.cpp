@@ -1,5 +1,4 @@
-// One send of one operation, sorted into the outcome that decides its fate.
-#include "store/SyncOutbox.h"
+#include "store/OutboxSend.h"
 
 #include "net/BackendContext.h"
 #include "net/RetryingRequest.h"
@@ -11,31 +10,31 @@ Q_DECLARE_LOGGING_CATEGORY(lcOutbox)
 
 using namespace std::chrono_literals;
 
-std::optional<QString> SyncOutbox::currentToken() const
+std::optional<QString> OutboxSend::currentToken() const
 {
     std::optional<QString> token;
-    if (m_deps.readToken)
-        token = m_deps.readToken();
-    else if (m_deps.backend && m_deps.backend->tokens)
-        token = m_deps.backend->tokens->currentAuthToken();
+    if (m_readToken)
+        token = m_readToken();
+    else if (m_backend && m_backend->tokens)
+        token = m_backend->tokens->currentAuthToken();
     if (!token || token->isEmpty())
         return std::nullopt;
     return token;
 }
 
-QCoro::Task<SyncOutbox::SendOutcome> SyncOutbox::send(Op op, QString token)
+QCoro::Task<OutboxSend::Outcome> OutboxSend::send(OutboxOp op, QString token) const
 {
-    if (!m_deps.backend)
-        co_return SendOutcome{SendOutcome::Offline, 0};
-    const BackendContext& ctx = *m_deps.backend;
+    if (!m_backend)
+        co_return Outcome{Outcome::Offline, 0};
+    const BackendContext& ctx = *m_backend;
     // The token never travels over anything but https. An unset or plain base URL
     // is a configuration matter, not the server refusing the change: the queue
     // waits instead of dropping operations.
     if (!ctx.isSecure())
-        co_return SendOutcome{SendOutcome::Offline, 0};
+        co_return Outcome{Outcome::Offline, 0};
     const std::optional<QUrl> url = ctx.url(op.path);
     if (!url)
-        co_return SendOutcome{SendOutcome::Rejected, 0};
+        co_return Outcome{Outcome::Rejected, 0};
 
     HttpRequest request;
     request.method = op.method.toLatin1();
@@ -56,5 +55,18 @@ QCoro::Task<SyncOutbox::SendOutcome> SyncOutbox::send(Op op, QString token)
     if (error.kind == RequestError::Kind::BadServerResponse && error.status)
         co_return classifyStatus(*error.status);
     qCInfo(lcOutbox) << "sending" << op.method << op.path << "failed:" << error.description;
-    co_return SendOutcome{SendOutcome::Offline, 0};
+    co_return Outcome{Outcome::Offline, 0};
+}
+
+OutboxSend::Outcome OutboxSend::classifyStatus(int status)
+{
+    if (status >= 200 && status <= 399)
+        return {Outcome::Success, status};
+    if (status == 429)
+        return {Outcome::Offline, status};
+    if (status == 401)
+        return {Outcome::Unauthorized, status};
+    if (status >= 500)
+        return {Outcome::ServerError, status};
+    return {Outcome::Rejected, status};
 }
