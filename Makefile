@@ -55,7 +55,7 @@ run: $(RUN_BUILD)/.configure.stamp
 # One D-Bus session and one X server for the whole run: some tests talk to the
 # Secret Service or need a display. Tests write only into the build folder: a file
 # that appears in the source tree while they run fails the run.
-UNTRACKED = git status --porcelain --untracked-files=all 2>/dev/null | grep '^??' || true
+UNTRACKED = { git status --porcelain --untracked-files=all 2>/dev/null | grep '^??' || true; }
 test: build
 	@$(UNTRACKED) >$(BUILD)/untracked-before.txt
 	dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -14,9 +14,9 @@
 #include "store/AppStore.h"
 #include "store/BulkTerms.h"
 #include "store/DictionaryManager.h"
+#include "store/StoreChain.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "store/TextLimits.h"
 #include "store/TimeTick.h"
 #include "support/EventLoop.h"
@@ -75,14 +75,10 @@ void BM_BulkImport5000(benchmark::State& state)
     SystemClock clock;
     SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
     SuppressionWindow suppression(clock);
-    SyncOutbox::Dependencies od;
-    od.defaults = &defaults;
-    od.clock = &clock;
-    od.suppression = &suppression;
-    SyncOutbox outbox(od);
+    const StoreChain chain({.defaults = &defaults, .clock = &clock, .suppression = &suppression});
+    SyncOutbox& outbox = chain.outbox();
     outbox.setPaused(true);
-    SyncService sync(SyncService::Dependencies{&outbox, &clock});
-    DictionaryManager dictionary(DictionaryManager::Dependencies{&defaults, &clock, &sync, &outbox, &suppression});
+    DictionaryManager& dictionary = *chain.dictionary();
     QStringList lines;
     for (int i = 0; i < 5000; ++i)
         lines << QStringLiteral("term%1 (hint %1)").arg(i);
@@ -188,15 +184,10 @@ struct ImportFile
     ImportFile() : defaults(dir.filePath(QStringLiteral("defaults.sqlite"))), suppression(clock)
     {
         Paths::setAppDataDirForTesting(dir.path());
-        SyncOutbox::Dependencies od;
-        od.defaults = &defaults;
-        od.clock = &clock;
-        od.suppression = &suppression;
-        outbox = std::make_unique<SyncOutbox>(od);
+        chain = std::make_unique<StoreChain>(StoreChain::Dependencies{.defaults = &defaults, .clock = &clock, .suppression = &suppression});
+        outbox = &chain->outbox();
         outbox->setPaused(true);
-        sync = std::make_unique<SyncService>(SyncService::Dependencies{outbox.get(), &clock});
-        dictionary = std::make_unique<DictionaryManager>(
-            DictionaryManager::Dependencies{&defaults, &clock, sync.get(), outbox.get(), &suppression});
+        dictionary = chain->dictionary();
     }
     ~ImportFile() { Paths::setAppDataDirForTesting(QString()); }
 
@@ -204,9 +195,9 @@ struct ImportFile
     SystemClock clock;
     SqliteUserDefaults defaults;
     SuppressionWindow suppression;
-    std::unique_ptr<SyncOutbox> outbox;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<DictionaryManager> dictionary;
+    std::unique_ptr<StoreChain> chain;
+    SyncOutbox* outbox = nullptr;
+    DictionaryManager* dictionary = nullptr;
 };
 
 void BM_ImportLargestAccepted(benchmark::State& state)
@@ -227,6 +218,26 @@ void BM_ImportLargestAccepted(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ImportLargestAccepted)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The part of the same import that runs on the window's thread: the records, their
+// uploads and the stored value made ready beforehand (as the sheet's worker does),
+// then written in one transaction.
+void BM_ImportLargestAccepted_window(benchmark::State& state)
+{
+    ImportFile file;
+    const BulkTerms read = BulkTerms::read(largestAccepted());
+    for (auto _ : state) {
+        state.PauseTiming();
+        file.dictionary->clearAll();
+        file.outbox->clear();
+        const DictionaryManager::PreparedImport prepared =
+            DictionaryManager::prepareImport(file.dictionary->importBase(), read, std::nullopt);
+        state.ResumeTiming();
+        if (file.dictionary->applyImport(prepared) != BulkTerms::maxTerms)
+            state.SkipWithError("not every term was imported");
+    }
+}
+BENCHMARK(BM_ImportLargestAccepted_window)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ImportLargestAccepted_reference(benchmark::State& state)
 {

@@ -9,14 +9,12 @@
 //   pendro_switch PROFILE none           start and exit, reading nothing: what the
 //                                        process itself costs (loading Qt)
 #include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
-#include "store/DictionaryManager.h"
+#include "store/StoreChain.h"
 #include "store/TimeTick.h"
 
 #include <QCoreApplication>
@@ -80,19 +78,9 @@ int main(int argc, char* argv[])
         return 1;
     TimeTick timeTick(clock.now());
     SuppressionWindow suppression(clock);
-    SyncOutbox::Dependencies outboxDeps;
-    outboxDeps.defaults = &defaults;
-    outboxDeps.clock = &clock;
-    outboxDeps.suppression = &suppression; // no backend: operations are only queued
-    SyncOutbox outbox(outboxDeps);
-    SyncService sync({&outbox, &clock});
-    DictionaryManager dictionary({&defaults, &clock, &sync, &outbox, &suppression});
-    AppStore::Dependencies storeDeps{&defaults, &clock, &timeTick};
-    storeDeps.sync = &sync;
-    storeDeps.outbox = &outbox;
-    storeDeps.suppression = &suppression;
-    storeDeps.dictionary = &dictionary;
-    AppStore store(storeDeps);
+    // No backend: operations are only queued.
+    const StoreChain chain({.defaults = &defaults, .clock = &clock, .tick = &timeTick, .suppression = &suppression});
+    AppStore store(chain.storeDependencies());
 
     if (op == u"load")
         return load(store);

@@ -150,7 +150,7 @@ struct Session
         deps.backend = &env.ctx;
         deps.tokens = &env.tokens;
         StoreAssembly::Options options;
-        options.readToken = [&env] { return env.tokens.currentAuthToken(); };
+        deps.readToken = [&env] { return env.tokens.currentAuthToken(); };
         options.storeHearsStream = false;
         options.startLater = true;
         chain = std::make_unique<StoreAssembly>(deps, std::move(options));

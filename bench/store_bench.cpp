@@ -1,14 +1,13 @@
 // AppStore at a heavy user's scale: 5k tasks, 100k time entries, 100k switch records.
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/SyncPull.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
-#include "store/DictionaryManager.h"
+#include "store/StoreChain.h"
 #include "store/TimeTick.h"
 
 #include "HistoryGenerator.h"
@@ -141,20 +140,10 @@ void BM_StartTask(benchmark::State& state)
     TimeTick tick{QDateTime::currentDateTimeUtc()};
     SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
     SuppressionWindow suppression(clock);
-    SyncOutbox::Dependencies od;
-    od.defaults = &defaults;
-    od.clock = &clock;
-    od.suppression = &suppression;
-    SyncOutbox outbox(od);
+    const StoreChain chain({.defaults = &defaults, .clock = &clock, .tick = &tick, .suppression = &suppression});
+    SyncOutbox& outbox = chain.outbox();
     outbox.setPaused(true); // queue only; the drain is not what is measured
-    SyncService sync({&outbox, &clock});
-    DictionaryManager dictionary({&defaults, &clock, &sync, &outbox, &suppression});
-    AppStore::Dependencies deps{&defaults, &clock, &tick};
-    deps.sync = &sync;
-    deps.outbox = &outbox;
-    deps.suppression = &suppression;
-    deps.dictionary = &dictionary;
-    AppStore store(deps);
+    AppStore store(chain.storeDependencies());
     // The first save after launch encodes and writes every collection whole (once
     // per run of the app); what is measured is every start after it.
     store.startTask(QStringLiteral("Warm-up"));

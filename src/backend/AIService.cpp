@@ -4,6 +4,7 @@
 #include "net/BackendContext.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
+#include "platform/JsonFields.h"
 #include "store/ErrorBody.h"
 #include "store/SyncService.h"
 
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
-#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -84,50 +84,56 @@ std::optional<QUrl> makeUrl(const BackendContext& ctx, const QString& path, cons
     return url;
 }
 
-// ---- reading the answers ----
+// ---- what is sent and answered ----
 
-QString missing(const QString& key)
+// POST "/ai/query".
+struct QueryRequest
 {
-    return u"\"%1\" is missing or null"_s.arg(key);
-}
+    QString question;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit) { visit("question", r.question); }
+};
 
-QString wrongType(const QString& key, const char* expected)
+// The query's answer; its citations are read one by one as `QueryAnswer::Citation`.
+struct QueryReply
 {
-    return u"\"%1\" is not %2"_s.arg(key, QLatin1String(expected));
-}
-
-bool present(const QJsonValue& v)
-{
-    return !v.isUndefined() && !v.isNull();
-}
-
-bool readString(const QJsonObject& o, const QString& key, QString& out, QString* why)
-{
-    const QJsonValue v = o.value(key);
-    if (!present(v))
-        *why = missing(key);
-    else if (!v.isString())
-        *why = wrongType(key, "a string");
-    else
-        out = v.toString();
-    return why->isEmpty();
-}
-
-// A whole number that fits in 64 bits; 1.5 or "3" is not one.
-bool readInteger(const QJsonObject& o, const QString& key, qint64& out, QString* why)
-{
-    const QJsonValue v = o.value(key);
-    if (!present(v)) {
-        *why = missing(key);
-        return false;
+    QString answer;
+    std::optional<QJsonArray> citations;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("answer", r.answer);
+        visit("citations", r.citations);
     }
-    const double d = v.toDouble();
-    if (!v.isDouble() || d != std::trunc(d) || d < -9.3e18 || d > 9.3e18) {
-        *why = wrongType(key, "an integer");
-        return false;
+};
+
+// The day's summary; its stats are read as `DailySummary::Stats`.
+struct DailySummaryReply
+{
+    QString narrative;
+    QJsonObject stats;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("narrative", r.narrative);
+        visit("stats", r.stats);
     }
-    out = v.toInteger();
-    return true;
+};
+
+// The range's narrative.
+struct NarrativeReply
+{
+    QString narrative;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit) { visit("narrative", r.narrative); }
+};
+
+// The body as the reply, or why it cannot be: not an object, or a member missing or of another type.
+template <typename Reply> Expected<Reply, AIService::DecodeError> readReply(const QByteArray& body)
+{
+    const auto o = BackendAnswer::jsonObject(body);
+    if (!o)
+        return AIService::DecodeError{o.error().why};
+    Reply reply;
+    if (QString why = JsonFields::readExplaining(reply, o.value()); !why.isEmpty())
+        return AIService::DecodeError{why};
+    return reply;
 }
 
 } // namespace
@@ -212,7 +218,7 @@ QCoro::Task<AIService::Result<QByteArray>> AIService::perform(QString path, Quer
 
 QCoro::Task<AIService::Result<AIService::QueryAnswer>> AIService::query(QString question, CancelToken cancel) const
 {
-    const QByteArray body = QJsonDocument(QJsonObject{{u"question"_s, question}}).toJson(QJsonDocument::Compact);
+    const QByteArray body = QJsonDocument(JsonFields::toObject(QueryRequest{question})).toJson(QJsonDocument::Compact);
     co_return decoded(co_await perform(u"/ai/query"_s, Query(), QByteArray("POST"), body, std::nullopt, std::move(cancel)),
                       &decodeQueryAnswer);
 }
@@ -234,53 +240,31 @@ QCoro::Task<AIService::Result<QString>> AIService::narrative(QString from, QStri
 
 Expected<AIService::DailySummary, AIService::DecodeError> AIService::decodeDailySummary(const QByteArray& body)
 {
-    QString why;
-    const auto o = BackendAnswer::jsonObject(body);
-    if (!o)
-        return DecodeError{o.error().why};
+    const auto reply = readReply<DailySummaryReply>(body);
+    if (!reply)
+        return reply.error();
     DailySummary summary;
-    if (!readString(o.value(), u"narrative"_s, summary.narrative, &why))
+    summary.narrative = reply->narrative;
+    if (QString why = JsonFields::readExplaining(summary.stats, reply->stats); !why.isEmpty())
         return DecodeError{why};
-    const QJsonValue stats = o->value(u"stats"_s);
-    if (!present(stats))
-        return DecodeError{missing(u"stats"_s)};
-    if (!stats.isObject())
-        return DecodeError{wrongType(u"stats"_s, "an object")};
-    const QJsonObject s = stats.toObject();
-    if (!readInteger(s, u"totalMs"_s, summary.stats.totalMs, &why)
-        || !readInteger(s, u"taskCount"_s, summary.stats.taskCount, &why)
-        || !readInteger(s, u"focusBlocks"_s, summary.stats.focusBlocks, &why))
-        return DecodeError{why};
-    const QJsonValue top = s.value(u"topProject"_s);
-    if (present(top)) {
-        if (!top.isString())
-            return DecodeError{wrongType(u"topProject"_s, "a string")};
-        summary.stats.topProject = top.toString();
-    }
     return summary;
 }
 
 Expected<AIService::QueryAnswer, AIService::DecodeError> AIService::decodeQueryAnswer(const QByteArray& body)
 {
-    QString why;
-    const auto o = BackendAnswer::jsonObject(body);
-    if (!o)
-        return DecodeError{o.error().why};
+    const auto reply = readReply<QueryReply>(body);
+    if (!reply)
+        return reply.error();
     QueryAnswer answer;
-    if (!readString(o.value(), u"answer"_s, answer.answer, &why))
-        return DecodeError{why};
-    const QJsonValue citations = o->value(u"citations"_s);
-    if (!present(citations))
+    answer.answer = reply->answer;
+    if (!reply->citations)
         return answer;
-    if (!citations.isArray())
-        return DecodeError{wrongType(u"citations"_s, "an array")};
     answer.citations.emplace();
-    for (const QJsonValue& item : citations.toArray()) {
+    for (const QJsonValue& item : *reply->citations) {
         if (!item.isObject())
-            return DecodeError{wrongType(u"citations[]"_s, "an object")};
+            return DecodeError{u"\"citations[]\" is not an object"_s};
         QueryAnswer::Citation citation;
-        if (!readString(item.toObject(), u"taskId"_s, citation.taskId, &why)
-            || !readInteger(item.toObject(), u"timeMs"_s, citation.timeMs, &why))
+        if (QString why = JsonFields::readExplaining(citation, item.toObject()); !why.isEmpty())
             return DecodeError{why};
         answer.citations->append(citation);
     }
@@ -289,12 +273,8 @@ Expected<AIService::QueryAnswer, AIService::DecodeError> AIService::decodeQueryA
 
 Expected<QString, AIService::DecodeError> AIService::decodeNarrative(const QByteArray& body)
 {
-    QString why;
-    const auto o = BackendAnswer::jsonObject(body);
-    if (!o)
-        return DecodeError{o.error().why};
-    QString text;
-    if (!readString(o.value(), u"narrative"_s, text, &why))
-        return DecodeError{why};
-    return text;
+    const auto reply = readReply<NarrativeReply>(body);
+    if (!reply)
+        return reply.error();
+    return reply->narrative;
 }

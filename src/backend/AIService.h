@@ -34,6 +34,13 @@ public:
             qint64 taskCount = 0;
             qint64 focusBlocks = 0;
             std::optional<QString> topProject;
+            template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+            {
+                visit("totalMs", r.totalMs);
+                visit("taskCount", r.taskCount);
+                visit("focusBlocks", r.focusBlocks);
+                visit("topProject", r.topProject);
+            }
             friend bool operator==(const Stats&, const Stats&) = default;
         };
         QString narrative;
@@ -47,6 +54,11 @@ public:
         {
             QString taskId;
             qint64 timeMs = 0;
+            template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+            {
+                visit("taskId", r.taskId);
+                visit("timeMs", r.timeMs);
+            }
             friend bool operator==(const Citation&, const Citation&) = default;
         };
         QString answer;

@@ -3,6 +3,7 @@
 #include "net/BackendAnswer.h"
 #include "net/BackendContext.h"
 #include "net/TokenStore.h"
+#include "platform/JsonFields.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
@@ -17,6 +18,60 @@ using namespace std::chrono_literals;
 namespace {
 
 using Kind = BackendError::Kind;
+
+// POST "/auth/otp/send".
+struct SendCodeRequest
+{
+    QString email;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit) { visit("email", r.email); }
+};
+
+// POST "/auth/otp/verify".
+struct VerifyCodeRequest
+{
+    QString email;
+    QString code;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("email", r.email);
+        visit("code", r.code);
+    }
+};
+
+// The account inside a verify answer; each member that is not text counts as absent.
+struct SignedInUser
+{
+    std::optional<QString> id;
+    std::optional<QString> email;
+    std::optional<QString> name;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("id", r.id);
+        visit("email", r.email);
+        visit("name", r.name);
+    }
+};
+
+// The verify answer: a token on success, the server's words otherwise.
+struct VerifyCodeAnswer
+{
+    std::optional<QString> token;
+    std::optional<QString> error;
+    std::optional<QJsonObject> user; // read as `SignedInUser`
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("token", r.token);
+        visit("error", r.error);
+        visit("user", r.user);
+    }
+};
+
+// PUT "/auth/me".
+struct ChangeNameRequest
+{
+    QString name;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit) { visit("name", r.name); }
+};
 
 // The sign-in requests: a POST of a JSON object, 60 s, sent once.
 HttpRequest jsonPost(const QUrl& url, const QJsonObject& body)
@@ -86,7 +141,7 @@ QCoro::Task<Expected<void, BackendError>> AuthService::sendCode(QString email)
     if (!url)
         co_return BackendError::of(Kind::BadUrl);
 
-    HttpRequest request = jsonPost(*url, {{QStringLiteral("email"), normalised}});
+    HttpRequest request = jsonPost(*url, JsonFields::toObject(SendCodeRequest{normalised}));
     request.setHeader("x-client", "macos");
 
     const HttpResult result = co_await sendRequest(ctx, request);
@@ -116,27 +171,26 @@ AuthService::verifyCode(QString email, QString code)
     if (!url)
         co_return BackendError::of(Kind::BadUrl);
 
-    const HttpRequest request = jsonPost(*url, {{QStringLiteral("email"), normalised}, {QStringLiteral("code"), code}});
+    const HttpRequest request = jsonPost(*url, JsonFields::toObject(VerifyCodeRequest{normalised, code}));
 
     const HttpResult result = co_await sendRequest(ctx, request);
     if (!result)
         co_return BackendError::transportFailure(result.error());
     const HttpResponse& answer = result.value();
-    const QJsonObject body = BackendAnswer::objectOrEmpty(answer.body);
-    const auto token = BackendAnswer::stringMember(body, QStringLiteral("token"));
-    if (answer.status != 200 || !token) {
-        const auto message = BackendAnswer::stringMember(body, QStringLiteral("error"));
-        co_return BackendError::failed(answer.status, message.value_or(QStringLiteral("Invalid or expired code")));
-    }
+    VerifyCodeAnswer body;
+    JsonFields::readInto(body, BackendAnswer::objectOrEmpty(answer.body)); // a member of another type counts as absent
+    if (answer.status != 200 || !body.token)
+        co_return BackendError::failed(answer.status, body.error.value_or(QStringLiteral("Invalid or expired code")));
 
     VerifiedSession session;
-    session.token = *token;
+    session.token = *body.token;
     session.email = normalised;
-    if (const QJsonValue user = body.value(QStringLiteral("user")); user.isObject()) {
-        const QJsonObject u = user.toObject();
-        session.userId = BackendAnswer::stringMember(u, QStringLiteral("id")).value_or(QString());
-        session.email = BackendAnswer::stringMember(u, QStringLiteral("email")).value_or(normalised);
-        session.name = BackendAnswer::stringMember(u, QStringLiteral("name")).value_or(QString());
+    if (body.user) {
+        SignedInUser user;
+        JsonFields::readInto(user, *body.user);
+        session.userId = user.id.value_or(QString());
+        session.email = user.email.value_or(normalised);
+        session.name = user.name.value_or(QString());
     }
 
     const bool saved = co_await ctx.tokens->keychainSave(TokenStore::tokenAccount, session.token);
@@ -223,7 +277,7 @@ QCoro::Task<Expected<void, QString>> AuthService::changeName(QString token, QStr
     request.timeout = 60s;
     request.setHeader("content-type", "application/json");
     request.setHeader("authorization", "Bearer " + token.toUtf8());
-    request.body = QJsonDocument(QJsonObject{{QStringLiteral("name"), name}}).toJson(QJsonDocument::Compact);
+    request.body = QJsonDocument(JsonFields::toObject(ChangeNameRequest{name})).toJson(QJsonDocument::Compact);
     const HttpResult result = co_await sendRequest(ctx, request);
     if (!result)
         co_return failed + result.error().description;

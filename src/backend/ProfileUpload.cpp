@@ -2,6 +2,7 @@
 
 #include "net/BackendContext.h"
 #include "net/HttpRequest.h"
+#include "platform/JsonFields.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 
@@ -9,18 +10,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include <array>
 #include <utility>
-
-namespace {
-
-const std::array<std::pair<const QString*, QString>, 3> payloadKeys{{
-    {&SettingsKeys::profileRole, QStringLiteral("role")},
-    {&SettingsKeys::profileUseCase, QStringLiteral("useCase")},
-    {&SettingsKeys::profileSource, QStringLiteral("source")},
-}};
-
-} // namespace
 
 ProfileUpload::ProfileUpload(Dependencies deps, QObject* parent)
     : QObject(parent)
@@ -30,13 +20,11 @@ ProfileUpload::ProfileUpload(Dependencies deps, QObject* parent)
 
 ProfileUpload::Body ProfileUpload::storedAnswers(const UserDefaults& defaults)
 {
-    Body body;
-    for (const auto& [settingsKey, bodyKey] : payloadKeys) {
-        const QString answer = defaults.string(*settingsKey).value_or(QString());
-        if (!answer.isEmpty())
-            body.insert(bodyKey, answer);
-    }
-    return body;
+    auto answer = [&defaults](const QString& key) -> std::optional<QString> {
+        QString text = defaults.string(key).value_or(QString());
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(std::move(text));
+    };
+    return {answer(SettingsKeys::profileRole), answer(SettingsKeys::profileUseCase), answer(SettingsKeys::profileSource)};
 }
 
 std::optional<ProfileUpload::Body> ProfileUpload::payload(const UserDefaults& defaults)
@@ -80,9 +68,7 @@ QCoro::Task<> ProfileUpload::attempt(QString token)
     if (!url || !m_deps.backend->isSecure())
         co_return; // nothing goes out over plain HTTP, with or without the token
 
-    QJsonObject json;
-    for (auto it = body->cbegin(); it != body->cend(); ++it)
-        json.insert(it.key(), it.value());
+    const QJsonObject json = JsonFields::toObject(*body);
     HttpRequest request;
     request.method = "POST";
     request.url = *url;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QCoro/QCoroTask>
@@ -18,7 +17,21 @@ class ProfileUpload : public QObject
 {
     Q_OBJECT
 public:
-    using Body = QMap<QString, QString>; // body key ("role", "useCase", "source") → answer
+    // The body of POST "/profile": the answers given, an empty one left out.
+    struct Body
+    {
+        std::optional<QString> role;
+        std::optional<QString> useCase;
+        std::optional<QString> source;
+        template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+        {
+            visit("role", r.role);
+            visit("useCase", r.useCase);
+            visit("source", r.source);
+        }
+        bool isEmpty() const { return !role && !useCase && !source; }
+        friend bool operator==(const Body&, const Body&) = default;
+    };
 
     struct Dependencies
     {
@@ -28,7 +41,7 @@ public:
 
     explicit ProfileUpload(Dependencies deps, QObject* parent = nullptr);
 
-    // The non-empty stored answers under their body keys, whatever the flag says.
+    // The non-empty stored answers, whatever the flag says.
     static Body storedAnswers(const UserDefaults& defaults);
     // What an upload would send: none while nothing is pending or every answer is empty.
     static std::optional<Body> payload(const UserDefaults& defaults);

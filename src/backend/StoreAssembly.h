@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreChain.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,49 +10,29 @@
 
 class AppStore;
 class AuthService;
-class Clock;
-class DictionaryManager;
 class NotificationCenter;
-class QThreadPool;
 class SSEStream;
-class SuppressionWindow;
-class SyncOutbox;
-class SyncService;
-class SystemEvents;
-class TimeTick;
 class TokenStore;
-class UserDefaults;
-struct BackendContext;
 
-// The store and the chain that keeps it in step with the backend: outbox, sync
-// service, dictionary, change stream and sign-in, wired once, as the app runs
-// them. Tests and benches ask for less through `Options`; nothing else builds
-// this chain by hand, so a wiring the app changes is the wiring they test.
+// The store and the chain that keeps it in step with the backend: the store-only
+// chain (outbox, sync service, dictionary) with the change stream and sign-in on
+// top, wired once, as the app runs them. Tests and benches ask for less through
+// `Options`, or take `StoreChain` alone; nothing else builds this chain by hand,
+// so a wiring the app changes is the wiring they test.
 class StoreAssembly
 {
 public:
-    struct Dependencies
+    // The chain's own, and what the session and the stream need besides.
+    struct Dependencies : StoreChain::Dependencies
     {
-        UserDefaults* defaults = nullptr;
-        Clock* clock = nullptr;
-        TimeTick* tick = nullptr;
-        SuppressionWindow* suppression = nullptr;
-        const BackendContext* backend = nullptr;
         TokenStore* tokens = nullptr;
-        SystemEvents* systemEvents = nullptr;       // optional
         NotificationCenter* notifications = nullptr; // optional: session expiry clears the session
-        QThreadPool* workers = nullptr;              // optional: Qt's global pool
         std::function<void()> resetTelemetry;        // optional: sign-out's last step
     };
 
-    struct Options
+    // `upToSync` ends the chain at the sync service: no dictionary, stream, store or sign-in.
+    struct Options : StoreChain::Options
     {
-        // The chain ends at the sync service: no dictionary, stream, store or sign-in.
-        bool upToSync = false;
-        // The queue only fills; `readToken` then says whether a session exists.
-        bool outboxSends = true;
-        std::function<std::optional<QString>()> readToken;
-        bool dictionary = true;
         // The store hears the change stream (the stream is made either way, so
         // sign-out can stop it).
         bool storeHearsStream = true;
@@ -58,14 +40,14 @@ public:
         bool startLater = false;
     };
 
-    StoreAssembly(const Dependencies& deps, Options options);
+    StoreAssembly(const Dependencies& deps, const Options& options);
     ~StoreAssembly();
     StoreAssembly(const StoreAssembly&) = delete;
     StoreAssembly& operator=(const StoreAssembly&) = delete;
 
-    SyncOutbox& outbox() const { return *m_outbox; }
-    SyncService& sync() const { return *m_sync; }
-    DictionaryManager* dictionary() const { return m_dictionary.get(); }
+    SyncOutbox& outbox() const { return m_chain->outbox(); }
+    SyncService& sync() const { return m_chain->sync(); }
+    DictionaryManager* dictionary() const { return m_chain->dictionary(); }
     SSEStream* stream() const { return m_stream.get(); }
     AppStore* store() const { return m_store.get(); }
     AuthService* auth() const { return m_auth.get(); }
@@ -74,9 +56,7 @@ public:
     std::function<void(const std::optional<QString>&)> onUnauthorized() const;
 
 private:
-    std::unique_ptr<SyncOutbox> m_outbox;
-    std::unique_ptr<SyncService> m_sync;
-    std::unique_ptr<DictionaryManager> m_dictionary;
+    std::unique_ptr<StoreChain> m_chain;
     std::unique_ptr<SSEStream> m_stream;
     std::unique_ptr<AppStore> m_store;
     std::unique_ptr<AuthService> m_auth;

@@ -139,6 +139,38 @@ template <typename Record> bool readValue(ValueView&& v, QList<Record>& out)
     return true;
 }
 
+template <typename T> struct IsList : std::false_type
+{
+};
+template <typename T> struct IsList<QList<T>> : std::true_type
+{
+};
+
+// What a member of type T must hold, in a reader's words ("a string").
+template <typename T> constexpr const char* kindName()
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return "a string";
+    else if constexpr (std::is_same_v<T, qint64>)
+        return "an integer";
+    else if constexpr (std::is_same_v<T, double>)
+        return "a number";
+    else if constexpr (std::is_same_v<T, bool>)
+        return "a boolean";
+    else if constexpr (std::is_same_v<T, QByteArray>)
+        return "Base64 text";
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return "a number of seconds";
+    else if constexpr (std::is_same_v<T, QJsonArray>)
+        return "an array";
+    else if constexpr (std::is_same_v<T, QJsonObject>)
+        return "an object";
+    else if constexpr (IsList<T>::value)
+        return "an array of objects";
+    else
+        return "a value";
+}
+
 // Reads every field it can: one that fails leaves its member as it was.
 template <typename Source> class ObjectReader
 {
@@ -146,11 +178,22 @@ public:
     explicit ObjectReader(const Source& object) : m_object(object) {}
     bool ok() const { return !m_failed; }
     const char* failedKey() const { return m_failed; } // the first, or null
+    // The first failure in words: "\"key\" is missing or null" or "\"key\" is not a string"; empty when none.
+    QString why() const
+    {
+        if (!m_failed)
+            return {};
+        const QString key = QLatin1Char('"') + QLatin1String(m_failed) + QLatin1Char('"');
+        return m_failedAbsent ? key + QLatin1String(" is missing or null")
+                              : key + QLatin1String(" is not ") + QLatin1String(m_failedKind);
+    }
 
     template <typename T> void field(const char* key, T& out)
     {
-        if (!readValue(viewOf(m_object, key), out))
-            fail(key);
+        ValueView v = viewOf(m_object, key);
+        const bool absent = v.isAbsent();
+        if (!readValue(std::move(v), out))
+            fail(key, absent, kindName<T>());
     }
     template <typename T> void field(const char* key, std::optional<T>& out)
     {
@@ -163,23 +206,28 @@ public:
         if (readValue(std::move(v), value))
             out = std::move(value);
         else
-            fail(key);
+            fail(key, false, kindName<T>());
     }
     template <typename T> void field(const char* key, Defaulted<T> member)
     {
         ValueView v = viewOf(m_object, key);
         if (!v.isAbsent() && !readValue(std::move(v), member.value))
-            fail(key);
+            fail(key, false, kindName<T>());
     }
 
 private:
-    void fail(const char* key)
+    void fail(const char* key, bool absent, const char* kind)
     {
-        if (!m_failed)
-            m_failed = key;
+        if (m_failed)
+            return;
+        m_failed = key;
+        m_failedAbsent = absent;
+        m_failedKind = kind;
     }
     const Source& m_object;
     const char* m_failed = nullptr;
+    bool m_failedAbsent = false;
+    const char* m_failedKind = nullptr;
 };
 
 // The record's JSON object, every field.
@@ -251,6 +299,14 @@ template <typename Record, typename Source> bool readInto(Record& record, const 
     if (failedKey && !reader.ok())
         *failedKey = QLatin1String(reader.failedKey());
     return reader.ok();
+}
+
+// Reads as `readInto` does; the first failure in words (see `ObjectReader::why`), empty when none.
+template <typename Record, typename Source> QString readExplaining(Record& record, const Source& object)
+{
+    ObjectReader<Source> reader(object);
+    Record::fields(record, [&reader](const char* key, auto&& value) { reader.field(key, value); });
+    return reader.why();
 }
 
 template <typename Record, typename Source> std::optional<Record> read(const Source& object)

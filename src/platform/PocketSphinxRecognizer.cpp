@@ -73,6 +73,7 @@ public:
 
     bool isAvailable() const { return m_modelPresent && !m_failedToLoad.load(); }
     bool hasDecoder() const { return m_hasDecoder.load(); }
+    bool releaseTimed() const { return m_releaseTimed.load(); }
 
     // The decoder for a recognition with these strings, loaded with them when it is
     // not in memory; after a failure that may have left it in a bad state it is
@@ -140,10 +141,14 @@ private:
         const auto ready = [this] { return m_stopping || !m_jobs.empty(); };
         for (;;) {
             Job job;
-            if (!mayRelease())
+            if (!mayRelease()) {
                 m_wake.wait(lock, ready);
-            else if (!m_wake.wait_until(lock, m_lastUse + m_options.idleRelease, ready))
-                job = [](Worker& worker) { worker.releaseUnused(); };
+            } else {
+                m_releaseTimed = true;
+                if (!m_wake.wait_until(lock, m_lastUse + m_options.idleRelease, ready))
+                    job = [](Worker& worker) { worker.releaseUnused(); };
+                m_releaseTimed = false;
+            }
             if (m_stopping)
                 break;
             if (!job) {
@@ -170,6 +175,7 @@ private:
     bool m_modelPresent = false;
     std::atomic<bool> m_failedToLoad{false};
     std::atomic<bool> m_hasDecoder{false};
+    std::atomic<bool> m_releaseTimed{false}; // set and cleared under m_mutex
     // The worker's side.
     std::unique_ptr<SpeechDecoder> m_decoder;
     const void* m_utteranceOwner = nullptr;
@@ -459,4 +465,9 @@ void PocketSphinxRecognizer::waitUntilIdle()
 bool PocketSphinxRecognizer::hasDecoder() const
 {
     return m_worker->hasDecoder();
+}
+
+bool PocketSphinxRecognizer::releaseTimed() const
+{
+    return m_worker->releaseTimed();
 }

@@ -42,6 +42,9 @@ public:
     void waitUntilIdle();
     // Whether the model is in memory now (tests, benchmarks).
     bool hasDecoder() const;
+    // Whether the worker, with nothing to do, waits out the idle time to let the model
+    // go; after waitUntilIdle() it stays so until more work comes (tests).
+    bool releaseTimed() const;
 
     class Worker;
 

@@ -21,11 +21,17 @@ public:
         for (int i = 0; i < 8; ++i)
             addByte(quint8(quint64(n) >> (8 * i)));
     }
+    void add(bool b) { addByte(b ? 1 : 0); }
     template <typename T> void add(const std::optional<T>& value)
     {
         add(qint64(value.has_value()));
         if (value)
             add(*value);
+    }
+    // Every field of the record, by its one field list: a field added later counts too.
+    template <typename Record> void addRecord(const Record& record)
+    {
+        Record::fields(record, [this](const char*, const auto& value) { add(value); });
     }
     quint64 value() const { return m_hash; }
 
@@ -56,26 +62,12 @@ quint64 recordsFingerprint(const QList<TaskModel>& tasks, const QList<TagModel>&
                            const QList<TimeEntry>& entries)
 {
     Hasher h;
-    for (const TaskModel& t : tasks) {
-        h.add(t.id);
-        h.add(t.updatedAt);
-        h.add(t.title);
-        h.add(t.tagId);
-        h.add(t.colorIndex);
-    }
-    for (const TagModel& t : tags) {
-        h.add(t.id);
-        h.add(t.updatedAt);
-        h.add(t.name);
-        h.add(t.colorIndex);
-    }
-    for (const TimeEntry& e : entries) {
-        h.add(e.id);
-        h.add(e.taskId);
-        h.add(e.startedAt);
-        h.add(e.endedAt);
-        h.add(e.durationMs);
-    }
+    for (const TaskModel& t : tasks)
+        h.addRecord(t);
+    for (const TagModel& t : tags)
+        h.addRecord(t);
+    for (const TimeEntry& e : entries)
+        h.addRecord(e);
     return h.value();
 }
 

@@ -6,6 +6,7 @@
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
+#include "store/StoreReconciler.h"
 #include "store/TimeTick.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,7 @@
 Q_LOGGING_CATEGORY(lcStore, "pendro.store.save")
 
 AppStore::AppStore(const Dependencies& deps, QObject* parent)
-    : QObject(parent), m_deps(deps)
+    : QObject(parent), m_deps(deps), m_reconciler(std::make_unique<StoreReconciler>(*this, m_deps))
 {
     Q_ASSERT(deps.defaults && deps.clock && deps.timeTick);
     m_currentDate = todayKey();
@@ -43,20 +44,34 @@ void AppStore::start()
     // So do the dictionary's: its next try rides on the store's.
     if (m_deps.dictionary)
         connect(m_deps.dictionary, &DictionaryManager::saveFailed, this, [this] { saveCommitted(false); });
-    scheduleMidnightTimer();
-    connectSSE();
-    observeSystemEvents();
+    m_reconciler->start();
 }
 
 AppStore::~AppStore()
 {
     if (m_saveRetryTimer)
         m_deps.clock->cancel(m_saveRetryTimer);
-    if (m_midnightTimer)
-        m_deps.clock->cancel(m_midnightTimer);
-    cancelPulls();
-    stopStream();
+    m_reconciler.reset();
 }
+
+// ---- the reconciler's, for QML and the callers that still reach it here ----
+
+QCoro::Task<> AppStore::refreshFromServer() { return m_reconciler->refreshFromServer(); }
+QCoro::Task<bool> AppStore::pullRange(QString from, QString to, CancelToken cancel)
+{
+    return m_reconciler->pullRange(std::move(from), std::move(to), std::move(cancel));
+}
+QCoro::Task<> AppStore::pullAfterSSE(CancelToken cancel) { return m_reconciler->pullAfterSSE(std::move(cancel)); }
+void AppStore::startNavPull(const QString& from, const QString& to) { m_reconciler->startNavPull(from, to); }
+void AppStore::ensureRangeLoaded(const QString& from, const QString& to) { m_reconciler->ensureRangeLoaded(from, to); }
+void AppStore::cancelPulls() { m_reconciler->cancelPulls(); }
+bool AppStore::hasPulledSinceLaunch() const { return m_reconciler->hasPulledSinceLaunch(); }
+bool AppStore::isLaunchPullRunning() const { return m_reconciler->isLaunchPullRunning(); }
+void AppStore::connectSSE() { m_reconciler->connectSSE(); }
+void AppStore::scheduleSSEPull() { m_reconciler->scheduleSSEPull(); }
+void AppStore::scheduleMidnightTimer() { m_reconciler->scheduleMidnightTimer(); }
+void AppStore::checkDayRollover() { m_reconciler->checkDayRollover(); }
+bool AppStore::staleCheckPending() const { return m_reconciler->staleCheckPending(); }
 
 QString AppStore::todayKey() const
 {

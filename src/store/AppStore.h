@@ -20,6 +20,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -31,6 +32,7 @@ struct SyncPullResponse;
 class SystemEvents;
 class TokenStore;
 class SuppressionWindow;
+class StoreReconciler;
 class SyncService;
 class TimeTick;
 class QThreadPool;
@@ -169,41 +171,35 @@ public:
     Q_INVOKABLE void goToDay(const QString& day);
     // Shows the days between the two, in either order, cut off at today.
     Q_INVOKABLE void setRange(const QString& from, const QString& to);
-    // Replace the navigation pull, or the page-range pull, by a ranged pull of the span.
+    // Pulls of the span, by the reconciler (see `StoreReconciler`).
     void startNavPull(const QString& from, const QString& to);
     Q_INVOKABLE void ensureRangeLoaded(const QString& from, const QString& to);
 
-    // ---- pulls from the server (each fails silently; a stale answer is dropped) ----
-    // The launch pull: lets the outbox finish a pass, pulls everything, merges, runs
-    // the first day-rollover check and connects the change stream. One at a time:
-    // a call while one runs waits for it.
+    // ---- keeping in step with the server and the calendar ----
+    // Pulls, the change stream, wake and activation, and the day rollover.
+    StoreReconciler& reconciler() { return *m_reconciler; }
     QCoro::Task<> refreshFromServer();
-    // The days `from` to `to`, cut off at today; true when an answer was merged.
     QCoro::Task<bool> pullRange(QString from, QString to, CancelToken cancel = {});
-    // A whole pull after a change signal or a wake.
     QCoro::Task<> pullAfterSSE(CancelToken cancel = {});
     // Merges one answer (`range` none for a whole pull); `pendingSnapshot` holds the
     // records changed here since the request was sent, or queued then (its
     // `SyncOutbox::ChangeMark`): the answer may predate them.
     void applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
                    const QSet<QString>& pendingSnapshot);
-    // Sign-out: every pull of the store is cancelled and forgotten.
     void cancelPulls();
-    bool hasPulledSinceLaunch() const { return m_hasPulledSinceLaunch; }
-    bool isLaunchPullRunning() const { return m_launchPullRunning; }
-
-    // ---- change stream, wake and activation ----
+    bool hasPulledSinceLaunch() const;
+    bool isLaunchPullRunning() const;
     void connectSSE();
-    // Debounced: a burst of signals closer than 0.3 s gives one pull.
     void scheduleSSEPull();
-
-    // ---- day rollover ----
-    // Arms the one-shot timer for the next local midnight, then runs the check.
     void scheduleMidnightTimer();
-    // A task left running from an earlier day is completed at 23:59:59 of that day.
     void checkDayRollover();
+    bool staleCheckPending() const;
+    // The task, running, ends at 23:59:59 of `day` and is done then (the day rollover's step).
     void endRunningTaskAtDayEnd(QString taskId, QString day);
-    bool staleCheckPending() const { return m_staleCheckPending; }
+    // The stored days that an answer's records (and `range`) fall on join the records
+    // in memory, read on another thread before a pull's merge: the event loop turns
+    // meanwhile, and the merge then finds the days in memory.
+    QCoro::Task<> readHistoryForLater(const SyncPullResponse& response, const std::optional<DayRange>& range);
 
     // The beats of the running time on screen.
     LiveTicker& liveTicker() { return m_liveTicker; }
@@ -268,8 +264,6 @@ Q_SIGNALS:
     // Reading found records it could not read and kept them aside (`keptAsideNotice`).
     void recordsKeptAside();
     void historySpanRead();
-    // A launch pull has ended (carries its id).
-    void launchPullEnded(QUuid id);
 
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
@@ -399,33 +393,13 @@ private:
     void startRunningClock(const QString& startedAt);
     TimeEntry newTimeEntry(const QString& taskId, const QString& startedAt) const;
 
-    std::optional<QString> sessionToken() const;
-    std::optional<QString> storedUserId() const;
     QSet<QString> pendingEntityIds() const;
-    SyncOutbox::ChangeMark markChanges();
     QStringList unansweredTasks(const SyncPullResponse& response, const QSet<QString>& pending) const;
-    // Cancels the pull held in `slot` and gives the slot a fresh token for the next one.
-    CancelToken restartPull(CancelToken& slot);
-    QCoro::Task<> runRangedPull(QString from, QString to, CancelToken cancel);
-    QCoro::Task<> launchPullBody(CancelToken cancel);
-    QCoro::Task<> runSSEPull(CancelToken cancel);
     // The stored days that an answer's records (and `range`) fall on join the records
     // in memory before the merge: it then compares with them and writes only what changed.
     void readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range);
-    // The same on another thread, before a pull's merge: the event loop turns
-    // meanwhile, and the merge then finds the days in memory.
-    QCoro::Task<> readHistoryForLater(const SyncPullResponse& response, const std::optional<DayRange>& range);
     // Where the stored days that `readHistoryFor` reads begin; none when they are in memory.
     std::optional<qint64> unreadStartFor(const SyncPullResponse& response, const std::optional<DayRange>& range) const;
-    void observeSystemEvents();
-    void stopStream();
-    void onStreamConnected();
-    void onWake();
-    void onBecameActive();
-    void onTimeZoneChanged();
-    void midnightFired();
-    void rearmMidnightTimer();
-    QCoro::Task<> rolloverAfterPull(QString from, QString today, QString taskId);
 
     // published, in declaration order
     QList<TaskModel> m_tasks;
@@ -453,8 +427,6 @@ private:
     QList<std::pair<qint64, qint64>> m_loadedSpans;
     QList<std::pair<qint64, qint64>> m_spansReading;
     LiveTicker m_liveTicker{*m_deps.clock, *m_deps.timeTick, [this] { return m_activeTask.has_value(); }};
-    bool m_hasPulledSinceLaunch = false;
-    bool m_staleCheckPending = false;
     QSet<QString> m_deletedTaskIds;
     int m_saveDepth = 0;
     quint8 m_changed = 0;
@@ -478,21 +450,12 @@ private:
         StoredRows<TaskModel>(tasksKey), StoredRows<TimeEntry>(entriesKey), StoredRows<SwitchLog>(logsKey),
         StoredRows<TagModel>(tagsKey)};
 
-    // pulls: each slot holds the cancellation of the latest pull of its kind
-    CancelToken m_ssePull;
-    CancelToken m_navPull;
-    CancelToken m_viewPull;
-    CancelToken m_launchPull;
-    QUuid m_launchPullId = QUuid::createUuid();
-    bool m_launchPullRunning = false;
-
     QString m_saveError;
     qsizetype m_keptAside = 0; // records found unreadable since the launch
     qsizetype m_keptWithTasks = 0; // readable records kept aside with their unreadable task
     QSet<QString> m_notYetSaved; // tasks started since the last save that committed
     Clock::TimerId m_saveRetryTimer = 0;
 
-    // day rollover
-    Clock::TimerId m_midnightTimer = 0;
-    QString m_armedDay; // today when the midnight timer was armed
+    // Stopped (its timer, pulls and stream) before anything else of the store goes.
+    std::unique_ptr<StoreReconciler> m_reconciler;
 };

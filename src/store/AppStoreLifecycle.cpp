@@ -420,3 +420,26 @@ QList<TimeEntry> AppStore::closedNow(const QList<TaskModel>& tasks) const
             closed.append(e);
     return closed;
 }
+
+// A task left running from an earlier day ends at 23:59:59 of that day.
+void AppStore::endRunningTaskAtDayEnd(QString taskId, QString day)
+{
+    const auto found = std::find_if(m_tasks.begin(), m_tasks.end(),
+                                    [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
+    if (found == m_tasks.end())
+        return;
+    const auto date = parseDayKey(day);
+    if (!date)
+        return;
+    const QTimeZone zone = m_deps.clock->timeZone();
+    // 23:59:59 of that day, or the next time that exists when the zone skips it.
+    QDateTime end(*date, QTime(23, 59, 59), zone);
+    if (!end.isValid() || end.date() != *date)
+        end = date->addDays(1).startOfDay(zone);
+    if (!end.isValid())
+        return;
+    const QString endStamp = isoTimestamp(end);
+
+    suppressStream();
+    endTask(found - m_tasks.begin(), endStamp, timestampNow(), true);
+}

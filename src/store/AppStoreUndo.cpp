@@ -3,6 +3,8 @@
 
 #include "store/AppStore.h"
 
+#include "store/StoreReconciler.h"
+
 #include "platform/SettingsKeys.h"
 #include "store/ChangeStream.h"
 #include "platform/UserDefaults.h"
@@ -67,12 +69,7 @@ void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
 void AppStore::resetForSignOut()
 {
     start();
-    // The stream stays closed until the next sign-in connects it; no pull of the
-    // old session may merge afterwards.
-    if (m_deps.stream)
-        m_deps.stream->stop();
-    cancelPulls();
-    m_hasPulledSinceLaunch = false;
+    m_reconciler->signOut();
     m_deletedTaskIds.clear();
     setEarliestDate(std::nullopt);
 

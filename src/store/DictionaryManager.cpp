@@ -2,6 +2,8 @@
 
 #include "platform/SettingsKeys.h"
 #include "store/BulkTerms.h"
+#include "store/DateUtils.h"
+#include "platform/Clock.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
@@ -111,7 +113,21 @@ bool DictionaryManager::keepUnreadableAside()
     return keepUnreadable(*m_deps.defaults, SettingsKeys::dictionaries);
 }
 
+QByteArray DictionaryManager::storedValue(const std::optional<QString>& activeTagId, const QList<DictEntry>& entries)
+{
+    StoredDictionary stored{activeTagId, QJsonArray()};
+    for (const DictEntry& e : entries)
+        stored.entries->append(toJson(e));
+    // through a QJsonObject: its keys in sorted order, as every earlier version wrote them
+    return QJsonDocument(JsonFields::toObject(stored)).toJson(QJsonDocument::Compact);
+}
+
 void DictionaryManager::save()
+{
+    saveValue(storedValue(m_activeTagId, m_entries));
+}
+
+void DictionaryManager::saveValue(const QByteArray& bytes)
 {
     if (!keepUnreadableAside()) {
         qCWarning(lcStoredCollection) << "not saving the dictionary: its unreadable value could not be kept aside";
@@ -119,11 +135,7 @@ void DictionaryManager::save()
         saveEnded(false);
         return;
     }
-    StoredDictionary stored{m_activeTagId, QJsonArray()};
-    for (const DictEntry& e : std::as_const(m_entries))
-        stored.entries->append(toJson(e));
-    // through a QJsonObject: its keys in sorted order, as every earlier version wrote them
-    writeStored(QJsonDocument(JsonFields::toObject(stored)).toJson(QJsonDocument::Compact));
+    writeStored(bytes);
 }
 
 // The value, or its removal (none); settled by the end of the group that holds it.
@@ -294,30 +306,49 @@ int DictionaryManager::importBulk(const QString& text, const std::optional<QStri
 
 int DictionaryManager::importTerms(const BulkTerms& read, const std::optional<QString>& tagId)
 {
-    if (read.refused())
-        return 0;
-    QList<DictEntry> added;
-    added.reserve(read.terms.size());
-    for (const BulkTerms::Term& t : read.terms)
-        added.append({newRecordId(), t.term, t.hint, tagId});
-    if (added.isEmpty())
-        return 0;
+    return applyImport(prepareImport(importBase(), read, tagId));
+}
 
+DictionaryManager::ImportBase DictionaryManager::importBase() const
+{
+    return {m_entries, m_activeTagId, isoTimestamp(m_deps.clock->now())};
+}
+
+DictionaryManager::PreparedImport DictionaryManager::prepareImport(ImportBase base, const BulkTerms& read,
+                                                                   const std::optional<QString>& tagId)
+{
+    PreparedImport out{std::move(base), {}, {}, {}};
+    if (read.refused() || read.terms.isEmpty())
+        return out;
+    out.added.reserve(read.terms.size());
+    out.uploads.reserve(read.terms.size());
+    for (const BulkTerms::Term& t : read.terms) {
+        const DictEntry& e = out.added.emplace_back(DictEntry{newRecordId(), t.term, t.hint, tagId});
+        const QByteArray body = QJsonDocument(upsertBody(e)).toJson(QJsonDocument::Compact);
+        out.uploads.append(SyncOutbox::makeOp(QStringLiteral("POST"), QStringLiteral("/dictionaries"), body, e.id,
+                                              out.base.queuedAt));
+    }
+    out.stored = storedValue(out.base.activeTagId, out.base.entries + out.added);
+    return out;
+}
+
+int DictionaryManager::applyImport(const PreparedImport& prepared)
+{
+    if (prepared.added.isEmpty())
+        return 0;
+    const bool unchanged = m_entries == prepared.base.entries && m_activeTagId == prepared.base.activeTagId;
     // The terms and their uploads reach the disk together, in one transaction.
     const UserDefaults::Group group(*m_deps.defaults);
     suppressStream();
-    m_entries.append(added);
+    m_entries.append(prepared.added);
     Q_EMIT entriesChanged();
-    save();
-    if (m_deps.outbox) {
-        // One file write for the whole paste, however many terms it holds.
-        QList<SyncOutbox::NewOp> ops;
-        ops.reserve(added.size());
-        for (const DictEntry& e : std::as_const(added))
-            ops.append({QStringLiteral("POST"), QStringLiteral("/dictionaries"), upsertBody(e), e.id});
-        m_deps.outbox->enqueue(ops);
-    }
-    return int(added.size());
+    if (unchanged)
+        saveValue(prepared.stored);
+    else
+        save();
+    if (m_deps.outbox)
+        m_deps.outbox->append(prepared.uploads); // one write for the whole paste
+    return int(prepared.added.size());
 }
 
 void DictionaryManager::mergeServerEntries(const QList<DictEntry>& serverEntries, const QSet<QString>& pendingIds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/JsonFields.h"
+#include "store/OutboxOp.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -99,6 +100,28 @@ public:
     // another thread).
     int importTerms(const BulkTerms& read, const std::optional<QString>& tagId);
 
+    // An import split so that only its writing runs here: `prepareImport` makes the
+    // records, their uploads and the stored value on any thread, from the list as
+    // `importBase` took it; `applyImport` writes them in one transaction. Should the
+    // list have changed in between, the stored value is made again here.
+    struct ImportBase
+    {
+        QList<DictEntry> entries;
+        std::optional<QString> activeTagId;
+        QString queuedAt; // the uploads' time (ISO 8601, UTC)
+    };
+    struct PreparedImport
+    {
+        ImportBase base;
+        QList<DictEntry> added;
+        QList<OutboxOp> uploads;
+        QByteArray stored; // the stored value of the base with the added terms
+    };
+    ImportBase importBase() const;
+    static PreparedImport prepareImport(ImportBase base, const BulkTerms& read, const std::optional<QString>& tagId);
+    // How many terms were added.
+    int applyImport(const PreparedImport& prepared);
+
     // Applies a pull: the server's terms (as entries, their timestamps dropped) in
     // its order, then the local terms that still have queued changes.
     void mergeServerEntries(const QList<DictEntry>& serverEntries, const QSet<QString>& pendingIds);
@@ -121,6 +144,8 @@ Q_SIGNALS:
 
 private:
     bool keepUnreadableAside();
+    static QByteArray storedValue(const std::optional<QString>& activeTagId, const QList<DictEntry>& entries);
+    void saveValue(const QByteArray& bytes);
     void writeStored(const std::optional<QByteArray>& bytes);
     void saveEnded(bool committed);
     QString add(const std::optional<QString>& tagId, const QString& term, const QString& hint);

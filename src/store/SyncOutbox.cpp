@@ -78,13 +78,19 @@ QSet<QString> SyncOutbox::ChangeMark::entityIds() const
 SyncOutbox::Op SyncOutbox::makeOp(const QString& method, const QString& path, std::optional<QByteArray> body,
                                   const QString& entityId) const
 {
+    return makeOp(method, path, std::move(body), entityId, isoTimestamp(m_deps.clock->now()));
+}
+
+SyncOutbox::Op SyncOutbox::makeOp(const QString& method, const QString& path, std::optional<QByteArray> body,
+                                  const QString& entityId, const QString& createdAt)
+{
     Op op;
     op.id = newRecordId();
     op.method = method;
     op.path = path;
     op.body = std::move(body);
     op.entityId = entityId;
-    op.createdAt = isoTimestamp(m_deps.clock->now());
+    op.createdAt = createdAt;
     return op;
 }
 
@@ -96,27 +102,34 @@ void SyncOutbox::enqueue(const QString& method, const QString& path, const std::
 
 void SyncOutbox::enqueue(const QList<NewOp>& newOps)
 {
-    if (newOps.isEmpty())
-        return;
-    const qsizetype needed = m_ops.size() + newOps.size();
-    if (m_ops.capacity() < needed)
-        m_ops.reserve(std::max(needed, 2 * m_ops.size())); // grow geometrically, not to the exact size
+    QList<Op> ops;
+    ops.reserve(newOps.size());
     for (const NewOp& n : newOps) {
         std::optional<QByteArray> bytes;
         if (n.body)
             bytes = QJsonDocument(*n.body).toJson(QJsonDocument::Compact);
-        m_ops.append(makeOp(n.method, n.path, std::move(bytes), n.entityId));
-        m_queuings.noteQueued(n.entityId);
-        m_rows.queuedNow();
+        ops.append(makeOp(n.method, n.path, std::move(bytes), n.entityId));
     }
-    queued();
+    append(ops);
 }
 
 void SyncOutbox::append(const Op& op)
 {
-    m_ops.append(op);
-    m_queuings.noteQueued(op.entityId);
-    m_rows.queuedNow();
+    append(QList<Op>{op});
+}
+
+void SyncOutbox::append(const QList<Op>& ops)
+{
+    if (ops.isEmpty())
+        return;
+    const qsizetype needed = m_ops.size() + ops.size();
+    if (m_ops.capacity() < needed)
+        m_ops.reserve(std::max(needed, 2 * m_ops.size())); // grow geometrically, not to the exact size
+    for (const Op& op : ops) {
+        m_ops.append(op);
+        m_queuings.noteQueued(op.entityId);
+        m_rows.queuedNow();
+    }
     queued();
 }
 

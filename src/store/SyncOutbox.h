@@ -111,6 +111,8 @@ public:
     void enqueue(const QList<NewOp>& ops);
     // Queues a ready-made operation (e.g. a deletion without a body).
     void append(const Op& op);
+    // Queues ready-made operations in their order with one save and one drain start.
+    void append(const QList<Op>& ops);
 
     // While one lives, what is queued is saved and the drain started once, when the
     // outermost ends: the operations of one local change cost one save. Inside an
@@ -127,6 +129,9 @@ public:
         SyncOutbox& m_outbox;
     };
     Op makeOp(const QString& method, const QString& path, std::optional<QByteArray> body, const QString& entityId) const;
+    // The same queued at `createdAt` (ISO 8601, UTC, milliseconds): may run on any thread.
+    static Op makeOp(const QString& method, const QString& path, std::optional<QByteArray> body,
+                     const QString& entityId, const QString& createdAt);
 
     // Follows the user id now stored: switches to that user's queue, and at sign-in
     // moves the operations made while signed out to the end of it, in one group.

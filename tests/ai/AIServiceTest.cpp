@@ -359,6 +359,16 @@ TEST(AIServiceTest, ACallOutlivingItsServiceEndsCancelled)
     EXPECT_EQ(f.env.backend.requestCount(), 1);
 }
 
+namespace {
+
+// Why a body could not be read; empty when it could.
+template <typename T> QString reasonOf(const Expected<T, AIService::DecodeError>& decoded)
+{
+    return decoded ? QString() : decoded.error().reason;
+}
+
+} // namespace
+
 // The answers' readers: optional keys may be absent or null, required ones may not.
 TEST(AIServiceTest, AnswersDecodeAsTheirTypes)
 {
@@ -399,6 +409,34 @@ TEST(AIServiceTest, AnswersDecodeAsTheirTypes)
     EXPECT_FALSE(AIService::decodeQueryAnswer(R"({"citations":[]})"));
     EXPECT_EQ(AIService::decodeNarrative(R"({"narrative":""})").value(), QString());
     EXPECT_FALSE(AIService::decodeNarrative(R"({"text":"x"})"));
+
+    // A body that breaks the form names the member and what is wrong with it.
+    struct ReasonCase
+    {
+        QString (*decode)(const QByteArray&); // the reason; empty when read
+        QByteArray body;
+        const char* reason;
+    };
+    QString (*summary)(const QByteArray&) = [](const QByteArray& b) { return reasonOf(AIService::decodeDailySummary(b)); };
+    QString (*query)(const QByteArray&) = [](const QByteArray& b) { return reasonOf(AIService::decodeQueryAnswer(b)); };
+    QString (*narrative)(const QByteArray&) = [](const QByteArray& b) { return reasonOf(AIService::decodeNarrative(b)); };
+    const ReasonCase reasons[] = {
+        {summary, R"({"stats":{}})", "\"narrative\" is missing or null"},
+        {summary, R"({"narrative":"n","stats":[]})", "\"stats\" is not an object"},
+        {summary, R"({"narrative":"n","stats":{"totalMs":1.5,"taskCount":2,"focusBlocks":3}})", "\"totalMs\" is not an integer"},
+        {summary, R"({"narrative":"n","stats":{"totalMs":1,"focusBlocks":3}})", "\"taskCount\" is missing or null"},
+        {summary, R"({"narrative":"n","stats":{"totalMs":1,"taskCount":2,"focusBlocks":3,"topProject":7}})",
+         "\"topProject\" is not a string"},
+        {query, R"({"answer":5})", "\"answer\" is not a string"},
+        {query, R"({"answer":"a","citations":{}})", "\"citations\" is not an array"},
+        {query, R"({"answer":"a","citations":[1]})", "\"citations[]\" is not an object"},
+        {query, R"({"answer":"a","citations":[{"taskId":"t"}]})", "\"timeMs\" is missing or null"},
+        {narrative, R"({"narrative":null})", "\"narrative\" is missing or null"},
+    };
+    for (const ReasonCase& c : reasons) {
+        SCOPED_TRACE(c.body.toStdString());
+        EXPECT_EQ(c.decode(c.body), QString::fromLatin1(c.reason));
+    }
 
     // A body that is JSON of another shape says so; one that is not JSON gives the parser's words.
     struct ShapeCase

@@ -4,6 +4,7 @@
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/shell/RootModel.h"
+#include "ui/account/SignInServices.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
@@ -13,6 +14,7 @@
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
+#include "support/SignedInStart.h"
 #include "ui/design/ThemeManager.h"
 #include "voice/VoiceManager.h"
 
@@ -69,6 +71,12 @@ protected:
     void SetUp() override { Paths::setAppDataDirForTesting(dir.path()); }
     void TearDown() override { Paths::setAppDataDirForTesting(QString()); }
 
+    // Ada signed in on this computer before the app starts.
+    Composition::Inputs signedIn(HeldModifierKeys* heldKeys = nullptr)
+    {
+        return signedInStart(backend, clock, ada, u"Ada"_s, dir.path() + u"/recordings"_s, heldKeys);
+    }
+
     QTemporaryDir dir;
     FakeBackend backend;
     ManualClock clock{QDateTime::fromString(u"2024-05-02T12:00:00Z"_s, Qt::ISODate), QTimeZone::utc()};
@@ -80,26 +88,9 @@ protected:
 // and on, records a new hotkey, looks at the voice settings, and signs out.
 TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
 {
-    const QString token = backend.issueToken(ada, u"Ada"_s);
+    ModifierKeyFilter heldKeys; // the picker records from the window's own key events
+    Composition::Inputs inputs = signedIn(&heldKeys);
     const QString userId = backend.userIdOf(ada);
-    {
-        SqliteUserDefaults before(Paths::defaultsFile());
-        before.setBool(SettingsKeys::onboardingCompleted, true);
-        before.setString(SettingsKeys::authEmail, ada);
-        before.setString(SettingsKeys::authUserId, userId);
-        before.setString(SettingsKeys::authName, u"Ada"_s);
-    }
-    ModifierKeyFilter heldKeys;
-    Composition::Inputs inputs;
-    inputs.makeDesktop = [&](const UserDefaults&) {
-        auto made = std::make_unique<FakeDesktop>(clock, dir.path() + u"/recordings"_s);
-        made->keyring.putItem(u"pendro-tests"_s, TokenStore::tokenAccount, token.toUtf8());
-        made->heldKeys = &heldKeys; // the picker records from the window's own key events
-        return made;
-    };
-    inputs.keychainService = u"pendro-tests"_s;
-    inputs.backendUrl = backend.baseUrl();
-    inputs.backendTls = backend.clientTls();
     inputs.version = u"9.8.7"_s;
     inputs.build = u"42"_s;
     Composition app(std::move(inputs));
@@ -213,15 +204,61 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     ASSERT_TRUE(signOutDialog);
     ASSERT_TRUE(processEventsUntil([&] { return signOutDialog->property("opened").toBool(); }));
     QMetaObject::invokeMethod(signOutDialog, "confirm");
-    for (int i = 0; i < 40 && app.root().root() != RootModel::Root::SignInGate; ++i) {
-        clock.advance(std::chrono::milliseconds(150)); // the queue does not go out: 5 s of looks
-        processEventsUntil([&] { return app.root().root() == RootModel::Root::SignInGate; }, std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(app.root().root(), RootModel::Root::SignInGate);
+    ASSERT_TRUE(processEventsUntil([&] { return app.signIn().signingOut(); }));
+    // the queue does not go out: the clock moves through the sign-out's looks at it, and no further
+    const QDateTime lastLook = clock.now().addMSecs(SignInServices::outboxWaitLimit.count());
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (clock.now() < lastLook)
+            clock.advance(SignInServices::outboxCheckInterval);
+        return app.root().root() == RootModel::Root::SignInGate;
+    }));
     EXPECT_TRUE(app.store().tasks().isEmpty());
     EXPECT_FALSE(app.defaults().contains(SettingsKeys::authEmail));
     SqliteUserDefaults reader(Paths::defaultsFile());
     qsizetype rows = 0;
     reader.readRows(OutboxRows::collectionForUser(userId), [&](const QString&, QByteArrayView) { ++rows; });
     EXPECT_GE(rows, 1) << "the signed-out user's changes wait for their next sign-in";
+}
+
+// The sign-out question comes over the account page, which stays where it was:
+// opened by a click on "Sign out" and by the keyboard, in a small window, the
+// page's parts keep their places in the window.
+TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
+{
+    Composition app(signedIn());
+    ASSERT_TRUE(app.showWindow());
+    QQuickWindow* window = app.window();
+    ASSERT_TRUE(processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
+    window->resize(900, 600);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    app.root().content()->selectSectionByName(u"account"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"signOutButton"_s) && shown(window, u"storageCard"_s); }));
+    QQuickItem* button = shown(window, u"signOutButton"_s);
+    QQuickItem* card = shown(window, u"storageCard"_s);
+    QObject* dialog = window->findChild<QObject*>(u"signOutDialog"_s);
+    ASSERT_TRUE(dialog);
+    const auto sceneTop = [](QQuickItem* item) { return item->mapToScene(QPointF()).y(); };
+
+    for (const bool byKeyboard : {false, true}) {
+        SCOPED_TRACE(byKeyboard ? "by the keyboard" : "by a click");
+        QQuickTest::qWaitForPolish(window);
+        const qreal buttonTop = sceneTop(button);
+        const qreal cardTop = sceneTop(card);
+        if (byKeyboard) {
+            button->forceActiveFocus(Qt::TabFocusReason);
+            QQuickTest::qWaitForPolish(window);
+            QTest::keyClick(window, Qt::Key_Space);
+        } else {
+            click(window, button);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return dialog->property("opened").toBool(); }));
+        QQuickTest::qWaitForPolish(window);
+        EXPECT_EQ(sceneTop(button), buttonTop);
+        EXPECT_EQ(sceneTop(card), cardTop);
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); }));
+        QQuickTest::qWaitForPolish(window);
+        EXPECT_EQ(sceneTop(card), cardTop) << "and after";
+    }
 }

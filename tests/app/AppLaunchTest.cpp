@@ -14,19 +14,28 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 // Starts the real app with its own data folder and waits for `path` to appear.
-bool waitForFile(const QString& path, QProcess& app, int timeoutMs)
+// Waits until `holds` is true while the app runs; false when it ends first or the
+// time runs out.
+bool waitWhileRunning(const std::function<bool()>& holds, QProcess& app, int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (QFileInfo::exists(path))
+        if (holds())
             return true;
         if (app.state() == QProcess::NotRunning)
             return false;
         app.waitForFinished(50);
     }
     return false;
+}
+
+bool waitForFile(const QString& path, QProcess& app, int timeoutMs)
+{
+    return waitWhileRunning([&] { return QFileInfo::exists(path); }, app, timeoutMs);
 }
 
 // The app's visible window called "Pendro", as xdotool finds it now; empty while it
@@ -59,20 +68,25 @@ bool waitForMainWindow(QProcess& app, int timeoutMs)
     return false;
 }
 
-TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
+// Starts the app with its data under `home`.
+void startApp(const QTemporaryDir& home, QProcess& app)
 {
-    QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
     // With a display the window must be a real one xdotool can find; the test
     // program's own offscreen platform is not passed on.
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
-
-    QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(PENDRO_APP_PATH), {});
+}
+
+TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
+{
+    QTemporaryDir home;
+    QProcess app;
+    startApp(home, app);
     ASSERT_TRUE(app.waitForStarted(10'000));
 
     const QString defaults = home.filePath(QStringLiteral("Pendro/defaults.sqlite"));
@@ -140,20 +154,17 @@ TEST(AppLaunch, HugeFilesOfAnEarlierRunNeitherHoldTheWindowNorAreReadWhole)
     for (const char* name : {"voice-analytics-buffer.json", "product-analytics-buffer.json", "sync-outbox-anon.json"})
         ASSERT_TRUE(makeSparseFile(data + u'/' + QLatin1String(name), huge)) << name;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-               env.contains(QStringLiteral("DISPLAY")) ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(PENDRO_APP_PATH), {});
+    startApp(home, app);
     ASSERT_TRUE(app.waitForStarted(10'000));
     ASSERT_TRUE(waitForFile(data + QStringLiteral("/defaults.sqlite"), app, 20'000));
     ASSERT_TRUE(waitForMainWindow(app, 20'000)) << "no window; the app exited with " << app.exitCode();
 
-    EXPECT_FALSE(QFileInfo::exists(crumb.fileName())) << "taken at launch";
-    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/sync-outbox-anon.json")));
+    // Both are taken as the launch goes on, which need not be before the window shows.
+    EXPECT_TRUE(waitWhileRunning([&] { return !QFileInfo::exists(crumb.fileName()); }, app, 20'000))
+        << "taken at launch";
+    EXPECT_TRUE(waitWhileRunning([&] { return !QFileInfo::exists(data + QStringLiteral("/sync-outbox-anon.json")); },
+                                 app, 20'000));
     const QStringList kept = QDir(data).entryList({QStringLiteral("sync-outbox-anon.json.damaged-*")}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_LT(allocatedBytes(data + u'/' + kept.first()), 1 << 20) << "set aside, not copied";

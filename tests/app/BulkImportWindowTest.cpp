@@ -9,6 +9,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/SyncOutbox.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
@@ -230,6 +231,38 @@ TEST_F(BulkImportWindowTest, EmojiCostlyToLayOutArePastedAndTypedAfterWithoutSto
             EXPECT_TRUE(textOf(QStringLiteral("bulkHead")).startsWith(family));
         }
     }
+}
+
+// Fault: the import of the largest text one import takes, 5,000 terms and hints of
+// 500 characters, held the window's thread in one turn of 0.4-1.0 s. The records,
+// their uploads and the stored value are now made on a worker: no turn from the
+// click to the notice takes the window's thread more than 100 ms, and every term
+// is stored and queued.
+TEST_F(BulkImportWindowTest, TheLargestAcceptedImportIsWrittenWithoutStoppingTheWindow)
+{
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i) {
+        const QString n = QString::number(i);
+        lines << n + QString(500 - n.size(), u't') + QStringLiteral(" (") + QString(500, u'h') + u')';
+    }
+    model->setBulkText(lines.join(u'\n'));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton"))->isEnabled(); }, 60s));
+    QQuickTest::qWaitForPolish(window);
+    const int queuedBefore = app->outbox().pendingCount();
+
+    TurnWatch watch;
+    QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
+    ASSERT_TRUE(processEventsUntil([&] { return model->showImportDone(); }, 60s));
+    QQuickTest::qWaitForPolish(window);
+    EXPECT_LT(watch.longestCpu, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestCpu).count();
+    EXPECT_LT(watch.longestWall, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(watch.longestWall).count();
+
+    EXPECT_EQ(model->importDoneTitle(), u"Imported 5000 entries");
+    ASSERT_EQ(app->dictionary().count(), 5000);
+    EXPECT_EQ(app->dictionary().entries().last().term, QStringLiteral("4999") + QString(496, u't'));
+    EXPECT_EQ(app->dictionary().entries().last().hint, QString(500, u'h'));
+    EXPECT_EQ(app->outbox().pendingCount() - queuedBefore, 5000);
+    EXPECT_FALSE(app->dictionary().saveOwed());
 }
 
 // Fault: after "Clear" the editor could not be typed into until its first line was

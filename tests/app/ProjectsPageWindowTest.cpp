@@ -85,6 +85,19 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     store.stopActive(tasks.last());
     settle();
 
+    // A row the list has laid out at its place: one made ahead of sight may be
+    // there before the list has placed it.
+    const auto placed = [&](QQuickItem* at) {
+        QQuickItem* content = view->property("contentItem").value<QQuickItem*>();
+        QQuickItem* delegate = at;
+        while (delegate && delegate->parentItem() != content)
+            delegate = delegate->parentItem();
+        QQuickItem* held = nullptr;
+        return delegate
+            && QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, held),
+                                         Q_ARG(int, delegate->property("index").toInt()))
+            && held == delegate;
+    };
     // A control of a row far down, with the focus and scrolled into sight.
     const auto focusControl = [&](const QString& row, const char* control) -> QQuickItem* {
         QQuickItem* item = nullptr;
@@ -95,7 +108,7 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
                 QQuickTest::qWaitForPolish(app.window);
                 return false;
             }
-            return (item = itemIn(at, QString::fromLatin1(control))) != nullptr;
+            return placed(at) && (item = itemIn(at, QString::fromLatin1(control))) != nullptr;
         });
         if (item)
             item->forceActiveFocus(Qt::TabFocusReason);
@@ -283,6 +296,7 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     const qsizetype queued = app.app->outbox().ops().size();
     QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
+    ASSERT_TRUE(processEventsUntil([&] { return !pageModel->importing(); }));
     ASSERT_EQ(transactions.size(), 1);
     EXPECT_TRUE(transactions[0][0].toBool());
     EXPECT_EQ(app.app->dictionary().count(), 1002);

@@ -31,10 +31,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QUrl>
@@ -43,6 +47,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <unistd.h>
@@ -644,6 +649,95 @@ TEST_F(ReportsWindowTest, PartsThatGoWhileTheyAreMadeLeaveTheFiguresWhole)
     }
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(u"DelegateModel")) << line.toStdString();
+}
+
+// A change that takes rows away while the figures' rows are still being made (the
+// lists lose the rows of the projects filtered out, before those rows were made)
+// leaves the figures to show whole, with the rows of the report that came.
+TEST_F(ReportsWindowTest, RowsTakenAwayBeforeTheyAreMadeLeaveTheFiguresWhole)
+{
+    const ReportData all = profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), ReportRange::Month);
+    ASSERT_GE(all.byTag.size(), 2);
+    const auto rowsThere = [&](qsizetype from) {
+        qsizetype there = 0;
+        for (qsizetype i = from; i < all.byTag.size(); ++i)
+            there += findItem(page(), QStringLiteral("projectRow-%1").arg(i)) != nullptr;
+        return there;
+    };
+    QPointer<QQuickItem> left = page();
+    app->root().content()->selectSectionByName(QStringLiteral("home"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return left.isNull();
+    }));
+
+    // The engine makes what it makes asynchronously only when this test says so.
+    struct HeldIncubation : QQmlIncubationController
+    {
+    } held;
+    QQmlIncubationController* paced = app->engine().incubationController();
+    app->engine().setIncubationController(&held);
+    auto restore = qScopeGuard([&] { app->engine().setIncubationController(paced); });
+
+    app->root().content()->selectSectionByName(QStringLiteral("reports"));
+    // an object at a time, until a project's row is there and one of those the
+    // filter takes away is not yet
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (held.incubatingObjectCount() > 0)
+            held.incubateFor(0);
+        return page() && rowsThere(0) > 0 && rowsThere(1) < all.byTag.size() - 1;
+    }));
+    model = page()->property("model").value<ReportsPageModel*>();
+    model->filter()->select(QStringLiteral("tag-1"));
+    ASSERT_TRUE(processEventsUntil([&] { return !model->pending() && model->projects()->count() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        held.incubateFor(5);
+        return held.incubatingObjectCount() == 0;
+    }));
+    restore.dismiss();
+    app->engine().setIncubationController(paced);
+
+    settle();
+    ASSERT_FALSE(HasFatalFailure());
+    expectShows(profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), ReportRange::Month,
+                               QStringLiteral("tag-1")));
+}
+
+// The chart writes all its labels at one size, the largest at which the widest
+// fits its column: in a narrow window too, and for each period's labels.
+TEST_F(ReportsWindowTest, TheChartsLabelsShareOneSize)
+{
+    bool narrowed = false;
+    for (const int width : {1400, 760}) {
+        window->resize(width, 900);
+        for (const char* range : {"year", "quarter", "month"}) {
+            SCOPED_TRACE(std::to_string(width) + " " + range);
+            period().selectRange(QString::fromLatin1(range));
+            settle();
+            ASSERT_FALSE(HasFatalFailure());
+            QQuickItem* chart = findItem(page(), QStringLiteral("chartBars"));
+            ASSERT_TRUE(chart);
+            QList<int> sizes;
+            for (int i = 0;; ++i) {
+                QQuickItem* bar = findItem(chart, QStringLiteral("bar-%1").arg(i));
+                if (!bar)
+                    break;
+                QQuickItem* label = findItem(bar, QStringLiteral("barLabel"));
+                if (label->property("text").toString().trimmed().isEmpty())
+                    continue;
+                const int size = label->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
+                sizes.append(size);
+                if (size > 7) {
+                    EXPECT_LE(label->property("contentWidth").toReal(), label->width() + 0.5)
+                        << label->property("text").toString().toStdString();
+                }
+            }
+            ASSERT_FALSE(sizes.isEmpty());
+            EXPECT_EQ(std::ranges::count(sizes, sizes.first()), sizes.size()) << "one size in one chart";
+            narrowed = narrowed || sizes.first() < 10;
+        }
+    }
+    EXPECT_TRUE(narrowed) << "some chart's labels were made smaller to fit";
 }
 
 // Return in the name field is Save: a name taken asks first, with the keyboard on

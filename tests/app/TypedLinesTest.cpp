@@ -14,6 +14,7 @@
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
+#include "support/SignedInStart.h"
 #include "ui/account/AccountPageModel.h"
 #include "ui/day/DayView.h"
 #include "ui/dictionary/DictionaryPageModel.h"
@@ -41,23 +42,7 @@ protected:
     void SetUp() override
     {
         Paths::setAppDataDirForTesting(dir.path());
-        const QString token = backend.issueToken(ada, u"Ada"_s);
-        {
-            SqliteUserDefaults before(Paths::defaultsFile());
-            before.setBool(SettingsKeys::onboardingCompleted, true);
-            before.setString(SettingsKeys::authEmail, ada);
-            before.setString(SettingsKeys::authUserId, backend.userIdOf(ada));
-            before.setString(SettingsKeys::authName, u"Ada"_s);
-        }
-        Composition::Inputs inputs;
-        inputs.makeDesktop = [this, token](const UserDefaults&) {
-            auto made = std::make_unique<FakeDesktop>(clock, dir.path() + u"/recordings"_s);
-            made->keyring.putItem(u"pendro-tests"_s, TokenStore::tokenAccount, token.toUtf8());
-            return made;
-        };
-        inputs.keychainService = u"pendro-tests"_s;
-        inputs.backendUrl = backend.baseUrl();
-        inputs.backendTls = backend.clientTls();
+        Composition::Inputs inputs = signedInStart(backend, clock, ada, u"Ada"_s, dir.path() + u"/recordings"_s);
         app = std::make_unique<Composition>(std::move(inputs));
         ASSERT_TRUE(app->showWindow());
         ASSERT_TRUE(processEventsUntil([&] { return app->root().root() == RootModel::Root::Content && app->store().isStarted(); }));

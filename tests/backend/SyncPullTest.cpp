@@ -59,8 +59,11 @@ struct PullFixture
         StoreAssembly::Options upToSync;
         upToSync.upToSync = true;
         upToSync.outboxSends = false;
-        chain = std::make_unique<StoreAssembly>(StoreAssembly::Dependencies{&defaults, &env.clock, nullptr, nullptr, &env.ctx},
-                                                std::move(upToSync));
+        StoreAssembly::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.clock = &env.clock;
+        deps.backend = &env.ctx;
+        chain = std::make_unique<StoreAssembly>(deps, upToSync);
         sync = &chain->sync();
     }
     ~PullFixture() { Paths::setAppDataDirForTesting(QString()); }

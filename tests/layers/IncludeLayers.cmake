@@ -22,7 +22,10 @@ set(allowed_app app ui reports telemetry voice backend store net platform embedd
 # by a pattern of their files) never include that class's header.
 set(parts_of_store/SyncOutbox.h "^store/Outbox[^/]*$")
 set(parts_of_store/AppStore.h "^store/LiveTicker[^/]*$")
-set(owners store/SyncOutbox.h store/AppStore.h)
+# The reconciler feeds the records: the records' files never include it.
+set(parts_of_store/StoreReconciler.h
+    "^store/(AppStore(Merge|History|Derived|Navigation|Totals|Projects|Lifecycle|SaveScope)|StoredRows|Records|PullMerge)[.]")
+set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(violations "")

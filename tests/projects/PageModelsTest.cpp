@@ -351,6 +351,7 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
         dictionaryPage.setShowBulkImport(true);
         const bool blank = !dictionaryPage.canImport();
         dictionaryPage.importPasted();
+        QTRY_VERIFY(!dictionaryPage.importing());
         if (blank) { // "Import" is disabled and does nothing
             EXPECT_EQ(dictionary->count(), before);
             continue;
@@ -363,8 +364,10 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
     // The same text twice adds every term twice.
     dictionaryPage.setBulkText(QStringLiteral("again"));
     dictionaryPage.importPasted();
+    QTRY_VERIFY(!dictionaryPage.importing());
     dictionaryPage.setBulkText(QStringLiteral("again"));
     dictionaryPage.importPasted();
+    QTRY_VERIFY(!dictionaryPage.importing());
     const auto all = dictionary->entries();
     EXPECT_EQ(std::count_if(all.cbegin(), all.cend(), [](const Entry& e) { return e.term == u"again"; }), 2);
     EXPECT_EQ(dictionaryPage.importDoneTitle(), u"Imported 1 entry");
@@ -407,6 +410,9 @@ TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
     EXPECT_TRUE(dictionaryPage.bulkHead().contains(u"\uFFFD\uFFFD")) << "shown, not as control characters";
     ASSERT_TRUE(dictionaryPage.canImport());
     dictionaryPage.importPasted();
+    EXPECT_EQ(dictionary->count(), 0) << "made ready on a worker, not here";
+    EXPECT_FALSE(dictionaryPage.canImport()) << "not twice";
+    QTRY_VERIFY(!dictionaryPage.importing());
     EXPECT_EQ(dictionary->count(), 5000);
     EXPECT_EQ(dictionaryPage.importDoneMessage(), skipped);
     EXPECT_FALSE(dictionaryPage.bulkLarge());
@@ -464,6 +470,7 @@ TEST_F(PageModelsTest, TheImportGoesToTheProjectChosen)
     dictionaryPage.setShowBulkImport(false); // "Cancel" keeps text and target
     EXPECT_EQ(dictionaryPage.bulkText(), u"Marvet\nindexer");
     dictionaryPage.importPasted();
+    QTRY_VERIFY(!dictionaryPage.importing());
     EXPECT_EQ(dictionary->entriesForTag(beta).size(), 2);
     EXPECT_EQ(dictionaryPage.bulkTarget(), beta);
     synced->deleteTag(beta);

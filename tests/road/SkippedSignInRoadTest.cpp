@@ -31,17 +31,7 @@ TEST_F(SkippedSignInRoad, SkipsOnboardingsSignInThenSignsInFromTheSignInPage)
 
     // The page, the window's one form, puts the focus in its field: what is typed
     // goes there.
-    ASSERT_TRUE(type(email));
-    shot(QStringLiteral("email"));
-    ASSERT_TRUE(press(QStringLiteral("Return")));
-    QString code;
-    ASSERT_TRUE(waitFor(QStringLiteral("the backend sends a one-time code to ") + email,
-                        [&] { return !(code = backend().lastCode(email)).isEmpty(); }));
-    ASSERT_TRUE(waitForText(QStringLiteral("the sign-in page asks for the code"), QStringLiteral("One-time code")));
-    // the code's field takes the focus with its step
-    ASSERT_TRUE(type(code));
-    shot(QStringLiteral("code"));
-    ASSERT_TRUE(press(QStringLiteral("Return")));
+    ASSERT_TRUE(signIn(QStringLiteral("the sign-in page"), QStringLiteral("email"), QStringLiteral("code")));
     ASSERT_TRUE(waitForScreen(QStringLiteral("the main window once signed in"), [](const Screen& s) {
         return shows(s, QStringLiteral("Task")) && shows(s, QStringLiteral("Account, ") + email);
     }));

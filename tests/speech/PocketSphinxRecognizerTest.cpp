@@ -253,8 +253,7 @@ TEST_F(PocketSphinxRecognizerTest, TheModelIsLoadedByTheFirstRecognitionAndLetGo
         recognition->append(chunks[i]);
     lazy.waitUntilIdle();
     EXPECT_TRUE(lazy.hasDecoder());
-    std::this_thread::sleep_for(5 * idleRelease);
-    EXPECT_TRUE(lazy.hasDecoder()) << "let go during an utterance";
+    EXPECT_FALSE(lazy.releaseTimed()) << "would be let go during an utterance";
     for (size_t i = half; i < chunks.size(); ++i)
         recognition->append(chunks[i]);
     recognition->endAudio();

@@ -58,9 +58,7 @@ protected:
 
         // A restart reads what the file holds.
         synced.reset();
-        dictionary.reset();
-        sync.reset();
-        outbox.reset();
+        chain.reset();
         recorder.reset();
         defaults.reset();
         SqliteUserDefaults again(dir.filePath(QStringLiteral("defaults.sqlite")));

@@ -28,7 +28,7 @@ protected:
                 told.append({QString::fromLatin1(name), changeSeen(storedRecords<TaskModel>(*reader, AppStore::tasksKey))});
             };
         };
-        QObject::connect(outbox.get(), &SyncOutbox::pendingCountChanged, &s, note("pendingCount"));
+        QObject::connect(outbox, &SyncOutbox::pendingCountChanged, &s, note("pendingCount"));
         QObject::connect(&tick, &TimeTick::nowChanged, &s, note("now"));
         QObject::connect(&s, &AppStore::tasksChanged, &s, note("tasks"));
         QObject::connect(&s, &AppStore::timeEntriesChanged, &s, note("timeEntries"));

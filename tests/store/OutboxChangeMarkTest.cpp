@@ -66,7 +66,7 @@ TEST_F(OutboxChangeMark, AMarkMayOutliveItsOutbox)
 {
     std::optional<SyncOutbox::ChangeMark> mark(outbox->markChanges());
     outbox->enqueue("POST", QStringLiteral("/tasks"), QJsonObject{}, QStringLiteral("A"));
-    outbox.reset();
+    chain.reset(); // the outbox with it
     EXPECT_TRUE(mark->entityIds().isEmpty());
     mark.reset(); // ends without the outbox it came from
 }

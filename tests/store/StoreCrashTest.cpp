@@ -13,6 +13,9 @@
 #include "support/StoredRecords.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -94,6 +97,48 @@ TEST(StoreCrash, EveryStoredChangeIsQueuedAndNothingAcknowledgedIsLost)
         expectQueued(storedRecords<TagModel>(defaults, AppStore::tagsKey), "project");
         for (const QString& id : std::as_const(started))
             EXPECT_TRUE(stored.contains(id) || deletions.contains(id)) << "acknowledged task " << id.toStdString() << " is lost";
+    }
+    Paths::setAppDataDirForTesting(QString());
+}
+
+// Killed at any point of bulk imports of 5,000 terms: each import is stored and
+// queued whole or not at all.
+TEST(StoreCrash, KilledWhileImportingTermsKeepsEachImportWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    QRandomGenerator random(31);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QProcess helper;
+        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"import", dir.path()});
+        ASSERT_TRUE(helper.waitForStarted());
+        QByteArray pending;
+        Acknowledged acked;
+        readUntil(helper, pending, acked, random.bounded(2));
+        QThread::usleep(random.bounded(300000)); // somewhere inside the next import
+        helper.kill();
+        ASSERT_TRUE(helper.waitForFinished());
+        pending += helper.readAllStandardOutput();
+        readUntil(helper, pending, acked, acked.last);
+
+        SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
+        SystemClock clock;
+        SyncOutbox outbox({&defaults, &clock});
+        const QJsonArray stored =
+            QJsonDocument::fromJson(defaults.data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray()))
+                .object()
+                .value(u"entries")
+                .toArray();
+        EXPECT_EQ(stored.size() % 5000, 0) << stored.size() << " terms stored";
+        EXPECT_GE(stored.size(), (acked.last + 1) * 5000) << "an acknowledged import is lost";
+        QSet<QString> queued;
+        for (const SyncOutbox::Op& op : outbox.ops())
+            if (op.path == u"/dictionaries")
+                queued.insert(op.entityId);
+        EXPECT_EQ(queued.size(), stored.size());
+        for (const QJsonValue& v : stored)
+            EXPECT_TRUE(queued.contains(v.toObject().value(u"id").toString()));
     }
     Paths::setAppDataDirForTesting(QString());
 }

@@ -2,11 +2,12 @@
 
 #include "StoreFixture.h"
 
+#include "platform/Paths.h"
+#include "store/DictionaryManager.h"
+#include "store/StoreChain.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
-#include "platform/Paths.h"
-#include "store/DictionaryManager.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -112,9 +113,10 @@ private:
     QStringList m_rowWrites;
 };
 
-// The store with its real neighbours: the SQLite defaults file, the outbox
-// (paused, with no token source: it queues and never sends), the sync service, the
-// dictionary and the change stream's quiet window. Time stands at 2024-05-02 12:00 UTC.
+// The store with its real neighbours, the store-only chain: the SQLite defaults
+// file, the outbox (paused, with no backend: it queues and never sends), the sync
+// service, the dictionary and the change stream's quiet window. The store and the
+// dictionary see the file through the recorder. Time stands at 2024-05-02 12:00 UTC.
 class SyncedStoreFixture : public StoreFixture
 {
 protected:
@@ -124,25 +126,23 @@ protected:
         Paths::setAppDataDirForTesting(dir.path());
         recorder = std::make_unique<RecordingDefaults>(*defaults);
         suppression = std::make_unique<SuppressionWindow>(clock);
-        SyncOutbox::Dependencies od;
-        od.defaults = defaults.get();
-        od.clock = &clock;
-        od.suppression = suppression.get();
-        outbox = std::make_unique<SyncOutbox>(od);
+        chain = std::make_unique<StoreChain>(StoreChain::Dependencies{.defaults = defaults.get(), .clock = &clock, .tick = &tick, .suppression = suppression.get()},
+                                             StoreChain::Options{.dictionary = false});
+        outbox = &chain->outbox();
+        sync = &chain->sync();
         outbox->setPaused(true); // a drain pass would move the quiet window itself
-        sync = std::make_unique<SyncService>(SyncService::Dependencies{outbox.get(), &clock});
     }
     void TearDown() override
     {
         synced.reset();
-        dictionary.reset();
+        chain.reset();
         Paths::setAppDataDirForTesting(QString());
     }
 
+    // The dictionary over what is stored now, seen through the recorder.
     DictionaryManager& makeDictionary()
     {
-        dictionary = std::make_unique<DictionaryManager>(
-            DictionaryManager::Dependencies{recorder.get(), &clock, sync.get(), outbox.get(), suppression.get()});
+        dictionary = &chain->openDictionary(recorder.get());
         return *dictionary;
     }
 
@@ -152,11 +152,8 @@ protected:
         if (!dictionary)
             makeDictionary();
         synced.reset();
-        AppStore::Dependencies d{recorder.get(), &clock, &tick};
-        d.sync = sync.get();
-        d.outbox = outbox.get();
-        d.suppression = suppression.get();
-        d.dictionary = dictionary.get();
+        AppStore::Dependencies d = chain->storeDependencies();
+        d.defaults = recorder.get();
         synced = std::make_unique<Store>(d);
         forgetSideEffects();
         return *synced;
@@ -201,9 +198,10 @@ protected:
 
     std::unique_ptr<RecordingDefaults> recorder;
     std::unique_ptr<SuppressionWindow> suppression;
-    std::unique_ptr<SyncOutbox> outbox;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<DictionaryManager> dictionary;
+    std::unique_ptr<StoreChain> chain; // the outbox and the sync service write the file itself
+    SyncOutbox* outbox = nullptr;
+    SyncService* sync = nullptr;
+    DictionaryManager* dictionary = nullptr; // none until made
     std::unique_ptr<Store> synced;
     quint64 outboxWritesBefore = 0;
 };

@@ -104,7 +104,7 @@ protected:
         deps.notifications = &env.notifications;
         StoreAssembly::Options options;
         options.outboxSends = outboxSends;
-        options.readToken = [this] { return env.tokens.currentAuthToken(); };
+        deps.readToken = [this] { return env.tokens.currentAuthToken(); };
         options.storeHearsStream = withStream;
         chain = std::make_unique<StoreAssembly>(deps, std::move(options));
         outbox = &chain->outbox();

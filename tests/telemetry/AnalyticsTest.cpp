@@ -12,6 +12,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <future>
+
 using Reply = FakeBackend::Reply;
 
 namespace {
@@ -243,13 +245,18 @@ TEST_F(AnalyticsFixture, QuittingWritesEveryLoggedEventToDisk)
 // the buffer empties.
 TEST_F(AnalyticsFixture, TheUploadStartedAtQuitMayFinish)
 {
-    env.backend.addResponder("POST", "/analytics/ingest", [](const FakeBackend::Request&) -> std::optional<Reply> {
-        QThread::msleep(200); // a backend slower than the recorder's teardown
-        return Reply::json(200);
-    });
+    // a backend that answers only once the recorder is being torn down
+    std::promise<void> quitting;
+    env.backend.addResponder("POST", "/analytics/ingest",
+                             [quit = quitting.get_future().share()](const FakeBackend::Request&) -> std::optional<Reply> {
+                                 quit.wait_for(std::chrono::seconds(20)); // a guard against a hang only
+                                 return Reply::json(200);
+                             });
     auto analytics = make();
     logNumbered(*analytics, 3);
     analytics->flush(); // as the app does when it quits
+    ASSERT_TRUE(env.backend.waitForRequests(1));
+    quitting.set_value();
     EXPECT_TRUE(analytics->stop());
     analytics.reset();
     ASSERT_EQ(uploads().size(), 1);

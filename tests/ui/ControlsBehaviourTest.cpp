@@ -363,8 +363,8 @@ TEST_F(ControlsBehaviourTest, ActivationAnswersSpaceReturnAndEnterOnce)
 {
     ASSERT_NO_FATAL_FAILURE(show(R"(
         Item {
-            required property ThemeManager theme
-            required property LocalCalendar calendar
+            property ThemeManager theme
+            property var calendar
             Item {
                 objectName: "target"
                 property int activations: 0

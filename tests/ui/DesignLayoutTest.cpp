@@ -679,15 +679,14 @@ TEST_F(DesignWindowTest, ACardsBackdropLooksAsItsLayers)
             const QByteArray qml = QStringLiteral(R"(
                 Rectangle {
                     id: box
-                    required property ThemeManager theme
-                    readonly property var tc: theme.colors
+                    readonly property pendroColors tc: Theme.colors
                     readonly property color accent: tc.accent
                     readonly property bool dark: tc.isDark
                     readonly property real sheenAlpha: %3 ? (dark ? 0.04 : 0.55) : 0
                     color: tc.canvas
                     CardBackdrop {
                         x: 40; y: 40; width: 200; height: 90
-                        theme: box.theme
+                        theme: Theme.manager
                         stroke: box.tc.hairline
                         running: %1 ? 1 : 0
                         hovered: %2 ? 1 : 0

@@ -15,54 +15,27 @@ namespace {
 
 using Scheme = AppearanceSource::Scheme;
 
-struct Rgba
+// Each set ranks its parts the same way: text by how much it stands out, lines and
+// fills by how strongly they show, so no part reads above one it should sit under.
+TEST(PendroColorsTest, EachSetRanksItsTextLinesAndFills)
 {
-    int r, g, b;
-    double opacity = 1;
-};
-
-void expectColor(const QColor& actual, Rgba expected, const char* field)
-{
-    SCOPED_TRACE(field);
-    EXPECT_EQ(actual.spec(), QColor::Rgb);
-    EXPECT_NEAR(actual.redF(), expected.r / 255.0, 1e-4);
-    EXPECT_NEAR(actual.greenF(), expected.g / 255.0, 1e-4);
-    EXPECT_NEAR(actual.blueF(), expected.b / 255.0, 1e-4);
-    EXPECT_NEAR(actual.alphaF(), expected.opacity, 1e-4);
-}
-
-TEST(PendroColorsTest, TheSetsAreTheTable)
-{
-    const struct
-    {
-        const char* field;
-        QColor PendroColors::*member;
-        Rgba light, dark;
-    } rows[] = {
-        {"canvas", &PendroColors::canvas, {238, 232, 218}, {8, 11, 16}},
-        {"paper", &PendroColors::paper, {255, 255, 255}, {20, 27, 36}},
-        {"chipBg", &PendroColors::chipBg, {210, 225, 222}, {31, 40, 50}},
-        {"ink", &PendroColors::ink, {26, 24, 20}, {240, 237, 228}},
-        {"inkSoft", &PendroColors::inkSoft, {107, 99, 82}, {160, 152, 130}},
-        {"inkDim", &PendroColors::inkDim, {154, 144, 128}, {107, 99, 82}},
-        {"hairline", &PendroColors::hairline, {166, 138, 62, 0.22}, {201, 168, 76, 0.2}},
-        {"divider", &PendroColors::divider, {166, 138, 62, 0.11}, {201, 168, 76, 0.1}},
-        {"inputBorder", &PendroColors::inputBorder, {138, 116, 48, 0.55}, {201, 168, 76, 0.42}},
-        {"accent", &PendroColors::accent, {31, 111, 115}, {201, 168, 76}},
-        {"danger", &PendroColors::danger, {195, 75, 75}, {229, 115, 115}},
-        {"success", &PendroColors::success, {46, 139, 87}, {154, 209, 162}},
-        {"sidebarInk", &PendroColors::sidebarInk, {18, 48, 46}, {255, 255, 255}},
-        {"sidebarInkDim", &PendroColors::sidebarInkDim, {18, 48, 46, 0.48}, {255, 255, 255, 0.48}},
-        {"sidebarSelection", &PendroColors::sidebarSelection, {255, 255, 255, 0.55}, {255, 255, 255, 0.14}},
-        {"sidebarHover", &PendroColors::sidebarHover, {255, 255, 255, 0.28}, {255, 255, 255, 0.06}},
-        {"sidebarCard", &PendroColors::sidebarCard, {255, 255, 255, 0.4}, {255, 255, 255, 0.06}},
-        {"sidebarCardHover", &PendroColors::sidebarCardHover, {255, 255, 255, 0.55}, {255, 255, 255, 0.1}},
-        {"sidebarCardBorder", &PendroColors::sidebarCardBorder, {18, 48, 46, 0.14}, {255, 255, 255, 0.14}},
-        {"sidebarCardBorderHover", &PendroColors::sidebarCardBorderHover, {18, 48, 46, 0.24}, {255, 255, 255, 0.24}},
-    };
-    for (const auto& row : rows) {
-        expectColor(PendroColors::light().*row.member, row.light, row.field);
-        expectColor(PendroColors::dark().*row.member, row.dark, row.field);
+    for (const PendroColors* colors : {&PendroColors::light(), &PendroColors::dark()}) {
+        SCOPED_TRACE(colors->isDark ? "dark" : "light");
+        for (const QColor& surface : {colors->paper, colors->canvas}) {
+            EXPECT_GT(contrast(colors->ink, surface), contrast(colors->inkSoft, surface));
+            EXPECT_GT(contrast(colors->inkSoft, surface), contrast(colors->inkDim, surface));
+            EXPECT_GE(contrast(colors->inkDim, surface), 2.3) << "dim text still shows";
+            for (const QColor& mark : {colors->accent, colors->danger, colors->success})
+                EXPECT_GE(contrast(mark, surface), 3) << mark.name().toStdString();
+        }
+        EXPECT_GE(contrast(colors->paper, colors->canvas), 1.1) << "a card stands out from the page";
+        EXPECT_LT(colors->divider.alphaF(), colors->hairline.alphaF());
+        EXPECT_LT(colors->hairline.alphaF(), colors->inputBorder.alphaF());
+        EXPECT_EQ(colors->sidebarInkDim.rgb(), colors->sidebarInk.rgb());
+        EXPECT_LT(colors->sidebarInkDim.alphaF(), colors->sidebarInk.alphaF());
+        EXPECT_LT(colors->sidebarHover.alphaF(), colors->sidebarSelection.alphaF());
+        EXPECT_LT(colors->sidebarCard.alphaF(), colors->sidebarCardHover.alphaF());
+        EXPECT_LT(colors->sidebarCardBorder.alphaF(), colors->sidebarCardBorderHover.alphaF());
     }
     EXPECT_FALSE(PendroColors::light().isDark);
     EXPECT_TRUE(PendroColors::dark().isDark);

@@ -19,11 +19,7 @@ struct FeedbackCase
 
 } // namespace
 
-class ApplyIntentTest : public VoiceFixture
-{
-protected:
-    void TestBody() override {}
-};
+using ApplyIntentTest = VoiceFixture;
 
 TEST(ApplyIntent, FeedbackTexts)
 {
@@ -60,7 +56,7 @@ TEST(ApplyIntent, FeedbackTexts)
     };
     for (const FeedbackCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ApplyIntentTest f;
+        VoiceRig f;
         const QString email = *f.store->startTask(u"Email"_s);
         const QString coding = *f.store->startTask(u"Coding"_s);
         if (!c.running)

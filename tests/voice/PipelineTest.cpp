@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QNetworkReply>
 #include <QThreadPool>
 
 using namespace Qt::StringLiterals;
@@ -13,7 +14,6 @@ using Reply = FakeBackend::Reply;
 class PipelineTest : public VoiceFixture
 {
 public:
-    void TestBody() override {}
     void TearDown() override { EXPECT_TRUE(recordingsLeft().isEmpty()) << recordingsLeft().join(u' ').toStdString(); }
 
     void pauseMediaWhileSpeaking()
@@ -34,7 +34,10 @@ TEST_F(PipelineTest, ATapWithoutSpeechEndsAtOnce)
     speak({}, 100); // 200 bytes: no recording
     EXPECT_EQ(manager->phase(), Phase::Idle);
     expectOneResume();
-    processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    // nothing more comes of it: no work queued, no request on its way
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.network.findChildren<QNetworkReply*>().isEmpty());
     EXPECT_EQ(uploads(), 0);
     EXPECT_TRUE(log.records.isEmpty());
 }
@@ -141,7 +144,7 @@ TEST_F(PipelineTest, UploadAnswersAndWhatTheyBecome)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PipelineTest f;
+        VoiceRig f;
         f.env.signIn();
         f.env.backend.script("POST", u"/voice/transcribe"_s, c.replies);
         f.makeManager();
@@ -257,7 +260,7 @@ TEST_F(PipelineTest, ResolutionOutcomesAndBackendParses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PipelineTest f;
+        VoiceRig f;
         const QString existing = *f.store->startTask(u"Email"_s);
         f.store->startTask(u"Coding"_s);
         Q_UNUSED(existing);
@@ -311,7 +314,7 @@ TEST_F(PipelineTest, OpenSpeechNeverActsOnAListedTask)
     };
     for (const QString& sentence : sentences) {
         SCOPED_TRACE(sentence.toStdString());
-        PipelineTest f;
+        VoiceRig f;
         const QString report = *f.store->startTask(u"Quarterly report"_s);
         f.makeManager();
         f.speak(sentence);

@@ -10,7 +10,6 @@ using namespace Qt::StringLiterals;
 class ReleasedAudioTest : public VoiceFixture
 {
 public:
-    void TestBody() override {}
     void SetUp() override { audio.holdFinish = true; }
     void TearDown() override { EXPECT_TRUE(recordingsLeft().isEmpty()) << recordingsLeft().join(u' ').toStdString(); }
 

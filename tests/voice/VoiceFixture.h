@@ -32,15 +32,15 @@ struct RecordedCommands final : VoiceCommandLog
 
 // A voice manager over a real store and defaults file, the fake backend (signed
 // out unless a test signs in), and the fakes of the desktop's parts. Recordings
-// are real files in `recordings`.
-class VoiceFixture : public ::testing::Test
+// are real files in `recordings`. A table test makes a fresh one per case.
+class VoiceRig
 {
 public:
     using Phase = VoiceManager::Phase;
     static constexpr HotkeySource::Modifiers defaultKeys{PushToTalkHotkey::defaultBits};
     static constexpr qint64 longEnough = 4096; // frames of 16-bit mono: 8 KiB of recording
 
-    VoiceFixture()
+    VoiceRig()
     {
         QDir().mkpath(recordingsPath());
         defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
@@ -173,4 +173,8 @@ public:
     FakeMediaPlayers media;
     RecordedCommands log;
     std::unique_ptr<VoiceManager> manager;
+};
+
+class VoiceFixture : public ::testing::Test, public VoiceRig
+{
 };

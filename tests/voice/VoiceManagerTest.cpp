@@ -11,46 +11,42 @@ namespace {
 struct HeldCase
 {
     const char* what;
-    std::function<void(VoiceFixture&)> arrange;
+    std::function<void(VoiceRig&)> arrange;
     HotkeySource::Modifiers keys;
     VoiceManager::Phase expected;
 };
 
 } // namespace
 
-class VoiceManagerTest : public VoiceFixture
-{
-protected:
-    void TestBody() override {}
-};
+using VoiceManagerTest = VoiceFixture;
 
 TEST(VoiceManagerHeld, ByPhase)
 {
     using P = VoiceManager::Phase;
     const HotkeySource::Modifiers all{PushToTalkHotkey::defaultBits};
     const QList<HeldCase> cases{
-        {"idle, hotkey held", [](VoiceFixture&) {}, all, P::Listening},
-        {"idle, two of three keys", [](VoiceFixture&) {}, M::Control | M::Alt, P::Idle},
-        {"idle, with an extra modifier", [](VoiceFixture&) {}, all | M::Super, P::Listening},
+        {"idle, hotkey held", [](VoiceRig&) {}, all, P::Listening},
+        {"idle, two of three keys", [](VoiceRig&) {}, M::Control | M::Alt, P::Idle},
+        {"idle, with an extra modifier", [](VoiceRig&) {}, all | M::Super, P::Listening},
         {"listening, only the extra modifier let go",
-         [](VoiceFixture& f) { f.hotkeysHold(M::Control | M::Alt | M::Shift | M::Super); }, all, P::Listening},
-        {"listening, one key let go", [](VoiceFixture& f) { f.hotkeysHold({PushToTalkHotkey::defaultBits}); },
+         [](VoiceRig& f) { f.hotkeysHold(M::Control | M::Alt | M::Shift | M::Super); }, all, P::Listening},
+        {"listening, one key let go", [](VoiceRig& f) { f.hotkeysHold({PushToTalkHotkey::defaultBits}); },
          M::Control | M::Alt, P::Idle}, // nothing heard, no recording kept: straight back to idle
-        {"suspended", [](VoiceFixture& f) { f.manager->setHotkeySuspended(true); }, all, P::Idle},
+        {"suspended", [](VoiceRig& f) { f.manager->setHotkeySuspended(true); }, all, P::Idle},
         {"suspended while listening, release ignored",
-         [](VoiceFixture& f) {
+         [](VoiceRig& f) {
              f.hotkeysHold({PushToTalkHotkey::defaultBits});
              f.manager->setHotkeySuspended(true);
          },
          {}, P::Listening},
-        {"disabled", [](VoiceFixture& f) { f.manager->setEnabled(false); }, all, P::Idle},
-        {"transcribing", [](VoiceFixture& f) { f.toTranscribing(); }, all, P::Transcribing},
-        {"done, command still being applied", [](VoiceFixture& f) { f.toDoneWithoutReset(); }, all, P::Done},
-        {"done, reset pending", [](VoiceFixture& f) { f.toDoneWithReset(); }, all, P::Listening},
+        {"disabled", [](VoiceRig& f) { f.manager->setEnabled(false); }, all, P::Idle},
+        {"transcribing", [](VoiceRig& f) { f.toTranscribing(); }, all, P::Transcribing},
+        {"done, command still being applied", [](VoiceRig& f) { f.toDoneWithoutReset(); }, all, P::Done},
+        {"done, reset pending", [](VoiceRig& f) { f.toDoneWithReset(); }, all, P::Listening},
     };
     for (const HeldCase& c : cases) {
         SCOPED_TRACE(c.what);
-        VoiceManagerTest f;
+        VoiceRig f;
         f.makeManager();
         c.arrange(f);
         f.hotkeysHold(c.keys);
@@ -95,26 +91,26 @@ TEST_F(VoiceManagerTest, StartChecksInOrder)
     struct Case
     {
         const char* what;
-        std::function<void(VoiceManagerTest&)> arrange;
+        std::function<void(VoiceRig&)> arrange;
         QString error;
     };
     const QList<Case> cases{
         {"speech not authorized",
-         [](VoiceManagerTest& f) { f.recognizer.authorizationStatus = SpeechRecognizer::Authorization::NotDetermined; },
+         [](VoiceRig& f) { f.recognizer.authorizationStatus = SpeechRecognizer::Authorization::NotDetermined; },
          VoiceErrorTexts::text(VoiceErrorTexts::Hint::Speech)},
-        {"microphone restricted", [](VoiceManagerTest& f) { f.audio.setPermission(AudioInput::Permission::Restricted); },
+        {"microphone restricted", [](VoiceRig& f) { f.audio.setPermission(AudioInput::Permission::Restricted); },
          u"Microphone access denied. Enable it in Settings > Privacy > Microphone."_s},
-        {"microphone denied", [](VoiceManagerTest& f) { f.audio.setPermission(AudioInput::Permission::Denied); },
+        {"microphone denied", [](VoiceRig& f) { f.audio.setPermission(AudioInput::Permission::Denied); },
          u"Microphone access denied. Enable it in Settings > Privacy > Microphone."_s},
-        {"recognizer unavailable", [](VoiceManagerTest& f) { f.recognizer.available = false; },
+        {"recognizer unavailable", [](VoiceRig& f) { f.recognizer.available = false; },
          u"Speech recognizer not available"_s},
-        {"no input", [](VoiceManagerTest& f) { f.audio.setFormat({}); }, u"No microphone available."_s},
-        {"input refuses to start", [](VoiceManagerTest& f) { f.audio.setStartError(u"device busy"_s); },
+        {"no input", [](VoiceRig& f) { f.audio.setFormat({}); }, u"No microphone available."_s},
+        {"input refuses to start", [](VoiceRig& f) { f.audio.setStartError(u"device busy"_s); },
          u"Mic error: device busy"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VoiceManagerTest f;
+        VoiceRig f;
         c.arrange(f);
         f.makeManager();
         f.press();

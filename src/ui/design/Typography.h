@@ -109,6 +109,13 @@ public:
     static QString uiFamily();
     static QString monoFamily();
     Q_INVOKABLE QFont font(Typo typo) const { return TypoStyle::of(typo).font(); }
+    // The style made smaller to fit (never larger): one size for a row of labels.
+    Q_INVOKABLE QFont fitted(Typo typo, int pixelSize) const
+    {
+        QFont f = font(typo);
+        f.setPixelSize(qMin(pixelSize, f.pixelSize()));
+        return f;
+    }
     Q_INVOKABLE QColor color(Typo typo, const PendroColors& colors) const { return TypoStyle::of(typo).color(colors); }
     Q_INVOKABLE qreal lineSpacing(Typo typo) const { return TypoStyle::of(typo).lineSpacing; }
 };

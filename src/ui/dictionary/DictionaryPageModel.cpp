@@ -386,10 +386,10 @@ bool DictionaryPageModel::bulkRefused() const
     return m_read && m_read->terms.refused();
 }
 
-// Not while the text is being read, nor when it passes a limit.
+// Not while the text is being read, nor when it passes a limit, nor while an import is written.
 bool DictionaryPageModel::canImport() const
 {
-    return m_read && !m_read->blank && !m_read->terms.refused();
+    return m_read && !m_read->blank && !m_read->terms.refused() && !m_importing;
 }
 
 QStringList DictionaryPageModel::targetNames() const
@@ -434,19 +434,32 @@ void DictionaryPageModel::setTargetIndex(int index)
     Q_EMIT targetsChanged();
 }
 
+// The records, their uploads and the stored value are made on a worker; only their
+// writing, one transaction, runs here. The sheet closes at once.
 void DictionaryPageModel::importPasted()
 {
     if (!m_services || !canImport())
         return;
-    const int count = dictionaryOf(m_services).importTerms(m_read->terms, m_bulkTarget);
-    m_importCount = count;
+    DictionaryManager& dictionary = dictionaryOf(m_services);
+    m_importing = true;
     m_importSkipped = m_read->terms.skippedText();
+    QFuture<DictionaryManager::PreparedImport> prepared =
+        runOnPool(m_services->workers(), [base = dictionary.importBase(), terms = m_read->terms, target = m_bulkTarget] {
+            return DictionaryManager::prepareImport(base, terms, target);
+        });
+    prepared.then(this, [this, target = m_bulkTarget](const DictionaryManager::PreparedImport& ready) {
+        m_importing = false;
+        // A project deleted meanwhile takes no terms.
+        const bool gone = !m_services || (target && !m_services->store().tagsById().contains(*target));
+        m_importCount = gone ? 0 : dictionaryOf(m_services).applyImport(ready);
+        Q_EMIT bulkTextChanged();
+        QTimer::singleShot(importDoneDelayMs, this, [this] {
+            m_showImportDone = true;
+            Q_EMIT importDoneChanged();
+        });
+    });
     setBulkText(QString());
     setShowBulkImport(false);
-    QTimer::singleShot(importDoneDelayMs, this, [this] {
-        m_showImportDone = true;
-        Q_EMIT importDoneChanged();
-    });
 }
 
 void DictionaryPageModel::dismissImportDone()

@@ -124,6 +124,8 @@ public:
     QString importDoneTitle() const;
     QString importDoneMessage() const { return m_importSkipped; }
     int importCount() const { return m_importCount; }
+    // An import is being made ready on a worker; it is written when it is.
+    bool importing() const { return m_importing; }
 
     // The add rows' drafts, by section.
     Q_INVOKABLE void setDraftTerm(const QString& section, const QString& text);
@@ -191,6 +193,7 @@ private:
     quint64 m_readsStarted = 0;
     std::optional<QString> m_bulkTarget;
     int m_importCount = 0;
+    bool m_importing = false; // an import is being made ready
     QString m_importSkipped;
     bool m_showImportDone = false;
     bool m_rebuildPosted = false;

@@ -11,8 +11,21 @@ CardSurface {
     readonly property real areaHeight: 120
     readonly property int springDuration: Theme.reduceMotion ? 0 : 550
     readonly property bool rowsMade: rowRepeater.allMade
+    // one size for all the labels: the largest, up to the style's, at which the widest fits its column
+    readonly property int labelPixelSize: {
+        const size = labelMetrics.font.pixelSize
+        let widest = 0
+        for (const label of card.model.barLabels)
+            widest = Math.max(widest, labelMetrics.advanceWidth(label))
+        return widest > bars.columnWidth ? Math.max(7, Math.floor(size * bars.columnWidth / widest)) : size
+    }
     stroke: tc.hairline
     height: column.implicitHeight + 44
+
+    FontMetrics {
+        id: labelMetrics
+        font: Typography.font(Typo.ChartAxis)
+    }
 
     Column {
         id: column
@@ -119,9 +132,7 @@ CardSurface {
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         maximumLineCount: 1
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 7
-                        font: Typography.font(Typo.ChartAxis)
+                        font: Typography.fitted(Typo.ChartAxis, card.labelPixelSize)
                         color: card.tc.inkSoft
                     }
                 }

@@ -126,6 +126,15 @@ void ReportsPageModel::rebuildRows()
     }
 }
 
+QStringList ReportsPageModel::barLabels() const
+{
+    QStringList labels;
+    labels.reserve(m_chart.bars.size());
+    for (const ChartBar& bar : m_chart.bars)
+        labels.append(bar.label);
+    return labels;
+}
+
 void ReportsPageModel::rebuildTasks()
 {
     m_taskView = taskListView(m_period->report().byTask, m_period->showAllTasks());

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -45,6 +46,7 @@ class ReportsPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY reportChanged)
     Q_PROPERTY(bool showsBarValues READ showsBarValues NOTIFY reportChanged)
     Q_PROPERTY(int barSpacing READ barSpacing NOTIFY reportChanged)
+    Q_PROPERTY(QStringList barLabels READ barLabels NOTIFY reportChanged)
     Q_PROPERTY(RowsModel* bars READ bars CONSTANT)
     Q_PROPERTY(RowsModel* projects READ projects CONSTANT)
     Q_PROPERTY(RowsModel* tasks READ tasks CONSTANT)
@@ -92,6 +94,8 @@ public:
     QString chartTitle() const;
     bool showsBarValues() const { return m_chart.showsBarValues; }
     int barSpacing() const { return m_chart.barSpacing; }
+    // Every bar's label, in order: the chart writes them all at one size.
+    QStringList barLabels() const;
     RowsModel* bars() const { return m_bars; }
     RowsModel* projects() const { return m_projects; }
     RowsModel* tasks() const { return m_tasks; }

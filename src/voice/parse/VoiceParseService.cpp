@@ -4,18 +4,47 @@
 #include "net/BackendContext.h"
 #include "store/ErrorBody.h"
 #include "net/TokenStore.h"
+#include "platform/JsonFields.h"
 #include "store/DictionaryManager.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 using Kind = BackendError::Kind;
+
+// POST "/voice/parse".
+struct ParseRequest
+{
+    QString transcript;
+    QList<VoiceParseService::TaskRef> tasks;
+    QString dictionary;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("transcript", r.transcript);
+        visit("tasks", r.tasks);
+        visit("dictionary", r.dictionary);
+    }
+};
+
+// The parser's answer; a member of another type counts as absent.
+struct ParseAnswer
+{
+    std::optional<QString> action;
+    std::optional<QString> task;
+    std::optional<QString> taskId;
+    std::optional<QString> reason;
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("action", r.action);
+        visit("task", r.task);
+        visit("taskId", r.taskId);
+        visit("reason", r.reason);
+    }
+};
 
 bool isKnownAction(const QString& action)
 {
@@ -53,22 +82,8 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
     if (!token)
         co_return BackendError::failed(401, u"not signed in"_s);
 
-    QJsonArray taskArray;
-    for (const TaskRef& t : tasks) {
-        taskArray.append(QJsonObject{
-            {u"id"_s, t.id},
-            {u"title"_s, t.title},
-            {u"position"_s, t.position},
-            {u"isActive"_s, t.isActive},
-            {u"status"_s, t.status},
-        });
-    }
-    const QJsonObject body{
-        {u"transcript"_s, transcript},
-        {u"tasks"_s, taskArray},
-        // Without the project's name: the bracketed group is for the on-device parser.
-        {u"dictionary"_s, deps.dictionary ? deps.dictionary->promptText(std::nullopt) : QString()},
-    };
+    // Without the project's name: the bracketed group is for the on-device parser.
+    const ParseRequest body{transcript, tasks, deps.dictionary ? deps.dictionary->promptText(std::nullopt) : QString()};
 
     const std::optional<QUrl> url = ctx.url(u"/voice/parse"_s);
     if (!url)
@@ -82,7 +97,7 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
     request.setHeader("content-type", "application/json");
     request.setHeader("authorization", "Bearer " + token->toUtf8());
     request.setHeader("x-client", "macos");
-    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.body = QJsonDocument(JsonFields::toObject(body)).toJson(QJsonDocument::Compact);
     request.timeout = timeout;
 
     const HttpResult answer = co_await sendRequest(ctx, std::move(request));
@@ -98,15 +113,16 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
         if (!answerJson && !answerJson.error().isJson)
             co_return BackendError::of(Kind::NotJson, 0, answerJson.error().why);
         // JSON of another shape has no action: the structure is wrong, not the JSON
-        const QJsonObject o = answerJson ? answerJson.value() : QJsonObject();
-        const auto action = BackendAnswer::stringMember(o, u"action"_s);
-        if (!action)
+        ParseAnswer parsed;
+        if (answerJson)
+            JsonFields::readInto(parsed, answerJson.value());
+        if (!parsed.action)
             co_return BackendError::of(Kind::Decoding, 0, u"Invalid response structure"_s);
         VoiceIntent intent;
-        intent.action = isKnownAction(*action) ? *action : u"none"_s;
-        intent.task = o.value(u"task"_s).toString();
-        intent.taskId = BackendAnswer::stringMember(o, u"taskId"_s);
-        intent.reason = BackendAnswer::stringMember(o, u"reason"_s);
+        intent.action = isKnownAction(*parsed.action) ? *parsed.action : u"none"_s;
+        intent.task = parsed.task.value_or(QString());
+        intent.taskId = parsed.taskId;
+        intent.reason = parsed.reason;
         co_return intent;
     }
 

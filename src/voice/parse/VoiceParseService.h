@@ -26,6 +26,14 @@ public:
         qint64 position = 0; // 1-based place in the caller's list
         bool isActive = false;
         QString status;
+        template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+        {
+            visit("id", r.id);
+            visit("title", r.title);
+            visit("position", r.position);
+            visit("isActive", r.isActive);
+            visit("status", r.status);
+        }
     };
 
     struct VoiceIntent

@@ -4,14 +4,18 @@
 //                          each operation has returned (n counts operations, id
 //                          is the task it started, or "-")
 //   open <folder>          opens the store (moving a former profile into rows) and exits
+//   import <folder>        imports 5,000 terms of 500 characters again and again,
+//                          made ready on a worker and written here, printing
+//                          "<n> -" once each import has returned
 #include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/BulkTerms.h"
 #include "store/DictionaryManager.h"
+#include "store/PoolWork.h"
+#include "store/StoreChain.h"
 #include "store/TimeTick.h"
 
 #include <QCoreApplication>
@@ -33,38 +37,24 @@ struct Wired
 {
     explicit Wired(const QString& folder)
         : defaults(folder + QStringLiteral("/defaults.sqlite"))
+        , chain({.defaults = &defaults, .clock = &clock, .tick = &tick, .suppression = &suppression})
+        , store(chain.storeDependencies())
     {
-        SyncOutbox::Dependencies od;
-        od.defaults = &defaults;
-        od.clock = &clock;
-        od.suppression = &suppression;
-        outbox = std::make_unique<SyncOutbox>(od);
-        sync = std::make_unique<SyncService>(SyncService::Dependencies{outbox.get(), &clock});
-        dictionary = std::make_unique<DictionaryManager>(
-            DictionaryManager::Dependencies{&defaults, &clock, sync.get(), outbox.get(), &suppression});
-        AppStore::Dependencies deps{&defaults, &clock, &tick};
-        deps.sync = sync.get();
-        deps.outbox = outbox.get();
-        deps.suppression = &suppression;
-        deps.dictionary = dictionary.get();
-        store = std::make_unique<AppStore>(deps);
     }
 
     SystemClock clock;
     TimeTick tick{QDateTime::currentDateTimeUtc()};
     SqliteUserDefaults defaults;
     SuppressionWindow suppression{clock};
-    std::unique_ptr<SyncOutbox> outbox;
-    std::unique_ptr<SyncService> sync;
-    std::unique_ptr<DictionaryManager> dictionary;
-    std::unique_ptr<AppStore> store;
+    StoreChain chain;
+    AppStore store;
 };
 
 int workForever(const QString& folder, quint32 seed)
 {
     Paths::setAppDataDirForTesting(folder);
     Wired w(folder);
-    AppStore& s = *w.store;
+    AppStore& s = w.store;
     QRandomGenerator random(seed);
     for (qint64 n = 0;; ++n) {
         const QList<TaskModel>& tasks = s.tasks();
@@ -89,6 +79,23 @@ int workForever(const QString& folder, quint32 seed)
     }
 }
 
+int importForever(const QString& folder)
+{
+    Paths::setAppDataDirForTesting(folder);
+    Wired w(folder);
+    QStringList lines;
+    for (int i = 0; i < BulkTerms::maxTerms; ++i)
+        lines << QStringLiteral("%1 (hint)").arg(i).leftJustified(500, u't');
+    const BulkTerms read = BulkTerms::read(lines.join(u'\n'));
+    for (qint64 n = 0;; ++n) {
+        QFuture<DictionaryManager::PreparedImport> prepared = runOnPool(nullptr, [base = w.chain.dictionary()->importBase(), read] {
+            return DictionaryManager::prepareImport(base, read, std::nullopt);
+        });
+        w.chain.dictionary()->applyImport(prepared.result());
+        say(QByteArray::number(n) + " -");
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -97,10 +104,12 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == u"work")
         return workForever(args[2], args[3].toUInt());
+    if (args.size() >= 3 && args[1] == u"import")
+        return importForever(args[2]);
     if (args.size() >= 3 && args[1] == u"open") {
         Paths::setAppDataDirForTesting(args[2]);
         Wired w(args[2]);
-        say(QByteArray::number(w.store->timeEntries().size()));
+        say(QByteArray::number(w.store.timeEntries().size()));
         return 0;
     }
     return 2;

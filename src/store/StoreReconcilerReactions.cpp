@@ -1,6 +1,7 @@
-// How the store keeps in step with the server unasked: change signals from the
-// stream, the stream's (re)connection, wake from sleep and activation.
-#include "store/AppStore.h"
+// How the reconciler keeps the store in step with the server unasked: change
+// signals from the stream, the stream's (re)connection, wake from sleep and
+// activation.
+#include "store/StoreReconciler.h"
 
 #include "store/ChangeStream.h"
 #include "store/SyncService.h"
@@ -13,13 +14,13 @@
 
 using namespace std::chrono_literals;
 
-void AppStore::connectSSE()
+void StoreReconciler::connectSSE()
 {
     if (!m_deps.stream)
         return;
     // The stream calls back synchronously from its network handling; the store
     // goes on from the event loop, and only while it exists.
-    QPointer<AppStore> self(this);
+    QPointer<StoreReconciler> self(this);
     m_deps.stream->setOnChange([self] {
         QTimer::singleShot(0, self, [self] {
             if (self)
@@ -37,7 +38,7 @@ void AppStore::connectSSE()
 }
 
 // The stream stays closed and stops calling a store that is going away.
-void AppStore::stopStream()
+void StoreReconciler::stopStream()
 {
     if (!m_deps.stream)
         return;
@@ -46,7 +47,7 @@ void AppStore::stopStream()
     m_deps.stream->stop();
 }
 
-void AppStore::observeSystemEvents()
+void StoreReconciler::observeSystemEvents()
 {
     if (m_deps.notifications && m_deps.clearSession) {
         // Queued: the step that posted it finishes before the session is cleared.
@@ -57,13 +58,13 @@ void AppStore::observeSystemEvents()
     }
     if (!m_deps.systemEvents)
         return;
-    connect(m_deps.systemEvents, &SystemEvents::didWake, this, &AppStore::onWake, Qt::QueuedConnection);
-    connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &AppStore::onBecameActive, Qt::QueuedConnection);
-    connect(m_deps.systemEvents, &SystemEvents::timeZoneChanged, this, &AppStore::onTimeZoneChanged,
+    connect(m_deps.systemEvents, &SystemEvents::didWake, this, &StoreReconciler::onWake, Qt::QueuedConnection);
+    connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &StoreReconciler::onBecameActive, Qt::QueuedConnection);
+    connect(m_deps.systemEvents, &SystemEvents::timeZoneChanged, this, &StoreReconciler::onTimeZoneChanged,
             Qt::QueuedConnection);
 }
 
-void AppStore::onStreamConnected()
+void StoreReconciler::onStreamConnected()
 {
     if (!m_hasPulledSinceLaunch)
         refreshFromServer();
@@ -71,7 +72,7 @@ void AppStore::onStreamConnected()
         checkDayRollover();
 }
 
-void AppStore::onBecameActive()
+void StoreReconciler::onBecameActive()
 {
     if (!sessionToken())
         return;
@@ -81,36 +82,36 @@ void AppStore::onBecameActive()
         checkDayRollover();
 }
 
-void AppStore::onWake()
+void StoreReconciler::onWake()
 {
     // The midnight timer did not count the time asleep.
     rearmMidnightTimer();
     if (!sessionToken() || !m_hasPulledSinceLaunch)
         return;
-    [](QPointer<AppStore> self) -> QCoro::Task<> {
-        const QString today = self->todayKey();
+    [](QPointer<StoreReconciler> self) -> QCoro::Task<> {
+        const QString today = self->m_store.todayKey();
         co_await self->pullRange(shiftDayKey(today, -1), today);
         if (self)
             co_await self->pullAfterSSE();
     }(this);
 }
 
-void AppStore::onTimeZoneChanged()
+void StoreReconciler::onTimeZoneChanged()
 {
     rearmMidnightTimer();
-    recomputeDerived(); // the days of records moved with the zone
+    m_store.recomputeDerived(); // the days of records moved with the zone
 }
 
 // ---- change signals ----
 
-void AppStore::scheduleSSEPull()
+void StoreReconciler::scheduleSSEPull()
 {
     runSSEPull(restartPull(m_ssePull));
 }
 
-QCoro::Task<> AppStore::runSSEPull(CancelToken cancel)
+QCoro::Task<> StoreReconciler::runSSEPull(CancelToken cancel)
 {
-    QPointer<AppStore> self(this);
+    QPointer<StoreReconciler> self(this);
     co_await m_deps.clock->sleep(300ms, this); // a newer signal cancels this one and waits anew
     if (!self || cancel->isCancelled())
         co_return;
@@ -121,9 +122,9 @@ QCoro::Task<> AppStore::runSSEPull(CancelToken cancel)
 
     // Near the present, pull from the viewed day to today and then everything;
     // further back, exactly the viewed span.
-    const QString today = todayKey();
-    const QString start = m_currentDate;
-    const QString end = m_endDate.value_or(m_currentDate);
+    const QString today = m_store.todayKey();
+    const QString start = m_store.currentDate();
+    const QString end = m_store.endDate().value_or(start);
     const auto endDay = parseDayKey(end);
     const auto todayDay = parseDayKey(today);
     QString first = start, last = end;
@@ -137,22 +138,22 @@ QCoro::Task<> AppStore::runSSEPull(CancelToken cancel)
     co_await pullAfterSSE(cancel);
 }
 
-QCoro::Task<> AppStore::pullAfterSSE(CancelToken cancel)
+QCoro::Task<> StoreReconciler::pullAfterSSE(CancelToken cancel)
 {
     if (!sessionToken() || !m_deps.sync)
         co_return;
-    QPointer<AppStore> self(this);
+    QPointer<StoreReconciler> self(this);
     const std::optional<QString> userId = storedUserId();
     const SyncOutbox::ChangeMark changes = markChanges();
     PullResult result = co_await m_deps.sync->pull(std::nullopt, std::nullopt, 15s, cancel);
     if (!self || !result)
         co_return;
-    co_await readHistoryForLater(result.value(), std::nullopt);
+    co_await m_store.readHistoryForLater(result.value(), std::nullopt);
     if (!self)
         co_return;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return;
-    applyPull(result.value(), std::nullopt, changes.entityIds());
+    m_store.applyPull(result.value(), std::nullopt, changes.entityIds());
     const bool first = !std::exchange(m_hasPulledSinceLaunch, true);
     if (first || m_staleCheckPending)
         checkDayRollover();

@@ -1,9 +1,6 @@
 // A task is never left running across midnight, and the view follows the date.
-#include "store/AppStore.h"
+#include "store/StoreReconciler.h"
 
-#include "store/SuppressionWindow.h"
-#include "store/SyncService.h"
-#include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 
 #include <QPointer>
@@ -23,7 +20,7 @@ const TimeEntry* lastOpenEntry(const QList<TimeEntry>& entries, const QString& t
 
 } // namespace
 
-void AppStore::scheduleMidnightTimer()
+void StoreReconciler::scheduleMidnightTimer()
 {
     Clock& clock = *m_deps.clock;
     const QTimeZone zone = clock.timeZone();
@@ -45,43 +42,43 @@ void AppStore::scheduleMidnightTimer()
     checkDayRollover();
 }
 
-void AppStore::midnightFired()
+void StoreReconciler::midnightFired()
 {
-    const QString today = todayKey();
+    const QString today = m_store.todayKey();
     // The day that has just ended was shown: show the new one.
-    if (!m_endDate && m_currentDate == m_armedDay && m_armedDay < today)
-        goToDay(today);
+    if (!m_store.endDate() && m_store.currentDate() == m_armedDay && m_armedDay < today)
+        m_store.goToDay(today);
     scheduleMidnightTimer(); // runs the check
 }
 
 // Qt's timers do not count time asleep, and a new zone moves midnight: arm
 // afresh, and do what midnight would have done if it passed unnoticed.
-void AppStore::rearmMidnightTimer()
+void StoreReconciler::rearmMidnightTimer()
 {
-    if (todayKey() != m_armedDay)
+    if (m_store.todayKey() != m_armedDay)
         midnightFired();
     else
         scheduleMidnightTimer();
 }
 
-void AppStore::checkDayRollover()
+void StoreReconciler::checkDayRollover()
 {
     const bool signedIn = sessionToken().has_value();
     // Signed in, the first merged pull runs the check itself.
     if (signedIn && !m_hasPulledSinceLaunch)
         return;
-    const QString today = todayKey();
-    if (!m_activeTask)
+    const QString today = m_store.todayKey();
+    if (!m_store.activeTask())
         return;
     const QTimeZone zone = m_deps.clock->timeZone();
-    const QString taskId = m_activeTask->id;
-    const TimeEntry* open = lastOpenEntry(m_timeEntries, taskId);
-    const QString startDay = dayKeyOfTimestamp(open ? open->startedAt : m_activeTask->updatedAt, zone);
+    const QString taskId = m_store.activeTask()->id;
+    const TimeEntry* open = lastOpenEntry(m_store.loadedTimeEntries(), taskId);
+    const QString startDay = dayKeyOfTimestamp(open ? open->startedAt : m_store.activeTask()->updatedAt, zone);
     if (open && startDay >= today)
         return;
     if (!signedIn) {
         if (open)
-            endRunningTaskAtDayEnd(taskId, startDay);
+            m_store.endRunningTaskAtDayEnd(taskId, startDay);
         return;
     }
     // Another device may have stopped it: pull the days concerned first.
@@ -89,44 +86,22 @@ void AppStore::checkDayRollover()
     rolloverAfterPull(qMin(yesterday, startDay), today, taskId);
 }
 
-QCoro::Task<> AppStore::rolloverAfterPull(QString from, QString today, QString taskId)
+QCoro::Task<> StoreReconciler::rolloverAfterPull(QString from, QString today, QString taskId)
 {
-    QPointer<AppStore> self(this);
+    QPointer<StoreReconciler> self(this);
     const bool merged = co_await pullRange(from, today);
     if (!self)
         co_return;
     m_staleCheckPending = !merged;
     if (!merged)
         co_return;
-    const TaskModel* task = m_tasksById.find(taskId);
+    const TaskModel* task = m_store.tasksById().find(taskId);
     if (!task || !task->isActive)
         co_return;
-    const TimeEntry* open = lastOpenEntry(m_timeEntries, taskId);
+    const TimeEntry* open = lastOpenEntry(m_store.loadedTimeEntries(), taskId);
     if (!open)
         co_return;
     const QString startDay = dayKeyOfTimestamp(open->startedAt, m_deps.clock->timeZone());
     if (startDay < today)
-        endRunningTaskAtDayEnd(taskId, startDay);
-}
-
-void AppStore::endRunningTaskAtDayEnd(QString taskId, QString day)
-{
-    const auto found = std::find_if(m_tasks.begin(), m_tasks.end(),
-                                    [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
-    if (found == m_tasks.end())
-        return;
-    const auto date = parseDayKey(day);
-    if (!date)
-        return;
-    const QTimeZone zone = m_deps.clock->timeZone();
-    // 23:59:59 of that day, or the next time that exists when the zone skips it.
-    QDateTime end(*date, QTime(23, 59, 59), zone);
-    if (!end.isValid() || end.date() != *date)
-        end = date->addDays(1).startOfDay(zone);
-    if (!end.isValid())
-        return;
-    const QString endStamp = isoTimestamp(end);
-
-    suppressStream();
-    endTask(found - m_tasks.begin(), endStamp, timestampNow(), true);
+        m_store.endRunningTaskAtDayEnd(taskId, startDay);
 }

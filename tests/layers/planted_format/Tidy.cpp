@@ -1,0 +1,6 @@
+#include "store/Tidy.h"
+
+int Tidy::sum(int a, int b)
+{
+    return a + b;
+}
