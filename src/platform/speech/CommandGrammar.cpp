@@ -1,5 +1,6 @@
 #include "platform/speech/CommandGrammar.h"
 
+#include "platform/speech/FreshUtterance.h"
 #include "platform/speech/PhraseModel.h"
 
 #include <pocketsphinx.h>
@@ -127,6 +128,7 @@ struct CommandGrammar::Decoder
 
     cmd_ln_t* config = nullptr;
     ps_decoder_t* ps = nullptr;
+    std::unique_ptr<FreshUtterance> fresh;
     bool inUtterance = false;
     bool failed = false;
 };
@@ -379,7 +381,10 @@ void CommandGrammar::startUtterance()
         Decoder& decoder = *m_decoder;
         if (decoder.inUtterance)
             ps_end_utt(decoder.ps);
-        decoder.inUtterance = m_hasGrammar && ps_start_utt(decoder.ps) >= 0;
+        // Taken before the first utterance, while the state is as loaded.
+        if (!decoder.fresh)
+            decoder.fresh = std::make_unique<FreshUtterance>(decoder.ps);
+        decoder.inUtterance = m_hasGrammar && decoder.fresh->start();
         decoder.failed = !decoder.inUtterance;
     });
 }
