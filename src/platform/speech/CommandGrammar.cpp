@@ -1,6 +1,5 @@
 #include "platform/speech/CommandGrammar.h"
 
-#include "platform/speech/FreshUtterance.h"
 #include "platform/speech/PhraseModel.h"
 
 #include <pocketsphinx.h>
@@ -128,7 +127,6 @@ struct CommandGrammar::Decoder
 
     cmd_ln_t* config = nullptr;
     ps_decoder_t* ps = nullptr;
-    std::unique_ptr<FreshUtterance> fresh;
     bool inUtterance = false;
     bool failed = false;
 };
@@ -381,10 +379,7 @@ void CommandGrammar::startUtterance()
         Decoder& decoder = *m_decoder;
         if (decoder.inUtterance)
             ps_end_utt(decoder.ps);
-        // Taken before the first utterance, while the state is as loaded.
-        if (!decoder.fresh)
-            decoder.fresh = std::make_unique<FreshUtterance>(decoder.ps);
-        decoder.inUtterance = m_hasGrammar && decoder.fresh->start();
+        decoder.inUtterance = m_hasGrammar && ps_start_utt(decoder.ps) >= 0;
         decoder.failed = !decoder.inUtterance;
     });
 }

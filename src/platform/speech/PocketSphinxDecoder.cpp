@@ -1,7 +1,6 @@
 #include "platform/speech/PocketSphinxDecoder.h"
 
 #include "platform/speech/CommandGrammar.h"
-#include "platform/speech/FreshUtterance.h"
 #include "platform/speech/PhraseModel.h"
 #include "platform/speech/Pronouncer.h"
 
@@ -109,7 +108,6 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     decoder->m_decoder = ps_init(decoder->m_config);
     if (!decoder->m_decoder)
         return nullptr;
-    decoder->m_fresh = std::make_unique<FreshUtterance>(decoder->m_decoder);
     const QByteArray lm = modelPath(modelFolder, "en-us.lm.bin");
     decoder->m_generic = ngram_model_read(decoder->m_config, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder->m_decoder));
     if (!decoder->m_generic || !decoder->loadDictionary(QDir(modelFolder).filePath(QStringLiteral("cmudict-en-us.dict"))))
@@ -374,7 +372,7 @@ bool PocketSphinxDecoder::startUtterance()
 {
     if (m_inUtterance)
         endUtterance();
-    m_inUtterance = m_fresh->start();
+    m_inUtterance = ps_start_utt(m_decoder) >= 0;
     if (m_inUtterance && m_grammar)
         m_grammar->startUtterance();
     return m_inUtterance;

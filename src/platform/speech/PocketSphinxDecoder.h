@@ -14,7 +14,6 @@ struct ps_decoder_s;
 struct cmd_ln_s;
 struct ngram_model_s;
 class CommandGrammar;
-class FreshUtterance;
 
 // One PocketSphinx decoder with the US-English model, its generic language model
 // interpolated half and half with a phrase model of the commands filled with the
@@ -69,6 +68,5 @@ private:
     ngram_model_s* m_generic = nullptr;
     ngram_model_s* m_set = nullptr; // the generic model with the current phrase model
     std::vector<const char*> m_genericWords; // the generic model's words, <UNK> left out
-    std::unique_ptr<FreshUtterance> m_fresh;
     std::unique_ptr<CommandGrammar> m_grammar; // none: the open model alone
 };
