@@ -4,7 +4,6 @@
 #include "voice/parse/LocalVoiceParser.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -60,13 +59,6 @@ void expectNothingDoneToTheTasks(const LocalVoiceParser& parser, const QString& 
     EXPECT_EQ(result.action, u"start") << '"' << said.toStdString() << "\" heard as \"" << heard.toStdString() << '"';
     EXPECT_FALSE(result.taskId) << '"' << said.toStdString() << "\" heard as \"" << heard.toStdString() << "\" names "
                                 << result.taskTitle.toStdString();
-}
-
-bool run(const QStringList& soxArguments)
-{
-    QProcess sox;
-    sox.start(QStringLiteral("sox"), soxArguments);
-    return sox.waitForFinished(60000) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
 }
 
 class SpeechRejectionTest : public ::testing::TestWithParam<Voice>
@@ -149,11 +141,10 @@ TEST(SpeechRejection, SoundsThatAreNoSpeechGiveNoWords)
     QTemporaryDir folder;
     const auto file = [&](const char* name) { return QDir(folder.path()).filePath(QLatin1String(name)); };
     const QStringList format{"-n", "-r", "16000", "-c", "1", "-b", "16"};
-    // The same noise in every run.
-    ASSERT_TRUE(run(QStringList{"-R"} + format << file("noise.wav") << "synth" << "2" << "pinknoise" << "vol" << "0.3"));
-    ASSERT_TRUE(run(QStringList(format) << file("cough.wav") << "synth" << "0.25" << "brownnoise" << "vol" << "0.8" << "fade"
+    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("noise.wav") << "synth" << "2" << "pinknoise" << "vol" << "0.3"));
+    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("cough.wav") << "synth" << "0.25" << "brownnoise" << "vol" << "0.8" << "fade"
                                         << "q" << "0.01" << "0.25" << "0.2" << "pad" << "0.3" << "0.3"));
-    ASSERT_TRUE(run(QStringList(format) << file("silence.wav") << "trim" << "0" << "1.5"));
+    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("silence.wav") << "trim" << "0" << "1.5"));
     const QStringList files{file("noise.wav"), file("cough.wav"), file("silence.wav")};
     const QStringList heard = HeardSpeech::hearFiles(files, titles);
     for (qsizetype i = 0; i < files.size(); ++i)
