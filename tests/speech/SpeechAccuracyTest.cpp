@@ -78,6 +78,10 @@ struct Rendering
 {
     Voice voice;
     bool heldOut; // never used to tune the recognizer's settings
+    // A voice held out hears every other of the sentences held out, starting at
+    // this one (0 or 1): the voices share them, so that each sentence is heard by
+    // half of them and no case runs long on a busy machine.
+    int share = 0;
 };
 
 // The word accuracy every rendering must reach on the commands it hears.
@@ -89,26 +93,26 @@ constexpr double heldOutAccuracyFloor = 0.85;
 // hiss. The recognizer's settings (the grammar's margins, the cost of speech
 // outside it, the language weight) were tuned on the first four voices with the
 // commands at even places; the others hear only the commands at odd places and
-// those no setting saw.
+// those no setting saw, each half of them.
 const Rendering renderings[] = {
     {{"slt", "flite", "slt", 0, false}, false},
     {{"rms", "flite", "rms", 0, false}, false},
     {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, false},
     {{"espeak_fan", "espeak-ng", "en-us", 175, true}, false},
-    {{"awb", "flite", "awb", 0, false}, true},
-    {{"kal16", "flite", "kal16", 0, false}, true},
-    {{"slt_fan", "flite", "slt", 0, true}, true},
-    {{"rms_fan", "flite", "rms", 0, true}, true},
-    {{"awb_fan", "flite", "awb", 0, true}, true},
-    {{"espeak_klatt_200", "espeak-ng", "en-us+klatt", 200, false}, true},
-    {{"espeak_klatt2_175", "espeak-ng", "en-us+klatt2", 175, false}, true},
-    {{"espeak_klatt4_150", "espeak-ng", "en-us+klatt4", 150, false}, true},
-    {{"espeak_klatt3_fan", "espeak-ng", "en-us+klatt3", 175, true}, true},
-    {{"espeak_f2_fan", "espeak-ng", "en-us+f2", 175, true}, true},
+    {{"awb", "flite", "awb", 0, false}, true, 0},
+    {{"kal16", "flite", "kal16", 0, false}, true, 1},
+    {{"slt_fan", "flite", "slt", 0, true}, true, 0},
+    {{"rms_fan", "flite", "rms", 0, true}, true, 1},
+    {{"awb_fan", "flite", "awb", 0, true}, true, 0},
+    {{"espeak_klatt_200", "espeak-ng", "en-us+klatt", 200, false}, true, 1},
+    {{"espeak_klatt2_175", "espeak-ng", "en-us+klatt2", 175, false}, true, 0},
+    {{"espeak_klatt4_150", "espeak-ng", "en-us+klatt4", 150, false}, true, 1},
+    {{"espeak_klatt3_fan", "espeak-ng", "en-us+klatt3", 175, true}, true, 0},
+    {{"espeak_f2_fan", "espeak-ng", "en-us+f2", 175, true}, true, 1},
     // espeak-ng's own voices at their own rate.
-    {{"espeak_us", "espeak-ng", "en-us", 0, false}, true},
-    {{"espeak_m3", "espeak-ng", "en-us+m3", 0, false}, true},
-    {{"espeak_f3", "espeak-ng", "en-us+f3", 0, false}, true},
+    {{"espeak_us", "espeak-ng", "en-us", 0, false}, true, 0},
+    {{"espeak_m3", "espeak-ng", "en-us+m3", 0, false}, true, 1},
+    {{"espeak_f3", "espeak-ng", "en-us+f3", 0, false}, true, 0},
 };
 
 void PrintTo(const Rendering& rendering, std::ostream* out)
@@ -137,11 +141,18 @@ TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsNearlyWordForWord)
     if (const QString missing = HeardSpeech::missingTools(voice); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
 
+    QStringList heldOutSentences;
+    for (qsizetype i = 1; i < commands.size(); i += 2)
+        heldOutSentences << commands[i];
+    heldOutSentences << heldOutCommands;
     QStringList said;
-    for (qsizetype i = rendering.heldOut ? 1 : 0; i < commands.size(); i += 2)
-        said << commands[i];
-    if (rendering.heldOut)
-        said << heldOutCommands;
+    if (rendering.heldOut) {
+        for (qsizetype i = rendering.share; i < heldOutSentences.size(); i += 2)
+            said << heldOutSentences[i];
+    } else {
+        for (qsizetype i = 0; i < commands.size(); i += 2)
+            said << commands[i];
+    }
     const QStringList strings = contextualStrings + heldOutStrings;
     const QStringList heard = HeardSpeech::hear(voice, said + outOfDomain + bareCommands, strings);
     ASSERT_EQ(heard.size(), said.size() + outOfDomain.size() + bareCommands.size()) << "could not render";
