@@ -1,8 +1,11 @@
 #include "support/QuickItems.h"
 #include "support/PixelDifference.h"
+#include "support/SmoothFall.h"
+#include "support/DesignView.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
+#include "ui/design/CardBackdrop.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/Pacer.h"
 #include "ui/design/RollingText.h"
@@ -11,6 +14,7 @@
 #include "ui/design/ThemeManager.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -686,7 +690,6 @@ TEST_F(DesignWindowTest, ACardsBackdropLooksAsItsLayers)
                     color: tc.canvas
                     CardBackdrop {
                         x: 40; y: 40; width: 200; height: 90
-                        theme: Theme.manager
                         stroke: box.tc.hairline
                         running: %1 ? 1 : 0
                         hovered: %2 ? 1 : 0
@@ -749,6 +752,54 @@ TEST_F(DesignWindowTest, ACardsBackdropLooksAsItsLayers)
 
 // The running ring's line and glow are drawn once and shown along the edges; they
 // look as the bordered rounded rectangles they stand for.
+// A card's backdrop takes the colours of the theme where it lies, without being
+// handed it, and repaints when the theme turns from light to dark and back. Where
+// no theme lies above it, made in QML or outside it, it draws in the light set.
+TEST_F(DesignWindowTest, ACardsBackdropFollowsItsThemeAndDrawsWithoutOne)
+{
+    theme.setMode(QStringLiteral("light"));
+    ASSERT_TRUE(show(R"(
+        Rectangle {
+            color: Theme.colors.canvas
+            CardBackdrop { objectName: "card"; x: 40; y: 40; width: 200; height: 90; running: 1 }
+        })", {300, 200}));
+    const QColor light = grabOnceDrawnAt({140, 85}).pixelColor(140, 85);
+    EXPECT_GT(light.lightness(), 200);
+    for (const char* mode : {"dark", "light"}) {
+        theme.setMode(QString::fromLatin1(mode));
+        const bool dark = theme.colors().isDark;
+        EXPECT_TRUE(processEventsUntil([&] {
+            const QImage shot = window.grabWindow();
+            return !shot.isNull() && (shot.pixelColor(140, 85).lightness() < 80) == dark
+                && (dark || shot.pixelColor(140, 85) == light);
+        })) << mode;
+        EXPECT_EQ(item("card")->property("shownStroke").value<QColor>().rgb(), theme.colors().accent.rgb()) << mode;
+    }
+    root.reset();
+
+    QQuickWindow bare;
+    bare.setColor(Qt::black);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Pendro\n"
+                      "CardBackdrop { x: 40; y: 40; width: 200; height: 90; running: 1 }",
+                      QUrl(QStringLiteral("qrc:/DesignLayoutTest.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QQuickItem> fromQml(qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(bare.contentItem())}})));
+    CardBackdrop fromCode(bare.contentItem());
+    fromCode.setPosition({40, 150});
+    fromCode.setSize({200, 90});
+    fromCode.setHovered(1);
+    ASSERT_NO_FATAL_FAILURE(showExposed(bare, {300, 300}));
+    for (const int y : {85, 195}) {
+        EXPECT_TRUE(processEventsUntil([&] {
+            const QImage shot = bare.grabWindow();
+            return !shot.isNull() && shot.pixelColor(140, y).lightness() > 200;
+        })) << "at " << y;
+    }
+    EXPECT_EQ(fromCode.shownStroke().rgb(), PendroColors::light().accent.rgb());
+}
+
 TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
 {
     struct Case
@@ -771,17 +822,21 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
                 Item {
                     id: drawn
                     x: 340; y: 40; width: 200; height: 90
+                    // the glow: under the line at 0.5, then a ring a point wide for
+                    // each point out, fading as a raised cosine to nothing 12 out
                     Repeater {
-                        model: %2 ? 4 : 0
+                        model: %2 ? 13 : 0
                         Rectangle {
                             required property int index
-                            readonly property real grow: 2 + index * 3
+                            readonly property real grow: index
+                            readonly property real strength: index === 0 ? 0.5
+                                : 0.5 * (0.5 + 0.5 * Math.cos(Math.PI * (index - 0.5) / 12))
                             x: -grow; y: -grow
                             width: drawn.width + 2 * grow; height: drawn.height + 2 * grow
                             radius: %1 + grow
                             color: "transparent"
-                            border.width: 3
-                            border.color: Qt.rgba(box.tint.r, box.tint.g, box.tint.b, 0.45 - index * 0.1)
+                            border.width: index === 0 ? 2 : 1
+                            border.color: Qt.rgba(box.tint.r, box.tint.g, box.tint.b, strength)
                             antialiasing: true
                             opacity: 0.6
                         }
@@ -803,6 +858,54 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
         EXPECT_LE(d.worst, 48) << "radius " << c.radius << " glow " << c.glow << " line " << c.line << " at " << d.at.x()
                                << "," << d.at.y();
         EXPECT_LT(d.visible, 200) << "radius " << c.radius << " glow " << c.glow << " line " << c.line;
+        root.reset();
+    }
+}
+
+// The running card as the day page draws it (its backdrop, the accent bar and the
+// ring at its brightest) falls smoothly into the canvas around it: along a line
+// out from its side and one down from its bottom, no band. Its picture is kept.
+TEST_F(DesignWindowTest, ARunningCardsGlowFallsWithoutBands)
+{
+    QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
+    for (const char* mode : {"light", "dark"}) {
+        SCOPED_TRACE(mode);
+        theme.setMode(QString::fromLatin1(mode));
+        ASSERT_TRUE(show(R"(
+            Rectangle {
+                color: Theme.colors.canvas
+                Item {
+                    x: 60; y: 50; width: 320; height: 90
+                    CardSurface { anchors.fill: parent; stroke: Theme.colors.hairline; running: 1; sheen: true }
+                    Rectangle { x: 6; y: 12; width: 4; height: parent.height - 24; radius: 2; color: Theme.colors.accent }
+                    RingOutline {
+                        anchors.fill: parent; radius: 14; color: Theme.colors.accent
+                        glow: true; line: true; restOpacity: 0.6; lineRestOpacity: 1
+                    }
+                }
+            })", {440, 200}));
+        const QImage shot = grabOnceDrawnAt({220, 95});
+        const qreal scale = window.effectiveDevicePixelRatio();
+        const bool software = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        EXPECT_TRUE(shot.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/running-card-%1-%2@%3x.png")
+                                  .arg(QLatin1String(mode), software ? u"software" : u"opengl")
+                                  .arg(scale)));
+        const QRgb canvas = theme.colors().canvas.rgb();
+        const int at = qRound(scale);
+        // from just past the ring's line: 3 points out from the side, 3 below the bottom
+        const struct
+        {
+            const char* name;
+            QPoint from, step;
+        } lines[] = {{"the side", QPoint(383, 95) * at, {1, 0}}, {"the bottom", QPoint(220, 143) * at, {0, 1}}};
+        for (const auto& line : lines) {
+            const std::vector<int> fall = fallAlong(shot, line.from, line.step, 40 * at, canvas);
+            EXPECT_GT(fall.front(), 30) << line.name << ": a glow to fall from";
+            EXPECT_LE(fall.back(), 3) << line.name << ": the canvas at its end";
+            const Band band = bandIn(fall, 3 * at, 4);
+            EXPECT_EQ(band.at, -1) << line.name << ": a step of " << band.step << " where " << band.around
+                                   << " around it, " << band.at << " pixels out";
+        }
         root.reset();
     }
 }

@@ -6,10 +6,13 @@
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -139,6 +142,37 @@ TEST_F(ThemeTest, ATestViewSetsTheThemeOnItsWindow)
     Theme::of(&window)->setManager(&light);
     EXPECT_EQ(Theme::of(&item)->manager(), &light) << "set after the item was made";
     EXPECT_TRUE(Theme::of(&item)->colors().isDark);
+}
+
+// A view's root is made before the view takes it: its bindings read the view's
+// theme from the first (no light colours first in a dark view, no null manager).
+TEST_F(ThemeTest, AViewsRootReadsTheViewsThemeWhileItIsMade)
+{
+    light.setMode(QStringLiteral("dark"));
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    Theme::of(&view)->setManager(&light);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("Root.qml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(
+        import QtQuick
+        import Pendro
+        Item {
+            property string firstMode: ""
+            property bool firstDark: false
+            Item {
+                readonly property string mode: Theme.manager ? Theme.manager.mode : "none"
+                readonly property bool dark: Theme.colors.isDark
+                Component.onCompleted: { parent.firstMode = mode; parent.firstDark = dark }
+            }
+        })");
+    file.close();
+    view.setSource(QUrl::fromLocalFile(file.fileName()));
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    EXPECT_EQ(view.rootObject()->property("firstMode").toString(), "dark");
+    EXPECT_TRUE(view.rootObject()->property("firstDark").toBool());
 }
 
 } // namespace

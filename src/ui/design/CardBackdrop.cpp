@@ -4,6 +4,7 @@
 #include "ui/design/Looks.h"
 #include "ui/design/SetIfChanged.h"
 #include "ui/design/SharedPictures.h"
+#include "ui/design/Theme.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -102,15 +103,32 @@ void CardBackdrop::lookChanged()
     Q_EMIT changed();
 }
 
-void CardBackdrop::setTheme(ThemeManager* theme)
+void CardBackdrop::componentComplete()
 {
-    if (theme == m_theme)
+    PictureItem::componentComplete();
+    followTheme();
+}
+
+void CardBackdrop::itemChange(ItemChange change, const ItemChangeData& data)
+{
+    // one made outside QML is complete from the start: it takes its theme once shown
+    if (change == ItemSceneChange && data.window)
+        followTheme();
+    PictureItem::itemChange(change, data);
+}
+
+void CardBackdrop::followTheme()
+{
+    if (m_theme || !isComponentComplete())
         return;
-    QObject::disconnect(m_themeConnection);
-    m_theme = theme;
-    if (theme)
-        m_themeConnection = connect(theme, &ThemeManager::changed, this, &CardBackdrop::lookChanged);
-    lookChanged();
+    m_theme = Theme::of(this);
+    connect(m_theme, &Theme::colorsChanged, this, &CardBackdrop::colorsChanged);
+    colorsChanged();
+}
+
+void CardBackdrop::colorsChanged()
+{
+    set(m_colors, m_theme->colors());
 }
 
 void CardBackdrop::setStroke(const QColor& stroke)
@@ -177,16 +195,14 @@ CardBackdrop::State CardBackdrop::state() const
 QStringList CardBackdrop::pieceNames() const
 {
     QStringList names;
-    if (!m_theme)
-        return names;
-    for (const Part& part : partsOf(state(), m_theme->colors()))
+    for (const Part& part : partsOf(state(), m_colors))
         names.append(part.name);
     return names;
 }
 
 QColor CardBackdrop::shownStroke() const
 {
-    return m_theme ? strokeOf(m_state, m_theme->colors()) : m_state.stroke;
+    return strokeOf(m_state, m_colors);
 }
 
 QColor CardBackdrop::strokeOf(const State& s, const PendroColors& c)
@@ -278,10 +294,8 @@ QList<CardBackdrop::Part> CardBackdrop::partsOf(const State& s, const PendroColo
 QList<PictureItem::Piece> CardBackdrop::pieces(qreal scale) const
 {
     QList<Piece> pieces;
-    if (!m_theme)
-        return pieces;
     const QRectF bounds = boundingRect();
-    for (const Part& part : partsOf(state(), m_theme->colors())) {
+    for (const Part& part : partsOf(state(), m_colors)) {
         Piece piece;
         piece.name = part.name;
         const qreal radius = m_state.radius;

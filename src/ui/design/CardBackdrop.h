@@ -1,14 +1,16 @@
 #pragma once
 
 #include "ui/design/DiagonalGradient.h"
+#include "ui/design/PendroColors.h"
 #include "ui/design/PictureItem.h"
 #include "ui/design/SoftShadow.h"
-#include "ui/design/ThemeManager.h"
 
 #include <QColor>
 #include <QRectF>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+class Theme;
 
 // What lies beneath a card's content, drawn as one item: its shadows, its paper
 // with a task card's sheen, its outline, the running card's accent and glow, and
@@ -18,12 +20,12 @@
 // the paper, sheen, accent and outline in one, the shadows and the settled glow in
 // another. While the card comes on (`running` 0 → 1) or the pointer comes and goes
 // (`hovered` 0 → 1), what changes lies apart, so that a frame of the change only
-// fades a piece rather than drawing one again.
+// fades a piece rather than drawing one again. Its colours are those of the theme
+// where it lies (the light set where there is none), and follow it.
 class CardBackdrop : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ThemeManager* theme READ theme WRITE setTheme NOTIFY changed REQUIRED)
     // Transparent: no outline.
     Q_PROPERTY(QColor stroke READ stroke WRITE setStroke NOTIFY changed)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
@@ -46,8 +48,6 @@ class CardBackdrop : public PictureItem
 public:
     explicit CardBackdrop(QQuickItem* parent = nullptr);
 
-    ThemeManager* theme() const { return m_theme; }
-    void setTheme(ThemeManager* theme);
     QColor stroke() const { return m_state.stroke; }
     void setStroke(const QColor& stroke);
     qreal radius() const { return m_state.radius; }
@@ -110,16 +110,22 @@ Q_SIGNALS:
 protected:
     QList<Piece> pieces(qreal scale) const override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
     template<typename T>
     void set(T& field, const T& value);
     void lookChanged();
+    // Takes the theme where it lies, once complete, and follows its colours.
+    void followTheme();
+    void colorsChanged();
     // What the card is now.
     State state() const;
 
-    ThemeManager* m_theme = nullptr;
-    QMetaObject::Connection m_themeConnection;
+    Theme* m_theme = nullptr;
+    // The theme's, copied as they change: the scene graph reads them while it draws.
+    PendroColors m_colors = PendroColors::light();
     State m_state;
     QRectF m_contentRect;
 };

@@ -32,7 +32,6 @@ Item {
         id: backdrop
         objectName: "cardBackdrop"
         anchors.fill: parent
-        theme: Theme.manager
         stroke: root.stroke
         radius: root.radius
         lineWidth: root.lineWidth

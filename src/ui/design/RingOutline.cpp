@@ -3,6 +3,7 @@
 #include "ui/design/ImagePainter.h"
 #include "ui/design/SetIfChanged.h"
 #include "ui/design/SharedPictures.h"
+#include "ui/design/SoftShadow.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,63 +11,77 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace {
 
-struct Outline
-{
-    qreal grow; // how far its outer edge lies outside the shape
-    qreal width; // inwards from there
-    qreal alpha; // of the colour's own, for the line; of full strength, for the glow
-};
+// The line: 2 wide, inside the shape's edge, in the colour's own alpha.
+constexpr qreal lineWidth = 2;
 
-constexpr Outline lineOutline[] = {{0, 2, 1}};
-constexpr Outline glowLines[] = {{2, 3, 0.45}, {5, 3, 0.35}, {8, 3, 0.25}, {11, 3, 0.15}};
+// The glow, of full strength at its strongest: under the line, then from the
+// shape's edge out falling smoothly (a raised cosine, level where it starts and
+// where it ends) to nothing `glowReach` out, as a blur of that radius fades, so
+// that it shows no steps (outlines of falling strength each showed as a band). No
+// wider than the outlines were by much: a breath repaints the band the glow covers.
+constexpr qreal glowPeak = 0.5;
+constexpr qreal glowReach = 12;
 
-std::span<const Outline> outlinesOf(bool glow)
+qreal glowAt(qreal outside)
 {
-    return glow ? std::span<const Outline>(glowLines) : std::span<const Outline>(lineOutline);
+    if (outside >= glowReach)
+        return 0;
+    return glowPeak * (0.5 + 0.5 * std::cos(M_PI * std::max<qreal>(0, outside) / glowReach));
 }
 
-// How far in from the shape's edge the outlines draw.
-qreal insideOf(std::span<const Outline> outlines)
+// A picture around a square shape `out` in from its edge, past which, from the
+// outer edge inwards, the drawing runs straight; its sides drawn `lineWidth` into
+// the shape. `shape` is where the shape lies in it.
+NinePatchPicture blankAround(qreal radius, qreal out, qreal scale, QRectF* shape)
 {
-    qreal inside = 0;
-    for (const Outline& o : outlines)
-        inside = std::max(inside, o.width - o.grow);
-    return inside;
-}
-
-// The outlines around a square shape `out` in from the picture's edge, drawn no
-// deeper than `inside` into it; a glow's alphas are of full strength.
-NinePatchPicture drawn(qreal radius, const QColor& color, std::span<const Outline> outlines, bool glow, qreal out,
-                       qreal inside, qreal scale)
-{
-    // past this, from the outer edge inwards, every outline runs straight
     NinePatchPicture picture = NinePatchPicture::blank(qCeil((out + std::max<qreal>(0, radius) + 1) * scale));
-    const int side = picture.image.width();
+    picture.depth = qCeil((out + lineWidth + 1) * scale);
+    const qreal shapeSide = picture.image.width() / scale - 2 * out;
+    *shape = QRectF(out, out, shapeSide, shapeSide);
+    return picture;
+}
+
+// The line around a shape `out` in from the picture's edge.
+NinePatchPicture linePicture(qreal radius, const QColor& color, qreal out, qreal scale)
+{
+    QRectF shape;
+    NinePatchPicture picture = blankAround(radius, out, scale, &shape);
     ImagePainter painter(&picture.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.scale(scale, scale);
-    // the sides are drawn no deeper than the innermost outline's inner edge
-    picture.depth = qCeil((out + inside + 1) * scale);
-    const qreal shapeSide = side / scale - 2 * out;
-    const QRectF shape(out, out, shapeSide, shapeSide);
-    for (const Outline& o : outlines) {
-        // an outline is the band between two rounded rectangles, the inner one
-        // rounded less by the width (as a bordered rectangle is)
-        const QRectF outer = shape.adjusted(-o.grow, -o.grow, o.grow, o.grow);
-        const qreal r = std::max<qreal>(0, radius + o.grow);
-        QPainterPath band;
-        band.setFillRule(Qt::OddEvenFill);
-        band.addRoundedRect(outer, r, r);
-        band.addRoundedRect(outer.adjusted(o.width, o.width, -o.width, -o.width), std::max<qreal>(0, r - o.width),
-                            std::max<qreal>(0, r - o.width));
-        QColor c = color;
-        c.setAlphaF(float(glow ? o.alpha : color.alphaF() * o.alpha));
-        painter.fillPath(band, c);
+    // the band between two rounded rectangles, the inner one rounded less by the
+    // width (as a bordered rectangle is)
+    const qreal r = std::max<qreal>(0, radius);
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addRoundedRect(shape, r, r);
+    const qreal inner = std::max<qreal>(0, r - lineWidth);
+    band.addRoundedRect(shape.adjusted(lineWidth, lineWidth, -lineWidth, -lineWidth), inner, inner);
+    painter.fillPath(band, color);
+    return picture;
+}
+
+// The glow around a shape `out` in from the picture's edge, worked out at each
+// pixel from how far it lies outside the shape.
+NinePatchPicture glowPicture(qreal radius, const QColor& color, qreal out, qreal scale)
+{
+    QRectF shape;
+    NinePatchPicture picture = blankAround(radius, out, scale, &shape);
+    const int side = picture.image.width();
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const qreal outside = SoftShadow::outside(shape, radius, QPointF((x + 0.5) / scale, (y + 0.5) / scale));
+            // it ends where the line does inside the shape, antialiased as the line is
+            const qreal covered = std::clamp<qreal>((outside + lineWidth) * scale + 0.5, 0, 1);
+            QColor c = color;
+            c.setAlphaF(float(glowAt(outside) * covered));
+            line[x] = qPremultiply(c.rgba());
+        }
     }
     return picture;
 }
@@ -157,20 +172,18 @@ void RingOutline::setGlow(bool glow)
 
 qreal RingOutline::reach(bool glow)
 {
-    return glow ? glowLines[std::size(glowLines) - 1].grow : 0;
+    return glow ? glowReach : 0;
 }
 
 NinePatchPicture RingOutline::picture(qreal radius, const QColor& color, bool glow, qreal scale)
 {
-    return drawn(radius, color, outlinesOf(glow), glow, reach(glow), insideOf(outlinesOf(glow)), scale);
+    return glow ? glowPicture(radius, color, reach(true), scale) : linePicture(radius, color, 0, scale);
 }
 
 std::pair<NinePatchPicture, NinePatchPicture> RingOutline::glowAndLine(qreal radius, const QColor& color, qreal scale)
 {
     const qreal out = reach(true);
-    const qreal inside = std::max(insideOf(glowLines), insideOf(lineOutline));
-    return {drawn(radius, color, glowLines, true, out, inside, scale),
-            drawn(radius, color, lineOutline, false, out, inside, scale)};
+    return {glowPicture(radius, color, out, scale), linePicture(radius, color, out, scale)};
 }
 
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 
 // The running ring's drawing around a rounded shape the size of the item: its
-// line (2 wide, inside the edge) or its glow (four outlines 3 wide, from 2 to 11
-// outside, each fainter). Drawn once into a small picture and shown as eight
+// line (2 wide, inside the edge) or its glow (from under the line out to 12
+// outside, fading as a blur does, without steps). Drawn once into a small picture and shown as eight
 // pieces along the edges, nothing inside: a breath (a change of opacity) repaints
 // that band only, and the shape's size never draws it again. A glow can hold the
 // line too (`line`), breathing with opacities of its own: the two are laid together

@@ -2,6 +2,7 @@
 
 #include "ui/design/ThemeManager.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
@@ -19,8 +20,11 @@ std::unordered_set<Theme*>& allThemes()
 }
 
 // What lies above `object` for the theme: its parent item, else its window, else
-// its QObject parent.
-QObject* above(QObject* object)
+// its QObject parent, else the engine that made it. A view's root is made before
+// the view takes it: through the engine the view owns, its bindings find the
+// view's theme from the start rather than once it is placed. Through an engine
+// once only (`viaEngine`): an engine's owner may itself be one of its objects.
+QObject* above(QObject* object, bool& viaEngine)
 {
     if (auto* item = qobject_cast<QQuickItem*>(object)) {
         if (QQuickItem* parent = item->parentItem())
@@ -28,7 +32,12 @@ QObject* above(QObject* object)
         if (QQuickWindow* window = item->window())
             return window;
     }
-    return object->parent();
+    if (QObject* parent = object->parent())
+        return parent;
+    if (viaEngine)
+        return nullptr;
+    viaEngine = true;
+    return qmlEngine(object);
 }
 
 // The attached Theme of `object`. The engine's own key, known before any QML has
@@ -109,7 +118,8 @@ bool Theme::reduceMotion() const
 
 ThemeManager* Theme::inherited() const
 {
-    for (QObject* object = above(m_attachee); object; object = above(object)) {
+    bool viaEngine = false;
+    for (QObject* object = above(m_attachee, viaEngine); object; object = above(object, viaEngine)) {
         const Theme* theme = attachedTo(object, false);
         if (theme && theme->m_ownSet)
             return theme->m_own;

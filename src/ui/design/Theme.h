@@ -13,9 +13,10 @@
 // `Theme.reduceMotion` or `Theme.manager` without being handed anything. An item's
 // Theme takes the manager set on the nearest object above it: its parent items,
 // then its window, then its QObject parents (a popup's content before it opens, a
-// window made inside another one). It follows its item's parent and window, and a
-// manager set or cleared anywhere, so delegates, loaded pages and popups find the
-// theme of wherever they are shown.
+// window made inside another one), then the engine that made it (a view's root
+// before the view takes it: the view owns its engine). It follows its item's
+// parent and window, and a manager set or cleared anywhere, so delegates, loaded
+// pages and popups find the theme of wherever they are shown.
 class Theme : public QObject
 {
     Q_OBJECT
