@@ -21,6 +21,8 @@
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcSpeech, "pendro.speech")
+// Both models' answers and scores for each utterance, for tuning the choice between them.
+Q_LOGGING_CATEGORY(lcChoice, "pendro.speech.choice", QtInfoMsg)
 
 namespace {
 
@@ -35,13 +37,21 @@ constexpr int openBetterPerFrame = 11;
 // of phones, when no part of the utterance is a command, to be taken as speech:
 // hums, coughs and noise fit words by less, speech by 12 and more.
 constexpr int wordsBetterPerFrame = 8;
+// A command none of whose words the open model heard ("pause" as "cause") stands
+// only where the grammar's path is nearly as good: on the voices tuned on, such a
+// command said was within 6.4 a frame, a hum the grammar forced onto "stop" 8.6.
+constexpr double unheardBetterPerFrame = 7.5;
 const char* const unknownWord = "<UNK>";
 
-// Sounds people make that say nothing: both models may hear them, as a path of
-// their own, and no transcript keeps them.
-const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"), QStringLiteral("umm"),
-                              QStringLiteral("uh"), QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
-                              QStringLiteral("er")};
+// Sounds people make that say nothing: no transcript keeps them.
+const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"),  QStringLiteral("umm"),
+                              QStringLiteral("uh"),  QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
+                              QStringLiteral("er"),  QStringLiteral("oh")};
+// The fillers both models may hear as a path of their own. A lone vowel ("ah",
+// "uh") is none: the grammar took a flat "done" for one.
+const QStringList fillerCommands{QStringLiteral("hmm"),   QStringLiteral("hm"),    QStringLiteral("um"),
+                                 QStringLiteral("umm"),   QStringLiteral("mm"),    QStringLiteral("mhm"),
+                                 QStringLiteral("uh um"), QStringLiteral("um uh"), QStringLiteral("hmm hmm")};
 
 QString withoutFillers(const QString& text)
 {
@@ -50,15 +60,20 @@ QString withoutFillers(const QString& text)
     return words.join(u' ');
 }
 
+bool sharesAWord(const QString& command, const QString& open)
+{
+    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
+    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
+    return std::any_of(commandWords.begin(), commandWords.end(), [&](const QString& word) { return openWords.contains(word); });
+}
+
 // The open model heard more words than the grammar's command has, and none of
 // them: talk the grammar could only force onto a command ("let me grab some water"
 // as "all done").
 bool isTalk(const QString& command, const QString& open)
 {
-    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
-    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
-    return openWords.size() >= commandWords.size() + 2
-        && std::none_of(commandWords.begin(), commandWords.end(), [&](const QString& word) { return openWords.contains(word); });
+    return open.split(u' ', Qt::SkipEmptyParts).size() >= command.split(u' ', Qt::SkipEmptyParts).size() + 2
+        && !sharesAWord(command, open);
 }
 
 QByteArray modelPath(const QString& folder, const char* name)
@@ -84,9 +99,7 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     std::unique_ptr<PocketSphinxDecoder> decoder(new PocketSphinxDecoder);
     decoder->m_modelFolder = modelFolder;
     decoder->m_commands = std::move(commands);
-    for (const QString& filler : fillerWords)
-        decoder->m_commands << filler;
-    decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm");
+    decoder->m_commands << fillerCommands;
     const QByteArray hmm = modelPath(modelFolder, "en-us");
     // The library's log is one global file that "-logfn" reopens (closing the one
     // another decoder may be writing to): it is switched off once, for all.
@@ -409,8 +422,12 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     const QString open = text ? QString::fromUtf8(text).simplified() : QString();
     const std::optional<CommandGrammar::Hypothesis> grammar = grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
     const int frames = std::max(1, ps_get_n_frames(m_decoder));
+    if (grammar)
+        qCDebug(lcChoice).noquote() << "open" << open << "|grammar" << grammar->text << "|outside" << grammar->outside
+                                    << "|open better per frame" << double(score - grammar->score) / frames << "|frames" << frames;
     if (grammar && !grammar->text.isEmpty() && !grammar->outside
-        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open))
+        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open)
+        && (sharesAWord(grammar->text, open) || score - grammar->score <= unheardBetterPerFrame * frames))
         return withoutFillers(grammar->text);
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
