@@ -37,10 +37,6 @@ constexpr int openBetterPerFrame = 11;
 // of phones, when no part of the utterance is a command, to be taken as speech:
 // hums, coughs and noise fit words by less, speech by 12 and more.
 constexpr int wordsBetterPerFrame = 8;
-// A command none of whose words the open model heard ("pause" as "cause") stands
-// only where the grammar's path is nearly as good: on the voices tuned on, such a
-// command said was within 6.4 a frame, a hum the grammar forced onto "stop" 8.6.
-constexpr double unheardBetterPerFrame = 7.5;
 const char* const unknownWord = "<UNK>";
 
 // Sounds people make that say nothing: no transcript keeps them.
@@ -60,20 +56,15 @@ QString withoutFillers(const QString& text)
     return words.join(u' ');
 }
 
-bool sharesAWord(const QString& command, const QString& open)
-{
-    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
-    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
-    return std::any_of(commandWords.begin(), commandWords.end(), [&](const QString& word) { return openWords.contains(word); });
-}
-
 // The open model heard more words than the grammar's command has, and none of
 // them: talk the grammar could only force onto a command ("let me grab some water"
 // as "all done").
 bool isTalk(const QString& command, const QString& open)
 {
-    return open.split(u' ', Qt::SkipEmptyParts).size() >= command.split(u' ', Qt::SkipEmptyParts).size() + 2
-        && !sharesAWord(command, open);
+    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
+    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
+    return openWords.size() >= commandWords.size() + 2
+        && std::none_of(commandWords.begin(), commandWords.end(), [&](const QString& word) { return openWords.contains(word); });
 }
 
 QByteArray modelPath(const QString& folder, const char* name)
@@ -426,8 +417,7 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
         qCDebug(lcChoice).noquote() << "open" << open << "|grammar" << grammar->text << "|outside" << grammar->outside
                                     << "|open better per frame" << double(score - grammar->score) / frames << "|frames" << frames;
     if (grammar && !grammar->text.isEmpty() && !grammar->outside
-        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open)
-        && (sharesAWord(grammar->text, open) || score - grammar->score <= unheardBetterPerFrame * frames))
+        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open))
         return withoutFillers(grammar->text);
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
