@@ -39,15 +39,11 @@ constexpr int openBetterPerFrame = 11;
 constexpr int wordsBetterPerFrame = 8;
 const char* const unknownWord = "<UNK>";
 
-// Sounds people make that say nothing: no transcript keeps them.
-const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"),  QStringLiteral("umm"),
-                              QStringLiteral("uh"),  QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
-                              QStringLiteral("er"),  QStringLiteral("oh")};
-// The fillers both models may hear as a path of their own. A lone vowel ("ah",
-// "uh") is none: the grammar took a flat "done" for one.
-const QStringList fillerCommands{QStringLiteral("hmm"),   QStringLiteral("hm"),    QStringLiteral("um"),
-                                 QStringLiteral("umm"),   QStringLiteral("mm"),    QStringLiteral("mhm"),
-                                 QStringLiteral("uh um"), QStringLiteral("um uh"), QStringLiteral("hmm hmm")};
+// Sounds people make that say nothing: both models may hear them, as a path of
+// their own, and no transcript keeps them.
+const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"), QStringLiteral("umm"),
+                              QStringLiteral("uh"), QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
+                              QStringLiteral("er")};
 
 QString withoutFillers(const QString& text)
 {
@@ -90,7 +86,9 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     std::unique_ptr<PocketSphinxDecoder> decoder(new PocketSphinxDecoder);
     decoder->m_modelFolder = modelFolder;
     decoder->m_commands = std::move(commands);
-    decoder->m_commands << fillerCommands;
+    for (const QString& filler : fillerWords)
+        decoder->m_commands << filler;
+    decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm");
     const QByteArray hmm = modelPath(modelFolder, "en-us");
     // The library's log is one global file that "-logfn" reopens (closing the one
     // another decoder may be writing to): it is switched off once, for all.
