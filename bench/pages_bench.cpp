@@ -27,7 +27,11 @@
 
 #include "HistoryGenerator.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,6 +40,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -390,5 +396,139 @@ void BM_TypeKey(benchmark::State& state)
     Paths::setAppDataDirForTesting(QString());
 }
 BENCHMARK(BM_TypeKey)->Arg(0)->Arg(499)->Unit(benchmark::kMicrosecond);
+
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Every turn of this thread's event loop, told by a timer that fires once a turn:
+// the longest in this thread's own CPU time (a busy machine stretches turns on the
+// wall clock, not the CPU time the window's thread spends in them).
+class TurnWatch : public QObject
+{
+public:
+    TurnWatch()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const auto cpu = threadCpuTime();
+            longestCpu = std::max(longestCpu, cpu - m_cpu);
+            m_cpu = cpu;
+        });
+        m_cpu = threadCpuTime();
+        m_timer.start();
+    }
+    std::chrono::nanoseconds longestCpu{0};
+
+private:
+    QTimer m_timer;
+    std::chrono::nanoseconds m_cpu{0};
+};
+
+QString fiftyMegabytes()
+{
+    const QString line = QStringLiteral("Marvet team member (hint)\n");
+    return line.repeated(50 * 1024 * 1024 / line.size());
+}
+
+QString editorLongest()
+{
+    const QString line = QStringLiteral("term (hint)\n");
+    return line.repeated(DictionaryPageModel::editorTextLimit / line.size());
+}
+
+// The longest turn of the window's thread (its CPU time, "longest_turn_ms") from a
+// paste into the dictionary's bulk import sheet, or from its import, until the page
+// has settled; the goal is 100 ms, a hang watchdog's threshold. The reference
+// ("idle") is the longest turn of the same window with the sheet open and nothing
+// done, over half a second.
+enum class Turns { Idle, Paste50MB, EditorLongest, Emoji, ImportLargest };
+void BM_LongestTurn(benchmark::State& state, Turns what)
+{
+    QTemporaryDir dir;
+    Paths::setAppDataDirForTesting(dir.path());
+    SystemClock clock;
+    const std::unique_ptr<Composition> app = startApp(state, dir.path(), clock);
+    if (!app)
+        return;
+    QQuickWindow* window = app->window();
+    window->requestActivate();
+    app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
+    const auto find = [window](const char* name) { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+    processEventsUntil([&] { return find("dictionaryPage") != nullptr; });
+    auto* model = find("dictionaryPage")->property("model").value<DictionaryPageModel*>();
+    if (!model) {
+        state.SkipWithError("no dictionary page");
+        return;
+    }
+    const auto key = [window](int code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    };
+    const QString text = what == Turns::Paste50MB       ? fiftyMegabytes()
+                         : what == Turns::EditorLongest ? editorLongest()
+                         : what == Turns::Emoji         ? emojiLine()
+                         : what == Turns::ImportLargest ? largestAccepted()
+                                                        : QString();
+    std::chrono::nanoseconds longest{0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        app->dictionary().clearAll();
+        model->setBulkText(QString());
+        model->setShowBulkImport(true);
+        processEventsUntil([&] {
+            QQuickItem* editor = find("bulkEditor");
+            return editor && editor->isVisible() && editor->hasActiveFocus();
+        });
+        if (what == Turns::ImportLargest) {
+            model->setBulkText(text);
+            processEventsUntil([&] { return find("importButton")->isEnabled(); }, std::chrono::seconds(60));
+        } else {
+            QGuiApplication::clipboard()->setText(text);
+        }
+        waitForFrame(window, [] {});
+        state.ResumeTiming();
+        TurnWatch watch;
+        switch (what) {
+        case Turns::Idle: {
+            QElapsedTimer spent;
+            spent.start();
+            processEventsUntil([&] { return spent.elapsed() > 500; });
+            break;
+        }
+        case Turns::ImportLargest:
+            QMetaObject::invokeMethod(find("importButton"), "clicked");
+            processEventsUntil([&] { return model->showImportDone(); }, std::chrono::seconds(60));
+            break;
+        default:
+            key(Qt::Key_V, Qt::ControlModifier);
+            processEventsUntil([&] { return !model->bulkCounting(); }, std::chrono::seconds(120));
+            for (const int typed : {Qt::Key_M, Qt::Key_A, Qt::Key_R})
+                key(typed, Qt::NoModifier);
+            break;
+        }
+        waitForFrame(window, [] {});
+        longest = std::max(longest, watch.longestCpu);
+        state.PauseTiming();
+        if (what == Turns::ImportLargest && app->dictionary().count() != BulkTerms::maxTerms)
+            state.SkipWithError("not every term was imported");
+        model->dismissImportDone();
+        state.ResumeTiming();
+    }
+    state.counters["longest_turn_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["goal_ms"] = 100;
+    QGuiApplication::clipboard()->clear();
+    Paths::setAppDataDirForTesting(QString());
+}
+BENCHMARK_CAPTURE(BM_LongestTurn, idle_reference, Turns::Idle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, paste50MB, Turns::Paste50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, pasteEditorLongest, Turns::EditorLongest)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, pasteEmoji9000, Turns::Emoji)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, importLargest, Turns::ImportLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
