@@ -6,6 +6,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "ui/day/DayView.h"
 #include "ui/design/DesignFonts.h"
@@ -55,7 +56,7 @@ struct Profile
 void BM_DayCardsRefreshAfterOneChange(benchmark::State& state)
 {
     static Profile p(makeHistory(5'000, 100'000));
-    const QList<SwitchLog> logs = p.store->dateSwitchLogs();
+    const QList<SwitchLog> logs = p.store->days().dateSwitchLogs();
     if (logs.isEmpty()) {
         state.SkipWithError("no switch record today");
         return;

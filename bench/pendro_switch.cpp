@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "store/StoreChain.h"
 #include "store/TimeTick.h"
@@ -24,9 +25,9 @@ namespace {
 
 int load(const AppStore& store)
 {
-    QTextStream(stdout) << store.tasks().size() << " tasks, " << store.dateEntries().size() << " entries and "
-                        << store.dateSwitchLogs().size() << " switch records today, "
-                        << store.tasksToShow().size() << " tasks shown\n";
+    QTextStream(stdout) << store.tasks().size() << " tasks, " << store.days().dateEntries().size() << " entries and "
+                        << store.days().dateSwitchLogs().size() << " switch records today, "
+                        << store.days().tasksToShow().size() << " tasks shown\n";
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
+#include "store/StoreReconciler.h"
 #include "store/DateUtils.h"
 #include "store/SuppressionWindow.h"
 #include "store/TimeTick.h"
@@ -215,9 +217,9 @@ void BM_StallLaunchSignedIn(benchmark::State& state)
         state, "launch, first pull + merge", true, [](Session&) {},
         [](Session& s) {
             s.store->start();
-            s.store->refreshFromServer();
+            s.store->reconciler().refreshFromServer();
         },
-        [](Session& s) { return s.store->hasPulledSinceLaunch() && !s.store->isLaunchPullRunning(); });
+        [](Session& s) { return s.store->reconciler().hasPulledSinceLaunch() && !s.store->reconciler().isLaunchPullRunning(); });
 }
 BENCHMARK(BM_StallLaunchSignedIn)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -233,10 +235,10 @@ void BM_StallActivityLog(benchmark::State& state)
             rows = 0;
             startNow(s);
         },
-        [&](Session& s) { rows = s.store->activityLog(oldTaskId()).size(); },
+        [&](Session& s) { rows = s.store->days().activityLog(oldTaskId()).size(); },
         [&](Session& s) {
             if (rows == 0 && s.store->isStarted() && !s.store->isReadingHistory())
-                rows = s.store->activityLog(oldTaskId()).size();
+                rows = s.store->days().activityLog(oldTaskId()).size();
             return rows > 0;
         });
 }
@@ -246,8 +248,8 @@ void BM_StallDayLastYear(benchmark::State& state)
 {
     const QString day = daysAgo(300);
     measure(
-        state, "a day last year", false, startNow, [&](Session& s) { s.store->goToDay(day); },
-        [&](Session& s) { return s.store->currentDate() == day && !s.store->dateEntries().isEmpty(); });
+        state, "a day last year", false, startNow, [&](Session& s) { s.store->days().goToDay(day); },
+        [&](Session& s) { return s.store->days().currentDate() == day && !s.store->days().dateEntries().isEmpty(); });
 }
 BENCHMARK(BM_StallDayLastYear)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -259,8 +261,8 @@ void BM_StallRangeOfAYear(benchmark::State& state)
     for (const TimeEntry& e : history().entries)
         expected += e.startedAt >= startOfFirst;
     measure(
-        state, "a range of a year", false, startNow, [&](Session& s) { s.store->setRange(first, daysAgo(0)); },
-        [&](Session& s) { return s.store->dateEntries().size() >= expected; });
+        state, "a range of a year", false, startNow, [&](Session& s) { s.store->days().setRange(first, daysAgo(0)); },
+        [&](Session& s) { return s.store->days().dateEntries().size() >= expected; });
 }
 BENCHMARK(BM_StallRangeOfAYear)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

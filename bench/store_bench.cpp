@@ -6,6 +6,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "store/SyncPull.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "store/StoreChain.h"
 #include "store/TimeTick.h"
@@ -55,7 +56,7 @@ void BM_Load(benchmark::State& state)
     for (auto _ : state) {
         SqliteUserDefaults defaults(file);
         AppStore store(AppStore::Dependencies{&defaults, &f.clock, &f.tick});
-        benchmark::DoNotOptimize(store.tasksToShow().size());
+        benchmark::DoNotOptimize(store.days().tasksToShow().size());
     }
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -175,11 +176,11 @@ void BM_ApplyRangedPull(benchmark::State& state)
     const QString today = dayKeyOf(now, f.clock.timeZone());
     SyncPullResponse answer;
     QSet<QString> taskIds;
-    for (const TimeEntry& e : store->dateEntries()) {
+    for (const TimeEntry& e : store->days().dateEntries()) {
         answer.timeEntries.append(e);
         taskIds.insert(e.taskId);
     }
-    for (const SwitchLog& l : store->dateSwitchLogs())
+    for (const SwitchLog& l : store->days().dateSwitchLogs())
         answer.switchLogs.append(l);
     for (const TaskModel& t : store->tasks())
         if (taskIds.contains(t.id))

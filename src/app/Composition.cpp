@@ -20,6 +20,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
+#include "store/StoreReconciler.h"
 #include "store/DictionaryManager.h"
 #include "reports/ReportExport.h"
 #include "reports/pdf/PdfExport.h"
@@ -97,7 +98,7 @@ public:
     {
         m_app.m_analytics->log(name, properties);
     }
-    void launchPull() override { m_app.store().refreshFromServer(); }
+    void launchPull() override { m_app.store().reconciler().refreshFromServer(); }
     void releaseLeftPage() override
     {
         m_app.m_engine->collectGarbage();
@@ -233,7 +234,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     onboardingDeps.systemEvents = desktop.systemEvents;
     onboardingDeps.heldKeys = desktop.heldKeys;
     onboardingDeps.hasBackend = m_backend->isConfigured();
-    onboardingDeps.firstPull = [this] { return store().refreshFromServer(); };
+    onboardingDeps.firstPull = [this] { return store().reconciler().refreshFromServer(); };
     onboardingDeps.uploadProfile = [this](QString token) { return m_profileUpload->upload(std::move(token)); };
     m_onboarding = std::make_unique<OnboardingState>(onboardingDeps);
     // The hotkey being recorded must not start a listening.

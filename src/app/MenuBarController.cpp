@@ -4,6 +4,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/TimeTick.h"
 #include "ui/day/DayRows.h"
 #include "ui/design/ImagePainter.h"
@@ -108,7 +109,7 @@ void MenuBarController::refreshTitle()
         return;
     const std::optional<TaskModel>& running = m_deps.store->activeTask();
     const QDateTime now = m_deps.clock->now();
-    const qint64 totalMs = running ? DayRows::shownTotalMs(running->id, m_deps.store->dateEntries(), now,
+    const qint64 totalMs = running ? DayRows::shownTotalMs(running->id, m_deps.store->days().dateEntries(), now,
                                                            m_deps.clock->timeZone())
                                    : 0;
     const QString text = running ? MenuBarModel::menuBarTitle(totalMs, running->title) : QString();

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "store/AppStore.h"
+#include "store/StoreReconciler.h"
 #include "store/DateUtils.h"
 
 #include <QFutureWatcher>
@@ -197,7 +198,7 @@ void ReportPeriod::setPeriod(ReportRange range, const std::pair<QString, QString
 void ReportPeriod::requestRangePull()
 {
     if (!m_from.isEmpty() && !m_to.isEmpty())
-        m_store.ensureRangeLoaded(m_from, m_to);
+        m_store.reconciler().ensureRangeLoaded(m_from, m_to);
 }
 
 void ReportPeriod::recompute(std::optional<quint64> unlessFingerprint)

@@ -8,6 +8,7 @@
 #include "store/DictionaryManager.h"
 #include "store/StoreReconciler.h"
 #include "store/TimeTick.h"
+#include "store/ViewedDays.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -20,7 +21,8 @@ AppStore::AppStore(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps), m_reconciler(std::make_unique<StoreReconciler>(*this, m_deps))
 {
     Q_ASSERT(deps.defaults && deps.clock && deps.timeTick);
-    m_currentDate = todayKey();
+    m_days = std::make_unique<ViewedDays>(*this, *deps.clock);
+    connect(m_days.get(), &ViewedDays::spanShown, m_reconciler.get(), &StoreReconciler::startNavPull);
     if (!deps.startLater)
         start();
 }
@@ -52,26 +54,8 @@ AppStore::~AppStore()
     if (m_saveRetryTimer)
         m_deps.clock->cancel(m_saveRetryTimer);
     m_reconciler.reset();
+    m_days.reset();
 }
-
-// ---- the reconciler's, for QML and the callers that still reach it here ----
-
-QCoro::Task<> AppStore::refreshFromServer() { return m_reconciler->refreshFromServer(); }
-QCoro::Task<bool> AppStore::pullRange(QString from, QString to, CancelToken cancel)
-{
-    return m_reconciler->pullRange(std::move(from), std::move(to), std::move(cancel));
-}
-QCoro::Task<> AppStore::pullAfterSSE(CancelToken cancel) { return m_reconciler->pullAfterSSE(std::move(cancel)); }
-void AppStore::startNavPull(const QString& from, const QString& to) { m_reconciler->startNavPull(from, to); }
-void AppStore::ensureRangeLoaded(const QString& from, const QString& to) { m_reconciler->ensureRangeLoaded(from, to); }
-void AppStore::cancelPulls() { m_reconciler->cancelPulls(); }
-bool AppStore::hasPulledSinceLaunch() const { return m_reconciler->hasPulledSinceLaunch(); }
-bool AppStore::isLaunchPullRunning() const { return m_reconciler->isLaunchPullRunning(); }
-void AppStore::connectSSE() { m_reconciler->connectSSE(); }
-void AppStore::scheduleSSEPull() { m_reconciler->scheduleSSEPull(); }
-void AppStore::scheduleMidnightTimer() { m_reconciler->scheduleMidnightTimer(); }
-void AppStore::checkDayRollover() { m_reconciler->checkDayRollover(); }
-bool AppStore::staleCheckPending() const { return m_reconciler->staleCheckPending(); }
 
 QString AppStore::todayKey() const
 {
@@ -106,7 +90,7 @@ void AppStore::load()
     inform(&AppStore::timeEntriesChanged);
     inform(&AppStore::switchLogsChanged);
     inform(&AppStore::tagsChanged);
-    m_derivedRebuild = true;
+    m_touched.rebuild = true;
     m_openEntriesKnown = false;
     recomputeDerived();
     noteKeptAside(keptWithTasks);
@@ -183,9 +167,9 @@ void AppStore::ensureHistory()
     qCInfo(lcStore).nospace() << "read the whole history: " << m_timeEntries.size() << " entries, "
                               << m_switchLogs.size() << " switch records in " << timer.elapsed() << " ms";
     // Indices into the lists moved: what looked at them looks again.
-    m_derivedEntries.clear();
-    m_derivedLogs.clear();
-    m_derivedRebuild = true;
+    m_touched.entries.clear();
+    m_touched.logs.clear();
+    m_touched.rebuild = true;
     m_openEntriesKnown = false;
     noteKeptAside();
 }
@@ -306,13 +290,13 @@ void AppStore::markChanged(Collection c, qsizetype index)
     if (c == TasksCollection)
         m_tasksById.invalidate();
     if (index < 0)
-        m_derivedRebuild = true, m_openEntriesKnown = false;
+        m_touched.rebuild = true, m_openEntriesKnown = false;
     else if (c == EntriesCollection)
-        m_derivedEntries.append(index);
+        m_touched.entries.append(index);
     else if (c == TasksCollection)
-        m_derivedTasks.append(index);
+        m_touched.tasks.append(index);
     else if (c == LogsCollection)
-        m_derivedLogs.append(index);
+        m_touched.logs.append(index);
     const auto mark = [index](auto& stored) {
         if (index < 0)
             stored.rewriteAll();
@@ -402,6 +386,7 @@ void AppStore::informCommitted()
         m_deps.timeTick->setNow(*now);
     for (const Notifier signal : waiting)
         Q_EMIT(this->*signal)();
+    Q_EMIT committed();
 }
 
 bool AppStore::retrySave()
@@ -411,16 +396,4 @@ bool AppStore::retrySave()
         m_deps.outbox->save();
     scope.commit();
     return m_saveError.isEmpty();
-}
-
-bool AppStore::isViewingToday() const
-{
-    return m_currentDate == todayKey();
-}
-
-void AppStore::setProjectFilter(const ProjectFilter& filter)
-{
-    m_projectFilter = filter;
-    m_derivedRebuild = true;
-    inform(&AppStore::projectFilterChanged);
 }

@@ -6,7 +6,6 @@
 #include "store/PullMerge.h"
 #include "store/EntrySpan.h"
 #include "store/LiveTicker.h"
-#include "store/ProjectFilter.h"
 #include "store/Records.h"
 #include "store/StoredRows.h"
 #include "store/TasksById.h"
@@ -35,19 +34,18 @@ class SuppressionWindow;
 class StoreReconciler;
 class SyncService;
 class TimeTick;
+class ViewedDays;
 class QThreadPool;
 class UserDefaults;
 
-// The central store: every task, time entry, switch record and project, the
-// viewed day or range and the lists derived from it. Lives on the main thread.
+// The central store: every task, time entry, switch record and project, their
+// lookups by id and the running task; it owns the viewed days (`days`) and the
+// reconciler (`reconciler`), which lean on it. Lives on the main thread.
 // Every assignment of a published property emits its signal, changed or not;
 // inside an operation the signals wait for its commit and then fire once each.
 class AppStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString currentDate READ currentDate NOTIFY currentDateChanged)
-    Q_PROPERTY(QString endDate READ endDateText NOTIFY endDateChanged)
-    Q_PROPERTY(bool isViewingToday READ isViewingToday NOTIFY currentDateChanged)
     // Non-empty while changes are held in memory because they could not be saved.
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 
@@ -98,23 +96,17 @@ public:
     // The whole history: read from the file the first time it is asked for.
     const QList<TimeEntry>& timeEntries() const;
     const QList<SwitchLog>& switchLogs() const;
-    // The entries in memory, without reading the rest of the history.
+    // The entries and switch records in memory, without reading the rest of the history.
     const QList<TimeEntry>& loadedTimeEntries() const { return m_timeEntries; }
+    const QList<SwitchLog>& loadedSwitchLogs() const { return m_switchLogs; }
     // What another thread needs to take the entries of a span (see `EntrySpan`).
     // Where the defaults cannot be read from another thread, the history is read here.
     EntrySpan entrySpan();
     const QList<TagModel>& tags() const { return m_tags; }
-    QString currentDate() const { return m_currentDate; }
-    std::optional<QString> endDate() const { return m_endDate; }
-    QString endDateText() const { return m_endDate.value_or(QString()); }
-    const QList<TimeEntry>& dateEntries() const { return m_dateEntries; }
-    const QList<SwitchLog>& dateSwitchLogs() const { return m_dateSwitchLogs; }
-    const QList<TaskModel>& tasksToShow() const { return m_tasksToShow; }
     const TasksById& tasksById() const { return m_tasksById; }
     const QHash<QString, TagModel>& tagsById() const { return m_tagsById; }
     const std::optional<TaskModel>& activeTask() const { return m_activeTask; }
     const std::optional<QString>& earliestDate() const { return m_earliestDate; }
-    const ProjectFilter& projectFilter() const { return m_projectFilter; }
 
     // Reads the records and begins the store's work (timers, change stream, pulls).
     // Every operation starts it first, so nothing runs on a store not yet read.
@@ -158,42 +150,34 @@ public:
     bool retrySave();
 
     // ---- derived lists ----
+    // The lookups by id and the running task follow the records; `recomputed` then
+    // tells the viewed days what changed since they last looked.
     void recomputeDerived();
-    bool isViewingToday() const;
-    // The view's project menu sets the filter and then recomputes.
-    void setProjectFilter(const ProjectFilter& filter);
+    struct Touched
+    {
+        // Indices of the records an operation touched, unless everything is to be looked at again.
+        QList<qsizetype> entries;
+        QList<qsizetype> logs;
+        QList<qsizetype> tasks;
+        bool rebuild = true;
+    };
+    // The days on screen (what a recompute reads of the history first).
+    void setViewedSpan(const QString& first, const QString& last);
+    // The viewed day or range, its lists, navigation and totals.
+    ViewedDays& days() const { return *m_days; }
+    // Inside an operation: what only informs waits for `committed`.
+    bool inOperation() const { return m_saveDepth > 0; }
 
     QString todayKey() const;
-
-    // ---- day navigation (never past today) ----
-    // The day `days` before (negative) or after the viewed day, or the first day of a range.
-    Q_INVOKABLE void stepDay(int days);
-    Q_INVOKABLE void goToDay(const QString& day);
-    // Shows the days between the two, in either order, cut off at today.
-    Q_INVOKABLE void setRange(const QString& from, const QString& to);
-    // Pulls of the span, by the reconciler (see `StoreReconciler`).
-    void startNavPull(const QString& from, const QString& to);
-    Q_INVOKABLE void ensureRangeLoaded(const QString& from, const QString& to);
 
     // ---- keeping in step with the server and the calendar ----
     // Pulls, the change stream, wake and activation, and the day rollover.
     StoreReconciler& reconciler() { return *m_reconciler; }
-    QCoro::Task<> refreshFromServer();
-    QCoro::Task<bool> pullRange(QString from, QString to, CancelToken cancel = {});
-    QCoro::Task<> pullAfterSSE(CancelToken cancel = {});
     // Merges one answer (`range` none for a whole pull); `pendingSnapshot` holds the
     // records changed here since the request was sent, or queued then (its
     // `SyncOutbox::ChangeMark`): the answer may predate them.
     void applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
                    const QSet<QString>& pendingSnapshot);
-    void cancelPulls();
-    bool hasPulledSinceLaunch() const;
-    bool isLaunchPullRunning() const;
-    void connectSSE();
-    void scheduleSSEPull();
-    void scheduleMidnightTimer();
-    void checkDayRollover();
-    bool staleCheckPending() const;
     // The task, running, ends at 23:59:59 of `day` and is done then (the day rollover's step).
     void endRunningTaskAtDayEnd(QString taskId, QString day);
     // The stored days that an answer's records (and `range`) fall on join the records
@@ -238,44 +222,38 @@ public:
     void handleDroppedOp(const SyncOutbox::Op& op);
     void resetForSignOut();
 
-    // ---- totals ----
-    // A task's chain with its totals. Empty while the history is being read (on
-    // another thread; `historySpanRead` says when to ask again).
-    QList<TaskLogEntry> activityLog(const QString& taskId);
-    QHash<QString, QString> successorMap() const;
-
 Q_SIGNALS:
     void tasksChanged();
     void timeEntriesChanged();
     void switchLogsChanged();
     void tagsChanged();
-    void currentDateChanged();
-    void endDateChanged();
-    void dateEntriesChanged();
-    void dateSwitchLogsChanged();
-    void tasksToShowChanged();
     void tasksByIdChanged();
     void tagsByIdChanged();
     void activeTaskChanged();
     void earliestDateChanged();
-    void projectFilterChanged();
     void saveErrorChanged();
     void notYetSavedChanged();
     // Reading found records it could not read and kept them aside (`keptAsideNotice`).
     void recordsKeptAside();
     void historySpanRead();
+    // For the viewed days: what the records' recompute found touched; the end of an
+    // operation's commit; a task started (today is to be shown); the sign-out reset;
+    // records read on another thread that fall in the unchanged viewed span.
+    void recomputed(const AppStore::Touched& touched);
+    void committed();
+    void todayWanted();
+    void signedOut();
+    void viewedRecordsRead(const QList<TimeEntry>& entries, const QList<SwitchLog>& logs);
 
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
-    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_derivedRebuild = true; m_tasksById.invalidate(); m_tasks = std::move(v); inform(&AppStore::tasksChanged); }
-    void setTimeEntries(QList<TimeEntry> v) { historyReplaced(v.isEmpty()); rows<TimeEntry>().replaced(m_timeEntries, v); m_derivedRebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); inform(&AppStore::timeEntriesChanged); }
-    void setSwitchLogs(QList<SwitchLog> v) { historyReplaced(v.isEmpty()); rows<SwitchLog>().replaced(m_switchLogs, v); m_derivedRebuild = true; m_switchLogs = std::move(v); inform(&AppStore::switchLogsChanged); }
+    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_touched.rebuild = true; m_tasksById.invalidate(); m_tasks = std::move(v); inform(&AppStore::tasksChanged); }
+    void setTimeEntries(QList<TimeEntry> v) { historyReplaced(v.isEmpty()); rows<TimeEntry>().replaced(m_timeEntries, v); m_touched.rebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); inform(&AppStore::timeEntriesChanged); }
+    void setSwitchLogs(QList<SwitchLog> v) { historyReplaced(v.isEmpty()); rows<SwitchLog>().replaced(m_switchLogs, v); m_touched.rebuild = true; m_switchLogs = std::move(v); inform(&AppStore::switchLogsChanged); }
     // The entries and switch records in memory replaced by a merge's, the history
     // not read staying as stored but for the records of removed tasks.
     void replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds);
-    void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_derivedRebuild = true; m_tags = std::move(v); inform(&AppStore::tagsChanged); }
-    void setCurrentDate(const QString& v) { m_currentDate = v; inform(&AppStore::currentDateChanged); }
-    void setEndDate(const std::optional<QString>& v) { m_endDate = v; inform(&AppStore::endDateChanged); }
+    void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_touched.rebuild = true; m_tags = std::move(v); inform(&AppStore::tagsChanged); }
     void setEarliestDate(const std::optional<QString>& v) { m_earliestDate = v; inform(&AppStore::earliestDateChanged); }
 
     Dependencies m_deps;
@@ -329,7 +307,7 @@ private:
     template <typename Record, typename Pred> qsizetype removeLoadedRecords(QList<Record>& list, Pred pred)
     {
         m_changed |= collectionOf<Record>();
-        m_derivedRebuild = true;
+        m_touched.rebuild = true;
         m_openEntriesKnown = false;
         if constexpr (std::is_same_v<Record, TaskModel>)
             m_tasksById.invalidate();
@@ -387,7 +365,6 @@ private:
     void suppressStream();
     std::optional<SyncOutbox::Batch> outboxBatch();
     QString timestampNow() const;
-    void bringViewToToday();
     void enqueueEntryClose(const TimeEntry& entry);
     QList<TaskModel> stopMergedTasks(const QStringList& taskIds);
     void startRunningClock(const QString& startedAt);
@@ -406,16 +383,10 @@ private:
     QList<TimeEntry> m_timeEntries;
     QList<SwitchLog> m_switchLogs;
     QList<TagModel> m_tags;
-    QString m_currentDate;
-    std::optional<QString> m_endDate;
-    QList<TimeEntry> m_dateEntries;
-    QList<SwitchLog> m_dateSwitchLogs;
-    QList<TaskModel> m_tasksToShow;
     TasksById m_tasksById{m_tasks};
     QHash<QString, TagModel> m_tagsById;
     std::optional<TaskModel> m_activeTask;
     std::optional<QString> m_earliestDate;
-    ProjectFilter m_projectFilter;
 
     // plain
     bool m_started = false;
@@ -431,12 +402,11 @@ private:
     int m_saveDepth = 0;
     quint8 m_changed = 0;
     // What the derived lists must look at again: touched indices, or everything.
-    QList<qsizetype> m_derivedEntries;
-    QList<qsizetype> m_derivedLogs;
-    QList<qsizetype> m_derivedTasks;
+    Touched m_touched;
     qsizetype m_activeIndex = -1;
-    bool m_derivedRebuild = true;
     QString m_derivedViewKey;
+    QString m_viewFirst;
+    QString m_viewLast;
     // Where the open entries are (known until entries are removed or replaced), and
     // the entries the operation under way has closed.
     const QList<qsizetype>& openEntries();
@@ -456,6 +426,7 @@ private:
     QSet<QString> m_notYetSaved; // tasks started since the last save that committed
     Clock::TimerId m_saveRetryTimer = 0;
 
+    std::unique_ptr<ViewedDays> m_days;
     // Stopped (its timer, pulls and stream) before anything else of the store goes.
     std::unique_ptr<StoreReconciler> m_reconciler;
 };

@@ -36,16 +36,13 @@ std::optional<std::pair<qint64, qint64>> stampsOf(const QString& firstDay, const
     return std::pair{startOfDayMs(first->addDays(-1), zone), startOfDayMs(last->addDays(2), zone)};
 }
 
-// The first `added` records of `all` that are marked, then `viewed`.
-template <typename Record>
-QList<Record> viewedFirst(const QList<Record>& all, qsizetype added, const QList<bool>& marks, QList<Record> viewed)
+// The first `added` records of `all` that are marked.
+template <typename Record> QList<Record> marked(const QList<Record>& all, qsizetype added, const QList<bool>& marks)
 {
     QList<Record> out;
-    out.reserve(viewed.size() + added);
     for (qsizetype i = 0; i < added; ++i)
         if (marks[i])
             out.append(all[i]);
-    out.append(std::move(viewed));
     return out;
 }
 
@@ -140,7 +137,7 @@ void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
         if (a <= from && to <= b)
             return; // already on its way
     m_spansReading.append({from, to});
-    const ViewedSpan view(m_currentDate, m_endDate.value_or(m_currentDate), m_deps.clock->timeZone());
+    const ViewedSpan view(m_viewFirst, m_viewLast, m_deps.clock->timeZone());
     QFuture<SpanRead> future = runOnPool(m_deps.workers, [read, view, viewKey = currentViewKey()] {
         SpanRead r = read();
         r.viewKey = viewKey;
@@ -166,8 +163,8 @@ void AppStore::readHistorySpan(qint64 from, qint64 to, bool later)
 bool AppStore::viewUnchangedSince(const QString& viewKey) const
 {
     // Nothing waits to be looked at again: the viewed lists match the records in memory.
-    return !viewKey.isEmpty() && viewKey == m_derivedViewKey && viewKey == currentViewKey() && !m_derivedRebuild
-        && m_derivedEntries.isEmpty() && m_derivedLogs.isEmpty();
+    return !viewKey.isEmpty() && viewKey == m_derivedViewKey && viewKey == currentViewKey() && !m_touched.rebuild
+        && m_touched.entries.isEmpty() && m_touched.logs.isEmpty();
 }
 
 void AppStore::addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
@@ -187,20 +184,18 @@ void AppStore::addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 rem
         const qsizetype logsBefore = m_switchLogs.size();
         rows<TimeEntry>().addRead(m_timeEntries, std::move(read.entries), &read.entriesInView);
         rows<SwitchLog>().addRead(m_switchLogs, std::move(read.logs), &read.logsInView);
-        m_dateEntries = viewedFirst(m_timeEntries, m_timeEntries.size() - entriesBefore, read.entriesInView,
-                                    std::move(m_dateEntries));
-        m_dateSwitchLogs = viewedFirst(m_switchLogs, m_switchLogs.size() - logsBefore, read.logsInView,
-                                       std::move(m_dateSwitchLogs));
         m_loadedSpans.append({from, to});
         m_openEntriesKnown = false;
+        Q_EMIT viewedRecordsRead(marked(m_timeEntries, m_timeEntries.size() - entriesBefore, read.entriesInView),
+                                 marked(m_switchLogs, m_switchLogs.size() - logsBefore, read.logsInView));
     } else {
         rows<TimeEntry>().addRead(m_timeEntries, std::move(read.entries));
         rows<SwitchLog>().addRead(m_switchLogs, std::move(read.logs));
         m_loadedSpans.append({from, to});
         // The records joined before those in memory: indices into the lists moved.
-        m_derivedEntries.clear();
-        m_derivedLogs.clear();
-        m_derivedRebuild = true;
+        m_touched.entries.clear();
+        m_touched.logs.clear();
+        m_touched.rebuild = true;
         m_openEntriesKnown = false;
     }
     if (later)

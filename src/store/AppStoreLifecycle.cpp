@@ -62,15 +62,6 @@ QString AppStore::timestampNow() const
     return isoTimestamp(m_deps.clock->now());
 }
 
-void AppStore::bringViewToToday()
-{
-    if (isViewingToday() && !m_endDate)
-        return;
-    setCurrentDate(todayKey());
-    setEndDate(std::nullopt);
-    startNavPull(m_currentDate, m_currentDate);
-}
-
 // A running total must not count from a clock value older than the start (it
 // would show negative until the next tick), so the shared clock moves to the
 // start as soon as the start is committed (every running total redraws then).
@@ -181,7 +172,7 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
             m_tasks.append(task);
 
             openRun(h, task.id, std::nullopt); // a start never records where it came from
-            bringViewToToday();
+            Q_EMIT todayWanted();
         },
         [&] {
             finishHandover(h);
@@ -224,7 +215,7 @@ void AppStore::switchTo(QString taskId)
             markChanged(TasksCollection, index);
 
             openRun(h, taskId, h.from);
-            bringViewToToday();
+            Q_EMIT todayWanted();
         },
         [&] {
             finishHandover(h);

@@ -152,7 +152,7 @@ void AppStore::replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> l
     rows<SwitchLog>().removeOwned(removedTaskIds);
     m_timeEntries = std::move(entries);
     m_switchLogs = std::move(logs);
-    m_derivedRebuild = true;
+    m_touched.rebuild = true;
     m_openEntriesKnown = false;
     inform(&AppStore::timeEntriesChanged);
     inform(&AppStore::switchLogsChanged);

@@ -86,10 +86,7 @@ void AppStore::resetForSignOut()
             m_deps.defaults->remove(key);
     }
 
-    m_projectFilter = ProjectFilter::all();
-    inform(&AppStore::projectFilterChanged);
-    setCurrentDate(todayKey());
-    setEndDate(std::nullopt);
+    Q_EMIT signedOut(); // the view goes back to today and every project
 
     if (m_deps.outbox)
         m_deps.outbox->rebindToCurrentUser();

@@ -1,5 +1,6 @@
 // A task is never left running across midnight, and the view follows the date.
 #include "store/StoreReconciler.h"
+#include "store/ViewedDays.h"
 
 #include "store/DateUtils.h"
 
@@ -46,8 +47,8 @@ void StoreReconciler::midnightFired()
 {
     const QString today = m_store.todayKey();
     // The day that has just ended was shown: show the new one.
-    if (!m_store.endDate() && m_store.currentDate() == m_armedDay && m_armedDay < today)
-        m_store.goToDay(today);
+    if (!m_store.days().endDate() && m_store.days().currentDate() == m_armedDay && m_armedDay < today)
+        m_store.days().goToDay(today);
     scheduleMidnightTimer(); // runs the check
 }
 

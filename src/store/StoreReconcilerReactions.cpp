@@ -2,6 +2,7 @@
 // signals from the stream, the stream's (re)connection, wake from sleep and
 // activation.
 #include "store/StoreReconciler.h"
+#include "store/ViewedDays.h"
 
 #include "store/ChangeStream.h"
 #include "store/SyncService.h"
@@ -123,8 +124,8 @@ QCoro::Task<> StoreReconciler::runSSEPull(CancelToken cancel)
     // Near the present, pull from the viewed day to today and then everything;
     // further back, exactly the viewed span.
     const QString today = m_store.todayKey();
-    const QString start = m_store.currentDate();
-    const QString end = m_store.endDate().value_or(start);
+    const QString start = m_store.days().currentDate();
+    const QString end = m_store.days().endDate().value_or(start);
     const auto endDay = parseDayKey(end);
     const auto todayDay = parseDayKey(today);
     QString first = start, last = end;

@@ -1,4 +1,5 @@
 #include "AIViewsFixture.h"
+#include "store/ViewedDays.h"
 
 #include "ui/home/SummaryCardModel.h"
 #include "ui/reports/NarrativeLoader.h"
@@ -178,13 +179,13 @@ TEST(SummaryCardModelTest, ShowsTodaysSummaryFetchedOnce)
     EXPECT_EQ(card.narrative(), u"A good day."_s);
     EXPECT_EQ(card.statsLine(), u"1h 23m 00s  \u00B7  3 tasks  \u00B7  1 focus block  \u00B7  top: Pendro"_s);
 
-    f.store->goToDay(u"2024-05-01"_s);
+    f.store->days().goToDay(u"2024-05-01"_s);
     EXPECT_EQ(card.state(), State::Empty);
-    f.store->goToDay(u"2024-05-02"_s);
+    f.store->days().goToDay(u"2024-05-02"_s);
     EXPECT_EQ(card.state(), State::Shown);
     EXPECT_EQ(card.narrative(), u"A good day."_s);
     // a range that begins today counts as today
-    f.store->setRange(u"2024-05-02"_s, u"2024-05-02"_s);
+    f.store->days().setRange(u"2024-05-02"_s, u"2024-05-02"_s);
     EXPECT_EQ(card.state(), State::Shown);
     EXPECT_EQ(f.sent("GET", "/ai/summary/daily"), 1);
 }
@@ -193,13 +194,13 @@ TEST(SummaryCardModelTest, ShowsTodaysSummaryFetchedOnce)
 TEST(SummaryCardModelTest, AnotherDaySendsNothing)
 {
     ViewsFixture f;
-    f.store->goToDay(u"2024-04-30"_s);
+    f.store->days().goToDay(u"2024-04-30"_s);
     SummaryCardModel card;
     card.setServices(f.services.get());
     EXPECT_EQ(card.state(), State::Empty);
-    f.store->goToDay(u"2024-05-01"_s);
+    f.store->days().goToDay(u"2024-05-01"_s);
     EXPECT_EQ(handedOver, 0);
-    f.store->goToDay(u"2024-05-02"_s);
+    f.store->days().goToDay(u"2024-05-02"_s);
     ASSERT_TRUE(processEventsUntil([&] { return card.state() == State::Shown; }));
     EXPECT_EQ(f.sent("GET", "/ai/summary/daily"), 1);
 }
@@ -229,8 +230,8 @@ TEST(SummaryCardModelTest, AFailureShowsNothingAndIsTriedAgain)
         EXPECT_TRUE(card.narrative().isEmpty());
         if (QString(QLatin1String(c.name)) == u"an expired session"_s)
             f.env.signIn();
-        f.store->goToDay(u"2024-05-01"_s);
-        f.store->goToDay(u"2024-05-02"_s);
+        f.store->days().goToDay(u"2024-05-01"_s);
+        f.store->days().goToDay(u"2024-05-02"_s);
         ASSERT_TRUE(processEventsUntil([&] { return card.state() == State::Shown; }));
         EXPECT_EQ(f.sent("GET", "/ai/summary/daily"), 2);
     }
@@ -257,7 +258,7 @@ TEST(SummaryCardModelTest, AnAnswerForADayNoLongerShownIsDropped)
     ASSERT_TRUE(f.env.backend.waitForStalls(1));
     // midnight passes: the store moves on to the new today
     f.env.clock.setNow(QDateTime::fromString(u"2024-05-03T00:00:05Z"_s, Qt::ISODate));
-    f.store->goToDay(u"2024-05-03"_s);
+    f.store->days().goToDay(u"2024-05-03"_s);
     ASSERT_TRUE(f.env.backend.waitForRequests(2));
     EXPECT_EQ(f.env.backend.requests().last().query, "date=2024-05-03");
     ASSERT_TRUE(processEventsUntil([&] { return card.state() == State::Shown; }));
@@ -273,13 +274,13 @@ TEST(SummaryCardModelTest, AnAnswerForADayNoLongerShownIsDropped)
     SummaryCardModel other;
     other.setServices(g.services.get());
     ASSERT_TRUE(g.env.backend.waitForStalls(1));
-    g.store->goToDay(u"2024-05-01"_s);
+    g.store->days().goToDay(u"2024-05-01"_s);
     QSignalSpy otherChanges(&other, &SummaryCardModel::changed);
     g.env.backend.releaseStalls();
     ASSERT_TRUE(processEventsUntil([&] { return !otherChanges.isEmpty(); })) << "the late answer arrives";
     EXPECT_EQ(other.state(), State::Empty);
     EXPECT_TRUE(other.narrative().isEmpty());
-    g.store->goToDay(u"2024-05-02"_s);
+    g.store->days().goToDay(u"2024-05-02"_s);
     ASSERT_TRUE(processEventsUntil([&] { return other.state() == State::Shown; }));
     EXPECT_EQ(g.sent("GET", "/ai/summary/daily"), 2);
 }

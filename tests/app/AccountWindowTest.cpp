@@ -221,44 +221,64 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
 }
 
 // The sign-out question comes over the account page, which stays where it was:
-// opened by a click on "Sign out" and by the keyboard, in a small window, the
-// page's parts keep their places in the window.
+// opened by a click on "Sign out" and by the keyboard, at the page's top and
+// scrolled, in a small window too, the page's parts keep their places in the window.
 TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
 {
     Composition app(signedIn());
     ASSERT_TRUE(app.showWindow());
     QQuickWindow* window = app.window();
-    ASSERT_TRUE(processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
-    window->resize(900, 600);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     app.root().content()->selectSectionByName(u"account"_s);
     ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"signOutButton"_s) && shown(window, u"storageCard"_s); }));
     QQuickItem* button = shown(window, u"signOutButton"_s);
     QQuickItem* card = shown(window, u"storageCard"_s);
+    QQuickItem* scroll = card->parentItem();
+    while (scroll && scroll->objectName() != u"pageScroll")
+        scroll = scroll->parentItem();
+    ASSERT_TRUE(scroll);
     QObject* dialog = window->findChild<QObject*>(u"signOutDialog"_s);
     ASSERT_TRUE(dialog);
     const auto sceneTop = [](QQuickItem* item) { return item->mapToScene(QPointF()).y(); };
 
-    for (const bool byKeyboard : {false, true}) {
-        SCOPED_TRACE(byKeyboard ? "by the keyboard" : "by a click");
-        QQuickTest::qWaitForPolish(window);
-        const qreal buttonTop = sceneTop(button);
-        const qreal cardTop = sceneTop(card);
-        if (byKeyboard) {
-            button->forceActiveFocus(Qt::TabFocusReason);
+    const struct
+    {
+        QSize window;
+        qreal scrolled; // the page's scroll, with "Sign out" still in sight
+    } cases[] = {{{900, 600}, 0}, {{900, 600}, 30}, {{640, 420}, 50}};
+    for (const auto& c : cases)
+        for (const bool byKeyboard : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << ", scrolled "
+                                            << c.scrolled << (byKeyboard ? ", by the keyboard" : ", by a click"));
+            window->resize(c.window);
             QQuickTest::qWaitForPolish(window);
-            QTest::keyClick(window, Qt::Key_Space);
-        } else {
-            click(window, button);
+            scroll->setProperty("contentY", c.scrolled);
+            QQuickTest::qWaitForPolish(window);
+            const qreal buttonTop = sceneTop(button);
+            const qreal cardTop = sceneTop(card);
+            ASSERT_GE(buttonTop, 0);
+            if (byKeyboard) {
+                button->forceActiveFocus(Qt::TabFocusReason);
+                QQuickTest::qWaitForPolish(window);
+                QTest::keyClick(window, Qt::Key_Space);
+            } else {
+                click(window, button);
+            }
+            ASSERT_TRUE(processEventsUntil([&] { return dialog->property("opened").toBool(); }));
+            QQuickTest::qWaitForPolish(window);
+            EXPECT_EQ(sceneTop(button), buttonTop);
+            EXPECT_EQ(sceneTop(card), cardTop);
+            if (c.scrolled == 0 && !byKeyboard)
+                for (const char* mode : {"light", "dark"}) {
+                    app.theme().setMode(QString::fromLatin1(mode));
+                    snap(window, u"account-sign-out-%1"_s.arg(QLatin1String(mode)));
+                }
+            QTest::keyClick(window, Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); }));
+            QQuickTest::qWaitForPolish(window);
+            EXPECT_EQ(sceneTop(card), cardTop) << "and after";
         }
-        ASSERT_TRUE(processEventsUntil([&] { return dialog->property("opened").toBool(); }));
-        QQuickTest::qWaitForPolish(window);
-        EXPECT_EQ(sceneTop(button), buttonTop);
-        EXPECT_EQ(sceneTop(card), cardTop);
-        QTest::keyClick(window, Qt::Key_Escape);
-        ASSERT_TRUE(processEventsUntil([&] { return !dialog->property("visible").toBool(); }));
-        QQuickTest::qWaitForPolish(window);
-        EXPECT_EQ(sceneTop(card), cardTop) << "and after";
-    }
 }

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "store/ViewedDays.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
     app.type(QStringLiteral("Plan the sprint")); // yesterday, seen from the day after
     app.app->store().stopActive(app.app->store().activeTask()->id);
     clock.advance(std::chrono::hours(24)); // midnight turns the view to the new day
-    ASSERT_EQ(app.app->store().currentDate(), QStringLiteral("2024-05-02"));
+    ASSERT_EQ(app.app->store().days().currentDate(), QStringLiteral("2024-05-02"));
     app.type(QStringLiteral("Write the report"));
 
     QQuickItem* scene = app.window->contentItem();
@@ -333,11 +334,11 @@ TEST_F(MainWindowTest, HomeShowsTodaysSummary)
     app.saveScreenshots(QStringLiteral("home-summary"));
 
     // another day shows no card; today again shows the same summary, asked once
-    app.app->store().goToDay(QStringLiteral("2024-05-01"));
+    app.app->store().days().goToDay(QStringLiteral("2024-05-01"));
     QQuickTest::qWaitForPolish(app.window);
     EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(card->height(), 0);
-    app.app->store().goToDay(QStringLiteral("2024-05-02"));
+    app.app->store().days().goToDay(QStringLiteral("2024-05-02"));
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(backend.requests("GET", "/ai/summary/daily").size(), 1);
 }
@@ -445,7 +446,7 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     screenshots(QStringLiteral("menu-filter"));
     clickOn(app.window, row(filter, 1));
     EXPECT_TRUE(processEventsUntil([&] { return !filter->property("visible").toBool(); })) << "closed by the choice";
-    EXPECT_EQ(store.projectFilter().kind, ProjectFilter::Kind::Unassigned);
+    EXPECT_EQ(store.days().projectFilter().kind, ProjectFilter::Kind::Unassigned);
 }
 
 // The running time is drawn inside its card whatever the user did before: a
@@ -645,7 +646,7 @@ TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
     }
     store.stopActive(store.activeTask()->id);
     clock.advance(std::chrono::hours(22));
-    ASSERT_EQ(store.currentDate(), QStringLiteral("2024-05-02"));
+    ASSERT_EQ(store.days().currentDate(), QStringLiteral("2024-05-02"));
     for (int i = 1; i <= 32; ++i) {
         store.startTask(i == 7 ? QStringLiteral("Write the quarterly report for the board with every figure of the "
                                                 "spring, the notes of the last three meetings and a summary for all")

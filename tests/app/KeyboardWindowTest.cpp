@@ -91,25 +91,7 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
     app.type(QStringLiteral("Plan the sprint"));
     app.type(QStringLiteral("Write the report")); // the sprint's card is paused
     const QColor accent = app.app->theme().colors().accent;
-    // Pixels of the accent in and around an item, as the window shows it.
-    const auto accentAround = [&](QQuickItem* item) {
-        QQuickTest::qWaitForPolish(app.window);
-        const QImage image = app.window->grabWindow();
-        const qreal scale = image.width() / qreal(app.window->width());
-        const QRect area = QRectF(sceneRect(item).adjusted(-4, -4, 4, 4).topLeft() * scale,
-                                  sceneRect(item).adjusted(-4, -4, 4, 4).size() * scale)
-                               .toRect()
-                               .intersected(image.rect());
-        int count = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
-                        std::abs(c.blue() - accent.blue()) < 40)
-                    ++count;
-            }
-        return count;
-    };
+    const auto accentAround = [&](QQuickItem* item) { return ::accentAround(app.window, item, accent); };
     QQuickItem* blank = itemIn(app.window->contentItem(), QStringLiteral("dayNavStrip"));
     ASSERT_TRUE(blank);
 
@@ -445,6 +427,72 @@ TEST_F(MainWindowTest, AnOnboardingPageChangeGivesTheKeyboardToItsPrimaryButton)
     EXPECT_TRUE(processEventsUntil([&] { return primary->hasActiveFocus(); })) << "back on the first page";
     QTest::keyClick(app.window, Qt::Key_Return);
     EXPECT_TRUE(onStep(OnboardingState::Step::HowItWorks)) << "Welcome's Return goes on, with no Tab before it";
+}
+
+// A question with no answer yet holds its primary button back: the page change
+// gives the keyboard to its first answer instead, its ring drawn, whether the page
+// came by Return or by a click on the primary button. Once answered, Return goes
+// on; back on an answered question the primary button has the keyboard again.
+TEST_F(MainWindowTest, AQuestionWithNoAnswerGivesTheKeyboardToItsFirstAnswer)
+{
+    RunningApp app(dir.path(), clock, {.onboardingDone = false});
+    ASSERT_TRUE(app.activate());
+    OnboardingState& onboarding = app.app->onboarding();
+    QQuickItem* primary = itemIn(app.window->contentItem(), QStringLiteral("primaryButton"));
+    QQuickItem* back = itemIn(app.window->contentItem(), QStringLiteral("backButton"));
+    ASSERT_TRUE(primary && back);
+    const auto onStep = [&](OnboardingState::Step step) {
+        return processEventsUntil([&] { return onboarding.step() == step; });
+    };
+    const auto focused = [&] {
+        QQuickItem* focus = app.window->activeFocusItem();
+        return !focus                          ? QStringLiteral("none")
+               : focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                               : focus->objectName();
+    };
+    // The accent drawn in the ring's band just outside an item.
+    const auto ringAround = [&](const QString& name) {
+        QQuickItem* item = itemIn(app.window->contentItem(), name);
+        return item ? accentAround(app.window, item, app.app->theme().colors().accent, true) : -1;
+    };
+    const auto firstAnswerHasTheKeyboard = [&](const char* first, const char* second) {
+        SCOPED_TRACE(first);
+        EXPECT_TRUE(processEventsUntil([&] { return focused() == QLatin1String(first); })) << focused().toStdString();
+        // its ring, and none around the answer next to it
+        EXPECT_TRUE(processEventsUntil([&] {
+            return ringAround(QLatin1String(first)) > ringAround(QLatin1String(second)) + 100;
+        })) << ringAround(QLatin1String(first))
+            << " against " << ringAround(QLatin1String(second));
+    };
+
+    for (const auto step :
+         {OnboardingState::Step::HowItWorks, OnboardingState::Step::Permissions, OnboardingState::Step::Role}) {
+        QTest::keyClick(app.window, Qt::Key_Return);
+        ASSERT_TRUE(onStep(step));
+    }
+    firstAnswerHasTheKeyboard("pill_engineer", "pill_designer");
+    app.saveScreenshots(QStringLiteral("onboarding-role-first-answer"));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_EQ(onboarding.step(), OnboardingState::Step::Role) << "nothing chosen yet";
+    QTest::keyClick(app.window, Qt::Key_Space);
+    EXPECT_EQ(onboarding.role(), QStringLiteral("engineer"));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(onStep(OnboardingState::Step::UseCase));
+    firstAnswerHasTheKeyboard("pill_billing", "pill_awareness");
+
+    // answered, gone back to: the primary button has it
+    QTest::keyClick(app.window, Qt::Key_Right);
+    EXPECT_EQ(onboarding.useCase(), QStringLiteral("awareness"));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(onStep(OnboardingState::Step::Source));
+    clickOn(app.window, back);
+    ASSERT_TRUE(onStep(OnboardingState::Step::UseCase));
+    EXPECT_TRUE(processEventsUntil([&] { return primary->hasActiveFocus(); })) << focused().toStdString();
+
+    // on by a click, to a question with no answer yet
+    clickOn(app.window, primary);
+    ASSERT_TRUE(onStep(OnboardingState::Step::Source));
+    firstAnswerHasTheKeyboard("pill_search", "pill_referral");
 }
 
 // In the dictionary, Return in a new term's Hint adds the term and takes the

@@ -282,6 +282,28 @@ inline QStringList menuTexts(QObject* menu, QStringList* elided = nullptr)
     return out;
 }
 
+// Pixels of the accent in and around an item, as the window shows it (the 4
+// around it only, with `outside`: where a focus ring is drawn).
+inline int accentAround(QQuickWindow* window, QQuickItem* item, const QColor& accent, bool outside = false)
+{
+    QQuickTest::qWaitForPolish(window);
+    const QImage image = window->grabWindow();
+    const qreal scale = image.width() / qreal(window->width());
+    const QRectF inner = sceneRect(item);
+    const QRectF around = inner.adjusted(-4, -4, 4, 4);
+    const QRect area = QRectF(around.topLeft() * scale, around.size() * scale).toRect().intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int off = std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green())
+                            + std::abs(c.blue() - accent.blue());
+            if (off < 40 && (!outside || !inner.contains(QPointF(x, y) / scale)))
+                ++count;
+        }
+    return count;
+}
+
 // Whether the keyboard's focus is on `item` or inside it.
 inline bool focusIn(QQuickWindow* window, QQuickItem* item)
 {

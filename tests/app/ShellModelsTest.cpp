@@ -7,6 +7,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "support/DiskFull.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
@@ -118,10 +119,10 @@ TEST_F(ShellModels, DayStripStepsAndFilters)
     strip.setFilter(work);
     EXPECT_EQ(strip.filterKind(), u"tag");
     EXPECT_EQ(strip.filterLabel(), u"Work");
-    EXPECT_TRUE(store->tasksToShow().isEmpty()); // rebuilt with the filter
+    EXPECT_TRUE(store->days().tasksToShow().isEmpty()); // rebuilt with the filter
     strip.setFilter(u"unassigned"_s);
     EXPECT_EQ(strip.filterLabel(), u"Unassigned");
-    EXPECT_EQ(store->tasksToShow().size(), 1);
+    EXPECT_EQ(store->days().tasksToShow().size(), 1);
     strip.setFilter(u"gone"_s);
     EXPECT_EQ(strip.filterLabel(), QString()); // a project no longer known: an empty label
     strip.setFilter(u"all"_s);

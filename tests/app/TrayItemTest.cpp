@@ -1,14 +1,15 @@
 #include "app/MenuBarController.h"
-#include "ui/shell/Updater.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/desktop/StatusNotifierTray.h"
 #include "store/AppStore.h"
 #include "store/TimeTick.h"
+#include "support/EventLoop.h"
 #include "support/FakeTrayHost.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/PrivateBus.h"
+#include "ui/shell/Updater.h"
 
 #include <QDBusConnection>
 #include <QTemporaryDir>
@@ -88,13 +89,14 @@ TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
 
     const std::optional<QString> id = store->startTask(u"Write the quarterly report"_s);
     ASSERT_TRUE(id);
-    QTRY_COMPARE(label(), u"0m  Write the quarterly report"_s);
+    processEventsUntil([&] { return label() == u"0m  Write the quarterly report"_s; });
+    ASSERT_EQ(label(), u"0m  Write the quarterly report"_s);
     EXPECT_EQ(host->property(u"IconName"_s).toString(), u"media-record-symbolic"_s);
     EXPECT_EQ(host->property(u"Title"_s).toString(), u"0m  Write the quarterly report"_s);
     const FakeTrayHost::ToolTip tip = host->toolTip();
     EXPECT_EQ(tip.title, u"Pendro"_s);
     EXPECT_EQ(tip.text, u"0m  Write the quarterly report"_s);
-    QTRY_VERIFY(host->lastLabelSignal() == u"0m  Write the quarterly report"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return host->lastLabelSignal() == u"0m  Write the quarterly report"_s; }));
 
     // The clock ticks each second; the item changes once, at the turn of the minute.
     const int labelsBefore = host->signalCount(u"XAyatanaNewLabel"_s);
@@ -104,14 +106,18 @@ TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
     QCoreApplication::processEvents();
     EXPECT_EQ(label(), u"0m  Write the quarterly report"_s);
     clock.advance(1s);
-    QTRY_COMPARE(label(), u"1m  Write the quarterly report"_s);
-    QTRY_COMPARE(host->signalCount(u"XAyatanaNewLabel"_s), labelsBefore + 1);
+    processEventsUntil([&] { return label() == u"1m  Write the quarterly report"_s; });
+    ASSERT_EQ(label(), u"1m  Write the quarterly report"_s);
+    processEventsUntil([&] { return host->signalCount(u"XAyatanaNewLabel"_s) == labelsBefore + 1; });
+    ASSERT_EQ(host->signalCount(u"XAyatanaNewLabel"_s), labelsBefore + 1);
     QTest::qWait(0);
     EXPECT_EQ(host->signalCount(u"XAyatanaNewLabel"_s), labelsBefore + 1);
     EXPECT_EQ(host->signalCount(u"NewTitle"_s), titlesBefore + 1);
 
     store->stopActive(*id);
-    QTRY_COMPARE(host->property(u"IconName"_s).toString(), u"preferences-system-time-symbolic"_s);
+    processEventsUntil(
+        [&] { return host->property(u"IconName"_s).toString() == u"preferences-system-time-symbolic"_s; });
+    ASSERT_EQ(host->property(u"IconName"_s).toString(), u"preferences-system-time-symbolic"_s);
     EXPECT_EQ(label(), QString());
     EXPECT_EQ(host->property(u"Title"_s).toString(), u"Pendro"_s);
 }
@@ -124,8 +130,9 @@ TEST_F(TrayItemTest, ATitleThatLooksLikeMarkupStaysText)
     ASSERT_TRUE(host->waitForItems(1));
     const QString title = u"<b>Q&A</b> <img src=\"x\">"_s; // short enough to be shown whole
     ASSERT_TRUE(store->startTask(title));
-    QTRY_COMPARE(host->toolTip().text,
-                 u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s);
+    processEventsUntil(
+        [&] { return host->toolTip().text == u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s; });
+    ASSERT_EQ(host->toolTip().text, u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s);
     EXPECT_EQ(host->toolTip().title, u"Pendro"_s);
     // Title and label are plain text by definition: they carry the title as it is.
     EXPECT_EQ(host->property(u"Title"_s).toString(), u"0m  "_s + title);
@@ -141,15 +148,18 @@ TEST_F(TrayItemTest, TheTitleTurnsItsMinutesWhileTheSharedClockRests)
     const int idleTimers = clock.pendingTimers();
     const std::optional<QString> id = store->startTask(u"Review"_s);
     ASSERT_TRUE(id);
-    QTRY_COMPARE(label(), u"0m  Review"_s);
+    processEventsUntil([&] { return label() == u"0m  Review"_s; });
+    ASSERT_EQ(label(), u"0m  Review"_s);
     EXPECT_EQ(clock.pendingTimers(), idleTimers + 1);
     for (int minute = 1; minute <= 3; ++minute) {
         clock.advance(60s);
-        QTRY_COMPARE(label(), QString::number(minute) + u"m  Review"_s);
+        processEventsUntil([&] { return label() == QString::number(minute) + u"m  Review"_s; });
+        ASSERT_EQ(label(), QString::number(minute) + u"m  Review"_s);
         EXPECT_EQ(clock.pendingTimers(), idleTimers + 1);
     }
     store->stopActive(*id);
-    QTRY_COMPARE(label(), QString());
+    processEventsUntil([&] { return label() == QString(); });
+    ASSERT_EQ(label(), QString());
     EXPECT_EQ(clock.pendingTimers(), idleTimers);
 }
 
@@ -175,16 +185,18 @@ TEST_F(TrayItemTest, MenuReadOverTheBusAndStopClickedThroughIt)
     EXPECT_FALSE(menu[7].enabled); // this build names no feed
 
     host->click(FakeTrayHost::find(menu, u"Stop"_s).id);
-    QTRY_VERIFY(!store->activeTask().has_value());
+    ASSERT_TRUE(processEventsUntil([&] { return !store->activeTask().has_value(); }));
 
     // The menu follows the store without being asked.
     const QList<FakeTrayHost::MenuEntry> idle = host->menu();
     EXPECT_EQ(idle.constFirst().label, u"Nothing running"_s);
 
     host->click(FakeTrayHost::find(idle, u"Open Pendro"_s).id);
-    QTRY_COMPARE(windowOpenings, 1);
+    processEventsUntil([&] { return windowOpenings == 1; });
+    ASSERT_EQ(windowOpenings, 1);
     host->click(FakeTrayHost::find(idle, u"Quit Pendro"_s).id);
-    QTRY_COMPARE(quits, 1);
+    processEventsUntil([&] { return quits == 1; });
+    ASSERT_EQ(quits, 1);
 }
 
 TEST_F(TrayItemTest, StaleChoicesDoNothing)
@@ -241,7 +253,7 @@ TEST_F(TrayItemTest, InstallsOnceAndWaitsQuietlyWithoutAHost)
     LogCapture log(QtInfoMsg);
     controller->install();
     controller->install();
-    QTRY_VERIFY(log.contains(u"no tray host"_s));
+    ASSERT_TRUE(processEventsUntil([&] { return log.contains(u"no tray host"_s); }));
     defaults->setBool(SettingsKeys::menuBarEnabled, false);
     defaults->setBool(SettingsKeys::menuBarEnabled, true); // asks again, and fails again
 

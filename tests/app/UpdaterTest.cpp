@@ -1,7 +1,8 @@
-#include "ui/shell/UpdateFeed.h"
 #include "ui/shell/Updater.h"
+#include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeUrlOpener.h"
+#include "ui/shell/UpdateFeed.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -148,7 +149,7 @@ TEST_F(UpdaterTest, NetworkFailureAndOneCheckAtATime)
     ASSERT_TRUE(backend.waitForStalls(1));
     updater->checkForUpdates();
     backend.releaseStalls();
-    QTRY_VERIFY_WITH_TIMEOUT(updater->resultPending(), 20000);
+    ASSERT_TRUE(processEventsUntil([&] { return updater->resultPending(); }));
     EXPECT_TRUE(updater->canCheckForUpdates());
     EXPECT_EQ(backend.requests("GET", "/releases/latest.json").size(), 1);
     EXPECT_EQ(canCheck.size(), 2);

@@ -1,4 +1,5 @@
 #include "store/StoreFixture.h"
+#include "store/ViewedDays.h"
 #include "ui/day/DayCalendar.h"
 #include "ui/design/LocalCalendar.h"
 
@@ -66,8 +67,8 @@ TEST_F(DayCalendarTest, RangesAcrossTheYearEndInEitherOrderAndPendingStarts)
     EXPECT_TRUE(k.picking());
     EXPECT_EQ(closes.size(), 0);
     k.tapDay("2024-12-30", false);
-    EXPECT_EQ(store->currentDate(), "2024-12-30");
-    EXPECT_EQ(store->endDate(), std::optional(QStringLiteral("2025-01-02")));
+    EXPECT_EQ(store->days().currentDate(), "2024-12-30");
+    EXPECT_EQ(store->days().endDate(), std::optional(QStringLiteral("2025-01-02")));
     EXPECT_FALSE(k.picking());
     EXPECT_EQ(closes.size(), 1);
 
@@ -82,10 +83,10 @@ TEST_F(DayCalendarTest, RangesAcrossTheYearEndInEitherOrderAndPendingStarts)
     // Clicking the pending start again picks that day alone; a future day does nothing.
     k.tapDay("2025-01-05", true);
     k.tapDay("2025-01-05", true);
-    EXPECT_EQ(store->currentDate(), "2025-01-05");
-    EXPECT_EQ(store->endDate(), std::nullopt);
+    EXPECT_EQ(store->days().currentDate(), "2025-01-05");
+    EXPECT_EQ(store->days().endDate(), std::nullopt);
     k.tapDay("2025-01-11", false);
-    EXPECT_EQ(store->currentDate(), "2025-01-05");
+    EXPECT_EQ(store->days().currentDate(), "2025-01-05");
 }
 
 // The keyboard in the grid: it starts on the viewed day (or the first day that can be
@@ -115,7 +116,7 @@ TEST_F(DayCalendarTest, TheKeyboardStartsOnTheViewedDayAndMovesOverPickableDays)
     for (const auto& m : moves)
         EXPECT_EQ(k.stepCell(m.from, m.step), m.to) << m.from << " by " << m.step;
 
-    store->goToDay("2025-01-05");
+    store->days().goToDay("2025-01-05");
     EXPECT_EQ(k.startCell(), cellOf(5));
     k.stepMonth(-1); // December: the viewed day is not on show
     EXPECT_EQ(k.startCell(), 6) << "the 1st of December 2024, a Sunday";
@@ -139,11 +140,11 @@ TEST_F(DayCalendarTest, QuickPicks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);
         DayCalendar& k = calendarAt(c.now);
-        store->goToDay("2024-12-01");
+        store->days().goToDay("2024-12-01");
         QSignalSpy closes(&k, &DayCalendar::closeRequested);
         k.pickQuick(QString::fromLatin1(c.pick));
-        EXPECT_EQ(store->currentDate(), c.from);
-        EXPECT_EQ(store->endDate(), c.to);
+        EXPECT_EQ(store->days().currentDate(), c.from);
+        EXPECT_EQ(store->days().endDate(), c.to);
         EXPECT_EQ(closes.size(), 1);
     }
 

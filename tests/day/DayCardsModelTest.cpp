@@ -1,4 +1,5 @@
 #include "store/SyncedStoreFixture.h"
+#include "store/ViewedDays.h"
 #include "support/DiskFull.h"
 #include "ui/day/DayView.h"
 #include "ui/day/SwitchHistoryModel.h"
@@ -198,10 +199,10 @@ TEST_F(DayCardsModelTest, OpenSectionsFollowTheTaskAndEndWhenItLeaves)
     EXPECT_TRUE(open("C", DayCardsModel::ActivityOpenRole)) << "moved with its task";
     EXPECT_TRUE(open("B", DayCardsModel::LogOpenRole));
 
-    s.setRange(QStringLiteral("2024-04-01"), QStringLiteral("2024-04-02")); // none of them there
+    s.days().setRange(QStringLiteral("2024-04-01"), QStringLiteral("2024-04-02")); // none of them there
     QCoreApplication::processEvents();
     ASSERT_EQ(m.rowCount(), 0);
-    s.setRange(QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02"));
+    s.days().setRange(QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02"));
     QCoreApplication::processEvents();
     ASSERT_EQ(m.rowCount(), 3);
     EXPECT_FALSE(open("C", DayCardsModel::ActivityOpenRole)) << "a task shown again starts closed";
@@ -283,7 +284,7 @@ TEST_F(DayCardsModelTest, AHistoryShowsTheDaysEntriesWithTheirSwitchesAndReasons
         << "an empty reason is none";
     EXPECT_EQ(shown(section(m, "C", DayCardsModel::SwitchRowsRole)), QStringList()) << "started the day before";
 
-    s.setRange(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
+    s.days().setRange(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-01"));
     QCoreApplication::processEvents();
     ASSERT_TRUE(ids(m).contains("C"));
     m.setActivityOpen("C", true);
@@ -483,7 +484,7 @@ TEST_F(DayCardsModelTest, TheLiveEndedLabelRestsOffScreenAndCatchesUpWhenBack)
     boundary.setOnScreen(true);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(boundary.endedTime(), DayBoundaryRules::boundaryTime(clock.now(), DayBoundaryRules::Edge::Ended,
-                                                                   s.dateEntries(), clock.timeZone()));
+                                                                   s.days().dateEntries(), clock.timeZone()));
     EXPECT_TRUE(boundary.ticking());
     clock.advance(std::chrono::milliseconds(1000));
     EXPECT_EQ(changes, 2);

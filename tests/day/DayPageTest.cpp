@@ -1,4 +1,5 @@
 #include "BusyDay.h"
+#include "store/ViewedDays.h"
 #include "ui/home/HomeModels.h"
 #include "platform/SettingsKeys.h"
 #include "store/SyncedStoreFixture.h"
@@ -205,7 +206,7 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     click(pick);
     ASSERT_TRUE(processEventsUntil([&] { return find("card-Y1") && day->cards()->rowCount() == 2; }));
     EXPECT_TRUE(find("card-Y2"));
-    EXPECT_EQ(synced->currentDate(), "2024-05-01");
+    EXPECT_EQ(synced->days().currentDate(), "2024-05-01");
     EXPECT_EQ(strip->label(), "Yesterday");
     EXPECT_TRUE(processEventsUntil([&] { return !find("pick-Yesterday"); })) << "closed by the choice";
 }
@@ -534,7 +535,7 @@ TEST_F(EmptyDayPageTest, ShowsTheHotkeyHintTodayAndThePlainTextElsewhere)
     QCoreApplication::processEvents();
     EXPECT_EQ(chips->property("glyphs").toStringList(), QStringList({"Ctrl", "Super"}));
 
-    synced->setRange(QStringLiteral("2024-04-29"), QStringLiteral("2024-05-02")); // today inside a range
+    synced->days().setRange(QStringLiteral("2024-04-29"), QStringLiteral("2024-05-02")); // today inside a range
     ASSERT_TRUE(processEventsUntil([&] { return find("noTimeText")->isVisible(); }));
     EXPECT_FALSE(chips->isVisible());
 }

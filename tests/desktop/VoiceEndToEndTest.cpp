@@ -4,6 +4,7 @@
 #include "support/AccessibleApp.h"
 #include "support/EventLoop.h"
 #include "support/StoredRecords.h"
+#include "voice/VoiceCommand.h"
 #include "voice/VoiceManager.h"
 
 #include <QDir>
@@ -320,7 +321,7 @@ TEST_F(VoiceEndToEndTest, AHeldKeyWithoutAudioSaysTheMicrophoneStopped)
     ASSERT_TRUE(say(command)); // longer than a press that must bring a recording
     ASSERT_NO_FATAL_FAILURE(release());
 
-    const QString message = VoiceManager::microphoneStoppedText;
+    const QString message = VoiceCommand::microphoneStoppedText;
     QList<AccessibleApp::Node> screen;
     const bool shown = processEventsUntil([&] {
         screen = accessible.snapshot();

@@ -24,8 +24,11 @@ set(parts_of_store/SyncOutbox.h "^store/Outbox[^/]*$")
 set(parts_of_store/AppStore.h "^store/LiveTicker[^/]*$")
 # The reconciler feeds the records: the records' files never include it.
 set(parts_of_store/StoreReconciler.h
-    "^store/(AppStore(Merge|History|Derived|Navigation|Totals|Projects|Lifecycle|SaveScope)|StoredRows|Records|PullMerge)[.]")
-set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h)
+    "^store/(AppStore(Merge|History|Derived|Projects|Lifecycle|SaveScope)|StoredRows|Records|PullMerge)[.]")
+# The viewed days follow the records: the records' files never include them.
+set(parts_of_store/ViewedDays.h
+    "^store/(AppStore(Merge|History|Derived|Projects|Lifecycle|Undo|SaveScope)|StoredRows|Records|PullMerge)[.]")
+set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h store/ViewedDays.h)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(violations "")

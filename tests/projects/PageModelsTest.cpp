@@ -5,6 +5,7 @@
 
 #include "platform/SettingsKeys.h"
 #include "store/BulkTerms.h"
+#include "support/EventLoop.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/dictionary/EntryEdit.h"
 #include "ui/dictionary/LayoutCost.h"
@@ -138,16 +139,21 @@ TEST_F(PageModelsTest, ProjectsPageListsProjectsThenTheUntaggedTasks)
         return out;
     };
     synced->startTask(QStringLiteral("Write"));
-    QTRY_COMPARE(projects.untagged().size(), 1);
+    processEventsUntil([&] { return projects.untagged().size() == 1; });
+    ASSERT_EQ(projects.untagged().size(), 1);
     EXPECT_EQ(listed(), QStringList{}); // no projects: the untagged tasks stay hidden
 
     projects.setNewName(QStringLiteral("Design"));
     projects.createProject();
-    QTRY_COMPARE(listed(), (QStringList{"project Design", "untaggedLabel", "task Write first last"}));
+    processEventsUntil([&] {
+        return listed() == (QStringList{"project Design", "untaggedLabel", "task Write first last"});
+    });
+    ASSERT_EQ(listed(), (QStringList{"project Design", "untaggedLabel", "task Write first last"}));
 
     synced->startTask(QStringLiteral("Plan"));
     synced->startTask(QStringLiteral("Review"));
-    QTRY_COMPARE(projects.untagged().size(), 3);
+    processEventsUntil([&] { return projects.untagged().size() == 3; });
+    ASSERT_EQ(projects.untagged().size(), 3);
     QStringList expected{"project Design", "untaggedLabel"};
     for (const QVariant& v : projects.untagged())
         expected << QStringLiteral("task ") + v.toMap().value("title").toString();
@@ -165,7 +171,8 @@ TEST_F(PageModelsTest, ProjectsPageFollowsTheStore)
     projects.createProject();
     projects.setNewName(QStringLiteral("Design"));
     projects.createProject();
-    QTRY_COMPARE(projects.rows().size(), 2);
+    processEventsUntil([&] { return projects.rows().size() == 2; });
+    ASSERT_EQ(projects.rows().size(), 2);
     EXPECT_EQ(projectNames(), (QStringList{"Design", "Design"}));
     EXPECT_EQ(synced->tags()[1].colorIndex, 1);
     // The assign menu offers each project by its id, none of them checked.
@@ -179,9 +186,11 @@ TEST_F(PageModelsTest, ProjectsPageFollowsTheStore)
 
     // An open task without a project can be given one.
     const QString task = *synced->startTask(QStringLiteral("Write the report"));
-    QTRY_COMPARE(projects.untagged().size(), 1);
+    processEventsUntil([&] { return projects.untagged().size() == 1; });
+    ASSERT_EQ(projects.untagged().size(), 1);
     projects.assignProject(task, synced->tags()[0].id);
-    QTRY_COMPARE(projects.untagged().size(), 0);
+    processEventsUntil([&] { return projects.untagged().size() == 0; });
+    ASSERT_EQ(projects.untagged().size(), 0);
     EXPECT_EQ(projects.rows().first().toMap().value("lastEntry").toString(), u"Active now");
     EXPECT_EQ(projects.summary(), QStringLiteral("2 PROJECTS \u00B7 1 ACTIVE"));
 }
@@ -351,7 +360,7 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
         dictionaryPage.setShowBulkImport(true);
         const bool blank = !dictionaryPage.canImport();
         dictionaryPage.importPasted();
-        QTRY_VERIFY(!dictionaryPage.importing());
+        ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
         if (blank) { // "Import" is disabled and does nothing
             EXPECT_EQ(dictionary->count(), before);
             continue;
@@ -364,14 +373,14 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
     // The same text twice adds every term twice.
     dictionaryPage.setBulkText(QStringLiteral("again"));
     dictionaryPage.importPasted();
-    QTRY_VERIFY(!dictionaryPage.importing());
+    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
     dictionaryPage.setBulkText(QStringLiteral("again"));
     dictionaryPage.importPasted();
-    QTRY_VERIFY(!dictionaryPage.importing());
+    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
     const auto all = dictionary->entries();
     EXPECT_EQ(std::count_if(all.cbegin(), all.cend(), [](const Entry& e) { return e.term == u"again"; }), 2);
     EXPECT_EQ(dictionaryPage.importDoneTitle(), u"Imported 1 entry");
-    QTRY_VERIFY(dictionaryPage.showImportDone());
+    ASSERT_TRUE(processEventsUntil([&] { return dictionaryPage.showImportDone(); }));
 }
 
 // A text too long for the editor is read on a worker, the sheet showing its first
@@ -389,7 +398,7 @@ TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
     EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"Counting\u2026");
     EXPECT_FALSE(dictionaryPage.canImport());
     EXPECT_EQ(dictionaryPage.bulkHead(), QStringList(lines.mid(0, DictionaryPageModel::headLines)).join(u'\n'));
-    QTRY_VERIFY(!dictionaryPage.bulkCounting());
+    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.bulkCounting(); }));
     EXPECT_EQ(dictionaryPage.bulkPreviewCount(), 5001);
     EXPECT_TRUE(dictionaryPage.bulkRefused());
     EXPECT_EQ(dictionaryPage.bulkNotice(), u"This text holds 5,001 terms; one import takes at most 5,000.");
@@ -402,7 +411,7 @@ TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
     lines.removeLast();
     lines.insert(7, QStringLiteral("\u0001\u0002"));
     dictionaryPage.setBulkText(lines.join(u'\n'));
-    QTRY_VERIFY(!dictionaryPage.bulkCounting());
+    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.bulkCounting(); }));
     EXPECT_FALSE(dictionaryPage.bulkRefused());
     EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5,000 entries");
     const QString skipped = QStringLiteral("1 line was skipped: it held control characters or text that could not be read.");
@@ -412,7 +421,7 @@ TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
     dictionaryPage.importPasted();
     EXPECT_EQ(dictionary->count(), 0) << "made ready on a worker, not here";
     EXPECT_FALSE(dictionaryPage.canImport()) << "not twice";
-    QTRY_VERIFY(!dictionaryPage.importing());
+    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
     EXPECT_EQ(dictionary->count(), 5000);
     EXPECT_EQ(dictionaryPage.importDoneMessage(), skipped);
     EXPECT_FALSE(dictionaryPage.bulkLarge());
@@ -449,7 +458,7 @@ TEST_F(PageModelsTest, NewProjectNamesAreCleanedAndShownIsolated)
     const QString shown = QStringLiteral("\u2068\u202Egnp.exe\u2069");
     EXPECT_EQ(dictionaryPage.targetNames().last(), shown);
     const QString row = shown + u'=' + synced->tags()[2].id;
-    QTRY_VERIFY(menuRows(projects.assignMenu()).value(2) == row);
+    ASSERT_TRUE(processEventsUntil([&] { return menuRows(projects.assignMenu()).value(2) == row; }));
 }
 
 // The sheet's target is the project chosen, whatever happens to the list of
@@ -470,7 +479,7 @@ TEST_F(PageModelsTest, TheImportGoesToTheProjectChosen)
     dictionaryPage.setShowBulkImport(false); // "Cancel" keeps text and target
     EXPECT_EQ(dictionaryPage.bulkText(), u"Marvet\nindexer");
     dictionaryPage.importPasted();
-    QTRY_VERIFY(!dictionaryPage.importing());
+    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
     EXPECT_EQ(dictionary->entriesForTag(beta).size(), 2);
     EXPECT_EQ(dictionaryPage.bulkTarget(), beta);
     synced->deleteTag(beta);

@@ -22,6 +22,14 @@ bool run(const QString& program, const QStringList& arguments)
 
 } // namespace
 
+bool FliteSpeech::sox(const QStringList& arguments)
+{
+    // Repeatable: sox dithers with a new seed in every run when it resamples, so
+    // the same sentence would be new audio each time, and figures near a margin
+    // would pass in one run and fail in the next.
+    return run(QStringLiteral("sox"), QStringList{QStringLiteral("-R")} + arguments);
+}
+
 bool FliteSpeech::toolsPresent()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty()
@@ -41,7 +49,7 @@ QString FliteSpeech::synthesizeEspeak(const QString& folder, const QString& name
     const QString padded = QDir(folder).filePath(name + QStringLiteral(".wav"));
     if (!run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-s"), QString::number(wordsPerMinute),
                                            QStringLiteral("-w"), raw, text})
-        || !run(QStringLiteral("sox"), {raw, QStringLiteral("-r"), QStringLiteral("16000"), padded, QStringLiteral("pad"),
+        || !sox({raw, QStringLiteral("-r"), QStringLiteral("16000"), padded, QStringLiteral("pad"),
                                         QStringLiteral("0.3"), QStringLiteral("0.3")}))
         return {};
     QFile::remove(raw);
@@ -84,7 +92,7 @@ QString FliteSpeech::withFanNoise(const QString& wav, double decibels)
     if (!file.open(QIODevice::WriteOnly) || file.write(pcm) != pcm.size())
         return {};
     file.close();
-    if (!run(QStringLiteral("sox"), {QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+    if (!sox({QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
                                      QString::number(SpeechAudio::sampleRate), QStringLiteral("-e"),
                                      QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("16"),
                                      QStringLiteral("-c"), QStringLiteral("1"), raw, noisy}))
@@ -98,7 +106,7 @@ QString FliteSpeech::synthesize(const QString& folder, const QString& name, cons
     const QString raw = QDir(folder).filePath(name + QStringLiteral("-flite.wav"));
     const QString padded = QDir(folder).filePath(name + QStringLiteral(".wav"));
     if (!run(QStringLiteral("flite"), {QStringLiteral("-voice"), voice, QStringLiteral("-t"), text, QStringLiteral("-o"), raw})
-        || !run(QStringLiteral("sox"), {raw, padded, QStringLiteral("pad"), QStringLiteral("0.3"), QStringLiteral("0.3")}))
+        || !sox({raw, padded, QStringLiteral("pad"), QStringLiteral("0.3"), QStringLiteral("0.3")}))
         return {};
     QFile::remove(raw);
     return padded;
@@ -108,7 +116,7 @@ QByteArray FliteSpeech::convert(const QString& wav, const AudioFormat& format)
 {
     const QString out = wav + QStringLiteral(".raw");
     const bool isFloat = format.sampleType == AudioFormat::SampleType::Float32;
-    if (!run(QStringLiteral("sox"), {wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+    if (!sox({wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
                                      QString::number(format.sampleRate), QStringLiteral("-c"),
                                      QString::number(format.channelCount), QStringLiteral("-e"),
                                      isFloat ? QStringLiteral("floating-point") : QStringLiteral("signed-integer"),

@@ -26,6 +26,9 @@ QString synthesizeEspeak(const QString& folder, const QString& name, const QStri
 // The WAV at `wav` with a steady fan-like hiss (pink noise, the same every time)
 // mixed in `decibels` below the speech's average level. Empty on failure.
 QString withFanNoise(const QString& wav, double decibels);
+// Runs sox with `arguments`, its random choices (dither, noise) the same in every
+// run; true when it succeeded.
+bool sox(const QStringList& arguments);
 // The file converted by sox to raw PCM in `format`.
 QByteArray convert(const QString& wav, const AudioFormat& format);
 // The PCM cut into microphone-sized chunks.

@@ -164,9 +164,8 @@ TEST_F(PocketSphinxRecognizerTest, AfterAnErrorANewRecognitionWorks)
 TEST_F(PocketSphinxRecognizerTest, FilesAreRecognisedWholeOrReportAnError)
 {
     const QString stereo = folder->filePath(QStringLiteral("stereo.wav"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {command, QStringLiteral("-r"), QStringLiteral("44100"),
-                                                        QStringLiteral("-c"), QStringLiteral("2"), stereo}),
-              0);
+    ASSERT_TRUE(FliteSpeech::sox({command, QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                                  QStringLiteral("2"), stereo}));
     const QString silence = folder->filePath(QStringLiteral("silence.wav"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
                                                         QStringLiteral("-c"), QStringLiteral("1"), silence,

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "store/ViewedDays.h"
 
 #include "support/LogCapture.h"
 
@@ -15,10 +16,10 @@ TEST_F(AppStoreTest, FirstLaunchStartsEmptyOnTodayAndWritesNothing)
     EXPECT_TRUE(s.timeEntries().isEmpty());
     EXPECT_TRUE(s.switchLogs().isEmpty());
     EXPECT_TRUE(s.tags().isEmpty());
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2024-05-02"));
-    EXPECT_FALSE(s.endDate());
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2024-05-02"));
+    EXPECT_FALSE(s.days().endDate());
     EXPECT_FALSE(s.activeTask());
-    EXPECT_EQ(s.projectFilter(), ProjectFilter::all());
+    EXPECT_EQ(s.days().projectFilter(), ProjectFilter::all());
     for (const QString& key : {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey, AppStore::tagsKey})
         EXPECT_FALSE(defaults->contains(key));
 }
@@ -165,7 +166,7 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
     QSignalSpy told(store.get(), &AppStore::recordsKeptAside);
     store->start();
     EXPECT_EQ(ids(store->tasks()), QStringList{"A"});
-    EXPECT_EQ(ids(store->dateEntries()), QStringList{"E1"});
+    EXPECT_EQ(ids(store->days().dateEntries()), QStringList{"E1"});
     EXPECT_EQ(ids(store->timeEntries()), QStringList{"E1"}) << "the older one too, once the history is read";
     EXPECT_EQ(ids(store->switchLogs()), QStringList{"L2"});
     EXPECT_EQ(told.count(), 1);
@@ -240,7 +241,7 @@ TEST_F(AppStoreTest, AStoreStartedLaterReadsItsRecordsBeforeAnyOperation)
     EXPECT_EQ(s.tasks().size(), 2);
 
     Store quiet(deps);
-    QSignalSpy shown(&quiet, &AppStore::tasksToShowChanged);
+    QSignalSpy shown(&quiet.days(), &ViewedDays::tasksToShowChanged);
     quiet.start();
     quiet.start();
     EXPECT_EQ(quiet.tasks().size(), 2);

@@ -1,4 +1,5 @@
 #include "ScopedTimeZone.h"
+#include "store/ViewedDays.h"
 #include "StoreFixture.h"
 #include "support/ViewedTotal.h"
 
@@ -43,14 +44,14 @@ TEST_F(ClockZoneTest, RecordsLandOnTheClockZonesDay)
     Store& s = makeStore();
 
     EXPECT_EQ(s.todayKey(), QStringLiteral("2024-05-02"));
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2024-05-02"));
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2024-05-02"));
     QStringList shown;
-    for (const TimeEntry& e : s.dateEntries())
+    for (const TimeEntry& e : s.days().dateEntries())
         shown << e.id;
     EXPECT_EQ(shown, (QStringList{QStringLiteral("local"), QStringLiteral("early")}));
     EXPECT_EQ(viewedTotalMs(s, a.id, tick, clock.timeZone()), 90 * 60'000 + 60'000);
 
-    const QList<TaskLogEntry> log = s.activityLog(a.id);
+    const QList<TaskLogEntry> log = s.days().activityLog(a.id);
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].date, QStringLiteral("2024-05-02"));
     EXPECT_EQ(log[0].totalMs, 90 * 60'000 + 2 * 60'000);

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "store/ViewedDays.h"
 #include <QRandomGenerator>
 
 namespace {
@@ -16,8 +17,8 @@ protected:
 
     void view(Store& s, const QString& first, const std::optional<QString>& last = std::nullopt)
     {
-        s.setCurrentDate(first);
-        s.setEndDate(last);
+        s.days().setCurrentDate(first);
+        s.days().setEndDate(last);
         s.recomputeDerived();
     }
 };
@@ -31,9 +32,9 @@ TEST_F(DerivedListsTest, EntriesBelongToTheDayTheyStart)
     TimeEntry odd = entry(QStringLiteral("odd"), QStringLiteral("A"), QStringLiteral("2024-05-02 garbage"));
     TimeEntry mixed = entry(QStringLiteral("offset"), QStringLiteral("A"), QStringLiteral("2024-05-02T01:30:00+02:00")); // 23:30Z on the 1st
     Store& s = storeWith({task(QStringLiteral("A"))}, {late, odd, mixed});
-    EXPECT_EQ(ids(s.dateEntries()), QStringList({QStringLiteral("odd")}));
+    EXPECT_EQ(ids(s.days().dateEntries()), QStringList({QStringLiteral("odd")}));
     view(s, QStringLiteral("2024-05-01"));
-    EXPECT_EQ(ids(s.dateEntries()), QStringList({QStringLiteral("late"), QStringLiteral("offset")}));
+    EXPECT_EQ(ids(s.days().dateEntries()), QStringList({QStringLiteral("late"), QStringLiteral("offset")}));
 }
 
 TEST_F(DerivedListsTest, RangeIncludesBothEndDaysAndSwitchLogsFollowTheSameRule)
@@ -46,9 +47,9 @@ TEST_F(DerivedListsTest, RangeIncludesBothEndDaysAndSwitchLogsFollowTheSameRule)
                                 {QStringLiteral("s2"), {}, QStringLiteral("A"), QStringLiteral("2024-05-09T10:00:00Z"), {}, QStringLiteral("manual")}};
     Store& s = storeWith({task(QStringLiteral("A"))}, entries, logs);
     view(s, QStringLiteral("2024-05-01"), QStringLiteral("2024-05-07"));
-    EXPECT_EQ(ids(s.dateEntries()), QStringList({QStringLiteral("e1"), QStringLiteral("e7")}));
-    ASSERT_EQ(s.dateSwitchLogs().size(), 1);
-    EXPECT_EQ(s.dateSwitchLogs().first().id, QStringLiteral("s1"));
+    EXPECT_EQ(ids(s.days().dateEntries()), QStringList({QStringLiteral("e1"), QStringLiteral("e7")}));
+    ASSERT_EQ(s.days().dateSwitchLogs().size(), 1);
+    EXPECT_EQ(s.days().dateSwitchLogs().first().id, QStringLiteral("s1"));
 }
 
 TEST_F(DerivedListsTest, ShowRule)
@@ -87,7 +88,7 @@ TEST_F(DerivedListsTest, ShowRule)
     for (const Case& c : cases) {
         Store& s = storeWith(c.tasks, c.entries);
         view(s, c.viewed);
-        EXPECT_EQ(ids(s.tasksToShow()), c.shown) << c.name;
+        EXPECT_EQ(ids(s.days().tasksToShow()), c.shown) << c.name;
     }
 }
 
@@ -123,9 +124,9 @@ TEST_F(DerivedListsTest, ProjectFilter)
         {ProjectFilter::tag(QStringLiteral("gone")), {}},
     };
     for (const Case& c : cases) {
-        s.setProjectFilter(c.filter);
+        s.days().setProjectFilter(c.filter);
         s.recomputeDerived();
-        EXPECT_EQ(ids(s.tasksToShow()), c.shown);
+        EXPECT_EQ(ids(s.days().tasksToShow()), c.shown);
     }
 }
 
@@ -133,9 +134,10 @@ TEST_F(DerivedListsTest, EveryRecomputeAssignsEachListOnce)
 {
     Store& s = storeWith({task(QStringLiteral("A"), today)});
     int count = 0;
-    for (auto signal : {&AppStore::dateEntriesChanged, &AppStore::dateSwitchLogsChanged, &AppStore::tasksByIdChanged,
-                        &AppStore::tagsByIdChanged, &AppStore::activeTaskChanged, &AppStore::tasksToShowChanged})
+    for (auto signal : {&AppStore::tasksByIdChanged, &AppStore::tagsByIdChanged, &AppStore::activeTaskChanged})
         QObject::connect(&s, signal, [&count] { ++count; });
+    for (auto signal : {&ViewedDays::dateEntriesChanged, &ViewedDays::dateSwitchLogsChanged, &ViewedDays::tasksToShowChanged})
+        QObject::connect(&s.days(), signal, [&count] { ++count; });
     s.recomputeDerived();
     EXPECT_EQ(count, 6);
 }
@@ -181,7 +183,7 @@ TEST_F(DerivedListsTest, UpdatedListsEqualRebuiltListsAfterAnyRunOfOperations)
             if (all.size() > 20)
                 s.deleteTask(some);
             break;
-        case 6: s.stepDay(-1 - int(random.bounded(2))); break;
+        case 6: s.days().stepDay(-1 - int(random.bounded(2))); break;
         case 7: s.assignTag(some, s.createTag(QStringLiteral("P"))); break;
         case 8:
             if (!s.switchLogs().isEmpty())
@@ -189,9 +191,9 @@ TEST_F(DerivedListsTest, UpdatedListsEqualRebuiltListsAfterAnyRunOfOperations)
             break;
         }
         SCOPED_TRACE(testing::Message() << "step " << step);
-        const QStringList shown = idList(s.tasksToShow()), dated = idList(s.dateEntries()), logs = idList(s.dateSwitchLogs());
+        const QStringList shown = idList(s.days().tasksToShow()), dated = idList(s.days().dateEntries()), logs = idList(s.days().dateSwitchLogs());
         const auto active = s.activeTask();
-        const QList<TimeEntry> datedEntries = s.dateEntries();
+        const QList<TimeEntry> datedEntries = s.days().dateEntries();
         const auto byIdNow = [&s] {
             QHash<QString, TaskModel> byId;
             for (const TaskModel& t : s.tasks())
@@ -199,14 +201,14 @@ TEST_F(DerivedListsTest, UpdatedListsEqualRebuiltListsAfterAnyRunOfOperations)
             return byId;
         };
         const QHash<QString, TaskModel> byId = byIdNow();
-        s.setProjectFilter(s.projectFilter()); // the next recompute reads everything
+        s.days().setProjectFilter(s.days().projectFilter()); // the next recompute reads everything
         s.recomputeDerived();
-        ASSERT_EQ(idList(s.tasksToShow()), shown);
-        ASSERT_EQ(s.dateEntries(), datedEntries);
-        ASSERT_EQ(idList(s.dateSwitchLogs()), logs);
+        ASSERT_EQ(idList(s.days().tasksToShow()), shown);
+        ASSERT_EQ(s.days().dateEntries(), datedEntries);
+        ASSERT_EQ(idList(s.days().dateSwitchLogs()), logs);
         ASSERT_EQ(s.activeTask(), active);
         ASSERT_EQ(byIdNow(), byId);
-        ASSERT_EQ(idList(s.dateEntries()), dated);
+        ASSERT_EQ(idList(s.days().dateEntries()), dated);
     }
 }
 

@@ -1,6 +1,7 @@
 // A launch reads the tasks, the open entries and the last days; the older history
 // is read when something needs it, and is then exactly what a full read gives.
 #include "StoreFixture.h"
+#include "store/ViewedDays.h"
 #include "store/SyncOutbox.h"
 #include "support/EventLoop.h"
 
@@ -62,8 +63,8 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
 {
     Store& s = makeStore();
     EXPECT_FALSE(s.isHistoryLoaded());
-    EXPECT_EQ(ids(s.dateEntries()), QStringList{"E4"});
-    EXPECT_EQ(ids(s.dateSwitchLogs()), QStringList{"L2"});
+    EXPECT_EQ(ids(s.days().dateEntries()), QStringList{"E4"});
+    EXPECT_EQ(ids(s.days().dateSwitchLogs()), QStringList{"L2"});
     // The entry left running in March is found without the history and ended with its day.
     EXPECT_FALSE(s.activeTask());
 
@@ -76,7 +77,7 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
     EXPECT_FALSE(s.isHistoryLoaded());
     ASSERT_TRUE(s.activeTask());
     EXPECT_EQ(s.activeTask()->id, u"C");
-    ASSERT_EQ(s.dateEntries().size(), 2);
+    ASSERT_EQ(s.days().dateEntries().size(), 2);
 
     // Asked for, the history comes in stored order with the launch's and the switch's changes in it.
     const QList<TimeEntry> all = s.timeEntries();
@@ -106,14 +107,14 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
         bool wholeRead;
     };
     const QList<Case> cases{
-        {"an old day is viewed", [](Store& s) { s.goToDay(QStringLiteral("2024-03-01")); },
-         [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), QStringList{"E1"}); }, false},
-        {"a range reaching back", [](Store& s) { s.setRange(QStringLiteral("2024-04-20"), QStringLiteral("2024-05-02")); },
-         [](Store& s) { EXPECT_EQ(ids(s.dateEntries()), (QStringList{"E3", "E4"})); }, false},
-        {"a long range", [](Store& s) { s.setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-03-31")); },
+        {"an old day is viewed", [](Store& s) { s.days().goToDay(QStringLiteral("2024-03-01")); },
+         [](Store& s) { EXPECT_EQ(ids(s.days().dateEntries()), QStringList{"E1"}); }, false},
+        {"a range reaching back", [](Store& s) { s.days().setRange(QStringLiteral("2024-04-20"), QStringLiteral("2024-05-02")); },
+         [](Store& s) { EXPECT_EQ(ids(s.days().dateEntries()), (QStringList{"E3", "E4"})); }, false},
+        {"a long range", [](Store& s) { s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-03-31")); },
          [](Store& s) {
-             EXPECT_EQ(ids(s.dateEntries()), (QStringList{"E1", "E2"}));
-             EXPECT_EQ(ids(s.dateSwitchLogs()), QStringList{"L1"});
+             EXPECT_EQ(ids(s.days().dateEntries()), (QStringList{"E1", "E2"}));
+             EXPECT_EQ(ids(s.days().dateSwitchLogs()), QStringList{"L1"});
          },
          false},
         {"an old switch gets a reason", [](Store& s) { s.setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
@@ -142,15 +143,15 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
 TEST_F(HistoryLoadTest, ARangeReadMeanwhileDoesNotBringBackADeletedTask)
 {
     Store& s = makeStore();
-    s.setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
+    s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
     ASSERT_TRUE(s.isReadingHistory());
     s.deleteTask(QStringLiteral("B"));
     ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
     EXPECT_FALSE(s.isHistoryLoaded());
-    QStringList viewed = ids(s.dateEntries());
+    QStringList viewed = ids(s.days().dateEntries());
     viewed.sort();
     EXPECT_EQ(viewed, (QStringList{"E2", "E3"}));
-    EXPECT_EQ(ids(s.dateSwitchLogs()), QStringList{"L1"});
+    EXPECT_EQ(ids(s.days().dateSwitchLogs()), QStringList{"L1"});
     EXPECT_EQ(ids(s.timeEntries()), (QStringList{"E2", "E3"}));
 }
 
@@ -168,9 +169,9 @@ TEST_F(HistoryLoadTest, ARangeReadElsewhereJoinsTheViewAsARebuildWould)
     };
     const QList<Case> cases{
         {"nothing", [](Store&) {}, {"E1", "E2", "E3", "E4"}, {"L1", "L2"}},
-        {"another long range", [](Store& s) { s.setRange(QStringLiteral("2024-03-10"), QStringLiteral("2024-04-30")); },
+        {"another long range", [](Store& s) { s.days().setRange(QStringLiteral("2024-03-10"), QStringLiteral("2024-04-30")); },
          {"E2", "E3"}, {"L1"}},
-        {"an old day", [](Store& s) { s.goToDay(QStringLiteral("2024-03-01")); }, {"E1"}, {}},
+        {"an old day", [](Store& s) { s.days().goToDay(QStringLiteral("2024-03-01")); }, {"E1"}, {}},
         {"a recent switch gets a reason",
          [](Store& s) { s.setSwitchReason(QStringLiteral("L2"), QStringLiteral("call")); }, {"E1", "E2", "E3", "E4"},
          {"L1", "L2"}},
@@ -179,12 +180,12 @@ TEST_F(HistoryLoadTest, ARangeReadElsewhereJoinsTheViewAsARebuildWould)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Store& s = startFrom(copy);
-        s.setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
+        s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
         ASSERT_TRUE(s.isReadingHistory());
         c.meanwhile(s);
         ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
-        EXPECT_EQ(ids(s.dateEntries()), c.entries);
-        EXPECT_EQ(ids(s.dateSwitchLogs()), c.logs);
+        EXPECT_EQ(ids(s.days().dateEntries()), c.entries);
+        EXPECT_EQ(ids(s.days().dateSwitchLogs()), c.logs);
         store.reset();
         defaults.reset();
     }
@@ -202,14 +203,14 @@ TEST_F(HistoryLoadTest, ACardsActivityLogWaitsForTheHistoryReadElsewhere)
     };
     Store& whole = makeStore();
     whole.ensureHistory();
-    const QStringList expected = rows(whole.activityLog(QStringLiteral("B")));
+    const QStringList expected = rows(whole.days().activityLog(QStringLiteral("B")));
     ASSERT_FALSE(expected.isEmpty());
 
     Store& s = makeStore();
-    EXPECT_TRUE(s.activityLog(QStringLiteral("B")).isEmpty());
+    EXPECT_TRUE(s.days().activityLog(QStringLiteral("B")).isEmpty());
     ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
     EXPECT_FALSE(s.isHistoryLoaded());
-    EXPECT_EQ(rows(s.activityLog(QStringLiteral("B"))), expected);
+    EXPECT_EQ(rows(s.days().activityLog(QStringLiteral("B"))), expected);
 }
 
 // A creation the server refused is taken back without reading the history, also
@@ -260,9 +261,9 @@ TEST_F(HistoryLoadTest, RepeatedTextsAreOneCopyAtLaunchAndWithTheHistory)
         return *std::find_if(s.timeEntries().cbegin(), s.timeEntries().cend(), [&](const TimeEntry& e) { return e.id == id; });
     };
     EXPECT_TRUE(taskNamed("B").status.isSharedWith(taskNamed("C").status));
-    ASSERT_EQ(ids(s.dateEntries()), QStringList{"E4"});
-    EXPECT_TRUE(s.dateEntries()[0].taskId.isSharedWith(taskNamed("B").id)) << "read at launch";
-    EXPECT_TRUE(s.dateEntries()[0].createdAt.isSharedWith(s.dateEntries()[0].startedAt));
+    ASSERT_EQ(ids(s.days().dateEntries()), QStringList{"E4"});
+    EXPECT_TRUE(s.days().dateEntries()[0].taskId.isSharedWith(taskNamed("B").id)) << "read at launch";
+    EXPECT_TRUE(s.days().dateEntries()[0].createdAt.isSharedWith(s.days().dateEntries()[0].startedAt));
 
     EXPECT_TRUE(entryNamed("E1").taskId.isSharedWith(taskNamed("B").id)) << "read with the history";
     const SwitchLog& old = s.switchLogs()[0];

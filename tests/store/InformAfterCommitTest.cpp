@@ -1,4 +1,5 @@
 #include "SyncedStoreFixture.h"
+#include "store/ViewedDays.h"
 
 #include <algorithm>
 #include <functional>
@@ -33,10 +34,10 @@ protected:
         QObject::connect(&s, &AppStore::tasksChanged, &s, note("tasks"));
         QObject::connect(&s, &AppStore::timeEntriesChanged, &s, note("timeEntries"));
         QObject::connect(&s, &AppStore::switchLogsChanged, &s, note("switchLogs"));
-        QObject::connect(&s, &AppStore::dateEntriesChanged, &s, note("dateEntries"));
-        QObject::connect(&s, &AppStore::tasksToShowChanged, &s, note("tasksToShow"));
+        QObject::connect(&s.days(), &ViewedDays::dateEntriesChanged, &s, note("dateEntries"));
+        QObject::connect(&s.days(), &ViewedDays::tasksToShowChanged, &s, note("tasksToShow"));
         QObject::connect(&s, &AppStore::activeTaskChanged, &s, note("activeTask"));
-        QObject::connect(&s, &AppStore::currentDateChanged, &s, note("currentDate"));
+        QObject::connect(&s.days(), &ViewedDays::currentDateChanged, &s, note("currentDate"));
     }
 
     std::unique_ptr<SqliteUserDefaults> reader;
@@ -89,7 +90,7 @@ TEST_F(InformAfterCommitTest, ObserversAreToldOnceEachAfterTheChangeIsInTheFile)
         Store& s = openWith({running("A"), task("B")}, {entry("EA", "A", "2024-05-02T08:00:00.000Z")},
                             {switchLog("S1", std::nullopt, "A")});
         if (!c.viewedDay.isEmpty()) {
-            s.setCurrentDate(c.viewedDay);
+            s.days().setCurrentDate(c.viewedDay);
             s.recomputeDerived();
         }
         watch(s, c.seen);

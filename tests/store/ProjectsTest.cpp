@@ -1,4 +1,5 @@
 #include "SyncedStoreFixture.h"
+#include "store/ViewedDays.h"
 
 #include "platform/SettingsKeys.h"
 
@@ -107,7 +108,7 @@ TEST_F(ProjectsTest, AssignTagSetsOrClearsWithoutCheckingTheProject)
         s.assignTag(QStringLiteral("T"), c.tagId);
         EXPECT_EQ(s.tasks().first().tagId, c.tagId);
         EXPECT_EQ(s.tasks().first().updatedAt, stamp());
-        EXPECT_EQ(s.tasksToShow().size(), 1) << "touched today, so shown today";
+        EXPECT_EQ(s.days().tasksToShow().size(), 1) << "touched today, so shown today";
         EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + AppStore::tasksKey, "commit"}));
         EXPECT_EQ(queued(), QStringList({"PATCH /tasks/T " + c.body.arg(stamp())}));
     }

@@ -15,14 +15,12 @@
 class StoreFixture : public ::testing::Test
 {
 protected:
-    // Exposes the view setters that navigation (built elsewhere) would call.
+    // Exposes the replacement of a whole collection, as a merge makes it.
     class Store : public AppStore
     {
     public:
         using AppStore::AppStore;
-        using AppStore::setCurrentDate;
-        using AppStore::setEndDate;
-        using AppStore::setTimeEntries; // as a merge of a pull replaces a collection
+        using AppStore::setTimeEntries;
     };
 
     void SetUp() override

@@ -1,4 +1,5 @@
 #include "SyncedStoreFixture.h"
+#include "store/ViewedDays.h"
 
 #include "platform/SettingsKeys.h"
 
@@ -95,9 +96,9 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     for (const char* key : {"pendro.profile.role", "pendro.profile.useCase", "pendro.profile.source"})
         defaults->setString(QString::fromLatin1(key), QStringLiteral("x"));
     defaults->setBool(QStringLiteral("pendro.profile.pendingSync"), true);
-    s.setCurrentDate(QStringLiteral("2024-04-01"));
-    s.setEndDate(QStringLiteral("2024-04-07"));
-    s.setProjectFilter(ProjectFilter::unassigned());
+    s.days().setCurrentDate(QStringLiteral("2024-04-01"));
+    s.days().setEndDate(QStringLiteral("2024-04-07"));
+    s.days().setProjectFilter(ProjectFilter::unassigned());
     defaults->remove(SettingsKeys::authUserId); // clearing the session removes the account keys first
     recorder->takeEvents();
     const qsizetype userPending = outbox->pendingCount();
@@ -105,12 +106,12 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     s.resetForSignOut();
 
     EXPECT_TRUE(s.tasks().isEmpty() && s.timeEntries().isEmpty() && s.switchLogs().isEmpty() && s.tags().isEmpty());
-    EXPECT_TRUE(s.tasksToShow().isEmpty() && s.dateEntries().isEmpty() && s.tasksById().isEmpty());
+    EXPECT_TRUE(s.days().tasksToShow().isEmpty() && s.days().dateEntries().isEmpty() && s.tasksById().isEmpty());
     EXPECT_FALSE(s.activeTask());
     EXPECT_FALSE(s.earliestDate());
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2024-05-02"));
-    EXPECT_FALSE(s.endDate());
-    EXPECT_EQ(s.projectFilter(), ProjectFilter::all());
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2024-05-02"));
+    EXPECT_FALSE(s.days().endDate());
+    EXPECT_EQ(s.days().projectFilter(), ProjectFilter::all());
     EXPECT_TRUE(dict.entries().isEmpty());
     EXPECT_FALSE(dict.activeTagId());
     for (const QString& key : {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey, AppStore::tagsKey,

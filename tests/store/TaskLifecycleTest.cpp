@@ -1,4 +1,5 @@
 #include "SyncedStoreFixture.h"
+#include "store/ViewedDays.h"
 #include "support/ViewedTotal.h"
 
 #include <functional>
@@ -96,7 +97,7 @@ TEST_F(TaskLifecycleTest, StartTaskStopsWhateverRunsThenCreatesTaskEntryAndSwitc
         EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey), s.switchLogs());
         ASSERT_TRUE(s.activeTask());
         EXPECT_EQ(s.activeTask()->id, *id);
-        EXPECT_EQ(s.tasksToShow().first().id, *id);
+        EXPECT_EQ(s.days().tasksToShow().first().id, *id);
         EXPECT_EQ(queued(), expand(c.ops, *id));
         EXPECT_EQ(outboxWrites(), 1u) << "one write of the outbox file for the whole change";
         EXPECT_EQ(suppression->suppressUntil(), at("2024-05-02T12:00:08.000Z"));
@@ -258,8 +259,8 @@ TEST_F(TaskLifecycleTest, AFailedGuardChangesNothingAtAll)
         const QDateTime tickBefore = tick.now();
         QSignalSpy tasksSpy(&s, &AppStore::tasksChanged);
         QSignalSpy entriesSpy(&s, &AppStore::timeEntriesChanged);
-        QSignalSpy recomputeSpy(&s, &AppStore::dateEntriesChanged);
-        QSignalSpy viewSpy(&s, &AppStore::currentDateChanged);
+        QSignalSpy recomputeSpy(&s.days(), &ViewedDays::dateEntriesChanged);
+        QSignalSpy viewSpy(&s.days(), &ViewedDays::currentDateChanged);
 
         c.act(s);
 
@@ -317,18 +318,18 @@ TEST_F(TaskLifecycleTest, StartAndSwitchBringAnEarlierDayOrARangeBackToToday)
         for (bool viaSwitch : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (viaSwitch ? " (switch)" : " (start)"));
             Store& s = openWith({task("B")});
-            s.setCurrentDate(c.first);
-            s.setEndDate(c.last);
+            s.days().setCurrentDate(c.first);
+            s.days().setEndDate(c.last);
             s.recomputeDerived();
-            QSignalSpy viewSpy(&s, &AppStore::currentDateChanged);
+            QSignalSpy viewSpy(&s.days(), &ViewedDays::currentDateChanged);
             if (viaSwitch)
                 s.switchTo(QStringLiteral("B"));
             else
                 s.startTask(QStringLiteral("new"));
-            EXPECT_EQ(s.currentDate(), QStringLiteral("2024-05-02"));
-            EXPECT_FALSE(s.endDate());
+            EXPECT_EQ(s.days().currentDate(), QStringLiteral("2024-05-02"));
+            EXPECT_FALSE(s.days().endDate());
             EXPECT_EQ(viewSpy.count(), c.viewChanges);
-            EXPECT_EQ(s.dateEntries().size(), 1) << "the new entry is on the page now shown";
+            EXPECT_EQ(s.days().dateEntries().size(), 1) << "the new entry is on the page now shown";
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "store/ViewedDays.h"
 #include "support/ViewedTotal.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST_F(TaskTotalsTest, ActivityLogWalksTheContinuationChainBothWays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Store& s = storeWith(c.tasks);
-        EXPECT_EQ(chain(s.activityLog(c.from)), c.chain);
+        EXPECT_EQ(chain(s.days().activityLog(c.from)), c.chain);
     }
 }
 
@@ -121,7 +122,7 @@ TEST_F(TaskTotalsTest, ActivityLogRowsCountEverythingLoaded)
     Store& s = storeWith({a, b}, entries, logs);
     tick.setNow(QDateTime::fromString(QStringLiteral("2024-05-02T11:00:00Z"), Qt::ISODate)); // not used by the log
 
-    const QList<TaskLogEntry> rows = s.activityLog(QStringLiteral("B"));
+    const QList<TaskLogEntry> rows = s.days().activityLog(QStringLiteral("B"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].task, a);
     EXPECT_EQ(rows[0].date, QStringLiteral("2024-05-01"));
@@ -136,7 +137,7 @@ TEST_F(TaskTotalsTest, SuccessorMapKeepsTheLastContinuation)
 {
     Store& s = storeWith({task("A"), continuing("B1", "A"), continuing("C", "B1"), continuing("B2", "A")});
     const QHash<QString, QString> expected{{"A", "B2"}, {"B1", "C"}};
-    EXPECT_EQ(s.successorMap(), expected);
+    EXPECT_EQ(s.days().successorMap(), expected);
 }
 
 } // namespace

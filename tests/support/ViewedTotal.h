@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "store/TimeTick.h"
 
@@ -9,7 +10,7 @@
 inline qint64 viewedTotalMs(const AppStore& store, const QString& taskId, const TimeTick& tick, const QTimeZone& zone)
 {
     qint64 total = 0;
-    for (const TimeEntry& e : store.dateEntries())
+    for (const TimeEntry& e : store.days().dateEntries())
         if (e.taskId == taskId)
             total += elapsedMs(e, tick.now(), zone);
     return total;

@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "store/ViewedDays.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -38,7 +39,7 @@ TEST_F(ChangeStreamToStore, AChangeMadeElsewhereArrivesThroughTheStreamAndAPull)
 
     AppStore& s = makeStore();
     // Connected: ":ok" asks for the launch pull, which merges and keeps the stream.
-    ASSERT_TRUE(waitFor([&] { return s.hasPulledSinceLaunch(); }));
+    ASSERT_TRUE(waitFor([&] { return s.reconciler().hasPulledSinceLaunch(); }));
     EXPECT_EQ(taskIds(), QStringList{QStringLiteral("T1")});
     EXPECT_EQ(pullQueries(), QStringList{QString()});
     ASSERT_TRUE(stream->isConnected());
@@ -63,7 +64,7 @@ TEST_F(ChangeStreamToStore, ABurstOfSignalsGivesOnePullAfterTheLast)
 {
     signIn();
     AppStore& s = makeStore();
-    ASSERT_TRUE(waitFor([&] { return s.hasPulledSinceLaunch(); }));
+    ASSERT_TRUE(waitFor([&] { return s.reconciler().hasPulledSinceLaunch(); }));
     quietAfterLaunch();
 
     const quint64 blocks = stream->blocksRead();
@@ -85,7 +86,7 @@ TEST_F(ChangeStreamToStore, ALocalChangeDoesNotBounceBackDuringTheSuppressionWin
 {
     signIn();
     AppStore& s = makeStore();
-    ASSERT_TRUE(waitFor([&] { return s.hasPulledSinceLaunch(); }));
+    ASSERT_TRUE(waitFor([&] { return s.reconciler().hasPulledSinceLaunch(); }));
     quietAfterLaunch();
     int notified = 0;
     stream->subscribe([&] { ++notified; });
@@ -128,16 +129,16 @@ TEST_F(ChangeStreamToStore, A401ToAPullEndsTheSessionAndResetsTheStore)
     const QString token = signIn();
     putOnServer(ada, QStringLiteral("tasks"), serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z")));
     AppStore& s = makeStore();
-    ASSERT_TRUE(waitFor([&] { return s.hasPulledSinceLaunch(); }));
+    ASSERT_TRUE(waitFor([&] { return s.reconciler().hasPulledSinceLaunch(); }));
     ASSERT_EQ(taskIds(), QStringList{"T1"});
     quietAfterLaunch();
 
     env.backend.script("GET", "/sync/pull", {FakeBackend::Reply::error(401, "expired")});
-    s.stepDay(-1);
+    s.days().stepDay(-1);
     ASSERT_TRUE(waitFor([&] { return s.tasks().isEmpty(); }));
     EXPECT_FALSE(env.tokens.currentAuthToken());
-    EXPECT_FALSE(s.hasPulledSinceLaunch());
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-04"));
+    EXPECT_FALSE(s.reconciler().hasPulledSinceLaunch());
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2025-03-04"));
     EXPECT_FALSE(defaults->contains(AppStore::tasksKey));
     EXPECT_TRUE(stream->manuallyDisconnected());
     EXPECT_FALSE(stream->isOpen());

@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "store/ViewedDays.h"
 
 using namespace std::chrono_literals;
 
@@ -52,7 +53,7 @@ TEST_F(DayRollover, SignedOutATaskLeftRunningEndsAtTheLastSecondOfItsDay)
     const quint64 writesBefore = outbox->writes();
 
     env.clock.advance(1h); // midnight
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-04")); // yesterday was shown: today is
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2025-03-04")); // yesterday was shown: today is
     EXPECT_FALSE(s.activeTask());
     const TaskModel& a = s.tasks().first();
     EXPECT_EQ(a.status, QStringLiteral("done"));
@@ -84,16 +85,16 @@ TEST_F(DayRollover, AtMidnightOnlyTheDayThatEndedGivesWayToToday)
     };
     const Case cases[] = {
         {"the ending day shown", [](AppStore&) {}, "2025-03-04", nullptr},
-        {"an earlier day shown", [](AppStore& s) { s.goToDay("2025-03-01"); }, "2025-03-01", nullptr},
-        {"a range shown", [](AppStore& s) { s.setRange("2025-03-01", "2025-03-03"); }, "2025-03-01", "2025-03-03"},
+        {"an earlier day shown", [](AppStore& s) { s.days().goToDay("2025-03-01"); }, "2025-03-01", nullptr},
+        {"a range shown", [](AppStore& s) { s.days().setRange("2025-03-01", "2025-03-03"); }, "2025-03-01", "2025-03-03"},
     };
     for (const Case& c : cases) {
         setNow("2025-03-03T23:00:00Z");
         AppStore& s = makeStore();
         c.view(s);
         env.clock.advance(1h);
-        EXPECT_EQ(s.currentDate(), QString::fromLatin1(c.current)) << c.name;
-        EXPECT_EQ(s.endDate(), c.end ? std::optional<QString>(QString::fromLatin1(c.end)) : std::nullopt) << c.name;
+        EXPECT_EQ(s.days().currentDate(), QString::fromLatin1(c.current)) << c.name;
+        EXPECT_EQ(s.days().endDate(), c.end ? std::optional<QString>(QString::fromLatin1(c.end)) : std::nullopt) << c.name;
         closeAll();
     }
 }
@@ -126,9 +127,9 @@ TEST_F(DayRollover, MidnightIsTheFirstInstantOfTheDayInTheClocksZone)
         const qint64 untilMidnight = at(c.now).msecsTo(at(c.nextDayStart));
         EXPECT_EQ(env.clock.nextDelayMs(), untilMidnight);
         env.clock.advance(std::chrono::milliseconds(untilMidnight - 1));
-        EXPECT_NE(s.currentDate(), QString::fromLatin1(c.newDay));
+        EXPECT_NE(s.days().currentDate(), QString::fromLatin1(c.newDay));
         env.clock.advance(1ms);
-        EXPECT_EQ(s.currentDate(), QString::fromLatin1(c.newDay));
+        EXPECT_EQ(s.days().currentDate(), QString::fromLatin1(c.newDay));
         closeAll();
     }
 }
@@ -164,7 +165,7 @@ TEST_F(DayRollover, WakeAfterMidnightCatchesUpAndRearms)
     setNow("2025-03-04T07:30:00Z");
     systemEvents.emitDidWake();
     settle();
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-04"));
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2025-03-04"));
     EXPECT_FALSE(s.activeTask());
     EXPECT_EQ(s.tasks().last().completedAt, QStringLiteral("2025-03-03T23:59:59.000Z"));
     // Armed for the next midnight; the old timer is gone.
@@ -188,7 +189,7 @@ TEST_F(DayRollover, ATimeZoneChangeMovesMidnight)
     env.clock.setTimeZone(QTimeZone("Asia/Tokyo")); // 05:00 on the 5th there
     systemEvents.emitTimeZoneChanged();
     settle();
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-05"));
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2025-03-05"));
     EXPECT_EQ(env.clock.pendingDelaysMs(), QList<qint64>{19 * 3600 * 1000});
 }
 
@@ -229,12 +230,12 @@ TEST_F(DayRollover, SignedInTheDaysArePulledFirst)
 
     AppStore& s = makeStore(false);
     EXPECT_TRUE(s.activeTask()); // signed in, the check waits for the first merged pull
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     ASSERT_TRUE(waitFor([&] { return !s.activeTask(); }));
     // From the earlier of yesterday and the start day, to today.
     EXPECT_EQ(pullQueries(), (QStringList{"", "from=2025-03-02&to=2025-03-04"}));
     EXPECT_EQ(s.tasks().first().completedAt, QStringLiteral("2025-03-02T23:59:59.000Z"));
-    EXPECT_FALSE(s.staleCheckPending());
+    EXPECT_FALSE(s.reconciler().staleCheckPending());
 }
 
 TEST_F(DayRollover, SignedInATaskStoppedElsewhereIsLeftAlone)
@@ -255,7 +256,7 @@ TEST_F(DayRollover, SignedInATaskStoppedElsewhereIsLeftAlone)
                         FakeBackend::Reply::json(200, R"({"tasks":)" + toJsonArray(QList<TaskModel>{a})
                                                           + R"(,"timeEntries":)" + toJsonArray(QList<TimeEntry>{closed})
                                                           + R"(,"switchLogs":[],"tags":[]})")});
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     ASSERT_TRUE(waitFor([&] { return pullCount() == 2; }));
     ASSERT_TRUE(waitUntilQuiet());
     EXPECT_FALSE(s.activeTask());
@@ -275,15 +276,15 @@ TEST_F(DayRollover, SignedInAndOfflineTheCheckWaitsForTheNextActivation)
         return *offline && !r.query.isEmpty() ? std::optional(FakeBackend::Reply::error(404, "offline stand-in"))
                                              : std::nullopt;
     });
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     ASSERT_TRUE(waitFor([&] { return pullCount() == 2; }));
     ASSERT_TRUE(waitUntilQuiet());
     EXPECT_TRUE(s.activeTask());
-    EXPECT_TRUE(s.staleCheckPending());
+    EXPECT_TRUE(s.reconciler().staleCheckPending());
 
     *offline = false;
     systemEvents.emitDidBecomeActive(); // the network is back
     ASSERT_TRUE(waitFor([&] { return !s.activeTask(); }));
-    EXPECT_FALSE(s.staleCheckPending());
+    EXPECT_FALSE(s.reconciler().staleCheckPending());
     EXPECT_EQ(s.tasks().first().completedAt, QStringLiteral("2025-03-03T23:59:59.000Z"));
 }

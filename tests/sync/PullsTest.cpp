@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "store/ViewedDays.h"
 #include "platform/SettingsKeys.h"
 #include "support/ViewedTotal.h"
 
@@ -22,16 +23,16 @@ TaskModel taskCreated(const char* id, const char* createdAt)
 TEST_F(Pulls, SignedOutNothingIsRequested)
 {
     AppStore& s = makeStore();
-    finish(s.refreshFromServer());
-    EXPECT_FALSE(finish(s.pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04"))));
-    finish(s.pullAfterSSE());
-    s.stepDay(-1);
-    s.ensureRangeLoaded(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04"));
+    finish(s.reconciler().refreshFromServer());
+    EXPECT_FALSE(finish(s.reconciler().pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04"))));
+    finish(s.reconciler().pullAfterSSE());
+    s.days().stepDay(-1);
+    s.reconciler().ensureRangeLoaded(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04"));
     systemEvents.emitDidBecomeActive();
     systemEvents.emitDidWake();
     settle();
     EXPECT_EQ(env.backend.requestCount(), 0);
-    EXPECT_FALSE(s.hasPulledSinceLaunch());
+    EXPECT_FALSE(s.reconciler().hasPulledSinceLaunch());
 }
 
 TEST_F(Pulls, OneLaunchPullAtATimeAndLaterCallsJoinIt)
@@ -40,20 +41,20 @@ TEST_F(Pulls, OneLaunchPullAtATimeAndLaterCallsJoinIt)
     putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
     AppStore& s = makeStore(false);
     env.backend.script("GET", pullPath, {stalledPull({taskCreated("T1", "2025-03-04T08:00:00.000Z")})});
-    auto first = s.refreshFromServer();
-    auto second = s.refreshFromServer();
+    auto first = s.reconciler().refreshFromServer();
+    auto second = s.reconciler().refreshFromServer();
     ASSERT_TRUE(env.backend.waitForStalls(1));
-    EXPECT_TRUE(s.isLaunchPullRunning());
+    EXPECT_TRUE(s.reconciler().isLaunchPullRunning());
     env.backend.releaseStalls();
     finish(second);
     EXPECT_TRUE(first.isReady());
     EXPECT_EQ(pullCount(), 1);
-    EXPECT_FALSE(s.isLaunchPullRunning());
-    EXPECT_TRUE(s.hasPulledSinceLaunch());
+    EXPECT_FALSE(s.reconciler().isLaunchPullRunning());
+    EXPECT_TRUE(s.reconciler().hasPulledSinceLaunch());
     EXPECT_EQ(taskIds(), QStringList{"T1"});
 
     // Once it has ended, the next call pulls again.
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     EXPECT_EQ(pullCount(), 2);
 }
 
@@ -80,27 +81,27 @@ TEST_F(Pulls, StaleAnswersAreDropped)
 
         // the launch pull
         env.backend.script("GET", pullPath, {stalledPull(answer)});
-        auto launch = s.refreshFromServer();
+        auto launch = s.reconciler().refreshFromServer();
         ASSERT_TRUE(env.backend.waitForStalls(stalls += 1)); // counted since the backend started
         c.meanwhile();
         env.backend.releaseStalls();
         finish(launch);
         EXPECT_TRUE(s.tasks().isEmpty());
-        EXPECT_FALSE(s.hasPulledSinceLaunch());
+        EXPECT_FALSE(s.reconciler().hasPulledSinceLaunch());
         EXPECT_EQ(streamRequests(), 0); // a dropped answer does not connect the stream
 
         // a ranged pull and a whole pull, on a fresh session
         signIn(ada);
         env.backend.script("GET", pullPath, {stalledPull(answer), stalledPull(answer)});
-        auto ranged = s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
-        auto whole = s.pullAfterSSE();
+        auto ranged = s.reconciler().pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
+        auto whole = s.reconciler().pullAfterSSE();
         ASSERT_TRUE(env.backend.waitForStalls(stalls += 2));
         c.meanwhile();
         env.backend.releaseStalls();
         EXPECT_FALSE(finish(ranged));
         finish(whole);
         EXPECT_TRUE(s.tasks().isEmpty());
-        EXPECT_FALSE(s.hasPulledSinceLaunch());
+        EXPECT_FALSE(s.reconciler().hasPulledSinceLaunch());
 
         closeAll();
         signOutLocally();
@@ -115,15 +116,15 @@ TEST_F(Pulls, ANewNavigationPullCancelsThePreviousOne)
     AppStore& s = makeStore(false);
 
     env.backend.script("GET", pullPath, {stalledPull({taskCreated("MON", "2025-03-03T08:00:00.000Z")})});
-    s.stepDay(-1); // Monday, stalled
+    s.days().stepDay(-1); // Monday, stalled
     ASSERT_TRUE(env.backend.waitForStalls(1));
-    s.stepDay(-1); // Sunday: Monday's pull is cancelled
+    s.days().stepDay(-1); // Sunday: Monday's pull is cancelled
     ASSERT_TRUE(waitFor([&] { return taskIds().contains(QStringLiteral("SUN")); }));
     env.backend.releaseStalls();
     settle();
     EXPECT_EQ(taskIds(), QStringList{QStringLiteral("SUN")});
     EXPECT_EQ(pullQueries(), (QStringList{"from=2025-03-03&to=2025-03-03", "from=2025-03-02&to=2025-03-02"}));
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-02"));
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2025-03-02"));
 }
 
 TEST_F(Pulls, PullsOfDifferentKindsBothMerge)
@@ -134,9 +135,9 @@ TEST_F(Pulls, PullsOfDifferentKindsBothMerge)
     AppStore& s = makeStore(false);
 
     env.backend.script("GET", pullPath, {stalledPull({taskCreated("MON", "2025-03-03T08:00:00.000Z")})});
-    s.stepDay(-1);
+    s.days().stepDay(-1);
     ASSERT_TRUE(env.backend.waitForStalls(1));
-    s.ensureRangeLoaded(QStringLiteral("2025-02-01"), QStringLiteral("2025-02-28"));
+    s.reconciler().ensureRangeLoaded(QStringLiteral("2025-02-01"), QStringLiteral("2025-02-28"));
     ASSERT_TRUE(waitFor([&] { return taskIds().contains(QStringLiteral("FEB")); }));
     env.backend.releaseStalls();
     ASSERT_TRUE(waitFor([&] { return taskIds().contains(QStringLiteral("MON")); }));
@@ -144,9 +145,9 @@ TEST_F(Pulls, PullsOfDifferentKindsBothMerge)
 
     // A newer page range replaces the older page range only.
     env.backend.script("GET", pullPath, {stalledPull({taskCreated("JAN", "2025-01-20T08:00:00.000Z")})});
-    s.ensureRangeLoaded(QStringLiteral("2025-01-01"), QStringLiteral("2025-01-31"));
+    s.reconciler().ensureRangeLoaded(QStringLiteral("2025-01-01"), QStringLiteral("2025-01-31"));
     ASSERT_TRUE(env.backend.waitForStalls(2)); // counted since the backend started
-    s.ensureRangeLoaded(QStringLiteral("2025-02-01"), QStringLiteral("2025-02-28"));
+    s.reconciler().ensureRangeLoaded(QStringLiteral("2025-02-01"), QStringLiteral("2025-02-28"));
     ASSERT_TRUE(waitFor([&] { return pullCount() == 4; }));
     settle();
     env.backend.releaseStalls();
@@ -158,10 +159,10 @@ TEST_F(Pulls, RangedPullsStopAtToday)
 {
     signIn();
     AppStore& s = makeStore(false);
-    EXPECT_TRUE(finish(s.pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"))));
-    EXPECT_FALSE(finish(s.pullRange(QStringLiteral("2025-03-05"), QStringLiteral("2025-03-05"))));
-    EXPECT_FALSE(finish(s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-01"))));
-    EXPECT_FALSE(finish(s.pullRange(QStringLiteral("2025-03-01&x=1"), QStringLiteral("2025-03-04"))));
+    EXPECT_TRUE(finish(s.reconciler().pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-31"))));
+    EXPECT_FALSE(finish(s.reconciler().pullRange(QStringLiteral("2025-03-05"), QStringLiteral("2025-03-05"))));
+    EXPECT_FALSE(finish(s.reconciler().pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-01"))));
+    EXPECT_FALSE(finish(s.reconciler().pullRange(QStringLiteral("2025-03-01&x=1"), QStringLiteral("2025-03-04"))));
     EXPECT_EQ(pullQueries(), QStringList{"from=2025-03-01&to=2025-03-04"});
     const auto request = env.backend.requests("GET", "/sync/pull").first();
     EXPECT_EQ(request.header("X-TZ-Offset"), QByteArray("0"));
@@ -173,17 +174,17 @@ TEST_F(Pulls, AFailedLaunchPullMergesNothingAndStillConnectsTheStream)
     putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
     env.backend.script("GET", pullPath, {Reply::error(404, QStringLiteral("gone"))});
     AppStore& s = makeStore(false);
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     EXPECT_TRUE(s.tasks().isEmpty());
-    EXPECT_FALSE(s.hasPulledSinceLaunch());
+    EXPECT_FALSE(s.reconciler().hasPulledSinceLaunch());
 
     // With the stream: a failed launch pull still connects it.
     closeAll();
     env.backend.clearRequests();
     env.backend.script("GET", pullPath, {Reply::error(404, QStringLiteral("gone"))});
     AppStore& t = makeStore();
-    ASSERT_TRUE(waitFor([&] { return pullCount() == 1 && !t.isLaunchPullRunning(); }));
-    EXPECT_FALSE(t.hasPulledSinceLaunch());
+    ASSERT_TRUE(waitFor([&] { return pullCount() == 1 && !t.reconciler().isLaunchPullRunning(); }));
+    EXPECT_FALSE(t.reconciler().hasPulledSinceLaunch());
     EXPECT_GE(streamRequests(), 1);
 }
 
@@ -192,7 +193,7 @@ TEST_F(Pulls, ARecordPendingWhenThePullStartedKeepsItsLocalVersion)
     signIn();
     putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
     AppStore& s = makeStore(false);
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     ASSERT_EQ(taskIds(), QStringList{"T1"});
 
     // A local rename is queued (the outbox cannot send here, so it stays queued) ...
@@ -202,7 +203,7 @@ TEST_F(Pulls, ARecordPendingWhenThePullStartedKeepsItsLocalVersion)
     s.save(AppStore::tasksKey, local);
     s.load();
     env.backend.script("GET", pullPath, {stalledPull({taskCreated("T1", "2025-03-04T08:00:00.000Z")})});
-    auto pull = s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
+    auto pull = s.reconciler().pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
     ASSERT_TRUE(env.backend.waitForStalls(1));
     // ... and has gone from the queue by the time the answer arrives.
     outbox->clear();
@@ -211,7 +212,7 @@ TEST_F(Pulls, ARecordPendingWhenThePullStartedKeepsItsLocalVersion)
     EXPECT_EQ(s.tasks().first().title, QStringLiteral("renamed"));
 
     // Without a queued operation the server's copy wins.
-    EXPECT_TRUE(finish(s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"))));
+    EXPECT_TRUE(finish(s.reconciler().pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"))));
     EXPECT_EQ(s.tasks().first().title, QStringLiteral("Task T1"));
 }
 
@@ -225,7 +226,7 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
                           QJsonObject{{"id", "D1"}, {"term", "Kubernetes"}, {"hint", ""}, {"tagId", QJsonValue()},
                                       {"createdAt", "2025-03-01T00:00:00.000Z"}, {"updatedAt", "2025-03-01T00:00:00.000Z"}});
     env.backend.setEarliestDate(ada, QStringLiteral("2024-11-02"));
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
     ASSERT_EQ(dictionary->entries().size(), 1);
     EXPECT_EQ(dictionary->entries().first().term, QStringLiteral("Kubernetes"));
@@ -239,7 +240,7 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     dictionary->setActiveTagId(QStringLiteral("P1"));
     env.backend.script("GET", pullPath,
                        {Reply::json(200, QByteArray(R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})"))});
-    finish(s.pullAfterSSE());
+    finish(s.reconciler().pullAfterSSE());
     EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
     EXPECT_EQ(dictionary->entries().size(), 2);
     EXPECT_FALSE(dictionary->activeTagId());
@@ -247,7 +248,7 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     // "dictionaries": [] is merged: only the pending local term stays.
     env.backend.script("GET", pullPath,
                        {Reply::json(200, QByteArray(R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[],"dictionaries":[],"earliestDate":null})"))});
-    finish(s.pullAfterSSE());
+    finish(s.reconciler().pullAfterSSE());
     ASSERT_EQ(dictionary->entries().size(), 1);
     EXPECT_EQ(dictionary->entries().first().id, localTerm);
     EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
@@ -261,7 +262,7 @@ TEST_F(Pulls, APullStartedByAStartSeesTheStartsOwnOperationsAsPending)
 {
     signIn();
     AppStore& s = makeStore(false);
-    s.goToDay(QStringLiteral("2025-03-03"));
+    s.days().goToDay(QStringLiteral("2025-03-03"));
     ASSERT_TRUE(waitUntilQuiet());
 
     env.backend.script("GET", pullPath, {stalledPull()});
@@ -272,7 +273,7 @@ TEST_F(Pulls, APullStartedByAStartSeesTheStartsOwnOperationsAsPending)
     env.backend.releaseStalls();
     ASSERT_TRUE(waitUntilQuiet());
 
-    EXPECT_EQ(s.currentDate(), QStringLiteral("2025-03-04"));
+    EXPECT_EQ(s.days().currentDate(), QStringLiteral("2025-03-04"));
     ASSERT_EQ(s.timeEntries().size(), 1);
     EXPECT_EQ(s.timeEntries().first().taskId, *id);
     ASSERT_EQ(s.switchLogs().size(), 1);
@@ -294,10 +295,10 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
         std::function<QCoro::Task<>(AppStore&)> pull;
     };
     const Case cases[] = {
-        {"the launch pull", [](AppStore& s) { return s.refreshFromServer(); }},
-        {"a whole pull", [](AppStore& s) { return s.pullAfterSSE(); }},
+        {"the launch pull", [](AppStore& s) { return s.reconciler().refreshFromServer(); }},
+        {"a whole pull", [](AppStore& s) { return s.reconciler().pullAfterSSE(); }},
         {"a pull of today", [](AppStore& s) -> QCoro::Task<> {
-             co_await s.pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
+             co_await s.reconciler().pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
          }},
     };
     outboxSends = true;
@@ -358,7 +359,7 @@ TEST_F(Pulls, ATaskTheMergeStopsClosesItsEntryAndTellsTheServer)
     putOnServer(ada, QStringLiteral("timeEntries"), serverEntry("EA", "A", "2025-03-04T08:00:00.000Z"));
     putOnServer(ada, QStringLiteral("timeEntries"), serverEntry("EB", "B", "2025-03-04T08:30:00.000Z"));
     AppStore& s = makeStore(false);
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
 
     ASSERT_EQ(s.activeTask()->id, QStringLiteral("B"));
     const auto stored = storedRecords<TimeEntry>(*defaults, AppStore::entriesKey);
@@ -402,9 +403,9 @@ TEST_F(Pulls, ASignedInLaunchMergesWithoutReadingTheOlderHistory)
 
     AppStore& s = makeStore(false);
     ASSERT_FALSE(s.isHistoryLoaded());
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     settle();
-    EXPECT_TRUE(s.hasPulledSinceLaunch());
+    EXPECT_TRUE(s.reconciler().hasPulledSinceLaunch());
     EXPECT_FALSE(s.isHistoryLoaded());
     EXPECT_EQ(taskIds(), (QStringList{"OLD", "T1"}));
     ASSERT_EQ(s.timeEntries().size(), 2);
@@ -461,17 +462,17 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
 
         AppStore& s = makeStore(false);
         ASSERT_FALSE(s.isHistoryLoaded());
-        auto launch = s.refreshFromServer();
+        auto launch = s.reconciler().refreshFromServer();
         // One turn at a time: the read hands its records over a turn after it began at the earliest.
         QDeadlineTimer deadline(std::chrono::seconds(10));
         while (!s.isReadingHistory() && !launch.isReady() && !deadline.hasExpired())
             QCoreApplication::processEvents();
         ASSERT_TRUE(s.isReadingHistory());
-        ASSERT_TRUE(s.isLaunchPullRunning());
+        ASSERT_TRUE(s.reconciler().isLaunchPullRunning());
         c.meanwhile(s);
         finish(launch);
 
-        EXPECT_EQ(s.hasPulledSinceLaunch(), c.merged);
+        EXPECT_EQ(s.reconciler().hasPulledSinceLaunch(), c.merged);
         if (!c.merged) {
             EXPECT_EQ(s.timeEntries(), (QList<TimeEntry>{oldTime, todaysTime}));
             continue;

@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "store/ViewedDays.h"
 
 using namespace std::chrono_literals;
 
@@ -28,16 +29,16 @@ TEST_F(Reactions, AChangeSignalPullsByHowFarTheViewLiesFromToday)
     };
     signIn();
     AppStore& s = makeStore(false);
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     for (const Case& c : cases) {
         if (c.last)
-            s.setRange(QString::fromLatin1(c.first), QString::fromLatin1(c.last));
+            s.days().setRange(QString::fromLatin1(c.first), QString::fromLatin1(c.last));
         else
-            s.goToDay(QString::fromLatin1(c.first));
+            s.days().goToDay(QString::fromLatin1(c.first));
         ASSERT_TRUE(waitUntilQuiet());
         env.backend.clearRequests();
 
-        s.scheduleSSEPull();
+        s.reconciler().scheduleSSEPull();
         env.clock.advance(299ms);
         settle();
         EXPECT_EQ(requestsInFlight(), 0) << c.name;
@@ -52,11 +53,11 @@ TEST_F(Reactions, AChangeSignalBeforeAnyMergedPullStartsTheLaunchPull)
     signIn();
     env.backend.script("GET", "/sync/pull", {FakeBackend::Reply::error(404, "no")});
     AppStore& s = makeStore(false);
-    finish(s.refreshFromServer()); // fails: nothing merged yet
+    finish(s.reconciler().refreshFromServer()); // fails: nothing merged yet
     env.backend.clearRequests();
-    s.scheduleSSEPull();
+    s.reconciler().scheduleSSEPull();
     env.clock.advance(300ms);
-    ASSERT_TRUE(waitFor([&] { return s.hasPulledSinceLaunch(); }));
+    ASSERT_TRUE(waitFor([&] { return s.reconciler().hasPulledSinceLaunch(); }));
     ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(pullQueries(), QStringList{""});
 }
@@ -71,7 +72,7 @@ TEST_F(Reactions, WakeFromSleepPullsYesterdayAndTodayThenEverything)
     settle();
     EXPECT_EQ(env.backend.requestCount(), 0);
 
-    finish(s.refreshFromServer());
+    finish(s.reconciler().refreshFromServer());
     env.backend.clearRequests();
     systemEvents.emitDidWake();
     settle();
@@ -89,7 +90,7 @@ TEST_F(Reactions, ActivationStartsTheLaunchPullOnlyUntilOneIsMerged)
 
     signIn();
     systemEvents.emitDidBecomeActive();
-    ASSERT_TRUE(waitFor([&] { return s.hasPulledSinceLaunch(); }));
+    ASSERT_TRUE(waitFor([&] { return s.reconciler().hasPulledSinceLaunch(); }));
     ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(pullCount(), 1);
 
@@ -104,13 +105,13 @@ TEST_F(Reactions, EachStreamConnectionAsksForTheLaunchPullUntilOneIsMerged)
     signIn();
     env.backend.script("GET", "/sync/pull", {FakeBackend::Reply::error(404, "no")});
     AppStore& s = makeStore();
-    ASSERT_TRUE(waitFor([&] { return pullCount() == 1 && !s.isLaunchPullRunning(); }));
-    EXPECT_FALSE(s.hasPulledSinceLaunch());
+    ASSERT_TRUE(waitFor([&] { return pullCount() == 1 && !s.reconciler().isLaunchPullRunning(); }));
+    EXPECT_FALSE(s.reconciler().hasPulledSinceLaunch());
 
     // The server drops the stream; after the back-off it reconnects, and the new ":ok" pulls again.
     env.backend.closeStreams();
     ASSERT_TRUE(waitFor([&] { return stream->reconnectPending(); }));
     env.clock.advance(std::chrono::milliseconds(qint64(stream->retryDelay() * 1000)));
-    ASSERT_TRUE(waitFor([&] { return s.hasPulledSinceLaunch(); }));
+    ASSERT_TRUE(waitFor([&] { return s.reconciler().hasPulledSinceLaunch(); }));
     EXPECT_EQ(pullCount(), 2);
 }

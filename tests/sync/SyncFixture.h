@@ -6,6 +6,7 @@
 #include "platform/SettingsKeys.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
+#include "store/StoreReconciler.h"
 #include "store/SyncService.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"

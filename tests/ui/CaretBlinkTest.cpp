@@ -35,11 +35,11 @@ TEST(CaretBlinkTest, BlinksOnlyWhileActiveAndShowsAgainOnTyping)
     blink.setActive(true);
     EXPECT_TRUE(blink.shown());
     EXPECT_TRUE(blink.blinking());
-    ASSERT_TRUE(processEventsUntil([&] { return !blink.shown(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(processEventsUntil([&] { return !blink.shown(); }));
     blink.restart(); // a key pressed while it was off
     EXPECT_TRUE(blink.shown());
-    ASSERT_TRUE(processEventsUntil([&] { return !blink.shown(); }, std::chrono::seconds(5)));
-    ASSERT_TRUE(processEventsUntil([&] { return blink.shown(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(processEventsUntil([&] { return !blink.shown(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return blink.shown(); }));
 
     blink.setActive(false);
     EXPECT_FALSE(blink.shown());

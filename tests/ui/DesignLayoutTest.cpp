@@ -76,6 +76,56 @@ protected:
     std::unique_ptr<QQuickItem> root;
 };
 
+// The frames a window begins that no decoration's tick asked for. Each frame
+// begins (`afterAnimating`, on the window's own thread, in every render loop) with
+// the ticks since the one before; a frame with none is the view's own doing,
+// unless the window system asked for it by an expose. Counted from frames, not
+// against a clock, it holds however late a busy machine runs the timers.
+class FramesOfTheirOwn : public QObject
+{
+public:
+    FramesOfTheirOwn(QQuickWindow& window, const QList<Pacer*>& pacers) : m_window(window)
+    {
+        for (Pacer* pacer : pacers)
+            connect(pacer, &Pacer::valueChanged, this, [this] { ++m_ticksSince; });
+        connect(&window, &QQuickWindow::afterAnimating, this, [this] {
+            ++frames;
+            if (m_ticksSince == 0 && !m_exposedSince)
+                own.append(QStringLiteral("frame %1, after %2 of the view's changes").arg(frames).arg(m_changesSince));
+            m_ticksSince = m_changesSince = 0;
+            m_exposedSince = false;
+        });
+        window.installEventFilter(this);
+    }
+    ~FramesOfTheirOwn() override { m_window.removeEventFilter(this); }
+    // A change the view makes between ticks (a caret's turn, a text set): named in
+    // the frames it would add.
+    void changed() { ++m_changesSince; }
+    // From now on; a tick already seen still belongs to the frame it asked for.
+    void restart()
+    {
+        frames = 0;
+        own.clear();
+    }
+
+    int frames = 0;
+    QStringList own;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose)
+            m_exposedSince = true;
+        return false;
+    }
+
+private:
+    QQuickWindow& m_window;
+    int m_ticksSince = 0;
+    int m_changesSince = 0;
+    bool m_exposedSince = false;
+};
+
 const char* const scaffoldPage = R"(
     PageScaffold {
         id: page
@@ -384,14 +434,14 @@ TEST_F(DesignWindowTest, RunningRingAndPulseDotTickTogether)
 }
 
 // A focused field's caret blinks in the frames the running card's ring and dot
-// draw anyway: counted at the window, it adds none of its own.
+// draw anyway: it begins no frame of its own.
 TEST_F(DesignWindowTest, TheCaretBlinksInTheDecorationsFrames)
 {
     ASSERT_TRUE(show(R"(
         Item {
             id: box
             RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60 }
-            PulseDot { x: 300; y: 40 }
+            PulseDot { objectName: "dot"; x: 300; y: 40 }
             InputField { objectName: "field"; x: 20; y: 120; width: 300 }
         })", {400, 200}));
     window.requestActivate();
@@ -401,15 +451,19 @@ TEST_F(DesignWindowTest, TheCaretBlinksInTheDecorationsFrames)
     ASSERT_TRUE(caret);
     ASSERT_TRUE(processEventsUntil([&] { return caret->isVisible(); }));
     auto* ring = item("ring")->findChild<Pacer*>();
-    int ticks = 0, frames = 0, turns = 0;
+    FramesOfTheirOwn frames(window, {ring, item("dot")->findChild<Pacer*>()});
+    int ticks = 0, turns = 0;
     QObject::connect(ring, &Pacer::valueChanged, [&] { ++ticks; });
-    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
-    QObject::connect(caret, &QQuickItem::visibleChanged, [&] { ++turns; });
+    QObject::connect(caret, &QQuickItem::visibleChanged, [&] {
+        ++turns;
+        frames.changed();
+    });
     ASSERT_TRUE(processEventsUntil([&] { return ticks > 0; }));
-    ticks = frames = turns = 0;
-    // a caret that blinks on a clock of its own adds a frame at each of its turns
-    ASSERT_TRUE(processEventsUntil([&] { return turns >= 4; }, std::chrono::seconds(10)));
-    EXPECT_LE(frames, ticks + 1) << turns << " turns";
+    frames.restart();
+    turns = 0;
+    // a caret that blinks on a clock of its own begins a frame at each of its turns
+    ASSERT_TRUE(processEventsUntil([&] { return turns >= 4; }));
+    EXPECT_EQ(frames.own, QStringList()) << turns << " turns in " << frames.frames << " frames";
 }
 
 // Texts that follow the clock change on whole seconds, in the frame the running
@@ -437,25 +491,24 @@ TEST_F(DesignWindowTest, TextsFollowingTheClockDrawInTheDecorationsFrames)
         Item {
             id: box
             RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60 }
-            PulseDot { x: 300; y: 40 }
+            PulseDot { objectName: "dot"; x: 300; y: 40 }
             Item { objectName: "text"; x: 40; y: 40; width: 300; height: 40; children: [)") + c.text + "] }\n}";
         ASSERT_TRUE(show(qml.constData(), {400, 120}));
         auto* ring = item("ring")->findChild<Pacer*>();
         QQuickItem* text = item("text")->childItems().first();
-        int ticks = 0, frames = 0, changes = 0;
+        FramesOfTheirOwn frames(window, {ring, item("dot")->findChild<Pacer*>()});
+        int ticks = 0, changes = 0;
         // the text changes on a tick, as the app's texts change on whole seconds
         auto onTick = QObject::connect(ring, &Pacer::valueChanged, [&] {
             if (++ticks % 10 == 1 && changes < c.values.size())
                 text->setProperty(c.property, c.values[changes++]);
         });
-        auto onFrame = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
         ASSERT_TRUE(processEventsUntil([&] { return changes > 0; }));
-        ticks = frames = 0;
-        ASSERT_TRUE(processEventsUntil([&] { return changes == c.values.size() && ticks % 10 == 0; },
-                                       std::chrono::seconds(10)));
-        EXPECT_LE(frames, ticks + 1) << changes << " changes";
+        frames.restart();
+        ticks = 0;
+        ASSERT_TRUE(processEventsUntil([&] { return changes == c.values.size() && ticks % 10 == 0; }));
+        EXPECT_EQ(frames.own, QStringList()) << changes << " changes in " << frames.frames << " frames";
         QObject::disconnect(onTick);
-        QObject::disconnect(onFrame);
     }
 }
 
@@ -470,13 +523,14 @@ TEST_F(DesignWindowTest, TheGlowStepsInTheAurorasFrames)
             HeroGlow { anchors.centerIn: parent }
         })", {400, 300}));
     auto* aurora = item("aurora")->findChild<Pacer*>();
-    int steps = 0, frames = 0;
+    FramesOfTheirOwn frames(window, {aurora});
+    int steps = 0;
     QObject::connect(aurora, &Pacer::valueChanged, [&] { ++steps; });
-    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
     ASSERT_TRUE(processEventsUntil([&] { return steps > 0; }));
-    steps = frames = 0;
-    ASSERT_TRUE(processEventsUntil([&] { return steps >= 3; }, std::chrono::seconds(10)));
-    EXPECT_LE(frames, steps + 1);
+    frames.restart();
+    steps = 0;
+    ASSERT_TRUE(processEventsUntil([&] { return steps >= 3; }));
+    EXPECT_EQ(frames.own, QStringList()) << steps << " steps in " << frames.frames << " frames";
 }
 
 // The ring breathes and the halo pulses in their nodes, as each frame is drawn:

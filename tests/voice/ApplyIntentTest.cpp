@@ -1,5 +1,7 @@
 #include "VoiceFixture.h"
 
+#include "voice/IntentApplication.h"
+
 using namespace Qt::StringLiterals;
 using Intent = VoiceParseService::VoiceIntent;
 
@@ -18,8 +20,6 @@ struct FeedbackCase
 };
 
 } // namespace
-
-using ApplyIntentTest = VoiceFixture;
 
 TEST(ApplyIntent, FeedbackTexts)
 {
@@ -61,27 +61,22 @@ TEST(ApplyIntent, FeedbackTexts)
         const QString coding = *f.store->startTask(u"Coding"_s);
         if (!c.running)
             f.store->stopActive(coding);
-        if (c.signedIn)
-            f.env.signIn();
-        f.makeManager();
-        f.manager->setTranscript(c.transcript);
         Intent intent = c.intent;
         if (intent.taskId == u"EMAIL"_s)
             intent.taskId = email;
         if (intent.taskId == u"CODING"_s)
             intent.taskId = coding;
-        const Intent applied = f.manager->applyIntent(intent);
-        EXPECT_EQ(f.manager->doneText(), c.feedback);
-        EXPECT_EQ(applied.action, c.appliedAction);
+        const AppliedIntent applied = applyIntent(f.store.get(), intent, c.transcript, c.signedIn);
+        EXPECT_EQ(applied.feedback, c.feedback);
+        EXPECT_EQ(applied.intent.action, c.appliedAction);
         EXPECT_EQ(f.store->activeTask() ? f.store->activeTask()->title : QString(), c.nowRunning);
     }
 }
 
-TEST_F(ApplyIntentTest, WithoutAStoreNothingIsAppliedButTheCommandIsRecorded)
+TEST(ApplyIntent, WithoutAStoreNothingIsAppliedNorSaid)
 {
-    makeManager();
-    store.reset();
     const Intent intent{u"start"_s, {}, u"x"_s, {}};
-    EXPECT_EQ(manager->applyIntent(intent), intent);
-    EXPECT_EQ(manager->doneText(), QString());
+    const AppliedIntent applied = applyIntent(nullptr, intent, u"start x"_s, false);
+    EXPECT_EQ(applied.intent, intent);
+    EXPECT_EQ(applied.feedback, std::nullopt);
 }

@@ -91,7 +91,7 @@ TEST_F(PipelineTest, ALiveRecognizerThatNeverFinishesLeavesItsNewestWordsAfterTw
     recognizer.live()->answersWhenEnded = false;
     release();
     recognizer.live()->say(u"start writing"_s);
-    expectLiveCutAt(VoiceManager::liveFinishLimit, u"start writing"_s);
+    expectLiveCutAt(VoiceCommand::liveFinishLimit, u"start writing"_s);
 }
 
 TEST_F(PipelineTest, NoPreviewAndAnEmptyUploadFallsBackToTheFileOnTheDevice)
@@ -165,6 +165,7 @@ TEST_F(PipelineTest, CancelDuringUploadOnlyCleansUp)
     ASSERT_TRUE(env.backend.waitForStalls(1));
     manager->cancelListening();
     EXPECT_EQ(manager->phase(), Phase::Idle);
+    expectOneResume(); // the media it paused plays again at once, not when the upload answers
     env.backend.releaseStalls();
     ASSERT_TRUE(processEventsUntil([&] { return recordingsLeft().isEmpty() && media.calls.size() == 2; }));
     expectOneResume();
@@ -224,6 +225,45 @@ TEST_F(PipelineTest, CancelledResetStillResumesMediaOnce)
     expectOneResume();
     env.clock.advance(std::chrono::seconds(2));
     expectOneResume();
+}
+
+// Cancelled once its words were taken (the backend still deciding): the command is
+// applied all the same, unseen, the media it paused plays again at once, and what
+// it would have said never reaches the command that follows.
+TEST_F(PipelineTest, CancelWhileDecidingAppliesUnseenAndLeavesTheNextCommandAlone)
+{
+    pauseMediaWhileSpeaking();
+    makeManager(true, false); // unsure on the device: the backend decides
+    env.signIn();
+    const QByteArray startEmail = R"({"action":"start","task":"email"})";
+    env.backend.script("POST", u"/voice/parse"_s, {Reply::stall(200, startEmail), Reply::stall(200, startEmail)});
+    speak(u"start email"_s);
+    ASSERT_TRUE(waitForPhase(Phase::Done));
+    ASSERT_FALSE(manager->resetPending());
+    manager->cancelListening();
+    expectOneResume();
+
+    press();
+    ASSERT_EQ(manager->phase(), Phase::Listening);
+    env.backend.releaseStalls();
+    ASSERT_TRUE(processEventsUntil([&] { return log.records.size() == 1; }));
+    EXPECT_EQ(log.records[0].action, u"start"_s);
+    EXPECT_TRUE(store->activeTask());
+    EXPECT_EQ(manager->phase(), Phase::Listening);
+    EXPECT_EQ(manager->doneText(), QString());
+    EXPECT_EQ(media.calls, (QStringList{u"pause"_s, u"resume"_s, u"pause"_s}));
+    manager->cancelListening();
+}
+
+TEST_F(PipelineTest, WithoutAStoreNothingIsAppliedButTheCommandIsRecorded)
+{
+    makeManager();
+    store.reset();
+    speak(u"start email"_s);
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_EQ(manager->doneText(), u"start email"_s); // the words heard, no feedback
+    ASSERT_EQ(log.records.size(), 1);
+    EXPECT_EQ(log.records[0].transcript, u"start email"_s);
 }
 
 // ---- resolution: who decides, and how many backend parses it costs ----

@@ -46,7 +46,7 @@ TEST_F(ReleasedAudioTest, AudioArrivingAfterTheReleaseMakesTheCommand)
     audio.feed(100); // all the sound server has handed over by the release
     release();
     EXPECT_TRUE(audio.finishing());
-    EXPECT_EQ(audio.lastFinishLimit, VoiceManager::releaseAudioLimit);
+    EXPECT_EQ(audio.lastFinishLimit, VoiceCommand::releaseAudioLimit);
     EXPECT_EQ(manager->phase(), Phase::Transcribing);
     EXPECT_EQ(manager->doneText(), u"Transcribing…"_s);
 
@@ -103,7 +103,7 @@ TEST_F(ReleasedAudioTest, TheRecognizerGetsAsMuchMoreTimeAsTheAudioCameLate)
     ASSERT_TRUE(processEventsUntil([&] { return live->ended; }));
     live->say(u"start writing"_s);
 
-    expectLiveCutAt(VoiceManager::liveFinishLimit + std::chrono::seconds(2), u"start writing"_s);
+    expectLiveCutAt(VoiceCommand::liveFinishLimit + std::chrono::seconds(2), u"start writing"_s);
 }
 
 // Too little audio once it is all in: a tap stays quiet, a press held long
@@ -120,8 +120,8 @@ TEST_F(ReleasedAudioTest, TooLittleAudioEndsTheCommand)
     } cases[] = {
         {"a tap", std::chrono::milliseconds(300), true, std::nullopt},
         {"just short of a second", std::chrono::milliseconds(999), true, std::nullopt},
-        {"a second", std::chrono::milliseconds(1000), true, VoiceManager::microphoneStoppedText},
-        {"five seconds", std::chrono::milliseconds(5000), true, VoiceManager::microphoneStoppedText},
+        {"a second", std::chrono::milliseconds(1000), true, VoiceCommand::microphoneStoppedText},
+        {"five seconds", std::chrono::milliseconds(5000), true, VoiceCommand::microphoneStoppedText},
         {"no file to measure", std::chrono::milliseconds(5000), false, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -181,12 +181,12 @@ TEST_F(ReleasedAudioTest, ASlowRecognizerIsWaitedForWhileItGetsOn)
         QCoreApplication::processEvents();
     };
     live->undecodedUs = 1000000; // on its way
-    expire(VoiceManager::liveFinishLimit);
+    expire(VoiceCommand::liveFinishLimit);
     EXPECT_EQ(manager->phase(), Phase::Transcribing);
     EXPECT_FALSE(live->cancelled);
     live->say(u"start writing"_s);
     QCoreApplication::processEvents();
-    expire(VoiceManager::liveFinishLimit); // stuck at one second
+    expire(VoiceCommand::liveFinishLimit); // stuck at one second
     ASSERT_TRUE(waitForFeedback());
     EXPECT_TRUE(live->cancelled);
     EXPECT_EQ(manager->transcript(), u"start writing"_s);

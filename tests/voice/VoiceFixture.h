@@ -12,6 +12,7 @@
 #include "support/FakeSpeechRecognizer.h"
 #include "store/TimeTick.h"
 #include "voice/PushToTalkHotkey.h"
+#include "voice/VoiceCommand.h"
 #include "voice/VoiceCommandLog.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"

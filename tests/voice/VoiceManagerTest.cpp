@@ -226,7 +226,7 @@ TEST_F(VoiceManagerTest, TheRecognizerIsReadiedForTheListedTasksAndTerms)
     store->startTask(u"Email"_s);
     QCoreApplication::processEvents();
     ASSERT_EQ(recognizer.prepared.size(), 2);
-    EXPECT_EQ(recognizer.prepared.last(), manager->contextualStrings());
+    EXPECT_EQ(recognizer.prepared.last(), manager->context().contextualStrings());
     EXPECT_EQ(recognizer.prepared.last().first(), u"Kubernetes"_s);
     EXPECT_TRUE(recognizer.prepared.last().contains(u"Email"_s));
 

@@ -79,9 +79,9 @@ protected:
         const PullResult answer = finish(sync->pull());
         ASSERT_TRUE(answer.ok()) << answer.error().message.toStdString();
         stored[QStringLiteral("sync-pull-answer")] = {JsonFields::toObject(answer.value())};
-        finish(store->refreshFromServer());
-        finish(store->pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04")));
-        store->connectSSE();
+        finish(store->reconciler().refreshFromServer());
+        finish(store->reconciler().pullRange(QStringLiteral("2025-03-01"), QStringLiteral("2025-03-04")));
+        store->reconciler().connectSSE();
         ASSERT_TRUE(env.backend.waitForStreams(1));
     }
 

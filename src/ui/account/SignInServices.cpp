@@ -5,6 +5,7 @@
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "store/AppStore.h"
+#include "store/StoreReconciler.h"
 
 #include <QPointer>
 
@@ -69,7 +70,7 @@ bool SignInServices::hasBackend() const
 QCoro::Task<> SignInServices::pullAndUploadProfile(QString token)
 {
     QPointer<SignInServices> self(this);
-    co_await m_store.refreshFromServer();
+    co_await m_store.reconciler().refreshFromServer();
     if (!self)
         co_return;
     const UploadProfile upload = m_uploadProfile; // outlives this object if it must

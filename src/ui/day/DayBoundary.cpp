@@ -1,6 +1,7 @@
 #include "ui/day/DayBoundary.h"
 
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 
 #include <algorithm>
@@ -56,26 +57,26 @@ DayBoundary::~DayBoundary()
 
 bool DayBoundary::shown() const
 {
-    return m_store && !m_store->dateEntries().isEmpty();
+    return m_store && !m_store->days().dateEntries().isEmpty();
 }
 
 QString DayBoundary::startedTime() const
 {
     if (!shown())
         return {};
-    return boundaryTime(m_clock->now(), Edge::Started, m_store->dateEntries(), m_clock->timeZone());
+    return boundaryTime(m_clock->now(), Edge::Started, m_store->days().dateEntries(), m_clock->timeZone());
 }
 
 QString DayBoundary::endedTime() const
 {
     if (!shown())
         return {};
-    return boundaryTime(m_clock->now(), Edge::Ended, m_store->dateEntries(), m_clock->timeZone());
+    return boundaryTime(m_clock->now(), Edge::Ended, m_store->days().dateEntries(), m_clock->timeZone());
 }
 
 bool DayBoundary::live() const
 {
-    return m_store && hasOpenEntry(m_store->dateEntries());
+    return m_store && hasOpenEntry(m_store->days().dateEntries());
 }
 
 void DayBoundary::refresh()

@@ -1,6 +1,8 @@
 #include "ui/day/DayCalendar.h"
 
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
+#include "store/StoreReconciler.h"
 #include "store/DateUtils.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/MonthGrid.h"
@@ -21,8 +23,9 @@ DayCalendar::DayCalendar(AppStore* store, Clock* clock, LocalCalendar* calendar,
     : QObject(parent), m_store(store), m_clock(clock), m_calendar(calendar),
       m_displayMonth(firstOfMonth(clock->now().toTimeZone(clock->timeZone()).date()))
 {
-    for (auto signal : {&AppStore::currentDateChanged, &AppStore::endDateChanged, &AppStore::earliestDateChanged})
-        connect(store, signal, this, &DayCalendar::changed);
+    for (auto signal : {&ViewedDays::currentDateChanged, &ViewedDays::endDateChanged})
+        connect(&store->days(), signal, this, &DayCalendar::changed);
+    connect(store, &AppStore::earliestDateChanged, this, &DayCalendar::changed);
     connect(store, &AppStore::timeEntriesChanged, this, [this] {
         m_entryDays.reset();
         Q_EMIT changed();
@@ -64,8 +67,8 @@ QList<DayCalendar::Cell> DayCalendar::monthCells() const
     const QTimeZone zone = m_clock->timeZone();
     const QSet<QString> withEntries = daysWithEntries();
     const QString today = todayKey();
-    const QString current = m_store->currentDate();
-    const std::optional<QString> end = m_store->endDate();
+    const QString current = m_store->days().currentDate();
+    const std::optional<QString> end = m_store->days().endDate();
     QList<Cell> out;
     for (const MonthGrid::Cell& g : MonthGrid::cells(m_displayMonth, zone)) {
         Cell c{g.id, g.day};
@@ -133,13 +136,13 @@ void DayCalendar::pullDisplayedMonth()
 {
     const QDate last = m_displayMonth.addMonths(1).addDays(-1);
     if (m_displayMonth.isValid() && last.isValid())
-        m_store->ensureRangeLoaded(dayKeyOf(m_displayMonth), dayKeyOf(last));
+        m_store->reconciler().ensureRangeLoaded(dayKeyOf(m_displayMonth), dayKeyOf(last));
 }
 
 void DayCalendar::appear()
 {
     m_rangeStart.reset();
-    if (const auto viewed = parseDayKey(m_store->currentDate()))
+    if (const auto viewed = parseDayKey(m_store->days().currentDate()))
         m_displayMonth = firstOfMonth(*viewed);
     else
         m_displayMonth = firstOfMonth(m_clock->now().toTimeZone(m_clock->timeZone()).date());
@@ -197,9 +200,9 @@ void DayCalendar::tapDay(const QString& key, bool shift)
     if (m_rangeStart) {
         const QString start = *m_rangeStart;
         if (start == key)
-            m_store->goToDay(key);
+            m_store->days().goToDay(key);
         else
-            m_store->setRange(std::min(start, key), std::max(start, key));
+            m_store->days().setRange(std::min(start, key), std::max(start, key));
         finish();
         return;
     }
@@ -208,7 +211,7 @@ void DayCalendar::tapDay(const QString& key, bool shift)
         Q_EMIT changed();
         return;
     }
-    m_store->goToDay(key);
+    m_store->days().goToDay(key);
     finish();
 }
 
@@ -220,20 +223,20 @@ void DayCalendar::cancelRange()
 
 void DayCalendar::pickToday()
 {
-    m_store->goToDay(todayKey());
+    m_store->days().goToDay(todayKey());
     finish();
 }
 
 void DayCalendar::pickYesterday()
 {
-    m_store->goToDay(shiftDayKey(todayKey(), -1));
+    m_store->days().goToDay(shiftDayKey(todayKey(), -1));
     finish();
 }
 
 void DayCalendar::pickThisWeek()
 {
     const QTimeZone zone = m_clock->timeZone();
-    m_store->setRange(dayKeyOf(startOfWeek(m_clock->now(), zone), zone), todayKey());
+    m_store->days().setRange(dayKeyOf(startOfWeek(m_clock->now(), zone), zone), todayKey());
     finish();
 }
 
@@ -262,7 +265,7 @@ void DayCalendar::pickQuick(const QString& id)
 int DayCalendar::startCell() const
 {
     const QList<Cell> all = monthCells();
-    const QString viewed = m_store->currentDate();
+    const QString viewed = m_store->days().currentDate();
     int first = -1;
     for (int i = 0; i < all.size(); ++i) {
         if (!all[i].day || all[i].future)

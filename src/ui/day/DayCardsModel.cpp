@@ -1,6 +1,7 @@
 #include "ui/day/DayCardsModel.h"
 
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
 #include "ui/day/DayRows.h"
@@ -16,7 +17,7 @@ namespace {
 QList<QVariantMap> chainRows(AppStore& store, const QString& taskId)
 {
     QList<QVariantMap> out;
-    for (const TaskLogEntry& e : store.activityLog(taskId))
+    for (const TaskLogEntry& e : store.days().activityLog(taskId))
         out.append({{QStringLiteral("taskId"), e.task.id},
                     {QStringLiteral("day"), dayKeyLabel(e.date)},
                     {QStringLiteral("total"), formatDuration(std::max<qint64>(0, e.totalMs))},
@@ -31,9 +32,10 @@ DayCardsModel::DayCardsModel(AppStore* store, TimeTick* tick, Clock* clock, QObj
     : QAbstractListModel(parent), m_store(store), m_tick(tick), m_clock(clock)
 {
     m_cards = build();
-    for (auto signal : {&AppStore::tasksToShowChanged, &AppStore::dateEntriesChanged, &AppStore::dateSwitchLogsChanged,
-                        &AppStore::tagsChanged, &AppStore::tasksByIdChanged, &AppStore::currentDateChanged,
-                        &AppStore::notYetSavedChanged})
+    for (auto signal : {&ViewedDays::tasksToShowChanged, &ViewedDays::dateEntriesChanged,
+                        &ViewedDays::dateSwitchLogsChanged, &ViewedDays::currentDateChanged})
+        connect(&store->days(), signal, this, &DayCardsModel::scheduleRefresh);
+    for (auto signal : {&AppStore::tagsChanged, &AppStore::tasksByIdChanged, &AppStore::notYetSavedChanged})
         connect(store, signal, this, &DayCardsModel::scheduleRefresh);
     connect(tick, &TimeTick::nowChanged, this, &DayCardsModel::redrawRunning);
 }
@@ -52,11 +54,11 @@ QList<DayCardsModel::Card> DayCardsModel::build() const
     QList<Card> out;
     if (!m_store)
         return out;
-    const QList<TaskModel>& tasks = m_store->tasksToShow();
+    const QList<TaskModel>& tasks = m_store->days().tasksToShow();
     QHash<QString, int> entries;
-    for (const TimeEntry& e : m_store->dateEntries())
+    for (const TimeEntry& e : m_store->days().dateEntries())
         ++entries[e.taskId];
-    const QHash<QString, QString> successors = m_store->successorMap();
+    const QHash<QString, QString> successors = m_store->days().successorMap();
     const QHash<QString, TagModel>& tags = m_store->tagsById();
     out.reserve(tasks.size());
     for (const TaskModel& t : tasks) {
@@ -171,8 +173,8 @@ void DayCardsModel::loadSections(const Card& card)
 {
     const QString& id = card.task.id;
     if (SwitchHistoryModel* history = m_histories.value(id)) {
-        history->setRows(card.entryCount > 0 ? DayRows::switchHistoryRows(id, m_store->dateEntries(),
-                                                                          m_store->dateSwitchLogs(),
+        history->setRows(card.entryCount > 0 ? DayRows::switchHistoryRows(id, m_store->days().dateEntries(),
+                                                                          m_store->days().dateSwitchLogs(),
                                                                           m_store->tasksById(), m_clock->timeZone())
                                              : QList<DayRows::SwitchRow>());
     }
@@ -211,7 +213,7 @@ QVariant DayCardsModel::data(const QModelIndex& index, int role) const
     case StatusRole: return c.task.status;
     case DurationRole:
         return formatDuration(
-            DayRows::shownTotalMs(c.task.id, m_store->dateEntries(), m_tick->now(), m_clock->timeZone()));
+            DayRows::shownTotalMs(c.task.id, m_store->days().dateEntries(), m_tick->now(), m_clock->timeZone()));
     case EntryCountRole: return c.entryCount;
     case HasHistoryRole: return c.hasHistory;
     case TagIdRole: return c.task.tagId.value_or(QString());

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/design/MenuItems.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/TextLimits.h"
 #include "ui/day/DayRows.h"
 #include "ui/day/EmptyDayHint.h"
@@ -18,8 +19,8 @@ DayView::DayView(const Dependencies& deps, QObject* parent)
     connect(&m_cards, &DayCardsModel::refreshed, &m_boundary, &DayBoundary::refresh);
     connect(deps.store, &AppStore::tagsChanged, this, &DayView::projectsChanged);
     connect(deps.store, &AppStore::saveErrorChanged, this, &DayView::saveErrorChanged);
-    connect(deps.store, &AppStore::currentDateChanged, this, &DayView::viewChanged);
-    connect(deps.store, &AppStore::endDateChanged, this, &DayView::viewChanged);
+    connect(&deps.store->days(), &ViewedDays::currentDateChanged, this, &DayView::viewChanged);
+    connect(&deps.store->days(), &ViewedDays::endDateChanged, this, &DayView::viewChanged);
     if (deps.defaults)
         connect(deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
             if (key == SettingsKeys::hotkeyModifiers)
@@ -30,7 +31,7 @@ DayView::DayView(const Dependencies& deps, QObject* parent)
 
 bool DayView::viewingToday() const
 {
-    return m_deps.store->isViewingToday();
+    return m_deps.store->days().isViewingToday();
 }
 
 QVariantList DayView::projects() const
@@ -62,7 +63,7 @@ QString DayView::saveError() const
 
 bool DayView::hintToday() const
 {
-    return EmptyDayHint::showsTodayFace(m_deps.store->isViewingToday(), m_deps.store->endDate().has_value());
+    return EmptyDayHint::showsTodayFace(m_deps.store->days().isViewingToday(), m_deps.store->days().endDate().has_value());
 }
 
 QStringList DayView::hintKeys() const

@@ -7,6 +7,7 @@
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/TextLimits.h"
 #include "ui/design/MenuItems.h"
 #include "ui/voice/VoiceStatus.h"
@@ -48,19 +49,21 @@ DayStripModel::DayStripModel(AppStore* store, QObject* parent) : QObject(parent)
 {
     if (!store)
         return;
-    for (auto signal : {&AppStore::currentDateChanged, &AppStore::endDateChanged, &AppStore::tagsChanged,
-                        &AppStore::tagsByIdChanged, &AppStore::tasksToShowChanged, &AppStore::projectFilterChanged})
+    for (auto signal : {&ViewedDays::currentDateChanged, &ViewedDays::endDateChanged, &ViewedDays::tasksToShowChanged,
+                        &ViewedDays::projectFilterChanged})
+        connect(&store->days(), signal, this, &DayStripModel::changed);
+    for (auto signal : {&AppStore::tagsChanged, &AppStore::tagsByIdChanged})
         connect(store, signal, this, &DayStripModel::changed);
 }
 
 QString DayStripModel::label() const
 {
-    return m_store ? dayStripLabel(m_store->currentDate(), m_store->endDate(), m_store->todayKey()) : QString();
+    return m_store ? dayStripLabel(m_store->days().currentDate(), m_store->days().endDate(), m_store->todayKey()) : QString();
 }
 
 bool DayStripModel::nextDayEnabled() const
 {
-    return m_store && !(m_store->isViewingToday() && !m_store->endDate());
+    return m_store && !(m_store->days().isViewingToday() && !m_store->days().endDate());
 }
 
 bool DayStripModel::showsFilter() const
@@ -70,14 +73,14 @@ bool DayStripModel::showsFilter() const
 
 QString DayStripModel::taskCount() const
 {
-    return taskCountText(m_store ? m_store->tasksToShow().size() : 0);
+    return taskCountText(m_store ? m_store->days().tasksToShow().size() : 0);
 }
 
 QString DayStripModel::filterKind() const
 {
     if (!m_store)
         return QStringLiteral("all");
-    switch (m_store->projectFilter().kind) {
+    switch (m_store->days().projectFilter().kind) {
     case ProjectFilter::Kind::All: return QStringLiteral("all");
     case ProjectFilter::Kind::Unassigned: return QStringLiteral("unassigned");
     case ProjectFilter::Kind::Tag: return QStringLiteral("tag");
@@ -89,7 +92,7 @@ QString DayStripModel::filterLabel() const
 {
     if (!m_store)
         return QString();
-    const ProjectFilter& filter = m_store->projectFilter();
+    const ProjectFilter& filter = m_store->days().projectFilter();
     switch (filter.kind) {
     case ProjectFilter::Kind::All: return QStringLiteral("All Projects");
     case ProjectFilter::Kind::Unassigned: return QStringLiteral("Unassigned");
@@ -104,13 +107,13 @@ QString DayStripModel::filterLabel() const
 void DayStripModel::previousDay()
 {
     if (m_store)
-        m_store->stepDay(-1);
+        m_store->days().stepDay(-1);
 }
 
 void DayStripModel::nextDay()
 {
     if (m_store)
-        m_store->stepDay(1);
+        m_store->days().stepDay(1);
 }
 
 void DayStripModel::setFilter(const QString& choice)
@@ -118,11 +121,11 @@ void DayStripModel::setFilter(const QString& choice)
     if (!m_store)
         return;
     if (choice == u"all")
-        m_store->setProjectFilter(ProjectFilter::all());
+        m_store->days().setProjectFilter(ProjectFilter::all());
     else if (choice == u"unassigned")
-        m_store->setProjectFilter(ProjectFilter::unassigned());
+        m_store->days().setProjectFilter(ProjectFilter::unassigned());
     else
-        m_store->setProjectFilter(ProjectFilter::tag(choice));
+        m_store->days().setProjectFilter(ProjectFilter::tag(choice));
     m_store->recomputeDerived();
 }
 
@@ -227,9 +230,9 @@ void InputBarModel::toggleListening()
 
 int DayStripModel::filterColorIndex() const
 {
-    if (!m_store || m_store->projectFilter().kind != ProjectFilter::Kind::Tag)
+    if (!m_store || m_store->days().projectFilter().kind != ProjectFilter::Kind::Tag)
         return -1;
-    const auto found = m_store->tagsById().constFind(m_store->projectFilter().tagId);
+    const auto found = m_store->tagsById().constFind(m_store->days().projectFilter().tagId);
     return found == m_store->tagsById().cend() ? -1 : int(found->colorIndex);
 }
 
@@ -238,7 +241,7 @@ QVariantList DayStripModel::filterMenu() const
     QVariantList out;
     if (!m_store)
         return out;
-    const ProjectFilter& filter = m_store->projectFilter();
+    const ProjectFilter& filter = m_store->days().projectFilter();
     out.append(MenuItems::entry(QStringLiteral("All Projects"), QStringLiteral("all"),
                                 filter.kind == ProjectFilter::Kind::All));
     out.append(MenuItems::entry(QStringLiteral("Unassigned"), QStringLiteral("unassigned"),

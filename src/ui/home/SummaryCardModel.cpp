@@ -1,6 +1,7 @@
 #include "SummaryCardModel.h"
 
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 
 SummaryCardModel::SummaryCardModel(QObject* parent) : QObject(parent) {}
@@ -10,11 +11,11 @@ void SummaryCardModel::setServices(AIViewServices* services)
     if (m_services == services)
         return;
     if (m_services)
-        disconnect(&m_services->store(), nullptr, this, nullptr);
+        disconnect(&m_services->store().days(), nullptr, this, nullptr);
     m_services = services;
     if (m_services) {
         // the card's content comes on screen with today, and asks again for each new day
-        connect(&m_services->store(), &AppStore::currentDateChanged, this, [this] {
+        connect(&m_services->store().days(), &ViewedDays::currentDateChanged, this, [this] {
             loadSummary();
             Q_EMIT changed();
         });
@@ -26,7 +27,7 @@ void SummaryCardModel::setServices(AIViewServices* services)
 
 SummaryCardModel::State SummaryCardModel::state() const
 {
-    if (!m_services || !m_services->store().isViewingToday())
+    if (!m_services || !m_services->store().days().isViewingToday())
         return State::Empty;
     if (m_summary)
         return State::Shown;
@@ -52,8 +53,8 @@ void SummaryCardModel::loadSummary()
     if (!m_services)
         return;
     const AppStore& store = m_services->store();
-    const QString day = store.currentDate();
-    if (m_lastFetchedDate == day || !store.isViewingToday())
+    const QString day = store.days().currentDate();
+    if (m_lastFetchedDate == day || !store.days().isViewingToday())
         return;
     m_lastFetchedDate = day;
     m_loading = true;
@@ -70,7 +71,7 @@ QCoro::Task<> SummaryCardModel::fetch(QString day)
     if (!self || !m_services)
         co_return; // the card went away meanwhile
     m_loading = false;
-    if (result && m_services->store().currentDate() == day) {
+    if (result && m_services->store().days().currentDate() == day) {
         m_summary = std::move(result.value());
     } else if (m_lastFetchedDate == day) {
         // failed, or dropped because another day is shown now: coming back to

@@ -24,12 +24,18 @@ Item {
         onLoaded: {
             fadeIn.restart()
             // a page that took the keyboard for its field keeps it; else its primary
-            // button has it (while it waits for an answer, the page, where Tab
-            // starts), never a button the change hid
+            // button has it, or while that waits for an answer the first control to
+            // answer with, never a button the change hid
             let focused = Window.activeFocusItem
             while (focused && focused !== page.item)
                 focused = focused.parent
-            if (!focused && !bar.focusPrimary())
+            if (!focused)
+                Qt.callLater(page.focusWhereToGoOn)
+        }
+        // Once the bar has followed the step: until then its primary button is
+        // enabled or not as on the page before.
+        function focusWhereToGoOn() {
+            if (!bar.focusPrimary() && !TabNavigation.focusFirstIn(page.item))
                 page.forceActiveFocus()
         }
         NumberAnimation {

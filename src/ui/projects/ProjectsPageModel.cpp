@@ -3,6 +3,8 @@
 #include "ProjectPagesServices.h"
 #include "platform/Clock.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
+#include "store/StoreReconciler.h"
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
 #include "ui/design/MenuItems.h"
@@ -40,8 +42,9 @@ void ProjectsPageModel::setServices(ProjectPagesServices* services)
     if (m_services) {
         AppStore* store = &m_services->store();
         for (auto signal : {&AppStore::tasksChanged, &AppStore::timeEntriesChanged, &AppStore::tagsChanged,
-                            &AppStore::dateEntriesChanged, &AppStore::activeTaskChanged})
+                            &AppStore::activeTaskChanged})
             connect(store, signal, this, &ProjectsPageModel::scheduleRefresh);
+        connect(&store->days(), &ViewedDays::dateEntriesChanged, this, &ProjectsPageModel::scheduleRefresh);
     }
     Q_EMIT servicesChanged();
     refresh();
@@ -133,7 +136,7 @@ void ProjectsPageModel::loadRecentRange()
         return;
     AppStore& store = m_services->store();
     const QString today = store.todayKey();
-    store.ensureRangeLoaded(shiftDayKey(today, 1 - ProjectStats::windowDays), today);
+    store.reconciler().ensureRangeLoaded(shiftDayKey(today, 1 - ProjectStats::windowDays), today);
 }
 
 void ProjectsPageModel::scheduleRefresh()

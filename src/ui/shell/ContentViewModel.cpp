@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "store/ViewedDays.h"
 
 #include <QTimer>
 
@@ -114,7 +115,7 @@ bool ContentViewModel::handleShortcut(const ShortcutAction& action)
     case Kind::NextOpenTask:
         if (!store)
             return true;
-        if (const auto next = nextOpenTask(store->tasksToShow(), store->tasks(), zone))
+        if (const auto next = nextOpenTask(store->days().tasksToShow(), store->tasks(), zone))
             store->switchTo(next->id);
         return true;
     }

@@ -1,0 +1,67 @@
+#include "voice/IntentApplication.h"
+
+#include "store/AppStore.h"
+
+using namespace Qt::StringLiterals;
+
+AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent& intent, const QString& transcript,
+                          bool signedIn)
+{
+    if (!store)
+        return {intent, std::nullopt};
+    const QString t = intent.task.trimmed();
+    const VoiceParseService::VoiceIntent none{u"none"_s, std::nullopt, t, std::nullopt};
+    const auto taskById = [store](const std::optional<QString>& id) -> std::optional<TaskModel> {
+        if (!id)
+            return std::nullopt;
+        const TaskModel* task = store->tasksById().find(*id);
+        return task ? std::optional<TaskModel>(*task) : std::nullopt;
+    };
+
+    if (intent.action == u"switch"_s) {
+        const std::optional<TaskModel> task = taskById(intent.taskId);
+        if (!task)
+            return {none, u"Couldn't find that task"_s};
+        if (task->isActive)
+            return {none, u"Already running: "_s + task->title};
+        store->switchTo(task->id);
+        QString feedback = u"→ "_s + task->title;
+        if (intent.reason)
+            feedback += u" · "_s + *intent.reason;
+        return {intent, feedback};
+    }
+    if (intent.action == u"stop"_s) {
+        const std::optional<TaskModel> running = store->activeTask();
+        if (!running)
+            return {none, u"Nothing is running"_s};
+        store->stopActive(running->id);
+        return {intent, u"⏸ "_s + running->title};
+    }
+    if (intent.action == u"done"_s) {
+        if (intent.taskId) {
+            const std::optional<TaskModel> task = taskById(intent.taskId);
+            if (!task)
+                return {none, u"Couldn't find that task"_s};
+            store->completeTask(task->id);
+            return {intent, u"✓ "_s + task->title};
+        }
+        if (!t.isEmpty())
+            return {none, u"Couldn't find that task"_s};
+        const std::optional<TaskModel> running = store->activeTask();
+        if (!running)
+            return {none, u"Nothing is running"_s};
+        store->completeTask(running->id);
+        return {intent, u"✓ "_s + running->title};
+    }
+    if (intent.action == u"start"_s) {
+        const QString title = t.isEmpty() ? transcript.trimmed() : t;
+        if (!store->startTask(title))
+            return {none, u"Nothing to start"_s};
+        return {{u"start"_s, std::nullopt, title, intent.reason}, title};
+    }
+
+    const QString heard = transcript.trimmed();
+    if (!signedIn && !heard.isEmpty() && store->startTask(heard))
+        return {{u"start"_s, std::nullopt, heard, std::nullopt}, heard};
+    return {none, heard.isEmpty() ? QString() : u"Heard: “"_s + heard + u"”"_s};
+}
