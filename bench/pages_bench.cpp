@@ -19,6 +19,7 @@
 #include "store/SyncOutbox.h"
 #include "store/TextLimits.h"
 #include "store/TimeTick.h"
+#include "support/BulkPastes.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "ui/dictionary/DictionaryPageModel.h"
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -108,16 +110,11 @@ BENCHMARK(BM_BulkImport5000)->Unit(benchmark::kMillisecond)->Iterations(10);
 // counting its line breaks: the least any reading of it costs.
 QString fiveMegabytes()
 {
-    const QString line = QStringLiteral("Marvet team member (hint)\n");
-    return line.repeated(5 * 1024 * 1024 / line.size());
+    return BulkPastes::memberLine().repeated(5 * 1024 * 1024 / BulkPastes::memberLine().size());
 }
 
-QString largestAccepted();
-QString emojiLine()
-{
-    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
-    return family.repeated(9000 / family.size());
-}
+using BulkPastes::emojiLine;
+using BulkPastes::largestAccepted;
 
 // The text set into the sheet as a paste sets it; `refused`: whether the import
 // must refuse it.
@@ -175,15 +172,6 @@ BENCHMARK(BM_PastePreview5MB_reference)->Unit(benchmark::kMillisecond)->Iteratio
 // queued on the window's thread in one transaction. The reference writes the same
 // bytes to the same file in one transaction, without the dictionary or the queue:
 // the dictionary's value and a row for each term's upload.
-QString largestAccepted()
-{
-    QStringList lines;
-    for (int i = 0; i < BulkTerms::maxTerms; ++i) {
-        const QString n = QString::number(i);
-        lines << n + QString(typedTextLimit - n.size(), u't') + QStringLiteral(" (") + QString(typedTextLimit, u'h') + u')';
-    }
-    return lines.join(u'\n');
-}
 
 struct ImportFile
 {
@@ -306,8 +294,7 @@ void waitForFrame(QQuickWindow* window, const std::function<void()>& change)
     const QMetaObject::Connection seen = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
     change();
     window->requestUpdate();
-    while (!swapped)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    processEventsUntil([&] { return swapped; });
     QObject::disconnect(seen);
 }
 
@@ -354,19 +341,36 @@ void BM_OpenPage(benchmark::State& state, const char* section)
 BENCHMARK_CAPTURE(BM_OpenPage, projects, "projects")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_OpenPage, dictionary, "dictionary")->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The app started over an empty data folder of its own, its window asked to be
+// active; `app` is null when it did not start (the benchmark told why).
+struct FreshApp
+{
+    explicit FreshApp(benchmark::State& state)
+    {
+        Paths::setAppDataDirForTesting(dir.path());
+        app = startApp(state, dir.path(), clock);
+        if (app)
+            app->window()->requestActivate();
+    }
+    ~FreshApp()
+    {
+        app.reset();
+        Paths::setAppDataDirForTesting(QString());
+    }
+    QTemporaryDir dir;
+    SystemClock clock;
+    std::unique_ptr<Composition> app;
+};
+
 // One key typed at the end of the home page's task field, to the frame that shows
 // it: into a field one character short of the most it holds (a title's 500; a
 // longer paste is cut there), and into an empty one as the reference.
 void BM_TypeKey(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    Paths::setAppDataDirForTesting(dir.path());
-    SystemClock clock;
-    const std::unique_ptr<Composition> app = startApp(state, dir.path(), clock);
-    if (!app)
+    const FreshApp fresh(state);
+    if (!fresh.app)
         return;
-    QQuickWindow* window = app->window();
-    window->requestActivate();
+    QQuickWindow* window = fresh.app->window();
     auto* field = window->findChild<QQuickItem*>(QStringLiteral("taskInput"));
     if (!field) {
         state.SkipWithError("no task field");
@@ -393,7 +397,6 @@ void BM_TypeKey(benchmark::State& state)
     }
     if (field->property("text").toString().size() != state.range(0))
         state.SkipWithError("the keys did not reach the field");
-    Paths::setAppDataDirForTesting(QString());
 }
 BENCHMARK(BM_TypeKey)->Arg(0)->Arg(499)->Unit(benchmark::kMicrosecond);
 
@@ -428,18 +431,6 @@ private:
     std::chrono::nanoseconds m_cpu{0};
 };
 
-QString fiftyMegabytes()
-{
-    const QString line = QStringLiteral("Marvet team member (hint)\n");
-    return line.repeated(50 * 1024 * 1024 / line.size());
-}
-
-QString editorLongest()
-{
-    const QString line = QStringLiteral("term (hint)\n");
-    return line.repeated(DictionaryPageModel::editorTextLimit / line.size());
-}
-
 // The longest turn of the window's thread (its CPU time, "longest_turn_ms") from a
 // paste into the dictionary's bulk import sheet, or from its import, until the page
 // has settled; the goal is 100 ms, a hang watchdog's threshold. The reference
@@ -448,14 +439,11 @@ QString editorLongest()
 enum class Turns { Idle, Paste50MB, EditorLongest, Emoji, ImportLargest };
 void BM_LongestTurn(benchmark::State& state, Turns what)
 {
-    QTemporaryDir dir;
-    Paths::setAppDataDirForTesting(dir.path());
-    SystemClock clock;
-    const std::unique_ptr<Composition> app = startApp(state, dir.path(), clock);
-    if (!app)
+    const FreshApp fresh(state);
+    if (!fresh.app)
         return;
+    Composition* app = fresh.app.get();
     QQuickWindow* window = app->window();
-    window->requestActivate();
     app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
     const auto find = [window](const char* name) { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); };
     processEventsUntil([&] { return find("dictionaryPage") != nullptr; });
@@ -470,30 +458,50 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
         QCoreApplication::sendEvent(window, &press);
         QCoreApplication::sendEvent(window, &release);
     };
-    const QString text = what == Turns::Paste50MB       ? fiftyMegabytes()
-                         : what == Turns::EditorLongest ? editorLongest()
-                         : what == Turns::Emoji         ? emojiLine()
-                         : what == Turns::ImportLargest ? largestAccepted()
+    const QString text = what == Turns::Paste50MB       ? BulkPastes::fiftyMegabytes()
+                         : what == Turns::EditorLongest ? BulkPastes::editorLongest()
+                         : what == Turns::Emoji         ? BulkPastes::emojiLine()
+                         : what == Turns::ImportLargest ? BulkPastes::largestAccepted()
                                                         : QString();
+    // Every wait is bounded: a condition that never comes fails the case, with why.
+    const auto waitFor = [&state](const std::function<bool()>& done, const char* failure,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        if (processEventsUntil(done, limit))
+            return true;
+        state.SkipWithError(failure);
+        return false;
+    };
+    const auto settled = [&] { return waitFor([window] { return !QQuickTest::qIsPolishScheduled(window); }, "the window did not settle"); };
     std::chrono::nanoseconds longest{0};
     for (auto _ : state) {
         state.PauseTiming();
         app->dictionary().clearAll();
+        model->dismissImportDone();
+        model->setShowBulkImport(false);
         model->setBulkText(QString());
+        if (!waitFor([&] { return !model->bulkCounting() && !model->bulkLarge(); }, "the sheet was not emptied"))
+            break;
         model->setShowBulkImport(true);
-        processEventsUntil([&] {
-            QQuickItem* editor = find("bulkEditor");
-            return editor && editor->isVisible() && editor->hasActiveFocus();
-        });
+        QQuickItem* editor = nullptr;
+        if (!waitFor([&] { return (editor = find("bulkEditor")) && editor->isVisible(); }, "the sheet's editor was not shown"))
+            break;
+        editor->forceActiveFocus();
+        if (!waitFor([&] { return editor->hasActiveFocus(); }, "the sheet's editor took no focus"))
+            break;
         if (what == Turns::ImportLargest) {
             model->setBulkText(text);
-            processEventsUntil([&] { return find("importButton")->isEnabled(); }, std::chrono::seconds(60));
+            if (!waitFor([&] { return find("importButton")->isEnabled(); }, "the import was not offered", std::chrono::seconds(60)))
+                break;
         } else {
             QGuiApplication::clipboard()->setText(text);
+            if (!waitFor([&] { return QGuiApplication::clipboard()->text().size() == text.size(); }, "the clipboard did not take the text"))
+                break;
         }
-        waitForFrame(window, [] {});
+        if (!settled())
+            break;
         state.ResumeTiming();
         TurnWatch watch;
+        bool done = true;
         switch (what) {
         case Turns::Idle: {
             QElapsedTimer spent;
@@ -503,27 +511,28 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
         }
         case Turns::ImportLargest:
             QMetaObject::invokeMethod(find("importButton"), "clicked");
-            processEventsUntil([&] { return model->showImportDone(); }, std::chrono::seconds(60));
+            done = waitFor([&] { return model->showImportDone(); }, "the import did not finish", std::chrono::seconds(60));
             break;
         default:
             key(Qt::Key_V, Qt::ControlModifier);
-            processEventsUntil([&] { return !model->bulkCounting(); }, std::chrono::seconds(120));
+            done = waitFor([&] { return !model->bulkCounting(); }, "the paste was not counted", std::chrono::seconds(120));
             for (const int typed : {Qt::Key_M, Qt::Key_A, Qt::Key_R})
                 key(typed, Qt::NoModifier);
             break;
         }
-        waitForFrame(window, [] {});
+        if (!done || !settled())
+            break;
         longest = std::max(longest, watch.longestCpu);
         state.PauseTiming();
-        if (what == Turns::ImportLargest && app->dictionary().count() != BulkTerms::maxTerms)
+        if (what == Turns::ImportLargest && app->dictionary().count() != BulkTerms::maxTerms) {
             state.SkipWithError("not every term was imported");
-        model->dismissImportDone();
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["longest_turn_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     state.counters["goal_ms"] = 100;
     QGuiApplication::clipboard()->clear();
-    Paths::setAppDataDirForTesting(QString());
 }
 BENCHMARK_CAPTURE(BM_LongestTurn, idle_reference, Turns::Idle)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_LongestTurn, paste50MB, Turns::Paste50MB)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -10,6 +10,7 @@
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "store/SyncOutbox.h"
+#include "support/BulkPastes.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
@@ -108,8 +109,7 @@ protected:
 // editor never holds it, and nothing is imported.
 TEST_F(BulkImportWindowTest, A50MegabytePasteIsCountedAndRefusedWithoutStoppingTheWindow)
 {
-    const QString line = QStringLiteral("Marvet team member (hint)\n");
-    const QString pasted = line.repeated(50 * 1024 * 1024 / line.size());
+    const QString pasted = BulkPastes::fiftyMegabytes();
     QGuiApplication::clipboard()->setText(pasted);
 
     TurnCount watch;
@@ -126,7 +126,7 @@ TEST_F(BulkImportWindowTest, A50MegabytePasteIsCountedAndRefusedWithoutStoppingT
     EXPECT_TRUE(textOf(QStringLiteral("bulkHead")).startsWith(u"Marvet team member (hint)\nMarvet team member (hint)\n"));
     EXPECT_EQ(textOf(QStringLiteral("importNotice")),
               QStringLiteral("This text holds %1 terms; one import takes at most 5,000.")
-                  .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(pasted.size() / line.size()))));
+                  .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(pasted.size() / BulkPastes::memberLine().size()))));
     EXPECT_FALSE(find(QStringLiteral("importButton"))->isEnabled());
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
     EXPECT_EQ(app->dictionary().count(), 0);
@@ -148,7 +148,7 @@ TEST_F(BulkImportWindowTest, APasteTheEditorCanHoldIsItsOwn)
     EXPECT_EQ(textOf(QStringLiteral("bulkEditor")), u"Marvet (team member)\nindexer");
 
     const QString line = QStringLiteral("term (hint)\n");
-    const QString longest = line.repeated(DictionaryPageModel::editorTextLimit / line.size());
+    const QString longest = BulkPastes::editorLongest();
     QGuiApplication::clipboard()->setText(longest);
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
@@ -166,9 +166,9 @@ TEST_F(BulkImportWindowTest, APasteTheEditorCanHoldIsItsOwn)
 // editor's own.
 TEST_F(BulkImportWindowTest, EmojiCostlyToLayOutArePastedAndTypedAfterWithoutStoppingTheWindow)
 {
-    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"); // 11 units
+    const QString family = BulkPastes::family();
     const QString few = family.repeated(5) + QStringLiteral(" (family)\n");
-    const QString many = family.repeated(9000 / family.size());
+    const QString many = BulkPastes::emojiLine();
     for (const QString& pasted : {few, many}) {
         SCOPED_TRACE(pasted.size());
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -200,12 +200,7 @@ TEST_F(BulkImportWindowTest, EmojiCostlyToLayOutArePastedAndTypedAfterWithoutSto
 // turn writes nothing, and every term is stored and queued.
 TEST_F(BulkImportWindowTest, TheLargestAcceptedImportIsWrittenWithoutStoppingTheWindow)
 {
-    QStringList lines;
-    for (int i = 0; i < 5000; ++i) {
-        const QString n = QString::number(i);
-        lines << n + QString(500 - n.size(), u't') + QStringLiteral(" (") + QString(500, u'h') + u')';
-    }
-    model->setBulkText(lines.join(u'\n'));
+    model->setBulkText(BulkPastes::largestAccepted());
     ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton"))->isEnabled(); }, 60s));
     QQuickTest::qWaitForPolish(window);
     const int queuedBefore = app->outbox().pendingCount();
