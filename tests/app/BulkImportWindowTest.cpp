@@ -196,8 +196,9 @@ TEST_F(BulkImportWindowTest, EmojiCostlyToLayOutArePastedAndTypedAfterWithoutSto
 
 // Fault: the import of the largest text one import takes, 5,000 terms and hints of
 // 500 characters, held the window's thread in one turn of 0.4-1.0 s. The records,
-// their uploads and the stored value are now made on a worker: the click's own
-// turn writes nothing, and every term is stored and queued.
+// their uploads and the stored value are now made on a worker, never on the
+// window's thread: the click's own turn writes nothing, and every term is stored
+// and queued.
 TEST_F(BulkImportWindowTest, TheLargestAcceptedImportIsWrittenWithoutStoppingTheWindow)
 {
     model->setBulkText(BulkPastes::largestAccepted());
@@ -211,6 +212,8 @@ TEST_F(BulkImportWindowTest, TheLargestAcceptedImportIsWrittenWithoutStoppingThe
     QQuickTest::qWaitForPolish(window);
 
     EXPECT_EQ(model->importDoneTitle(), u"Imported 5000 entries");
+    ASSERT_TRUE(app->dictionary().lastImportMadeOn());
+    EXPECT_NE(app->dictionary().lastImportMadeOn(), window->thread()) << "the import was prepared on the window's thread";
     ASSERT_EQ(app->dictionary().count(), 5000);
     EXPECT_EQ(app->dictionary().entries().last().term, QStringLiteral("4999") + QString(496, u't'));
     EXPECT_EQ(app->dictionary().entries().last().hint, QString(500, u'h'));
