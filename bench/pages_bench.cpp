@@ -19,6 +19,7 @@
 #include "store/SyncOutbox.h"
 #include "store/TextLimits.h"
 #include "store/TimeTick.h"
+#include "support/BulkPastes.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "ui/dictionary/DictionaryPageModel.h"
@@ -27,15 +28,22 @@
 
 #include "HistoryGenerator.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -102,16 +110,11 @@ BENCHMARK(BM_BulkImport5000)->Unit(benchmark::kMillisecond)->Iterations(10);
 // counting its line breaks: the least any reading of it costs.
 QString fiveMegabytes()
 {
-    const QString line = QStringLiteral("Marvet team member (hint)\n");
-    return line.repeated(5 * 1024 * 1024 / line.size());
+    return BulkPastes::memberLine().repeated(5 * 1024 * 1024 / BulkPastes::memberLine().size());
 }
 
-QString largestAccepted();
-QString emojiLine()
-{
-    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
-    return family.repeated(9000 / family.size());
-}
+using BulkPastes::emojiLine;
+using BulkPastes::largestAccepted;
 
 // The text set into the sheet as a paste sets it; `refused`: whether the import
 // must refuse it.
@@ -169,15 +172,6 @@ BENCHMARK(BM_PastePreview5MB_reference)->Unit(benchmark::kMillisecond)->Iteratio
 // queued on the window's thread in one transaction. The reference writes the same
 // bytes to the same file in one transaction, without the dictionary or the queue:
 // the dictionary's value and a row for each term's upload.
-QString largestAccepted()
-{
-    QStringList lines;
-    for (int i = 0; i < BulkTerms::maxTerms; ++i) {
-        const QString n = QString::number(i);
-        lines << n + QString(typedTextLimit - n.size(), u't') + QStringLiteral(" (") + QString(typedTextLimit, u'h') + u')';
-    }
-    return lines.join(u'\n');
-}
 
 struct ImportFile
 {
@@ -300,8 +294,7 @@ void waitForFrame(QQuickWindow* window, const std::function<void()>& change)
     const QMetaObject::Connection seen = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
     change();
     window->requestUpdate();
-    while (!swapped)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    processEventsUntil([&] { return swapped; });
     QObject::disconnect(seen);
 }
 
@@ -348,19 +341,36 @@ void BM_OpenPage(benchmark::State& state, const char* section)
 BENCHMARK_CAPTURE(BM_OpenPage, projects, "projects")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_OpenPage, dictionary, "dictionary")->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The app started over an empty data folder of its own, its window asked to be
+// active; `app` is null when it did not start (the benchmark told why).
+struct FreshApp
+{
+    explicit FreshApp(benchmark::State& state)
+    {
+        Paths::setAppDataDirForTesting(dir.path());
+        app = startApp(state, dir.path(), clock);
+        if (app)
+            app->window()->requestActivate();
+    }
+    ~FreshApp()
+    {
+        app.reset();
+        Paths::setAppDataDirForTesting(QString());
+    }
+    QTemporaryDir dir;
+    SystemClock clock;
+    std::unique_ptr<Composition> app;
+};
+
 // One key typed at the end of the home page's task field, to the frame that shows
 // it: into a field one character short of the most it holds (a title's 500; a
 // longer paste is cut there), and into an empty one as the reference.
 void BM_TypeKey(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    Paths::setAppDataDirForTesting(dir.path());
-    SystemClock clock;
-    const std::unique_ptr<Composition> app = startApp(state, dir.path(), clock);
-    if (!app)
+    const FreshApp fresh(state);
+    if (!fresh.app)
         return;
-    QQuickWindow* window = app->window();
-    window->requestActivate();
+    QQuickWindow* window = fresh.app->window();
     auto* field = window->findChild<QQuickItem*>(QStringLiteral("taskInput"));
     if (!field) {
         state.SkipWithError("no task field");
@@ -387,8 +397,147 @@ void BM_TypeKey(benchmark::State& state)
     }
     if (field->property("text").toString().size() != state.range(0))
         state.SkipWithError("the keys did not reach the field");
-    Paths::setAppDataDirForTesting(QString());
 }
 BENCHMARK(BM_TypeKey)->Arg(0)->Arg(499)->Unit(benchmark::kMicrosecond);
+
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Every turn of this thread's event loop, told by a timer that fires once a turn:
+// the longest in this thread's own CPU time (a busy machine stretches turns on the
+// wall clock, not the CPU time the window's thread spends in them).
+class TurnWatch : public QObject
+{
+public:
+    TurnWatch()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const auto cpu = threadCpuTime();
+            longestCpu = std::max(longestCpu, cpu - m_cpu);
+            m_cpu = cpu;
+        });
+        m_cpu = threadCpuTime();
+        m_timer.start();
+    }
+    std::chrono::nanoseconds longestCpu{0};
+
+private:
+    QTimer m_timer;
+    std::chrono::nanoseconds m_cpu{0};
+};
+
+// The longest turn of the window's thread (its CPU time, "longest_turn_ms") from a
+// paste into the dictionary's bulk import sheet, or from its import, until the page
+// has settled; the goal is 100 ms, a hang watchdog's threshold. The reference
+// ("idle") is the longest turn of the same window with the sheet open and nothing
+// done, over half a second.
+enum class Turns { Idle, Paste50MB, EditorLongest, Emoji, ImportLargest };
+void BM_LongestTurn(benchmark::State& state, Turns what)
+{
+    const FreshApp fresh(state);
+    if (!fresh.app)
+        return;
+    Composition* app = fresh.app.get();
+    QQuickWindow* window = app->window();
+    app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
+    const auto find = [window](const char* name) { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+    processEventsUntil([&] { return find("dictionaryPage") != nullptr; });
+    auto* model = find("dictionaryPage")->property("model").value<DictionaryPageModel*>();
+    if (!model) {
+        state.SkipWithError("no dictionary page");
+        return;
+    }
+    const auto key = [window](int code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    };
+    const QString text = what == Turns::Paste50MB       ? BulkPastes::fiftyMegabytes()
+                         : what == Turns::EditorLongest ? BulkPastes::editorLongest()
+                         : what == Turns::Emoji         ? BulkPastes::emojiLine()
+                         : what == Turns::ImportLargest ? BulkPastes::largestAccepted()
+                                                        : QString();
+    // Every wait is bounded: a condition that never comes fails the case, with why.
+    const auto waitFor = [&state](const std::function<bool()>& done, const char* failure,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        if (processEventsUntil(done, limit))
+            return true;
+        state.SkipWithError(failure);
+        return false;
+    };
+    const auto settled = [&] { return waitFor([window] { return !QQuickTest::qIsPolishScheduled(window); }, "the window did not settle"); };
+    std::chrono::nanoseconds longest{0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        app->dictionary().clearAll();
+        model->dismissImportDone();
+        model->setShowBulkImport(false);
+        model->setBulkText(QString());
+        if (!waitFor([&] { return !model->bulkCounting() && !model->bulkLarge(); }, "the sheet was not emptied"))
+            break;
+        model->setShowBulkImport(true);
+        QQuickItem* editor = nullptr;
+        if (!waitFor([&] { return (editor = find("bulkEditor")) && editor->isVisible(); }, "the sheet's editor was not shown"))
+            break;
+        editor->forceActiveFocus();
+        if (!waitFor([&] { return editor->hasActiveFocus(); }, "the sheet's editor took no focus"))
+            break;
+        if (what == Turns::ImportLargest) {
+            model->setBulkText(text);
+            if (!waitFor([&] { return find("importButton")->isEnabled(); }, "the import was not offered", std::chrono::seconds(60)))
+                break;
+        } else {
+            QGuiApplication::clipboard()->setText(text);
+            if (!waitFor([&] { return QGuiApplication::clipboard()->text().size() == text.size(); }, "the clipboard did not take the text"))
+                break;
+        }
+        if (!settled())
+            break;
+        state.ResumeTiming();
+        TurnWatch watch;
+        bool done = true;
+        switch (what) {
+        case Turns::Idle: {
+            QElapsedTimer spent;
+            spent.start();
+            processEventsUntil([&] { return spent.elapsed() > 500; });
+            break;
+        }
+        case Turns::ImportLargest:
+            QMetaObject::invokeMethod(find("importButton"), "clicked");
+            done = waitFor([&] { return model->showImportDone(); }, "the import did not finish", std::chrono::seconds(60));
+            break;
+        default:
+            key(Qt::Key_V, Qt::ControlModifier);
+            done = waitFor([&] { return !model->bulkCounting(); }, "the paste was not counted", std::chrono::seconds(120));
+            for (const int typed : {Qt::Key_M, Qt::Key_A, Qt::Key_R})
+                key(typed, Qt::NoModifier);
+            break;
+        }
+        if (!done || !settled())
+            break;
+        longest = std::max(longest, watch.longestCpu);
+        state.PauseTiming();
+        if (what == Turns::ImportLargest && app->dictionary().count() != BulkTerms::maxTerms) {
+            state.SkipWithError("not every term was imported");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["longest_turn_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["goal_ms"] = 100;
+    QGuiApplication::clipboard()->clear();
+}
+BENCHMARK_CAPTURE(BM_LongestTurn, idle_reference, Turns::Idle)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, paste50MB, Turns::Paste50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, pasteEditorLongest, Turns::EditorLongest)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, pasteEmoji9000, Turns::Emoji)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, importLargest, Turns::ImportLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

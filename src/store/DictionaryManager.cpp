@@ -334,6 +334,7 @@ DictionaryManager::PreparedImport DictionaryManager::prepareImport(ImportBase ba
 
 int DictionaryManager::applyImport(const PreparedImport& prepared)
 {
+    m_lastImportMadeOn = prepared.madeOn;
     if (prepared.added.isEmpty())
         return 0;
     const bool unchanged = m_entries == prepared.base.entries && m_activeTagId == prepared.base.activeTagId;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThread>
 
 #include <optional>
 
@@ -116,11 +117,15 @@ public:
         QList<DictEntry> added;
         QList<OutboxOp> uploads;
         QByteArray stored; // the stored value of the base with the added terms
+        const QThread* madeOn = QThread::currentThread();
     };
     ImportBase importBase() const;
     static PreparedImport prepareImport(ImportBase base, const BulkTerms& read, const std::optional<QString>& tagId);
     // How many terms were added.
     int applyImport(const PreparedImport& prepared);
+    // The thread that prepared the import written last (null before any): tests
+    // hold the window's thread to the writing alone.
+    const QThread* lastImportMadeOn() const { return m_lastImportMadeOn; }
 
     // Applies a pull: the server's terms (as entries, their timestamps dropped) in
     // its order, then the local terms that still have queued changes.
@@ -158,6 +163,7 @@ private:
     Dependencies m_deps;
     QList<DictEntry> m_entries;
     std::optional<QString> m_activeTagId;
+    const QThread* m_lastImportMadeOn = nullptr;
     bool m_unreadable = false; // the stored value held parts we could not read
     std::optional<QByteArray> m_lastWritten; // our own last save, told apart from that value
     QByteArray m_writing;        // the bytes of the save whose group has not ended yet
