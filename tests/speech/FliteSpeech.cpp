@@ -47,8 +47,11 @@ QString FliteSpeech::synthesizeEspeak(const QString& folder, const QString& name
 {
     const QString raw = QDir(folder).filePath(name + QStringLiteral("-espeak.wav"));
     const QString padded = QDir(folder).filePath(name + QStringLiteral(".wav"));
-    if (!run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-s"), QString::number(wordsPerMinute),
-                                           QStringLiteral("-w"), raw, text})
+    QStringList arguments{QStringLiteral("-v"), voice};
+    if (wordsPerMinute > 0)
+        arguments << QStringLiteral("-s") << QString::number(wordsPerMinute);
+    arguments << QStringLiteral("-w") << raw << text;
+    if (!run(QStringLiteral("espeak-ng"), arguments)
         || !sox({raw, QStringLiteral("-r"), QStringLiteral("16000"), padded, QStringLiteral("pad"),
                                         QStringLiteral("0.3"), QStringLiteral("0.3")}))
         return {};

@@ -20,7 +20,8 @@ bool espeakPresent();
 // A WAV of `text` spoken by `voice` ("slt", "rms", "awb"), with 0.3 s of silence
 // either side, at flite's own rate (16 kHz mono). Empty on failure.
 QString synthesize(const QString& folder, const QString& name, const QString& voice, const QString& text);
-// The same by espeak-ng: `voice` ("en-us", "en-gb") at `wordsPerMinute`, 16 kHz mono.
+// The same by espeak-ng: `voice` ("en-us", "en-gb") at `wordsPerMinute` (0: the
+// voice's own rate), 16 kHz mono.
 QString synthesizeEspeak(const QString& folder, const QString& name, const QString& voice, int wordsPerMinute,
                          const QString& text);
 // The WAV at `wav` with a steady fan-like hiss (pink noise, the same every time)

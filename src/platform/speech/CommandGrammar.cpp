@@ -22,6 +22,24 @@ namespace {
 
 const char* const searchName = "commands";
 
+// The acoustic model's speech phones, each a word of the grammar's own that no
+// dictionary holds: a loop of them is the path for speech the grammar cannot say.
+const char* const phones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH", "EH", "ER", "EY",
+                              "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N",  "NG", "OW", "OY",
+                              "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+const QString phoneWordMark = QStringLiteral("+");
+
+QByteArray phoneWord(const char* phone)
+{
+    return '+' + QByteArray(phone).toLower() + '+';
+}
+
+// The chance of each phone, and of each title word, on a path outside the grammar:
+// high enough that a title not in the list ("quarterly import") is heard as one,
+// low enough that a listed one said plainly is not.
+constexpr double outsidePhoneChance = 0.02;
+constexpr double outsideWordChance = 0.01;
+
 // A grammar as states and word arcs before it becomes the library's: the number of
 // states must be known when it is made.
 class GrammarGraph
@@ -58,13 +76,22 @@ public:
             at = follow(at, words[i]);
         addArc(at, to, words.last());
     }
-    void addArc(int from, int to, int word)
+    // Any run of these words from `from` to `to`: speech outside the grammar.
+    void addPhoneLoop(int from, int to, const QList<int>& phoneWords)
+    {
+        const int loop = addState();
+        addArc(from, loop, noWord);
+        for (int phone : phoneWords)
+            addArc(loop, loop, phone, true);
+        addArc(loop, to, noWord);
+    }
+    void addArc(int from, int to, int word, bool outside = false)
     {
         // States and words stay far below 2^21.
         const quint64 key = (quint64(from) << 42) | (quint64(to) << 21) | quint64(word + 1);
         if (!m_arcKeys.contains(key)) {
             m_arcKeys.insert(key);
-            m_arcs.push_back({from, to, word});
+            m_arcs.push_back({from, to, word, outside});
         }
     }
 
@@ -73,6 +100,7 @@ public:
         int from;
         int to;
         int word; // noWord: a null transition
+        bool outside = false; // a word of speech outside the grammar, of its own cost
     };
     const std::vector<Arc>& arcs() const { return m_arcs; }
 
@@ -183,8 +211,11 @@ void CommandGrammar::load(const QByteArray& acousticModelFolder)
     if (!decoder->config)
         return;
     decoder->ps = ps_init(decoder->config);
-    if (decoder->ps)
-        m_decoder = std::move(decoder);
+    if (!decoder->ps)
+        return;
+    for (const char* phone : phones)
+        ps_add_word(decoder->ps, phoneWord(phone).constData(), phone, FALSE);
+    m_decoder = std::move(decoder);
 }
 
 CommandGrammar::~CommandGrammar()
@@ -218,8 +249,12 @@ bool CommandGrammar::make(const QList<std::pair<QString, QString>>& newWords, co
                           const QList<PhraseModel::Corpus::Command>& commands, const QList<QList<int>>& strings)
 {
     for (const auto& [word, phones] : newWords) {
-        if (!phones.isEmpty() && ps_add_word(m_decoder->ps, word.toUtf8().constData(), phones.toLatin1().constData(), FALSE) >= 0)
+        if (!phones.isEmpty() && ps_add_word(m_decoder->ps, word.toUtf8().constData(), phones.toLatin1().constData(), FALSE) >= 0) {
             m_known.insert(word);
+            // The same word outside the grammar, for a title not in the list.
+            ps_add_word(m_decoder->ps, (phoneWordMark + word + phoneWordMark).toUtf8().constData(),
+                        phones.toLatin1().constData(), FALSE);
+        }
     }
 
     std::vector<bool> sayable(size_t(vocabulary.size()));
@@ -236,6 +271,27 @@ bool CommandGrammar::make(const QList<std::pair<QString, QString>>& newWords, co
     // exit. The commands with words after the slot ("mark {} as done") have a block
     // of their own, whose exit leads only to those words: no other command takes them.
     GrammarGraph graph;
+    // The phone words come after the corpus's.
+    QStringList words = vocabulary;
+    QList<int> phoneWords;
+    for (const char* phone : phones) {
+        phoneWords << int(words.size());
+        words << QString::fromLatin1(phoneWord(phone));
+    }
+    // A title not in the list is said with the titles' words and any phones.
+    QList<int> looseWords = phoneWords;
+    {
+        QSet<int> titleWords;
+        for (const QList<int>& name : strings) {
+            for (int word : name) {
+                if (sayable[size_t(word)] && !titleWords.contains(word)) {
+                    titleWords.insert(word);
+                    looseWords << int(words.size());
+                    words << phoneWordMark + vocabulary[word] + phoneWordMark;
+                }
+            }
+        }
+    }
     struct Block
     {
         int entry = -1;
@@ -250,6 +306,8 @@ bool CommandGrammar::make(const QList<std::pair<QString, QString>>& newWords, co
             if (canSay(name))
                 graph.addPath(titles, name, block.exit);
         }
+        // A title not in the list: "start" and words the grammar cannot say.
+        graph.addPhoneLoop(block.entry, block.exit, looseWords);
         return block;
     };
     const bool anyTitle = std::any_of(strings.begin(), strings.end(), canSay);
@@ -280,26 +338,32 @@ bool CommandGrammar::make(const QList<std::pair<QString, QString>>& newWords, co
         graph.addArc(GrammarGraph::start, plain.entry, GrammarGraph::noWord);
         graph.addArc(plain.exit, GrammarGraph::final, GrammarGraph::noWord);
     }
+    // Speech that is no command at all.
+    graph.addPhoneLoop(GrammarGraph::start, GrammarGraph::final, phoneWords);
 
     logmath_t* lmath = ps_get_logmath(m_decoder->ps);
     const float32 lw = cmd_ln_float32_r(m_decoder->config, "-lw");
     fsg_model_t* fsg = fsg_model_init(searchName, lmath, lw, graph.stateCount());
     fsg->start_state = GrammarGraph::start;
     fsg->final_state = GrammarGraph::final;
-    std::vector<int> wordIds(size_t(vocabulary.size()), -1);
+    std::vector<int> wordIds(size_t(words.size()), -1);
+    const int32 phoneCost = int32(logmath_log(lmath, outsidePhoneChance) * lw);
+    const int32 looseWordCost = int32(logmath_log(lmath, outsideWordChance) * lw);
     // Every way on from a state is as likely as any other.
     std::vector<int> ways(size_t(graph.stateCount()), 0);
     for (const GrammarGraph::Arc& arc : graph.arcs())
         ++ways[size_t(arc.from)];
     for (const GrammarGraph::Arc& arc : graph.arcs()) {
-        const int32 logp = int32(logmath_log(lmath, 1.0 / ways[size_t(arc.from)]) * lw);
+        const bool isPhone = arc.word >= phoneWords.first() && arc.word <= phoneWords.last();
+        const int32 logp = !arc.outside ? int32(logmath_log(lmath, 1.0 / ways[size_t(arc.from)]) * lw)
+                                        : (isPhone ? phoneCost : looseWordCost);
         if (arc.word == GrammarGraph::noWord) {
             fsg_model_null_trans_add(fsg, arc.from, arc.to, logp);
             continue;
         }
         int& wordId = wordIds[size_t(arc.word)];
         if (wordId < 0)
-            wordId = fsg_model_word_add(fsg, vocabulary[arc.word].toUtf8().constData());
+            wordId = fsg_model_word_add(fsg, words[arc.word].toUtf8().constData());
         fsg_model_trans_add(fsg, arc.from, arc.to, logp, wordId);
     }
     const bool made = ps_set_fsg(m_decoder->ps, searchName, fsg) >= 0 && ps_set_search(m_decoder->ps, searchName) >= 0;
@@ -345,6 +409,15 @@ std::future<std::optional<CommandGrammar::Hypothesis>> CommandGrammar::endUttera
         if (!text)
             return std::nullopt;
         hypothesis.text = QString::fromUtf8(text).simplified();
+        const QStringList said = hypothesis.text.split(u' ', Qt::SkipEmptyParts);
+        QStringList inGrammar;
+        for (const QString& word : said) {
+            if (word.startsWith(phoneWordMark))
+                hypothesis.outside = true;
+            else
+                inGrammar << word;
+        }
+        hypothesis.text = inGrammar.join(u' ');
         return hypothesis;
     });
 }

@@ -19,7 +19,10 @@
 // string on its own. A second PocketSphinx decoder, with the acoustic model and only
 // the grammar's words, decodes every utterance with it on a thread of its own, beside
 // the open model: where the open model lets a likelier word win ("still" for "stop"),
-// the grammar can only hear a command. Not thread-safe: one thread drives it.
+// the grammar can only hear a command. Beside the commands, a run of any phones
+// stands for speech that is none (a cough, a hum, talk), and in a title's place for
+// a title not in the list, so that such speech is not forced onto a command. Not
+// thread-safe: one thread drives it.
 class CommandGrammar
 {
 public:
@@ -27,6 +30,8 @@ public:
     {
         QString text;      // lower case, words separated by one blank
         int32_t score = 0; // the path's score, acoustic and grammar together (log domain)
+        // Part of it, or all, was speech the grammar cannot say; `text` holds the rest.
+        bool outside = false;
     };
 
     // A word's pronunciation in the open model's dictionary (phones separated by

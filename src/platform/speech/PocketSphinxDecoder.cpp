@@ -21,6 +21,8 @@
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcSpeech, "pendro.speech")
+// Both models' answers and scores for each utterance, for tuning the choice between them.
+Q_LOGGING_CATEGORY(lcChoice, "pendro.speech.choice", QtInfoMsg)
 
 namespace {
 
@@ -31,7 +33,35 @@ const char* const searchName = "biased";
 // by up to about 8.5 a frame on the test voices; speech it cannot say, by 13 and
 // more (a new title, open speech).
 constexpr int openBetterPerFrame = 11;
+// How much better a frame the open model's words must fit than the grammar's run
+// of phones, when no part of the utterance is a command, to be taken as speech:
+// hums, coughs and noise fit words by less, speech by 12 and more.
+constexpr int wordsBetterPerFrame = 8;
 const char* const unknownWord = "<UNK>";
+
+// Sounds people make that say nothing: both models may hear them, as a path of
+// their own, and no transcript keeps them.
+const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"), QStringLiteral("umm"),
+                              QStringLiteral("uh"), QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
+                              QStringLiteral("er")};
+
+QString withoutFillers(const QString& text)
+{
+    QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    words.removeIf([](const QString& word) { return fillerWords.contains(word); });
+    return words.join(u' ');
+}
+
+// The open model heard more words than the grammar's command has, and none of
+// them: talk the grammar could only force onto a command ("let me grab some water"
+// as "all done").
+bool isTalk(const QString& command, const QString& open)
+{
+    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
+    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
+    return openWords.size() >= commandWords.size() + 2
+        && std::none_of(commandWords.begin(), commandWords.end(), [&](const QString& word) { return openWords.contains(word); });
+}
 
 QByteArray modelPath(const QString& folder, const char* name)
 {
@@ -56,6 +86,9 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     std::unique_ptr<PocketSphinxDecoder> decoder(new PocketSphinxDecoder);
     decoder->m_modelFolder = modelFolder;
     decoder->m_commands = std::move(commands);
+    for (const QString& filler : fillerWords)
+        decoder->m_commands << filler;
+    decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm");
     const QByteArray hmm = modelPath(modelFolder, "en-us");
     // The library's log is one global file that "-logfn" reopens (closing the one
     // another decoder may be writing to): it is switched off once, for all.
@@ -377,8 +410,17 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     const char* text = ps_get_hyp(m_decoder, &score);
     const QString open = text ? QString::fromUtf8(text).simplified() : QString();
     const std::optional<CommandGrammar::Hypothesis> grammar = grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
-    if (grammar && !grammar->text.isEmpty()
-        && score - grammar->score <= openBetterPerFrame * std::max(1, ps_get_n_frames(m_decoder)))
-        return grammar->text;
-    return open;
+    const int frames = std::max(1, ps_get_n_frames(m_decoder));
+    if (grammar)
+        qCDebug(lcChoice).noquote() << "open" << open << "|grammar" << grammar->text << "|outside" << grammar->outside
+                                    << "|open better per frame" << double(score - grammar->score) / frames << "|frames" << frames;
+    if (grammar && !grammar->text.isEmpty() && !grammar->outside
+        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open))
+        return withoutFillers(grammar->text);
+    // Nothing of it is a command, and the open model's words fit it barely better
+    // than any run of phones: a hum, a cough, noise. Words that fit are speech.
+    if (grammar && grammar->outside && grammar->text.isEmpty()
+        && score - grammar->score < wordsBetterPerFrame * frames)
+        return QString();
+    return withoutFillers(open);
 }

@@ -18,8 +18,10 @@ class CommandGrammar;
 // One PocketSphinx decoder with the US-English model, its generic language model
 // interpolated half and half with a phrase model of the commands filled with the
 // contextual strings; beside it the same commands as a closed grammar, whose answer
-// is taken when it fits the audio clearly better. Not thread-safe: one thread uses
-// it at a time.
+// is taken when it fits the audio clearly better. Where the grammar hears no
+// command and the open model's words fit no better than phones, the utterance has
+// no words; fillers ("um") are never words of a transcript. Not thread-safe: one
+// thread uses it at a time.
 class PocketSphinxDecoder final : public SpeechDecoder
 {
 public:
