@@ -4,7 +4,6 @@
 #include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "store/PullMerge.h"
-#include "store/EntrySpan.h"
 #include "store/LiveTicker.h"
 #include "store/Records.h"
 #include "store/StoredRows.h"
@@ -40,8 +39,9 @@ class QThreadPool;
 class UserDefaults;
 
 // The central store: every task, time entry, switch record and project, their
-// lookups by id and the running task; it owns the history read by span (`history`),
-// the viewed days (`days`) and the reconciler (`reconciler`), which lean on it. Lives on the main thread.
+// lookups by id and the running task; it owns the history read by span
+// (`history`), the viewed days (`days`) and the reconciler (`reconciler`), which
+// lean on it. Lives on the main thread.
 // Every assignment of a published property emits its signal, changed or not;
 // inside an operation the signals wait for its commit and then fire once each.
 class AppStore : public QObject
