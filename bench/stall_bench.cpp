@@ -8,6 +8,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/ViewedDays.h"
+#include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
 #include "store/DateUtils.h"
 #include "store/SuppressionWindow.h"
@@ -237,7 +238,7 @@ void BM_StallActivityLog(benchmark::State& state)
         },
         [&](Session& s) { rows = s.store->days().activityLog(oldTaskId()).size(); },
         [&](Session& s) {
-            if (rows == 0 && s.store->isStarted() && !s.store->isReadingHistory())
+            if (rows == 0 && s.store->isStarted() && !s.store->history().isReading())
                 rows = s.store->days().activityLog(oldTaskId()).size();
             return rows > 0;
         });

@@ -2,6 +2,7 @@
 
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/StoreHistory.h"
 #include "ui/shell/AppNotices.h"
 
 DamageNotices::DamageNotices(SqliteUserDefaults& defaults, AppStore& store, AppNotices& notices, QObject* parent)
@@ -10,7 +11,7 @@ DamageNotices::DamageNotices(SqliteUserDefaults& defaults, AppStore& store, AppN
     // Every salvage while running says so once, the full check's too (its own
     // "finished" would tell the same damage twice).
     connect(&defaults, &SqliteUserDefaults::damageFound, this, &DamageNotices::tellDamage);
-    connect(&store, &AppStore::recordsKeptAside, this, &DamageNotices::tellKeptAside);
+    connect(&store.history(), &StoreHistory::recordsKeptAside, this, &DamageNotices::tellKeptAside);
 }
 
 void DamageNotices::postStartNotices()
@@ -32,6 +33,6 @@ void DamageNotices::tellDamage()
 
 void DamageNotices::tellKeptAside()
 {
-    if (const QString notice = m_store.keptAsideNotice(); !notice.isEmpty())
+    if (const QString notice = m_store.history().keptAsideNotice(); !notice.isEmpty())
         m_notices.post(AppNotices::appTitle, notice);
 }

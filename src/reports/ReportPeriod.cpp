@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "store/AppStore.h"
+#include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
 #include "store/DateUtils.h"
 
@@ -203,7 +204,7 @@ void ReportPeriod::requestRangePull()
 
 void ReportPeriod::recompute(std::optional<quint64> unlessFingerprint)
 {
-    ReportJob job{m_store.entrySpan(), m_store.tasks(), m_store.tags(), {m_from, m_to, m_range, m_selectedProjectId},
+    ReportJob job{m_store.history().entrySpan(), m_store.tasks(), m_store.tags(), {m_from, m_to, m_range, m_selectedProjectId},
                   m_clock.now(), m_clock.timeZone(), unlessFingerprint};
     const quint64 id = ++m_lastJob;
     m_requestedInputs = inputs();

@@ -6,6 +6,7 @@
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
+#include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
 #include "store/TimeTick.h"
 #include "store/ViewedDays.h"
@@ -21,6 +22,7 @@ AppStore::AppStore(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps), m_reconciler(std::make_unique<StoreReconciler>(*this, m_deps))
 {
     Q_ASSERT(deps.defaults && deps.clock && deps.timeTick);
+    m_history = std::make_unique<StoreHistory>(*this);
     m_days = std::make_unique<ViewedDays>(*this, *deps.clock);
     connect(m_days.get(), &ViewedDays::spanShown, m_reconciler.get(), &StoreReconciler::startNavPull);
     if (!deps.startLater)
@@ -74,7 +76,7 @@ void AppStore::load()
         const QTimeZone zone = m_deps.clock->timeZone();
         const QDate today = m_deps.clock->now().toTimeZone(zone).date();
         m_recentSince = startOfDayMs(today.addDays(-historyMarginDays), zone);
-        m_loadedSpans.clear();
+        m_history->forgetSpans();
         m_timeEntries = rows<TimeEntry>().loadRecent(d, m_recentSince, shared);
         m_switchLogs = rows<SwitchLog>().loadRecent(d, m_recentSince, shared);
     } else {
@@ -93,7 +95,7 @@ void AppStore::load()
     m_touched.rebuild = true;
     m_openEntriesKnown = false;
     recomputeDerived();
-    noteKeptAside(keptWithTasks);
+    m_history->noteKeptAside(keptWithTasks);
 }
 
 // The entries and switch records of a task that could not be read would show
@@ -171,83 +173,26 @@ void AppStore::ensureHistory()
     m_touched.logs.clear();
     m_touched.rebuild = true;
     m_openEntriesKnown = false;
-    noteKeptAside();
+    m_history->noteKeptAside();
 }
 
-// A record that cannot be read is not shown (a task, say, with its entries left
-// without it): the user hears how many there were, once.
-void AppStore::noteKeptAside(qsizetype keptWithTasks)
+void AppStore::readViewedHistory()
 {
-    qsizetype found = 0;
-    std::apply([&](auto&... collection) { ((found += collection.takeKeptAside()), ...); }, m_rows);
-    if (found == 0 && keptWithTasks == 0)
-        return;
-    m_keptAside += found;
-    m_keptWithTasks += keptWithTasks;
-    Q_EMIT recordsKeptAside();
+    if (!m_history->covers(m_viewFirst, m_viewLast))
+        m_history->readDays(m_viewFirst, m_viewLast, true);
 }
 
-QString AppStore::keptAsideNotice() const
+bool AppStore::readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range,
+                              const QString& first, const QString& last)
 {
-    const auto records = [](qsizetype n) {
-        return n == 1 ? QStringLiteral("1 record")
-                      : QStringLiteral("%1 records").arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n)));
-    };
-    if (m_keptAside == 0 && m_keptWithTasks == 0)
-        return {};
-    if (m_keptAside == 0)
-        return QStringLiteral("%1 of a task that could not be read %2 kept aside with it.")
-            .arg(records(m_keptWithTasks), m_keptWithTasks == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-    QString text = QStringLiteral("%1 could not be read and %2 kept aside")
-                       .arg(records(m_keptAside), m_keptAside == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-    if (m_keptWithTasks > 0)
-        text += QStringLiteral(", with the %1 that %2 to %3")
-                    .arg(records(m_keptWithTasks), m_keptWithTasks == 1 ? QStringLiteral("belongs") : QStringLiteral("belong"),
-                         m_keptAside == 1 ? QStringLiteral("it") : QStringLiteral("them"));
-    return text + u'.';
-}
-
-QSet<QString> AppStore::entryDays(const QDate& first, const QDate& last) const
-{
-    const QTimeZone zone = m_deps.clock->timeZone();
-    QSet<QString> days;
-    const QString firstKey = dayKeyOf(first), lastKey = dayKeyOf(last);
-    const auto inSpan = [&](const QString& day) { return day >= firstKey && day <= lastKey; };
-    // Entries in memory (all of them once the history is read) by their own text.
-    for (const TimeEntry& e : m_timeEntries)
-        if (const QString day = dayKeyOfTimestamp(e.startedAt, zone); inSpan(day))
-            days.insert(day);
-    if (!isHistoryLoaded()) {
-        // The older ones by the instants stored beside their rows (a day's margin
-        // on each side: a stamp reads a text without offset as UTC).
-        const qint64 from = startOfDayMs(first.addDays(-1), zone);
-        const qint64 to = startOfDayMs(last.addDays(2), zone);
-        m_deps.defaults->readRowStamps(entriesKey, from, to, [&](qint64 stamp) {
-            if (const QString day = dayKeyOf(stamp, zone); inSpan(day))
-                days.insert(day);
-        });
-    }
-    return days;
+    m_history->readFor(response, range);
+    return !isHistoryLoaded() && m_history->covers(first, last);
 }
 
 const QList<TimeEntry>& AppStore::timeEntries() const
 {
     const_cast<AppStore*>(this)->ensureHistory();
     return m_timeEntries;
-}
-
-EntrySpan AppStore::entrySpan()
-{
-    EntrySpan span;
-    span.readStored = m_deps.defaults->spanReader();
-    if (!span.readStored)
-        ensureHistory();
-    span.loaded = m_timeEntries;
-    span.complete = isHistoryLoaded();
-    span.collection = entriesKey;
-    span.removedIds = rows<TimeEntry>().removedIds();
-    span.removedOwners = rows<TimeEntry>().removedOwners();
-    return span;
 }
 
 const QList<SwitchLog>& AppStore::switchLogs() const

@@ -4,7 +4,6 @@
 #include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "store/PullMerge.h"
-#include "store/EntrySpan.h"
 #include "store/LiveTicker.h"
 #include "store/Records.h"
 #include "store/StoredRows.h"
@@ -31,6 +30,7 @@ struct SyncPullResponse;
 class SystemEvents;
 class TokenStore;
 class SuppressionWindow;
+class StoreHistory;
 class StoreReconciler;
 class SyncService;
 class TimeTick;
@@ -39,13 +39,16 @@ class QThreadPool;
 class UserDefaults;
 
 // The central store: every task, time entry, switch record and project, their
-// lookups by id and the running task; it owns the viewed days (`days`) and the
-// reconciler (`reconciler`), which lean on it. Lives on the main thread.
+// lookups by id and the running task; it owns the history read by span
+// (`history`), the viewed days (`days`) and the reconciler (`reconciler`), which
+// lean on it. Lives on the main thread.
 // Every assignment of a published property emits its signal, changed or not;
 // inside an operation the signals wait for its commit and then fire once each.
 class AppStore : public QObject
 {
     Q_OBJECT
+    // Reads the past records into the store's lists and marks what they touched.
+    friend class StoreHistory;
     // Non-empty while changes are held in memory because they could not be saved.
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
 
@@ -99,9 +102,6 @@ public:
     // The entries and switch records in memory, without reading the rest of the history.
     const QList<TimeEntry>& loadedTimeEntries() const { return m_timeEntries; }
     const QList<SwitchLog>& loadedSwitchLogs() const { return m_switchLogs; }
-    // What another thread needs to take the entries of a span (see `EntrySpan`).
-    // Where the defaults cannot be read from another thread, the history is read here.
-    EntrySpan entrySpan();
     const QList<TagModel>& tags() const { return m_tags; }
     const TasksById& tasksById() const { return m_tasksById; }
     const QHash<QString, TagModel>& tagsById() const { return m_tagsById; }
@@ -119,23 +119,11 @@ public:
     void load();
     void ensureHistory();
     bool isHistoryLoaded() const { return std::get<1>(m_rows).complete() && std::get<2>(m_rows).complete(); }
-    // The records of a long viewed span are being read on another thread;
-    // `historySpanRead` says when a read has joined the records in memory.
-    bool isReadingHistory() const { return !m_spansReading.isEmpty(); }
-    // Every record is in memory (read whole, or by spans that leave nothing out).
-    bool wholeHistoryInMemory() const;
-    // Reads what of the history is not in memory on another thread.
-    void readWholeHistoryLater();
-    // The days from `first` to `last` on which an entry starts, without reading the history.
-    QSet<QString> entryDays(const QDate& first, const QDate& last) const;
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
     template <typename Record> bool save(const QString& key, const QList<Record>& records);
 
-    // ---- unreadable records ----
-    // What to tell the user about the records that could not be read since the
-    // launch (each is kept aside unchanged, under "<collection>.unreadable"): empty
-    // when there were none. `recordsKeptAside` says when it changes.
-    QString keptAsideNotice() const;
+    // The past records read by the days asked for, and those kept aside unreadable.
+    StoreHistory& history() const { return *m_history; }
 
     // ---- failed saves ----
     static inline const QString saveFailedMessage =
@@ -180,10 +168,6 @@ public:
                    const QSet<QString>& pendingSnapshot);
     // The task, running, ends at 23:59:59 of `day` and is done then (the day rollover's step).
     void endRunningTaskAtDayEnd(QString taskId, QString day);
-    // The stored days that an answer's records (and `range`) fall on join the records
-    // in memory, read on another thread before a pull's merge: the event loop turns
-    // meanwhile, and the merge then finds the days in memory.
-    QCoro::Task<> readHistoryForLater(const SyncPullResponse& response, const std::optional<DayRange>& range);
 
     // The beats of the running time on screen.
     LiveTicker& liveTicker() { return m_liveTicker; }
@@ -212,11 +196,6 @@ public:
     void deleteTag(QString tagId);
     void assignTag(QString taskId, std::optional<QString> tagId);
     std::optional<QString> activeProjectTagId() const;
-    // What the projects' figures need, without reading the whole history: the
-    // entries from `firstDay` on (and the open ones and those whose start cannot be
-    // read) and, for every task, its latest entry before them. The whole history
-    // when it is read already or the defaults cannot find the latest rows.
-    QList<TimeEntry> entriesForProjectStats(const QString& firstDay);
 
     // ---- undo for the sync layer ----
     void handleDroppedOp(const SyncOutbox::Op& op);
@@ -233,9 +212,6 @@ Q_SIGNALS:
     void earliestDateChanged();
     void saveErrorChanged();
     void notYetSavedChanged();
-    // Reading found records it could not read and kept them aside (`keptAsideNotice`).
-    void recordsKeptAside();
-    void historySpanRead();
     // For the viewed days: what the records' recompute found touched; the end of an
     // operation's commit; a task started (today is to be shown); the sign-out reset;
     // records read on another thread that fall in the unchanged viewed span.
@@ -267,20 +243,11 @@ private:
     // The outermost operation has ended: what waited for it is told, each once.
     void informCommitted();
     void stampRows();
-    void noteKeptAside(qsizetype keptWithTasks = 0);
     qsizetype keepRecordsOfUnreadTasksAside();
-    // Records of the days from `firstDay` to `lastDay` (none: to now) are all in memory.
-    bool historyCovers(const QString& firstDay, const QString& lastDay = {}) const;
-    // The records of those days not in memory join them: read here, or with
-    // `later` on another thread (the view then shows them once they are read).
-    void readHistoryDays(const QString& firstDay, const QString& lastDay, bool later);
-    void readHistorySpan(qint64 from, qint64 to, bool later);
-    bool stampsInMemory(qint64 from, qint64 to) const;
+    // The viewed days not in memory join the records, read on another thread when many.
+    void readViewedHistory();
     // The viewed day or range and the zone, as the derived lists were last made for.
     QString currentViewKey() const;
-    struct SpanRead;
-    void addHistorySpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later);
-    bool viewUnchangedSince(const QString& viewKey) const;
     quint64 historyRemovals() { return rows<TimeEntry>().removals() + rows<SwitchLog>().removals(); }
     // A replacing list is compared with the whole history, unless it empties it.
     void historyReplaced(bool emptied)
@@ -373,10 +340,10 @@ private:
     QSet<QString> pendingEntityIds() const;
     QStringList unansweredTasks(const SyncPullResponse& response, const QSet<QString>& pending) const;
     // The stored days that an answer's records (and `range`) fall on join the records
-    // in memory before the merge: it then compares with them and writes only what changed.
-    void readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range);
-    // Where the stored days that `readHistoryFor` reads begin; none when they are in memory.
-    std::optional<qint64> unreadStartFor(const SyncPullResponse& response, const std::optional<DayRange>& range) const;
+    // in memory before the merge: it then compares with them and writes only what
+    // changed. True when the days from `first` to `last` are in memory but not all the history.
+    bool readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range,
+                        const QString& first, const QString& last);
 
     // published, in declaration order
     QList<TaskModel> m_tasks;
@@ -394,9 +361,6 @@ private:
     // once the history is loaded. The margin lets the viewed day move back a little.
     static constexpr int historyMarginDays = 2;
     qint64 m_recentSince = 0;
-    // Spans of stamps [from, to) read besides, and those being read on another thread.
-    QList<std::pair<qint64, qint64>> m_loadedSpans;
-    QList<std::pair<qint64, qint64>> m_spansReading;
     LiveTicker m_liveTicker{*m_deps.clock, *m_deps.timeTick, [this] { return m_activeTask.has_value(); }};
     QSet<QString> m_deletedTaskIds;
     int m_saveDepth = 0;
@@ -421,11 +385,10 @@ private:
         StoredRows<TagModel>(tagsKey)};
 
     QString m_saveError;
-    qsizetype m_keptAside = 0; // records found unreadable since the launch
-    qsizetype m_keptWithTasks = 0; // readable records kept aside with their unreadable task
     QSet<QString> m_notYetSaved; // tasks started since the last save that committed
     Clock::TimerId m_saveRetryTimer = 0;
 
+    std::unique_ptr<StoreHistory> m_history;
     std::unique_ptr<ViewedDays> m_days;
     // Stopped (its timer, pulls and stream) before anything else of the store goes.
     std::unique_ptr<StoreReconciler> m_reconciler;

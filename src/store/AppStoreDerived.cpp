@@ -18,8 +18,7 @@ void AppStore::setViewedSpan(const QString& first, const QString& last)
 void AppStore::recomputeDerived()
 {
     // Older days are read by their dates; a long span joins the view once it is read.
-    if (!historyCovers(m_viewFirst, m_viewLast))
-        readHistoryDays(m_viewFirst, m_viewLast, true);
+    readViewedHistory();
 
     // A new view or a zone change has the viewed days look at everything again.
     const QString viewKey = currentViewKey();

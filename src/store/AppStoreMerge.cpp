@@ -72,8 +72,7 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     // takes along without being read.
     const QString first = range ? range->from : todayKey();
     const QString last = range ? range->to : QString();
-    readHistoryFor(response, range);
-    bool part = !isHistoryLoaded() && historyCovers(first, last);
+    bool part = readHistoryFor(response, range, first, last);
     const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;
     QSet<QString> tasksWithStoredEntries;
     if (part && !range) // a task only unread time refers to must not look unused

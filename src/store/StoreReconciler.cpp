@@ -11,6 +11,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
+#include "store/StoreHistory.h"
 #include "store/PullMerge.h"
 
 #include <QLoggingCategory>
@@ -137,7 +138,7 @@ QCoro::Task<> StoreReconciler::launchPullBody(CancelToken cancel)
             m_deps.stream->connect();
         co_return;
     }
-    co_await m_store.readHistoryForLater(result.value(), std::nullopt);
+    co_await m_store.history().readForLater(result.value(), std::nullopt);
     if (!self)
         co_return;
     if (cancel->isCancelled() || storedUserId() != userId || !sessionToken())
@@ -173,7 +174,7 @@ QCoro::Task<bool> StoreReconciler::pullRange(QString from, QString to, CancelTok
     if (!self || !result)
         co_return false;
     const std::optional<DayRange> range = DayRange{from, last}; // named: see PoolWork.h
-    co_await m_store.readHistoryForLater(result.value(), range);
+    co_await m_store.history().readForLater(result.value(), range);
     if (!self)
         co_return false;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())

@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEvents.h"
 #include "store/DateUtils.h"
+#include "store/StoreHistory.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -149,7 +150,7 @@ QCoro::Task<> StoreReconciler::pullAfterSSE(CancelToken cancel)
     PullResult result = co_await m_deps.sync->pull(std::nullopt, std::nullopt, 15s, cancel);
     if (!self || !result)
         co_return;
-    co_await m_store.readHistoryForLater(result.value(), std::nullopt);
+    co_await m_store.history().readForLater(result.value(), std::nullopt);
     if (!self)
         co_return;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())

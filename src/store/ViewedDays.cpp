@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "store/DateUtils.h"
+#include "store/StoreHistory.h"
 #include "store/ViewedSpan.h"
 
 #include <QLoggingCategory>
@@ -290,9 +291,9 @@ QHash<QString, QString> ViewedDays::successorMap() const
 QList<TaskLogEntry> ViewedDays::activityLog(const QString& taskId)
 {
     // A chain's records lie anywhere in the history.
-    if (!m_records.wholeHistoryInMemory()) {
-        m_records.readWholeHistoryLater();
-        if (!m_records.wholeHistoryInMemory())
+    if (!m_records.history().wholeInMemory()) {
+        m_records.history().readWholeLater();
+        if (!m_records.history().wholeInMemory())
             return {};
     }
     const QHash<QString, QString> next = successorMap();

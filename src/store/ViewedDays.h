@@ -36,7 +36,7 @@ public:
 
     // ---- totals ----
     // A task's chain with its totals. Empty while the history is being read (on
-    // another thread; `AppStore::historySpanRead` says when to ask again).
+    // another thread; `StoreHistory::spanRead` says when to ask again).
     QList<TaskLogEntry> activityLog(const QString& taskId);
     QHash<QString, QString> successorMap() const;
 

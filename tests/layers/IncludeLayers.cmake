@@ -24,11 +24,15 @@ set(parts_of_store/SyncOutbox.h "^store/Outbox[^/]*$")
 set(parts_of_store/AppStore.h "^store/LiveTicker[^/]*$")
 # The reconciler feeds the records: the records' files never include it.
 set(parts_of_store/StoreReconciler.h
-    "^store/(AppStore(Merge|History|Derived|Projects|Lifecycle|SaveScope)|StoredRows|Records|PullMerge)[.]")
+    "^store/(AppStore(Merge|Derived|Projects|Lifecycle|SaveScope)|StoreHistory|StoredRows|Records|PullMerge)[.]")
 # The viewed days follow the records: the records' files never include them.
 set(parts_of_store/ViewedDays.h
-    "^store/(AppStore(Merge|History|Derived|Projects|Lifecycle|Undo|SaveScope)|StoredRows|Records|PullMerge)[.]")
-set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h store/ViewedDays.h)
+    "^store/(AppStore(Merge|Derived|Projects|Lifecycle|Undo|SaveScope)|StoreHistory|StoredRows|Records|PullMerge)[.]")
+# The history reads the records into them: the records' files never include it
+# (only the store itself, which owns it).
+set(parts_of_store/StoreHistory.h
+    "^store/(AppStore(Merge|Derived|Projects|Lifecycle|Undo|SaveScope)|StoredRows|Records|PullMerge)[.]")
+set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h store/ViewedDays.h store/StoreHistory.h)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(violations "")

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 #include "store/ViewedDays.h"
+#include "store/StoreHistory.h"
 
 #include "support/LogCapture.h"
 
@@ -103,38 +104,6 @@ TEST_F(AppStoreTest, AnUnreadableRowIsSkippedAndKeptAsideNeverLost)
     EXPECT_EQ(kept, QStringList{R"(B {"id":"B","status":"open"})"});
 }
 
-// The user hears how many records could not be read (a task that is not shown,
-// entries of the history read later), once: kept aside, they are not found again.
-TEST_F(AppStoreTest, UnreadableRecordsAreToldOnce)
-{
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"))}));
-    put(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{entry(QStringLiteral("E1"), QStringLiteral("A"),
-                                                                 QStringLiteral("2024-01-02T08:00:00.000Z"))}));
-    makeStore();
-    store.reset();
-    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), "{not json"));
-    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("C"), R"({"id":"C"})"));
-    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E2"), "garbage",
-                                 RowStamp{1'704'182'400'000, false, QStringLiteral("A")})); // an old one
-
-    AppStore::Dependencies deps{defaults.get(), &clock, &tick};
-    deps.startLater = true;
-    store = std::make_unique<Store>(deps);
-    QSignalSpy told(store.get(), &AppStore::recordsKeptAside);
-    EXPECT_TRUE(store->keptAsideNotice().isEmpty());
-    store->start();
-    EXPECT_EQ(told.count(), 1);
-    EXPECT_EQ(store->keptAsideNotice(), QStringLiteral("2 records could not be read and were kept aside."));
-    store->ensureHistory();
-    EXPECT_EQ(told.count(), 2);
-    EXPECT_EQ(store->keptAsideNotice(), QStringLiteral("3 records could not be read and were kept aside."));
-    store.reset();
-
-    Store& again = makeStore();
-    again.ensureHistory();
-    EXPECT_TRUE(again.keptAsideNotice().isEmpty());
-}
-
 // Fault: after a task row that could not be read, its entries and switch records
 // still pointed to it and showed as orphans. They go aside with it, told in the
 // same notice; another task's records stay, and so does a switch that only left it.
@@ -163,14 +132,14 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
     AppStore::Dependencies deps{defaults.get(), &clock, &tick};
     deps.startLater = true;
     store = std::make_unique<Store>(deps);
-    QSignalSpy told(store.get(), &AppStore::recordsKeptAside);
+    QSignalSpy told(&store->history(), &StoreHistory::recordsKeptAside);
     store->start();
     EXPECT_EQ(ids(store->tasks()), QStringList{"A"});
     EXPECT_EQ(ids(store->days().dateEntries()), QStringList{"E1"});
     EXPECT_EQ(ids(store->timeEntries()), QStringList{"E1"}) << "the older one too, once the history is read";
     EXPECT_EQ(ids(store->switchLogs()), QStringList{"L2"});
     EXPECT_EQ(told.count(), 1);
-    EXPECT_EQ(store->keptAsideNotice(),
+    EXPECT_EQ(store->history().keptAsideNotice(),
               QStringLiteral("1 record could not be read and was kept aside, with the 3 records that belong to it."));
     const auto keptIds = [&](const QString& collection) {
         QStringList out;
@@ -185,7 +154,7 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
     store.reset();
     Store& again = makeStore();
     EXPECT_EQ(ids(again.timeEntries()), QStringList{"E1"});
-    EXPECT_TRUE(again.keptAsideNotice().isEmpty());
+    EXPECT_TRUE(again.history().keptAsideNotice().isEmpty());
 
     // Records of a task kept aside at an earlier start (before its records went
     // with it) go now, and are told alone.
@@ -194,7 +163,7 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
                                  RowStamp{1'714'647'600'000, false, QStringLiteral("B")}));
     Store& later = makeStore();
     EXPECT_EQ(ids(later.timeEntries()), QStringList{"E1"});
-    EXPECT_EQ(later.keptAsideNotice(), QStringLiteral("1 record of a task that could not be read was kept aside with it."));
+    EXPECT_EQ(later.history().keptAsideNotice(), QStringLiteral("1 record of a task that could not be read was kept aside with it."));
 
     // A task of that id that can be read again (a pull brought it back) keeps
     // whatever records it has.
@@ -204,7 +173,7 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
                                  RowStamp{1'714'649'400'000, false, QStringLiteral("B")}));
     Store& back = makeStore();
     EXPECT_EQ(ids(back.timeEntries()), (QStringList{"E1", "E5"}));
-    EXPECT_TRUE(back.keptAsideNotice().isEmpty());
+    EXPECT_TRUE(back.history().keptAsideNotice().isEmpty());
 }
 
 TEST_F(AppStoreTest, ValueOfTheWrongKindReadsEmptyAndIsKeptAside)

@@ -2,6 +2,7 @@
 // is read when something needs it, and is then exactly what a full read gives.
 #include "StoreFixture.h"
 #include "store/ViewedDays.h"
+#include "store/StoreHistory.h"
 #include "store/SyncOutbox.h"
 #include "support/EventLoop.h"
 
@@ -70,8 +71,8 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
 
     // The calendar's days come from the rows' stamps, the history still unread.
     const QSet<QString> spring{"2024-03-01", "2024-03-15", "2024-04-20", "2024-05-02"};
-    EXPECT_EQ(s.entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
-    EXPECT_EQ(s.entryDays(QDate(2024, 3, 2), QDate(2024, 3, 31)), QSet<QString>{"2024-03-15"});
+    EXPECT_EQ(s.history().entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
+    EXPECT_EQ(s.history().entryDays(QDate(2024, 3, 2), QDate(2024, 3, 31)), QSet<QString>{"2024-03-15"});
 
     s.switchTo(QStringLiteral("C"));
     EXPECT_FALSE(s.isHistoryLoaded());
@@ -87,7 +88,7 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
     ASSERT_TRUE(all[1].endedAt);
     EXPECT_TRUE(all[1].endedAt->startsWith(u"2024-03-15T23:59:59")) << all[1].endedAt->toStdString();
     EXPECT_EQ(all[4].taskId, u"C");
-    EXPECT_EQ(s.entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
+    EXPECT_EQ(s.history().entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
     EXPECT_EQ(ids(s.switchLogs()).mid(0, 2), (QStringList{"L1", "L2"}));
     EXPECT_EQ(s.switchLogs().size(), 3);
     EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), all);
@@ -129,7 +130,7 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
         Store& s = startFrom(copy);
         ASSERT_FALSE(s.isHistoryLoaded());
         c.act(s);
-        ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
         EXPECT_EQ(s.isHistoryLoaded(), c.wholeRead);
         c.check(s);
         EXPECT_EQ(ids(s.timeEntries()), ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)));
@@ -144,9 +145,9 @@ TEST_F(HistoryLoadTest, ARangeReadMeanwhileDoesNotBringBackADeletedTask)
 {
     Store& s = makeStore();
     s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
-    ASSERT_TRUE(s.isReadingHistory());
+    ASSERT_TRUE(s.history().isReading());
     s.deleteTask(QStringLiteral("B"));
-    ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
     EXPECT_FALSE(s.isHistoryLoaded());
     QStringList viewed = ids(s.days().dateEntries());
     viewed.sort();
@@ -181,9 +182,9 @@ TEST_F(HistoryLoadTest, ARangeReadElsewhereJoinsTheViewAsARebuildWould)
         SCOPED_TRACE(c.name);
         Store& s = startFrom(copy);
         s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
-        ASSERT_TRUE(s.isReadingHistory());
+        ASSERT_TRUE(s.history().isReading());
         c.meanwhile(s);
-        ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
         EXPECT_EQ(ids(s.days().dateEntries()), c.entries);
         EXPECT_EQ(ids(s.days().dateSwitchLogs()), c.logs);
         store.reset();
@@ -208,7 +209,7 @@ TEST_F(HistoryLoadTest, ACardsActivityLogWaitsForTheHistoryReadElsewhere)
 
     Store& s = makeStore();
     EXPECT_TRUE(s.days().activityLog(QStringLiteral("B")).isEmpty());
-    ASSERT_TRUE(processEventsUntil([&] { return !s.isReadingHistory(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
     EXPECT_FALSE(s.isHistoryLoaded());
     EXPECT_EQ(rows(s.days().activityLog(QStringLiteral("B"))), expected);
 }

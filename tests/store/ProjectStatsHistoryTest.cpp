@@ -1,6 +1,7 @@
 // What the projects page reads of the history without reading all of it: the
 // entries of its window and, per task, the latest one before them.
 #include "StoreFixture.h"
+#include "store/StoreHistory.h"
 
 #include <QSet>
 
@@ -27,7 +28,7 @@ TEST_F(StoreFixture, ProjectStatsReadTheWindowAndEachTasksLatestEntryOnly)
     ASSERT_FALSE(s.isHistoryLoaded());
 
     QSet<QString> read;
-    for (const TimeEntry& e : s.entriesForProjectStats(QStringLiteral("2024-04-03")))
+    for (const TimeEntry& e : s.history().entriesForProjectStats(QStringLiteral("2024-04-03")))
         read.insert(e.id);
     // The window's, the open one, and each task's latest before the window;
     // E0 is older than B's latest (E1), so it is not read.

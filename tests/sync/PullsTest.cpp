@@ -1,5 +1,6 @@
 #include "SyncFixture.h"
 #include "store/ViewedDays.h"
+#include "store/StoreHistory.h"
 #include "platform/SettingsKeys.h"
 #include "support/ViewedTotal.h"
 
@@ -465,9 +466,9 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
         auto launch = s.reconciler().refreshFromServer();
         // One turn at a time: the read hands its records over a turn after it began at the earliest.
         QDeadlineTimer deadline(std::chrono::seconds(10));
-        while (!s.isReadingHistory() && !launch.isReady() && !deadline.hasExpired())
+        while (!s.history().isReading() && !launch.isReady() && !deadline.hasExpired())
             QCoreApplication::processEvents();
-        ASSERT_TRUE(s.isReadingHistory());
+        ASSERT_TRUE(s.history().isReading());
         ASSERT_TRUE(s.reconciler().isLaunchPullRunning());
         c.meanwhile(s);
         finish(launch);

@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 #include "store/ViewedDays.h"
+#include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
 #include "store/DateUtils.h"
 #include "ui/design/LocalCalendar.h"
@@ -56,7 +57,7 @@ QStringList DayCalendar::weekdays() const
 QSet<QString> DayCalendar::daysWithEntries() const
 {
     if (!m_entryDays || m_entryDaysMonth != m_displayMonth) {
-        m_entryDays = m_store->entryDays(m_displayMonth, m_displayMonth.addMonths(1).addDays(-1));
+        m_entryDays = m_store->history().entryDays(m_displayMonth, m_displayMonth.addMonths(1).addDays(-1));
         m_entryDaysMonth = m_displayMonth;
     }
     return *m_entryDays;

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "store/AppStore.h"
 #include "store/ViewedDays.h"
+#include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
@@ -157,7 +158,7 @@ void ProjectsPageModel::refresh()
     const QDateTime now = clock.now();
     const QTimeZone zone = clock.timeZone();
     const QString windowStart = shiftDayKey(dayKeyOf(now, zone), 1 - ProjectStats::windowDays);
-    m_shownRows = ProjectStats::rows(store.tags(), store.tasks(), store.entriesForProjectStats(windowStart), now, zone);
+    m_shownRows = ProjectStats::rows(store.tags(), store.tasks(), store.history().entriesForProjectStats(windowStart), now, zone);
 
     m_rows.clear();
     m_rows.reserve(m_shownRows.size());

@@ -1,0 +1,365 @@
+// The history older than the last days, read by the days asked for: a viewed day
+// or range, or the days a pull covers. Rows are found by their stamps' index; a
+// long span is read on another thread, so the event loop never waits for it.
+#include "store/StoreHistory.h"
+
+#include "store/AppStore.h"
+
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/DateUtils.h"
+#include "store/PoolWork.h"
+#include "store/SyncPull.h"
+#include "store/ViewedSpan.h"
+
+#include <QLocale>
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QCoro/QCoroSignal>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Days read on the spot; a longer span is read on another thread.
+constexpr qint64 spanDaysReadHere = 4;
+
+// A record's stamp reads a text without offset as UTC: a day's margin on each side covers any zone.
+std::optional<std::pair<qint64, qint64>> stampsOf(const QString& firstDay, const QString& lastDay, const QTimeZone& zone)
+{
+    const auto first = parseDayKey(firstDay);
+    if (!first)
+        return std::nullopt;
+    if (lastDay.isEmpty())
+        return std::pair{startOfDayMs(first->addDays(-1), zone), std::numeric_limits<qint64>::max()};
+    const auto last = parseDayKey(lastDay);
+    if (!last)
+        return std::nullopt;
+    return std::pair{startOfDayMs(first->addDays(-1), zone), startOfDayMs(last->addDays(2), zone)};
+}
+
+// The first `added` records of `all` that are marked.
+template <typename Record> QList<Record> marked(const QList<Record>& all, qsizetype added, const QList<bool>& marks)
+{
+    QList<Record> out;
+    for (qsizetype i = 0; i < added; ++i)
+        if (marks[i])
+            out.append(all[i]);
+    return out;
+}
+
+} // namespace
+
+StoreHistory::StoreHistory(AppStore& records)
+    : m_records(records)
+{
+}
+
+// A record that cannot be read is not shown (a task, say, with its entries left
+// without it): the user hears how many there were, once.
+void StoreHistory::noteKeptAside(qsizetype keptWithTasks)
+{
+    qsizetype found = 0;
+    std::apply([&](auto&... collection) { ((found += collection.takeKeptAside()), ...); }, m_records.m_rows);
+    if (found == 0 && keptWithTasks == 0)
+        return;
+    m_keptAside += found;
+    m_keptWithTasks += keptWithTasks;
+    Q_EMIT recordsKeptAside();
+}
+
+QString StoreHistory::keptAsideNotice() const
+{
+    const auto records = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 record")
+                      : QStringLiteral("%1 records").arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n)));
+    };
+    if (m_keptAside == 0 && m_keptWithTasks == 0)
+        return {};
+    if (m_keptAside == 0)
+        return QStringLiteral("%1 of a task that could not be read %2 kept aside with it.")
+            .arg(records(m_keptWithTasks), m_keptWithTasks == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    QString text = QStringLiteral("%1 could not be read and %2 kept aside")
+                       .arg(records(m_keptAside), m_keptAside == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    if (m_keptWithTasks > 0)
+        text += QStringLiteral(", with the %1 that %2 to %3")
+                    .arg(records(m_keptWithTasks), m_keptWithTasks == 1 ? QStringLiteral("belongs") : QStringLiteral("belong"),
+                         m_keptAside == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return text + u'.';
+}
+
+QSet<QString> StoreHistory::entryDays(const QDate& first, const QDate& last) const
+{
+    const QTimeZone zone = m_records.m_deps.clock->timeZone();
+    QSet<QString> days;
+    const QString firstKey = dayKeyOf(first), lastKey = dayKeyOf(last);
+    const auto inSpan = [&](const QString& day) { return day >= firstKey && day <= lastKey; };
+    // Entries in memory (all of them once the history is read) by their own text.
+    for (const TimeEntry& e : m_records.m_timeEntries)
+        if (const QString day = dayKeyOfTimestamp(e.startedAt, zone); inSpan(day))
+            days.insert(day);
+    if (!m_records.isHistoryLoaded()) {
+        // The older ones by the instants stored beside their rows (a day's margin
+        // on each side: a stamp reads a text without offset as UTC).
+        const qint64 from = startOfDayMs(first.addDays(-1), zone);
+        const qint64 to = startOfDayMs(last.addDays(2), zone);
+        m_records.m_deps.defaults->readRowStamps(AppStore::entriesKey, from, to, [&](qint64 stamp) {
+            if (const QString day = dayKeyOf(stamp, zone); inSpan(day))
+                days.insert(day);
+        });
+    }
+    return days;
+}
+
+EntrySpan StoreHistory::entrySpan()
+{
+    EntrySpan span;
+    span.readStored = m_records.m_deps.defaults->spanReader();
+    if (!span.readStored)
+        m_records.ensureHistory();
+    span.loaded = m_records.m_timeEntries;
+    span.complete = m_records.isHistoryLoaded();
+    span.collection = AppStore::entriesKey;
+    span.removedIds = m_records.rows<TimeEntry>().removedIds();
+    span.removedOwners = m_records.rows<TimeEntry>().removedOwners();
+    return span;
+}
+
+QList<TimeEntry> StoreHistory::entriesForProjectStats(const QString& firstDay)
+{
+    m_records.start();
+    if (m_records.isHistoryLoaded())
+        return m_records.m_timeEntries;
+    // In memory: the recent days, every change not yet saved; those win over their rows.
+    QList<TimeEntry> out = m_records.m_timeEntries;
+    QSet<QString> known;
+    known.reserve(out.size());
+    for (const TimeEntry& e : std::as_const(out))
+        known.insert(e.id);
+    const auto add = [&](QList<TimeEntry> read) {
+        for (TimeEntry& e : read)
+            if (!known.contains(e.id)) {
+                known.insert(e.id);
+                out.append(std::move(e));
+            }
+    };
+    UserDefaults& d = *m_records.m_deps.defaults;
+    // A stamp reads a text without offset as UTC: a day's margin covers any zone.
+    const auto day = parseDayKey(firstDay);
+    const qint64 since = std::min(day ? startOfDayMs(day->addDays(-1), m_records.m_deps.clock->timeZone()) : m_records.m_recentSince,
+                                  m_records.m_recentSince);
+    if (since < m_records.m_recentSince)
+        add(StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
+            d.readRecentRows(AppStore::entriesKey, since, visit);
+        }));
+    bool found = true;
+    add(StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
+        found = d.readLatestOwnedRows(AppStore::entriesKey, since, visit);
+    }));
+    if (!found) {
+        m_records.ensureHistory();
+        return m_records.m_timeEntries;
+    }
+    return out;
+}
+
+struct StoreHistory::SpanRead
+{
+    QList<TimeEntry> entries;
+    QList<SwitchLog> logs;
+    bool ok = true;
+    // Read elsewhere: which records fall in the view of `viewKey`, found on that
+    // thread, so that the view takes them without going through the history again.
+    QString viewKey;
+    QList<bool> entriesInView;
+    QList<bool> logsInView;
+};
+
+bool StoreHistory::covers(const QString& firstDay, const QString& lastDay) const
+{
+    if (m_records.isHistoryLoaded())
+        return true;
+    const auto span = stampsOf(firstDay, lastDay, m_records.m_deps.clock->timeZone());
+    return span && stampsInMemory(span->first, span->second);
+}
+
+bool StoreHistory::stampsInMemory(qint64 from, qint64 to) const
+{
+    if (m_records.isHistoryLoaded())
+        return true;
+    // Walks from the first stamp through the spans in memory (the recent one has no end).
+    qint64 at = from;
+    for (bool moved = true; moved && at < to;) {
+        if (at >= m_records.m_recentSince)
+            return true;
+        moved = false;
+        for (const auto& [a, b] : m_loadedSpans)
+            if (a <= at && at < b) {
+                at = b;
+                moved = true;
+            }
+    }
+    return at >= to;
+}
+
+bool StoreHistory::wholeInMemory() const
+{
+    return stampsInMemory(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+}
+
+void StoreHistory::readDays(const QString& firstDay, const QString& lastDay, bool later)
+{
+    const auto span = stampsOf(firstDay, lastDay, m_records.m_deps.clock->timeZone());
+    if (!span) {
+        m_records.ensureHistory();
+        return;
+    }
+    readSpan(span->first, span->second, later);
+}
+
+void StoreHistory::readWholeLater()
+{
+    if (!wholeInMemory())
+        readSpan(std::numeric_limits<qint64>::min(), m_records.m_recentSince, true);
+}
+
+void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
+{
+    const UserDefaults::RowSpanReader reader = m_records.m_deps.defaults->spanReader();
+    if (!reader) {
+        m_records.ensureHistory();
+        return;
+    }
+    to = std::min(to, m_records.m_recentSince); // the recent records are in memory
+    if (from >= to)
+        return;
+    const auto read = [reader, from, to] {
+        SpanRead r;
+        r.entries = StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
+            r.ok = reader(AppStore::entriesKey, from, to, visit) && r.ok;
+        });
+        r.logs = StoredRows<SwitchLog>::peek([&](const UserDefaults::RowVisitor& visit) {
+            r.ok = reader(AppStore::logsKey, from, to, visit) && r.ok;
+        });
+        return r;
+    };
+    const quint64 removals = m_records.historyRemovals();
+    if (!later || from > to - spanDaysReadHere * 24 * 3600 * 1000) {
+        addSpan(read(), from, to, removals, false);
+        return;
+    }
+    for (const auto& [a, b] : std::as_const(m_spansReading))
+        if (a <= from && to <= b)
+            return; // already on its way
+    m_spansReading.append({from, to});
+    const ViewedSpan view(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone());
+    QFuture<SpanRead> future = runOnPool(m_records.m_deps.workers, [read, view, viewKey = m_records.currentViewKey()] {
+        SpanRead r = read();
+        r.viewKey = viewKey;
+        r.entriesInView.reserve(r.entries.size());
+        for (const TimeEntry& e : std::as_const(r.entries))
+            r.entriesInView.append(view.contains(e.startedAt));
+        r.logsInView.reserve(r.logs.size());
+        for (const SwitchLog& l : std::as_const(r.logs))
+            r.logsInView.append(view.contains(l.switchedAt));
+        return r;
+    });
+    // Taken, not copied: the records move into the store's lists without a copy.
+    auto* watcher = new QFutureWatcher<SpanRead>(this);
+    connect(watcher, &QFutureWatcher<SpanRead>::finished, this, [this, watcher, from, to, removals] {
+        watcher->deleteLater();
+        m_spansReading.removeOne(std::pair{from, to});
+        addSpan(watcher->future().takeResult(), from, to, removals, true);
+        Q_EMIT spanRead();
+    });
+    watcher->setFuture(future);
+}
+
+bool StoreHistory::viewUnchangedSince(const QString& viewKey) const
+{
+    // Nothing waits to be looked at again: the viewed lists match the records in memory.
+    return !viewKey.isEmpty() && viewKey == m_records.m_derivedViewKey && viewKey == m_records.currentViewKey() && !m_records.m_touched.rebuild
+        && m_records.m_touched.entries.isEmpty() && m_records.m_touched.logs.isEmpty();
+}
+
+void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
+{
+    if (m_records.isHistoryLoaded())
+        return; // read whole meanwhile, or emptied by a sign-out
+    if (!read.ok) {
+        m_records.ensureHistory();
+    } else if (m_records.historyRemovals() != removals) {
+        // Records went meanwhile that the read may still hold: read again.
+        readSpan(from, to, later);
+        return;
+    } else if (later && viewUnchangedSince(read.viewKey)) {
+        // The viewed lists are those of the records in memory: the read's viewed
+        // records go before them, as the records read go before the others.
+        const qsizetype entriesBefore = m_records.m_timeEntries.size();
+        const qsizetype logsBefore = m_records.m_switchLogs.size();
+        m_records.rows<TimeEntry>().addRead(m_records.m_timeEntries, std::move(read.entries), &read.entriesInView);
+        m_records.rows<SwitchLog>().addRead(m_records.m_switchLogs, std::move(read.logs), &read.logsInView);
+        m_loadedSpans.append({from, to});
+        m_records.m_openEntriesKnown = false;
+        Q_EMIT m_records.viewedRecordsRead(marked(m_records.m_timeEntries, m_records.m_timeEntries.size() - entriesBefore, read.entriesInView),
+                                 marked(m_records.m_switchLogs, m_records.m_switchLogs.size() - logsBefore, read.logsInView));
+    } else {
+        m_records.rows<TimeEntry>().addRead(m_records.m_timeEntries, std::move(read.entries));
+        m_records.rows<SwitchLog>().addRead(m_records.m_switchLogs, std::move(read.logs));
+        m_loadedSpans.append({from, to});
+        // The records joined before those in memory: indices into the lists moved.
+        m_records.m_touched.entries.clear();
+        m_records.m_touched.logs.clear();
+        m_records.m_touched.rebuild = true;
+        m_records.m_openEntriesKnown = false;
+    }
+    if (later)
+        m_records.recomputeDerived();
+}
+
+std::optional<qint64> StoreHistory::unreadStartFor(const SyncPullResponse& response, const std::optional<DayRange>& range) const
+{
+    // Without a reader by stamps the merge works on what is in memory, as it can.
+    if (m_records.isHistoryLoaded() || !m_records.m_deps.defaults->spanReader())
+        return std::nullopt;
+    std::optional<qint64> first;
+    const auto take = [&](const QString& timestamp) {
+        if (const auto ms = parseTimestampMs(timestamp, QTimeZone::utc()); ms && (!first || *ms < *first))
+            first = ms;
+    };
+    for (const TimeEntry& e : response.timeEntries)
+        take(e.startedAt);
+    for (const SwitchLog& l : response.switchLogs)
+        take(l.switchedAt);
+    qint64 from = first ? *first - 24 * 3600 * 1000 : std::numeric_limits<qint64>::max();
+    if (range)
+        if (const auto span = stampsOf(range->from, range->to, m_records.m_deps.clock->timeZone()))
+            from = std::min(from, span->first);
+    if (stampsInMemory(from, m_records.m_recentSince))
+        return std::nullopt;
+    return from;
+}
+
+void StoreHistory::readFor(const SyncPullResponse& response, const std::optional<DayRange>& range)
+{
+    if (const auto from = unreadStartFor(response, range))
+        readSpan(*from, m_records.m_recentSince, false);
+}
+
+QCoro::Task<> StoreHistory::readForLater(const SyncPullResponse& response, const std::optional<DayRange>& range)
+{
+    const std::optional<qint64> from = unreadStartFor(response, range);
+    if (!from)
+        co_return;
+    QPointer<StoreHistory> self(this);
+    // A read that meets a removal is made again, one that fails reads the whole
+    // history: each ends with `spanRead`, until the days are in.
+    while (self && !stampsInMemory(*from, m_records.m_recentSince)) {
+        readSpan(*from, m_records.m_recentSince, true);
+        if (stampsInMemory(*from, m_records.m_recentSince))
+            break; // a few days, read on the spot
+        co_await qCoro(this, &StoreHistory::spanRead);
+    }
+}
