@@ -39,10 +39,12 @@ History makeHistory(int taskCount, int entryCount, int days)
     for (int i = 0; i < entryCount; ++i) {
         const qint64 start = now - span + step * (i + 1) - length;
         const QString& taskId = h.tasks[i % taskCount].id;
-        TimeEntry e{newRecordId(), taskId, isoTimestampMs(start), isoTimestampMs(start + length), length, isoTimestampMs(start)};
+        TimeEntry e{newRecordId(),        taskId, isoTimestampMs(start), isoTimestampMs(start + length), length,
+                    isoTimestampMs(start)};
         h.entries.append(e);
         h.logs.append(SwitchLog{newRecordId(), h.tasks[(i + 1) % taskCount].id, taskId, e.startedAt,
-                                i % 5 ? std::nullopt : std::optional(QStringLiteral("meeting")), QStringLiteral("manual")});
+                                i % 5 ? std::nullopt : std::optional(QStringLiteral("meeting")),
+                                QStringLiteral("manual")});
     }
     TimeEntry& newest = h.entries.last();
     newest.endedAt.reset();
@@ -60,8 +62,8 @@ bool writePendroProfile(const QString& folder, const History& history)
     SqliteUserDefaults defaults(folder + QStringLiteral("/defaults.sqlite"));
     defaults.beginGroup();
     const bool written = defaults.setData(AppStore::tasksKey, toJsonArray(history.tasks))
-        && defaults.setData(AppStore::entriesKey, toJsonArray(history.entries))
-        && defaults.setData(AppStore::logsKey, toJsonArray(history.logs));
+                         && defaults.setData(AppStore::entriesKey, toJsonArray(history.entries))
+                         && defaults.setData(AppStore::logsKey, toJsonArray(history.logs));
     return defaults.endGroup() && written;
 }
 
@@ -70,7 +72,11 @@ namespace {
 // Timewarrior's form of an instant: 20260101T090000Z.
 QByteArray timewInstant(const QString& timestamp)
 {
-    return parseTimestamp(timestamp, QTimeZone::utc()).value_or(QDateTime()).toUTC().toString(QStringLiteral("yyyyMMddTHHmmssZ")).toLatin1();
+    return parseTimestamp(timestamp, QTimeZone::utc())
+        .value_or(QDateTime())
+        .toUTC()
+        .toString(QStringLiteral("yyyyMMddTHHmmssZ"))
+        .toLatin1();
 }
 
 QByteArray timewTag(const QString& tag)
@@ -117,5 +123,5 @@ bool writeTimewarriorDb(const QString& folder, const History& history)
     for (auto it = tagCounts.cbegin(); it != tagCounts.cend(); ++it)
         tags.insert(it.key(), QJsonObject{{QStringLiteral("count"), it.value()}});
     return writeFile(dir.filePath(QStringLiteral("data/tags.data")), QJsonDocument(tags).toJson())
-        && writeFile(dir.filePath(QStringLiteral("timewarrior.cfg")), QByteArray());
+           && writeFile(dir.filePath(QStringLiteral("timewarrior.cfg")), QByteArray());
 }

@@ -5,11 +5,11 @@
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -17,8 +17,9 @@ namespace {
 
 QString scratchFolder()
 {
-    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/pendro-bench-XXXXXX")
-                                                             : QDir::tempPath() + QStringLiteral("/pendro-bench-XXXXXX");
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+               ? QStringLiteral("/dev/shm/pendro-bench-XXXXXX")
+               : QDir::tempPath() + QStringLiteral("/pendro-bench-XXXXXX");
 }
 
 void BM_AnalyticsLog(benchmark::State& state)
@@ -41,7 +42,11 @@ void BM_AnalyticsLogWithoutProperties(benchmark::State& state)
         analytics.log(QStringLiteral("app_open"));
     analytics.stop(std::chrono::minutes(5));
 }
-BENCHMARK(BM_AnalyticsLogWithoutProperties)->Iterations(5000)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalyticsLogWithoutProperties)
+    ->Iterations(5000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 // A crash report with many frames of ~210 characters cut to the payload cap
 // (aim: grows with the frame count, not its square), beside one compact writing

@@ -1,20 +1,20 @@
 // The day view at a heavy user's scale: the refresh of the day's cards after one
 // store change over 5k tasks / 100k entries, and the frame time while a day of 200
 // cards scrolls in an offscreen window.
-#include "ui/home/HomeModels.h"
+#include "platform/AppearanceSource.h"
 #include "platform/Clock.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
+#include "store/TimeTick.h"
+#include "store/ViewedDays.h"
 #include "ui/day/DayView.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
-#include "platform/AppearanceSource.h"
-#include "store/TimeTick.h"
+#include "ui/home/HomeModels.h"
 
 #include "HistoryGenerator.h"
 
@@ -48,7 +48,8 @@ struct Profile
         store = std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
         store->start();
         calendar = std::make_unique<LocalCalendar>(&clock);
-        day = std::make_unique<DayView>(DayView::Dependencies{store.get(), &tick, &clock, calendar.get(), defaults.get()});
+        day = std::make_unique<DayView>(
+            DayView::Dependencies{store.get(), &tick, &clock, calendar.get(), defaults.get()});
         strip = std::make_unique<DayStripModel>(store.get());
     }
 };
@@ -100,7 +101,8 @@ void BM_ScrollFrameTime(benchmark::State& state)
     view.setInitialProperties({{QStringLiteral("day"), QVariant::fromValue(p.day.get())},
                                {QStringLiteral("strip"), QVariant::fromValue(p.strip.get())}});
     // Another host (PENDRO_DAY_BENCH_HOST) measures a variant of the page against this one.
-    const QString host = qEnvironmentVariable("PENDRO_DAY_BENCH_HOST", QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml"));
+    const QString host =
+        qEnvironmentVariable("PENDRO_DAY_BENCH_HOST", QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml"));
     view.setSource(QUrl::fromLocalFile(host));
     if (view.status() != QQuickView::Ready) {
         state.SkipWithError("page did not load");

@@ -12,8 +12,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QQuickItem>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
@@ -63,8 +63,7 @@ int main(int argc, char** argv)
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     Theme::of(&view)->setManager(&theme);
-    view.setInitialProperties({{QStringLiteral("runningRing"), false},
-                               {QStringLiteral("backgrounds"), false}});
+    view.setInitialProperties({{QStringLiteral("runningRing"), false}, {QStringLiteral("backgrounds"), false}});
     view.setSource(QUrl::fromLocalFile(QStringLiteral(PENDRO_GALLERY_DIR "/Gallery.qml")));
     if (view.status() != QQuickView::Ready)
         return 1;

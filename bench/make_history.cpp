@@ -12,13 +12,17 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption tasks(QStringLiteral("tasks"), QStringLiteral("Number of tasks."), QStringLiteral("n"), QStringLiteral("5000"));
-    const QCommandLineOption entries(QStringLiteral("entries"), QStringLiteral("Number of time entries (and switch records)."),
+    const QCommandLineOption tasks(QStringLiteral("tasks"), QStringLiteral("Number of tasks."), QStringLiteral("n"),
+                                   QStringLiteral("5000"));
+    const QCommandLineOption entries(QStringLiteral("entries"),
+                                     QStringLiteral("Number of time entries (and switch records)."),
                                      QStringLiteral("n"), QStringLiteral("100000"));
-    const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("Days of history, ending now."), QStringLiteral("n"),
-                                  QStringLiteral("365"));
-    const QCommandLineOption pendro(QStringLiteral("pendro"), QStringLiteral("Pendro profile folder to write."), QStringLiteral("dir"));
-    const QCommandLineOption timew(QStringLiteral("timew"), QStringLiteral("Timewarrior database folder to write."), QStringLiteral("dir"));
+    const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("Days of history, ending now."),
+                                  QStringLiteral("n"), QStringLiteral("365"));
+    const QCommandLineOption pendro(QStringLiteral("pendro"), QStringLiteral("Pendro profile folder to write."),
+                                    QStringLiteral("dir"));
+    const QCommandLineOption timew(QStringLiteral("timew"), QStringLiteral("Timewarrior database folder to write."),
+                                   QStringLiteral("dir"));
     parser.addOptions({tasks, entries, days, pendro, timew});
     parser.process(app);
 
@@ -42,6 +46,7 @@ int main(int argc, char* argv[])
         return QString();
     };
     const qsizetype last = history.entries.size() - 1;
-    QTextStream(stdout) << "running=" << titleOf(history.entries[last]) << "\nprevious=" << titleOf(history.entries[last - 1]) << '\n';
+    QTextStream(stdout) << "running=" << titleOf(history.entries[last])
+                        << "\nprevious=" << titleOf(history.entries[last - 1]) << '\n';
     return 0;
 }

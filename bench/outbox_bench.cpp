@@ -1,11 +1,11 @@
 // The outbox saves every change as rows: what one more queued change costs with a
 // long queue, and what a bulk import costs as one batch.
-#include "store/OutboxLegacyFile.h"
-#include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
+#include "store/OutboxLegacyFile.h"
 #include "store/Records.h"
+#include "store/SyncOutbox.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

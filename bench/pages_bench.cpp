@@ -4,13 +4,11 @@
 // offscreen) to its first frame, and a key typed into the home page's task field,
 // to its frame.
 #include "app/Composition.h"
-#include "ui/shell/ContentViewModel.h"
-#include "ui/shell/RootModel.h"
+#include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
-#include "net/TokenStore.h"
 #include "store/AppStore.h"
 #include "store/BulkTerms.h"
 #include "store/DictionaryManager.h"
@@ -25,6 +23,8 @@
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/projects/ProjectPagesServices.h"
 #include "ui/projects/ProjectStats.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 
 #include "HistoryGenerator.h"
 
@@ -32,11 +32,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
@@ -146,8 +146,12 @@ void BM_PastePreview(benchmark::State& state, bool untilCounted, QString (*make)
     }
     Paths::setAppDataDirForTesting(QString());
 }
-BENCHMARK_CAPTURE(BM_PastePreview, 5MB_window, false, fiveMegabytes, true)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_PastePreview, 5MB_counted, true, fiveMegabytes, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_PastePreview, 5MB_window, false, fiveMegabytes, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_PastePreview, 5MB_counted, true, fiveMegabytes, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 // The largest text one import takes (below), pasted.
 BENCHMARK_CAPTURE(BM_PastePreview, largestAccepted_window, false, largestAccepted, false)
     ->Unit(benchmark::kMillisecond)
@@ -157,7 +161,9 @@ BENCHMARK_CAPTURE(BM_PastePreview, largestAccepted_counted, true, largestAccepte
     ->Iterations(10);
 // 9,000 UTF-16 units of joined emoji on one line: too costly for the editor to lay
 // out, so held by the model (one term, longer than a term may be).
-BENCHMARK_CAPTURE(BM_PastePreview, emoji9000_window, false, emojiLine, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_PastePreview, emoji9000_window, false, emojiLine, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_PastePreview5MB_reference(benchmark::State& state)
 {
@@ -178,7 +184,8 @@ struct ImportFile
     ImportFile() : defaults(dir.filePath(QStringLiteral("defaults.sqlite"))), suppression(clock)
     {
         Paths::setAppDataDirForTesting(dir.path());
-        chain = std::make_unique<StoreChain>(StoreChain::Dependencies{.defaults = &defaults, .clock = &clock, .suppression = &suppression});
+        chain = std::make_unique<StoreChain>(
+            StoreChain::Dependencies{.defaults = &defaults, .clock = &clock, .suppression = &suppression});
         outbox = &chain->outbox();
         outbox->setPaused(true);
         dictionary = chain->dictionary();
@@ -321,15 +328,18 @@ void BM_OpenPage(benchmark::State& state, const char* section)
         personal << QStringLiteral("term%1 (hint %1)").arg(i);
     app.dictionary().importBulk(personal.join(u'\n'), std::nullopt);
     for (int i = 0; i < projectCount; ++i)
-        app.dictionary().importBulk(QStringLiteral("alpha%1\nbeta%1\ngamma%1\ndelta%1\nepsilon%1\nzeta%1\neta%1\ntheta%1\n"
-                                                   "iota%1\nkappa%1\nlambda%1\nmu%1")
-                                        .arg(i),
-                                    store.tags()[i].id);
+        app.dictionary().importBulk(
+            QStringLiteral("alpha%1\nbeta%1\ngamma%1\ndelta%1\nepsilon%1\nzeta%1\neta%1\ntheta%1\n"
+                           "iota%1\nkappa%1\nlambda%1\nmu%1")
+                .arg(i),
+            store.tags()[i].id);
     if (app.dictionary().count() != 5000)
         state.SkipWithError("the dictionary does not hold 5,000 terms");
 
     QQuickWindow* window = app.window();
-    const auto select = [&](const QString& name) { return [&app, name] { app.root().content()->selectSectionByName(name); }; };
+    const auto select = [&](const QString& name) {
+        return [&app, name] { app.root().content()->selectSectionByName(name); };
+    };
     for (auto _ : state) {
         state.PauseTiming();
         waitForFrame(window, select(QStringLiteral("home")));
@@ -471,7 +481,9 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
         state.SkipWithError(failure);
         return false;
     };
-    const auto settled = [&] { return waitFor([window] { return !QQuickTest::qIsPolishScheduled(window); }, "the window did not settle"); };
+    const auto settled = [&] {
+        return waitFor([window] { return !QQuickTest::qIsPolishScheduled(window); }, "the window did not settle");
+    };
     std::chrono::nanoseconds longest{0};
     for (auto _ : state) {
         state.PauseTiming();
@@ -483,18 +495,21 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
             break;
         model->setShowBulkImport(true);
         QQuickItem* editor = nullptr;
-        if (!waitFor([&] { return (editor = find("bulkEditor")) && editor->isVisible(); }, "the sheet's editor was not shown"))
+        if (!waitFor([&] { return (editor = find("bulkEditor")) && editor->isVisible(); },
+                     "the sheet's editor was not shown"))
             break;
         editor->forceActiveFocus();
         if (!waitFor([&] { return editor->hasActiveFocus(); }, "the sheet's editor took no focus"))
             break;
         if (what == Turns::ImportLargest) {
             model->setBulkText(text);
-            if (!waitFor([&] { return find("importButton")->isEnabled(); }, "the import was not offered", std::chrono::seconds(60)))
+            if (!waitFor([&] { return find("importButton")->isEnabled(); }, "the import was not offered",
+                         std::chrono::seconds(60)))
                 break;
         } else {
             QGuiApplication::clipboard()->setText(text);
-            if (!waitFor([&] { return QGuiApplication::clipboard()->text().size() == text.size(); }, "the clipboard did not take the text"))
+            if (!waitFor([&] { return QGuiApplication::clipboard()->text().size() == text.size(); },
+                         "the clipboard did not take the text"))
                 break;
         }
         if (!settled())
@@ -511,11 +526,13 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
         }
         case Turns::ImportLargest:
             QMetaObject::invokeMethod(find("importButton"), "clicked");
-            done = waitFor([&] { return model->showImportDone(); }, "the import did not finish", std::chrono::seconds(60));
+            done =
+                waitFor([&] { return model->showImportDone(); }, "the import did not finish", std::chrono::seconds(60));
             break;
         default:
             key(Qt::Key_V, Qt::ControlModifier);
-            done = waitFor([&] { return !model->bulkCounting(); }, "the paste was not counted", std::chrono::seconds(120));
+            done =
+                waitFor([&] { return !model->bulkCounting(); }, "the paste was not counted", std::chrono::seconds(120));
             for (const int typed : {Qt::Key_M, Qt::Key_A, Qt::Key_R})
                 key(typed, Qt::NoModifier);
             break;
@@ -536,7 +553,9 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
 }
 BENCHMARK_CAPTURE(BM_LongestTurn, idle_reference, Turns::Idle)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_LongestTurn, paste50MB, Turns::Paste50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_LongestTurn, pasteEditorLongest, Turns::EditorLongest)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, pasteEditorLongest, Turns::EditorLongest)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_LongestTurn, pasteEmoji9000, Turns::Emoji)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_LongestTurn, importLargest, Turns::ImportLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
 

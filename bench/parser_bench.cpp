@@ -9,9 +9,10 @@ namespace {
 
 QList<LocalVoiceParser::TaskInfo> twelveTasks()
 {
-    const char* titles[] = {"Email inbox", "Auth flow refactor", "Quarterly report", "Design review",
-                            "Write the auth flow docs", "Standup notes", "Billing migration", "Customer call",
-                            "Postgres upgrade", "Hiring loop", "Budget planning", "Release checklist"};
+    const char* titles[] = {
+        "Email inbox",     "Auth flow refactor", "Quarterly report", "Design review",    "Write the auth flow docs",
+        "Standup notes",   "Billing migration",  "Customer call",    "Postgres upgrade", "Hiring loop",
+        "Budget planning", "Release checklist"};
     QList<LocalVoiceParser::TaskInfo> tasks;
     for (int i = 0; i < 12; ++i)
         tasks.append({QStringLiteral("T%1").arg(i + 1), QString::fromUtf8(titles[i]), i + 1, i == 2});
@@ -53,7 +54,8 @@ bool modelPresent()
     return present;
 }
 
-void runOver(benchmark::State& state, const LocalVoiceParser& parser, const QStringList& transcripts, const QString& vocab)
+void runOver(benchmark::State& state, const LocalVoiceParser& parser, const QStringList& transcripts,
+             const QString& vocab)
 {
     const auto tasks = twelveTasks();
     qsizetype i = 0;

@@ -8,15 +8,15 @@
 //   pendro_switch PROFILE switch TITLE   start a new task
 //   pendro_switch PROFILE none           start and exit, reading nothing: what the
 //                                        process itself costs (loading Qt)
-#include "store/SuppressionWindow.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "store/StoreChain.h"
+#include "store/SuppressionWindow.h"
 #include "store/TimeTick.h"
+#include "store/ViewedDays.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -112,8 +112,8 @@ int main(int argc, char** argv)
     view.setColor(theme.colors().canvas);
     QQmlComponent component(view.engine());
     component.setData(scene, QUrl());
-    auto* root = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-        {{QStringLiteral("theme"), QVariant::fromValue(&theme)}}));
+    auto* root = qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}}));
     if (!root) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;

@@ -19,20 +19,20 @@ QByteArray yearOfWork(int days, int tasksPerDay, int switchesPerDay)
             const QByteArray id = QByteArray::number(n);
             if (s < tasksPerDay) {
                 tasks += QByteArray(tasks.isEmpty() ? "" : ",") + R"({"id":")" + taskId + R"(","title":"Task )" + taskId
-                    + R"(","status":"open","isActive":false,"createdAt":")" + at.toUtf8() + R"(","updatedAt":")"
-                    + at.toUtf8() + R"(","completedAt":null,"sortOrder":)" + id
-                    + R"(,"colorIndex":3,"previousTaskId":null,"tagId":"P1"})";
+                         + R"(","status":"open","isActive":false,"createdAt":")" + at.toUtf8() + R"(","updatedAt":")"
+                         + at.toUtf8() + R"(","completedAt":null,"sortOrder":)" + id
+                         + R"(,"colorIndex":3,"previousTaskId":null,"tagId":"P1"})";
             }
             entries += QByteArray(entries.isEmpty() ? "" : ",") + R"({"id":"E)" + id + R"(","taskId":")" + taskId
-                + R"(","startedAt":")" + at.toUtf8() + R"(","endedAt":")" + at.toUtf8()
-                + R"(","durationMs":600000,"createdAt":")" + at.toUtf8() + R"("})";
-            logs += QByteArray(logs.isEmpty() ? "" : ",") + R"({"id":"S)" + id + R"(","fromTaskId":null,"toTaskId":")" + taskId
-                + R"(","switchedAt":")" + at.toUtf8() + R"(","reason":null,"source":"voice"})";
+                       + R"(","startedAt":")" + at.toUtf8() + R"(","endedAt":")" + at.toUtf8()
+                       + R"(","durationMs":600000,"createdAt":")" + at.toUtf8() + R"("})";
+            logs += QByteArray(logs.isEmpty() ? "" : ",") + R"({"id":"S)" + id + R"(","fromTaskId":null,"toTaskId":")"
+                    + taskId + R"(","switchedAt":")" + at.toUtf8() + R"(","reason":null,"source":"voice"})";
         }
     }
     return R"({"tasks":[)" + tasks + R"(],"timeEntries":[)" + entries + R"(],"switchLogs":[)" + logs
-        + R"(],"tags":[{"id":"P1","name":"Work","colorIndex":1,"createdAt":"2024-01-01T08:00:00.000Z",)"
-        + R"("updatedAt":"2024-01-01T08:00:00.000Z"}],"dictionaries":[],"earliestDate":"2024-01-01"})";
+           + R"(],"tags":[{"id":"P1","name":"Work","colorIndex":1,"createdAt":"2024-01-01T08:00:00.000Z",)"
+           + R"("updatedAt":"2024-01-01T08:00:00.000Z"}],"dictionaries":[],"earliestDate":"2024-01-01"})";
 }
 
 void BM_DecodeWholePull(benchmark::State& state)

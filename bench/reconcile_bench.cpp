@@ -90,7 +90,8 @@ void BM_ParseLargeEvent(benchmark::State& state)
     for (auto _ : state) {
         SSEParser parser;
         for (qsizetype at = 0; at < stream.size(); at += 4096)
-            benchmark::DoNotOptimize(parser.feed(QByteArrayView(stream).sliced(at, qMin<qsizetype>(4096, stream.size() - at))));
+            benchmark::DoNotOptimize(
+                parser.feed(QByteArrayView(stream).sliced(at, qMin<qsizetype>(4096, stream.size() - at))));
     }
     state.SetBytesProcessed(state.iterations() * stream.size());
 }

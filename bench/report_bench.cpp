@@ -3,29 +3,29 @@
 // composition, its window offscreen, the history on disk as a relaunch finds it).
 #include "HistoryGenerator.h"
 #include "app/Composition.h"
-#include "ui/shell/ContentViewModel.h"
 #include "app/QuickRenderer.h"
-#include "ui/shell/RootModel.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
-#include "store/AppStore.h"
-#include "support/EventLoop.h"
-#include "support/FakeDesktop.h"
-#include "ui/reports/ReportsPageModel.h"
 #include "reports/ExportFormats.h"
 #include "reports/ReportComputation.h"
 #include "reports/pdf/PdfExport.h"
+#include "store/AppStore.h"
 #include "store/DateUtils.h"
+#include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
+#include "ui/reports/ReportsPageModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
@@ -58,8 +58,7 @@ struct Year
 
     ReportData report(ReportRange range, const QString& from, std::optional<QString> project = {}) const
     {
-        return computeReport(history.entries, tasksById, tagsById, {from, today, range, std::move(project)}, now,
-                             zone);
+        return computeReport(history.entries, tasksById, tagsById, {from, today, range, std::move(project)}, now, zone);
     }
 };
 
@@ -175,8 +174,8 @@ struct RunningApp
         if (item && item->objectName() != QStringLiteral("reportsPage"))
             item = item->property("item").value<QQuickItem*>();
         return item && item->objectName() == QStringLiteral("reportsPage")
-            ? item->property("model").value<ReportsPageModel*>()
-            : nullptr;
+                   ? item->property("model").value<ReportsPageModel*>()
+                   : nullptr;
     }
     // Chosen from an event, as a click on the sidebar is: a page left while no event
     // is being handled would be deleted only when a loop returns, which the bench's
@@ -185,7 +184,8 @@ struct RunningApp
     {
         const QString name = QString::fromLatin1(section);
         ContentViewModel* content = app->root().content();
-        QMetaObject::invokeMethod(content, [content, name] { content->selectSectionByName(name); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            content, [content, name] { content->selectSectionByName(name); }, Qt::QueuedConnection);
         processEventsUntil([&] { return content->selectedSectionName() == name; });
     }
 };

@@ -66,7 +66,8 @@ void shownSecond(benchmark::State& state, const char* kind)
                 color: box.theme.colors.accent
                 %2
             }
-        })").arg(QLatin1String(kind), QString())
+        })")
+                          .arg(QLatin1String(kind), QString())
                           .toUtf8(),
                       QUrl(QStringLiteral("qrc:/RollingBench.qml")));
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(
@@ -87,8 +88,9 @@ void shownSecond(benchmark::State& state, const char* kind)
         time->setProperty("text", clock(++second));
         runFor(1000);
     }
-    state.SetLabel(window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software renderer"
-                                                                                             : "hardware-API renderer");
+    state.SetLabel(window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                       ? "software renderer"
+                       : "hardware-API renderer");
 }
 
 void BM_ShownSecond_Text(benchmark::State& state)
@@ -102,6 +104,10 @@ void BM_ShownSecond_RollingText(benchmark::State& state)
 // Run with --benchmark_enable_random_interleaving=true, so that the machine's load
 // falls on both alike.
 BENCHMARK(BM_ShownSecond_Text)->Iterations(8)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_ShownSecond_RollingText)->Iterations(8)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_ShownSecond_RollingText)
+    ->Iterations(8)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
 
 } // namespace

@@ -3,9 +3,9 @@
 // first press with the model not in memory, and rebuilding the phrase model, beside
 // a reference of the library alone.
 // Speech is made with flite at start (flite and sox must be installed).
-#include "platform/SpeechDecoder.h"
 #include "platform/PocketSphinxRecognizer.h"
 #include "platform/SpeechAudio.h"
+#include "platform/SpeechDecoder.h"
 #include "voice/parse/SpokenCommands.h"
 
 #include <pocketsphinx.h>
@@ -31,12 +31,13 @@ QStringList fiftyTitles(int variant)
 {
     const char* subjects[] = {"quarterly report", "figma wireframes", "budget review", "customer onboarding",
                               "terraform module", "postgres upgrade", "release notes", "hiring loop",
-                              "security audit", "kotlin client"};
+                              "security audit",   "kotlin client"};
     const char* kinds[] = {"draft", "review", "cleanup", "planning", "follow up"};
     QStringList titles;
     for (const char* subject : subjects) {
         for (const char* kind : kinds)
-            titles << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(subject), QString::fromLatin1(kind)).arg(variant);
+            titles
+                << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(subject), QString::fromLatin1(kind)).arg(variant);
     }
     return titles;
 }
@@ -52,12 +53,13 @@ struct Speech
     {
         wav = folder.filePath(QStringLiteral("command.wav"));
         const QString raw = folder.filePath(QStringLiteral("command.raw"));
-        QProcess::execute(QStringLiteral("flite"), {QStringLiteral("-voice"), QStringLiteral("rms"), QStringLiteral("-t"),
-                                                    QString::fromLatin1(utterance), QStringLiteral("-o"), wav});
-        QProcess::execute(QStringLiteral("sox"), {wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
-                                                  QStringLiteral("48000"), QStringLiteral("-c"), QStringLiteral("2"),
-                                                  QStringLiteral("-e"), QStringLiteral("floating-point"),
-                                                  QStringLiteral("-b"), QStringLiteral("32"), raw});
+        QProcess::execute(QStringLiteral("flite"),
+                          {QStringLiteral("-voice"), QStringLiteral("rms"), QStringLiteral("-t"),
+                           QString::fromLatin1(utterance), QStringLiteral("-o"), wav});
+        QProcess::execute(QStringLiteral("sox"),
+                          {wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+                           QStringLiteral("48000"), QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-e"),
+                           QStringLiteral("floating-point"), QStringLiteral("-b"), QStringLiteral("32"), raw});
         samples = SpeechAudio::decodeFile(wav).value_or(SpeechAudio::Samples{});
         QFile file(raw);
         if (file.open(QIODevice::ReadOnly))
@@ -164,8 +166,8 @@ void BM_FirstPressToFirstPartial(benchmark::State& state)
     const qsizetype step = AudioInput::chunkFrames * format.bytesPerFrame();
     for (auto _ : state) {
         state.PauseTiming();
-        auto recognizer = std::make_unique<PocketSphinxRecognizer>(
-            PocketSphinxRecognizer::Options{QString(), spokenCommands()});
+        auto recognizer =
+            std::make_unique<PocketSphinxRecognizer>(PocketSphinxRecognizer::Options{QString(), spokenCommands()});
         recognizer->prepare(titles);
         recognizer->waitUntilIdle();
         std::promise<void> partial;
@@ -221,7 +223,9 @@ QStringList rareTitles(int count, int variant)
     }
     QStringList titles;
     const qsizetype step = words.size() / (qsizetype(count) * 3 * variants);
-    const auto word = [&](int title, int place) { return words[((qsizetype(title) * 3 + place) * variants + variant) * step]; };
+    const auto word = [&](int title, int place) {
+        return words[((qsizetype(title) * 3 + place) * variants + variant) * step];
+    };
     for (int i = 0; i < count; ++i)
         titles << word(i, 0) + u' ' + word(i, 1) + u' ' + word(i, 2);
     return titles;

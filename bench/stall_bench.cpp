@@ -7,12 +7,12 @@
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
+#include "store/DateUtils.h"
 #include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
-#include "store/DateUtils.h"
 #include "store/SuppressionWindow.h"
 #include "store/TimeTick.h"
+#include "store/ViewedDays.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"
 
@@ -175,9 +175,8 @@ double longestStall(const std::function<void()>& action, const std::function<boo
 }
 
 // Every run of a flow in a fresh session; the figure is the worst stall of the runs.
-void measure(benchmark::State& state, const char* flow, bool signedIn,
-             const std::function<void(Session&)>& prepare, const std::function<void(Session&)>& action,
-             const std::function<bool(Session&)>& done)
+void measure(benchmark::State& state, const char* flow, bool signedIn, const std::function<void(Session&)>& prepare,
+             const std::function<void(Session&)>& action, const std::function<bool(Session&)>& done)
 {
     double worst = 0;
     for (auto _ : state) {
@@ -220,7 +219,9 @@ void BM_StallLaunchSignedIn(benchmark::State& state)
             s.store->start();
             s.store->reconciler().refreshFromServer();
         },
-        [](Session& s) { return s.store->reconciler().hasPulledSinceLaunch() && !s.store->reconciler().isLaunchPullRunning(); });
+        [](Session& s) {
+            return s.store->reconciler().hasPulledSinceLaunch() && !s.store->reconciler().isLaunchPullRunning();
+        });
 }
 BENCHMARK(BM_StallLaunchSignedIn)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,15 +1,15 @@
 // AppStore at a heavy user's scale: 5k tasks, 100k time entries, 100k switch records.
-#include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
-#include "store/SyncPull.h"
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "store/StoreChain.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncPull.h"
 #include "store/TimeTick.h"
+#include "store/ViewedDays.h"
 
 #include "HistoryGenerator.h"
 
@@ -38,7 +38,10 @@ struct Fixture
         defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
         store(); // moves the former layout into rows, once, as the first run of the app would
     }
-    std::unique_ptr<AppStore> store() { return std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick}); }
+    std::unique_ptr<AppStore> store()
+    {
+        return std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
+    }
 };
 
 Fixture& fixture()
@@ -73,7 +76,6 @@ void BM_LoadHistory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 
 // Opening the 100k profile's defaults database on a new connection (SQLite's cache
 // empty, the system's warm): what a start pays for it before the first frame.
@@ -159,7 +161,12 @@ void BM_StartTask(benchmark::State& state)
     }
     Paths::setAppDataDirForTesting(QString());
 }
-BENCHMARK(BM_StartTask)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartTask)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A ranged pull of today merged into a history the server mostly agrees with:
 // what a day's navigation or a change signal costs. The answer holds today's

@@ -130,11 +130,11 @@ void BM_ReleaseToAppliedHeard(benchmark::State& state)
     const QString raw = folder.filePath(QStringLiteral("command.raw"));
     QProcess::execute(QStringLiteral("flite"), {QStringLiteral("-voice"), QStringLiteral("rms"), QStringLiteral("-t"),
                                                 QStringLiteral("switch to email"), QStringLiteral("-o"), wav});
-    QProcess::execute(QStringLiteral("sox"), {wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
-                                              QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
-                                              QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-b"),
-                                              QStringLiteral("16"), raw, QStringLiteral("pad"), QStringLiteral("0.3"),
-                                              QStringLiteral("0.3")});
+    QProcess::execute(QStringLiteral("sox"),
+                      {wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"), QStringLiteral("16000"),
+                       QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-e"),
+                       QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("16"), raw,
+                       QStringLiteral("pad"), QStringLiteral("0.3"), QStringLiteral("0.3")});
     QFile file(raw);
     const QByteArray pcm = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     PocketSphinxRecognizer recognizer({QString(), spokenCommands()});
@@ -155,6 +155,10 @@ void BM_ReleaseToAppliedHeard(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ReleaseToAppliedHeard)->Unit(benchmark::kMillisecond)->Iterations(7)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReleaseToAppliedHeard)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

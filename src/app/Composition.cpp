@@ -10,20 +10,21 @@
 #include "WindowFront.h"
 #include "backend/AIService.h"
 #include "backend/AuthService.h"
-#include "net/BackendContext.h"
 #include "backend/ProfileUpload.h"
-#include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
+#include "net/BackendContext.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
-#include "store/AppStore.h"
-#include "store/StoreReconciler.h"
-#include "store/DictionaryManager.h"
 #include "reports/ReportExport.h"
 #include "reports/pdf/PdfExport.h"
+#include "store/AppStore.h"
+#include "store/DictionaryManager.h"
+#include "store/StoreReconciler.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/TimeTick.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
 #include "telemetry/SignOutReset.h"
@@ -31,36 +32,35 @@
 #include "telemetry/VoiceAnalyticsLog.h"
 #include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
-#include "ui/reports/AIViewServices.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/SaveDialogModel.h"
 #include "ui/design/ThemeManager.h"
-#include "store/TimeTick.h"
 #include "ui/design/WindowExposure.h"
+#include "ui/home/HomeModels.h"
 #include "ui/onboarding/OnboardingState.h"
-#include "ui/voice/VoicePanel.h"
+#include "ui/projects/ProjectPagesServices.h"
+#include "ui/reports/AIViewServices.h"
+#include "ui/reports/ReportServices.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/settings/VoiceSettingsModel.h"
-#include "ui/reports/ReportServices.h"
-#include "ui/projects/ProjectPagesServices.h"
-#include "ui/home/HomeModels.h"
 #include "ui/shell/AppNotices.h"
 #include "ui/shell/RootModel.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/SidebarModel.h"
 #include "ui/shell/Updater.h"
+#include "ui/voice/VoicePanel.h"
 #include "voice/VoiceManager.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/VoiceParseService.h"
 
-#include <chrono>
-#include <memory>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QThreadPool>
+#include <chrono>
+#include <memory>
 
 namespace {
 
@@ -164,8 +164,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     // Telemetry: what an earlier run left behind is reported, then this run is watched.
     m_analytics = std::make_unique<Analytics>(Analytics::Dependencies{
         Paths::file(Analytics::bufferFileName), m_defaults.get(), m_backend.get(), m_inputs.version});
-    m_voiceAnalytics =
-        std::make_unique<VoiceAnalytics>(Paths::file(VoiceAnalytics::bufferFileName), m_backend.get());
+    m_voiceAnalytics = std::make_unique<VoiceAnalytics>(Paths::file(VoiceAnalytics::bufferFileName), m_backend.get());
     CrashReporter::Dependencies crashDeps;
     crashDeps.analytics = m_analytics.get();
     crashDeps.folder = Paths::appDataDir();
@@ -174,7 +173,6 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_crashReporter = std::make_unique<CrashReporter>(crashDeps);
     m_crashReporter->reportPendingCrash();
     m_crashReporter->install();
-
 
     m_voiceParser = std::make_unique<LocalVoiceParser>(desktop.embedding);
     const std::function<void(const QString&)> voiceUnauthorized = m_chain->onUnauthorized();
@@ -216,10 +214,9 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
 
     // Every sign-in page works over these.
-    m_signIn = std::make_unique<SignInServices>(auth(), store(), *m_tokens, outbox(), *m_notifications,
-                                                *m_defaults, clock, [this](QString token) {
-                                                    return m_profileUpload->upload(std::move(token));
-                                                });
+    m_signIn =
+        std::make_unique<SignInServices>(auth(), store(), *m_tokens, outbox(), *m_notifications, *m_defaults, clock,
+                                         [this](QString token) { return m_profileUpload->upload(std::move(token)); });
 
     // The projects page and the dictionary page work over these.
     m_projectPages = std::make_unique<ProjectPagesServices>(store(), dictionary(), clock, m_backgroundWork.get());
@@ -280,19 +277,17 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
 
     // The main window's parts.
     m_theme = std::make_unique<ThemeManager>(m_defaults.get(), desktop.appearance);
-    m_sidebar = std::make_unique<SidebarModel>(
-        SidebarModel::Dependencies{m_defaults.get(), m_tokens.get(), &outbox(), m_notifications.get(),
-                                   m_backend->isConfigured()});
-    m_greeting =
-        std::make_unique<GreetingModel>(&clock, m_defaults.get(), m_notifications.get(), desktop.systemEvents);
+    m_sidebar = std::make_unique<SidebarModel>(SidebarModel::Dependencies{
+        m_defaults.get(), m_tokens.get(), &outbox(), m_notifications.get(), m_backend->isConfigured()});
+    m_greeting = std::make_unique<GreetingModel>(&clock, m_defaults.get(), m_notifications.get(), desktop.systemEvents);
     m_dayStrip = std::make_unique<DayStripModel>(&store());
     m_inputBar = std::make_unique<InputBarModel>(&store(), m_defaults.get(), m_notifications.get());
     m_inputBar->setVoice(m_voice.get());
     m_notices = std::make_unique<AppNotices>();
-    m_settings = std::make_unique<SettingsModel>(
-        SettingsModel::Dependencies{m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys});
-    m_voiceSettings = std::make_unique<VoiceSettingsModel>(VoiceSettingsModel::Dependencies{
-        m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
+    m_settings = std::make_unique<SettingsModel>(SettingsModel::Dependencies{
+        m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys});
+    m_voiceSettings = std::make_unique<VoiceSettingsModel>(
+        VoiceSettingsModel::Dependencies{m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
     // The reports page: its computation on the background workers, its export
     // through the desktop's file chooser (or the window's own save dialog), its
     // narrative from the assistant.
@@ -312,8 +307,8 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_reports = std::make_unique<ReportServices>(std::move(reportDeps));
     // Damage found while running is salvaged at once; the user hears how it went.
     m_damageNotices = std::make_unique<DamageNotices>(*m_defaults, store(), *m_notices);
-    m_quitGuard = std::make_unique<QuitGuard>(QuitGuard::Dependencies{
-        [this] { return store().retrySave(); }, m_notices.get(), [this] { return window(); }});
+    m_quitGuard = std::make_unique<QuitGuard>(
+        QuitGuard::Dependencies{[this] { return store().retrySave(); }, m_notices.get(), [this] { return window(); }});
 }
 
 Composition::~Composition()

@@ -176,7 +176,7 @@ private:
     std::unique_ptr<ReportServices> m_reports;
     std::unique_ptr<DamageNotices> m_damageNotices;
     std::unique_ptr<QuitGuard> m_quitGuard;
-    std::unique_ptr<StartSequence> m_start; // once the window is made
+    std::unique_ptr<StartSequence> m_start;        // once the window is made
     std::unique_ptr<PacedIncubation> m_incubation; // the engine's
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -39,8 +39,7 @@ bool HeapTrim::eventFilter(QObject* watched, QEvent* event)
         if (m_later.isActive())
             m_later.start();
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

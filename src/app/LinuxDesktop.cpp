@@ -1,12 +1,12 @@
 #include "LinuxDesktop.h"
 
+#include "embedding/UseLiteEmbedding.h"
 #include "platform/AppearanceSource.h"
 #include "platform/Clock.h"
 #include "platform/LinuxSystemEvents.h"
 #include "platform/Paths.h"
 #include "platform/PocketSphinxRecognizer.h"
 #include "platform/SecretServiceStore.h"
-#include "embedding/UseLiteEmbedding.h"
 #include "platform/desktop/DesktopUrlOpener.h"
 #include "platform/desktop/FfmpegCaptureWriter.h"
 #include "platform/desktop/LinuxPermissionService.h"
@@ -15,8 +15,8 @@
 #include "platform/desktop/MprisMediaPlayers.h"
 #include "platform/desktop/PortalFileChooser.h"
 #include "platform/desktop/StatusNotifierTray.h"
-#include "platform/desktop/X11HotkeySource.h"
 #include "platform/desktop/X11FloatingWindows.h"
+#include "platform/desktop/X11HotkeySource.h"
 #include "platform/desktop/X11WindowOcclusion.h"
 #include "voice/PushToTalkHotkey.h"
 #include "voice/parse/SpokenCommands.h"
@@ -29,8 +29,8 @@
 struct LinuxDesktop::Parts
 {
     explicit Parts(const UserDefaults& defaults)
-        : recordings(Paths::file(QStringLiteral("recordings"))),
-          mediaPlayers(QDBusConnection::sessionBus(), defaults), tray(QDBusConnection::sessionBus()),
+        : recordings(Paths::file(QStringLiteral("recordings"))), mediaPlayers(QDBusConnection::sessionBus(), defaults),
+          tray(QDBusConnection::sessionBus()),
           // starts loading its model on its own thread now, not at the first key press
           recognizer({QString(), spokenCommands()}), files(QDBusConnection::sessionBus())
     {

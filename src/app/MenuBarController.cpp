@@ -4,8 +4,8 @@
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/TimeTick.h"
+#include "store/ViewedDays.h"
 #include "ui/day/DayRows.h"
 #include "ui/design/ImagePainter.h"
 #include "ui/design/SymbolPath.h"
@@ -109,9 +109,9 @@ void MenuBarController::refreshTitle()
         return;
     const std::optional<TaskModel>& running = m_deps.store->activeTask();
     const QDateTime now = m_deps.clock->now();
-    const qint64 totalMs = running ? DayRows::shownTotalMs(running->id, m_deps.store->days().dateEntries(), now,
-                                                           m_deps.clock->timeZone())
-                                   : 0;
+    const qint64 totalMs =
+        running ? DayRows::shownTotalMs(running->id, m_deps.store->days().dateEntries(), now, m_deps.clock->timeZone())
+                : 0;
     const QString text = running ? MenuBarModel::menuBarTitle(totalMs, running->title) : QString();
     // The shared clock stops while no window shows seconds: the title keeps its own
     // beat, once a minute, only while it shows a running total. A refresh within
@@ -160,9 +160,7 @@ void MenuBarController::trigger(const QString& action)
 {
     using namespace MenuBarModel;
     AppStore& store = *m_deps.store;
-    const auto runningIs = [&store](const QString& id) {
-        return store.activeTask() && store.activeTask()->id == id;
-    };
+    const auto runningIs = [&store](const QString& id) { return store.activeTask() && store.activeTask()->id == id; };
     if (action.startsWith(stopAction)) {
         if (const QString id = action.mid(stopAction.size()); runningIs(id))
             store.stopActive(id);

@@ -5,8 +5,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
-#include <QThreadPool>
 #include <QSGRendererInterface>
+#include <QThreadPool>
 
 namespace QuickRenderer {
 
@@ -51,8 +51,8 @@ QByteArray probeGlRenderer()
 
 Choice applyForThisMachine()
 {
-    const Choice choice = choose({qgetenv("QT_QUICK_BACKEND"), qgetenv("QSG_RHI_BACKEND"), hasRenderNode(),
-                                  probeGlRenderer});
+    const Choice choice =
+        choose({qgetenv("QT_QUICK_BACKEND"), qgetenv("QSG_RHI_BACKEND"), hasRenderNode(), probeGlRenderer});
     if (choice == Choice::Software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         // Qt's raster painter splits a fill of more than ~96 rows over the global

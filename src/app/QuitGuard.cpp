@@ -12,7 +12,8 @@ bool QuitGuard::saveBeforeQuit()
     if (m_deps.retrySave())
         return true;
     qCritical("Pendro could not save your latest changes before quitting.");
-    m_deps.notices->post(AppNotices::appTitle, QStringLiteral("Your latest changes could not be saved before quitting."));
+    m_deps.notices->post(AppNotices::appTitle,
+                         QStringLiteral("Your latest changes could not be saved before quitting."));
     if (QWindow* shown = m_deps.window ? m_deps.window() : nullptr) {
         shown->show();
         shown->raise();

@@ -10,8 +10,9 @@ StartSequence::StartSequence(QQuickWindow& window, AppStore& store, SqliteUserDe
     : QObject(parent), m_store(store), m_defaults(defaults)
 {
     // The reads run in a turn of their own, after the frame has gone out.
-    connect(&window, &QQuickWindow::frameSwapped, this,
-            [this] { QTimer::singleShot(0, this, &StartSequence::afterFirstFrame); }, Qt::SingleShotConnection);
+    connect(
+        &window, &QQuickWindow::frameSwapped, this,
+        [this] { QTimer::singleShot(0, this, &StartSequence::afterFirstFrame); }, Qt::SingleShotConnection);
     m_noFrame.setSingleShot(true);
     connect(&m_noFrame, &QTimer::timeout, this, [this] { m_store.start(); });
     m_noFrame.start(noFrameWait);

@@ -25,8 +25,8 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <cstdio>
 #include <malloc.h>
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(PendroPlugin)
 

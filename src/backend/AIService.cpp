@@ -70,7 +70,8 @@ QCoro::Task<HttpResult> sendAttempt(const BackendContext* ctx, Attempt attempt, 
 }
 
 // The base URL followed by the path as it stands, then the query's items.
-std::optional<QUrl> makeUrl(const BackendContext& ctx, const QString& path, const QList<std::pair<QString, QString>>& query)
+std::optional<QUrl> makeUrl(const BackendContext& ctx, const QString& path,
+                            const QList<std::pair<QString, QString>>& query)
 {
     std::optional<QUrl> url = ctx.url(path);
     if (!url || query.isEmpty())
@@ -90,7 +91,10 @@ std::optional<QUrl> makeUrl(const BackendContext& ctx, const QString& path, cons
 struct QueryRequest
 {
     QString question;
-    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit) { visit("question", r.question); }
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("question", r.question);
+    }
 };
 
 // The query's answer; its citations are read one by one as `QueryAnswer::Citation`.
@@ -121,7 +125,10 @@ struct DailySummaryReply
 struct NarrativeReply
 {
     QString narrative;
-    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit) { visit("narrative", r.narrative); }
+    template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
+    {
+        visit("narrative", r.narrative);
+    }
 };
 
 // The body as the reply, or why it cannot be: not an object, or a member missing or of another type.
@@ -141,18 +148,12 @@ template <typename Reply> Expected<Reply, AIService::DecodeError> readReply(cons
 QString AIService::errorDescription(const BackendError& error)
 {
     switch (error.kind) {
-    case Kind::Status:
-        return u"AI request failed (%1): %2"_s.arg(error.status).arg(error.message);
-    case Kind::NoAuth:
-        return u"Sign in required"_s;
-    case Kind::InsecureTransport:
-        return u"Refusing to send token over plain HTTP"_s;
-    case Kind::BadUrl:
-        return u"Invalid backend URL"_s;
-    case Kind::Transport:
-        return error.transport.description;
-    default:
-        return error.message;
+    case Kind::Status: return u"AI request failed (%1): %2"_s.arg(error.status).arg(error.message);
+    case Kind::NoAuth: return u"Sign in required"_s;
+    case Kind::InsecureTransport: return u"Refusing to send token over plain HTTP"_s;
+    case Kind::BadUrl: return u"Invalid backend URL"_s;
+    case Kind::Transport: return error.transport.description;
+    default: return error.message;
     }
 }
 
@@ -219,23 +220,25 @@ QCoro::Task<AIService::Result<QByteArray>> AIService::perform(QString path, Quer
 QCoro::Task<AIService::Result<AIService::QueryAnswer>> AIService::query(QString question, CancelToken cancel) const
 {
     const QByteArray body = QJsonDocument(JsonFields::toObject(QueryRequest{question})).toJson(QJsonDocument::Compact);
-    co_return decoded(co_await perform(u"/ai/query"_s, Query(), QByteArray("POST"), body, std::nullopt, std::move(cancel)),
-                      &decodeQueryAnswer);
+    co_return decoded(
+        co_await perform(u"/ai/query"_s, Query(), QByteArray("POST"), body, std::nullopt, std::move(cancel)),
+        &decodeQueryAnswer);
 }
 
 QCoro::Task<AIService::Result<AIService::DailySummary>> AIService::dailySummary(QString day, CancelToken cancel) const
 {
     const Query query{{u"date"_s, day}};
-    co_return decoded(co_await perform(u"/ai/summary/daily"_s, query, QByteArray("GET"), std::nullopt, day, std::move(cancel)),
-                      &decodeDailySummary);
+    co_return decoded(
+        co_await perform(u"/ai/summary/daily"_s, query, QByteArray("GET"), std::nullopt, day, std::move(cancel)),
+        &decodeDailySummary);
 }
 
 QCoro::Task<AIService::Result<QString>> AIService::narrative(QString from, QString to, CancelToken cancel) const
 {
     const Query query{{u"from"_s, from}, {u"to"_s, to}};
-    co_return decoded(co_await perform(u"/ai/reports/narrative"_s, query, QByteArray("GET"), std::nullopt, from,
-                                       std::move(cancel)),
-                      &decodeNarrative);
+    co_return decoded(
+        co_await perform(u"/ai/reports/narrative"_s, query, QByteArray("GET"), std::nullopt, from, std::move(cancel)),
+        &decodeNarrative);
 }
 
 Expected<AIService::DailySummary, AIService::DecodeError> AIService::decodeDailySummary(const QByteArray& body)

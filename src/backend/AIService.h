@@ -7,10 +7,10 @@
 #include "net/RetryingRequest.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>
@@ -66,8 +66,7 @@ public:
         friend bool operator==(const QueryAnswer&, const QueryAnswer&) = default;
     };
 
-    template <typename T>
-    using Result = Expected<T, BackendError>;
+    template <typename T> using Result = Expected<T, BackendError>;
 
     // The text for the user of a failed call.
     static QString errorDescription(const BackendError& error);

@@ -94,14 +94,10 @@ QString AuthService::errorDescription(const BackendError& error)
         if (error.retryAfterSeconds)
             return QStringLiteral("Too many requests. Try again in %1s.").arg(*error.retryAfterSeconds);
         return QStringLiteral("Too many requests. Please wait a moment and try again.");
-    case Kind::Status:
-        return error.message;
-    case Kind::BadUrl:
-        return QStringLiteral("Invalid backend URL.");
-    case Kind::Transport:
-        return QStringLiteral("Network error: ") + error.transport.description;
-    default:
-        return error.message;
+    case Kind::Status: return error.message;
+    case Kind::BadUrl: return QStringLiteral("Invalid backend URL.");
+    case Kind::Transport: return QStringLiteral("Network error: ") + error.transport.description;
+    default: return error.message;
     }
 }
 
@@ -157,12 +153,11 @@ QCoro::Task<Expected<void, BackendError>> AuthService::sendCode(QString email)
     if (answer.status == 200)
         co_return {};
     const auto message = BackendAnswer::errorText(answer.body);
-    co_return BackendError::failed(answer.status,
-                                   message.value_or(QStringLiteral("Failed to send code (HTTP %1)").arg(answer.status)));
+    co_return BackendError::failed(
+        answer.status, message.value_or(QStringLiteral("Failed to send code (HTTP %1)").arg(answer.status)));
 }
 
-QCoro::Task<Expected<AuthService::VerifiedSession, BackendError>>
-AuthService::verifyCode(QString email, QString code)
+QCoro::Task<Expected<AuthService::VerifiedSession, BackendError>> AuthService::verifyCode(QString email, QString code)
 {
     QPointer<AuthService> self(this);
     const BackendContext& ctx = *m_deps.backend;
@@ -198,7 +193,8 @@ AuthService::verifyCode(QString email, QString code)
         // The backend issued a session nobody can use: end it there too.
         if (self)
             co_await logout(session.token);
-        co_return BackendError::failed(0, QStringLiteral("Signed in, but the session could not be saved to the keyring."));
+        co_return BackendError::failed(0,
+                                       QStringLiteral("Signed in, but the session could not be saved to the keyring."));
     }
     if (!self)
         co_return session;
@@ -293,7 +289,7 @@ bool AuthService::hasSession() const
         return true;
     const UserDefaults& d = *m_deps.defaults;
     return d.contains(SettingsKeys::authUserId) || d.contains(SettingsKeys::authEmail)
-        || d.contains(SettingsKeys::authName);
+           || d.contains(SettingsKeys::authName);
 }
 
 bool AuthService::hasBackend() const

@@ -3,9 +3,9 @@
 #include "net/BackendError.h"
 #include "net/Expected.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

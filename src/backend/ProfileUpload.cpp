@@ -12,11 +12,7 @@
 
 #include <utility>
 
-ProfileUpload::ProfileUpload(Dependencies deps, QObject* parent)
-    : QObject(parent)
-    , m_deps(deps)
-{
-}
+ProfileUpload::ProfileUpload(Dependencies deps, QObject* parent) : QObject(parent), m_deps(deps) {}
 
 ProfileUpload::Body ProfileUpload::storedAnswers(const UserDefaults& defaults)
 {
@@ -24,7 +20,8 @@ ProfileUpload::Body ProfileUpload::storedAnswers(const UserDefaults& defaults)
         QString text = defaults.string(key).value_or(QString());
         return text.isEmpty() ? std::nullopt : std::optional<QString>(std::move(text));
     };
-    return {answer(SettingsKeys::profileRole), answer(SettingsKeys::profileUseCase), answer(SettingsKeys::profileSource)};
+    return {answer(SettingsKeys::profileRole), answer(SettingsKeys::profileUseCase),
+            answer(SettingsKeys::profileSource)};
 }
 
 std::optional<ProfileUpload::Body> ProfileUpload::payload(const UserDefaults& defaults)

@@ -28,7 +28,7 @@ public:
 
     struct Result
     {
-        QList<Event> events; // in stream order
+        QList<Event> events;   // in stream order
         bool overflow = false; // a block exceeded maxEventBytes; the stream must be dropped
     };
 
@@ -43,7 +43,7 @@ public:
     static std::optional<Event> classify(QByteArrayView block);
 
 private:
-    QByteArray m_buffer;       // bytes of the unfinished block
-    qsizetype m_scanFrom = 0;  // where the search for "\n\n" resumes in m_buffer
+    QByteArray m_buffer;      // bytes of the unfinished block
+    qsizetype m_scanFrom = 0; // where the search for "\n\n" resumes in m_buffer
     bool m_overflowed = false;
 };

@@ -3,11 +3,11 @@
 #include "net/BackendContext.h"
 #include "net/BackendLog.h"
 #include "net/NoSilentResend.h"
-#include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEvents.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -234,8 +234,7 @@ void SSEStream::handleEvents(const SSEParser::Result& result)
                 notifySubscribers();
             break;
         case SSEParser::Event::Comment:
-        case SSEParser::Event::Ignored:
-            break;
+        case SSEParser::Event::Ignored: break;
         }
         if (connection != m_connection)
             return; // a handler closed this connection; the rest belongs to it

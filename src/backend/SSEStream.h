@@ -33,7 +33,7 @@ class SSEStream : public QObject, public ChangeStream
 public:
     struct Dependencies
     {
-        const BackendContext* backend = nullptr; // base URL, network, TLS, token store, clock, notifications, jitter
+        const BackendContext* backend = nullptr;  // base URL, network, TLS, token store, clock, notifications, jitter
         SuppressionWindow* suppression = nullptr; // optional: no window, every signal is delivered
         SyncOutbox* outbox = nullptr;             // optional: kicked on every connection
         SystemEvents* systemEvents = nullptr;     // optional: activation reconnects

@@ -1,7 +1,7 @@
 #include "embedding/UseLiteEmbedding.h"
 
-#include "platform/Paths.h"
 #include "embedding/UseLiteKernels.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,10 +79,7 @@ struct UseLiteEmbedding::Weights
     float normalizeEpsilon = 0;
 };
 
-UseLiteEmbedding::UseLiteEmbedding()
-    : m_w(std::make_unique<Weights>())
-{
-}
+UseLiteEmbedding::UseLiteEmbedding() : m_w(std::make_unique<Weights>()) {}
 
 UseLiteEmbedding::~UseLiteEmbedding() = default;
 
@@ -165,8 +162,12 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     QByteArray manifestBytes;
     if (!readFile(QStringLiteral("model.json"), &manifestBytes))
         return nullptr;
-    const QJsonObject manifest =
-        QJsonDocument::fromJson(manifestBytes).object().value(QStringLiteral("weightsManifest")).toArray().at(0).toObject();
+    const QJsonObject manifest = QJsonDocument::fromJson(manifestBytes)
+                                     .object()
+                                     .value(QStringLiteral("weightsManifest"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject();
     const QJsonArray paths = manifest.value(QStringLiteral("paths")).toArray();
     const QJsonArray weights = manifest.value(QStringLiteral("weights")).toArray();
     if (paths.isEmpty() || weights.isEmpty()) {
@@ -234,7 +235,8 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     }
     // Before allocating: the manifest may ask for no more than the shards hold.
     if (shardBytes != totalBytes) {
-        fail(error, QStringLiteral("the weight shards hold %1 bytes, model.json needs %2").arg(shardBytes).arg(totalBytes));
+        fail(error,
+             QStringLiteral("the weight shards hold %1 bytes, model.json needs %2").arg(shardBytes).arg(totalBytes));
         return nullptr;
     }
 
@@ -257,7 +259,8 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
         const bool mappable = offset % page == 0 && (last || shard.size % page == 0) && shard.size > 0;
         // read-only: a write would make private copies the release below would undo
         const auto map = [&](int protection, int flags, int fd) {
-            return ::mmap(into, std::size_t(shard.size), protection, MAP_PRIVATE | MAP_FIXED | flags, fd, 0) != MAP_FAILED;
+            return ::mmap(into, std::size_t(shard.size), protection, MAP_PRIVATE | MAP_FIXED | flags, fd, 0)
+                   != MAP_FAILED;
         };
         if (mappable && map(PROT_READ, 0, shard.file->handle())) {
             // its whole pages: nothing writes them, so they can go back to the file
@@ -284,8 +287,7 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     bool ok = true;
     auto tensor = [&](const QString& name, std::initializer_list<qsizetype> shape) -> const float* {
         const auto it = tensors.constFind(name);
-        if (it == tensors.constEnd() || it->shape != QList<qsizetype>(shape)
-            || it->count > elementCount - it->offset) {
+        if (it == tensors.constEnd() || it->shape != QList<qsizetype>(shape) || it->count > elementCount - it->offset) {
             if (ok)
                 fail(error, QStringLiteral("model.json lacks %1 of the expected shape").arg(name));
             ok = false;
@@ -302,8 +304,9 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
     const int rows = 8002;
     w.embeddings = tensor(QStringLiteral("module/Embeddings_en"), {rows, embeddingWidth});
     w.vocabularyRows = rows;
-    w.timingScales = tensor(encodePrefix + QStringLiteral("TransformerStack/Layer_0/AddTimingSignal/TimingSignal/ExpandDims_1"),
-                            {1, embeddingWidth / 2});
+    w.timingScales =
+        tensor(encodePrefix + QStringLiteral("TransformerStack/Layer_0/AddTimingSignal/TimingSignal/ExpandDims_1"),
+               {1, embeddingWidth / 2});
     for (int l = 0; l < 2; ++l) {
         Weights::Layer& layer = w.layers[l];
         const int width = l == 0 ? embeddingWidth : modelWidth;
@@ -313,26 +316,36 @@ std::unique_ptr<UseLiteEmbedding> UseLiteEmbedding::load(const QString& dir, QSt
         const QString m = modulePrefix + layerName;
         const QString concat = QStringLiteral("/ConcatPartitions/concat");
         layer.width = width;
-        layer.lnScale = tensor(e + QStringLiteral("layer_prepostprocess/layer_norm/layer_norm_scale") + concat, {width});
+        layer.lnScale =
+            tensor(e + QStringLiteral("layer_prepostprocess/layer_norm/layer_norm_scale") + concat, {width});
         layer.lnBias = tensor(e + QStringLiteral("layer_prepostprocess/layer_norm/layer_norm_bias") + concat, {width});
-        layer.qkv = tensor(m + QStringLiteral("MultiheadAttention/qkv_transform_single/kernel/part_0"), {1, 1, width, 3 * width});
-        layer.qkvBias = tensor(e + QStringLiteral("MultiheadAttention/qkv_transform_single/bias") + concat, {3 * width});
+        layer.qkv = tensor(m + QStringLiteral("MultiheadAttention/qkv_transform_single/kernel/part_0"),
+                           {1, 1, width, 3 * width});
+        layer.qkvBias =
+            tensor(e + QStringLiteral("MultiheadAttention/qkv_transform_single/bias") + concat, {3 * width});
         layer.queryScale = scalar(stack + QStringLiteral("MultiheadAttention/mul/y"));
-        layer.out = tensor(m + QStringLiteral("MultiheadAttention/output_transform_single/kernel/part_0"), {1, 1, width, modelWidth});
-        layer.outBias = tensor(e + QStringLiteral("MultiheadAttention/output_transform_single/bias") + concat, {modelWidth});
+        layer.out = tensor(m + QStringLiteral("MultiheadAttention/output_transform_single/kernel/part_0"),
+                           {1, 1, width, modelWidth});
+        layer.outBias =
+            tensor(e + QStringLiteral("MultiheadAttention/output_transform_single/bias") + concat, {modelWidth});
         if (l == 0) {
             layer.dense = tensor(e + QStringLiteral("dense/kernel") + concat, {embeddingWidth, modelWidth});
             layer.denseBias = tensor(e + QStringLiteral("dense/bias") + concat, {modelWidth});
         }
-        layer.ffnLnScale = tensor(e + QStringLiteral("FFN/layer_prepostprocess/layer_norm/layer_norm_scale") + concat, {modelWidth});
-        layer.ffnLnBias = tensor(e + QStringLiteral("FFN/layer_prepostprocess/layer_norm/layer_norm_bias") + concat, {modelWidth});
+        layer.ffnLnScale =
+            tensor(e + QStringLiteral("FFN/layer_prepostprocess/layer_norm/layer_norm_scale") + concat, {modelWidth});
+        layer.ffnLnBias =
+            tensor(e + QStringLiteral("FFN/layer_prepostprocess/layer_norm/layer_norm_bias") + concat, {modelWidth});
         layer.conv1 = tensor(stack + QStringLiteral("FFN/conv1/Tensordot/Reshape_1"), {modelWidth, ffnWidth});
         layer.conv1Bias = tensor(e + QStringLiteral("FFN/conv1/bias") + concat, {ffnWidth});
         layer.conv2 = tensor(stack + QStringLiteral("FFN/conv2/Tensordot/Reshape_1"), {ffnWidth, modelWidth});
         layer.conv2Bias = tensor(e + QStringLiteral("FFN/conv2/bias") + concat, {modelWidth});
     }
-    w.layerNormEpsilon = scalar(encodePrefix + QStringLiteral("TransformerStack/Layer_1/TransformerLayer/FFN/layer_prepostprocess/layer_norm/Cast/x"));
-    w.poolWeights = tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/weights"), {modelWidth, modelWidth});
+    w.layerNormEpsilon = scalar(
+        encodePrefix
+        + QStringLiteral("TransformerStack/Layer_1/TransformerLayer/FFN/layer_prepostprocess/layer_norm/Cast/x"));
+    w.poolWeights =
+        tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/weights"), {modelWidth, modelWidth});
     w.poolBias = tensor(QStringLiteral("module/Encoder_en/hidden_layers/tanh_layer_0/bias"), {modelWidth});
     w.normalizeEpsilon = scalar(QStringLiteral("module_apply_default/Encoder_en/hidden_layers/l2_normalize/Maximum/y"));
     if (!ok)
@@ -349,8 +362,7 @@ namespace {
 
 // One transformer layer over `tokens` rows of `x` (width layer.width); writes
 // `tokens` rows of 512 to `y`.
-void runLayer(const auto& layer, float eps, const std::vector<float>& x, int tokens,
-              std::vector<float>& y)
+void runLayer(const auto& layer, float eps, const std::vector<float>& x, int tokens, std::vector<float>& y)
 {
     using namespace UseLiteKernels;
     const int width = layer.width;

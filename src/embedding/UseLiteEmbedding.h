@@ -60,6 +60,6 @@ private:
     UseLiteTokenizer m_tokenizer;
     Mapping m_data;
     std::vector<std::pair<void*, std::size_t>> m_filePages; // whole pages of mapped shards
-    std::atomic<bool> m_pagesInUse{true}; // read since the last release
+    std::atomic<bool> m_pagesInUse{true};                   // read since the last release
     std::unique_ptr<Weights> m_w;
 };

@@ -12,8 +12,9 @@ typedef float Lane __attribute__((vector_size(laneWidth * sizeof(float))));
 
 // Up to eight token rows against eight columns: the accumulators stay in
 // registers while those columns of the weights stream through once.
-template<int Rows>
-[[gnu::always_inline]] inline void laneKernel(const float* x, int in, const float* w, int out, const float* bias, float* y)
+template <int Rows>
+[[gnu::always_inline]] inline void laneKernel(const float* x, int in, const float* w, int out, const float* bias,
+                                              float* y)
 {
     Lane acc[Rows];
     Lane b;
@@ -30,8 +31,9 @@ template<int Rows>
         std::memcpy(y + std::size_t(r) * out, &acc[r], sizeof acc[r]);
 }
 
-template<int Rows>
-[[gnu::always_inline]] inline void rowBlock(const float* x, int in, const float* w, int out, const float* bias, float* y)
+template <int Rows>
+[[gnu::always_inline]] inline void rowBlock(const float* x, int in, const float* w, int out, const float* bias,
+                                            float* y)
 {
     for (int o = 0; o < out; o += laneWidth)
         laneKernel<Rows>(x, in, w + o, out, bias + o, y + o);

@@ -50,7 +50,8 @@ bool UseLiteTokenizer::load(const QByteArray& vocabularyJson, QString* error)
         m_maxPieceLength = qMax(m_maxPieceLength, int(piece.size()));
     }
     // a piece spelled twice keeps its first id, as a map's first insertion would
-    std::stable_sort(m_pieces.begin(), m_pieces.end(), [this](const Piece& a, const Piece& b) { return text(a) < text(b); });
+    std::stable_sort(m_pieces.begin(), m_pieces.end(),
+                     [this](const Piece& a, const Piece& b) { return text(a) < text(b); });
     m_pieces.erase(std::unique(m_pieces.begin(), m_pieces.end(),
                                [this](const Piece& a, const Piece& b) { return text(a) == text(b); }),
                    m_pieces.end());

@@ -31,7 +31,10 @@ private:
         quint16 length;
         int id;
     };
-    std::u32string_view text(const Piece& piece) const { return std::u32string_view(m_text).substr(piece.at, piece.length); }
+    std::u32string_view text(const Piece& piece) const
+    {
+        return std::u32string_view(m_text).substr(piece.at, piece.length);
+    }
     const Piece* find(std::u32string_view key) const;
 
     std::u32string m_text;

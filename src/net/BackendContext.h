@@ -18,10 +18,10 @@ class TokenStore;
 // make their own, pointing at the fake backend). No service reads a global.
 struct BackendContext
 {
-    QString baseUrl;                               // the build's backend in the app
+    QString baseUrl; // the build's backend in the app
     QNetworkAccessManager* network = nullptr;
     TokenStore* tokens = nullptr;
-    Clock* clock = nullptr;                        // time-outs and back-offs
+    Clock* clock = nullptr; // time-outs and back-offs
     NotificationCenter* notifications = nullptr;
     // TLS settings of every backend request; unset means the system's. Tests
     // trust only their throwaway CA here. Certificate errors are never ignored.

@@ -6,8 +6,7 @@
 
 // The value of an operation that may fail, or its error. Asynchronous operations
 // of the backend client return one instead of throwing.
-template <typename T, typename E>
-class Expected
+template <typename T, typename E> class Expected
 {
 public:
     // A default error: a result not yet known (QCoro::waitFor needs one).
@@ -30,8 +29,7 @@ private:
     std::variant<T, E> m_v;
 };
 
-template <typename E>
-class Expected<void, E>
+template <typename E> class Expected<void, E>
 {
 public:
     Expected() = default;

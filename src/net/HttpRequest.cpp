@@ -4,10 +4,10 @@
 #include "net/NoSilentResend.h"
 #include "platform/Clock.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QCoro/QCoroNetworkReply>
 
 QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest request, CancelToken cancel)
 {
@@ -93,7 +93,8 @@ QCoro::Task<HttpResult> sendRequest(const BackendContext& ctx, HttpRequest reque
     // A redirect we refused to follow (another origin, or too many) is no answer:
     // its 3xx says nothing about what the request did, so callers must not take it
     // for success (the outbox would drop a change the server never saw).
-    if (reply->error() == QNetworkReply::InsecureRedirectError || reply->error() == QNetworkReply::TooManyRedirectsError)
+    if (reply->error() == QNetworkReply::InsecureRedirectError
+        || reply->error() == QNetworkReply::TooManyRedirectsError)
         co_return transportError();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) {

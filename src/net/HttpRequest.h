@@ -4,10 +4,10 @@
 #include "net/Expected.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QNetworkReply>
 #include <QUrl>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <optional>
@@ -47,7 +47,7 @@ struct RequestError
         BadServerResponse, // a final 429 or 5xx (status set), or an answer without HTTP status
         Transport,         // no connection, TLS failure, refused redirect, ...
         TimedOut,
-        Cancelled,         // the caller cancelled
+        Cancelled, // the caller cancelled
     };
 
     Kind kind = Kind::Unknown;

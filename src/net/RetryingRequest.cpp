@@ -60,7 +60,7 @@ qint64 retryBackoffDelayMs(const BackendContext& ctx, qint64 attempt, qint64 bas
         const quint64 factor = quint64(1) << attempt;
         const quint64 limit = quint64(std::numeric_limits<qint64>::max());
         d = (baseDelayMs > 0 && factor > limit / quint64(baseDelayMs)) ? std::numeric_limits<qint64>::max()
-                                                                        : qint64(quint64(baseDelayMs) * factor);
+                                                                       : qint64(quint64(baseDelayMs) * factor);
     }
     d = qMin(maxDelayMs, d);
     const qint64 q = d / 4;

@@ -8,8 +8,8 @@
 struct RetryPolicy
 {
     qint64 maxAttempts = 1;
-    qint64 baseDelayMs = 500;  // wait after the first attempt, before jitter
-    qint64 maxDelayMs = 8000;  // cap of the wait, before jitter
+    qint64 baseDelayMs = 500; // wait after the first attempt, before jitter
+    qint64 maxDelayMs = 8000; // cap of the wait, before jitter
 };
 
 // One attempt: sends a request and returns its answer. Given the zero-based attempt number.
@@ -36,5 +36,5 @@ bool isRetriedStatus(int status);
 qint64 retryBackoffDelayMs(const BackendContext& ctx, qint64 attempt, qint64 baseDelayMs, qint64 maxDelayMs);
 
 // Waits that back-off on the context's clock; false when cancelled meanwhile.
-QCoro::Task<bool> retryBackoffSleep(const BackendContext& ctx, qint64 attempt, qint64 baseDelayMs,
-                                    qint64 maxDelayMs, CancelToken cancel = {});
+QCoro::Task<bool> retryBackoffSleep(const BackendContext& ctx, qint64 attempt, qint64 baseDelayMs, qint64 maxDelayMs,
+                                    CancelToken cancel = {});

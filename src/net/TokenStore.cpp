@@ -60,9 +60,7 @@ QCoro::Task<> TokenStore::load()
         }
         break;
     }
-    case SecretStore::Status::NotFound:
-        setCached(account, std::nullopt);
-        break;
+    case SecretStore::Status::NotFound: setCached(account, std::nullopt); break;
     case SecretStore::Status::Unavailable:
     case SecretStore::Status::Failed:
         qCWarning(lcBackend).noquote() << "no secure storage answered (" + result.error + "); staying signed out";

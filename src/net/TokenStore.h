@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <optional>
 

@@ -60,8 +60,7 @@ PortalAppearanceSource::PortalAppearanceSource(QObject* parent)
 }
 
 PortalAppearanceSource::PortalAppearanceSource(const QDBusConnection& connection, QObject* parent)
-    : AppearanceSource(parent)
-    , m_bus(connection)
+    : AppearanceSource(parent), m_bus(connection)
 {
     if (!m_bus.isConnected()) {
         qCInfo(lcAppearance) << "no session bus: the system appearance follows the palette";
@@ -71,7 +70,7 @@ PortalAppearanceSource::PortalAppearanceSource(const QDBusConnection& connection
     // a whole, as a slot naming QDBusVariant cannot be found before that type is
     // registered.
     if (!m_bus.connect(QString(), portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                     SLOT(onSettingChanged(QDBusMessage))))
+                       SLOT(onSettingChanged(QDBusMessage))))
         qCInfo(lcAppearance) << "cannot follow the desktop portal's changes:" << m_bus.lastError().message();
     for (const PortalSetting& setting : {colorScheme, animations})
         read(setting.nameSpace, setting.name);
@@ -79,7 +78,8 @@ PortalAppearanceSource::PortalAppearanceSource(const QDBusConnection& connection
 
 void PortalAppearanceSource::read(const QString& nameSpace, const QString& key)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << nameSpace << key;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, nameSpace, key] {

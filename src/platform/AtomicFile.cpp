@@ -6,9 +6,9 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcAtomicFile, "pendro.file", QtInfoMsg)
 

@@ -6,14 +6,14 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcRecordings, "pendro.recordings", QtInfoMsg)
 
@@ -53,7 +53,8 @@ void CaptureWriter::removeStaleRecordings(const QString& folder)
     timespec start{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
     const QByteArray native = QFile::encodeName(folder);
-    struct stat named {};
+    struct stat named
+    {};
     if (::lstat(native.constData(), &named) != 0) {
         if (errno != ENOENT)
             qCWarning(lcRecordings) << "not sweeping" << folder << ":" << std::strerror(errno);
@@ -68,7 +69,8 @@ void CaptureWriter::removeStaleRecordings(const QString& folder)
         qCWarning(lcRecordings) << "not sweeping" << folder << ":" << std::strerror(errno);
         return;
     }
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(dirFd, &st) != 0 || st.st_dev != named.st_dev || st.st_ino != named.st_ino) {
         qCWarning(lcRecordings) << "not sweeping" << folder << ": it changed while it was opened";
         ::close(dirFd);
@@ -82,7 +84,8 @@ void CaptureWriter::removeStaleRecordings(const QString& folder)
     // Recordings are the user's voice: the folder is the user's alone.
     if ((st.st_mode & 07777) != 0700) {
         if (::fchmod(dirFd, 0700) != 0) {
-            qCWarning(lcRecordings) << "not sweeping" << folder << ": it cannot be made private:" << std::strerror(errno);
+            qCWarning(lcRecordings) << "not sweeping" << folder
+                                    << ": it cannot be made private:" << std::strerror(errno);
             ::close(dirFd);
             return;
         }
@@ -105,7 +108,8 @@ void CaptureWriter::removeStaleRecordings(const QString& folder)
         const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
-        struct stat file {};
+        struct stat file
+        {};
         // A recording in use holds its lock for as long as its owner keeps it.
         if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && before(file.st_mtim, start)
             && ::flock(fd, LOCK_EX | LOCK_NB) == 0)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QPointer>
 #include <QTimeZone>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>

@@ -5,14 +5,14 @@
 #include <QHash>
 #include <QLoggingCategory>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcInstanceLock, "pendro.instance", QtInfoMsg)
 
@@ -37,7 +37,8 @@ int openLockFile(const QString& path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != 0600)
         ::fchmod(fd, 0600);
     return fd;

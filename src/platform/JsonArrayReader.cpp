@@ -20,8 +20,7 @@ const char* skipSpaceFrom(const char* p, const char* end)
 }
 } // namespace
 
-JsonArrayReader::JsonArrayReader(QByteArrayView json)
-    : m_p(json.data()), m_end(json.data() + json.size())
+JsonArrayReader::JsonArrayReader(QByteArrayView json) : m_p(json.data()), m_end(json.data() + json.size())
 {
     skipSpace();
     if (m_p < m_end && *m_p == '[') {
@@ -132,7 +131,7 @@ void JsonArrayReader::resync(const char* from, const char* earliest)
     m_failed = true;
     m_expectComma = false;
     QVarLengthArray<char, maxDepth> open; // '{' and '[' opened since the array's own
-    qsizetype braces = 0; // how many of them are '{'
+    qsizetype braces = 0;                 // how many of them are '{'
     auto closeInnermost = [&] {
         if (open.back() == '{')
             --braces;
@@ -298,10 +297,14 @@ bool JsonArrayReader::readString(QString* out)
                 for (int i = 0; i < 4; ++i) {
                     const char h = at[i];
                     v <<= 4;
-                    if (h >= '0' && h <= '9') v |= char32_t(h - '0');
-                    else if (h >= 'a' && h <= 'f') v |= char32_t(h - 'a' + 10);
-                    else if (h >= 'A' && h <= 'F') v |= char32_t(h - 'A' + 10);
-                    else return false;
+                    if (h >= '0' && h <= '9')
+                        v |= char32_t(h - '0');
+                    else if (h >= 'a' && h <= 'f')
+                        v |= char32_t(h - 'a' + 10);
+                    else if (h >= 'A' && h <= 'F')
+                        v |= char32_t(h - 'A' + 10);
+                    else
+                        return false;
                 }
                 return true;
             };
@@ -321,8 +324,7 @@ bool JsonArrayReader::readString(QString* out)
             bytes.append(QString::fromUcs4(&cp, 1).toUtf8());
             break;
         }
-        default:
-            return false;
+        default: return false;
         }
         ++m_p;
     }
@@ -458,8 +460,7 @@ bool JsonArrayReader::readValue(Field* field, int depth)
             return false;
         }
     }
-    default:
-        return readNumber(field);
+    default: return readNumber(field);
     }
 }
 

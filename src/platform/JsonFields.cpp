@@ -45,8 +45,11 @@ void writeString(QByteArray& out, const QString& s)
             case '\b': *w++ = 'b'; break;
             case '\f': *w++ = 'f'; break;
             default:
-                *w++ = 'u'; *w++ = '0'; *w++ = '0';
-                *w++ = hex[c >> 4]; *w++ = hex[c & 0xF];
+                *w++ = 'u';
+                *w++ = '0';
+                *w++ = '0';
+                *w++ = hex[c >> 4];
+                *w++ = hex[c & 0xF];
             }
             continue;
         }
@@ -147,8 +150,14 @@ ValueView viewOf(const QJsonObject& o, const char* key)
     switch (v.type()) {
     case QJsonValue::Undefined: out.type = ValueView::Type::Missing; break;
     case QJsonValue::Null: out.type = ValueView::Type::Null; break;
-    case QJsonValue::String: out.type = ValueView::Type::String; out.string = v.toString(); break;
-    case QJsonValue::Bool: out.type = ValueView::Type::Bool; out.boolean = v.toBool(); break;
+    case QJsonValue::String:
+        out.type = ValueView::Type::String;
+        out.string = v.toString();
+        break;
+    case QJsonValue::Bool:
+        out.type = ValueView::Type::Bool;
+        out.boolean = v.toBool();
+        break;
     case QJsonValue::Double: {
         const QVariant raw = v.toVariant();
         if (raw.typeId() == QMetaType::LongLong) {
@@ -160,8 +169,14 @@ ValueView viewOf(const QJsonObject& o, const char* key)
         }
         break;
     }
-    case QJsonValue::Array: out.type = ValueView::Type::Array; out.nested = v; break;
-    case QJsonValue::Object: out.type = ValueView::Type::Object; out.nested = v; break;
+    case QJsonValue::Array:
+        out.type = ValueView::Type::Array;
+        out.nested = v;
+        break;
+    case QJsonValue::Object:
+        out.type = ValueView::Type::Object;
+        out.nested = v;
+        break;
     default: out.type = ValueView::Type::Other; break;
     }
     return out;
@@ -176,10 +191,22 @@ ValueView viewOf(const JsonArrayReader::Object& o, const char* key)
         return out;
     switch (f->type) {
     case F::Null: out.type = ValueView::Type::Null; break;
-    case F::String: out.type = ValueView::Type::String; out.string = f->string; break;
-    case F::Integer: out.type = ValueView::Type::Integer; out.integer = f->integer; break;
-    case F::Double: out.type = ValueView::Type::Double; out.number = f->number; break;
-    case F::Bool: out.type = ValueView::Type::Bool; out.boolean = f->boolean; break;
+    case F::String:
+        out.type = ValueView::Type::String;
+        out.string = f->string;
+        break;
+    case F::Integer:
+        out.type = ValueView::Type::Integer;
+        out.integer = f->integer;
+        break;
+    case F::Double:
+        out.type = ValueView::Type::Double;
+        out.number = f->number;
+        break;
+    case F::Bool:
+        out.type = ValueView::Type::Bool;
+        out.boolean = f->boolean;
+        break;
     case F::Other: out.type = ValueView::Type::Other; break;
     }
     return out;

@@ -119,7 +119,8 @@ bool readValue(ValueView&& v, QDateTime& out);
 bool readValue(ValueView&& v, QJsonArray& out);
 bool readValue(ValueView&& v, QJsonObject& out);
 
-template <typename Record, typename Source> bool readInto(Record& record, const Source& object, QString* failedKey = nullptr);
+template <typename Record, typename Source>
+bool readInto(Record& record, const Source& object, QString* failedKey = nullptr);
 
 // An array whose every element is an object of the record.
 template <typename Record> bool readValue(ValueView&& v, QList<Record>& out)

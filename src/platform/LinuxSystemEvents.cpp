@@ -5,8 +5,7 @@
 
 Q_LOGGING_CATEGORY(lcSystemEvents, "pendro.system", QtInfoMsg)
 
-LinuxSystemEvents::LinuxSystemEvents(QObject* parent)
-    : SystemEvents(parent)
+LinuxSystemEvents::LinuxSystemEvents(QObject* parent) : SystemEvents(parent)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
@@ -14,11 +13,11 @@ LinuxSystemEvents::LinuxSystemEvents(QObject* parent)
         return;
     }
     bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
-                this, SLOT(onPrepareForSleep(bool)));
+                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                SLOT(onPrepareForSleep(bool)));
     bus.connect(QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                this, SLOT(onTimedatePropertiesChanged(QString, QVariantMap, QStringList)));
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                SLOT(onTimedatePropertiesChanged(QString, QVariantMap, QStringList)));
 }
 
 void LinuxSystemEvents::onPrepareForSleep(bool starting)
@@ -27,7 +26,8 @@ void LinuxSystemEvents::onPrepareForSleep(bool starting)
         Q_EMIT didWake();
 }
 
-void LinuxSystemEvents::onTimedatePropertiesChanged(const QString&, const QVariantMap& changed, const QStringList& invalidated)
+void LinuxSystemEvents::onTimedatePropertiesChanged(const QString&, const QVariantMap& changed,
+                                                    const QStringList& invalidated)
 {
     if (changed.contains(QStringLiteral("Timezone")) || invalidated.contains(QStringLiteral("Timezone")))
         Q_EMIT timeZoneChanged();

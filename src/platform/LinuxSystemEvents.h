@@ -13,5 +13,6 @@ public:
 
 private Q_SLOTS:
     void onPrepareForSleep(bool starting);
-    void onTimedatePropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onTimedatePropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                     const QStringList& invalidated);
 };

@@ -19,9 +19,8 @@ public:
 
     // An AAC recording in an MPEG-4 file on the open, locked descriptor `fd` (closed
     // with the recording), or why it cannot be made.
-    virtual std::variant<std::shared_ptr<CaptureRecording>, QString> openRecording(int fd, const QString& path,
-                                                                                   const AudioFormat& format,
-                                                                                   int bitRate) = 0;
+    virtual std::variant<std::shared_ptr<CaptureRecording>, QString>
+    openRecording(int fd, const QString& path, const AudioFormat& format, int bitRate) = 0;
     virtual std::optional<SpeechAudio::Samples> decodeFile(const QString& path) = 0;
     // None when `from` cannot be converted.
     virtual std::unique_ptr<SpeechAudio::Converter> converter(const AudioFormat& from) = 0;

@@ -8,5 +8,6 @@ void NotificationCenter::post(const QString& name, const QVariant& object)
         Q_EMIT posted(name, object);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, name, object] { Q_EMIT posted(name, object); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name, object] { Q_EMIT posted(name, object); }, Qt::QueuedConnection);
 }

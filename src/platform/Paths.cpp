@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -50,12 +50,14 @@ int makePrivatePath(const QString& path)
 
 QString cannotCreate(const QString& path, int error)
 {
-    return QStringLiteral("Pendro cannot create its data folder %1: %2.").arg(QDir::toNativeSeparators(path), reason(error));
+    return QStringLiteral("Pendro cannot create its data folder %1: %2.")
+        .arg(QDir::toNativeSeparators(path), reason(error));
 }
 
 QString cannotWrite(const QString& path, int error)
 {
-    return QStringLiteral("Pendro cannot write to its data folder %1: %2.").arg(QDir::toNativeSeparators(path), reason(error));
+    return QStringLiteral("Pendro cannot write to its data folder %1: %2.")
+        .arg(QDir::toNativeSeparators(path), reason(error));
 }
 
 // The app's folder in the user's data folder, or the reason it cannot be used.
@@ -64,7 +66,8 @@ Folder dataFolder(const QString& path)
     if (const int error = makePrivatePath(path))
         return {path, cannotCreate(path, error)};
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(native.constData(), &st) != 0)
         return {path, cannotWrite(path, errno)};
     if (!S_ISDIR(st.st_mode))
@@ -81,8 +84,8 @@ Folder standInFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString path = QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()
-        ? runtime + QStringLiteral("/Pendro")
-        : QDir::tempPath() + QStringLiteral("/Pendro-") + QString::number(::geteuid());
+                             ? runtime + QStringLiteral("/Pendro")
+                             : QDir::tempPath() + QStringLiteral("/Pendro-") + QString::number(::geteuid());
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) == 0) {
         if (::chmod(native.constData(), 0700) != 0)
@@ -90,7 +93,8 @@ Folder standInFolder()
     } else if (const int error = errno; error != EEXIST) {
         return {path, cannotCreate(path, error)};
     }
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(native.constData(), &st) != 0)
         return {path, cannotWrite(path, errno)};
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
@@ -131,11 +135,13 @@ QString dataFileError(const QString& folder)
     for (const char* name : {"defaults.sqlite", "defaults.sqlite-wal", "defaults.sqlite-shm"}) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(name);
         const QByteArray native = QFile::encodeName(path);
-        struct stat st {};
+        struct stat st
+        {};
         if (::lstat(native.constData(), &st) != 0) {
             if (errno == ENOENT)
                 continue;
-            return QStringLiteral("Pendro cannot open its data file %1: %2.").arg(QDir::toNativeSeparators(path), reason(errno));
+            return QStringLiteral("Pendro cannot open its data file %1: %2.")
+                .arg(QDir::toNativeSeparators(path), reason(errno));
         }
         const QString shown = QDir::toNativeSeparators(path);
         if (S_ISLNK(st.st_mode))
@@ -211,8 +217,8 @@ QString safeFileNamePart(const QString& value)
     QString out;
     out.reserve(value.size());
     for (QChar c : value) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-            || c == u'-' || c == u'_' || c == u'.';
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+                        || c == u'_' || c == u'.';
         out.append(ok ? c : u'_');
     }
     while (out.startsWith(u'.'))

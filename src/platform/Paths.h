@@ -28,7 +28,7 @@ QString userDataHome();
 // the running executable, which holds both in the build tree and once installed.
 QString shippedDataDir();
 
-QString defaultsFile();          // the user-defaults SQLite file
+QString defaultsFile();            // the user-defaults SQLite file
 QString file(const QString& name); // a file of the app's folder
 
 // Reduces a server-supplied value to a safe file-name part ([A-Za-z0-9._-], no leading dot).

@@ -16,8 +16,7 @@ void* resolve(const char* file, const char* entry, QString* error);
 // What `entry` of `file` makes, made once by whichever thread asks first. Null when
 // the module cannot be loaded; `error` then says why, starting with `what` ("The
 // audio codecs could not be loaded").
-template<typename T>
-T* load(const char* file, const char* entry, const char* what, QString* error)
+template <typename T> T* load(const char* file, const char* entry, const char* what, QString* error)
 {
     struct Loaded
     {

@@ -376,8 +376,7 @@ public:
 
 } // namespace
 
-PocketSphinxRecognizer::PocketSphinxRecognizer(Options options)
-    : m_worker(std::make_shared<Worker>(std::move(options)))
+PocketSphinxRecognizer::PocketSphinxRecognizer(Options options) : m_worker(std::make_shared<Worker>(std::move(options)))
 {
 }
 
@@ -400,7 +399,8 @@ bool PocketSphinxRecognizer::isAvailable() const
 }
 
 std::shared_ptr<SpeechRecognizer::LiveRecognition>
-PocketSphinxRecognizer::startLive(const AudioFormat& format, const QStringList& contextualStrings, ResultHandler handler)
+PocketSphinxRecognizer::startLive(const AudioFormat& format, const QStringList& contextualStrings,
+                                  ResultHandler handler)
 {
     if (!isAvailable() || !format.isValid())
         return nullptr;
@@ -409,16 +409,13 @@ PocketSphinxRecognizer::startLive(const AudioFormat& format, const QStringList& 
     return session;
 }
 
-std::shared_ptr<SpeechRecognizer::Recognition> PocketSphinxRecognizer::recognizeFile(const QString& path,
-                                                                                     const QStringList& contextualStrings,
-                                                                                     bool onDeviceOnly,
-                                                                                     ResultHandler handler)
+std::shared_ptr<SpeechRecognizer::Recognition>
+PocketSphinxRecognizer::recognizeFile(const QString& path, const QStringList& contextualStrings, bool onDeviceOnly,
+                                      ResultHandler handler)
 {
     auto recognition = std::make_shared<FileRecognition>();
     m_worker->post([recognition, path, contextualStrings, handler = std::move(handler)](Worker& worker) {
-        const auto ended = [&] {
-            handler(std::nullopt, error(Error::Kind::Ended, "The recognition was cancelled."));
-        };
+        const auto ended = [&] { handler(std::nullopt, error(Error::Kind::Ended, "The recognition was cancelled.")); };
         if (recognition->cancelled)
             return ended();
         const std::optional<SpeechAudio::Samples> samples = SpeechAudio::decodeFile(path);

@@ -2,13 +2,13 @@
 
 #include "platform/SecretSessionKey.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QCoro/QCoroSignal>
 
 #include <memory>
 
@@ -77,7 +77,8 @@ QVariantMap itemProperties(const QString& service, const QString& account)
 {
     return {
         {QStringLiteral("org.freedesktop.Secret.Item.Label"), QStringLiteral("%1 (%2)").arg(service, account)},
-        {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(itemAttributes(service, account))},
+        {QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
+         QVariant::fromValue(itemAttributes(service, account))},
     };
 }
 
@@ -109,8 +110,9 @@ SecretStore::Result failedCall(const QDBusMessage& reply, const QString& doing)
     };
     const bool away = unavailable.contains(name) || name.startsWith(QStringLiteral("org.freedesktop.DBus.Error.Spawn"));
     const SecretStore::Status status = name == QStringLiteral("org.freedesktop.Secret.Error.NoSuchObject")
-        ? SecretStore::Status::NotFound
-        : away ? SecretStore::Status::Unavailable : SecretStore::Status::Failed;
+                                           ? SecretStore::Status::NotFound
+                                       : away ? SecretStore::Status::Unavailable
+                                              : SecretStore::Status::Failed;
     return failed(status, doing + QStringLiteral(": ") + reply.errorMessage() + QStringLiteral(" (") + name + u')');
 }
 
@@ -161,12 +163,12 @@ struct SecretServiceStore::Session
     ~Session()
     {
         if (!path.path().isEmpty())
-            bus.send(QDBusMessage::createMethodCall(serviceName, path.path(), sessionInterface, QStringLiteral("Close")));
+            bus.send(
+                QDBusMessage::createMethodCall(serviceName, path.path(), sessionInterface, QStringLiteral("Close")));
     }
 };
 
-SecretServiceStore::SecretServiceStore(const QDBusConnection& bus, QObject* parent)
-    : SecretStore(parent), m_bus(bus)
+SecretServiceStore::SecretServiceStore(const QDBusConnection& bus, QObject* parent) : SecretStore(parent), m_bus(bus)
 {
     static const bool registered = [] {
         qDBusRegisterMetaType<Attributes>();
@@ -251,7 +253,8 @@ QCoro::Task<std::optional<QVariant>> SecretServiceStore::promptIfAsked(QDBusMess
         co_return QVariant();
     PromptWaiter waiter;
     if (!m_bus.connect(serviceName, path.path(), promptInterface, completedSignal, &waiter, completedSlot)) {
-        *failure = failed(Status::Failed, QStringLiteral("cannot follow the keyring's prompt: ") + m_bus.lastError().message());
+        *failure = failed(Status::Failed,
+                          QStringLiteral("cannot follow the keyring's prompt: ") + m_bus.lastError().message());
         co_return std::nullopt;
     }
     QDBusServiceWatcher gone(serviceName, m_bus, QDBusServiceWatcher::WatchForUnregistration);
@@ -274,7 +277,7 @@ QCoro::Task<std::optional<QVariant>> SecretServiceStore::promptIfAsked(QDBusMess
 // Unlocks the objects, asking the user through the service's prompt when it needs
 // to; the ones now unlocked.
 QCoro::Task<std::optional<QList<QDBusObjectPath>>> SecretServiceStore::unlock(QList<QDBusObjectPath> objects,
-                                                                             Result* failure)
+                                                                              Result* failure)
 {
     const QDBusMessage unlocked = co_await call(servicePath, serviceInterface, "Unlock", objects);
     if (unlocked.type() == QDBusMessage::ErrorMessage) {
@@ -292,7 +295,7 @@ QCoro::Task<std::optional<QList<QDBusObjectPath>>> SecretServiceStore::unlock(QL
 
 // The items under the service and account, unlocked; NotFound when there are none.
 QCoro::Task<std::optional<QList<QDBusObjectPath>>> SecretServiceStore::find(const QString& service,
-                                                                           const QString& account, Result* failure)
+                                                                            const QString& account, Result* failure)
 {
     const QDBusMessage found =
         co_await call(servicePath, serviceInterface, "SearchItems", lookupAttributes(service, account));
@@ -340,16 +343,15 @@ QCoro::Task<bool> SecretServiceStore::openSession(Session& session, Result* fail
 // The collection new items go to, made (as "Login") if the user has none yet.
 QCoro::Task<std::optional<QDBusObjectPath>> SecretServiceStore::defaultCollection(Result* failure)
 {
-    const QDBusMessage alias =
-        co_await call(servicePath, serviceInterface, "ReadAlias", defaultAlias);
+    const QDBusMessage alias = co_await call(servicePath, serviceInterface, "ReadAlias", defaultAlias);
     if (alias.type() == QDBusMessage::ErrorMessage) {
         *failure = failedCall(alias, QStringLiteral("could not find the default keyring"));
         co_return std::nullopt;
     }
     QDBusObjectPath collection = pathArgument(alias, 0);
     if (collection.path() == nothing) {
-        const QDBusMessage made = co_await call(servicePath, serviceInterface, "CreateCollection",
-                                                collectionProperties(), defaultAlias);
+        const QDBusMessage made =
+            co_await call(servicePath, serviceInterface, "CreateCollection", collectionProperties(), defaultAlias);
         if (made.type() == QDBusMessage::ErrorMessage) {
             *failure = failedCall(made, QStringLiteral("could not make a keyring"));
             co_return std::nullopt;
@@ -405,8 +407,8 @@ QCoro::Task<SecretStore::Result> SecretServiceStore::writeNow(QString service, Q
 
     // a named value: a braced temporary inside a co_await is destroyed twice by GCC 12
     const SecretValue value{session.path, sealed->iv, sealed->data, QStringLiteral("text/plain")};
-    const QDBusMessage made =
-        co_await call(collection->path(), collectionInterface, "CreateItem", itemProperties(service, account), value, true);
+    const QDBusMessage made = co_await call(collection->path(), collectionInterface, "CreateItem",
+                                            itemProperties(service, account), value, true);
     if (made.type() == QDBusMessage::ErrorMessage)
         co_return failedCall(made, QStringLiteral("could not store the item"));
     const auto answer = co_await promptIfAsked(made, 1, &result);

@@ -106,10 +106,10 @@ std::optional<QByteArray> crypt(bool encrypt, const QByteArray& key, const QByte
     const std::unique_ptr<gcry_cipher_handle, decltype(&gcry_cipher_close)> closer(handle, &gcry_cipher_close);
     auto* bytes = reinterpret_cast<unsigned char*>(data.data());
     const bool ok = gcry_cipher_setkey(handle, key.constData(), size_t(key.size())) == 0
-        && gcry_cipher_setiv(handle, iv.constData(), size_t(iv.size())) == 0
-        && (encrypt ? gcry_cipher_encrypt(handle, bytes, size_t(data.size()), nullptr, 0)
-                    : gcry_cipher_decrypt(handle, bytes, size_t(data.size()), nullptr, 0))
-            == 0;
+                    && gcry_cipher_setiv(handle, iv.constData(), size_t(iv.size())) == 0
+                    && (encrypt ? gcry_cipher_encrypt(handle, bytes, size_t(data.size()), nullptr, 0)
+                                : gcry_cipher_decrypt(handle, bytes, size_t(data.size()), nullptr, 0))
+                           == 0;
     if (!ok) {
         wipe(data);
         return std::nullopt;

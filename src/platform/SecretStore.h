@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 // The desktop's secure storage: one secret per (service, account). Operations take
 // effect one at a time in the order they were called. Implementations never fall
@@ -22,8 +22,8 @@ public:
     struct Result
     {
         Status status = Status::Failed;
-        QByteArray data;    // the secret of a successful read
-        QString error;      // why it failed, for the log; never holds the secret
+        QByteArray data; // the secret of a successful read
+        QString error;   // why it failed, for the log; never holds the secret
         bool ok() const { return status == Status::Ok; }
     };
 

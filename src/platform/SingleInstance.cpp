@@ -14,16 +14,16 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 Q_LOGGING_CATEGORY(lcInstance, "pendro.instance", QtInfoMsg)
 
 namespace {
 
-constexpr qsizetype maxMessage = 64;    // "show" and its line end; more is refused
-constexpr int readTimeoutMs = 2000;      // a client that says nothing is dropped
+constexpr qsizetype maxMessage = 64;      // "show" and its line end; more is refused
+constexpr int readTimeoutMs = 2000;       // a client that says nothing is dropped
 constexpr int startingCopyWaitMs = 10000; // a copy holding the lock has this long to answer
 const QByteArray answer = "ok\n";
 
@@ -46,15 +46,16 @@ QString SingleInstance::socketPathFor(const QString& dataFolder)
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return QString();
     if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
         return QString();
-    const QByteArray id = QCryptographicHash::hash(QFile::encodeName(QDir(dataFolder).absolutePath()),
-                                                   QCryptographicHash::Sha256)
-                              .toHex()
-                              .left(16);
+    const QByteArray id =
+        QCryptographicHash::hash(QFile::encodeName(QDir(dataFolder).absolutePath()), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
     return folder + QStringLiteral("/instance-") + QString::fromLatin1(id);
 }
 

@@ -50,8 +50,8 @@ public:
     {
         const QDir folder(modelFolder);
         return QFileInfo(folder.filePath(QStringLiteral("en-us/mdef"))).isFile()
-            && QFileInfo(folder.filePath(QStringLiteral("cmudict-en-us.dict"))).isFile()
-            && QFileInfo(folder.filePath(QStringLiteral("en-us.lm.bin"))).isFile();
+               && QFileInfo(folder.filePath(QStringLiteral("cmudict-en-us.dict"))).isFile()
+               && QFileInfo(folder.filePath(QStringLiteral("en-us.lm.bin"))).isFile();
     }
 
     // The decoders, loaded once by whichever thread asks first. Null when the module

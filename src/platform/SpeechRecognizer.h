@@ -20,16 +20,16 @@ public:
 
     struct Result
     {
-        QString text;        // the best transcription, as formatted by the recognizer
+        QString text;         // the best transcription, as formatted by the recognizer
         bool isFinal = false; // no further result follows for this audio
     };
 
     struct Error
     {
         enum class Kind {
-            Ended,   // the recognition was ended or cancelled by its owner: not worth reporting
+            Ended,    // the recognition was ended or cancelled by its owner: not worth reporting
             NoSpeech, // nothing recognisable was heard
-            Failed,  // any other failure
+            Failed,   // any other failure
         };
         Kind kind = Kind::Failed;
         QString description;

@@ -33,10 +33,7 @@ IntegrityReport runIntegrityCheck(sqlite3* db, const char* pragma)
     return report;
 }
 
-SqliteFullCheck::SqliteFullCheck(const QString& filePath, QObject* parent)
-    : QObject(parent), m_path(filePath)
-{
-}
+SqliteFullCheck::SqliteFullCheck(const QString& filePath, QObject* parent) : QObject(parent), m_path(filePath) {}
 
 SqliteFullCheck::~SqliteFullCheck()
 {
@@ -63,8 +60,8 @@ void SqliteFullCheck::start()
 void SqliteFullCheck::run()
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+        == SQLITE_OK) {
         bool go;
         {
             const std::lock_guard lock(m_mutex);

@@ -116,7 +116,8 @@ void SqliteLogSync::copyLogIntoFile() const
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK) {
+                        nullptr)
+        == SQLITE_OK) {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // A connection that has read nothing has not opened the log, and its
         // checkpoint would copy nothing.

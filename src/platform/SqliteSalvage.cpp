@@ -10,14 +10,14 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sqlite3.h>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
@@ -142,7 +142,7 @@ private:
         for (quint32 i = 0; i < fromFile; ++i)
             m_fileRead[i] = ::pread(fd, m_file.data() + qsizetype(i) * m_pageSize, size_t(m_pageSize),
                                     off_t(qint64(i) * m_pageSize))
-                == m_pageSize;
+                            == m_pageSize;
         if (fd >= 0)
             ::close(fd);
         // Bytes kept at the end of each page for extensions, as page 1 says.
@@ -248,8 +248,14 @@ std::optional<Row> decodeRecord(const QByteArray& payload)
 // The tables of the defaults database, told apart by the shape of their rows.
 enum class Table { None, Schema, Values, Chunks, Records };
 
-bool is(const Row& r, int i, Column::Type t) { return r[i].type == t; }
-bool bytesLike(const Row& r, int i) { return is(r, i, Column::Blob) || is(r, i, Column::Text); }
+bool is(const Row& r, int i, Column::Type t)
+{
+    return r[i].type == t;
+}
+bool bytesLike(const Row& r, int i)
+{
+    return is(r, i, Column::Blob) || is(r, i, Column::Text);
+}
 
 Table shapeOf(const Row& r)
 {
@@ -263,7 +269,8 @@ Table shapeOf(const Row& r)
     // seq is the row id (stored as NULL); stamp, open and owner came later, so old rows lack them
     if (r.size() >= 4 && r.size() <= 7 && is(r, 0, Column::Null) && is(r, 1, Column::Text) && is(r, 2, Column::Text)
         && bytesLike(r, 3) && (r.size() < 5 || is(r, 4, Column::Int) || is(r, 4, Column::Null))
-        && (r.size() < 6 || is(r, 5, Column::Int)) && (r.size() < 7 || is(r, 6, Column::Text) || is(r, 6, Column::Null)))
+        && (r.size() < 6 || is(r, 5, Column::Int))
+        && (r.size() < 7 || is(r, 6, Column::Text) || is(r, 6, Column::Null)))
         return Table::Records;
     return Table::None;
 }
@@ -496,11 +503,14 @@ private:
         Tree tree = walk(1, true);
         bool whole = !tree.damaged;
         for (quint32 leaf : std::as_const(tree.leaves))
-            whole = leafRows(leaf, [&](qint64, const Row& r) {
-                if (shapeOf(r) != Table::Schema)
-                    return;
-                m_schema.append({r[0].bytes, r[1].bytes, r[2].bytes, r[4].bytes, quint32(r[3].integer)});
-            }) && whole;
+            whole =
+                leafRows(leaf,
+                         [&](qint64, const Row& r) {
+                             if (shapeOf(r) != Table::Schema)
+                                 return;
+                             m_schema.append({r[0].bytes, r[1].bytes, r[2].bytes, r[4].bytes, quint32(r[3].integer)});
+                         })
+                && whole;
         int tables = 0;
         for (const SchemaEntry& e : std::as_const(m_schema))
             if (e.type == "table" && tableNamed(e.name) != Table::None && inRange(e.root))
@@ -518,12 +528,14 @@ private:
             const Tree tree = walk(e.root, true);
             bool whole = !tree.damaged;
             for (quint32 leaf : tree.leaves)
-                whole = leafRows(leaf, [&](qint64 rowid, const Row& r) {
-                    if (shapeOf(r) == t)
-                        take(t, rowid, r);
-                    else
-                        m_lost[t] = true;
-                }) && whole;
+                whole = leafRows(leaf,
+                                 [&](qint64 rowid, const Row& r) {
+                                     if (shapeOf(r) == t)
+                                         take(t, rowid, r);
+                                     else
+                                         m_lost[t] = true;
+                                 })
+                        && whole;
             if (!whole) {
                 damaged.append(t);
                 m_lost[t] = true;
@@ -668,8 +680,7 @@ private:
             return;
         }
         case Table::Schema:
-        case Table::None:
-            return;
+        case Table::None: return;
         }
     }
 
@@ -753,18 +764,23 @@ bool write(const Rows& rows, const QString& target, const QList<const char*>& sc
     sqlite3_stmt* record = nullptr;
     // Written without a journal and synced once at the end: until it is renamed
     // into place, a file cut short is only a scratch file made again next time.
-    bool ok = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
+    bool ok =
+        sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
         && exec(db, "PRAGMA journal_mode=OFF") && exec(db, "PRAGMA synchronous=OFF") && exec(db, "BEGIN");
     for (const char* statement : schema)
         ok = ok && exec(db, statement);
     ok = ok
-        && sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO defaults (key, kind, value) VALUES (?1, ?2, ?3)", -1, &value,
-                              nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO chunks (key, seq, bytes) VALUES (?1, ?2, ?3)", -1, &chunk,
-                              nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO records (seq, collection, id, value, stamp, open, owner) "
-                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                              -1, &record, nullptr) == SQLITE_OK;
+         && sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO defaults (key, kind, value) VALUES (?1, ?2, ?3)", -1, &value,
+                               nullptr)
+                == SQLITE_OK
+         && sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO chunks (key, seq, bytes) VALUES (?1, ?2, ?3)", -1, &chunk,
+                               nullptr)
+                == SQLITE_OK
+         && sqlite3_prepare_v2(db,
+                               "INSERT OR IGNORE INTO records (seq, collection, id, value, stamp, open, owner) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                               -1, &record, nullptr)
+                == SQLITE_OK;
     const auto putValue = [&](const Value& v) {
         bindBytes(value, 1, v.key, true);
         bindBytes(value, 2, v.kind, true);

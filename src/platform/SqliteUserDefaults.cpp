@@ -135,7 +135,7 @@ bool SqliteUserDefaults::createSchema()
         ok = ok && exec(statement);
     if (ok && !hasColumn("records", "stamp"))
         ok = exec("ALTER TABLE records ADD COLUMN stamp INTEGER")
-            && exec("ALTER TABLE records ADD COLUMN open INTEGER NOT NULL DEFAULT 0");
+             && exec("ALTER TABLE records ADD COLUMN open INTEGER NOT NULL DEFAULT 0");
     if (ok && !hasColumn("records", "owner"))
         ok = exec("ALTER TABLE records ADD COLUMN owner TEXT");
     for (const char* statement : indexes())
@@ -149,7 +149,8 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
     // keeping that one 0600 keeps all three private.
     ::chmod(QFile::encodeName(m_path).constData(), 0600);
     if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        nullptr)
+        != SQLITE_OK) {
         logError("open", m_path);
         m_openError = QStringLiteral("Pendro cannot open its data file %1: %2.")
                           .arg(QDir::toNativeSeparators(m_path), QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -162,18 +163,20 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
     // 512 KiB when it starts over, so it stays in proportion to the file, however the
     // app ends. A commit writes the log without waiting for the disk; `onCommit` has
     // it flushed off this thread.
-    const bool ok = exec("PRAGMA journal_mode=WAL")
-        && exec("PRAGMA mmap_size=1073741824")
-        && exec("PRAGMA synchronous=NORMAL")
-        && exec("PRAGMA journal_size_limit=524288")
-        && createSchema()
-        && sqlite3_prepare_v3(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_select, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "INSERT INTO defaults (key, kind, value) VALUES (?1, ?2, ?3) "
-                                    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "DELETE FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &m_delete, nullptr) == SQLITE_OK
-        && prepareChunks()
-        && prepareRows();
+    const bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA mmap_size=1073741824")
+                    && exec("PRAGMA synchronous=NORMAL") && exec("PRAGMA journal_size_limit=524288") && createSchema()
+                    && sqlite3_prepare_v3(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1,
+                                          SQLITE_PREPARE_PERSISTENT, &m_select, nullptr)
+                           == SQLITE_OK
+                    && sqlite3_prepare_v3(m_db,
+                                          "INSERT INTO defaults (key, kind, value) VALUES (?1, ?2, ?3) "
+                                          "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                                          -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr)
+                           == SQLITE_OK
+                    && sqlite3_prepare_v3(m_db, "DELETE FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                                          &m_delete, nullptr)
+                           == SQLITE_OK
+                    && prepareChunks() && prepareRows();
     if (!ok) {
         logError("prepare", m_path);
         const int code = sqlite3_errcode(m_db) & 0xff;
@@ -185,10 +188,13 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
     }
     if (!m_logSync)
         m_logSync = std::make_unique<SqliteLogSync>(m_path, [this](quint64 served) {
-            QMetaObject::invokeMethod(this, [this, served] {
-                m_flushedUpTo = std::max(m_flushedUpTo, served);
-                Q_EMIT flushEnded();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, served] {
+                    m_flushedUpTo = std::max(m_flushedUpTo, served);
+                    Q_EMIT flushEnded();
+                },
+                Qt::QueuedConnection);
         });
     sqlite3_wal_hook(m_db, &SqliteUserDefaults::onCommit, this);
     return check ? checkIntegrity() : OpenResult::Open;
@@ -243,9 +249,10 @@ void SqliteUserDefaults::close()
     // its own: closing this one first would leave it the last.
     if (m_logSync)
         m_logSync->wait();
-    for (sqlite3_stmt** stmt : {&m_select, &m_upsert, &m_delete, &m_chunkSelect, &m_chunkUpsert, &m_chunkTrim,
-                                &m_rowSelect, &m_recentRowSelect, &m_stampSelect, &m_rowUpsert, &m_rowDelete, &m_rowsDelete,
-                                &m_ownerSelect, &m_ownerExists, &m_ownedDelete, &m_ownedMove, &m_rowCount, &m_latestOwnedSelect}) {
+    for (sqlite3_stmt** stmt :
+         {&m_select, &m_upsert, &m_delete, &m_chunkSelect, &m_chunkUpsert, &m_chunkTrim, &m_rowSelect,
+          &m_recentRowSelect, &m_stampSelect, &m_rowUpsert, &m_rowDelete, &m_rowsDelete, &m_ownerSelect, &m_ownerExists,
+          &m_ownedDelete, &m_ownedMove, &m_rowCount, &m_latestOwnedSelect}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }

@@ -50,7 +50,8 @@ public:
     qsizetype rowCount(const QString& collection) const override;
     RowSpanReader spanReader() const override;
     bool readRowOwners(const QString& collection, const OwnerVisitor& visit) const override;
-    bool readOwnersAmong(const QString& collection, const QStringList& owners, const OwnerVisitor& visit) const override;
+    bool readOwnersAmong(const QString& collection, const QStringList& owners,
+                         const OwnerVisitor& visit) const override;
     bool readLatestOwnedRows(const QString& collection, qint64 before, const RowVisitor& visit) const override;
     bool putRow(const QString& collection, const QString& id, QByteArrayView bytes, RowStamp stamp = {}) override;
     bool removeRow(const QString& collection, const QString& id) override;
@@ -176,9 +177,9 @@ private:
     quint64 m_flushedUpTo = 0; // the commit marks whose flush is over, as told on this thread
     bool m_salvageDue = false; // damage seen inside a group: salvaged once it ends
     bool m_salvaging = false;
-    bool m_salvageFailed = false; // not tried again in this run
-    int m_salvages = 0;           // while running
-    bool m_ready = false; // open and checked: damage seen from now on is salvaged
+    bool m_salvageFailed = false;              // not tried again in this run
+    int m_salvages = 0;                        // while running
+    bool m_ready = false;                      // open and checked: damage seen from now on is salvaged
     mutable QHash<QString, Chunked> m_chunked; // as last read or written
     int m_groupDepth = 0;
     bool m_groupFailed = false;

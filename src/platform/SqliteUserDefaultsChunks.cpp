@@ -12,15 +12,20 @@ Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
 bool SqliteUserDefaults::prepareChunks()
 {
     return sqlite3_prepare_v3(m_db, "SELECT seq, bytes FROM chunks WHERE key = ?1 ORDER BY seq", -1,
-                              SQLITE_PREPARE_PERSISTENT, &m_chunkSelect, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "INSERT INTO chunks (key, seq, bytes) VALUES (?1, ?2, ?3) "
-                                    "ON CONFLICT(key, seq) DO UPDATE SET bytes = excluded.bytes",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_chunkUpsert, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "DELETE FROM chunks WHERE key = ?1 AND seq >= ?2", -1, SQLITE_PREPARE_PERSISTENT,
-                              &m_chunkTrim, nullptr) == SQLITE_OK;
+                              SQLITE_PREPARE_PERSISTENT, &m_chunkSelect, nullptr)
+               == SQLITE_OK
+           && sqlite3_prepare_v3(m_db,
+                                 "INSERT INTO chunks (key, seq, bytes) VALUES (?1, ?2, ?3) "
+                                 "ON CONFLICT(key, seq) DO UPDATE SET bytes = excluded.bytes",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &m_chunkUpsert, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db, "DELETE FROM chunks WHERE key = ?1 AND seq >= ?2", -1, SQLITE_PREPARE_PERSISTENT,
+                                 &m_chunkTrim, nullptr)
+                  == SQLITE_OK;
 }
 
-std::optional<QByteArray> SqliteUserDefaults::readChunks(const QString& key, const QByteArray& generation, int& rc) const
+std::optional<QByteArray> SqliteUserDefaults::readChunks(const QString& key, const QByteArray& generation,
+                                                         int& rc) const
 {
     rc = SQLITE_DONE;
     const auto cached = m_chunked.constFind(key);
@@ -37,7 +42,8 @@ std::optional<QByteArray> SqliteUserDefaults::readChunks(const QString& key, con
             qCWarning(lcDefaults) << "chunk" << expected - 1 << "of" << key << "is missing; reading the value up to it";
             break;
         }
-        bytes.append(static_cast<const char*>(sqlite3_column_blob(m_chunkSelect, 1)), sqlite3_column_bytes(m_chunkSelect, 1));
+        bytes.append(static_cast<const char*>(sqlite3_column_blob(m_chunkSelect, 1)),
+                     sqlite3_column_bytes(m_chunkSelect, 1));
     }
     const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
     sqlite3_reset(m_chunkSelect);
@@ -61,8 +67,10 @@ bool SqliteUserDefaults::writeChunked(const QString& key, const QByteArray& byte
         sqlite3_bind_text(m_select, 1, k.constData(), int(k.size()), SQLITE_STATIC);
         if (sqlite3_step(m_select) == SQLITE_ROW) {
             const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(m_select, 0));
-            const QByteArray generation(static_cast<const char*>(sqlite3_column_blob(m_select, 1)), sqlite3_column_bytes(m_select, 1));
-            knowPrevious = kind && QByteArrayView(kind) == QByteArrayView(chunkedKind) && generation == cached->generation;
+            const QByteArray generation(static_cast<const char*>(sqlite3_column_blob(m_select, 1)),
+                                        sqlite3_column_bytes(m_select, 1));
+            knowPrevious =
+                kind && QByteArrayView(kind) == QByteArrayView(chunkedKind) && generation == cached->generation;
         }
         sqlite3_reset(m_select);
         sqlite3_clear_bindings(m_select);
@@ -81,7 +89,8 @@ bool SqliteUserDefaults::writeChunked(const QString& key, const QByteArray& byte
 
     const qsizetype count = (bytes.size() + chunkSize - 1) / chunkSize;
     for (qsizetype seq = 0; ok && seq < count; ++seq) {
-        const QByteArrayView chunk = QByteArrayView(bytes).sliced(seq * chunkSize, qMin(chunkSize, bytes.size() - seq * chunkSize));
+        const QByteArrayView chunk =
+            QByteArrayView(bytes).sliced(seq * chunkSize, qMin(chunkSize, bytes.size() - seq * chunkSize));
         if (knowPrevious && previous.size() >= seq * chunkSize + chunk.size()
             && QByteArrayView(previous).sliced(seq * chunkSize, chunk.size()) == chunk
             && (seq < count - 1 || previous.size() == bytes.size()))

@@ -17,13 +17,13 @@
 #include <QLocale>
 #include <QLoggingCategory>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
 
@@ -31,8 +31,8 @@ namespace {
 
 void syncFolderOf(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);
@@ -162,8 +162,7 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::checkIntegrity()
     case IntegrityReport::Damaged:
         qCWarning(lcDefaults).noquote() << "integrity check of" << m_path << "failed:" << report.problem;
         return OpenResult::Damaged;
-    case IntegrityReport::Unknown:
-        break;
+    case IntegrityReport::Unknown: break;
     }
     qCWarning(lcDefaults).noquote() << "integrity check of" << m_path << "could not run:" << report.problem;
     m_openError = QStringLiteral("Pendro cannot read its data file %1: %2.")
@@ -208,7 +207,9 @@ QString SqliteUserDefaults::keepDamagedFiles()
 {
     const QString log = m_path + QStringLiteral("-wal");
     const auto same = [](const QString& a, const QString& b) {
-        struct stat sa {}, sb {};
+        struct stat sa
+        {
+        }, sb{};
         const bool hasA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
         const bool hasB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
         return hasA == hasB && (!hasA || (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino));
@@ -237,7 +238,8 @@ QString SqliteUserDefaults::keepDamagedFiles()
         const QString to = target + QLatin1String(suffix);
         if (!QFileInfo::exists(from))
             continue;
-        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 && !copyWhole(from, to)) {
+        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0
+            && !copyWhole(from, to)) {
             qCWarning(lcDefaults) << "could not keep" << from << "as" << to << ":" << std::strerror(errno);
             for (const QString& f : std::as_const(made))
                 QFile::remove(f);
@@ -308,7 +310,7 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::salvage()
     bool ok = SqliteSalvage::write(rows, building, tables() + indexes(),
                                    {salvageReportKey, "string",
                                     QJsonDocument(JsonFields::toObject(report)).toJson(QJsonDocument::Compact)})
-        && ::rename(QFile::encodeName(building).constData(), QFile::encodeName(ready).constData()) == 0;
+              && ::rename(QFile::encodeName(building).constData(), QFile::encodeName(ready).constData()) == 0;
     if (ok) {
         syncFolderOf(m_path);
         ok = finishSalvage();
@@ -337,7 +339,8 @@ void SqliteUserDefaults::readSalvageReport()
     if (!text)
         return;
     SalvageReport report;
-    JsonFields::readInto(report, QJsonDocument::fromJson(text->toUtf8()).object()); // what cannot be read counts as none
+    JsonFields::readInto(report,
+                         QJsonDocument::fromJson(text->toUtf8()).object()); // what cannot be read counts as none
     m_damagedCopy = report.kept;
     m_damageNotice = noticeFor(report);
     remove(QLatin1String(salvageReportKey));

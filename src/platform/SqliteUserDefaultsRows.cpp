@@ -4,8 +4,8 @@
 #include "platform/SqliteUserDefaults.h"
 
 #include <QFile>
-#include <QSet>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <limits>
 
@@ -14,7 +14,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
 
 namespace {
-
 
 void bindText(sqlite3_stmt* stmt, int index, const QByteArray& text)
 {
@@ -38,38 +37,54 @@ template <typename Row> int eachRow(sqlite3_stmt* stmt, Row row)
 bool SqliteUserDefaults::prepareRows()
 {
     return sqlite3_prepare_v3(m_db, "SELECT id, value, seq FROM records WHERE collection = ?1 ORDER BY seq", -1,
-                              SQLITE_PREPARE_PERSISTENT, &m_rowSelect, nullptr) == SQLITE_OK
-        // Three index searches: one condition with OR would walk the whole collection.
-        && sqlite3_prepare_v3(m_db, "SELECT id, value, seq FROM records WHERE seq IN ("
-                                    "SELECT seq FROM records WHERE collection = ?1 AND stamp >= ?2 UNION ALL "
-                                    "SELECT seq FROM records WHERE collection = ?1 AND stamp IS NULL UNION ALL "
-                                    "SELECT seq FROM records WHERE collection = ?1 AND open = 1) ORDER BY seq",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_recentRowSelect, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "SELECT stamp FROM records WHERE collection = ?1 AND stamp >= ?2 AND stamp < ?3",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_stampSelect, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "SELECT count(*) FROM records WHERE collection = ?1", -1,
-                              SQLITE_PREPARE_PERSISTENT, &m_rowCount, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "SELECT DISTINCT owner FROM records WHERE collection = ?1 AND owner IS NOT NULL",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_ownerSelect, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "SELECT 1 FROM records WHERE collection = ?1 AND owner = ?2 LIMIT 1", -1,
-                              SQLITE_PREPARE_PERSISTENT, &m_ownerExists, nullptr) == SQLITE_OK
-        // SQLite takes the bare columns from the row that holds the maximum.
-        && sqlite3_prepare_v3(m_db, "SELECT id, value, seq, max(stamp) FROM records WHERE collection = ?1 "
-                                    "AND owner IS NOT NULL AND stamp < ?2 GROUP BY owner ORDER BY seq",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_latestOwnedSelect, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "INSERT INTO records (collection, id, value, stamp, open, owner) "
-                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
-                                    "ON CONFLICT(collection, id) DO UPDATE SET value = excluded.value, "
-                                    "stamp = excluded.stamp, open = excluded.open, owner = excluded.owner",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_rowUpsert, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1 AND id = ?2", -1,
-                              SQLITE_PREPARE_PERSISTENT, &m_rowDelete, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1", -1, SQLITE_PREPARE_PERSISTENT,
-                              &m_rowsDelete, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1 AND owner = ?2", -1,
-                              SQLITE_PREPARE_PERSISTENT, &m_ownedDelete, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(m_db, "UPDATE OR REPLACE records SET collection = ?3 WHERE collection = ?1 AND owner = ?2",
-                              -1, SQLITE_PREPARE_PERSISTENT, &m_ownedMove, nullptr) == SQLITE_OK;
+                              SQLITE_PREPARE_PERSISTENT, &m_rowSelect, nullptr)
+               == SQLITE_OK
+           // Three index searches: one condition with OR would walk the whole collection.
+           && sqlite3_prepare_v3(m_db,
+                                 "SELECT id, value, seq FROM records WHERE seq IN ("
+                                 "SELECT seq FROM records WHERE collection = ?1 AND stamp >= ?2 UNION ALL "
+                                 "SELECT seq FROM records WHERE collection = ?1 AND stamp IS NULL UNION ALL "
+                                 "SELECT seq FROM records WHERE collection = ?1 AND open = 1) ORDER BY seq",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &m_recentRowSelect, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db, "SELECT stamp FROM records WHERE collection = ?1 AND stamp >= ?2 AND stamp < ?3",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &m_stampSelect, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db, "SELECT count(*) FROM records WHERE collection = ?1", -1,
+                                 SQLITE_PREPARE_PERSISTENT, &m_rowCount, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db, "SELECT DISTINCT owner FROM records WHERE collection = ?1 AND owner IS NOT NULL",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &m_ownerSelect, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db, "SELECT 1 FROM records WHERE collection = ?1 AND owner = ?2 LIMIT 1", -1,
+                                 SQLITE_PREPARE_PERSISTENT, &m_ownerExists, nullptr)
+                  == SQLITE_OK
+           // SQLite takes the bare columns from the row that holds the maximum.
+           && sqlite3_prepare_v3(m_db,
+                                 "SELECT id, value, seq, max(stamp) FROM records WHERE collection = ?1 "
+                                 "AND owner IS NOT NULL AND stamp < ?2 GROUP BY owner ORDER BY seq",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &m_latestOwnedSelect, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db,
+                                 "INSERT INTO records (collection, id, value, stamp, open, owner) "
+                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+                                 "ON CONFLICT(collection, id) DO UPDATE SET value = excluded.value, "
+                                 "stamp = excluded.stamp, open = excluded.open, owner = excluded.owner",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &m_rowUpsert, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1 AND id = ?2", -1,
+                                 SQLITE_PREPARE_PERSISTENT, &m_rowDelete, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                                 &m_rowsDelete, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db, "DELETE FROM records WHERE collection = ?1 AND owner = ?2", -1,
+                                 SQLITE_PREPARE_PERSISTENT, &m_ownedDelete, nullptr)
+                  == SQLITE_OK
+           && sqlite3_prepare_v3(m_db,
+                                 "UPDATE OR REPLACE records SET collection = ?3 WHERE collection = ?1 AND owner = ?2",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &m_ownedMove, nullptr)
+                  == SQLITE_OK;
 }
 
 bool SqliteUserDefaults::hasColumn(const char* table, const char* column) const
@@ -112,8 +127,8 @@ bool SqliteUserDefaults::readLatestOwnedRows(const QString& collection, qint64 b
 // A read that meets damage salvages the file and goes on in the salvaged one
 // after the last row it gave (rows keep their seq there), so a reader sees every
 // readable row once. `select` is the member: salvaging prepares it afresh.
-bool SqliteUserDefaults::readRowsWith(sqlite3_stmt* const& select, const QString& collection,
-                                      const RowVisitor& visit, const std::function<void()>& bind) const
+bool SqliteUserDefaults::readRowsWith(sqlite3_stmt* const& select, const QString& collection, const RowVisitor& visit,
+                                      const std::function<void()>& bind) const
 {
     qint64 after = std::numeric_limits<qint64>::min();
     for (int attempt = 0; m_db && attempt < 2; ++attempt) {
@@ -282,7 +297,7 @@ bool SqliteUserDefaults::removeOwnedRows(const QString& collection, const QStrin
 }
 
 std::optional<qsizetype> SqliteUserDefaults::moveOwnedRows(const QString& collection, const QString& owner,
-                                                          const QString& to)
+                                                           const QString& to)
 {
     if (!writable(collection, "move owned rows"))
         return std::nullopt;
@@ -340,8 +355,9 @@ UserDefaults::RowSpanReader SqliteUserDefaults::spanReader() const
         }
         sqlite3_busy_timeout(db, 2000);
         sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db, "SELECT id, value FROM records WHERE collection = ?1 AND stamp >= ?2 "
-                                        "AND stamp < ?3 ORDER BY seq",
+        int rc = sqlite3_prepare_v2(db,
+                                    "SELECT id, value FROM records WHERE collection = ?1 AND stamp >= ?2 "
+                                    "AND stamp < ?3 ORDER BY seq",
                                     -1, &stmt, nullptr);
         if (rc == SQLITE_OK) {
             const QByteArray c = collection.toUtf8();

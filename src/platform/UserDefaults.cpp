@@ -29,14 +29,10 @@ std::optional<bool> UserDefaults::boolean(const QString& key) const
     if (!v)
         return std::nullopt;
     switch (v->kind) {
-    case Kind::Bool:
-        return v->bytes == "1";
-    case Kind::Integer:
-        return v->bytes.toLongLong() != 0;
-    case Kind::Double:
-        return v->bytes.toDouble() != 0.0;
-    default:
-        return std::nullopt;
+    case Kind::Bool: return v->bytes == "1";
+    case Kind::Integer: return v->bytes.toLongLong() != 0;
+    case Kind::Double: return v->bytes.toDouble() != 0.0;
+    default: return std::nullopt;
     }
 }
 
@@ -47,12 +43,9 @@ std::optional<qint64> UserDefaults::integer(const QString& key) const
         return std::nullopt;
     switch (v->kind) {
     case Kind::Integer:
-    case Kind::Bool:
-        return v->bytes.toLongLong();
-    case Kind::Double:
-        return qint64(v->bytes.toDouble());
-    default:
-        return std::nullopt;
+    case Kind::Bool: return v->bytes.toLongLong();
+    case Kind::Double: return qint64(v->bytes.toDouble());
+    default: return std::nullopt;
     }
 }
 

@@ -84,7 +84,8 @@ public:
     // For each owner, its row of the latest stamp before `before` (rows without a
     // stamp or an owner are left out), in the order of `readRows`. False when the
     // store cannot tell (the caller reads every row instead).
-    virtual bool readLatestOwnedRows(const QString& /*collection*/, qint64 /*before*/, const RowVisitor& /*visit*/) const
+    virtual bool readLatestOwnedRows(const QString& /*collection*/, qint64 /*before*/,
+                                     const RowVisitor& /*visit*/) const
     {
         return false;
     }
@@ -123,6 +124,7 @@ public:
         ~Group() { m_d.endGroup(); }
         Group(const Group&) = delete;
         Group& operator=(const Group&) = delete;
+
     private:
         UserDefaults& m_d;
     };

@@ -9,8 +9,8 @@
 
 namespace ExportFormats {
 
-QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks,
-                               const QDateTime& now, const QTimeZone& zone)
+QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QDateTime& now,
+                               const QTimeZone& zone)
 {
     const auto tasksById = byId(tasks);
     const qint64 nowMs = now.toMSecsSinceEpoch();
@@ -58,8 +58,8 @@ void appendCsvField(QByteArray& out, QStringView value, bool alwaysQuote)
     // The first code point decides: a combining mark or a line feed after it does
     // not stop a spreadsheet from reading a formula.
     const bool formula = !value.isEmpty()
-        && (value[0] == u'=' || value[0] == u'+' || value[0] == u'-' || value[0] == u'@' || value[0] == u'\t'
-            || value[0] == u'\r');
+                         && (value[0] == u'=' || value[0] == u'+' || value[0] == u'-' || value[0] == u'@'
+                             || value[0] == u'\t' || value[0] == u'\r');
     bool quote = alwaysQuote;
     for (QChar c : value)
         if (c == u',' || c == u'"' || c == u'\n' || c == u'\r') {

@@ -33,8 +33,8 @@ template <typename Record> QHash<QString, const Record*> byId(const QList<Record
 }
 
 // One row per entry, in order. The rows point into `entries` and `tasks`.
-QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks,
-                               const QDateTime& now, const QTimeZone& zone);
+QList<Resolved> resolveEntries(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QDateTime& now,
+                               const QTimeZone& zone);
 
 // A text field, in UTF-8 at the end of `out`, as spreadsheets may read it safely: a
 // value whose first code point could start a formula gets a leading apostrophe,
@@ -50,7 +50,7 @@ QJsonObject jsonEntry(const Resolved& row, const QHash<QString, const TagModel*>
 
 // The file's bytes, UTF-8.
 QByteArray buildCSV(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QList<TagModel>& tags,
-                 const QDateTime& now, const QTimeZone& zone);
+                    const QDateTime& now, const QTimeZone& zone);
 
 // Pretty-printed UTF-8 with the keys of every object in ascending order.
 QByteArray buildJSON(const QList<TimeEntry>& entries, const QList<TaskModel>& tasks, const QList<TagModel>& tags,

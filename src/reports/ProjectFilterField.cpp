@@ -13,11 +13,7 @@ QList<ProjectFilterOption> projectFilterOptions(const QList<TagModel>& tags)
     return options;
 }
 
-ProjectFilterField::ProjectFilterField(ReportPeriod& period, QObject* parent)
-    : QObject(parent)
-    , m_period(period)
-{
-}
+ProjectFilterField::ProjectFilterField(ReportPeriod& period, QObject* parent) : QObject(parent), m_period(period) {}
 
 void ProjectFilterField::toggle()
 {

@@ -108,8 +108,8 @@ qint64 spanDays(const QString& from, const QString& to, const QTimeZone& zone)
 }
 
 ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasksById,
-                         const QHash<QString, TagModel>& tagsById, const ReportQuery& query,
-                         const QDateTime& now, const QTimeZone& zone)
+                         const QHash<QString, TagModel>& tagsById, const ReportQuery& query, const QDateTime& now,
+                         const QTimeZone& zone)
 {
     ReportData report;
     LocalDays days(zone);
@@ -154,8 +154,8 @@ ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasks
     switch (report.strategy) {
     case BucketStrategy::Hourly:
         for (int h = 0; h < 24; ++h)
-            buckets.append({QString::number(h), QString::number(h) + QStringLiteral(":00"), 0, query.from,
-                            query.to, {}});
+            buckets.append(
+                {QString::number(h), QString::number(h) + QStringLiteral(":00"), 0, query.from, query.to, {}});
         bucketOf = [&](const Counted& c) -> qsizetype {
             if (!c.startMs)
                 return -1;
@@ -247,8 +247,8 @@ ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasks
         auto k = taskRow.constFind(entry.taskId);
         if (k == taskRow.cend()) {
             k = taskRow.insert(entry.taskId, report.byTask.size());
-            report.byTask.append({entry.taskId, known ? task->title : QStringLiteral("Unknown"),
-                                  known ? task->colorIndex : 0, 0});
+            report.byTask.append(
+                {entry.taskId, known ? task->title : QStringLiteral("Unknown"), known ? task->colorIndex : 0, 0});
         }
         report.byTask[*k].totalMs += c.ms;
     }

@@ -13,16 +13,16 @@
 // `zone`, so a 23- or 25-hour day is one day.
 struct ReportQuery
 {
-    QString from;                            // first day key, included
-    QString to;                              // last day key, included
+    QString from; // first day key, included
+    QString to;   // last day key, included
     ReportRange range = ReportRange::Month;
     std::optional<QString> selectedProjectId; // a project id, untaggedKey, or none for all
 };
 
 // Every entry counts `elapsedMs` at `now`, as its exported row does.
 ReportData computeReport(const QList<TimeEntry>& entries, const TasksById& tasksById,
-                         const QHash<QString, TagModel>& tagsById, const ReportQuery& query,
-                         const QDateTime& now, const QTimeZone& zone);
+                         const QHash<QString, TagModel>& tagsById, const ReportQuery& query, const QDateTime& now,
+                         const QTimeZone& zone);
 
 BucketStrategy bucketStrategy(ReportRange range, qint64 spanDays);
 QString breakdownTitle(ReportRange range, qint64 spanDays);

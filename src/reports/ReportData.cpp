@@ -4,8 +4,8 @@ namespace {
 
 constexpr std::array<const char*, 5> rawValues = {"month", "quarter", "half", "year", "custom"};
 constexpr std::array<const char*, 5> labels = {"Month", "Quarter", "Half Year", "Year", "Custom"};
-constexpr std::array<const char*, 10> tones = {"forest", "sage",  "clay", "cream", "stone",
-                                               "blush",  "sky",   "plum", "ochre", "olive"};
+constexpr std::array<const char*, 10> tones = {"forest", "sage", "clay", "cream", "stone",
+                                               "blush",  "sky",  "plum", "ochre", "olive"};
 
 } // namespace
 

@@ -3,8 +3,8 @@
 #include "store/Records.h"
 
 #include <QList>
-#include <array>
 #include <QString>
+#include <array>
 
 #include <optional>
 
@@ -16,9 +16,9 @@ inline const QString untaggedKey = QStringLiteral("__untagged__");
 
 enum class ReportRange { Month, Quarter, Half, Year, Custom };
 
-QString rangeRawValue(ReportRange range);                     // "month", "quarter", …
+QString rangeRawValue(ReportRange range); // "month", "quarter", …
 std::optional<ReportRange> rangeFromRawValue(const QString& raw);
-QString rangeLabel(ReportRange range);                        // "Month", "Half Year", …
+QString rangeLabel(ReportRange range); // "Month", "Half Year", …
 
 enum class BucketStrategy { Hourly, DailyWeekLabeled, DailyDayLabeled, Weekly, Monthly };
 
@@ -57,8 +57,6 @@ struct TaskTotal
     qint64 totalMs = 0;
     friend bool operator==(const TaskTotal&, const TaskTotal&) = default;
 };
-
-
 
 struct ReportData
 {

@@ -11,7 +11,7 @@ namespace {
 QString failure(ExportFormat format, const QString& reason)
 {
     return QStringLiteral("Couldn't save the ") + exportExtension(format).toUpper() + QStringLiteral(" file: ")
-        + reason;
+           + reason;
 }
 
 // What a builder's answer means: a PDF that could not be drawn comes back empty,
@@ -38,8 +38,10 @@ QString exportExtension(ExportFormat format)
 FileType exportFileType(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::Csv: return {QStringLiteral("Comma-separated values"), QStringLiteral("*.csv"), QStringLiteral("text/csv")};
-    case ExportFormat::Json: return {QStringLiteral("JSON"), QStringLiteral("*.json"), QStringLiteral("application/json")};
+    case ExportFormat::Csv:
+        return {QStringLiteral("Comma-separated values"), QStringLiteral("*.csv"), QStringLiteral("text/csv")};
+    case ExportFormat::Json:
+        return {QStringLiteral("JSON"), QStringLiteral("*.json"), QStringLiteral("application/json")};
     case ExportFormat::Pdf: return {QStringLiteral("PDF"), QStringLiteral("*.pdf"), QStringLiteral("application/pdf")};
     }
     return {};
@@ -60,8 +62,8 @@ QString filterFileSlug(const std::optional<QString>& selectedProjectId, const QH
     const QString lower = name.toLower();
     for (qsizetype i = 0; i < lower.size();) {
         const char32_t c = lower.at(i).isHighSurrogate() && i + 1 < lower.size()
-            ? QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1))
-            : lower.at(i).unicode();
+                               ? QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1))
+                               : lower.at(i).unicode();
         const qsizetype width = c > 0xFFFF ? 2 : 1;
         if (QChar::isLetterOrNumber(c) || QChar::isMark(c)) {
             piece += lower.mid(i, width);
@@ -78,8 +80,7 @@ QString filterFileSlug(const std::optional<QString>& selectedProjectId, const QH
 
 QString proposedExportName(const QString& slug, const QString& from, const QString& to, ExportFormat format)
 {
-    return QStringLiteral("pendro-") + slug + from + QLatin1Char('_') + to + QLatin1Char('.')
-        + exportExtension(format);
+    return QStringLiteral("pendro-") + slug + from + QLatin1Char('_') + to + QLatin1Char('.') + exportExtension(format);
 }
 
 ReportExporter::ReportExporter(FileChooser& files, ExportBuilder pdfBuilder, QObject* parent)
@@ -106,11 +107,11 @@ QCoro::Task<ExportOutcome> ReportExporter::exportReport(ExportFormat format, Exp
     const ExportBuilder& build = m_builders[int(format)];
     const QByteArray data = build ? build(request) : QByteArray();
     if (!isMade(format, data))
-        co_return ExportOutcome{
-            ExportOutcome::Kind::Failed,
-            failure(format, format == ExportFormat::Pdf ? QStringLiteral("the document could not be drawn.")
-                                                        : QStringLiteral("the data could not be written.")),
-            {}};
+        co_return ExportOutcome{ExportOutcome::Kind::Failed,
+                                failure(format, format == ExportFormat::Pdf
+                                                    ? QStringLiteral("the document could not be drawn.")
+                                                    : QStringLiteral("the data could not be written.")),
+                                {}};
 
     QHash<QString, TagModel> tagsById;
     for (const TagModel& tag : request.tags)
@@ -126,7 +127,8 @@ QCoro::Task<ExportOutcome> ReportExporter::exportReport(ExportFormat format, Exp
     if (self)
         self->m_asking = false;
     if (choice.kind == FileChoice::Kind::Unavailable)
-        co_return ExportOutcome{ExportOutcome::Kind::Failed, failure(format, QStringLiteral("no save dialog could be opened.")), {}};
+        co_return ExportOutcome{
+            ExportOutcome::Kind::Failed, failure(format, QStringLiteral("no save dialog could be opened.")), {}};
     if (choice.kind == FileChoice::Kind::Cancelled || choice.path.isEmpty())
         co_return ExportOutcome{ExportOutcome::Kind::Cancelled, {}, {}};
 

@@ -58,8 +58,7 @@ std::pair<qint64, qint64> storedSpan(const ReportQuery& query, const QTimeZone& 
 
 } // namespace
 
-quint64 recordsFingerprint(const QList<TaskModel>& tasks, const QList<TagModel>& tags,
-                           const QList<TimeEntry>& entries)
+quint64 recordsFingerprint(const QList<TaskModel>& tasks, const QList<TagModel>& tags, const QList<TimeEntry>& entries)
 {
     Hasher h;
     for (const TaskModel& t : tasks)

@@ -29,5 +29,4 @@ ReportOutcome runReportJob(const ReportJob& job);
 
 // A hash of every field of the records that a report reads: tasks, projects and
 // the entries in memory (the rest of the history changes only through them).
-quint64 recordsFingerprint(const QList<TaskModel>& tasks, const QList<TagModel>& tags,
-                           const QList<TimeEntry>& entries);
+quint64 recordsFingerprint(const QList<TaskModel>& tasks, const QList<TagModel>& tags, const QList<TimeEntry>& entries);

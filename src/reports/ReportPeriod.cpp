@@ -4,21 +4,17 @@
 
 #include "platform/Clock.h"
 #include "store/AppStore.h"
+#include "store/DateUtils.h"
 #include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
-#include "store/DateUtils.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-
 ReportPeriod::ReportPeriod(AppStore& store, Clock& clock, ReportExporter* exporter, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_clock(clock)
-    , m_exporter(exporter)
+    : QObject(parent), m_store(store), m_clock(clock), m_exporter(exporter)
 {
     const QDateTime now = m_clock.now();
     setPeriod(ReportRange::Month, periodBounds(QStringLiteral("month"), today(), m_clock.timeZone()));
@@ -204,8 +200,13 @@ void ReportPeriod::requestRangePull()
 
 void ReportPeriod::recompute(std::optional<quint64> unlessFingerprint)
 {
-    ReportJob job{m_store.history().entrySpan(), m_store.tasks(), m_store.tags(), {m_from, m_to, m_range, m_selectedProjectId},
-                  m_clock.now(), m_clock.timeZone(), unlessFingerprint};
+    ReportJob job{m_store.history().entrySpan(),
+                  m_store.tasks(),
+                  m_store.tags(),
+                  {m_from, m_to, m_range, m_selectedProjectId},
+                  m_clock.now(),
+                  m_clock.timeZone(),
+                  unlessFingerprint};
     const quint64 id = ++m_lastJob;
     m_requestedInputs = inputs();
     if (!unlessFingerprint)

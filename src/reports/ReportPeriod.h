@@ -54,7 +54,7 @@ public:
     QString exportErrorText() const { return m_exportError.value_or(QString()); }
     const ReportData& report() const { return m_report; }
     quint64 dataFingerprint() const { return m_fingerprint; }
-    int computations() const { return m_computations; }                 // reports computed so far
+    int computations() const { return m_computations; } // reports computed so far
     // The report shown is not yet the one of the period and filter shown.
     bool pending() const { return m_pending; }
     int fingerprintRefreshes() const { return m_fingerprintRefreshes; } // fingerprints taken on store changes

@@ -20,8 +20,7 @@ QString formatReportDuration(qint64 ms)
         const qint64 minutes = ms / 60'000;
         return minutes < 1 ? QStringLiteral("0m") : QString::number(minutes) + QLatin1Char('m');
     }
-    return QString::number(ms / 3'600'000) + QStringLiteral("h ") + twoDigits((ms / 60'000) % 60)
-        + QLatin1Char('m');
+    return QString::number(ms / 3'600'000) + QStringLiteral("h ") + twoDigits((ms / 60'000) % 60) + QLatin1Char('m');
 }
 
 int labelStride(qsizetype n)

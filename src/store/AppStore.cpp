@@ -1,9 +1,9 @@
 #include "store/AppStore.h"
 
-#include "store/ChangeStream.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
+#include "store/ChangeStream.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
 #include "store/StoreHistory.h"

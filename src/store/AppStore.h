@@ -1,21 +1,21 @@
 #pragma once
 
 #include "net/Cancellation.h"
-#include "store/SyncOutbox.h"
 #include "platform/Clock.h"
-#include "store/PullMerge.h"
 #include "store/LiveTicker.h"
+#include "store/PullMerge.h"
 #include "store/Records.h"
 #include "store/StoredRows.h"
-#include "store/TasksById.h"
+#include "store/SyncOutbox.h"
 #include "store/TaskLogEntry.h"
+#include "store/TasksById.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -223,14 +223,46 @@ Q_SIGNALS:
 
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
-    void setTasks(QList<TaskModel> v) { rows<TaskModel>().replaced(m_tasks, v); m_touched.rebuild = true; m_tasksById.invalidate(); m_tasks = std::move(v); inform(&AppStore::tasksChanged); }
-    void setTimeEntries(QList<TimeEntry> v) { historyReplaced(v.isEmpty()); rows<TimeEntry>().replaced(m_timeEntries, v); m_touched.rebuild = true; m_openEntriesKnown = false; m_timeEntries = std::move(v); inform(&AppStore::timeEntriesChanged); }
-    void setSwitchLogs(QList<SwitchLog> v) { historyReplaced(v.isEmpty()); rows<SwitchLog>().replaced(m_switchLogs, v); m_touched.rebuild = true; m_switchLogs = std::move(v); inform(&AppStore::switchLogsChanged); }
+    void setTasks(QList<TaskModel> v)
+    {
+        rows<TaskModel>().replaced(m_tasks, v);
+        m_touched.rebuild = true;
+        m_tasksById.invalidate();
+        m_tasks = std::move(v);
+        inform(&AppStore::tasksChanged);
+    }
+    void setTimeEntries(QList<TimeEntry> v)
+    {
+        historyReplaced(v.isEmpty());
+        rows<TimeEntry>().replaced(m_timeEntries, v);
+        m_touched.rebuild = true;
+        m_openEntriesKnown = false;
+        m_timeEntries = std::move(v);
+        inform(&AppStore::timeEntriesChanged);
+    }
+    void setSwitchLogs(QList<SwitchLog> v)
+    {
+        historyReplaced(v.isEmpty());
+        rows<SwitchLog>().replaced(m_switchLogs, v);
+        m_touched.rebuild = true;
+        m_switchLogs = std::move(v);
+        inform(&AppStore::switchLogsChanged);
+    }
     // The entries and switch records in memory replaced by a merge's, the history
     // not read staying as stored but for the records of removed tasks.
     void replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds);
-    void setTags(QList<TagModel> v) { rows<TagModel>().replaced(m_tags, v); m_touched.rebuild = true; m_tags = std::move(v); inform(&AppStore::tagsChanged); }
-    void setEarliestDate(const std::optional<QString>& v) { m_earliestDate = v; inform(&AppStore::earliestDateChanged); }
+    void setTags(QList<TagModel> v)
+    {
+        rows<TagModel>().replaced(m_tags, v);
+        m_touched.rebuild = true;
+        m_tags = std::move(v);
+        inform(&AppStore::tagsChanged);
+    }
+    void setEarliestDate(const std::optional<QString>& v)
+    {
+        m_earliestDate = v;
+        inform(&AppStore::earliestDateChanged);
+    }
 
     Dependencies m_deps;
 
@@ -301,10 +333,14 @@ private:
     template <typename Record> StoredRows<Record>& rows() { return std::get<StoredRows<Record>>(m_rows); }
     template <typename Record> static constexpr Collection collectionOf()
     {
-        if constexpr (std::is_same_v<Record, TaskModel>) return TasksCollection;
-        else if constexpr (std::is_same_v<Record, TimeEntry>) return EntriesCollection;
-        else if constexpr (std::is_same_v<Record, SwitchLog>) return LogsCollection;
-        else return TagsCollection;
+        if constexpr (std::is_same_v<Record, TaskModel>)
+            return TasksCollection;
+        else if constexpr (std::is_same_v<Record, TimeEntry>)
+            return EntriesCollection;
+        else if constexpr (std::is_same_v<Record, SwitchLog>)
+            return LogsCollection;
+        else
+            return TagsCollection;
     }
 
     struct Handover
@@ -342,8 +378,8 @@ private:
     // The stored days that an answer's records (and `range`) fall on join the records
     // in memory before the merge: it then compares with them and writes only what
     // changed. True when the days from `first` to `last` are in memory but not all the history.
-    bool readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range,
-                        const QString& first, const QString& last);
+    bool readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range, const QString& first,
+                        const QString& last);
 
     // published, in declaration order
     QList<TaskModel> m_tasks;

@@ -6,7 +6,8 @@
 
 QString AppStore::currentViewKey() const
 {
-    return m_viewFirst + QLatin1Char('/') + m_viewLast + QLatin1Char('/') + QString::fromUtf8(m_deps.clock->timeZone().id());
+    return m_viewFirst + QLatin1Char('/') + m_viewLast + QLatin1Char('/')
+           + QString::fromUtf8(m_deps.clock->timeZone().id());
 }
 
 void AppStore::setViewedSpan(const QString& first, const QString& last)

@@ -8,13 +8,13 @@
 
 #include "store/AppStore.h"
 
+#include "platform/Clock.h"
+#include "platform/JsonFields.h"
+#include "store/AppStoreSaveScope.h"
+#include "store/DateUtils.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
-#include "platform/Clock.h"
-#include "store/AppStoreSaveScope.h"
-#include "platform/JsonFields.h"
-#include "store/DateUtils.h"
 #include "store/TextLimits.h"
 #include "store/TimeTick.h"
 
@@ -192,7 +192,8 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
 void AppStore::switchTo(QString taskId)
 {
     start();
-    const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
+    const auto found =
+        std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend() || found->isActive)
         return;
     const qsizetype index = found - m_tasks.cbegin();
@@ -242,7 +243,8 @@ void AppStore::stopActive(QString taskId)
 void AppStore::completeTask(QString taskId)
 {
     start();
-    const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
+    const auto found =
+        std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
         return;
     suppressStream();
@@ -272,7 +274,8 @@ void AppStore::endTask(qsizetype index, const QString& endedAt, const QString& u
             if (!m_deps.sync)
                 return;
             using Field = SyncService::TaskField;
-            m_deps.sync->updateTask(ended, complete ? Field::Status | Field::IsActive : SyncService::TaskFields(Field::IsActive));
+            m_deps.sync->updateTask(ended, complete ? Field::Status | Field::IsActive
+                                                    : SyncService::TaskFields(Field::IsActive));
             for (const TimeEntry& e : closedNow({ended}))
                 enqueueEntryClose(e);
         });
@@ -415,8 +418,8 @@ QList<TimeEntry> AppStore::closedNow(const QList<TaskModel>& tasks) const
 // A task left running from an earlier day ends at 23:59:59 of that day.
 void AppStore::endRunningTaskAtDayEnd(QString taskId, QString day)
 {
-    const auto found = std::find_if(m_tasks.begin(), m_tasks.end(),
-                                    [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
+    const auto found =
+        std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
     if (found == m_tasks.end())
         return;
     const auto date = parseDayKey(day);

@@ -4,11 +4,11 @@
 
 #include "store/AppStoreSaveScope.h"
 
-#include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 
 #include <QPointer>
 
@@ -106,44 +106,47 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     // reach the disk together or not at all; a rollback leaves unreadable stored
     // values still to be kept aside.
     QList<TaskModel> stopped;
-    saveRecomputeQueue([&] {
-        setTasks(std::move(merged.merged.tasks));
-        if (part) {
-            replaceLoadedHistory(std::move(merged.merged.timeEntries), std::move(merged.merged.switchLogs),
-                                 merged.removedTaskIds);
-        } else {
-            setTimeEntries(std::move(merged.merged.timeEntries));
-            setSwitchLogs(std::move(merged.merged.switchLogs));
-        }
-        setTags(std::move(merged.merged.tags));
-        stopped = stopMergedTasks(merged.stoppedTaskIds);
-
-        if (m_deps.dictionary) {
-            if (response.dictionaries) {
-                QList<DictionaryManager::DictEntry> entries;
-                entries.reserve(response.dictionaries->size());
-                for (const ServerDictEntry& e : *response.dictionaries)
-                    entries.append({e.id, e.term, e.hint, e.tagId});
-                m_deps.dictionary->mergeServerEntries(entries, pending);
+    saveRecomputeQueue(
+        [&] {
+            setTasks(std::move(merged.merged.tasks));
+            if (part) {
+                replaceLoadedHistory(std::move(merged.merged.timeEntries), std::move(merged.merged.switchLogs),
+                                     merged.removedTaskIds);
+            } else {
+                setTimeEntries(std::move(merged.merged.timeEntries));
+                setSwitchLogs(std::move(merged.merged.switchLogs));
             }
-            QSet<QString> tagIds;
-            for (const TagModel& t : std::as_const(m_tags))
-                tagIds.insert(t.id);
-            m_deps.dictionary->pruneActiveTag(tagIds);
-        }
+            setTags(std::move(merged.merged.tags));
+            stopped = stopMergedTasks(merged.stoppedTaskIds);
 
-        // The save writes what the merge changed, not the collections whole.
-    }, [&] {
-        if (!m_deps.sync)
-            return;
-        for (const TaskModel& task : std::as_const(stopped))
-            m_deps.sync->updateTask(task, SyncService::TaskField::IsActive);
-        for (const TimeEntry& e : closedNow(stopped))
-            enqueueEntryClose(e);
-    });
+            if (m_deps.dictionary) {
+                if (response.dictionaries) {
+                    QList<DictionaryManager::DictEntry> entries;
+                    entries.reserve(response.dictionaries->size());
+                    for (const ServerDictEntry& e : *response.dictionaries)
+                        entries.append({e.id, e.term, e.hint, e.tagId});
+                    m_deps.dictionary->mergeServerEntries(entries, pending);
+                }
+                QSet<QString> tagIds;
+                for (const TagModel& t : std::as_const(m_tags))
+                    tagIds.insert(t.id);
+                m_deps.dictionary->pruneActiveTag(tagIds);
+            }
+
+            // The save writes what the merge changed, not the collections whole.
+        },
+        [&] {
+            if (!m_deps.sync)
+                return;
+            for (const TaskModel& task : std::as_const(stopped))
+                m_deps.sync->updateTask(task, SyncService::TaskField::IsActive);
+            for (const TimeEntry& e : closedNow(stopped))
+                enqueueEntryClose(e);
+        });
 }
 
-void AppStore::replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds)
+void AppStore::replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs,
+                                    const QSet<QString>& removedTaskIds)
 {
     rows<TimeEntry>().replacedPart(m_timeEntries, entries);
     rows<TimeEntry>().removeOwned(removedTaskIds);

@@ -2,10 +2,10 @@
 
 #include "store/AppStore.h"
 
-#include "store/SyncService.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
+#include "store/SyncService.h"
 
 QString AppStore::createTag(const QString& name)
 {
@@ -67,7 +67,8 @@ void AppStore::deleteTag(QString tagId)
 void AppStore::assignTag(QString taskId, std::optional<QString> tagId)
 {
     start();
-    const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
+    const auto found =
+        std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
         return;
     const qsizetype index = found - m_tasks.cbegin();
@@ -98,4 +99,3 @@ std::optional<QString> AppStore::activeProjectTagId() const
         return active;
     return std::nullopt;
 }
-

@@ -6,9 +6,9 @@
 #include "store/StoreReconciler.h"
 
 #include "platform/SettingsKeys.h"
-#include "store/ChangeStream.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
+#include "store/ChangeStream.h"
 #include "store/DictionaryManager.h"
 
 namespace {

@@ -85,7 +85,8 @@ std::optional<QList<Candidate>> objectOfTexts(const QJsonDocument& doc)
 // any other is not handed to the JSON reader at all.
 std::optional<QList<Candidate>> jsonCandidates(const QString& text)
 {
-    const QStringView start = trimmed(text, [](char16_t u) { return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r'; });
+    const QStringView start =
+        trimmed(text, [](char16_t u) { return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r'; });
     if (start.isEmpty() || (start.front() != u'[' && start.front() != u'{'))
         return std::nullopt;
     QJsonParseError error;
@@ -165,7 +166,8 @@ BulkTerms BulkTerms::read(const QString& text)
 QString BulkTerms::refusal() const
 {
     if (found > maxTerms)
-        return QStringLiteral("This text holds %1 terms; one import takes at most %2.").arg(number(found), number(maxTerms));
+        return QStringLiteral("This text holds %1 terms; one import takes at most %2.")
+            .arg(number(found), number(maxTerms));
     if (firstTooLong > 0)
         return QStringLiteral("%1 %2 holds a term or hint longer than %3 characters, the most one may have.")
             .arg(fromLines ? QStringLiteral("Line") : QStringLiteral("Item"), number(firstTooLong),

@@ -387,5 +387,5 @@ QString formatDuration(qint64 ms)
         return QString::number(minutes) + QStringLiteral("m ") + twoDigits(seconds) + QLatin1Char('s');
     }
     return QString::number(ms / 3'600'000) + QStringLiteral("h ") + twoDigits(minutes) + QStringLiteral("m ")
-        + twoDigits(seconds) + QLatin1Char('s');
+           + twoDigits(seconds) + QLatin1Char('s');
 }

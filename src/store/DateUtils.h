@@ -44,7 +44,7 @@ std::optional<QDate> parseDayKey(QStringView key);
 QString dayKeyOfTimestamp(QStringView timestamp, const QTimeZone& zone);
 
 QDateTime dateFromDayKey(const QString& key, const QTimeZone& zone); // start of the day; now when unreadable
-qint64 startOfDayMs(const QDate& day, const QTimeZone& zone);      // first instant of the day (DST-safe)
+qint64 startOfDayMs(const QDate& day, const QTimeZone& zone);        // first instant of the day (DST-safe)
 
 // Period builders; an unreadable key stands for today in `zone`.
 QString weekStartKey(const QString& key, const QTimeZone& zone);
@@ -66,7 +66,7 @@ QString shiftDayKey(const QString& key, int days);
 
 // ---- display ----
 
-QString dayKeyLabel(const QString& key);            // "Mar 9"
+QString dayKeyLabel(const QString& key);                                    // "Mar 9"
 QString formatTime(const QDateTime& instant, const QTimeZone& zone);        // "9:05 AM"
 QString formatTimeSeconds(const QDateTime& instant, const QTimeZone& zone); // "9:05:07 AM"
-QString formatDuration(qint64 ms);                  // "7s", "4m 05s", "2h 03m 09s"
+QString formatDuration(qint64 ms);                                          // "7s", "4m 05s", "2h 03m 09s"

@@ -1,21 +1,20 @@
 #include "store/DictionaryManager.h"
 
+#include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
+#include "platform/UserDefaults.h"
 #include "store/BulkTerms.h"
 #include "store/DateUtils.h"
-#include "platform/Clock.h"
+#include "store/Records.h"
+#include "store/StoredCollection.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
-#include "platform/UserDefaults.h"
-#include "store/Records.h"
-#include "store/StoredCollection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-DictionaryManager::DictionaryManager(const Dependencies& deps, QObject* parent)
-    : QObject(parent), m_deps(deps)
+DictionaryManager::DictionaryManager(const Dependencies& deps, QObject* parent) : QObject(parent), m_deps(deps)
 {
     Q_ASSERT(deps.defaults && deps.clock);
     connect(deps.defaults, &UserDefaults::groupEnded, this, &DictionaryManager::saveEnded);
@@ -165,7 +164,8 @@ void DictionaryManager::saveEnded(bool committed)
         return;
     }
     m_writing.clear();
-    qCWarning(lcStoredCollection) << "the dictionary's save did not reach the disk; it is kept in memory and saved again";
+    qCWarning(lcStoredCollection)
+        << "the dictionary's save did not reach the disk; it is kept in memory and saved again";
     Q_EMIT saveFailed();
 }
 
@@ -325,8 +325,8 @@ DictionaryManager::PreparedImport DictionaryManager::prepareImport(ImportBase ba
     for (const BulkTerms::Term& t : read.terms) {
         const DictEntry& e = out.added.emplace_back(DictEntry{newRecordId(), t.term, t.hint, tagId});
         const QByteArray body = QJsonDocument(upsertBody(e)).toJson(QJsonDocument::Compact);
-        out.uploads.append(SyncOutbox::makeOp(QStringLiteral("POST"), QStringLiteral("/dictionaries"), body, e.id,
-                                              out.base.queuedAt));
+        out.uploads.append(
+            SyncOutbox::makeOp(QStringLiteral("POST"), QStringLiteral("/dictionaries"), body, e.id, out.base.queuedAt));
     }
     out.stored = storedValue(out.base.activeTagId, out.base.entries + out.added);
     return out;
@@ -389,7 +389,7 @@ QString DictionaryManager::promptText(const std::optional<QString>& projectName)
         if (const QList<DictEntry> project = entriesForTag(*m_activeTagId); !project.isEmpty()) {
             const QString list = written(project);
             groups.append(projectName && !projectName->isEmpty() ? u'[' + *projectName + QStringLiteral("] ") + list
-                                                                  : list);
+                                                                 : list);
         }
     }
     return groups.join(QStringLiteral("; "));

@@ -33,7 +33,7 @@ public:
     {
         QString id;
         QString term;
-        QString hint; // empty when there is none, never absent
+        QString hint;                 // empty when there is none, never absent
         std::optional<QString> tagId; // absent for a personal term
 
         // Stored and sent by this list: a missing "id" keeps the one the reader
@@ -164,9 +164,9 @@ private:
     QList<DictEntry> m_entries;
     std::optional<QString> m_activeTagId;
     const QThread* m_lastImportMadeOn = nullptr;
-    bool m_unreadable = false; // the stored value held parts we could not read
+    bool m_unreadable = false;               // the stored value held parts we could not read
     std::optional<QByteArray> m_lastWritten; // our own last save, told apart from that value
-    QByteArray m_writing;        // the bytes of the save whose group has not ended yet
-    bool m_saveWaiting = false;  // a save waits for the end of its group
-    bool m_saveOwed = false;     // the last save that ended did not commit
+    QByteArray m_writing;                    // the bytes of the save whose group has not ended yet
+    bool m_saveWaiting = false;              // a save waits for the end of its group
+    bool m_saveOwed = false;                 // the last save that ended did not commit
 };

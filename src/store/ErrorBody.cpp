@@ -6,5 +6,6 @@
 QString errorBodyMessage(const QByteArray& body)
 {
     constexpr qsizetype maxLength = 200;
-    return TextUnits::firstCharacters(BackendAnswer::errorText(body).value_or(QStringLiteral("request failed")), maxLength);
+    return TextUnits::firstCharacters(BackendAnswer::errorText(body).value_or(QStringLiteral("request failed")),
+                                      maxLength);
 }

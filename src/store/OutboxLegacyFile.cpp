@@ -30,7 +30,8 @@ std::optional<QList<OutboxOp>> OutboxLegacyFile::read(const QString& path)
     if (!file.exists())
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcOutbox) << "cannot read the old outbox file" << path << ":" << file.errorString() << "; trying again at the next start";
+        qCWarning(lcOutbox) << "cannot read the old outbox file" << path << ":" << file.errorString()
+                            << "; trying again at the next start";
         return std::nullopt;
     }
     // A queue is a JSON array: a file that begins otherwise holds no operation, and
@@ -41,14 +42,16 @@ std::optional<QList<OutboxOp>> OutboxLegacyFile::read(const QString& path)
     if (first < head.size() && head[first] != '[') {
         qCWarning(lcOutbox) << "the old outbox file" << path << "holds no queue (" << file.size() << "bytes)";
         if (AtomicFile::keepDamagedCopy(path, head).isEmpty()) {
-            qCWarning(lcOutbox) << "left the damaged outbox file" << path << "as it is: its bytes could not be kept aside";
+            qCWarning(lcOutbox) << "left the damaged outbox file" << path
+                                << "as it is: its bytes could not be kept aside";
             return std::nullopt;
         }
         return QList<OutboxOp>();
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || bytes.size() < file.size()) {
-        qCWarning(lcOutbox) << "cannot read the old outbox file" << path << ":" << file.errorString() << "; trying again at the next start";
+        qCWarning(lcOutbox) << "cannot read the old outbox file" << path << ":" << file.errorString()
+                            << "; trying again at the next start";
         return std::nullopt;
     }
     if (bytes.isEmpty())

@@ -13,15 +13,15 @@
 // One queued request of the outbox.
 struct OutboxOp
 {
-    QString id;                    // identifies the operation inside the queue
-    QString method;                // "POST", "PATCH" or "DELETE"
-    QString path;                  // appended to the backend base URL
-    std::optional<QByteArray> body; // the exact bytes to send; none for DELETE
-    QString entityId;              // the record the request creates, changes or deletes
-    QString createdAt;             // when it was queued (ISO 8601, UTC, milliseconds)
-    qint64 serverFailures = 0;     // server errors in the current run of failures
+    QString id;                                  // identifies the operation inside the queue
+    QString method;                              // "POST", "PATCH" or "DELETE"
+    QString path;                                // appended to the backend base URL
+    std::optional<QByteArray> body;              // the exact bytes to send; none for DELETE
+    QString entityId;                            // the record the request creates, changes or deletes
+    QString createdAt;                           // when it was queued (ISO 8601, UTC, milliseconds)
+    qint64 serverFailures = 0;                   // server errors in the current run of failures
     std::optional<QDateTime> serverFailingSince; // first server error of that run
-    bool droppedTag = false;       // "tagId" was set to null after a 400 answer
+    bool droppedTag = false;                     // "tagId" was set to null after a 400 answer
 
     // The stored row's keys, in order; rows of early builds may lack the last ones.
     template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)

@@ -14,4 +14,3 @@ void OutboxQueuings::release(quint64 mark)
     const quint64 oldest = m_marks.firstKey();
     m_lastQueued.removeIf([&](const auto& queued) { return queued.value() <= oldest; });
 }
-

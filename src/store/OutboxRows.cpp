@@ -121,7 +121,8 @@ bool OutboxRows::write(const QList<OutboxOp>& ops)
     bool ok = true;
     // Unreadable rows first: nothing written after them in this group can touch them.
     for (const KeptRow& row : std::as_const(owed.unreadable))
-        ok = ok && d.putRow(unreadableCollection(row.collection), row.id, row.bytes) && d.removeRow(row.collection, row.id);
+        ok = ok && d.putRow(unreadableCollection(row.collection), row.id, row.bytes)
+             && d.removeRow(row.collection, row.id);
     for (const QString& other : std::as_const(owed.emptied))
         ok = ok && d.removeRows(other);
     if (owed.wipe || diff.reordered) {

@@ -90,7 +90,7 @@ private:
 
     UserDefaults& m_defaults;
     QString m_collection;
-    QList<OutboxOp> m_saved;  // the queue as the last committed save left it (shared with the queue until they differ)
+    QList<OutboxOp> m_saved; // the queue as the last committed save left it (shared with the queue until they differ)
     Owed m_owed;
     QList<Pending> m_pending; // by collection
     bool m_lastSaveFailed = false;

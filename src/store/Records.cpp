@@ -6,7 +6,6 @@
 #include <QJsonValue>
 #include <QUuid>
 
-
 void SharedStrings::share(QString& text)
 {
     if (const auto known = m_strings.constFind(text); known != m_strings.cend())
@@ -64,13 +63,19 @@ QString newRecordId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-#define PENDRO_RECORD_JSON(Record)                                                                \
-    void RecordJson<Record>::write(const Record& r, QByteArray& out)                              \
-    {                                                                                             \
-        JsonFields::write(r, out);                                                                \
-    }                                                                                             \
-    std::optional<Record> RecordJson<Record>::read(const QJsonObject& o) { return JsonFields::read<Record>(o); } \
-    std::optional<Record> RecordJson<Record>::read(const JsonArrayReader::Object& o) { return JsonFields::read<Record>(o); }
+#define PENDRO_RECORD_JSON(Record)                                                                                     \
+    void RecordJson<Record>::write(const Record& r, QByteArray& out)                                                   \
+    {                                                                                                                  \
+        JsonFields::write(r, out);                                                                                     \
+    }                                                                                                                  \
+    std::optional<Record> RecordJson<Record>::read(const QJsonObject& o)                                               \
+    {                                                                                                                  \
+        return JsonFields::read<Record>(o);                                                                            \
+    }                                                                                                                  \
+    std::optional<Record> RecordJson<Record>::read(const JsonArrayReader::Object& o)                                   \
+    {                                                                                                                  \
+        return JsonFields::read<Record>(o);                                                                            \
+    }
 PENDRO_RECORD_JSON(TaskModel)
 PENDRO_RECORD_JSON(TagModel)
 PENDRO_RECORD_JSON(TimeEntry)

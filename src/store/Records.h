@@ -162,12 +162,12 @@ QString newRecordId();
 // key or a value of the wrong type; unknown keys are ignored.
 template <typename Record> struct RecordJson;
 
-#define PENDRO_RECORD_JSON(Record)                                        \
-    template <> struct RecordJson<Record>                                 \
-    {                                                                     \
-        static void write(const Record& r, QByteArray& out);              \
-        static std::optional<Record> read(const QJsonObject& object);     \
-        static std::optional<Record> read(const JsonArrayReader::Object& object); \
+#define PENDRO_RECORD_JSON(Record)                                                                                     \
+    template <> struct RecordJson<Record>                                                                              \
+    {                                                                                                                  \
+        static void write(const Record& r, QByteArray& out);                                                           \
+        static std::optional<Record> read(const QJsonObject& object);                                                  \
+        static std::optional<Record> read(const JsonArrayReader::Object& object);                                      \
     };
 PENDRO_RECORD_JSON(TaskModel)
 PENDRO_RECORD_JSON(TagModel)

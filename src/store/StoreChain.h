@@ -33,11 +33,11 @@ public:
         Clock* clock = nullptr;
         TimeTick* tick = nullptr;
         SuppressionWindow* suppression = nullptr;
-        const BackendContext* backend = nullptr;            // optional: none, and nothing is sent
+        const BackendContext* backend = nullptr; // optional: none, and nothing is sent
         // optional: where an outbox that does not send finds whether a session exists
         std::function<std::optional<QString>()> readToken;
-        SystemEvents* systemEvents = nullptr;               // optional
-        QThreadPool* workers = nullptr;                     // optional: Qt's global pool
+        SystemEvents* systemEvents = nullptr; // optional
+        QThreadPool* workers = nullptr;       // optional: Qt's global pool
     };
 
     struct Options

@@ -14,9 +14,9 @@
 
 #include <QLocale>
 
+#include <QCoro/QCoroSignal>
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QCoro/QCoroSignal>
 
 #include <limits>
 #include <memory>
@@ -27,7 +27,8 @@ namespace {
 constexpr qint64 spanDaysReadHere = 4;
 
 // A record's stamp reads a text without offset as UTC: a day's margin on each side covers any zone.
-std::optional<std::pair<qint64, qint64>> stampsOf(const QString& firstDay, const QString& lastDay, const QTimeZone& zone)
+std::optional<std::pair<qint64, qint64>> stampsOf(const QString& firstDay, const QString& lastDay,
+                                                  const QTimeZone& zone)
 {
     const auto first = parseDayKey(firstDay);
     if (!first)
@@ -52,10 +53,7 @@ template <typename Record> QList<Record> marked(const QList<Record>& all, qsizet
 
 } // namespace
 
-StoreHistory::StoreHistory(AppStore& records)
-    : m_records(records)
-{
-}
+StoreHistory::StoreHistory(AppStore& records) : m_records(records) {}
 
 // A record that cannot be read is not shown (a task, say, with its entries left
 // without it): the user hears how many there were, once.
@@ -74,7 +72,8 @@ QString StoreHistory::keptAsideNotice() const
 {
     const auto records = [](qsizetype n) {
         return n == 1 ? QStringLiteral("1 record")
-                      : QStringLiteral("%1 records").arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n)));
+                      : QStringLiteral("%1 records")
+                            .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n)));
     };
     if (m_keptAside == 0 && m_keptWithTasks == 0)
         return {};
@@ -85,7 +84,8 @@ QString StoreHistory::keptAsideNotice() const
                        .arg(records(m_keptAside), m_keptAside == 1 ? QStringLiteral("was") : QStringLiteral("were"));
     if (m_keptWithTasks > 0)
         text += QStringLiteral(", with the %1 that %2 to %3")
-                    .arg(records(m_keptWithTasks), m_keptWithTasks == 1 ? QStringLiteral("belongs") : QStringLiteral("belong"),
+                    .arg(records(m_keptWithTasks),
+                         m_keptWithTasks == 1 ? QStringLiteral("belongs") : QStringLiteral("belong"),
                          m_keptAside == 1 ? QStringLiteral("it") : QStringLiteral("them"));
     return text + u'.';
 }
@@ -148,12 +148,12 @@ QList<TimeEntry> StoreHistory::entriesForProjectStats(const QString& firstDay)
     UserDefaults& d = *m_records.m_deps.defaults;
     // A stamp reads a text without offset as UTC: a day's margin covers any zone.
     const auto day = parseDayKey(firstDay);
-    const qint64 since = std::min(day ? startOfDayMs(day->addDays(-1), m_records.m_deps.clock->timeZone()) : m_records.m_recentSince,
-                                  m_records.m_recentSince);
+    const qint64 since =
+        std::min(day ? startOfDayMs(day->addDays(-1), m_records.m_deps.clock->timeZone()) : m_records.m_recentSince,
+                 m_records.m_recentSince);
     if (since < m_records.m_recentSince)
-        add(StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
-            d.readRecentRows(AppStore::entriesKey, since, visit);
-        }));
+        add(StoredRows<TimeEntry>::peek(
+            [&](const UserDefaults::RowVisitor& visit) { d.readRecentRows(AppStore::entriesKey, since, visit); }));
     bool found = true;
     add(StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
         found = d.readLatestOwnedRows(AppStore::entriesKey, since, visit);
@@ -240,9 +240,8 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
         r.entries = StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
             r.ok = reader(AppStore::entriesKey, from, to, visit) && r.ok;
         });
-        r.logs = StoredRows<SwitchLog>::peek([&](const UserDefaults::RowVisitor& visit) {
-            r.ok = reader(AppStore::logsKey, from, to, visit) && r.ok;
-        });
+        r.logs = StoredRows<SwitchLog>::peek(
+            [&](const UserDefaults::RowVisitor& visit) { r.ok = reader(AppStore::logsKey, from, to, visit) && r.ok; });
         return r;
     };
     const quint64 removals = m_records.historyRemovals();
@@ -280,8 +279,9 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
 bool StoreHistory::viewUnchangedSince(const QString& viewKey) const
 {
     // Nothing waits to be looked at again: the viewed lists match the records in memory.
-    return !viewKey.isEmpty() && viewKey == m_records.m_derivedViewKey && viewKey == m_records.currentViewKey() && !m_records.m_touched.rebuild
-        && m_records.m_touched.entries.isEmpty() && m_records.m_touched.logs.isEmpty();
+    return !viewKey.isEmpty() && viewKey == m_records.m_derivedViewKey && viewKey == m_records.currentViewKey()
+           && !m_records.m_touched.rebuild && m_records.m_touched.entries.isEmpty()
+           && m_records.m_touched.logs.isEmpty();
 }
 
 void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
@@ -303,8 +303,9 @@ void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 remova
         m_records.rows<SwitchLog>().addRead(m_records.m_switchLogs, std::move(read.logs), &read.logsInView);
         m_loadedSpans.append({from, to});
         m_records.m_openEntriesKnown = false;
-        Q_EMIT m_records.viewedRecordsRead(marked(m_records.m_timeEntries, m_records.m_timeEntries.size() - entriesBefore, read.entriesInView),
-                                 marked(m_records.m_switchLogs, m_records.m_switchLogs.size() - logsBefore, read.logsInView));
+        Q_EMIT m_records.viewedRecordsRead(
+            marked(m_records.m_timeEntries, m_records.m_timeEntries.size() - entriesBefore, read.entriesInView),
+            marked(m_records.m_switchLogs, m_records.m_switchLogs.size() - logsBefore, read.logsInView));
     } else {
         m_records.rows<TimeEntry>().addRead(m_records.m_timeEntries, std::move(read.entries));
         m_records.rows<SwitchLog>().addRead(m_records.m_switchLogs, std::move(read.logs));
@@ -319,7 +320,8 @@ void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 remova
         m_records.recomputeDerived();
 }
 
-std::optional<qint64> StoreHistory::unreadStartFor(const SyncPullResponse& response, const std::optional<DayRange>& range) const
+std::optional<qint64> StoreHistory::unreadStartFor(const SyncPullResponse& response,
+                                                   const std::optional<DayRange>& range) const
 {
     // Without a reader by stamps the merge works on what is in memory, as it can.
     if (m_records.isHistoryLoaded() || !m_records.m_deps.defaults->spanReader())

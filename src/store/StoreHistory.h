@@ -3,10 +3,10 @@
 #include "store/EntrySpan.h"
 #include "store/Records.h"
 
+#include <QCoro/QCoroTask>
 #include <QDate>
 #include <QObject>
 #include <QSet>
-#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -87,6 +87,6 @@ private:
     // Spans of stamps [from, to) read besides, and those being read on another thread.
     QList<std::pair<qint64, qint64>> m_loadedSpans;
     QList<std::pair<qint64, qint64>> m_spansReading;
-    qsizetype m_keptAside = 0; // records found unreadable since the launch
+    qsizetype m_keptAside = 0;     // records found unreadable since the launch
     qsizetype m_keptWithTasks = 0; // readable records kept aside with their unreadable task
 };

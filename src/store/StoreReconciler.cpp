@@ -4,29 +4,26 @@
 // of its kind took over).
 #include "store/StoreReconciler.h"
 
-#include "store/ChangeStream.h"
-#include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "net/TokenStore.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
+#include "store/ChangeStream.h"
 #include "store/DateUtils.h"
-#include "store/StoreHistory.h"
 #include "store/PullMerge.h"
+#include "store/StoreHistory.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 
+#include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
-#include <QCoro/QCoroSignal>
 
 Q_LOGGING_CATEGORY(lcPulls, "pendro.store.pulls", QtInfoMsg)
 
 using namespace std::chrono_literals;
 
-StoreReconciler::StoreReconciler(AppStore& store, const AppStore::Dependencies& deps)
-    : m_store(store), m_deps(deps)
-{
-}
+StoreReconciler::StoreReconciler(AppStore& store, const AppStore::Dependencies& deps) : m_store(store), m_deps(deps) {}
 
 StoreReconciler::~StoreReconciler()
 {

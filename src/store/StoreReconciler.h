@@ -4,9 +4,9 @@
 #include "platform/Clock.h"
 #include "store/AppStore.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QUuid>
-#include <QCoro/QCoroTask>
 
 // Keeps the store in step with the server and the calendar: pulls, the change
 // stream, wake and activation, and the day rollover; feeds the records and brings

@@ -4,12 +4,12 @@
 #include "store/StoreReconciler.h"
 #include "store/ViewedDays.h"
 
-#include "store/ChangeStream.h"
-#include "store/SyncService.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemEvents.h"
+#include "store/ChangeStream.h"
 #include "store/DateUtils.h"
 #include "store/StoreHistory.h"
+#include "store/SyncService.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -53,15 +53,19 @@ void StoreReconciler::observeSystemEvents()
 {
     if (m_deps.notifications && m_deps.clearSession) {
         // Queued: the step that posted it finishes before the session is cleared.
-        connect(m_deps.notifications, &NotificationCenter::posted, this, [this](const QString& name) {
-            if (name == QLatin1String(NotificationCenter::SessionExpired))
-                m_deps.clearSession();
-        }, Qt::QueuedConnection);
+        connect(
+            m_deps.notifications, &NotificationCenter::posted, this,
+            [this](const QString& name) {
+                if (name == QLatin1String(NotificationCenter::SessionExpired))
+                    m_deps.clearSession();
+            },
+            Qt::QueuedConnection);
     }
     if (!m_deps.systemEvents)
         return;
     connect(m_deps.systemEvents, &SystemEvents::didWake, this, &StoreReconciler::onWake, Qt::QueuedConnection);
-    connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &StoreReconciler::onBecameActive, Qt::QueuedConnection);
+    connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &StoreReconciler::onBecameActive,
+            Qt::QueuedConnection);
     connect(m_deps.systemEvents, &SystemEvents::timeZoneChanged, this, &StoreReconciler::onTimeZoneChanged,
             Qt::QueuedConnection);
 }

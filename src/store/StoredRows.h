@@ -63,9 +63,8 @@ public:
             m_migrated = true;
         }
         m_complete = true;
-        return read(defaults, shared, defaults.rowCount(m_collection), [&](const UserDefaults::RowVisitor& visit) {
-            defaults.readRows(m_collection, visit);
-        });
+        return read(defaults, shared, defaults.rowCount(m_collection),
+                    [&](const UserDefaults::RowVisitor& visit) { defaults.readRows(m_collection, visit); });
     }
 
     // Reads only the rows stamped at or after `since`, the open ones and those
@@ -265,7 +264,7 @@ public:
     bool pending() const
     {
         return m_rewrite || !m_touched.isEmpty() || !m_written.isEmpty() || !m_removed.isEmpty()
-            || !m_removedOwners.isEmpty() || !m_unreadableLeft.isEmpty();
+               || !m_removedOwners.isEmpty() || !m_unreadableLeft.isEmpty();
     }
 
     // Writes what is pending, inside the caller's group. False when a write failed.
@@ -306,14 +305,14 @@ public:
     // One row's record; `object` is scratch space, kept across rows.
     static std::optional<Record> parse(QByteArrayView bytes, JsonArrayReader::Object& object, SharedStrings& shared)
     {
-        std::optional<Record> record = JsonArrayReader::readObject(bytes, object) ? fromJson<Record>(object) : std::nullopt;
+        std::optional<Record> record =
+            JsonArrayReader::readObject(bytes, object) ? fromJson<Record>(object) : std::nullopt;
         if (record)
             shareStrings(*record, shared);
         return record;
     }
 
 private:
-
     template <typename Reader>
     QList<Record> read(UserDefaults& defaults, SharedStrings& shared, qsizetype expected, Reader reader)
     {
@@ -425,9 +424,9 @@ private:
         ok = defaults.endGroup() && ok;
         if (!ok)
             m_unreadableLeft = rows;
-        qCWarning(lcStoredCollection).nospace() << m_collection << ": skipped " << rows.size() << " unreadable records, "
-                                                << (ok ? "kept them in " + unreadableCollection()
-                                                       : QStringLiteral("could not move them aside yet"));
+        qCWarning(lcStoredCollection).nospace()
+            << m_collection << ": skipped " << rows.size() << " unreadable records, "
+            << (ok ? "kept them in " + unreadableCollection() : QStringLiteral("could not move them aside yet"));
     }
 
     bool m_migrated = false;

@@ -2,10 +2,7 @@
 
 #include "platform/Clock.h"
 
-SuppressionWindow::SuppressionWindow(Clock& clock, QObject* parent)
-    : QObject(parent), m_clock(clock)
-{
-}
+SuppressionWindow::SuppressionWindow(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 void SuppressionWindow::suppressFor(std::chrono::milliseconds duration)
 {

@@ -8,6 +8,7 @@
 #include "store/OutboxStatus.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -18,7 +19,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -46,9 +46,9 @@ public:
 
     struct Dependencies
     {
-        UserDefaults* defaults = nullptr;     // the queue's rows, and the signed-in user's id ("pendro.auth.userId")
+        UserDefaults* defaults = nullptr; // the queue's rows, and the signed-in user's id ("pendro.auth.userId")
         Clock* clock = nullptr;
-        SystemEvents* systemEvents = nullptr; // optional: each activation starts a drain
+        SystemEvents* systemEvents = nullptr;     // optional: each activation starts a drain
         SuppressionWindow* suppression = nullptr; // optional: the change stream's quiet window
         // Base URL, network, session token and clock for sending. Without it the
         // queue only fills and is never sent (tests of the queue, signed-out tools).
@@ -63,7 +63,8 @@ public:
 
     static inline const QString offlineReason = QStringLiteral("Offline, will retry");
     static inline const QString serverErrorReason = QStringLiteral("Server error, retrying");
-    static inline const QString rejectedMessage = QStringLiteral("The server rejected a change; it was undone locally.");
+    static inline const QString rejectedMessage =
+        QStringLiteral("The server rejected a change; it was undone locally.");
     static inline const QString skippedMessage =
         QStringLiteral("A change could not be sent for over a day and was skipped; check that the app is up to date.");
 
@@ -105,7 +106,8 @@ public:
     bool lastSaveFailed() const { return m_rows.lastSaveFailed(); }
 
     // Queues one operation at the tail, saves and starts a drain.
-    void enqueue(const QString& method, const QString& path, const std::optional<QJsonObject>& body, const QString& entityId);
+    void enqueue(const QString& method, const QString& path, const std::optional<QJsonObject>& body,
+                 const QString& entityId);
     // Queues many in their order with one save and one drain start: the same queue
     // as that many `enqueue` calls.
     void enqueue(const QList<NewOp>& ops);
@@ -128,7 +130,8 @@ public:
     private:
         SyncOutbox& m_outbox;
     };
-    Op makeOp(const QString& method, const QString& path, std::optional<QByteArray> body, const QString& entityId) const;
+    Op makeOp(const QString& method, const QString& path, std::optional<QByteArray> body,
+              const QString& entityId) const;
     // The same queued at `createdAt` (ISO 8601, UTC, milliseconds): may run on any thread.
     static Op makeOp(const QString& method, const QString& path, std::optional<QByteArray> body,
                      const QString& entityId, const QString& createdAt);
@@ -145,7 +148,10 @@ public:
     // Told of every operation that the drain drops as rejected, so the store can undo it.
     void setOnOpDropped(std::function<void(const Op&)> callback) { m_onOpDropped = std::move(callback); }
     // The session-expiry step, given the token that a 401 answered (SyncService::handleUnauthorized).
-    void setOnUnauthorized(std::function<void(const QString& sentToken)> callback) { m_onUnauthorized = std::move(callback); }
+    void setOnUnauthorized(std::function<void(const QString& sentToken)> callback)
+    {
+        m_onUnauthorized = std::move(callback);
+    }
 
     // ---- status ----
     double parkedDelay() const { return m_parkedDelay; } // seconds before the retry after the next park
@@ -199,7 +205,7 @@ private:
 
     Dependencies m_deps;
     QList<Op> m_ops;
-    int m_pendingCount = 0; // as last told by pendingCountChanged
+    int m_pendingCount = 0;    // as last told by pendingCountChanged
     OutboxQueuings m_queuings; // for the change marks
     OutboxStatus m_status{*m_deps.clock};
     std::function<void(const Op&)> m_onOpDropped;

@@ -3,18 +3,18 @@
 #include "store/SyncOutbox.h"
 
 #include "net/BackendUrl.h"
-#include "platform/JsonFields.h"
-#include "store/SuppressionWindow.h"
 #include "platform/Clock.h"
+#include "platform/JsonFields.h"
 #include "platform/UserDefaults.h"
+#include "store/SuppressionWindow.h"
 
-#include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QFuture>
-#include <QPointer>
-#include <QPromise>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QFuture>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPromise>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOutbox)
 
@@ -247,14 +247,9 @@ bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOu
         if (m_onUnauthorized && !m_paused)
             m_onUnauthorized(token);
         return false;
-    case SendOutcome::Offline:
-        park(offlineReason);
-        return false;
-    case SendOutcome::ServerError:
-        return applyServerError(sent);
-    case SendOutcome::Rejected:
-        applyRejection(sent, outcome.status);
-        return true;
+    case SendOutcome::Offline: park(offlineReason); return false;
+    case SendOutcome::ServerError: return applyServerError(sent);
+    case SendOutcome::Rejected: applyRejection(sent, outcome.status); return true;
     }
     return false;
 }
@@ -293,7 +288,7 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
     // Already gone, or already there: our ids are made here, so a conflicting create
     // is an earlier send of this one whose answer was lost.
     const bool delivered = (sent.method == QLatin1String("DELETE") && status == 404)
-        || (sent.method == QLatin1String("POST") && status == 409 && !sent.entityId.isEmpty());
+                           || (sent.method == QLatin1String("POST") && status == 409 && !sent.entityId.isEmpty());
     if (delivered) {
         m_ops.removeAt(at);
         updatePendingCount();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "net/Cancellation.h"
-#include "store/SyncPull.h"
 #include "store/Records.h"
+#include "store/SyncPull.h"
 
 #include <QFlags>
 #include <QJsonValue>
@@ -43,7 +43,7 @@ public:
         Clock* clock = nullptr;
         // the read side adds what it needs (network access, base URL, token store, ...)
         const BackendContext* backend = nullptr; // read side: base URL, network, token store, notifications
-        QThreadPool* workers = nullptr; // where answers are decoded; none: Qt's global pool
+        QThreadPool* workers = nullptr;          // where answers are decoded; none: Qt's global pool
     };
 
     explicit SyncService(const Dependencies& deps, QObject* parent = nullptr);

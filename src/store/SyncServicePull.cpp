@@ -4,9 +4,9 @@
 #include "net/RetryingRequest.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
+#include "platform/JsonFields.h"
 #include "platform/NotificationCenter.h"
 #include "store/DateUtils.h"
-#include "platform/JsonFields.h"
 #include "store/PoolWork.h"
 
 #include <QCoro/QCoroFuture>
@@ -45,7 +45,7 @@ std::optional<SyncPullResponse> SyncPullResponse::fromJson(const QByteArray& bod
     if (!doc.isObject()) {
         if (error)
             *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                   : QStringLiteral("the answer is not a JSON object");
+                                                                  : QStringLiteral("the answer is not a JSON object");
         return std::nullopt;
     }
     SyncPullResponse r;

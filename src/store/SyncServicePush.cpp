@@ -56,7 +56,8 @@ void SyncService::updateSwitchLogReason(const QString& switchLogId, const QStrin
     SwitchLog log;
     log.reason = reason;
     const QJsonObject body = JsonFields::body(log, {&log.reason});
-    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/switch-logs/") + pathSegment(switchLogId), body, switchLogId);
+    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/switch-logs/") + pathSegment(switchLogId), body,
+                           switchLogId);
 }
 
 void SyncService::createTag(const TagModel& tag)
@@ -82,5 +83,6 @@ void SyncService::deleteDictionaryEntry(const QString& entryId)
 
 void SyncService::enqueueDelete(const QString& id, const QString& pathPrefix)
 {
-    m_deps.outbox->append(m_deps.outbox->makeOp(QStringLiteral("DELETE"), pathPrefix + pathSegment(id), std::nullopt, id));
+    m_deps.outbox->append(
+        m_deps.outbox->makeOp(QStringLiteral("DELETE"), pathPrefix + pathSegment(id), std::nullopt, id));
 }

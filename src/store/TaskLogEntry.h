@@ -7,8 +7,8 @@
 struct TaskLogEntry
 {
     TaskModel task;
-    QString date;          // day key of task.createdAt (its first ten characters when unreadable)
-    qint64 totalMs = 0;    // over every loaded time entry
+    QString date;           // day key of task.createdAt (its first ten characters when unreadable)
+    qint64 totalMs = 0;     // over every loaded time entry
     qint64 switchCount = 0; // switch records to or from the task
 
     friend bool operator==(const TaskLogEntry&, const TaskLogEntry&) = default;

@@ -46,8 +46,14 @@ public:
     // Ids, not tasks: of two tasks with one id, the later is found.
     qsizetype size() const { return m_index.size(); }
     bool isEmpty() const { return m_index.isEmpty(); }
-    QList<TaskModel>::const_iterator begin() const { return m_tasks ? m_tasks->cbegin() : QList<TaskModel>::const_iterator(); }
-    QList<TaskModel>::const_iterator end() const { return m_tasks ? m_tasks->cend() : QList<TaskModel>::const_iterator(); }
+    QList<TaskModel>::const_iterator begin() const
+    {
+        return m_tasks ? m_tasks->cbegin() : QList<TaskModel>::const_iterator();
+    }
+    QList<TaskModel>::const_iterator end() const
+    {
+        return m_tasks ? m_tasks->cend() : QList<TaskModel>::const_iterator();
+    }
 
     // For the owner of the list:
     void invalidate() { m_stale = true; }

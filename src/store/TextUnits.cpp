@@ -19,8 +19,7 @@ bool isPlainAscii(const QString& text)
     return true;
 }
 
-template<typename Keep>
-QString trimmed(const QString& text, Keep isTrimmed)
+template <typename Keep> QString trimmed(const QString& text, Keep isTrimmed)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -39,8 +38,7 @@ bool isLetter(char32_t c)
     return QChar::isLetter(c) || QChar::isMark(c);
 }
 
-template<typename InWord>
-QStringList words(const QString& text, InWord inWord)
+template <typename InWord> QStringList words(const QString& text, InWord inWord)
 {
     QStringList out;
     qsizetype start = -1;
@@ -76,10 +74,8 @@ bool isWhitespaceOrNewline(char32_t c)
     switch (QChar::category(c)) {
     case QChar::Separator_Space:
     case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return c == U'\t'; // tab is a control character, yet white space
+    case QChar::Separator_Paragraph: return true;
+    default: return c == U'\t'; // tab is a control character, yet white space
     }
 }
 

@@ -200,7 +200,7 @@ void ViewedDays::recompute(const AppStore::Touched& touched)
     bool rebuild = touched.rebuild || std::exchange(m_filterChanged, false);
     if (!rebuild)
         rebuild = !applyTouched(allEntries, m_dateEntries, touched.entries, span, entryStamp)
-            || !applyTouched(allLogs, m_dateSwitchLogs, touched.logs, span, logStamp);
+                  || !applyTouched(allLogs, m_dateSwitchLogs, touched.logs, span, logStamp);
     if (rebuild) {
         QList<TimeEntry> entries;
         for (const TimeEntry& e : allEntries)
@@ -256,7 +256,8 @@ void ViewedDays::recompute(const AppStore::Touched& touched)
     QList<Shown> shown;
     for (qsizetype i : std::as_const(candidates)) {
         const TaskModel& t = tasks[i];
-        const bool visible = (today && t.status == u"open" && span.notBeforeFirst(t.updatedAt)) || withTime.contains(t.id);
+        const bool visible =
+            (today && t.status == u"open" && span.notBeforeFirst(t.updatedAt)) || withTime.contains(t.id);
         if (visible && m_projectFilter.passes(t))
             shown.append({&t, parseTimestampMs(t.updatedAt, zone)});
     }

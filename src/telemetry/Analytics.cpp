@@ -36,15 +36,13 @@ std::optional<QString> nonEmpty(const QString& text)
 }
 
 // Runs `step` on the worker's thread, after everything queued before it.
-template <typename Step>
-void post(AnalyticsWorker* worker, Step step)
+template <typename Step> void post(AnalyticsWorker* worker, Step step)
 {
     postStep(worker, std::move(step));
 }
 
 // The same, returning once it ran.
-template <typename Step>
-void postAndWait(AnalyticsWorker* worker, Step step)
+template <typename Step> void postAndWait(AnalyticsWorker* worker, Step step)
 {
     std::promise<void> ran;
     post(worker, [&] {
@@ -80,14 +78,10 @@ QJsonObject Analytics::Entry::uploadForm() const
     return o;
 }
 
-Analytics::Analytics(const QString& bufferPath, QObject* parent) : Analytics(Dependencies{bufferPath}, parent)
-{
-}
+Analytics::Analytics(const QString& bufferPath, QObject* parent) : Analytics(Dependencies{bufferPath}, parent) {}
 
 Analytics::Analytics(const Dependencies& deps, QObject* parent)
-    : QObject(parent),
-      m_sessionId(TelemetryText::newId()),
-      m_region(localeRegion()),
+    : QObject(parent), m_sessionId(TelemetryText::newId()), m_region(localeRegion()),
       m_appVersion(nonEmpty(deps.appVersion.isEmpty() ? QCoreApplication::applicationVersion() : deps.appVersion))
 {
     if (deps.defaults)

@@ -104,10 +104,13 @@ void AnalyticsWorker::writeBufferSoon()
     if (m_writeQueued)
         return;
     m_writeQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_writeQueued)
-            writeBuffer();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_writeQueued)
+                writeBuffer();
+        },
+        Qt::QueuedConnection);
 }
 
 void AnalyticsWorker::writeBuffer()

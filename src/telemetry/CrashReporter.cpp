@@ -16,14 +16,14 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cxxabi.h>
-#include <dlfcn.h>
 #include <exception>
-#include <execinfo.h>
 #include <type_traits>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAnalytics)
@@ -75,7 +75,8 @@ QStringList currentSymbolLines()
         const QString binary = QFile::decodeName(info.dli_fname).section(u'/', -1);
         QString line = QStringLiteral("%1+0x%2").arg(binary).arg(quintptr(stack[i]) - quintptr(info.dli_fbase), 0, 16);
         if (info.dli_sname)
-            line += QStringLiteral(" %1+0x%2").arg(QString::fromUtf8(info.dli_sname))
+            line += QStringLiteral(" %1+0x%2")
+                        .arg(QString::fromUtf8(info.dli_sname))
                         .arg(quintptr(stack[i]) - quintptr(info.dli_saddr), 0, 16);
         lines.append(line);
     }
@@ -279,7 +280,8 @@ QJsonObject CrashReporter::breadcrumb(const QString& exceptionName, const QStrin
 
 void CrashReporter::recordException(const QString& exceptionName, const QStringList& symbolLines) const
 {
-    AtomicFile::write(breadcrumbPath(), QJsonDocument(breadcrumb(exceptionName, symbolLines)).toJson(QJsonDocument::Compact));
+    AtomicFile::write(breadcrumbPath(),
+                      QJsonDocument(breadcrumb(exceptionName, symbolLines)).toJson(QJsonDocument::Compact));
 }
 
 void CrashReporter::reportPendingCrash()
@@ -294,17 +296,19 @@ void CrashReporter::reportBreadcrumb()
     const std::optional<QByteArray> bytes = takeFile(breadcrumbPath());
     if (!bytes || !m_deps.analytics)
         return;
-    m_deps.analytics->logWhenMade(QStringLiteral("crash"), [bytes = *bytes, report = appContext(std::nullopt, QStringLiteral("nsexception"))]() mutable
-                                  -> std::optional<QJsonObject> {
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-        if (!doc.isObject())
-            return std::nullopt;
-        Breadcrumb crumb;
-        JsonFields::readInto(crumb, doc.object()); // what cannot be read is left out
-        report.crashedAt = crumb.ts;
-        report.exceptionName = crumb.exceptionName;
-        return cappedProperties(JsonFields::toObject(report), textsOnly(crumb.frames), {});
-    });
+    m_deps.analytics->logWhenMade(
+        QStringLiteral("crash"),
+        [bytes = *bytes,
+         report = appContext(std::nullopt, QStringLiteral("nsexception"))]() mutable -> std::optional<QJsonObject> {
+            const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+            if (!doc.isObject())
+                return std::nullopt;
+            Breadcrumb crumb;
+            JsonFields::readInto(crumb, doc.object()); // what cannot be read is left out
+            report.crashedAt = crumb.ts;
+            report.exceptionName = crumb.exceptionName;
+            return cappedProperties(JsonFields::toObject(report), textsOnly(crumb.frames), {});
+        });
 }
 
 void CrashReporter::reportSignalRecord()
@@ -318,7 +322,8 @@ void CrashReporter::reportSignalRecord()
                        fieldText(record->arch, sizeof record->arch)};
     Report report = appContext(run, QStringLiteral("metrickit"));
     report.signal = record->signal;
-    flattenCallStackTree(QStringLiteral("crash"), JsonFields::toObject(report), CrashSignals::callStackTree(record->stack));
+    flattenCallStackTree(QStringLiteral("crash"), JsonFields::toObject(report),
+                         CrashSignals::callStackTree(record->stack));
 }
 
 void CrashReporter::reportHangRecord()
@@ -326,22 +331,24 @@ void CrashReporter::reportHangRecord()
     const std::optional<QByteArray> bytes = takeFile(hangRecordPath());
     if (!bytes || !m_deps.analytics)
         return;
-    m_deps.analytics->logWhenMade(QStringLiteral("hang"), [bytes = *bytes, own = appContext(std::nullopt, QStringLiteral("metrickit"))]()
-                                  -> std::optional<QJsonObject> {
-        const auto hang = HangWatchdog::parseRecord(bytes);
-        if (!hang)
-            return std::nullopt;
-        const QJsonObject& info = hang->second;
-        Metadata run;
-        JsonFields::readInto(run, info); // a field that cannot be read stays empty
-        return hangProperties(withMetadata(own, run), hang->first, info);
-    });
+    m_deps.analytics->logWhenMade(
+        QStringLiteral("hang"),
+        [bytes = *bytes, own = appContext(std::nullopt, QStringLiteral("metrickit"))]() -> std::optional<QJsonObject> {
+            const auto hang = HangWatchdog::parseRecord(bytes);
+            if (!hang)
+                return std::nullopt;
+            const QJsonObject& info = hang->second;
+            Metadata run;
+            JsonFields::readInto(run, info); // a field that cannot be read stays empty
+            return hangProperties(withMetadata(own, run), hang->first, info);
+        });
 }
 
 void CrashReporter::reportHang(const Metadata& run, std::chrono::milliseconds length, const QJsonObject& stack) const
 {
     if (m_deps.analytics)
-        m_deps.analytics->log(QStringLiteral("hang"), hangProperties(appContext(run, QStringLiteral("metrickit")), length, stack));
+        m_deps.analytics->log(QStringLiteral("hang"),
+                              hangProperties(appContext(run, QStringLiteral("metrickit")), length, stack));
 }
 
 QJsonObject CrashReporter::hangProperties(Report report, std::chrono::milliseconds length, const QJsonObject& stack)
@@ -467,7 +474,8 @@ QJsonObject CrashReporter::cappedProperties(QJsonObject props, QJsonArray frames
     }
     if (size > payloadLimit)
         kept = 0;
-    return withStack(std::move(props), {unlessEmpty(firstFrames(frames, kept)), unlessEmpty(binaries), truncated(kept)});
+    return withStack(std::move(props),
+                     {unlessEmpty(firstFrames(frames, kept)), unlessEmpty(binaries), truncated(kept)});
 }
 
 void CrashReporter::sendCapped(const QString& event, const QJsonObject& props, const QJsonArray& frames,

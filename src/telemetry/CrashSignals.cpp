@@ -2,16 +2,16 @@
 
 #include <QFile>
 
-#include <atomic>
-#include <csignal>
-#include <cstring>
-#include <ctime>
 #include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <ctime>
 
 #include <vector>
 
@@ -27,7 +27,7 @@ struct Loaded
 {
     std::uintptr_t start; // the executable segments' span
     std::uintptr_t end;
-    std::uintptr_t bias;  // load address
+    std::uintptr_t bias; // load address
     Module module;
 };
 
@@ -168,7 +168,8 @@ void onFatalSignal(int signal, siginfo_t* info, void* context)
     }
     // The signal's default action, as if nobody had been here: it comes again
     // as soon as this handler returns.
-    struct sigaction dfl{};
+    struct sigaction dfl
+    {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(signal, &dfl, nullptr);
@@ -228,7 +229,8 @@ bool install(const QString& path, const QByteArray& build, const QByteArray& os,
     alt.ss_sp = g_altStack;
     alt.ss_size = sizeof g_altStack;
     sigaltstack(&alt, nullptr); // a stack overflow still gets its record
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -48,10 +48,11 @@ void HangWatchdog::start()
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        m_aboutToBlock = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                                 [this] { rest(steadyNow()); }, Qt::DirectConnection);
-        m_awake = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { beat(steadyNow()); },
-                          Qt::DirectConnection);
+        m_aboutToBlock = connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { rest(steadyNow()); },
+            Qt::DirectConnection);
+        m_awake = connect(
+            dispatcher, &QAbstractEventDispatcher::awake, this, [this] { beat(steadyNow()); }, Qt::DirectConnection);
     }
     m_watcher = std::thread([this] { watch(); });
 }

@@ -30,12 +30,12 @@ public:
     struct Dependencies
     {
         QString recordPath;
-        QJsonObject runInfo;            // stored with the record
+        QJsonObject runInfo; // stored with the record
         Millis threshold{2000};
-        Millis interval{250};           // of the record's updates while a hang lasts
+        Millis interval{250}; // of the record's updates while a hang lasts
         // On the main thread: the hang's length and its sample (empty when none was taken).
         std::function<void(Millis, const QJsonObject& sample)> onHangEnded;
-        std::function<void()> onRest;   // on the watching thread, when it waits for work to watch
+        std::function<void()> onRest; // on the watching thread, when it waits for work to watch
         // On the watching thread, while the main thread hangs: properties that say
         // what it is doing, stored with the record. Asked again at the next look
         // while it gives nothing.
@@ -73,8 +73,8 @@ private:
     std::optional<Millis> m_lastBeat;
     bool m_idle = false;
     bool m_hanging = false;
-    QJsonObject m_sample; // of the hang under way
-    bool m_resting = false; // the watcher waits for work, with no deadline
+    QJsonObject m_sample;    // of the hang under way
+    bool m_resting = false;  // the watcher waits for work, with no deadline
     bool m_workSeen = false; // a beat came while it rested
     std::thread m_watcher;
     std::condition_variable m_wake;

@@ -6,8 +6,14 @@
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
-inline void handOffSent(void* channel) { __tsan_release(channel); }
-inline void handOffReceived(void* channel) { __tsan_acquire(channel); }
+inline void handOffSent(void* channel)
+{
+    __tsan_release(channel);
+}
+inline void handOffReceived(void* channel)
+{
+    __tsan_acquire(channel);
+}
 #else
 inline void handOffSent(void*) {}
 inline void handOffReceived(void*) {}
@@ -23,8 +29,7 @@ inline char channel; // what queued steps are handed over by
 
 // A step as it travels through a receiver's event queue: whatever was written to
 // build it is handed over with it.
-template <typename Step>
-struct HandedOver
+template <typename Step> struct HandedOver
 {
     explicit HandedOver(Step s) : step(std::move(s)) { handOffSent(&QueueHandOff::channel); }
     HandedOver(HandedOver&& other) : step(std::move(other.step)) { handOffSent(&QueueHandOff::channel); }
@@ -41,8 +46,7 @@ struct HandedOver
 };
 
 // Runs `step` on the receiver's thread, after everything queued there before it.
-template <typename Step>
-void postStep(QObject* receiver, Step step)
+template <typename Step> void postStep(QObject* receiver, Step step)
 {
     QMetaObject::invokeMethod(receiver, HandedOver<Step>(std::move(step)), Qt::QueuedConnection);
 }

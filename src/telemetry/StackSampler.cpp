@@ -2,13 +2,13 @@
 
 #include "telemetry/CrashSignals.h"
 
+#include <execinfo.h>
+#include <semaphore.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <execinfo.h>
 #include <mutex>
-#include <semaphore.h>
 
 namespace {
 
@@ -44,10 +44,12 @@ int installHandler()
     void* warm[4];
     backtrace(warm, 4);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-        struct sigaction old{};
+        struct sigaction old
+        {};
         if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
             continue;
-        struct sigaction action{};
+        struct sigaction action
+        {};
         action.sa_sigaction = onSample;
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&action.sa_mask);

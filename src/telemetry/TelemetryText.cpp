@@ -1,7 +1,7 @@
 #include "telemetry/TelemetryText.h"
 
-#include <QTextBoundaryFinder>
 #include <QRandomGenerator>
+#include <QTextBoundaryFinder>
 
 #include <cstdio>
 
@@ -38,8 +38,8 @@ QString newId()
     // would cost the logging thread a system call.
     quint64 bits[2];
     QRandomGenerator::global()->fillRange(bits);
-    bits[0] = (bits[0] & ~quint64(0xF000)) | 0x4000;                          // version 4
-    bits[1] = (bits[1] & ~(quint64(0xC0) << 56)) | (quint64(0x80) << 56);    // RFC 4122 variant
+    bits[0] = (bits[0] & ~quint64(0xF000)) | 0x4000;                      // version 4
+    bits[1] = (bits[1] & ~(quint64(0xC0) << 56)) | (quint64(0x80) << 56); // RFC 4122 variant
     static constexpr char hex[] = "0123456789ABCDEF";
     char text[36];
     int at = 0;

@@ -14,8 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
-VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, QObject* parent)
-    : VoiceAnalytics(bufferPath, nullptr, parent)
+VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, QObject* parent) : VoiceAnalytics(bufferPath, nullptr, parent)
 {
 }
 
@@ -60,7 +59,8 @@ void VoiceAnalytics::flush()
     request.body = batch.body();
     m_buffer.markInFlight(batch.ids);
 
-    [](QPointer<VoiceAnalytics> self, const BackendContext& ctx, HttpRequest request, QStringList ids) -> QCoro::Task<> {
+    [](QPointer<VoiceAnalytics> self, const BackendContext& ctx, HttpRequest request,
+       QStringList ids) -> QCoro::Task<> {
         const HttpResult result = co_await sendRequest(ctx, std::move(request));
         if (!self)
             co_return;

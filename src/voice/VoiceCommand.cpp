@@ -95,10 +95,13 @@ void VoiceCommand::startRecognition()
     m_recognition = deps.recognizer->startLive(
         deps.audio->format(), m_context.contextualStrings(),
         [self](std::optional<SpeechRecognizer::Result> result, std::optional<SpeechRecognizer::Error> error) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, result, error] {
-                if (self)
-                    self->handleRecognitionResult(result, error);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, result, error] {
+                    if (self)
+                        self->handleRecognitionResult(result, error);
+                },
+                Qt::QueuedConnection);
         });
 }
 

@@ -5,10 +5,10 @@
 #include "platform/SpeechRecognizer.h"
 #include "voice/IntentResolution.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
-#include <QCoro/QCoroTask>
 
 #include <atomic>
 #include <chrono>

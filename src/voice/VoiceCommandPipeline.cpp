@@ -7,8 +7,8 @@
 #include "voice/WhisperService.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QCoro/QCoroFuture>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -66,10 +66,13 @@ void VoiceCommand::release()
     QPointer<VoiceCommand> self(this);
     deps.audio->finish(releaseAudioLimit, [self, drained] {
         *drained = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
-            if (self && self->m_stage == Stage::Releasing)
-                self->takeReleasedAudio();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self && self->m_stage == Stage::Releasing)
+                    self->takeReleasedAudio();
+            },
+            Qt::QueuedConnection);
     });
     if (*drained) {
         takeReleasedAudio();
@@ -138,8 +141,8 @@ void VoiceCommand::armLiveFinish(std::chrono::milliseconds limit)
     finish.timer = clock->schedule(std::min(limit, untilCap), this, [this, clock] {
         LiveFinish& finish = *m_liveFinish;
         finish.timer = 0;
-        const std::chrono::microseconds left = finish.recognition ? finish.recognition->undecoded()
-                                                                  : std::chrono::microseconds{};
+        const std::chrono::microseconds left =
+            finish.recognition ? finish.recognition->undecoded() : std::chrono::microseconds{};
         if (left < finish.undecoded && clock->now() < finish.deadline)
             armLiveFinish(liveFinishLimit);
         else
@@ -278,12 +281,15 @@ QCoro::Task<QString> VoiceCommand::transcribeCapturedFile(QString path)
     answer->recognition = recognizer->recognizeFile(
         path, m_context.contextualStrings(), recognizer->supportsOnDeviceRecognition(),
         [give](std::optional<SpeechRecognizer::Result> result, std::optional<SpeechRecognizer::Error> error) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [give, result, error] {
-                if (error)
-                    give(QString());
-                else if (result && result->isFinal)
-                    give(result->text);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [give, result, error] {
+                    if (error)
+                        give(QString());
+                    else if (result && result->isFinal)
+                        give(result->text);
+                },
+                Qt::QueuedConnection);
         });
     if (!answer->recognition)
         give(QString());

@@ -6,10 +6,10 @@
 #include "voice/VoiceCommandParts.h"
 #include "voice/VoiceContext.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUuid>
-#include <QCoro/QCoroFuture>
 
 using namespace Qt::StringLiterals;
 
@@ -59,7 +59,8 @@ QCoro::Task<IntentResolution> VoiceCommand::resolveIntent(QString transcript, st
     }
     if (!self)
         co_return IntentResolution{floor, true, true, local.method, c};
-    const VoiceParseService::Result fresh = co_await m_context.deps().parseService->parse(transcript, m_context.taskRefs());
+    const VoiceParseService::Result fresh =
+        co_await m_context.deps().parseService->parse(transcript, m_context.taskRefs());
     if (fresh)
         co_return IntentResolution{fresh.value(), false, true, u"llm"_s, c};
     co_return IntentResolution{floor, true, true, local.method, c};

@@ -7,8 +7,8 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
-#include "store/ViewedDays.h"
 #include "store/TaskPicks.h"
+#include "store/ViewedDays.h"
 #include "voice/TranscriptionPrompt.h"
 
 #include <QThreadPool>
@@ -82,8 +82,8 @@ QList<LocalVoiceParser::TaskInfo> VoiceContext::taskInfos() const
     if (!m_deps.store)
         return out;
     const QList<TaskModel>& tasks = m_deps.store->days().tasksToShow();
-    const std::optional<TaskModel> ranLast = lastPausedOpenTask(m_deps.store->tasks(),
-        m_deps.clock ? m_deps.clock->timeZone() : QTimeZone::systemTimeZone());
+    const std::optional<TaskModel> ranLast = lastPausedOpenTask(
+        m_deps.store->tasks(), m_deps.clock ? m_deps.clock->timeZone() : QTimeZone::systemTimeZone());
     out.reserve(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i)
         out.append({tasks[i].id, tasks[i].title, i + 1, tasks[i].isActive, ranLast && ranLast->id == tasks[i].id});

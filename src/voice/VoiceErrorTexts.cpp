@@ -11,8 +11,7 @@ QString text(Hint hint)
         return u"Speech recognition not set up. Install the English speech model (package pocketsphinx-en-us)."_s;
     case Hint::Speech:
         return u"Speech recognition not set up. Install the English speech model (package pocketsphinx-en-us), then try again."_s;
-    case Hint::Microphone:
-        return u"Microphone access denied. Enable it in Settings > Privacy > Microphone."_s;
+    case Hint::Microphone: return u"Microphone access denied. Enable it in Settings > Privacy > Microphone."_s;
     }
     return {};
 }

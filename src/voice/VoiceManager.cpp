@@ -18,8 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-VoiceManager::VoiceManager(Dependencies deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps))
+VoiceManager::VoiceManager(Dependencies deps, QObject* parent) : QObject(parent), m_deps(std::move(deps))
 {
     if (m_deps.defaults)
         m_enabled = m_deps.defaults->boolean(SettingsKeys::voiceEnabled).value_or(true);
@@ -108,17 +107,21 @@ void VoiceManager::setUp()
     if (m_deps.recognizer) {
         QPointer<VoiceManager> self(this);
         m_deps.recognizer->requestAuthorization([self](SpeechRecognizer::Authorization status) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, status] {
-                if (!self)
-                    return;
-                self->m_authorized = status == SpeechRecognizer::Authorization::Authorized;
-                if (!self->m_authorized)
-                    self->setError(VoiceErrorTexts::text(VoiceErrorTexts::Hint::SpeechAtSetUp));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, status] {
+                    if (!self)
+                        return;
+                    self->m_authorized = status == SpeechRecognizer::Authorization::Authorized;
+                    if (!self->m_authorized)
+                        self->setError(VoiceErrorTexts::text(VoiceErrorTexts::Hint::SpeechAtSetUp));
+                },
+                Qt::QueuedConnection);
         });
     }
     if (m_deps.capture) {
-        m_context.workers()->start([folder = m_deps.capture->folder()] { CaptureWriter::removeStaleRecordings(folder); });
+        m_context.workers()->start(
+            [folder = m_deps.capture->folder()] { CaptureWriter::removeStaleRecordings(folder); });
     }
     if (m_deps.hotkeys) {
         connect(m_deps.hotkeys, &HotkeySource::modifiersChanged, this, &VoiceManager::handleModifiersChanged,
@@ -129,7 +132,8 @@ void VoiceManager::setUp()
     if (m_deps.recognizer) {
         const auto prepareSoon = qOverload<>(&QTimer::start);
         if (m_deps.store)
-            connect(&m_deps.store->days(), &ViewedDays::tasksToShowChanged, &m_prepareSoon, prepareSoon, Qt::UniqueConnection);
+            connect(&m_deps.store->days(), &ViewedDays::tasksToShowChanged, &m_prepareSoon, prepareSoon,
+                    Qt::UniqueConnection);
         if (m_deps.dictionary) {
             connect(m_deps.dictionary, &DictionaryManager::entriesChanged, &m_prepareSoon, prepareSoon,
                     Qt::UniqueConnection);
@@ -173,8 +177,7 @@ void VoiceManager::handleModifiersChanged(HotkeySource::Modifiers held)
 {
     if (!m_enabled || m_hotkeySuspended)
         return;
-    const PushToTalkHotkey hotkey =
-        m_deps.defaults ? PushToTalkHotkey::current(*m_deps.defaults) : PushToTalkHotkey{};
+    const PushToTalkHotkey hotkey = m_deps.defaults ? PushToTalkHotkey::current(*m_deps.defaults) : PushToTalkHotkey{};
     setHeld(hotkey.isHeld(held));
 }
 
@@ -183,9 +186,7 @@ void VoiceManager::setHeld(bool held)
     m_holdingHotkey = held;
     if (held) {
         switch (m_phase) {
-        case Phase::Idle:
-            startListening();
-            break;
+        case Phase::Idle: startListening(); break;
         case Phase::Done:
             if (!resetPending())
                 break; // the command is still being applied
@@ -196,8 +197,7 @@ void VoiceManager::setHeld(bool held)
             startListening();
             break;
         case Phase::Listening:
-        case Phase::Transcribing:
-            break;
+        case Phase::Transcribing: break;
         }
         return;
     }
@@ -258,7 +258,8 @@ void VoiceManager::startListening()
         m_deps.localParser->warmUp(m_context.workers());
     }
 
-    m_command = new VoiceCommand(m_context, [this] { return m_holdingHotkey; }, this);
+    m_command = new VoiceCommand(
+        m_context, [this] { return m_holdingHotkey; }, this);
     follow(m_command);
     if (const auto error = m_command->start()) {
         dropCommand();

@@ -2,9 +2,9 @@
 
 #include "net/BackendAnswer.h"
 #include "net/BackendContext.h"
-#include "store/ErrorBody.h"
 #include "net/RetryingRequest.h"
 #include "net/TokenStore.h"
+#include "store/ErrorBody.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,18 +21,12 @@ using Kind = BackendError::Kind;
 QString errorDescription(const BackendError& error)
 {
     switch (error.kind) {
-    case Kind::Status:
-        return u"Transcribe failed (%1): %2"_s.arg(error.status).arg(error.message);
-    case Kind::NoAuth:
-        return u"Sign in required for voice transcription"_s;
-    case Kind::InsecureTransport:
-        return u"Refusing to upload audio over plain HTTP"_s;
-    case Kind::Decoding:
-        return u"Transcribe response was not valid JSON"_s;
-    case Kind::Transport:
-        return error.transport.description;
-    default:
-        return error.message;
+    case Kind::Status: return u"Transcribe failed (%1): %2"_s.arg(error.status).arg(error.message);
+    case Kind::NoAuth: return u"Sign in required for voice transcription"_s;
+    case Kind::InsecureTransport: return u"Refusing to upload audio over plain HTTP"_s;
+    case Kind::Decoding: return u"Transcribe response was not valid JSON"_s;
+    case Kind::Transport: return error.transport.description;
+    default: return error.message;
     }
 }
 
@@ -63,8 +57,7 @@ QByteArray multipartBody(const QByteArray& boundary, const QString& fileName, co
 QCoro::Task<Result> transcribe(const BackendContext& ctx, QString filePath, QString prompt,
                                std::function<void(const QString& sentToken)> handleUnauthorized)
 {
-    const std::optional<QString> token =
-        ctx.tokens ? ctx.tokens->keychainRead(TokenStore::tokenAccount) : std::nullopt;
+    const std::optional<QString> token = ctx.tokens ? ctx.tokens->keychainRead(TokenStore::tokenAccount) : std::nullopt;
     if (!token || token->isEmpty())
         co_return BackendError::of(Kind::NoAuth);
     const std::optional<QUrl> url = ctx.url(u"/voice/transcribe"_s);

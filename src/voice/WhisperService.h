@@ -4,8 +4,8 @@
 #include "net/Expected.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <chrono>
 #include <functional>

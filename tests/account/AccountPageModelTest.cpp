@@ -110,10 +110,22 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
         QString message;
         bool sent;
     } cases[] = {
-        {"http base", u"http://127.0.0.1:"_s + port, {}, u"Couldn't save your name: Refusing to send credentials over an insecure connection."_s, false},
-        {"JSON error", {}, Reply::error(500, u"Database down"_s), u"Couldn't save your name (HTTP 500). Please try again."_s, true},
+        {"http base",
+         u"http://127.0.0.1:"_s + port,
+         {},
+         u"Couldn't save your name: Refusing to send credentials over an insecure connection."_s,
+         false},
+        {"JSON error",
+         {},
+         Reply::error(500, u"Database down"_s),
+         u"Couldn't save your name (HTTP 500). Please try again."_s,
+         true},
         {"bare status", {}, Reply::empty(503), u"Couldn't save your name (HTTP 503). Please try again."_s, true},
-        {"401", {}, Reply::error(401, u"Unauthorized"_s), u"Couldn't save your name (HTTP 401). Please try again."_s, true},
+        {"401",
+         {},
+         Reply::error(401, u"Unauthorized"_s),
+         u"Couldn't save your name (HTTP 401). Please try again."_s,
+         true},
         {"204", {}, Reply::empty(204), u"Couldn't save your name (HTTP 204). Please try again."_s, true},
         {"201", {}, Reply::json(201), u"Couldn't save your name (HTTP 201). Please try again."_s, true},
     };
@@ -134,7 +146,7 @@ TEST_F(AccountPage, EachFailedNameChangeSaysWhyAndKeepsTheStoredName)
         EXPECT_EQ(requestsTo("PUT", "/auth/me"), c.sent ? 1 : 0);
         EXPECT_EQ(defaults.string(SettingsKeys::authName), u"First"_s);
         EXPECT_EQ(page->displayName(), u"  Second  "); // kept for another try
-        EXPECT_TRUE(env.tokens.currentAuthToken()); // no session expiry here
+        EXPECT_TRUE(env.tokens.currentAuthToken());    // no session expiry here
         EXPECT_EQ(posts(NotificationCenter::ProfileChanged), 0);
     }
 }
@@ -214,7 +226,11 @@ TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
         QString message; // empty: a network error's text
     } cases[] = {
         {"no token", false, {}, {}, u"Not signed in."_s},
-        {"http base", true, u"http://127.0.0.1:"_s + port, {}, u"Refusing to send credentials over an insecure connection."_s},
+        {"http base",
+         true,
+         u"http://127.0.0.1:"_s + port,
+         {},
+         u"Refusing to send credentials over an insecure connection."_s},
         {"JSON error", true, {}, Reply::error(500, u"Try later"_s), u"Try later"_s},
         {"bare status", true, {}, Reply::empty(500), u"Could not delete the account (HTTP 500)."_s},
         {"401", true, {}, Reply::empty(401), u"Could not delete the account (HTTP 401)."_s},
@@ -317,7 +333,8 @@ TEST_F(AccountPage, TheOutboxIsParkedWhileTheSessionIsEnded)
         signIn();
         outbox->rebindToCurrentUser();
         env.backend.script("POST", u"/tags"_s, {Reply::stall(401)});
-        env.backend.script(deleting ? "DELETE" : "POST", deleting ? u"/auth/me"_s : u"/auth/logout"_s, {Reply::stall(200)});
+        env.backend.script(deleting ? "DELETE" : "POST", deleting ? u"/auth/me"_s : u"/auth/logout"_s,
+                           {Reply::stall(200)});
         outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P1"_s, u"Work"_s), u"P1"_s);
         ASSERT_TRUE(env.backend.waitForStalls(deleting ? 3 : 1));
         env.posted.clear();

@@ -2,8 +2,8 @@
 
 #include "platform/SettingsKeys.h"
 #include "platform/SystemEvents.h"
-#include "support/FakePermissionService.h"
 #include "platform/desktop/ModifierKeyFilter.h"
+#include "support/FakePermissionService.h"
 #include "ui/settings/PushToTalkPicker.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/settings/VoiceSettingsModel.h"

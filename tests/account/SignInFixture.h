@@ -3,17 +3,17 @@
 #include "backend/AuthService.h"
 #include "backend/ProfileUpload.h"
 #include "backend/StoreAssembly.h"
+#include "platform/Paths.h"
 #include "platform/SettingsKeys.h"
+#include "store/AppStore.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
-#include "platform/Paths.h"
-#include "store/AppStore.h"
+#include "store/TimeTick.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
 #include "ui/account/SignInPageModel.h"
 #include "ui/account/SignInServices.h"
-#include "store/TimeTick.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -52,9 +52,9 @@ protected:
         outbox = &chain->outbox();
         store = chain->store();
         auth = chain->auth();
-        services = std::make_unique<SignInServices>(*auth, *store, env.tokens, *outbox, env.notifications, defaults,
-                                                    env.clock,
-                                                    [this](QString token) { return upload.upload(std::move(token)); });
+        services =
+            std::make_unique<SignInServices>(*auth, *store, env.tokens, *outbox, env.notifications, defaults, env.clock,
+                                             [this](QString token) { return upload.upload(std::move(token)); });
     }
 
     void TearDown() override

@@ -139,7 +139,8 @@ TEST_F(SignInPage, AVerifiedCodeShowsTheAccountAtOnceAndEmptiesTheFieldsAfterPul
 {
     defaults.setString(SettingsKeys::profileRole, u"engineer"_s);
     defaults.setBool(SettingsKeys::profilePendingSync, true);
-    env.backend.script("GET", u"/sync/pull"_s, {Reply::stall(200, R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})")});
+    env.backend.script("GET", u"/sync/pull"_s,
+                       {Reply::stall(200, R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})")});
     env.backend.script("POST", u"/profile"_s, {Reply::stall(200)});
     auto page = makePage();
     const QString typed = u"Ada@Example.com"_s;
@@ -197,7 +198,8 @@ TEST_F(SignInPage, WhatFollowsASignInGoesOnWhenThePageGoesAway)
 
 TEST_F(SignInPage, ASignOutDuringThePauseAfterASignInKeepsWhatIsTypedNext)
 {
-    env.backend.script("GET", u"/sync/pull"_s, {Reply::stall(200, R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})")});
+    env.backend.script("GET", u"/sync/pull"_s,
+                       {Reply::stall(200, R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})")});
     auto page = makePage();
     page->setEmail(ada);
     page->sendCode();

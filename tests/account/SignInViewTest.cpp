@@ -1,6 +1,6 @@
+#include "SignInFixture.h"
 #include "support/DesignView.h"
 #include "support/QuickItems.h"
-#include "SignInFixture.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -38,9 +38,9 @@ protected:
             ASSERT_NO_FATAL_FAILURE(design->show(QUrl(u"qrc:/Pendro/ui/shell/SignInGate.qml"_s),
                                                  {{u"signIn"_s, QVariant::fromValue(services.get())}}, window));
         } else {
-            ASSERT_NO_FATAL_FAILURE(design->show(QUrl(u"qrc:/Pendro/ui/account/SignInPage.qml"_s),
-                                                 {{u"services"_s, QVariant::fromValue(services.get())}, {u"layout"_s, u"page"_s}},
-                                                 window));
+            ASSERT_NO_FATAL_FAILURE(
+                design->show(QUrl(u"qrc:/Pendro/ui/account/SignInPage.qml"_s),
+                             {{u"services"_s, QVariant::fromValue(services.get())}, {u"layout"_s, u"page"_s}}, window));
         }
         page = shownItemIn(view->rootObject(), u"signInPage"_s);
         ASSERT_TRUE(page);
@@ -68,7 +68,10 @@ protected:
         for (const QChar c : text)
             QTest::keyClick(view, char(c.unicode()));
     }
-    void waitIdle() { ASSERT_TRUE(processEventsUntil([&] { return !model->busy(); })); }
+    void waitIdle()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return !model->busy(); }));
+    }
 
     void shoot(const QString& state)
     {

@@ -1,9 +1,9 @@
+#include "ui/account/SignedInEmail.h"
 #include "net/TokenStore.h"
 #include "platform/SettingsKeys.h"
 #include "support/EventLoop.h"
 #include "support/FakeSecretStore.h"
 #include "support/MemoryUserDefaults.h"
-#include "ui/account/SignedInEmail.h"
 
 #include <gtest/gtest.h>
 

@@ -56,7 +56,8 @@ QByteArray headerValue(const HttpRequest& request, const QByteArray& name)
     return {};
 }
 
-const QByteArray summaryBody = R"({"narrative":"A good day.","stats":{"totalMs":5400000,"taskCount":3,"focusBlocks":1,"topProject":"Pendro"},"extra":1})";
+const QByteArray summaryBody =
+    R"({"narrative":"A good day.","stats":{"totalMs":5400000,"taskCount":3,"focusBlocks":1,"topProject":"Pendro"},"extra":1})";
 
 } // namespace
 
@@ -68,8 +69,9 @@ TEST(AIServiceTest, EachCallSendsItsMethodPathQueryHeadersAndBody)
     f.env.clock.setTimeZone(QTimeZone("Europe/Berlin"));
     f.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::json(200, summaryBody)});
     f.env.backend.script("GET", u"/ai/reports/narrative"_s, {Reply::json(200, QByteArray(R"({"narrative":"Busy."})"))});
-    f.env.backend.script("POST", u"/ai/query"_s,
-                         {Reply::json(200, QByteArray(R"({"answer":"Six hours.","citations":[{"taskId":"T1","timeMs":60000}]})"))});
+    f.env.backend.script(
+        "POST", u"/ai/query"_s,
+        {Reply::json(200, QByteArray(R"({"answer":"Six hours.","citations":[{"taskId":"T1","timeMs":60000}]})"))});
 
     const auto summary = finish(f.ai.dailySummary(u"2024-03-05"_s));
     ASSERT_TRUE(summary) << AIService::errorDescription(summary.error()).toStdString();
@@ -79,7 +81,8 @@ TEST(AIServiceTest, EachCallSendsItsMethodPathQueryHeadersAndBody)
     EXPECT_EQ(narrative.value(), u"Busy."_s);
     const auto answer = finish(f.ai.query(u"  How long on \"Pendro\"? "_s));
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer.value(), (AIService::QueryAnswer{u"Six hours."_s, QList<AIService::QueryAnswer::Citation>{{u"T1"_s, 60000}}}));
+    EXPECT_EQ(answer.value(),
+              (AIService::QueryAnswer{u"Six hours."_s, QList<AIService::QueryAnswer::Citation>{{u"T1"_s, 60000}}}));
 
     const QList<FakeBackend::Request> got = f.env.backend.requests();
     ASSERT_EQ(got.size(), 3);
@@ -232,13 +235,25 @@ TEST(AIServiceTest, FailedAnswersCarryTheirStatusAndMessage)
     const QList<Case> cases = {
         {"an error text", {Reply::error(404, u"No such day"_s)}, Kind::Status, 404, u"No such day"_s},
         {"a long error text", {Reply::error(400, longMessage)}, Kind::Status, 400, longMessage.left(200)},
-        {"an error object", {Reply::json(400, QByteArray(R"({"error":{"code":1}})"))}, Kind::Status, 400, u"request failed"_s},
+        {"an error object",
+         {Reply::json(400, QByteArray(R"({"error":{"code":1}})"))},
+         Kind::Status,
+         400,
+         u"request failed"_s},
         {"an empty body", {Reply::empty(403)}, Kind::Status, 403, u"request failed"_s},
-        {"an HTML page", {Reply{Reply::Kind::Respond, 422, "<html>oops</html>", "text/html", {}}}, Kind::Status, 422, u"request failed"_s},
+        {"an HTML page",
+         {Reply{Reply::Kind::Respond, 422, "<html>oops</html>", "text/html", {}}},
+         Kind::Status,
+         422,
+         u"request failed"_s},
         {"204", {Reply::empty(204)}, Kind::Status, 204, u"request failed"_s},
         {"201", {Reply::json(201, summaryBody)}, Kind::Status, 201, u"request failed"_s},
         {"503 twice", {Reply::error(503, u"busy"_s), Reply::error(503, u"busy"_s)}, Kind::Transport, 503, QString()},
-        {"a 200 without stats", {Reply::json(200, QByteArray(R"({"narrative":"x"})"))}, Kind::Decoding, 0, u"\"stats\" is missing or null"_s},
+        {"a 200 without stats",
+         {Reply::json(200, QByteArray(R"({"narrative":"x"})"))},
+         Kind::Decoding,
+         0,
+         u"\"stats\" is missing or null"_s},
         {"a 200 that is no JSON", {Reply::json(200, QByteArray("nope"))}, Kind::Decoding, 0, QString()},
     };
     for (const Case& c : cases) {
@@ -257,7 +272,8 @@ TEST(AIServiceTest, FailedAnswersCarryTheirStatusAndMessage)
         EXPECT_EQ(result.error().status, c.status);
         if (c.kind == Kind::Status) {
             EXPECT_EQ(result.error().message, c.message);
-            EXPECT_EQ(AIService::errorDescription(result.error()), u"AI request failed (%1): %2"_s.arg(c.status).arg(c.message));
+            EXPECT_EQ(AIService::errorDescription(result.error()),
+                      u"AI request failed (%1): %2"_s.arg(c.status).arg(c.message));
         } else if (!c.message.isEmpty()) {
             EXPECT_EQ(result.error().message, c.message);
         }
@@ -313,7 +329,8 @@ TEST(AIServiceTest, ACancelledCallOrAnEndedSessionDropsTheAnswer)
         SCOPED_TRACE("cancelled");
         AIFixture f;
         f.env.signIn();
-        f.env.backend.script("GET", u"/ai/reports/narrative"_s, {Reply::stall(200, QByteArray(R"({"narrative":"late"})"))});
+        f.env.backend.script("GET", u"/ai/reports/narrative"_s,
+                             {Reply::stall(200, QByteArray(R"({"narrative":"late"})"))});
         CancelToken cancel = Cancellation::create();
         auto call = f.ai.narrative(u"2024-03-01"_s, u"2024-03-31"_s, cancel);
         ASSERT_TRUE(f.env.backend.waitForStalls(1));
@@ -380,13 +397,15 @@ TEST(AIServiceTest, AnswersDecodeAsTheirTypes)
     };
     const SummaryCase summaries[] = {
         {R"({"narrative":"n","stats":{"totalMs":1,"taskCount":2,"focusBlocks":3}})", true, std::nullopt},
-        {R"({"narrative":"n","stats":{"totalMs":1,"taskCount":2,"focusBlocks":3,"topProject":null}})", true, std::nullopt},
+        {R"({"narrative":"n","stats":{"totalMs":1,"taskCount":2,"focusBlocks":3,"topProject":null}})", true,
+         std::nullopt},
         {R"({"narrative":"n","stats":{"totalMs":1,"taskCount":2,"focusBlocks":3,"topProject":""}})", true, u""_s},
         {R"({"narrative":"n","stats":null})", false, std::nullopt},
         {R"({"narrative":null,"stats":{"totalMs":1,"taskCount":2,"focusBlocks":3}})", false, std::nullopt},
         {R"({"narrative":"n","stats":{"totalMs":1.5,"taskCount":2,"focusBlocks":3}})", false, std::nullopt},
         {R"({"narrative":"n","stats":{"totalMs":"1","taskCount":2,"focusBlocks":3}})", false, std::nullopt},
-        {R"({"narrative":"n","stats":{"totalMs":1,"taskCount":2,"focusBlocks":3,"topProject":7}})", false, std::nullopt},
+        {R"({"narrative":"n","stats":{"totalMs":1,"taskCount":2,"focusBlocks":3,"topProject":7}})", false,
+         std::nullopt},
         {R"(["narrative"])", false, std::nullopt},
     };
     for (const SummaryCase& c : summaries) {
@@ -396,7 +415,8 @@ TEST(AIServiceTest, AnswersDecodeAsTheirTypes)
         if (c.ok)
             EXPECT_EQ(decoded->stats.topProject, c.topProject);
     }
-    EXPECT_EQ(AIService::decodeDailySummary(R"({"narrative":"n","stats":{"totalMs":9007199254740993,"taskCount":0,"focusBlocks":-1}})")
+    EXPECT_EQ(AIService::decodeDailySummary(
+                  R"({"narrative":"n","stats":{"totalMs":9007199254740993,"taskCount":0,"focusBlocks":-1}})")
                   ->stats.focusBlocks,
               -1);
 
@@ -417,13 +437,18 @@ TEST(AIServiceTest, AnswersDecodeAsTheirTypes)
         QByteArray body;
         const char* reason;
     };
-    QString (*summary)(const QByteArray&) = [](const QByteArray& b) { return reasonOf(AIService::decodeDailySummary(b)); };
+    QString (*summary)(const QByteArray&) = [](const QByteArray& b) {
+        return reasonOf(AIService::decodeDailySummary(b));
+    };
     QString (*query)(const QByteArray&) = [](const QByteArray& b) { return reasonOf(AIService::decodeQueryAnswer(b)); };
-    QString (*narrative)(const QByteArray&) = [](const QByteArray& b) { return reasonOf(AIService::decodeNarrative(b)); };
+    QString (*narrative)(const QByteArray&) = [](const QByteArray& b) {
+        return reasonOf(AIService::decodeNarrative(b));
+    };
     const ReasonCase reasons[] = {
         {summary, R"({"stats":{}})", "\"narrative\" is missing or null"},
         {summary, R"({"narrative":"n","stats":[]})", "\"stats\" is not an object"},
-        {summary, R"({"narrative":"n","stats":{"totalMs":1.5,"taskCount":2,"focusBlocks":3}})", "\"totalMs\" is not an integer"},
+        {summary, R"({"narrative":"n","stats":{"totalMs":1.5,"taskCount":2,"focusBlocks":3}})",
+         "\"totalMs\" is not an integer"},
         {summary, R"({"narrative":"n","stats":{"totalMs":1,"focusBlocks":3}})", "\"taskCount\" is missing or null"},
         {summary, R"({"narrative":"n","stats":{"totalMs":1,"taskCount":2,"focusBlocks":3,"topProject":7}})",
          "\"topProject\" is not a string"},
@@ -470,12 +495,15 @@ TEST(AIServiceTest, TheFakeBackendAnswersAllThreeRoutes)
     f.env.signIn();
     const QString email = u"ada@example.com"_s;
     f.env.backend.putRecord(email, u"tags"_s, QJsonObject{{u"id"_s, u"P1"_s}, {u"name"_s, u"Pendro"_s}});
-    f.env.backend.putRecord(email, u"tasks"_s, QJsonObject{{u"id"_s, u"T1"_s}, {u"title"_s, u"Write"_s}, {u"tagId"_s, u"P1"_s}});
+    f.env.backend.putRecord(email, u"tasks"_s,
+                            QJsonObject{{u"id"_s, u"T1"_s}, {u"title"_s, u"Write"_s}, {u"tagId"_s, u"P1"_s}});
     // 23:30 UTC on the 4th is the 5th in Berlin
     f.env.backend.putRecord(email, u"timeEntries"_s,
-                            QJsonObject{{u"id"_s, u"E1"_s}, {u"taskId"_s, u"T1"_s},
+                            QJsonObject{{u"id"_s, u"E1"_s},
+                                        {u"taskId"_s, u"T1"_s},
                                         {u"startedAt"_s, u"2024-03-04T23:30:00.000Z"_s},
-                                        {u"endedAt"_s, u"2024-03-05T00:00:00.000Z"_s}, {u"durationMs"_s, 1800000}});
+                                        {u"endedAt"_s, u"2024-03-05T00:00:00.000Z"_s},
+                                        {u"durationMs"_s, 1800000}});
     f.env.clock.setTimeZone(QTimeZone("Europe/Berlin"));
     const auto summary = finish(f.ai.dailySummary(u"2024-03-05"_s));
     ASSERT_TRUE(summary);

@@ -15,7 +15,8 @@ using State = SummaryCardModel::State;
 
 namespace {
 
-const QByteArray summaryBody = R"({"narrative":"A good day.","stats":{"totalMs":4980000,"taskCount":3,"focusBlocks":1,"topProject":"Pendro"}})";
+const QByteArray summaryBody =
+    R"({"narrative":"A good day.","stats":{"totalMs":4980000,"taskCount":3,"focusBlocks":1,"topProject":"Pendro"}})";
 
 } // namespace
 
@@ -73,13 +74,16 @@ TEST(QuestionBarModelTest, FailuresShowTheFixedText)
         QString error;
     };
     const QList<Case> cases = {
-        {"a server error", [](ViewsFixture& f) { f.env.backend.script("POST", u"/ai/query"_s, {Reply::error(400, u"bad"_s)}); },
+        {"a server error",
+         [](ViewsFixture& f) { f.env.backend.script("POST", u"/ai/query"_s, {Reply::error(400, u"bad"_s)}); },
          QuestionBarModel::failureText},
-        {"an expired session", [](ViewsFixture& f) { f.env.backend.revokeToken(f.token); }, QuestionBarModel::failureText},
+        {"an expired session", [](ViewsFixture& f) { f.env.backend.revokeToken(f.token); },
+         QuestionBarModel::failureText},
         {"an answer that does not decode",
          [](ViewsFixture& f) { f.env.backend.script("POST", u"/ai/query"_s, {Reply::json(200, QByteArray("{}"))}); },
          QuestionBarModel::failureText},
-        {"no token", [](ViewsFixture& f) { f.env.tokens.keychainDelete(TokenStore::tokenAccount); }, QuestionBarModel::failureText},
+        {"no token", [](ViewsFixture& f) { f.env.tokens.keychainDelete(TokenStore::tokenAccount); },
+         QuestionBarModel::failureText},
         {"an http base URL", [](ViewsFixture& f) { f.env.ctx.baseUrl.replace(u"https://"_s, u"http://"_s); },
          QuestionBarModel::failureText},
     };
@@ -157,7 +161,8 @@ TEST(SummaryCardModelTest, StatsLine)
     const QString dot = u"  \u00B7  "_s;
     EXPECT_EQ(SummaryCardModel::statsLine(Stats{4980000, 3, 2, u"Pendro"_s}),
               u"1h 23m 00s"_s + dot + u"3 tasks"_s + dot + u"2 focus blocks"_s + dot + u"top: Pendro"_s);
-    EXPECT_EQ(SummaryCardModel::statsLine(Stats{7000, 1, 1, std::nullopt}), u"7s"_s + dot + u"1 task"_s + dot + u"1 focus block"_s);
+    EXPECT_EQ(SummaryCardModel::statsLine(Stats{7000, 1, 1, std::nullopt}),
+              u"7s"_s + dot + u"1 task"_s + dot + u"1 focus block"_s);
     EXPECT_EQ(SummaryCardModel::statsLine(Stats{0, 0, 0, std::nullopt}), QString());
     EXPECT_EQ(SummaryCardModel::statsLine(Stats{-5, -1, 0, u""_s}), QString());
     EXPECT_EQ(SummaryCardModel::statsLine(Stats{0, 0, 0, u"Pendro"_s}), u"top: Pendro"_s);
@@ -214,9 +219,13 @@ TEST(SummaryCardModelTest, AFailureShowsNothingAndIsTriedAgain)
         std::function<void(ViewsFixture&)> arrange;
     };
     const QList<Case> cases = {
-        {"a server error", [](ViewsFixture& f) { f.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::error(404, u"no"_s)}); }},
+        {"a server error",
+         [](ViewsFixture& f) { f.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::error(404, u"no"_s)}); }},
         {"an answer without stats",
-         [](ViewsFixture& f) { f.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::json(200, QByteArray(R"({"narrative":"x"})"))}); }},
+         [](ViewsFixture& f) {
+             f.env.backend.script("GET", u"/ai/summary/daily"_s,
+                                  {Reply::json(200, QByteArray(R"({"narrative":"x"})"))});
+         }},
         {"an expired session", [](ViewsFixture& f) { f.env.backend.revokeToken(f.token); }},
     };
     for (const Case& c : cases) {
@@ -251,8 +260,11 @@ TEST(SummaryCardModelTest, AFailureShowsNothingAndIsTriedAgain)
 TEST(SummaryCardModelTest, AnAnswerForADayNoLongerShownIsDropped)
 {
     ViewsFixture f;
-    f.env.backend.script("GET", u"/ai/summary/daily"_s,
-                         {Reply::stall(200, QByteArray(R"({"narrative":"Yesterday's words.","stats":{"totalMs":1,"taskCount":1,"focusBlocks":0}})"))});
+    f.env.backend.script(
+        "GET", u"/ai/summary/daily"_s,
+        {Reply::stall(
+            200,
+            QByteArray(R"({"narrative":"Yesterday's words.","stats":{"totalMs":1,"taskCount":1,"focusBlocks":0}})"))});
     SummaryCardModel card;
     card.setServices(f.services.get());
     ASSERT_TRUE(f.env.backend.waitForStalls(1));
@@ -289,7 +301,8 @@ TEST(SummaryCardModelTest, AnAnswerForADayNoLongerShownIsDropped)
 TEST(SummaryCardModelTest, AnAnswerAfterSignOutOrForAGoneCardIsDropped)
 {
     ViewsFixture f;
-    f.env.backend.script("GET", u"/ai/summary/daily"_s, {Reply::stall(200, summaryBody), Reply::stall(200, summaryBody)});
+    f.env.backend.script("GET", u"/ai/summary/daily"_s,
+                         {Reply::stall(200, summaryBody), Reply::stall(200, summaryBody)});
     SummaryCardModel card;
     card.setServices(f.services.get());
     auto gone = std::make_unique<SummaryCardModel>();
@@ -324,7 +337,8 @@ TEST(NarrativeLoaderTest, TheLastLoadWinsAndAFailureClears)
 
     // a late answer for a period left meanwhile is dropped; the text stays while loading
     f.env.backend.script("GET", u"/ai/reports/narrative"_s,
-                         {Reply::stall(200, QByteArray(R"({"narrative":"stale"})")), Reply::json(200, QByteArray(R"({"narrative":"fresh"})"))});
+                         {Reply::stall(200, QByteArray(R"({"narrative":"stale"})")),
+                          Reply::json(200, QByteArray(R"({"narrative":"fresh"})"))});
     const QString before = loader.narrative();
     loader.load(QDate(2024, 2, 1), QDate(2024, 2, 29));
     f.env.clock.advance(200ms);

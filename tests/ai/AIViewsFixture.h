@@ -48,4 +48,3 @@ struct ViewsFixture
     AIService ai{AIService::Dependencies{&env.ctx, {}}};
     std::unique_ptr<AIViewServices> services;
 };
-

@@ -33,7 +33,8 @@ QQuickItem* itemIn(QQuickItem* item, const QString& name)
 }
 
 // What the server may send: markup and a link, which must be shown as the text they are.
-const QString markup = u"<b>Six hours</b> on <a href=\"https://evil.example\">Pendro</a> \u2014 \u05E9\u05DC\u05D5\u05DD, e\u0301 \U0001F680"_s;
+const QString markup =
+    u"<b>Six hours</b> on <a href=\"https://evil.example\">Pendro</a> \u2014 \u05E9\u05DC\u05D5\u05DD, e\u0301 \U0001F680"_s;
 
 // The question bar and the narrative card in a small window, over the client
 // talking to the fake backend over TLS, signed in.
@@ -48,13 +49,14 @@ protected:
         engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)},
                                      {u"services"_s, QVariant::fromValue(f.services.get())},
                                      {u"narrative"_s, markup}});
-        engine.loadData("import QtQuick\nimport Pendro\n"
-                        "Window { id: w; visible: true; width: 720; height: 420; color: theme.colors.canvas\n"
-                        "  required property ThemeManager theme; Theme.manager: theme; required property AIViewServices services\n"
-                        "  required property string narrative\n"
-                        "  Column { x: 24; y: 24; width: 672; spacing: 16\n"
-                        "    NarrativeCard { width: parent.width; text: w.narrative }\n"
-                        "    QuestionBar { width: parent.width; services: w.services } } }");
+        engine.loadData(
+            "import QtQuick\nimport Pendro\n"
+            "Window { id: w; visible: true; width: 720; height: 420; color: theme.colors.canvas\n"
+            "  required property ThemeManager theme; Theme.manager: theme; required property AIViewServices services\n"
+            "  required property string narrative\n"
+            "  Column { x: 24; y: 24; width: 672; spacing: 16\n"
+            "    NarrativeCard { width: parent.width; text: w.narrative }\n"
+            "    QuestionBar { width: parent.width; services: w.services } } }");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window);
@@ -69,7 +71,8 @@ protected:
         for (const char* mode : {"light", "dark"}) {
             theme.setMode(QString::fromLatin1(mode));
             QQuickTest::qWaitForPolish(window);
-            window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(QLatin1String(name), QLatin1String(mode)));
+            window->grabWindow().save(
+                QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(QLatin1String(name), QLatin1String(mode)));
         }
         theme.setMode(u"light"_s);
     }
@@ -88,12 +91,12 @@ protected:
 // its answer shows as plain text, and its citations do not show.
 TEST_F(AIViewsWindowTest, AskingByKeyboardAndButtonSendsOneQuestion)
 {
-    env.backend.script("POST", u"/ai/query"_s,
-                       {Reply::stall(200, QJsonDocument(QJsonObject{
-                                              {u"answer"_s, markup},
-                                              {u"citations"_s, QJsonArray{QJsonObject{{u"taskId"_s, u"T-42"_s},
-                                                                                      {u"timeMs"_s, 3600000}}}}})
-                                              .toJson())});
+    env.backend.script(
+        "POST", u"/ai/query"_s,
+        {Reply::stall(200, QJsonDocument(QJsonObject{{u"answer"_s, markup},
+                                                     {u"citations"_s, QJsonArray{QJsonObject{{u"taskId"_s, u"T-42"_s},
+                                                                                             {u"timeMs"_s, 3600000}}}}})
+                               .toJson())});
     QQuickItem* field = item("questionField");
     QQuickItem* button = item("askButton");
     ASSERT_TRUE(field && button);
@@ -110,7 +113,8 @@ TEST_F(AIViewsWindowTest, AskingByKeyboardAndButtonSendsOneQuestion)
         QCoreApplication::sendEvent(window, &press);
     }
     QTest::keyRelease(window, Qt::Key_Return);
-    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
     EXPECT_FALSE(button->isEnabled()) << "busy";
     EXPECT_EQ(button->property("text").toString(), u"Asking…"_s);
     ASSERT_TRUE(env.backend.waitForStalls(1));
@@ -166,19 +170,22 @@ TEST_F(AIViewsWindowTest, AFailureShowsTheFixedText)
 TEST(SummaryCardWindowTest, APlaceholderThenTheSummary)
 {
     ViewsFixture f;
-    f.env.backend.script("GET", u"/ai/summary/daily"_s,
-                         {Reply::stall(200, QByteArray(R"({"narrative":"A steady day.","stats":{"totalMs":0,"taskCount":0,"focusBlocks":0}})"))});
+    f.env.backend.script(
+        "GET", u"/ai/summary/daily"_s,
+        {Reply::stall(
+            200, QByteArray(R"({"narrative":"A steady day.","stats":{"totalMs":0,"taskCount":0,"focusBlocks":0}})"))});
     AppearanceSource appearance;
     appearance.setAnimationsEnabled(false);
     ThemeManager theme{&f.defaults, &appearance};
     QQmlApplicationEngine engine;
     engine.addImportPath(u"qrc:/"_s);
-    engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(&theme)},
-                                 {u"services"_s, QVariant::fromValue(f.services.get())}});
-    engine.loadData("import QtQuick\nimport Pendro\n"
-                    "Window { id: w; visible: true; width: 720; height: 200; color: theme.colors.canvas\n"
-                    "  required property ThemeManager theme; Theme.manager: theme; required property AIViewServices services\n"
-                    "  SummaryCard { x: 24; y: 24; width: 672; services: w.services } }");
+    engine.setInitialProperties(
+        {{u"theme"_s, QVariant::fromValue(&theme)}, {u"services"_s, QVariant::fromValue(f.services.get())}});
+    engine.loadData(
+        "import QtQuick\nimport Pendro\n"
+        "Window { id: w; visible: true; width: 720; height: 200; color: theme.colors.canvas\n"
+        "  required property ThemeManager theme; Theme.manager: theme; required property AIViewServices services\n"
+        "  SummaryCard { x: 24; y: 24; width: 672; services: w.services } }");
     ASSERT_FALSE(engine.rootObjects().isEmpty());
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
@@ -191,7 +198,8 @@ TEST(SummaryCardWindowTest, APlaceholderThenTheSummary)
     for (const char* mode : {"light", "dark"}) {
         theme.setMode(QString::fromLatin1(mode));
         QQuickTest::qWaitForPolish(window);
-        window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/ai-summary-placeholder-%1.png").arg(QLatin1String(mode)));
+        window->grabWindow().save(
+            QStringLiteral(PENDRO_SCREENSHOT_DIR "/ai-summary-placeholder-%1.png").arg(QLatin1String(mode)));
     }
     f.env.backend.releaseStalls();
     QQuickItem* stats = itemIn(card, u"summaryStats"_s);

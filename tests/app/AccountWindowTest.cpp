@@ -1,21 +1,21 @@
-#include "support/QuickItems.h"
 #include "app/Composition.h"
-#include "platform/SettingsKeys.h"
-#include "platform/desktop/ModifierKeyFilter.h"
-#include "ui/shell/ContentViewModel.h"
-#include "ui/shell/RootModel.h"
-#include "ui/account/SignInServices.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
+#include "platform/desktop/ModifierKeyFilter.h"
 #include "store/AppStore.h"
 #include "store/SyncOutbox.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
+#include "support/QuickItems.h"
 #include "support/SignedInStart.h"
+#include "ui/account/SignInServices.h"
 #include "ui/design/ThemeManager.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 #include "voice/VoiceManager.h"
 
 #include <QDir>
@@ -55,7 +55,8 @@ void click(QQuickWindow* window, QQuickItem* item)
 {
     ASSERT_TRUE(item);
     ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(window); }));
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 void snap(QQuickWindow* window, const QString& name)
@@ -96,7 +97,8 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     Composition app(std::move(inputs));
     ASSERT_TRUE(app.showWindow());
     QQuickWindow* window = app.window();
-    ASSERT_TRUE(processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
     window->show();
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -120,7 +122,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     QTest::keyClick(window, Qt::Key_Return); // a second Return while it is sent sends it again
     ASSERT_TRUE(processEventsUntil([&] {
         return app.defaults().string(SettingsKeys::authName) == u"Ada Lovelace"_s
-            && backend.requests("PUT", "/auth/me").size() == 2 && !shown(window, u"nameSaving"_s);
+               && backend.requests("PUT", "/auth/me").size() == 2 && !shown(window, u"nameSaving"_s);
     }));
     EXPECT_EQ(shown(window, u"identityName"_s)->property("text").toString(), u"Ada Lovelace");
     EXPECT_EQ(shown(window, u"avatar"_s)->property("initials").toString(), u"AL");
@@ -162,7 +164,8 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::ControlModifier, 64, 0, 0);
     QCoreApplication::sendEvent(window, &control);
     QCoreApplication::sendEvent(window, &alt);
-    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"pickerSave"_s) && shown(window, u"pickerSave"_s)->isEnabled(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return shown(window, u"pickerSave"_s) && shown(window, u"pickerSave"_s)->isEnabled(); }));
     click(window, shown(window, u"pickerSave"_s));
     EXPECT_EQ(app.defaults().integer(SettingsKeys::hotkeyModifiers), 0xC0000);
     EXPECT_FALSE(app.voice().hotkeySuspended());
@@ -233,7 +236,8 @@ TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     app.root().content()->selectSectionByName(u"account"_s);
-    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"signOutButton"_s) && shown(window, u"storageCard"_s); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return shown(window, u"signOutButton"_s) && shown(window, u"storageCard"_s); }));
     QQuickItem* button = shown(window, u"signOutButton"_s);
     QQuickItem* card = shown(window, u"storageCard"_s);
     QQuickItem* scroll = card->parentItem();

@@ -103,7 +103,8 @@ TEST(AppLaunch, StartsStaysUpAndCreatesAPrivateDefaultsFile)
     for (const char* library : {"libavcodec", "libpocketsphinx", "libespeak-ng", "libgio-2.0", "libsecret-1"})
         EXPECT_FALSE(mapped.contains(library)) << library << " was loaded at launch";
 
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(defaults).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(home.filePath(QStringLiteral("Pendro"))).constData(), &st), 0);
@@ -242,7 +243,8 @@ TEST(AppLaunch, ARefusalToStartWaitsForTheUsersAcknowledgement)
     // before its contents have loaded.
     for (int tries = 0; tries < 10 && app.state() == QProcess::Running; ++tries) {
         if (const QString window = visibleWindowOf(app, xdotool); !window.isEmpty())
-            QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
+            QProcess::execute(xdotool,
+                              {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
         app.waitForFinished(2'000);
     }
     ASSERT_EQ(app.state(), QProcess::NotRunning) << "Return did not acknowledge";

@@ -1,8 +1,6 @@
 // The dictionary's bulk import in the composed app: a paste far larger than
 // anyone imports is counted and refused while the window goes on answering.
 #include "app/Composition.h"
-#include "ui/shell/ContentViewModel.h"
-#include "ui/shell/RootModel.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"
@@ -16,6 +14,8 @@
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
 #include "ui/dictionary/DictionaryPageModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -123,10 +123,12 @@ TEST_F(BulkImportWindowTest, A50MegabytePasteIsCountedAndRefusedWithoutStoppingT
 
     EXPECT_EQ(find(QStringLiteral("bulkEditor"))->property("length").toInt(), 0) << "the editor never held it";
     EXPECT_TRUE(find(QStringLiteral("bulkHeadView"))->isVisible());
-    EXPECT_TRUE(textOf(QStringLiteral("bulkHead")).startsWith(u"Marvet team member (hint)\nMarvet team member (hint)\n"));
+    EXPECT_TRUE(
+        textOf(QStringLiteral("bulkHead")).startsWith(u"Marvet team member (hint)\nMarvet team member (hint)\n"));
     EXPECT_EQ(textOf(QStringLiteral("importNotice")),
               QStringLiteral("This text holds %1 terms; one import takes at most 5,000.")
-                  .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(pasted.size() / BulkPastes::memberLine().size()))));
+                  .arg(QLocale(QLocale::English, QLocale::UnitedStates)
+                           .toString(qlonglong(pasted.size() / BulkPastes::memberLine().size()))));
     EXPECT_FALSE(find(QStringLiteral("importButton"))->isEnabled());
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
     EXPECT_EQ(app->dictionary().count(), 0);
@@ -152,7 +154,10 @@ TEST_F(BulkImportWindowTest, APasteTheEditorCanHoldIsItsOwn)
     QGuiApplication::clipboard()->setText(longest);
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(processEventsUntil([&] { return textOf(QStringLiteral("importPreview")) == QStringLiteral("%1 entries").arg(longest.size() / line.size()); }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return textOf(QStringLiteral("importPreview"))
+               == QStringLiteral("%1 entries").arg(longest.size() / line.size());
+    }));
     QQuickTest::qWaitForPolish(window);
     EXPECT_FALSE(model->bulkLarge());
     EXPECT_EQ(model->bulkText(), longest);
@@ -213,7 +218,8 @@ TEST_F(BulkImportWindowTest, TheLargestAcceptedImportIsWrittenWithoutStoppingThe
 
     EXPECT_EQ(model->importDoneTitle(), u"Imported 5000 entries");
     ASSERT_TRUE(app->dictionary().lastImportMadeOn());
-    EXPECT_NE(app->dictionary().lastImportMadeOn(), window->thread()) << "the import was prepared on the window's thread";
+    EXPECT_NE(app->dictionary().lastImportMadeOn(), window->thread())
+        << "the import was prepared on the window's thread";
     ASSERT_EQ(app->dictionary().count(), 5000);
     EXPECT_EQ(app->dictionary().entries().last().term, QStringLiteral("4999") + QString(496, u't'));
     EXPECT_EQ(app->dictionary().entries().last().hint, QString(500, u'h'));
@@ -230,7 +236,8 @@ TEST_F(BulkImportWindowTest, ClearAndAClickAnywhereInTheBoxLetTheEditorBeTypedIn
     ASSERT_TRUE(model->bulkLarge());
     QQuickItem* clear = find(QStringLiteral("bulkClear"));
     ASSERT_TRUE(processEventsUntil([&] { return clear->isVisible() && !QQuickTest::qIsPolishScheduled(window); }));
-    QTest::mouseClick(window, Qt::LeftButton, {}, clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
     ASSERT_FALSE(model->bulkLarge());
     QQuickItem* editor = find(QStringLiteral("bulkEditor"));
     ASSERT_TRUE(processEventsUntil([&] { return editor->isVisible(); }));
@@ -239,9 +246,11 @@ TEST_F(BulkImportWindowTest, ClearAndAClickAnywhereInTheBoxLetTheEditorBeTypedIn
 
     // the focus elsewhere (the picker), then a click in the box's lower part, far
     // below the editor's one line, and in its margin
-    QQuickItem* box = editor->parentItem()->parentItem()->parentItem(); // the editor, its flickable's content, the flickable, the box
+    QQuickItem* box =
+        editor->parentItem()->parentItem()->parentItem(); // the editor, its flickable's content, the flickable, the box
     ASSERT_TRUE(box);
-    for (const QPointF at : {QPointF(box->width() / 2, box->height() - 20), QPointF(box->width() - 3, box->height() - 3)}) {
+    for (const QPointF at :
+         {QPointF(box->width() / 2, box->height() - 20), QPointF(box->width() - 3, box->height() - 3)}) {
         find(QStringLiteral("importTarget"))->forceActiveFocus();
         ASSERT_FALSE(editor->hasActiveFocus());
         QTest::mouseClick(window, Qt::LeftButton, {}, box->mapToScene(at).toPoint());

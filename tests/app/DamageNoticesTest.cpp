@@ -123,7 +123,8 @@ TEST_F(DamageNoticesTest, RecordsTheStoreCouldNotReadAreTold)
     LogCapture log;
     open();
     store->start();
-    EXPECT_EQ(readAll(notices), QStringList{QStringLiteral("Pendro: 2 records could not be read and were kept aside.")});
+    EXPECT_EQ(readAll(notices),
+              QStringList{QStringLiteral("Pendro: 2 records could not be read and were kept aside.")});
 }
 
 } // namespace

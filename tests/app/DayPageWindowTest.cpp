@@ -32,7 +32,8 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
         EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Write the <b>report</b>"), QStringLiteral("1m 05s")}));
 
         app.type(QStringLiteral("   "));
-        EXPECT_EQ(app.input()->property("text").toString(), QStringLiteral("   ")) << "nothing started, nothing cleared";
+        EXPECT_EQ(app.input()->property("text").toString(), QStringLiteral("   "))
+            << "nothing started, nothing cleared";
         EXPECT_EQ(app.app->store().tasks().size(), 1);
     }
 
@@ -53,8 +54,8 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0][QStringLiteral("durationMs")].toInteger(), 75'000);
     EXPECT_EQ(storedArray(file(), AppStore::logsKey).size(), 2);
-    EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Email"), QStringLiteral("0s"), QStringLiteral("Write the <b>report</b>"),
-                                             QStringLiteral("1m 15s")}));
+    EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Email"), QStringLiteral("0s"),
+                                             QStringLiteral("Write the <b>report</b>"), QStringLiteral("1m 15s")}));
     EXPECT_EQ(app.app->outbox().pendingCount(), 3 + 5);
 }
 
@@ -199,8 +200,8 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
             return QStringList{QStringLiteral("(still laying out)")};
         QList<QQuickItem*> cards = app.list()->property("contentItem").value<QQuickItem*>()->childItems();
         cards.removeIf([](QQuickItem* card) {
-            return !card->objectName().startsWith(QStringLiteral("card-")) || !card->isVisible() ||
-                   card->property("pooled").toBool();
+            return !card->objectName().startsWith(QStringLiteral("card-")) || !card->isVisible()
+                   || card->property("pooled").toBool();
         });
         std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
         for (QQuickItem* card : std::as_const(cards))
@@ -242,8 +243,13 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
         QString label;
         QStringList titles;
     } choices[] = {
-        {"a click on a day", [&] { openByMouse(); clickAt(QStringLiteral("day-2024-05-01")); },
-         QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+        {"a click on a day",
+         [&] {
+             openByMouse();
+             clickAt(QStringLiteral("day-2024-05-01"));
+         },
+         QStringLiteral("Yesterday"),
+         {QStringLiteral("Plan the sprint")}},
         {"Shift and a click, then a click",
          [&] {
              openByMouse();
@@ -252,9 +258,15 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
              EXPECT_TRUE(isOpen()) << "a range started keeps it open";
              clickAt(QStringLiteral("day-2024-05-01")); // the end before the start
          },
-         QStringLiteral("May 1 to May 2"), {QStringLiteral("Write the report"), QStringLiteral("Plan the sprint")}},
-        {"the quick pick", [&] { openByMouse(); clickAt(QStringLiteral("pick-Today")); },
-         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
+         QStringLiteral("May 1 to May 2"),
+         {QStringLiteral("Write the report"), QStringLiteral("Plan the sprint")}},
+        {"the quick pick",
+         [&] {
+             openByMouse();
+             clickAt(QStringLiteral("pick-Today"));
+         },
+         QStringLiteral("Today"),
+         {QStringLiteral("Write the report")}},
         {"the keyboard: the viewed day, a day back, Return",
          [&] {
              openByKeyboard();
@@ -263,7 +275,8 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
              press(Qt::Key_Left);
              press(Qt::Key_Return);
          },
-         QStringLiteral("Yesterday"), {QStringLiteral("Plan the sprint")}},
+         QStringLiteral("Yesterday"),
+         {QStringLiteral("Plan the sprint")}},
         {"the keyboard: Tab to a quick pick, Return",
          [&] {
              openByKeyboard();
@@ -274,9 +287,15 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
              }
              press(Qt::Key_Return);
          },
-         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
-        {"the keyboard: Escape", [&] { openByKeyboard(); press(Qt::Key_Escape); },
-         QStringLiteral("Today"), {QStringLiteral("Write the report")}},
+         QStringLiteral("Today"),
+         {QStringLiteral("Write the report")}},
+        {"the keyboard: Escape",
+         [&] {
+             openByKeyboard();
+             press(Qt::Key_Escape);
+         },
+         QStringLiteral("Today"),
+         {QStringLiteral("Write the report")}},
     };
     for (const auto& c : choices) {
         SCOPED_TRACE(c.choice);
@@ -308,10 +327,12 @@ TEST_F(MainWindowTest, HomeShowsTheDayPage)
 TEST_F(MainWindowTest, HomeShowsTodaysSummary)
 {
     FakeBackend backend;
-    backend.script("GET", QStringLiteral("/ai/summary/daily"),
-                   {FakeBackend::Reply::json(200, QByteArray(R"({"narrative":"A focused morning on <b>Pendro</b>: two long )"
-                                                             R"(blocks of writing, then a quieter afternoon of review and planning.",)"
-                                                             R"("stats":{"totalMs":18600000,"taskCount":4,"focusBlocks":2,"topProject":"Pendro"}})"))});
+    backend.script(
+        "GET", QStringLiteral("/ai/summary/daily"),
+        {FakeBackend::Reply::json(
+            200, QByteArray(R"({"narrative":"A focused morning on <b>Pendro</b>: two long )"
+                            R"(blocks of writing, then a quieter afternoon of review and planning.",)"
+                            R"("stats":{"totalMs":18600000,"taskCount":4,"focusBlocks":2,"topProject":"Pendro"}})"))});
     AppStart start;
     start.backend = &backend;
     RunningApp app(dir.path(), clock, start);
@@ -325,7 +346,8 @@ TEST_F(MainWindowTest, HomeShowsTodaysSummary)
     EXPECT_EQ(asked.first().query, "date=2024-05-02");
     EXPECT_EQ(asked.first().header("X-TZ-Offset"), "0");
     EXPECT_EQ(narrative->property("textFormat").toInt(), int(Qt::PlainText));
-    EXPECT_TRUE(narrative->property("text").toString().startsWith(QStringLiteral("A focused morning on <b>Pendro</b>")));
+    EXPECT_TRUE(
+        narrative->property("text").toString().startsWith(QStringLiteral("A focused morning on <b>Pendro</b>")));
     QQuickItem* stats = itemIn(card, QStringLiteral("summaryStats"));
     EXPECT_EQ(stats->property("text").toString(),
               QStringLiteral("5h 10m 00s  \u00B7  4 tasks  \u00B7  2 focus blocks  \u00B7  top: Pendro"));
@@ -391,7 +413,8 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
         for (const char* mode : {"light", "dark"}) {
             app.app->theme().setMode(QString::fromLatin1(mode));
             QQuickTest::qWaitForPolish(app.window);
-            app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
+            app.window->grabWindow().save(
+                QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
         }
         app.app->theme().setMode(QStringLiteral("light"));
     };
@@ -405,7 +428,8 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     EXPECT_EQ(menuTexts(menu), QStringList({QStringLiteral("<b>WWWW</b>"), QStringLiteral("R&D")}));
     auto* surface = menu->property("background").value<QQuickItem*>();
     ASSERT_TRUE(processEventsUntil([&] { return window.contains(sceneRect(surface)); }))
-        << "the menu at " << sceneRect(surface).x() << ", " << sceneRect(surface).width() << " wide, in " << window.width();
+        << "the menu at " << sceneRect(surface).x() << ", " << sceneRect(surface).width() << " wide, in "
+        << window.width();
     screenshots(QStringLiteral("menu-project"));
     clickOn(app.window, row(menu, 1));
     EXPECT_TRUE(processEventsUntil([&] { return !menu->property("visible").toBool(); })) << "closed by the choice";
@@ -442,7 +466,8 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     EXPECT_FALSE(itemIn(row(filter, 1), QStringLiteral("menuCheck"))->isVisible());
     surface = filter->property("background").value<QQuickItem*>();
     ASSERT_TRUE(processEventsUntil([&] { return window.contains(sceneRect(surface)); }))
-        << "the menu at " << sceneRect(surface).x() << ", " << sceneRect(surface).width() << " wide, in " << window.width();
+        << "the menu at " << sceneRect(surface).x() << ", " << sceneRect(surface).width() << " wide, in "
+        << window.width();
     screenshots(QStringLiteral("menu-filter"));
     clickOn(app.window, row(filter, 1));
     EXPECT_TRUE(processEventsUntil([&] { return !filter->property("visible").toBool(); })) << "closed by the choice";
@@ -487,7 +512,8 @@ TEST_F(MainWindowTest, TheRunningTimeStaysInItsCardAfterTheUserTouchesThePage)
     // the switch's reason is asked on the card it went to
     clickOn(app.window, itemIn(running, QStringLiteral("activityToggle")));
     QQuickItem* addReason = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (addReason = itemIn(running, QStringLiteral("addReason"))) && addReason->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (addReason = itemIn(running, QStringLiteral("addReason"))) && addReason->isVisible(); }));
     clickOn(app.window, addReason);
     runningTimeInItsCard("a click on Add reason");
     // the beat as the store gives it, from the clock (its own timer is a real one)
@@ -597,7 +623,8 @@ TEST_F(MainWindowTest, InTheDarkSetTheFirstColoursMarksAndTheChosenPeriodStandOu
     const auto colorOf = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
     const auto shown = [&](const char* name) {
         QQuickItem* item = nullptr;
-        processEventsUntil([&] { return (item = itemIn(app.window->contentItem(), QString::fromLatin1(name))) && item->isVisible(); });
+        processEventsUntil(
+            [&] { return (item = itemIn(app.window->contentItem(), QString::fromLatin1(name))) && item->isVisible(); });
         return item;
     };
 
@@ -666,8 +693,8 @@ TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
         ASSERT_TRUE(processEventsUntil([&] {
             last = nullptr;
             for (QQuickItem* card : app.list()->property("contentItem").value<QQuickItem*>()->childItems())
-                if (card->objectName().startsWith(u"card-") && card->isVisible() && !card->property("pooled").toBool() &&
-                    (!last || card->property("index").toInt() > last->property("index").toInt()))
+                if (card->objectName().startsWith(u"card-") && card->isVisible() && !card->property("pooled").toBool()
+                    && (!last || card->property("index").toInt() > last->property("index").toInt()))
                     last = card;
             return last && last->property("index").toInt() == cards - 1 && cardsStacked(app.list());
         }));
@@ -677,9 +704,9 @@ TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
         SCOPED_TRACE(screenshot.toStdString());
         EXPECT_GE(label.top() + 0.5, card.bottom()) << "the label below the last card (to the pixel)";
         EXPECT_LE(label.bottom(), sight.bottom()) << "whole in sight";
-        const qreal underLabel = home->property("contentHeight").toReal() -
-                                 started->mapToItem(home->property("contentItem").value<QQuickItem*>(),
-                                                    QPointF(0, started->height())).y();
+        const qreal underLabel =
+            home->property("contentHeight").toReal()
+            - started->mapToItem(home->property("contentItem").value<QQuickItem*>(), QPointF(0, started->height())).y();
         EXPECT_NEAR(underLabel, 48, 0.5) << "the page's bottom margin";
         app.saveScreenshots(screenshot);
     };
@@ -689,12 +716,14 @@ TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
     QQuickTest::qWaitForPolish(app.window);
     clickOn(app.window, itemIn(scene, QStringLiteral("dayLabel")));
     QQuickItem* week = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (week = itemIn(scene, QStringLiteral("pick-This week"))) && week->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (week = itemIn(scene, QStringLiteral("pick-This week"))) && week->isVisible(); }));
     clickOn(app.window, week);
     QObject* popover = app.window->findChild<QObject*>(QStringLiteral("calendarPopover"));
     ASSERT_TRUE(popover);
     ASSERT_TRUE(processEventsUntil([&] { return !popover->property("opened").toBool(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return app.list()->property("count").toInt() == 35 && cardsStacked(app.list()); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return app.list()->property("count").toInt() == 35 && cardsStacked(app.list()); }));
     checkTheFoot(QStringLiteral("home-long-week-foot"), 35);
 
     for (const QString& line : log.lines())

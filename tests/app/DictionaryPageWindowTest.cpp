@@ -81,7 +81,8 @@ TEST_F(MainWindowTest, SetActiveComesBeforeItsSectionsFieldsInTheTabOrder)
         for (QQuickItem* at = focused; at && at != page; at = at->parentItem()) {
             if (control.isEmpty())
                 control = at->objectName();
-            for (const QString row : {QStringLiteral("sectionLabel-"), QStringLiteral("entry-"), QStringLiteral("addRow-")})
+            for (const QString row :
+                 {QStringLiteral("sectionLabel-"), QStringLiteral("entry-"), QStringLiteral("addRow-")})
                 if (at->objectName().startsWith(row)) {
                     const QString key = at->objectName().mid(row.size());
                     return sectionOf.value(key, key) + u' ' + control;

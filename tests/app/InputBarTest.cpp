@@ -1,8 +1,8 @@
-#include "ui/home/HomeModels.h"
 #include "platform/AppearanceSource.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/TimeTick.h"
 #include "support/EventLoop.h"
 #include "support/FakeAudioInput.h"
 #include "support/FakeCaptureWriter.h"
@@ -11,10 +11,10 @@
 #include "support/FakeSpeechRecognizer.h"
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
+#include "ui/design/Pacer.h"
 #include "ui/design/PendroColors.h"
 #include "ui/design/ThemeManager.h"
-#include "store/TimeTick.h"
-#include "ui/design/Pacer.h"
+#include "ui/home/HomeModels.h"
 #include "ui/voice/GoldenThread.h"
 #include "voice/VoiceManager.h"
 
@@ -65,12 +65,13 @@ protected:
         theme->setMode(u"light"_s);
 
         engine.addImportPath(u"qrc:/"_s);
-        engine.setInitialProperties({{u"theme"_s, QVariant::fromValue(theme.get())},
-                                     {u"model"_s, QVariant::fromValue(model.get())}});
-        engine.loadData("import QtQuick\nimport Pendro\n"
-                        "Window { id: w; visible: true; width: 760; height: 80; color: theme.colors.canvas\n"
-                        "  required property ThemeManager theme; Theme.manager: theme; required property InputBarModel model\n"
-                        "  InputBar { x: 20; y: 12; width: 720; model: w.model } }");
+        engine.setInitialProperties(
+            {{u"theme"_s, QVariant::fromValue(theme.get())}, {u"model"_s, QVariant::fromValue(model.get())}});
+        engine.loadData(
+            "import QtQuick\nimport Pendro\n"
+            "Window { id: w; visible: true; width: 760; height: 80; color: theme.colors.canvas\n"
+            "  required property ThemeManager theme; Theme.manager: theme; required property InputBarModel model\n"
+            "  InputBar { x: 20; y: 12; width: 720; model: w.model } }");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window);
@@ -111,7 +112,8 @@ TEST_F(InputBarTest, TheVoiceErrorShowsInTheFieldsPlaceWhileItIsSet)
     EXPECT_FALSE(status->isVisible());
 
     ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(window); })); // laid out
-    QTest::mouseClick(window, Qt::LeftButton, {}, mic->mapToScene(QPointF(mic->width() / 2, mic->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      mic->mapToScene(QPointF(mic->width() / 2, mic->height() / 2)).toPoint());
     ASSERT_TRUE(processEventsUntil([&] { return status->isVisible(); }));
     EXPECT_EQ(voice->phase(), VoiceManager::Phase::Idle);
     EXPECT_EQ(status->property("text").toString(), u"Speech recognizer not available");
@@ -122,7 +124,8 @@ TEST_F(InputBarTest, TheVoiceErrorShowsInTheFieldsPlaceWhileItIsSet)
     for (const char* mode : {"light", "dark"}) {
         theme->setMode(QString::fromLatin1(mode));
         QQuickTest::qWaitForPolish(window);
-        window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/input-voice-error-%1.png").arg(QLatin1String(mode)));
+        window->grabWindow().save(
+            QStringLiteral(PENDRO_SCREENSHOT_DIR "/input-voice-error-%1.png").arg(QLatin1String(mode)));
     }
     theme->setMode(u"light"_s);
 
@@ -168,7 +171,8 @@ TEST_F(InputBarTest, WhileACommandRunsTheMarkIsTheRipplingThreadCalmWhenDone)
         theme->setMode(QString::fromLatin1(mode));
         ASSERT_TRUE(processEventsUntil([&] { return item("formerVoiceStatus")->opacity() == 0; }));
         QQuickTest::qWaitForPolish(window);
-        window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/input-voice-listening-%1.png").arg(QLatin1String(mode)));
+        window->grabWindow().save(
+            QStringLiteral(PENDRO_SCREENSHOT_DIR "/input-voice-listening-%1.png").arg(QLatin1String(mode)));
     }
     theme->setMode(u"light"_s);
     voice->toggleListening();

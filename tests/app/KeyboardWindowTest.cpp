@@ -35,22 +35,27 @@ TEST_F(MainWindowTest, ShortcutsWaitWhileADialogIsUp)
          [&] {
              QQuickItem* card = nullptr;
              ASSERT_TRUE(processEventsUntil([&] {
-                 return (card = itemIn(app.window->contentItem(), QStringLiteral("card-") + report)) && card->isVisible();
+                 return (card = itemIn(app.window->contentItem(), QStringLiteral("card-") + report))
+                        && card->isVisible();
              }));
              QQuickItem* button = itemIn(card, QStringLiteral("deleteTask"));
              ASSERT_TRUE(button);
              clickOn(app.window, button);
          }},
-        {"noticeDialog", [&] { app.app->notices().post(QStringLiteral("Pendro"), QStringLiteral("Something to read.")); }},
+        {"noticeDialog",
+         [&] { app.app->notices().post(QStringLiteral("Pendro"), QStringLiteral("Something to read.")); }},
     };
     const struct
     {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     } shortcuts[] = {
-        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_2, Qt::ControlModifier},
-        {Qt::Key_5, Qt::ControlModifier},                     {Qt::Key_K, Qt::ControlModifier},
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_2, Qt::ControlModifier},
+        {Qt::Key_5, Qt::ControlModifier},
+        {Qt::Key_K, Qt::ControlModifier},
     };
     for (const auto& d : dialogs) {
         for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
@@ -65,7 +70,8 @@ TEST_F(MainWindowTest, ShortcutsWaitWhileADialogIsUp)
             EXPECT_EQ(content->selectedSection(), SidebarSection::Home);
             EXPECT_TRUE(dialog->property("opened").toBool());
             const QQuickItem* focus = app.window->activeFocusItem();
-            EXPECT_TRUE(focus && focus->objectName().startsWith(QStringLiteral("confirm"))) << "the focus stays in the dialog";
+            EXPECT_TRUE(focus && focus->objectName().startsWith(QStringLiteral("confirm")))
+                << "the focus stays in the dialog";
 
             QTest::keyClick(app.window, answer);
             EXPECT_TRUE(processEventsUntil([&] {
@@ -104,8 +110,9 @@ TEST_F(MainWindowTest, TheKeyboardFocusIsDrawnAsARingAndAClickHidesIt)
         for (const char* mode : {"light", "dark"}) {
             app.app->theme().setMode(QString::fromLatin1(mode));
             QQuickTest::qWaitForPolish(app.window);
-            app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/focus-%1-%2.png")
-                                              .arg(target.startsWith(u"nav") ? u"sidebar" : u"card", QLatin1String(mode)));
+            app.window->grabWindow().save(
+                QStringLiteral(PENDRO_SCREENSHOT_DIR "/focus-%1-%2.png")
+                    .arg(target.startsWith(u"nav") ? u"sidebar" : u"card", QLatin1String(mode)));
         }
         app.app->theme().setMode(QStringLiteral("light"));
         // a click beside the strip's controls: the focus stays, its ring goes
@@ -242,7 +249,8 @@ TEST_F(MainWindowTest, TheArrowsMoveWithinAGroupOfChoices)
              ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
              ASSERT_TRUE(tabTo(app.window, QStringLiteral("filterField")));
              QTest::keyClick(app.window, Qt::Key_Space);
-             ASSERT_TRUE(processEventsUntil([&] { return itemIn(app.window->contentItem(), QStringLiteral("filterOption-1")); }));
+             ASSERT_TRUE(processEventsUntil(
+                 [&] { return itemIn(app.window->contentItem(), QStringLiteral("filterOption-1")); }));
          },
          focusedName, "filterOption-0", "filterOption-1"},
         {"segmented control", false,
@@ -269,7 +277,8 @@ TEST_F(MainWindowTest, TheArrowsMoveWithinAGroupOfChoices)
         const QString down = c.current(app);
         QTest::keyClick(app.window, Qt::Key_Up);
         const QString up = c.current(app);
-        EXPECT_EQ(QStringList({right, left, down, up}), QStringList({c.second, c.first, c.second, c.first})) << before.toStdString();
+        EXPECT_EQ(QStringList({right, left, down, up}), QStringList({c.second, c.first, c.second, c.first}))
+            << before.toStdString();
         app.saveScreenshots(QStringLiteral("arrows-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
     }
 }
@@ -297,12 +306,14 @@ TEST_F(MainWindowTest, ReturnPressesTheFocusedButton)
          },
          "backButton", [](RunningApp& app) { return QString::number(int(app.app->onboarding().step())); },
          QString::number(int(OnboardingState::Step::Welcome))},
-        {"Change on the settings page", false, [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("settings"))); },
-         "pickerChange", [](RunningApp& app) { return app.app->voice().hotkeySuspended() ? "recording" : "at rest"; },
-         "recording"},
-        {"Previous on the reports page", false, [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("reports"))); },
-         "previousButton",
-         [](RunningApp& app) { return itemIn(app.window->contentItem(), QStringLiteral("periodLabel"))->property("text").toString(); },
+        {"Change on the settings page", false,
+         [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("settings"))); }, "pickerChange",
+         [](RunningApp& app) { return app.app->voice().hotkeySuspended() ? "recording" : "at rest"; }, "recording"},
+        {"Previous on the reports page", false,
+         [](RunningApp& app) { ASSERT_TRUE(showPage(app, QStringLiteral("reports"))); }, "previousButton",
+         [](RunningApp& app) {
+             return itemIn(app.window->contentItem(), QStringLiteral("periodLabel"))->property("text").toString();
+         },
          "Apr 1 to Apr 30"},
     };
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
@@ -331,13 +342,14 @@ TEST_F(MainWindowTest, TheExportButtonsTakeTheFocusLeftToRight)
     ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
     QStringList order;
     qreal x = -1;
-    for (QQuickItem* focused = tabTo(app.window, QStringLiteral("export")); focused && focused->objectName().startsWith(u"export");
-         focused = tabTo(app.window, QString(), {}, 1)) {
+    for (QQuickItem* focused = tabTo(app.window, QStringLiteral("export"));
+         focused && focused->objectName().startsWith(u"export"); focused = tabTo(app.window, QString(), {}, 1)) {
         order << focused->objectName();
         EXPECT_GT(sceneRect(focused).x(), x) << focused->objectName().toStdString();
         x = sceneRect(focused).x();
     }
-    EXPECT_EQ(order, QStringList({QStringLiteral("exportCSV"), QStringLiteral("exportJSON"), QStringLiteral("exportPDF")}));
+    EXPECT_EQ(order,
+              QStringList({QStringLiteral("exportCSV"), QStringLiteral("exportJSON"), QStringLiteral("exportPDF")}));
 }
 
 // A date picked with the mouse in a custom period's field (a day of the month
@@ -358,11 +370,13 @@ TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
         const char* field;
         const char* pick; // "day", "month before", "today"
     };
-    const Case cases[] = {{"customFrom", "day"}, {"customTo", "today"}, {"customFrom", "month before"}, {"customTo", "day"}};
+    const Case cases[] = {
+        {"customFrom", "day"}, {"customTo", "today"}, {"customFrom", "month before"}, {"customTo", "day"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + ", " + c.pick);
         QQuickItem* field = nullptr;
-        ASSERT_TRUE(processEventsUntil([&] { return (field = itemIn(page, QString::fromLatin1(c.field))) && field->isVisible(); }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return (field = itemIn(page, QString::fromLatin1(c.field))) && field->isVisible(); }));
         // a question typed first: the keyboard was in the Ask field
         QQuickItem* ask = itemIn(page, QStringLiteral("questionField"));
         ASSERT_TRUE(ask);
@@ -372,7 +386,9 @@ TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
 
         clickOn(app.window, field);
         QPointer<QQuickItem> grid;
-        ASSERT_TRUE(processEventsUntil([&] { return (grid = itemIn(app.window->contentItem(), QStringLiteral("dayGrid"))) && grid->isVisible(); }));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return (grid = itemIn(app.window->contentItem(), QStringLiteral("dayGrid"))) && grid->isVisible();
+        }));
         QQuickItem* popover = grid->parentItem()->parentItem();
         if (c.pick == std::string("month before")) {
             QQuickItem* back = nullptr;
@@ -385,7 +401,8 @@ TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
         QQuickItem* target = nullptr;
         if (c.pick == std::string("today")) {
             for (QQuickItem* item : shownItemsOf(popover, "QQuickItem"))
-                if (item->property("activeFocusOnTab").toBool() && item->objectName().isEmpty() && item->childItems().size() > 2)
+                if (item->property("activeFocusOnTab").toBool() && item->objectName().isEmpty()
+                    && item->childItems().size() > 2)
                     target = item;
         } else {
             for (QQuickItem* cell : grid->childItems())

@@ -3,39 +3,30 @@
 // What the main window's tests share: the app as `main()` composes it, and the helpers
 // that touch its window and read what it shows.
 
-#include "ui/shell/AppNotices.h"
 #include "app/Composition.h"
-#include "ui/shell/ContentViewModel.h"
-#include "ui/home/HomeModels.h"
-#include "ui/shell/RootModel.h"
-#include "ui/shell/SidebarModel.h"
-#include "ui/shell/Updater.h"
 #include "app/WindowFront.h"
-#include "ui/shell/WindowPlacement.h"
-#include "platform/SettingsKeys.h"
-#include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "net/TokenStore.h"
 #include "platform/AppearanceSource.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
+#include "store/TimeTick.h"
 #include "support/Contrast.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
 #include "support/LogCapture.h"
-#include "telemetry/Analytics.h"
-#include "ui/onboarding/OnboardingState.h"
-#include "voice/PushToTalkHotkey.h"
-#include "voice/VoiceManager.h"
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
+#include "telemetry/Analytics.h"
 #include "ui/account/SignInPageModel.h"
 #include "ui/account/SignInServices.h"
 #include "ui/day/DayView.h"
@@ -43,19 +34,28 @@
 #include "ui/design/PendroColors.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/dictionary/DictionaryPageModel.h"
+#include "ui/home/HomeModels.h"
+#include "ui/onboarding/OnboardingState.h"
 #include "ui/projects/ProjectsPageModel.h"
-#include "store/TimeTick.h"
+#include "ui/shell/AppNotices.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
+#include "ui/shell/SidebarModel.h"
+#include "ui/shell/Updater.h"
+#include "ui/shell/WindowPlacement.h"
+#include "voice/PushToTalkHotkey.h"
+#include "voice/VoiceManager.h"
 
-#include <QCoro/QCoroTask>
 #include <QAbstractAnimation>
 #include <QClipboard>
+#include <QCoro/QCoroTask>
 #include <QDir>
-#include <QGuiApplication>
-#include <QPointer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
@@ -66,8 +66,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtNumeric>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
@@ -159,7 +159,8 @@ struct RunningApp
         for (const char* mode : {"light", "dark"}) {
             app->theme().setMode(QString::fromLatin1(mode));
             QQuickTest::qWaitForPolish(window);
-            window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
+            window->grabWindow().save(
+                QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
         }
     }
 
@@ -209,7 +210,8 @@ struct RunningApp
 inline void clickOn(QQuickWindow* window, QQuickItem* item, Qt::KeyboardModifiers modifiers = {})
 {
     ASSERT_TRUE(processEventsUntil([&] { return !QQuickTest::qIsPolishScheduled(window); }));
-    QTest::mouseClick(window, Qt::LeftButton, modifiers, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, modifiers,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 // What another connection finds in the SQLite file.
@@ -322,7 +324,8 @@ inline void typeKeys(QQuickWindow* window, const char* text)
 
 // Presses Tab (or Shift+Tab) until an item whose name starts with `prefix` has the
 // focus; none after `limit` presses.
-inline QQuickItem* tabTo(QQuickWindow* window, const QString& prefix, Qt::KeyboardModifiers modifiers = {}, int limit = 80)
+inline QQuickItem* tabTo(QQuickWindow* window, const QString& prefix, Qt::KeyboardModifiers modifiers = {},
+                         int limit = 80)
 {
     for (int i = 0; i < limit; ++i) {
         QTest::keyClick(window, Qt::Key_Tab, modifiers);

@@ -41,10 +41,10 @@ QStringList texts(const QList<TrayMenuItem>& items)
 
 TEST(MenuBarModel, TitleShowsWholeMinutesAndCutsLongTitlesAsSeen)
 {
-    const QString t28 = u"abcdefghijklmnopqrstuvwxyz12"_s;          // 28 characters
-    const QString spaceAt27 = u"abcdefghijklmnopqrstuvwxyz 12"_s;     // 29, the 27th a space
-    const QString emoji = u"👩‍👩‍👧‍👦"_s.repeated(29);                   // 29 family emoji (7 code points each)
-    const QString combining = u"e\u0301"_s.repeated(28);              // 28 é as a letter and a mark
+    const QString t28 = u"abcdefghijklmnopqrstuvwxyz12"_s;             // 28 characters
+    const QString spaceAt27 = u"abcdefghijklmnopqrstuvwxyz 12"_s;      // 29, the 27th a space
+    const QString emoji = u"👩‍👩‍👧‍👦"_s.repeated(29); // 29 family emoji (7 code points each)
+    const QString combining = u"e\u0301"_s.repeated(28);               // 28 é as a letter and a mark
     const TitleCase cases[] = {
         {"zero", 0, u"Write"_s, u"0m  Write"_s},
         {"negative", -5 * minute, u"Write"_s, u"0m  Write"_s},
@@ -83,8 +83,8 @@ TEST(MenuBarModel, MenuWithATaskRunning)
 
 TEST(MenuBarModel, NothingRunningNoOtherTasksAndNoUpdateCheck)
 {
-    const QList<TrayMenuItem> items = MenuBarModel::menu(
-        std::nullopt, {task(u"d"_s, u"2024-05-01T10:00:00Z"_s, u"done"_s)}, false, QTimeZone::utc());
+    const QList<TrayMenuItem> items =
+        MenuBarModel::menu(std::nullopt, {task(u"d"_s, u"2024-05-01T10:00:00Z"_s, u"done"_s)}, false, QTimeZone::utc());
     EXPECT_EQ(texts(items), (QStringList{u"Nothing running"_s, u"-"_s, u"No other open tasks"_s, u"-"_s,
                                          u"Open Pendro"_s, u"Check for Updates…"_s, u"Quit Pendro"_s}));
     EXPECT_FALSE(items[0].enabled);
@@ -99,9 +99,9 @@ TEST(MenuBarModel, SwitchToListsTheEightLatestUpdatedByInstant)
     QList<TaskModel> tasks;
     for (int i = 0; i < 8; ++i)
         tasks.append(task(QString::number(i), u"2024-05-01T10:00:0%1Z"_s.arg(i)));
-    tasks.append(task(u"offset"_s, u"2024-05-01T10:00:09+02:00"_s)); // 08:00:09Z: the oldest
+    tasks.append(task(u"offset"_s, u"2024-05-01T10:00:09+02:00"_s));  // 08:00:09Z: the oldest
     tasks.append(task(u"fraction"_s, u"2024-05-01T10:00:08.500Z"_s)); // the newest
-    tasks.append(task(u"tie"_s, u"2024-05-01T10:00:07Z"_s));         // ties with "7", after it in store order
+    tasks.append(task(u"tie"_s, u"2024-05-01T10:00:07Z"_s));          // ties with "7", after it in store order
     const QList<TrayMenuItem> items = MenuBarModel::menu(std::nullopt, tasks, true, QTimeZone::utc());
     const TrayMenuItem& switchTo = items[2];
     ASSERT_EQ(switchTo.text, u"Switch to"_s);

@@ -30,12 +30,13 @@ TEST(PacedIncubationTest, NoSliceFollowsAFrameInItsTurn)
     PacedIncubation pacer(std::chrono::milliseconds(0)); // the least: one object a slice
     engine.setIncubationController(&pacer);
     // A square that turns for ever: a frame every vsync while the loader's item is made.
-    engine.loadData("import QtQuick\nimport PacedIncubationTest\n"
-                    "Window { visible: true; width: 200; height: 200\n"
-                    "  Rectangle { width: 40; height: 40; color: \"teal\"\n"
-                    "    RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }\n"
-                    "  Loader { objectName: \"loader\"; active: false; asynchronous: true\n"
-                    "    sourceComponent: Column { Repeater { model: 3000; CountedItem { width: 1; height: 1 } } } } }");
+    engine.loadData(
+        "import QtQuick\nimport PacedIncubationTest\n"
+        "Window { visible: true; width: 200; height: 200\n"
+        "  Rectangle { width: 40; height: 40; color: \"teal\"\n"
+        "    RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }\n"
+        "  Loader { objectName: \"loader\"; active: false; asynchronous: true\n"
+        "    sourceComponent: Column { Repeater { model: 3000; CountedItem { width: 1; height: 1 } } } } }");
     ASSERT_FALSE(engine.rootObjects().isEmpty());
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     ASSERT_TRUE(window);

@@ -94,9 +94,9 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
             delegate = delegate->parentItem();
         QQuickItem* held = nullptr;
         return delegate
-            && QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, held),
-                                         Q_ARG(int, delegate->property("index").toInt()))
-            && held == delegate;
+               && QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, held),
+                                            Q_ARG(int, delegate->property("index").toInt()))
+               && held == delegate;
     };
     // A control of a row far down, with the focus and scrolled into sight.
     const auto focusControl = [&](const QString& row, const char* control) -> QQuickItem* {
@@ -152,7 +152,8 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     const qreal trashPlace = sceneRect(trash).y();
     QTest::keyClick(app.window, Qt::Key_Space);
     QQuickItem* confirm = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (confirm = find(QStringLiteral("confirmAccept"))) && confirm->isVisible(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (confirm = find(QStringLiteral("confirmAccept"))) && confirm->isVisible(); }));
     confirm->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(app.window, Qt::Key_Return);
     settle();
@@ -232,13 +233,14 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     clock.advance(std::chrono::minutes(12));
     store.startTask(QStringLiteral("Plan the week"));
     store.stopActive(store.activeTask()->id);
-    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("untaggedTask-") + store.tasks().last().id) != nullptr; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return find(QStringLiteral("untaggedTask-") + store.tasks().last().id) != nullptr; }));
     shoot("projects-page");
 
     // The untagged task's "Assign to..." menu lists the projects; choosing the
     // second gives the task that project.
-    QQuickItem* assign = itemIn(find(QStringLiteral("untaggedTask-") + store.tasks().last().id),
-                                QStringLiteral("assignButton"));
+    QQuickItem* assign =
+        itemIn(find(QStringLiteral("untaggedTask-") + store.tasks().last().id), QStringLiteral("assignButton"));
     ASSERT_TRUE(assign);
     QMetaObject::invokeMethod(assign, "openMenu");
     auto* assignMenu = assign->findChild<QObject*>(QStringLiteral("assignMenu"));
@@ -246,7 +248,8 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     ASSERT_TRUE(processEventsUntil([&] { return assignMenu->property("opened").toBool(); }));
     EXPECT_EQ(menuTexts(assignMenu), (QStringList{store.tags()[0].name, store.tags()[1].name}));
     QMetaObject::invokeMethod(assignMenu, "choose", Q_ARG(QVariant, 1));
-    EXPECT_TRUE(processEventsUntil([&] { return !assignMenu->property("visible").toBool(); })) << "closed by the choice";
+    EXPECT_TRUE(processEventsUntil([&] { return !assignMenu->property("visible").toBool(); }))
+        << "closed by the choice";
     EXPECT_EQ(store.tasks().last().tagId, store.tags()[1].id);
 
     // A term added on the dictionary page.
@@ -288,11 +291,13 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
         lines << QStringLiteral("term%1 (hint %1)").arg(i);
     pageModel->setShowBulkImport(true);
     pageModel->setBulkText(lines.first(3).join(u'\n'));
-    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton")) && find(QStringLiteral("importButton"))->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return find(QStringLiteral("importButton")) && find(QStringLiteral("importButton"))->isVisible(); }));
     EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"3 entries");
     shoot("import-sheet");
     pageModel->setBulkText(lines.join(u'\n')); // longer than the editor holds: counted on a worker
-    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1,000 entries"; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1,000 entries"; }));
     const qsizetype queued = app.app->outbox().ops().size();
     QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
@@ -328,7 +333,8 @@ TEST_F(MainWindowTest, RightToLeftNamesStartWhereTheirRowStartsAndLongNamesShowW
     AppStore& store = app.app->store();
     const QString hebrew = QStringLiteral("תכנון הרבעון הבא");
     const QString arabic = QStringLiteral("مراجعة التقرير الشهري");
-    const QString longName = QStringLiteral("Quarterly planning for the northern region's warehouse renovation programme");
+    const QString longName =
+        QStringLiteral("Quarterly planning for the northern region's warehouse renovation programme");
     store.createTag(hebrew);
     store.createTag(longName);
     app.type(arabic);

@@ -59,8 +59,9 @@ TEST(QuitGuardTest, ALostSaveIsToldInTheWindowAndTheQuitWaitsUntilEveryNoticeIsR
 
     EXPECT_FALSE(guard.saveBeforeQuit());
     EXPECT_FALSE(notices.pending());
-    EXPECT_EQ(reader.read, (QStringList{QStringLiteral("Pendro: An earlier notice not yet read."),
-                                        QStringLiteral("Pendro: Your latest changes could not be saved before quitting.")}));
+    EXPECT_EQ(reader.read,
+              (QStringList{QStringLiteral("Pendro: An earlier notice not yet read."),
+                           QStringLiteral("Pendro: Your latest changes could not be saved before quitting.")}));
     EXPECT_TRUE(window.isVisible()) << "the window came forward with the notice";
     EXPECT_TRUE(log.contains(QStringLiteral("could not save your latest changes")));
 }
@@ -73,7 +74,8 @@ TEST(QuitGuardTest, WithoutAWindowTheNoticeIsStillWaitedFor)
     LogCapture log(QtCriticalMsg);
 
     EXPECT_FALSE(guard.saveBeforeQuit());
-    EXPECT_EQ(reader.read, QStringList{QStringLiteral("Pendro: Your latest changes could not be saved before quitting.")});
+    EXPECT_EQ(reader.read,
+              QStringList{QStringLiteral("Pendro: Your latest changes could not be saved before quitting.")});
 }
 
 } // namespace

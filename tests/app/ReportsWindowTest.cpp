@@ -2,16 +2,14 @@
 // chart's bars and the lists' rows against the engine's report, and each export
 // read back by the readers the engine's tests use.
 #include "app/Composition.h"
-#include "ui/shell/ContentViewModel.h"
-#include "ui/shell/RootModel.h"
-#include "platform/desktop/PortalFileChooser.h"
 #include "net/TokenStore.h"
 #include "platform/Paths.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
-#include "reports/ReportPresentation.h"
-#include "reports/ReportComputation.h"
+#include "platform/desktop/PortalFileChooser.h"
 #include "reports/ExternalTool.h"
+#include "reports/ReportComputation.h"
+#include "reports/ReportPresentation.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 #include "store/TimeTick.h"
@@ -28,6 +26,8 @@
 #include "ui/design/ThemeManager.h"
 #include "ui/design/ToneColor.h"
 #include "ui/reports/ReportsPageModel.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/RootModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,12 +38,12 @@
 #include <QQmlApplicationEngine>
 #include <QQmlIncubationController>
 #include <QQuickItem>
-#include <QScopeGuard>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
@@ -159,9 +159,8 @@ protected:
         app = std::make_unique<Composition>(std::move(inputs));
         ASSERT_TRUE(app->showWindow());
         window = app->window();
-        ASSERT_TRUE(processEventsUntil([&] {
-            return app->store().isStarted() && app->root().root() != RootModel::Root::Starting;
-        }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return app->store().isStarted() && app->root().root() != RootModel::Root::Starting; }));
         app->root().content()->selectSectionByName(QStringLiteral("reports"));
         ASSERT_TRUE(processEventsUntil([&] { return page() != nullptr; }));
         model = page()->property("model").value<ReportsPageModel*>();
@@ -215,7 +214,8 @@ protected:
             EXPECT_EQ(bar->property("barId").toString(), want.id);
             EXPECT_EQ(bar->property("label").toString(), want.label);
             EXPECT_EQ(bar->property("valueText").toString(), want.valueText);
-            EXPECT_DOUBLE_EQ(bar->property("barHeight").toDouble(), barHeight(want.totalMs, chart.maxMs, 120, want.minHeight));
+            EXPECT_DOUBLE_EQ(bar->property("barHeight").toDouble(),
+                             barHeight(want.totalMs, chart.maxMs, 120, want.minHeight));
             EXPECT_EQ(bar->property("segments").toList().size(), want.segments.size());
             // the drawn segments, top first, once their heights have moved to the period's
             for (qsizetype s = 0; s < want.segments.size(); ++s) {
@@ -274,7 +274,8 @@ protected:
         for (const char* mode : {"light", "dark"}) {
             app->theme().setMode(QString::fromLatin1(mode));
             QQuickTest::qWaitForPolish(window);
-            window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
+            window->grabWindow().save(
+                QStringLiteral(PENDRO_SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(mode)));
         }
         app->theme().setMode(QStringLiteral("light"));
     }
@@ -437,24 +438,32 @@ TEST_F(ReportsWindowTest, EachExportIsReadBackFromWhereTheSavePanelSaidToPutIt)
     EXPECT_EQ(period().exportErrorText(), QString());
 
     // CSV: a header and one row per entry, by Python's reader
-    const auto csv = runTool(QStringLiteral("python3"),
-                             {QStringLiteral("-c"), QStringLiteral("import csv, sys\n"
-                                                                   "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
-                                                                   "print(len(rows) - 1, rows[1][1])\n"),
-                              out + QStringLiteral("/april.csv")});
+    const auto csv =
+        runTool(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import csv, sys\n"
+                                "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                                "print(len(rows) - 1, rows[1][1])\n"),
+                 out + QStringLiteral("/april.csv")});
     ASSERT_TRUE(csv.ok) << csv.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(csv.out.trimmed()), QStringLiteral("%1 Client Work").arg(april.entries.size()));
 
     // JSON: the entries by jq
     QFile json(out + QStringLiteral("/april.json"));
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const auto jq = runTool(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("[.entries_count, (.entries | length), .date_range.from, ([.entries[].project_name] | unique)]")}, json.readAll());
+    const auto jq =
+        runTool(QStringLiteral("jq"),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "[.entries_count, (.entries | length), .date_range.from, ([.entries[].project_name] | unique)]")},
+                json.readAll());
     ASSERT_TRUE(jq.ok) << jq.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(jq.out.trimmed()),
               QStringLiteral("[%1,%1,\"2024-04-01\",[\"Client Work\"]]").arg(april.entries.size()));
 
     // PDF: its text by pdftotext
-    const auto pdf = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out + QStringLiteral("/april.pdf"), QStringLiteral("-")});
+    const auto pdf = runTool(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-layout"), out + QStringLiteral("/april.pdf"), QStringLiteral("-")});
     ASSERT_TRUE(pdf.ok) << pdf.err.toStdString();
     const QString text = QString::fromUtf8(pdf.out);
     EXPECT_TRUE(text.contains(QStringLiteral("Client Work"))) << text.left(400).toStdString();
@@ -474,7 +483,8 @@ TEST_F(ReportsWithAssistantTest, OpenedAgainThePageShowsWholeFromItsFirstFrame)
     // chosen from an event, as a click is: the page left is deleted once it returns
     ContentViewModel* content = app->root().content();
     const auto choose = [content](const QString& section) {
-        QMetaObject::invokeMethod(content, [content, section] { content->selectSectionByName(section); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            content, [content, section] { content->selectSectionByName(section); }, Qt::QueuedConnection);
     };
     choose(QStringLiteral("home"));
     ASSERT_TRUE(processEventsUntil([&] { return page() == nullptr; }));
@@ -487,7 +497,8 @@ TEST_F(ReportsWithAssistantTest, OpenedAgainThePageShowsWholeFromItsFirstFrame)
         if (!header || !header->isVisible())
             return;
         ++framesShown;
-        for (const char* name : {"filterField", "exportCSV", "periodPicker", "periodLabel", "nextButton", "questionBarSlot"}) {
+        for (const char* name :
+             {"filterField", "exportCSV", "periodPicker", "periodLabel", "nextButton", "questionBarSlot"}) {
             QQuickItem* part = findItem(shown, QString::fromLatin1(name));
             if (!part || !part->isVisible())
                 missing << QString::fromLatin1(name);
@@ -575,8 +586,9 @@ TEST_F(ReportsWithoutPortalTest, TheAppsOwnDialogSavesWhereNoPortalAnswers)
 
     press("CSV");
     dialogShowsIn(out);
-    const QVariantList expected = {QVariantMap{{QStringLiteral("name"), QStringLiteral("March")}, {QStringLiteral("folder"), true}},
-                                   QVariantMap{{QStringLiteral("name"), QStringLiteral("earlier.csv")}, {QStringLiteral("folder"), false}}};
+    const QVariantList expected = {
+        QVariantMap{{QStringLiteral("name"), QStringLiteral("March")}, {QStringLiteral("folder"), true}},
+        QVariantMap{{QStringLiteral("name"), QStringLiteral("earlier.csv")}, {QStringLiteral("folder"), false}}};
     EXPECT_EQ(dialog()->entries(), expected);
     EXPECT_EQ(dialogPart(QStringLiteral("saveName"))->property("text").toString(), "pendro-2024-04-01_2024-04-30.csv");
     EXPECT_EQ(dialogPart(QStringLiteral("saveType"))->property("text").toString(), "Comma-separated values (*.csv)");
@@ -600,14 +612,16 @@ TEST_F(ReportsWithoutPortalTest, TheAppsOwnDialogSavesWhereNoPortalAnswers)
               "\u201Cpendro-2024-04-01_2024-04-30.csv\u201D already exists. Do you want to replace it?");
     EXPECT_EQ(fileContents(saved), "kept until replaced");
     click("saveReplaceButton");
-    EXPECT_TRUE(processEventsUntil([&] { return !dialog()->asking() && fileContents(saved).startsWith("date,project,"); }));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return !dialog()->asking() && fileContents(saved).startsWith("date,project,"); }));
 
     // A typed name without the extension gets it; a cancel writes nothing.
     press("JSON");
     dialogShowsIn(out);
     dialog()->setName(QStringLiteral("april"));
     click("saveAccept");
-    EXPECT_TRUE(processEventsUntil([&] { return !dialog()->asking() && QFile::exists(out + QStringLiteral("/april.json")); }));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return !dialog()->asking() && QFile::exists(out + QStringLiteral("/april.json")); }));
     press("PDF");
     dialogShowsIn(out);
     click("saveCancel");
@@ -643,9 +657,11 @@ TEST_F(ReportsWindowTest, PartsThatGoWhileTheyAreMadeLeaveTheFiguresWhole)
         model->filter()->select(filter);
         settle();
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(findItem(page(), QStringLiteral("totalText"))->property("text").toString(),
-                  formatDuration(profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"),
-                                                ReportRange::Month, filter).totalMs));
+        EXPECT_EQ(
+            findItem(page(), QStringLiteral("totalText"))->property("text").toString(),
+            formatDuration(
+                profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), ReportRange::Month, filter)
+                    .totalMs));
     }
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(u"DelegateModel")) << line.toStdString();
@@ -656,7 +672,8 @@ TEST_F(ReportsWindowTest, PartsThatGoWhileTheyAreMadeLeaveTheFiguresWhole)
 // leaves the figures to show whole, with the rows of the report that came.
 TEST_F(ReportsWindowTest, RowsTakenAwayBeforeTheyAreMadeLeaveTheFiguresWhole)
 {
-    const ReportData all = profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), ReportRange::Month);
+    const ReportData all =
+        profile.report(QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"), ReportRange::Month);
     ASSERT_GE(all.byTag.size(), 2);
     const auto rowsThere = [&](qsizetype from) {
         qsizetype there = 0;
@@ -725,7 +742,8 @@ TEST_F(ReportsWindowTest, TheChartsLabelsShareOneSize)
                 QQuickItem* label = findItem(bar, QStringLiteral("barLabel"));
                 if (label->property("text").toString().trimmed().isEmpty())
                     continue;
-                const int size = label->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
+                const int size =
+                    label->property("fontInfo").value<QJSValue>().property(QStringLiteral("pixelSize")).toInt();
                 sizes.append(size);
                 if (size > 7) {
                     EXPECT_LE(label->property("contentWidth").toReal(), label->width() + 0.5)
@@ -766,8 +784,9 @@ TEST_F(ReportsWithoutPortalTest, ReturnInTheNameFieldAsksAsSaveDoes)
     ASSERT_TRUE(processEventsUntil(typingInName)) << "the name field has the keyboard";
     QTest::keyClick(window, Qt::Key_Return);
     QQuickItem* message = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (message = dialogPart(QStringLiteral("saveReplaceMessage"))) && message->isVisible(); }))
-        << "Return asks";
+    ASSERT_TRUE(processEventsUntil([&] {
+        return (message = dialogPart(QStringLiteral("saveReplaceMessage"))) && message->isVisible();
+    })) << "Return asks";
     EXPECT_TRUE(dialog()->asking());
     EXPECT_TRUE(dialogPart(QStringLiteral("saveKeep"))->hasActiveFocus());
     EXPECT_EQ(fileContents(saved), "kept until replaced");
@@ -783,7 +802,8 @@ TEST_F(ReportsWithoutPortalTest, ReturnInTheNameFieldAsksAsSaveDoes)
     QTest::keyClick(window, Qt::Key_Tab);
     EXPECT_TRUE(dialogPart(QStringLiteral("saveReplaceButton"))->hasActiveFocus());
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(processEventsUntil([&] { return !dialog()->asking() && fileContents(saved).startsWith("date,project,"); }));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return !dialog()->asking() && fileContents(saved).startsWith("date,project,"); }));
 }
 
 // A place the system refuses to write is said, with the system's reason, under the
@@ -797,7 +817,8 @@ TEST_F(ReportsWithoutPortalTest, ARefusedWriteShowsTheSystemsReason)
         bool rootWritesAnyway;
     };
     const QList<Case> cases = {
-        {"the folder removed while the dialog showed it", [](const QString& folder) { QDir(folder).removeRecursively(); }, false},
+        {"the folder removed while the dialog showed it",
+         [](const QString& folder) { QDir(folder).removeRecursively(); }, false},
         {"a read-only folder",
          [](const QString& folder) { QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner); }, true},
     };
@@ -864,7 +885,8 @@ TEST_F(ReportsWithPortalTest, ThePortalIsAskedAndItsCancelStaysSilent)
     ASSERT_TRUE(processEventsUntil([&] { return standIn->calls == 1; }));
     EXPECT_EQ(standIn->title, "Export Report");
     EXPECT_EQ(standIn->options.value(QStringLiteral("current_name")).toString(), "pendro-2024-04-01_2024-04-30.pdf");
-    const PortalFileFilter pdf{QStringLiteral("PDF"), {{0, QStringLiteral("*.pdf")}, {1, QStringLiteral("application/pdf")}}};
+    const PortalFileFilter pdf{QStringLiteral("PDF"),
+                               {{0, QStringLiteral("*.pdf")}, {1, QStringLiteral("application/pdf")}}};
     EXPECT_EQ(standIn->filters, QList<PortalFileFilter>{pdf});
     EXPECT_EQ(standIn->currentFilter, pdf);
     // the window has no X11 id here (offscreen): none is named

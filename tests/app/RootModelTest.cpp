@@ -1,11 +1,11 @@
-#include "ui/shell/ContentViewModel.h"
 #include "ui/shell/RootModel.h"
-#include "platform/SettingsKeys.h"
 #include "RecordingShellServices.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "support/FakeSecretStore.h"
+#include "ui/shell/ContentViewModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -225,7 +225,8 @@ TEST_F(RootFixture, ScreenViewForEachPageShownAndNavigationRequestsValidated)
     content.select(SidebarSection::Projects); // no change, no event
     content.selectSectionByName(u"account"_s);
     content.selectSectionByName(u"Account"_s); // not a section
-    notifications.post(QString::fromLatin1(NotificationCenter::NavigateTo), QVariant::fromValue(SidebarSection::Settings));
+    notifications.post(QString::fromLatin1(NotificationCenter::NavigateTo),
+                       QVariant::fromValue(SidebarSection::Settings));
     EXPECT_EQ(content.selectedSection(), SidebarSection::Settings);
     EXPECT_TRUE(content.selectionAnimated());
 

@@ -159,7 +159,8 @@ TEST_F(MainWindowTest, TheSettingsWindowOpensOnTheMainWindowAndEscapeClosesIt)
     for (const char* mode : {"light", "dark"}) {
         app.app->theme().setMode(QString::fromLatin1(mode));
         QQuickTest::qWaitForPolish(quick);
-        quick->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/settings-window-%1.png").arg(QLatin1String(mode)));
+        quick->grabWindow().save(
+            QStringLiteral(PENDRO_SCREENSHOT_DIR "/settings-window-%1.png").arg(QLatin1String(mode)));
     }
 
     settings->requestActivate();
@@ -185,8 +186,9 @@ TEST_F(MainWindowTest, TheSettingsPageSaysWhatThisBuildDoesAboutUpdates)
         bool enabled;
         QString why;
     } builds[] = {
-        {"no feed", false, QStringLiteral("This build does not check for updates: they come with your system's packages."),
-         false, QStringLiteral("Updates come with your system's packages.")},
+        {"no feed", false,
+         QStringLiteral("This build does not check for updates: they come with your system's packages."), false,
+         QStringLiteral("Updates come with your system's packages.")},
         {"a feed", true,
          QStringLiteral("Pendro checks for updates when you ask, and opens the download page of a newer version in "
                         "your browser."),
@@ -203,7 +205,8 @@ TEST_F(MainWindowTest, TheSettingsPageSaysWhatThisBuildDoesAboutUpdates)
         ASSERT_TRUE(app.window);
         app.app->root().content()->selectSectionByName(QStringLiteral("settings"));
         QQuickItem* about = nullptr;
-        ASSERT_TRUE(processEventsUntil([&] { return (about = itemIn(app.window->contentItem(), QStringLiteral("aboutRow"))); }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return (about = itemIn(app.window->contentItem(), QStringLiteral("aboutRow"))); }));
         EXPECT_EQ(about->property("hint").toString(), build.hint);
         QQuickItem* button = itemIn(about, QStringLiteral("checkForUpdates"));
         ASSERT_TRUE(button);
@@ -220,9 +223,9 @@ TEST_F(MainWindowTest, TheUpdateCheckShowsItsOutcomeInTheWindow)
 {
     FakeBackend feed;
     feed.setLatestRelease(QStringLiteral("10.0.0"), QStringLiteral("https://pendro.test/download"));
-    RunningApp app(dir.path(), clock,
-                   {.updateFeedUrl = feed.baseUrl() + QStringLiteral("/releases/latest.json"),
-                    .updateFeedTls = feed.clientTls()});
+    RunningApp app(
+        dir.path(), clock,
+        {.updateFeedUrl = feed.baseUrl() + QStringLiteral("/releases/latest.json"), .updateFeedTls = feed.clientTls()});
     ASSERT_TRUE(app.window);
     Composition& pendro = *app.app;
     EXPECT_TRUE(pendro.updater().started());
@@ -277,11 +280,13 @@ TEST_F(MainWindowTest, TheThemeChoicesEachHaveTheirOwnIcon)
     app.app->theme().setMode(QStringLiteral("light"));
     app.app->root().content()->selectSectionByName(QStringLiteral("settings"));
     QQuickItem* control = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (control = itemIn(app.window->contentItem(), QStringLiteral("themeControl"))); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (control = itemIn(app.window->contentItem(), QStringLiteral("themeControl"))); }));
     QQuickTest::qWaitForPolish(app.window);
     QList<QQuickItem*> icons = shownItemsOf(control, "SymbolIcon");
     ASSERT_EQ(icons.size(), 3);
-    std::sort(icons.begin(), icons.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+    std::sort(icons.begin(), icons.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
     QStringList names;
     for (QQuickItem* icon : icons)
         names << icon->property("name").toString();

@@ -1,17 +1,17 @@
-#include "ui/home/HomeModels.h"
-#include "ui/shell/SidebarModel.h"
-#include "platform/SettingsKeys.h"
-#include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
+#include "store/SyncOutbox.h"
+#include "store/TimeTick.h"
 #include "store/ViewedDays.h"
 #include "support/DiskFull.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
-#include "store/TimeTick.h"
+#include "ui/home/HomeModels.h"
+#include "ui/shell/SidebarModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>

@@ -19,9 +19,9 @@ namespace {
 
 TEST(SidebarSection, RawValuesRoundTripAndOnlyExactTextsMakeACase)
 {
-    for (const auto section : {SidebarSection::Home, SidebarSection::Projects, SidebarSection::Reports,
-                               SidebarSection::Dictionary, SidebarSection::Settings, SidebarSection::Account,
-                               SidebarSection::SignIn})
+    for (const auto section :
+         {SidebarSection::Home, SidebarSection::Projects, SidebarSection::Reports, SidebarSection::Dictionary,
+          SidebarSection::Settings, SidebarSection::Account, SidebarSection::SignIn})
         EXPECT_EQ(sidebarSectionFrom(rawValue(section)), section) << rawValue(section).toStdString();
     EXPECT_EQ(rawValue(SidebarSection::SignIn), u"signIn");
     for (const char* text : {"Home", "signin", " home", "", "6"})
@@ -89,7 +89,9 @@ TEST(SyncDetails, LinesShownOnlyWhileChangesWaitOrOneWasRejected)
         {12, parked, {}, {{Kind::Pending, u"12 changes waiting to sync"_s}, {Kind::Parked, parked}}},
         {0, {}, rejected, {{Kind::Rejection, rejected}}},
         {0, parked, rejected, {{Kind::Parked, parked}, {Kind::Rejection, rejected}}},
-        {3, parked, rejected,
+        {3,
+         parked,
+         rejected,
          {{Kind::Pending, u"3 changes waiting to sync"_s}, {Kind::Parked, parked}, {Kind::Rejection, rejected}}},
     };
     for (const auto& c : cases) {
@@ -138,12 +140,9 @@ TEST(Greeting, PartOfTheDayAndTheStoredName)
         std::optional<QString> name;
         QString text;
     } cases[] = {
-        {0, std::nullopt, u"Good morning."_s},
-        {11, u"Ada"_s, u"Good morning, Ada."_s},
-        {12, u""_s, u"Good afternoon."_s},
-        {16, u"Ada"_s, u"Good afternoon, Ada."_s},
-        {17, std::nullopt, u"Good evening."_s},
-        {23, u"  "_s, u"Good evening,   ."_s}, // spaces are a name
+        {0, std::nullopt, u"Good morning."_s},  {11, u"Ada"_s, u"Good morning, Ada."_s},
+        {12, u""_s, u"Good afternoon."_s},      {16, u"Ada"_s, u"Good afternoon, Ada."_s},
+        {17, std::nullopt, u"Good evening."_s}, {23, u"  "_s, u"Good evening,   ."_s}, // spaces are a name
     };
     for (const auto& c : cases)
         EXPECT_EQ(greetingText(c.hour, c.name), c.text) << c.hour;

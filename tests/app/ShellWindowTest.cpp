@@ -88,7 +88,8 @@ TEST_F(MainWindowTest, NoticesAreShownOneAtATimeUntilAcknowledged)
         auto* text = content->findChild<QQuickItem*>(QStringLiteral("confirmMessage"));
         EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
         EXPECT_FALSE(text->property("truncated").toBool()) << "the whole message is in sight";
-        EXPECT_FALSE(content->findChild<QQuickItem*>(QStringLiteral("confirmCancel"))->isVisible()) << "one answer only";
+        EXPECT_FALSE(content->findChild<QQuickItem*>(QStringLiteral("confirmCancel"))->isVisible())
+            << "one answer only";
         return text->property("text").toString();
     };
     EXPECT_EQ(shownMessage(), first);
@@ -125,7 +126,8 @@ TEST_F(MainWindowTest, ABuildWithoutABackendWorksOnThisComputer)
         ASSERT_EQ(onboarding.step(), OnboardingState::Step::Source);
         onboarding.setSource(QStringLiteral("referral"));
         onboarding.primaryAction();
-        ASSERT_TRUE(processEventsUntil([&] { return pendro.root().root() == RootModel::Root::Content && app.input(); }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return pendro.root().root() == RootModel::Root::Content && app.input(); }));
         EXPECT_TRUE(pendro.voice().isSetUp());
         EXPECT_FALSE(shown(app.window, QStringLiteral("signInPage")));
 
@@ -135,12 +137,15 @@ TEST_F(MainWindowTest, ABuildWithoutABackendWorksOnThisComputer)
         EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Write the report"));
 
         ASSERT_TRUE(processEventsUntil([&] { return shown(app.window, QStringLiteral("accountEmail")); }));
-        EXPECT_EQ(shown(app.window, QStringLiteral("accountEmail"))->property("text").toString(), QStringLiteral("This computer"));
-        EXPECT_EQ(shown(app.window, QStringLiteral("syncStatus"))->property("text").toString(), QStringLiteral("kept locally"));
+        EXPECT_EQ(shown(app.window, QStringLiteral("accountEmail"))->property("text").toString(),
+                  QStringLiteral("This computer"));
+        EXPECT_EQ(shown(app.window, QStringLiteral("syncStatus"))->property("text").toString(),
+                  QStringLiteral("kept locally"));
         pendro.root().content()->selectSectionByName(QStringLiteral("account"));
         ASSERT_TRUE(processEventsUntil([&] { return shown(app.window, QStringLiteral("localNote")); }));
-        EXPECT_EQ(shown(app.window, QStringLiteral("localNote"))->property("text").toString(),
-                  QStringLiteral("This copy of Pendro keeps its data on this computer. There is no account to sign in to."));
+        EXPECT_EQ(
+            shown(app.window, QStringLiteral("localNote"))->property("text").toString(),
+            QStringLiteral("This copy of Pendro keeps its data on this computer. There is no account to sign in to."));
         EXPECT_FALSE(shown(app.window, QStringLiteral("signInPage")));
         QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
         QQuickTest::qWaitForPolish(app.window);
@@ -228,7 +233,8 @@ TEST_F(MainWindowTest, TheSidebarAndTheSignInGateShowTheOneAppMark)
     RunningApp app(dir.path(), clock, {.backend = &backend, .sessionStored = false});
     ASSERT_TRUE(app.window);
     QQuickItem* gate = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (gate = app.window->findChild<QQuickItem*>(QStringLiteral("signInGate"))); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (gate = app.window->findChild<QQuickItem*>(QStringLiteral("signInGate"))); }));
     QQuickTest::qWaitForPolish(app.window);
     const QList<QQuickItem*> onTheGate = shownNamed(gate, QStringLiteral("appMark"));
     ASSERT_EQ(onTheGate.size(), 1);
@@ -240,7 +246,8 @@ TEST_F(MainWindowTest, TheSidebarAndTheSignInGateShowTheOneAppMark)
     ASSERT_TRUE(finish(app.app->tokens().keychainSave(TokenStore::tokenAccount, token)));
     app.app->notifications().post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
     QQuickItem* sidebar = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (sidebar = itemIn(app.window->contentItem(), QStringLiteral("sidebar"))); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (sidebar = itemIn(app.window->contentItem(), QStringLiteral("sidebar"))); }));
     QQuickTest::qWaitForPolish(app.window);
     const QList<QQuickItem*> inTheSidebar = shownNamed(sidebar, QStringLiteral("appMark"));
     ASSERT_EQ(inTheSidebar.size(), 1);
@@ -341,7 +348,8 @@ TEST_F(MainWindowTest, ABuildWithoutABackendSaysNothingLeavesThisComputer)
         QQuickTest::qWaitForPolish(app.window);
         const QString words = shownTexts(page());
         for (const char* never : {"our server", "Groq", "with your account", "AI backup", "our backend"})
-            EXPECT_FALSE(words.contains(QLatin1String(never), Qt::CaseInsensitive)) << never << "\n" << words.toStdString();
+            EXPECT_FALSE(words.contains(QLatin1String(never), Qt::CaseInsensitive)) << never << "\n"
+                                                                                    << words.toStdString();
         EXPECT_TRUE(words.contains(u"on this computer") || words.contains(u"on your computer")) << words.toStdString();
         app.saveScreenshots(QStringLiteral("onboarding-local-") + QLatin1String(name));
         app.app->theme().setMode(QStringLiteral("light"));

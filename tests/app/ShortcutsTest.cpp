@@ -1,23 +1,23 @@
-#include "ui/shell/ContentViewModel.h"
 #include "RecordingShellServices.h"
-#include "ui/shell/ShortcutFilter.h"
-#include "ui/shell/ShortcutRules.h"
-#include "store/TaskPicks.h"
-#include "support/EventLoop.h"
-#include "support/ManualClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/TaskPicks.h"
 #include "store/TimeTick.h"
+#include "support/EventLoop.h"
+#include "support/ManualClock.h"
 #include "ui/design/ModalMark.h"
+#include "ui/shell/ContentViewModel.h"
+#include "ui/shell/ShortcutFilter.h"
+#include "ui/shell/ShortcutRules.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -143,9 +143,7 @@ TEST(TaskPicks, NextOpenTaskCyclesTheShownList)
     } cases[] = {
         {"after the running one", {task(u"a"_s, t, true), task(u"b"_s, t), task(u"c"_s, t)}, u"b"_s},
         {"wraps round", {task(u"a"_s, t), task(u"b"_s, t), task(u"c"_s, t, true)}, u"a"_s},
-        {"done tasks are skipped",
-         {task(u"a"_s, t, true), task(u"b"_s, t, false, u"done"_s), task(u"c"_s, t)},
-         u"c"_s},
+        {"done tasks are skipped", {task(u"a"_s, t, true), task(u"b"_s, t, false, u"done"_s), task(u"c"_s, t)}, u"c"_s},
         {"none running: the first open", {task(u"a"_s, t, false, u"done"_s), task(u"b"_s, t)}, u"b"_s},
         {"only the running one: nothing", {task(u"a"_s, t, true)}, std::nullopt},
         {"no open task shown: last paused of the store", {task(u"a"_s, t, false, u"done"_s)}, u"old"_s},

@@ -26,10 +26,10 @@ TEST_F(MainWindowTest, TheSignInPageInTheWindowAndInTheGate)
 
     app.app->tokens().keychainDelete(TokenStore::tokenAccount);
     app.app->notifications().post(QString::fromLatin1(NotificationCenter::AuthStateChanged));
-    ASSERT_TRUE(processEventsUntil([&] { return app.window->findChild<QQuickItem*>(QStringLiteral("signInGate")) != nullptr; }));
-    ASSERT_TRUE(processEventsUntil([&] {
-        return shownPage() && shownPage()->property("layout").toString() == QStringLiteral("standalone");
-    }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return app.window->findChild<QQuickItem*>(QStringLiteral("signInGate")) != nullptr; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return shownPage() && shownPage()->property("layout").toString() == QStringLiteral("standalone"); }));
     EXPECT_EQ(shownView(), SignInPageModel::View::EmailStep);
     // the gate's window is the form alone: its field has the keyboard
     app.window->requestActivate();
@@ -64,7 +64,8 @@ TEST_F(MainWindowTest, AnErrorUnderTheGatesFieldLeavesTheCardWhereItIs)
     QTest::keyClick(app.window, Qt::Key_Return);
     QQuickItem* error = itemIn(gate, QStringLiteral("emailError"));
     ASSERT_TRUE(error);
-    ASSERT_TRUE(processEventsUntil([&] { return error->property("text").toString() == QLatin1String("Enter a valid email address."); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return error->property("text").toString() == QLatin1String("Enter a valid email address."); }));
     EXPECT_TRUE(error->isVisible());
     QQuickTest::qWaitForPolish(app.window);
     EXPECT_EQ(title->mapToScene({}), titleAt);
@@ -96,7 +97,8 @@ TEST_F(MainWindowTest, AnErrorUnderOnboardingsSignInFieldLeavesThePageWhereItIs)
     QQuickTest::qWaitForPolish(app.window);
     const QPointF emailAt = email->mapToScene({});
 
-    backend.script("POST", QStringLiteral("/auth/otp/send"), {FakeBackend::Reply::error(429, QStringLiteral("Too many requests"))});
+    backend.script("POST", QStringLiteral("/auth/otp/send"),
+                   {FakeBackend::Reply::error(429, QStringLiteral("Too many requests"))});
     onboarding.primaryAction();
     QQuickItem* error = itemIn(page, QStringLiteral("signInError"));
     ASSERT_TRUE(error);

@@ -49,7 +49,8 @@ TEST_F(SingleInstanceTest, SocketIsPrivateAndPerDataFolder)
 {
     SingleInstance server(data.path());
     ASSERT_TRUE(server.listen());
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(server.socketPath()).path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     QTemporaryDir other;
@@ -68,12 +69,8 @@ TEST_F(SingleInstanceTest, AcceptsShowAndRefusesAnythingElse)
         QByteArray sent;
         bool accepted;
     } cases[] = {
-        {"show\n", true},
-        {"hello\n", false},
-        {"SHOW\n", false},
-        {"show now\n", false},
-        {"quit\n", false},
-        {QByteArray(200, 'x'), false}, // no line end, too long
+        {"show\n", true},      {"hello\n", false}, {"SHOW\n", false},
+        {"show now\n", false}, {"quit\n", false},  {QByteArray(200, 'x'), false}, // no line end, too long
     };
     for (const auto& c : cases) {
         const int before = shown.count();

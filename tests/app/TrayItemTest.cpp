@@ -43,8 +43,9 @@ protected:
         store = std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
         store->start();
         updater = std::make_unique<Updater>(Updater::Dependencies{});
-        MenuBarController::Dependencies deps{store.get(), &tick, defaults.get(), &clock, updater.get(), tray.get(),
-                                             [this] { ++windowOpenings; }, [this] { ++quits; }};
+        MenuBarController::Dependencies deps{
+            store.get(),        &tick, defaults.get(), &clock, updater.get(), tray.get(), [this] { ++windowOpenings; },
+            [this] { ++quits; }};
         controller = std::make_unique<MenuBarController>(deps);
     }
 

@@ -45,7 +45,8 @@ protected:
         Composition::Inputs inputs = signedInStart(backend, clock, ada, u"Ada"_s, dir.path() + u"/recordings"_s);
         app = std::make_unique<Composition>(std::move(inputs));
         ASSERT_TRUE(app->showWindow());
-        ASSERT_TRUE(processEventsUntil([&] { return app->root().root() == RootModel::Root::Content && app->store().isStarted(); }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return app->root().root() == RootModel::Root::Content && app->store().isStarted(); }));
         app->outbox().rebindToCurrentUser();
         app->outbox().setPaused(true); // what would be sent stays in the queue to be read
     }
@@ -150,7 +151,8 @@ TEST_F(TypedLinesTest, EveryTypedLineIsKeptAndSentByOneRule)
              const qsizetype before = backend.requests("PUT", "/auth/me").size();
              account.setDisplayName(typed);
              account.saveDisplayName();
-             if (!processEventsUntil([&] { return backend.requests("PUT", "/auth/me").size() > before && !account.nameSaving(); }))
+             if (!processEventsUntil(
+                     [&] { return backend.requests("PUT", "/auth/me").size() > before && !account.nameSaving(); }))
                  return Kept{u"(not sent)"_s, u"(not sent)"_s};
              return Kept{app->defaults().string(SettingsKeys::authName).value_or(QString()),
                          lastReceived("PUT", "/auth/me").value(u"name"_s).toString()};
@@ -160,7 +162,8 @@ TEST_F(TypedLinesTest, EveryTypedLineIsKeptAndSentByOneRule)
              const qsizetype before = backend.requests("POST", "/ai/query").size();
              question.setQuestion(typed);
              question.ask();
-             if (!processEventsUntil([&] { return backend.requests("POST", "/ai/query").size() > before && !question.loading(); }))
+             if (!processEventsUntil(
+                     [&] { return backend.requests("POST", "/ai/query").size() > before && !question.loading(); }))
                  return Kept{u"(not sent)"_s, u"(not sent)"_s};
              const QString sent = lastReceived("POST", "/ai/query").value(u"question"_s).toString();
              return Kept{sent, sent}; // the field keeps what was typed; only the request holds it

@@ -79,8 +79,15 @@ TEST_F(UpdaterTest, FeedAnswers)
         {"same", std::nullopt, u"1.2.0"_s, Updater::Outcome::UpToDate},
         {"older", std::nullopt, u"1.1.9"_s, Updater::Outcome::UpToDate},
         {"malformed", FakeBackend::Reply::json(200, QByteArray("{\"latestVersion\": ")), {}, Updater::Outcome::Failed},
-        {"not a version", FakeBackend::Reply::json(200, QByteArray(R"({"latestVersion": "2.0-beta", "downloadPage": "https://x.test/"})")), {}, Updater::Outcome::Failed},
-        {"page not https", FakeBackend::Reply::json(200, QByteArray(R"({"latestVersion": "9.0", "downloadPage": "file:///bin/sh"})")), {}, Updater::Outcome::Failed},
+        {"not a version",
+         FakeBackend::Reply::json(200,
+                                  QByteArray(R"({"latestVersion": "2.0-beta", "downloadPage": "https://x.test/"})")),
+         {},
+         Updater::Outcome::Failed},
+        {"page not https",
+         FakeBackend::Reply::json(200, QByteArray(R"({"latestVersion": "9.0", "downloadPage": "file:///bin/sh"})")),
+         {},
+         Updater::Outcome::Failed},
         {"server error", FakeBackend::Reply::error(503, u"busy"_s), {}, Updater::Outcome::Failed},
     };
     for (const Case& c : cases) {
@@ -176,15 +183,10 @@ TEST(UpdateFeed, ComparesVersionsByTheirNumbers)
         const char* current;
         bool newer;
     } cases[] = {
-        {"0.1.0.1", "0.1.0", true}, // one more component
-        {"0.1.0", "0.1.0.1", false},
-        {"1.4.0", "1.4", false}, // trailing zeros do not count
-        {"1.4", "1.4.0", false},
-        {"1.4.0.0", "1.4", false},
-        {"1.10.0", "1.9.9", true}, // numbers, not text
-        {"2", "1.99.99", true},
-        {"1.2.0", "1.2.0", false},
-        {"1.1.9", "1.2.0", false},
+        {"0.1.0.1", "0.1.0", true},                           // one more component
+        {"0.1.0", "0.1.0.1", false}, {"1.4.0", "1.4", false}, // trailing zeros do not count
+        {"1.4", "1.4.0", false},     {"1.4.0.0", "1.4", false}, {"1.10.0", "1.9.9", true}, // numbers, not text
+        {"2", "1.99.99", true},      {"1.2.0", "1.2.0", false}, {"1.1.9", "1.2.0", false},
         {"1.0.0", "", true}, // this build's version unknown
     };
     for (const auto& c : cases) {
@@ -198,8 +200,9 @@ TEST(UpdateFeed, ComparesVersionsByTheirNumbers)
 TEST_F(UpdaterTest, SaysWhatThisBuildDoesAndWhyItCannotCheck)
 {
     const auto withFeed = makeUpdater(feedUrl());
-    EXPECT_EQ(withFeed->aboutText(),
-              u"Pendro checks for updates when you ask, and opens the download page of a newer version in your browser."_s);
+    EXPECT_EQ(
+        withFeed->aboutText(),
+        u"Pendro checks for updates when you ask, and opens the download page of a newer version in your browser."_s);
     EXPECT_EQ(withFeed->cannotCheckReason(), QString());
     QSignalSpy reasons(withFeed.get(), &Updater::canCheckForUpdatesChanged);
     withFeed->checkForUpdates();
@@ -210,7 +213,8 @@ TEST_F(UpdaterTest, SaysWhatThisBuildDoesAndWhyItCannotCheck)
     EXPECT_EQ(reasons.count(), 2);
 
     const auto withoutFeed = makeUpdater(QString());
-    EXPECT_EQ(withoutFeed->aboutText(), u"This build does not check for updates: they come with your system's packages."_s);
+    EXPECT_EQ(withoutFeed->aboutText(),
+              u"This build does not check for updates: they come with your system's packages."_s);
     EXPECT_FALSE(withoutFeed->canCheckForUpdates());
     EXPECT_EQ(withoutFeed->cannotCheckReason(), u"Updates come with your system's packages."_s);
 }

@@ -79,8 +79,7 @@ struct AuthFixture
 };
 
 struct AuthTest : ::testing::Test, AuthFixture
-{
-};
+{};
 
 } // namespace
 
@@ -94,10 +93,19 @@ TEST(AuthServiceEmail, IsLowerCasedAndTrimmedOfSpacesAndTabsOnly)
 TEST(AuthServiceRetryAfter, ReadsOnlyASignedDecimalNumber)
 {
     const std::pair<QByteArray, std::optional<qint64>> cases[] = {
-        {"45", 45},   {"  45  ", 45},  {"+7", 7},   {"-3", -3}, {"0", 0},
-        {"", std::nullopt}, {"   ", std::nullopt}, {"4 5", std::nullopt}, {"45s", std::nullopt},
-        {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt}, {"99999999999999999999", std::nullopt},
-        {"+", std::nullopt}, {"1.5", std::nullopt},
+        {"45", 45},
+        {"  45  ", 45},
+        {"+7", 7},
+        {"-3", -3},
+        {"0", 0},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"4 5", std::nullopt},
+        {"45s", std::nullopt},
+        {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"+", std::nullopt},
+        {"1.5", std::nullopt},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(AuthService::parseRetryAfter(text), value) << text.constData();
@@ -107,7 +115,8 @@ TEST(AuthServiceErrors, AreWordedForTheSignInViews)
 {
     BackendError limited;
     limited.kind = Kind::RateLimited;
-    EXPECT_EQ(AuthService::errorDescription(limited), QStringLiteral("Too many requests. Please wait a moment and try again."));
+    EXPECT_EQ(AuthService::errorDescription(limited),
+              QStringLiteral("Too many requests. Please wait a moment and try again."));
     limited.retryAfterSeconds = 45;
     EXPECT_EQ(AuthService::errorDescription(limited), QStringLiteral("Too many requests. Try again in 45s."));
 
@@ -144,7 +153,10 @@ TEST_F(AuthTest, SendCodePostsTheNormalisedAddress)
 TEST_F(AuthTest, SendCodeRateLimitedCarriesRetryAfter)
 {
     const std::pair<std::optional<QByteArray>, std::optional<qint64>> cases[] = {
-        {"45", 45}, {" 45 ", 45}, {std::nullopt, std::nullopt}, {"", std::nullopt},
+        {"45", 45},
+        {" 45 ", 45},
+        {std::nullopt, std::nullopt},
+        {"", std::nullopt},
         {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
     };
     for (const auto& [header, value] : cases) {
@@ -157,8 +169,7 @@ TEST_F(AuthTest, SendCodeRateLimitedCarriesRetryAfter)
         EXPECT_EQ(result.error().kind, Kind::RateLimited);
         EXPECT_EQ(result.error().retryAfterSeconds, value) << header.value_or("(none)").constData();
     }
-    env.backend.script("POST", QStringLiteral("/auth/otp/send"),
-                       {Reply::empty(429).withHeader("retry-after", "12")});
+    env.backend.script("POST", QStringLiteral("/auth/otp/send"), {Reply::empty(429).withHeader("retry-after", "12")});
     const auto lower = finish(auth->sendCode(QStringLiteral("ada@example.com")));
     EXPECT_EQ(AuthService::errorDescription(lower.error()), QStringLiteral("Too many requests. Try again in 12s."));
 }
@@ -224,8 +235,9 @@ TEST_F(AuthTest, VerifyCodeStoresTheSessionThenRebindsThenAnnounces)
     EXPECT_EQ(sent[0].header("content-type"), "application/json");
     EXPECT_FALSE(sent[0].hasHeader("x-client"));
     EXPECT_FALSE(sent[0].hasHeader("authorization"));
-    EXPECT_EQ(QJsonDocument::fromJson(sent[0].body).object(),
-              (QJsonObject{{QStringLiteral("email"), QStringLiteral("ada@example.com")}, {QStringLiteral("code"), code}}));
+    EXPECT_EQ(
+        QJsonDocument::fromJson(sent[0].body).object(),
+        (QJsonObject{{QStringLiteral("email"), QStringLiteral("ada@example.com")}, {QStringLiteral("code"), code}}));
 
     EXPECT_EQ(stored(), session.token);
     EXPECT_EQ(env.secrets.item(BackendTestEnv::service, TokenStore::tokenAccount), session.token.toUtf8());
@@ -379,7 +391,8 @@ TEST_F(AuthTest, DeleteAccount)
     EXPECT_TRUE(finish(auth->deleteAccount(token)).ok());
     const auto failed = finish(auth->deleteAccount(token));
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(AuthService::errorDescription(failed.error()), QStringLiteral("Could not delete the account (HTTP 500)."));
+    EXPECT_EQ(AuthService::errorDescription(failed.error()),
+              QStringLiteral("Could not delete the account (HTTP 500)."));
     EXPECT_EQ(failed.error().status, 500);
     const auto refused = finish(auth->deleteAccount(token));
     EXPECT_EQ(AuthService::errorDescription(refused.error()), QStringLiteral("Not yours"));
@@ -430,8 +443,8 @@ TEST_F(AuthTest, NoLogLineOrErrorTextHoldsAToken)
     QStringList errorTexts;
 
     ASSERT_TRUE(finish(auth->sendCode(QStringLiteral("ada@example.com"))).ok());
-    const auto session = finish(auth->verifyCode(QStringLiteral("ada@example.com"),
-                                                 env.backend.lastCode(QStringLiteral("ada@example.com"))));
+    const auto session = finish(
+        auth->verifyCode(QStringLiteral("ada@example.com"), env.backend.lastCode(QStringLiteral("ada@example.com"))));
     ASSERT_TRUE(session.ok());
     tokens << session->token;
     finish(auth->logout(session->token));
@@ -440,12 +453,13 @@ TEST_F(AuthTest, NoLogLineOrErrorTextHoldsAToken)
     // a session the keyring refuses, and a deletion the server refuses
     ASSERT_TRUE(finish(auth->sendCode(QStringLiteral("bo@example.com"))).ok());
     env.secrets.setFailWrites(true);
-    const auto refused = finish(auth->verifyCode(QStringLiteral("bo@example.com"),
-                                                 env.backend.lastCode(QStringLiteral("bo@example.com"))));
+    const auto refused = finish(
+        auth->verifyCode(QStringLiteral("bo@example.com"), env.backend.lastCode(QStringLiteral("bo@example.com"))));
     ASSERT_FALSE(refused.ok());
     errorTexts << AuthService::errorDescription(refused.error());
     tokens << env.backend.requests("POST", "/auth/logout").last().bearerToken();
-    env.backend.script("DELETE", QStringLiteral("/auth/me"), {Reply::drop(), Reply::drop(), Reply::drop(), Reply::drop()});
+    env.backend.script("DELETE", QStringLiteral("/auth/me"),
+                       {Reply::drop(), Reply::drop(), Reply::drop(), Reply::drop()});
     const auto deleted = finish(auth->deleteAccount(tokens.first()));
     ASSERT_FALSE(deleted.ok());
     errorTexts << AuthService::errorDescription(deleted.error());

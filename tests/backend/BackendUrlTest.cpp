@@ -8,7 +8,7 @@ namespace {
 // Says what the build lacks in this platform's terms: a build setting, no bundle file.
 const QString fatalLine = QStringLiteral("[Pendro] FATAL: this build has no backend URL (it was configured without "
                                          "PENDRO_BACKEND_URL); backend requests will fail");
-}
+} // namespace
 
 TEST(BackendBaseUrl, AConfiguredValueIsTakenAsItStands)
 {

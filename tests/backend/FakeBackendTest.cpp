@@ -54,15 +54,19 @@ struct FakeBackendTest : ::testing::Test
 // records pushed under it are still there after a restart.
 TEST_F(FakeBackendTest, AccountsSurviveASaveAndRestore)
 {
-    ASSERT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T1"), QStringLiteral("Kept"))))->status, 200);
+    ASSERT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T1"), QStringLiteral("Kept"))))
+                  ->status,
+              200);
     env.backend.setEarliestDate(QStringLiteral("ada@example.com"), QStringLiteral("2024-01-02"));
     const QJsonObject saved = env.backend.saveAccounts();
 
     FakeBackend restarted;
     restarted.restoreAccounts(QJsonDocument::fromJson(QJsonDocument(saved).toJson()).object());
     EXPECT_TRUE(restarted.isTokenValid(token));
-    EXPECT_EQ(restarted.userIdOf(QStringLiteral("ada@example.com")), env.backend.userIdOf(QStringLiteral("ada@example.com")));
-    const auto task = restarted.record(QStringLiteral("ada@example.com"), QStringLiteral("tasks"), QStringLiteral("T1"));
+    EXPECT_EQ(restarted.userIdOf(QStringLiteral("ada@example.com")),
+              env.backend.userIdOf(QStringLiteral("ada@example.com")));
+    const auto task =
+        restarted.record(QStringLiteral("ada@example.com"), QStringLiteral("tasks"), QStringLiteral("T1"));
     ASSERT_TRUE(task);
     EXPECT_EQ(task->value(QStringLiteral("title")).toString(), QStringLiteral("Kept"));
     EXPECT_EQ(restarted.saveAccounts(), saved);
@@ -72,16 +76,24 @@ TEST_F(FakeBackendTest, AccountsSurviveASaveAndRestore)
 
 TEST_F(FakeBackendTest, PushesAreKeptAndPulled)
 {
-    ASSERT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T/1"), QStringLiteral("Draft"))))->status, 200);
-    ASSERT_EQ(send("PATCH", "/tasks/" + pathSegment(u"T/1"), R"({"updatedAt":"2024-03-01T10:00:00.000Z","title":"Final","tagId":null})")->status, 200);
-    const auto stored = env.backend.record(QStringLiteral("ada@example.com"), QStringLiteral("tasks"), QStringLiteral("T/1"));
+    ASSERT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T/1"), QStringLiteral("Draft"))))
+                  ->status,
+              200);
+    ASSERT_EQ(send("PATCH", "/tasks/" + pathSegment(u"T/1"),
+                   R"({"updatedAt":"2024-03-01T10:00:00.000Z","title":"Final","tagId":null})")
+                  ->status,
+              200);
+    const auto stored =
+        env.backend.record(QStringLiteral("ada@example.com"), QStringLiteral("tasks"), QStringLiteral("T/1"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->value(QStringLiteral("title")).toString(), QStringLiteral("Final"));
     EXPECT_TRUE(stored->value(QStringLiteral("tagId")).isNull());
 
     ASSERT_EQ(send("DELETE", "/tasks/" + pathSegment(u"T/1"))->status, 200);
     EXPECT_EQ(send("DELETE", "/tags/P-none")->status, 404);
-    EXPECT_EQ(send("PATCH", "/time-entries/E-none", R"({"endedAt":"2024-03-01T10:00:00.000Z","durationMs":1000})")->status, 404);
+    EXPECT_EQ(
+        send("PATCH", "/time-entries/E-none", R"({"endedAt":"2024-03-01T10:00:00.000Z","durationMs":1000})")->status,
+        404);
     EXPECT_EQ(send("POST", "/switch-logs", R"({"no":"id"})")->status, 400);
 
     const HttpResult pulled = send("GET", "/sync/pull");
@@ -94,7 +106,9 @@ TEST_F(FakeBackendTest, APullWithoutAValidTokenIsRefused)
 {
     token = QStringLiteral("made-up");
     EXPECT_EQ(send("GET", "/sync/pull")->status, 401);
-    EXPECT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T1"), QStringLiteral("Mine"))))->status, 401);
+    EXPECT_EQ(send("POST", "/tasks", PushBodies::text(PushBodies::task(QStringLiteral("T1"), QStringLiteral("Mine"))))
+                  ->status,
+              401);
 }
 
 TEST_F(FakeBackendTest, TheChangeStreamGreetsRelaysAndEchoes)
@@ -109,7 +123,9 @@ TEST_F(FakeBackendTest, TheChangeStreamGreetsRelaysAndEchoes)
     env.backend.emitStreamEvent("event: change\ndata: {\"n\":1}\n\n");
     ASSERT_TRUE(processEventsUntil([&] { return received.contains("data: {\"n\":1}\n\n"); }));
 
-    ASSERT_EQ(send("POST", "/tags", PushBodies::text(PushBodies::tag(QStringLiteral("P1"), QStringLiteral("Work"))))->status, 200); // echoed to the pusher's streams
+    ASSERT_EQ(
+        send("POST", "/tags", PushBodies::text(PushBodies::tag(QStringLiteral("P1"), QStringLiteral("Work"))))->status,
+        200); // echoed to the pusher's streams
     ASSERT_TRUE(processEventsUntil([&] { return received.contains("\"collection\":\"tags\""); }));
 
     env.backend.closeStreams();
@@ -165,8 +181,9 @@ TEST_F(FakeBackendTest, ARequestThatBreaksWhatTheBackendReadsIsRefusedAndCounted
             changed.insert(key, value);
         return QJsonDocument(changed).toJson(QJsonDocument::Compact);
     };
-    const QByteArray event = R"({"id":"6F1C2B8E-0D4A-4E55-9B1F-3A2C7D9E0F11","ts":"2025-03-03T08:59:58Z",)"
-                             R"("platform":"macos","event":"app_open","sessionId":"A4D0F2C9-7B6E-4C1A-9F8E-2D3C4B5A6978",)";
+    const QByteArray event =
+        R"({"id":"6F1C2B8E-0D4A-4E55-9B1F-3A2C7D9E0F11","ts":"2025-03-03T08:59:58Z",)"
+        R"("platform":"macos","event":"app_open","sessionId":"A4D0F2C9-7B6E-4C1A-9F8E-2D3C4B5A6978",)";
     struct Case
     {
         QByteArray method;
@@ -183,9 +200,13 @@ TEST_F(FakeBackendTest, ARequestThatBreaksWhatTheBackendReadsIsRefusedAndCounted
         {"PATCH", "/time-entries/E1", R"({"endedAt":null,"durationMs":null})", {}},
         {"PATCH", "/time-entries/E1", R"({"endedAt":"2025-03-03T09:30:00.000Z","durationMs":1800000})", {}},
         {"GET", "/sync/pull?from=2024-03-01", std::nullopt, R"(query: the required key "to" is missing)"},
-        {"POST", "/analytics/ingest", R"({"events":[)" + event + R"("pendro.analytics.anonId":"0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F"}]})",
+        {"POST", "/analytics/ingest",
+         R"({"events":[)" + event + R"("pendro.analytics.anonId":"0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F"}]})",
          R"(body.events[0]: the required key "anonId" is missing; body.events[0]: unknown key "pendro.analytics.anonId")"},
-        {"POST", "/analytics/ingest", R"({"events":[)" + event + R"("anonId":"0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F"}]})", {}},
+        {"POST",
+         "/analytics/ingest",
+         R"({"events":[)" + event + R"("anonId":"0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F"}]})",
+         {}},
     };
     env.backend.script("*", QStringLiteral(".*"), QList<Reply>(cases.size(), Reply::json(200)));
     QStringList refused;
@@ -197,7 +218,8 @@ TEST_F(FakeBackendTest, ARequestThatBreaksWhatTheBackendReadsIsRefusedAndCounted
             EXPECT_EQ(r->status, 200);
             continue;
         }
-        const QString reason = QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(c.method), c.path.section(u'?', 0, 0), c.reason);
+        const QString reason =
+            QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(c.method), c.path.section(u'?', 0, 0), c.reason);
         EXPECT_EQ(r->status, 400);
         EXPECT_EQ(QJsonDocument::fromJson(r->body).object().value(QStringLiteral("error")).toString(), reason);
         refused << reason;

@@ -196,11 +196,16 @@ TEST(RetryBackoff, DelaysStayWithinAQuarterOfTheExponentialStepAndAboveTheFloor)
         qint64 attempt, base, cap, low, high;
     };
     const Case cases[] = {
-        {0, 500, 8000, 375, 625},     {1, 500, 8000, 750, 1250},     {2, 500, 8000, 1500, 2500},
-        {4, 500, 8000, 6000, 10000},  {5, 500, 8000, 6000, 10000},   // capped before jitter
-        {0, 40, 8000, 50, 50},        {0, 0, 8000, 50, 50},          // the 50 ms floor
-        {63, 500, 8000, 6000, 10000}, {64, 500, 8000, 50, 50},       // 2^64 counts as 0
-        {62, 1 << 20, 8000, 6000, 10000},                            // no overflow
+        {0, 500, 8000, 375, 625},
+        {1, 500, 8000, 750, 1250},
+        {2, 500, 8000, 1500, 2500},
+        {4, 500, 8000, 6000, 10000},
+        {5, 500, 8000, 6000, 10000}, // capped before jitter
+        {0, 40, 8000, 50, 50},
+        {0, 0, 8000, 50, 50}, // the 50 ms floor
+        {63, 500, 8000, 6000, 10000},
+        {64, 500, 8000, 50, 50},          // 2^64 counts as 0
+        {62, 1 << 20, 8000, 6000, 10000}, // no overflow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "attempt " << c.attempt << " base " << c.base);

@@ -76,8 +76,7 @@ struct PullFixture
 };
 
 struct PullTest : ::testing::Test, PullFixture
-{
-};
+{};
 
 } // namespace
 
@@ -277,7 +276,7 @@ TEST(PullResponse, DecodesStrictlyAndKeepsNoneApartFromEmpty)
     EXPECT_EQ(full->earliestDate, QStringLiteral("2023-11-02"));
 
     const QByteArray failing[] = {
-        R"({"tasks":[],"timeEntries":[],"switchLogs":[]})",                    // "tags" missing
+        R"({"tasks":[],"timeEntries":[],"switchLogs":[]})", // "tags" missing
         R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":null})",
         R"({"tasks":[{"id":"T1"}],"timeEntries":[],"switchLogs":[],"tags":[]})", // one task does not decode
         "{" + base + R"(,"dictionaries":{}})",
@@ -351,8 +350,8 @@ TEST_F(PullTest, SessionExpiryActsOnlyForTheStoredToken)
         {QStringLiteral("A"), QString(), false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.stored.value_or("(none)").toStdString() << " / "
-                                          << c.sent.value_or("(none)").toStdString());
+        SCOPED_TRACE(::testing::Message()
+                     << c.stored.value_or("(none)").toStdString() << " / " << c.sent.value_or("(none)").toStdString());
         env.tokens.keychainDelete(TokenStore::tokenAccount);
         if (c.stored)
             env.storeToken(*c.stored);

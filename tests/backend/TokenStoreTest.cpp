@@ -26,7 +26,8 @@ TEST(KeychainService, DependsOnTheApplicationIdentifier)
 {
     EXPECT_EQ(keychainServiceFor(KeychainIds::defaultBundleIdentifier), QStringLiteral("app.pendro"));
     EXPECT_EQ(keychainServiceFor(QString()), QStringLiteral("app.pendro"));
-    EXPECT_EQ(keychainServiceFor(QStringLiteral("app.pendro.Nightly")), QStringLiteral("app.pendro.app.pendro.Nightly"));
+    EXPECT_EQ(keychainServiceFor(QStringLiteral("app.pendro.Nightly")),
+              QStringLiteral("app.pendro.app.pendro.Nightly"));
     EXPECT_EQ(KeychainIds::baseServiceName + u'.' + KeychainIds::defaultBundleIdentifier.section(u'.', -1),
               KeychainIds::defaultBundleIdentifier);
 }
@@ -44,8 +45,8 @@ TEST_F(TokenStoreTest, SavingTwiceLeavesOneItemWithTheSecondValue)
     EXPECT_EQ(secrets.item(service, account), "second");
     EXPECT_EQ(tokens.currentAuthToken(), QStringLiteral("second"));
     // a save deletes before it adds
-    EXPECT_EQ(secrets.operations(), (QStringList{"remove " + account, "write " + account, "remove " + account,
-                                                 "write " + account}));
+    EXPECT_EQ(secrets.operations(),
+              (QStringList{"remove " + account, "write " + account, "remove " + account, "write " + account}));
 }
 
 TEST_F(TokenStoreTest, AnEmptyStringIsStoredButIsNoSession)

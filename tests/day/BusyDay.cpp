@@ -8,11 +8,18 @@ BusyDay BusyDay::make()
     BusyDay d;
     d.tags = {TagModel{"P1", "Client work", 2, "2024-04-01T08:00:00.000Z", "2024-04-01T08:00:00.000Z"},
               TagModel{"P2", "Internal", 6, "2024-04-01T08:00:00.000Z", "2024-04-01T08:00:00.000Z"}};
-    const QStringList titles{"Quarterly report",  "Code review: sync outbox",   "Standup",
-                             "Design the calendar popover", "Email triage", "Interview prep",
-                             "Fix flaky test in the stream parser", "Plan next sprint"};
+    const QStringList titles{"Quarterly report",
+                             "Code review: sync outbox",
+                             "Standup",
+                             "Design the calendar popover",
+                             "Email triage",
+                             "Interview prep",
+                             "Fix flaky test in the stream parser",
+                             "Plan next sprint"};
     const auto at = [](int minutes) {
-        return QDateTime(QDate(2024, 5, 2), QTime(6, 0), QTimeZone::utc()).addSecs(minutes * 60).toString(Qt::ISODateWithMs);
+        return QDateTime(QDate(2024, 5, 2), QTime(6, 0), QTimeZone::utc())
+            .addSecs(minutes * 60)
+            .toString(Qt::ISODateWithMs);
     };
     for (int i = 0; i < 8; ++i) {
         TaskModel t;
@@ -33,12 +40,18 @@ BusyDay BusyDay::make()
         const QString taskId = QStringLiteral("T%1").arg((k * 5) % 8 + 1);
         const QString start = at(k * 11);
         const bool last = k == 29;
-        TimeEntry e{QStringLiteral("E%1").arg(k + 1), taskId, start,
+        TimeEntry e{QStringLiteral("E%1").arg(k + 1),
+                    taskId,
+                    start,
                     last ? std::nullopt : std::optional(at(k * 11 + 10)),
-                    last ? std::nullopt : std::optional<qint64>(600000), start};
+                    last ? std::nullopt : std::optional<qint64>(600000),
+                    start};
         d.entries << e;
-        SwitchLog s{QStringLiteral("S%1").arg(k + 1), previous.isEmpty() ? std::nullopt : std::optional(previous),
-                    taskId, start, k % 3 == 0 ? std::optional(reasons.at(k / 3 % reasons.size())) : std::nullopt,
+        SwitchLog s{QStringLiteral("S%1").arg(k + 1),
+                    previous.isEmpty() ? std::nullopt : std::optional(previous),
+                    taskId,
+                    start,
+                    k % 3 == 0 ? std::optional(reasons.at(k / 3 % reasons.size())) : std::nullopt,
                     QStringLiteral("manual")};
         d.logs << s;
         previous = taskId;
@@ -52,8 +65,12 @@ BusyDay BusyDay::make()
         t.status = QStringLiteral("done");
         t.createdAt = t.updatedAt = QStringLiteral("2024-05-01T09:00:00.000Z");
         d.tasks << t;
-        d.entries << TimeEntry{QStringLiteral("YE%1").arg(i + 1), t.id, QStringLiteral("2024-05-01T1%1:00:00.000Z").arg(i),
-                               QStringLiteral("2024-05-01T1%1:30:00.000Z").arg(i), 1800000, t.createdAt};
+        d.entries << TimeEntry{QStringLiteral("YE%1").arg(i + 1),
+                               t.id,
+                               QStringLiteral("2024-05-01T1%1:00:00.000Z").arg(i),
+                               QStringLiteral("2024-05-01T1%1:30:00.000Z").arg(i),
+                               1800000,
+                               t.createdAt};
     }
     return d;
 }

@@ -1,6 +1,6 @@
+#include "ui/day/DayCalendar.h"
 #include "store/StoreFixture.h"
 #include "store/ViewedDays.h"
-#include "ui/day/DayCalendar.h"
 #include "ui/design/LocalCalendar.h"
 
 #include <QSignalSpy>
@@ -38,8 +38,8 @@ TEST_F(DayCalendarTest, GridIsMondayFirstWithTheMonthTitleInTheUsersLocale)
         int days;
     };
     const QList<Case> cases{
-        {"2024-07-10T10:00:00Z", QLocale(QLocale::English, QLocale::UnitedStates), "July 2024", 0, 31},     // starts Monday
-        {"2024-09-10T10:00:00Z", QLocale(QLocale::German, QLocale::Germany), "September 2024", 6, 30},      // starts Sunday
+        {"2024-07-10T10:00:00Z", QLocale(QLocale::English, QLocale::UnitedStates), "July 2024", 0, 31}, // starts Monday
+        {"2024-09-10T10:00:00Z", QLocale(QLocale::German, QLocale::Germany), "September 2024", 6, 30},  // starts Sunday
         {"2024-03-10T10:00:00Z", QLocale(QLocale::German, QLocale::Germany), "März 2024", 4, 31},
     };
     for (const Case& c : cases) {
@@ -74,10 +74,10 @@ TEST_F(DayCalendarTest, RangesAcrossTheYearEndInEitherOrderAndPendingStarts)
 
     k.appear(); // shows December, the month of the viewed day
     k.stepMonth(1);
-    const auto cells = k.monthCells(); // January 2025 starts on a Wednesday: two blanks
-    EXPECT_TRUE(cells.at(2 + 1).endpoint);                      // the 2nd
-    EXPECT_TRUE(cells.at(2).inRange);                           // the 1st
-    EXPECT_TRUE(cells.at(2 + 9).today);                         // the 10th
+    const auto cells = k.monthCells();     // January 2025 starts on a Wednesday: two blanks
+    EXPECT_TRUE(cells.at(2 + 1).endpoint); // the 2nd
+    EXPECT_TRUE(cells.at(2).inRange);      // the 1st
+    EXPECT_TRUE(cells.at(2 + 9).today);    // the 10th
     EXPECT_TRUE(cells.at(2 + 10).future);
 
     // Clicking the pending start again picks that day alone; a future day does nothing.
@@ -103,15 +103,11 @@ TEST_F(DayCalendarTest, TheKeyboardStartsOnTheViewedDayAndMovesOverPickableDays)
         int step;
         int to;
     } moves[] = {
-        {cellOf(1), -1, -1},         // the blanks before the 1st
-        {cellOf(1), 1, cellOf(2)},
-        {cellOf(10), 1, -1},         // the 11th is after today
-        {cellOf(10), -7, cellOf(3)},
-        {cellOf(3), -7, -1},         // no row above
-        {cellOf(2), 7, cellOf(9)},
-        {cellOf(9), 7, -1},          // the 16th and the 23rd are after today
-        {0, 1, cellOf(1)},
-        {cellOf(4), 0, -1},
+        {cellOf(1), -1, -1},                              // the blanks before the 1st
+        {cellOf(1), 1, cellOf(2)},   {cellOf(10), 1, -1}, // the 11th is after today
+        {cellOf(10), -7, cellOf(3)}, {cellOf(3), -7, -1}, // no row above
+        {cellOf(2), 7, cellOf(9)},   {cellOf(9), 7, -1},  // the 16th and the 23rd are after today
+        {0, 1, cellOf(1)},           {cellOf(4), 0, -1},
     };
     for (const auto& m : moves)
         EXPECT_EQ(k.stepCell(m.from, m.step), m.to) << m.from << " by " << m.step;
@@ -126,16 +122,16 @@ TEST_F(DayCalendarTest, QuickPicks)
 {
     struct Case
     {
-        const char* now; // Berlin local day in the comment
+        const char* now;  // Berlin local day in the comment
         const char* pick; // the chip's id, as the view passes it
         QString from;
         std::optional<QString> to;
     };
     const QList<Case> cases{
         {"2025-01-01T08:00:00Z", "yesterday", "2024-12-31", std::nullopt},
-        {"2025-01-01T08:00:00Z", "thisWeek", "2024-12-30", "2025-01-01"},  // a Wednesday
-        {"2024-12-30T08:00:00Z", "thisWeek", "2024-12-30", "2024-12-30"},  // a Monday
-        {"2024-12-29T23:30:00Z", "today", "2024-12-30", std::nullopt},      // already Monday in Berlin
+        {"2025-01-01T08:00:00Z", "thisWeek", "2024-12-30", "2025-01-01"}, // a Wednesday
+        {"2024-12-30T08:00:00Z", "thisWeek", "2024-12-30", "2024-12-30"}, // a Monday
+        {"2024-12-29T23:30:00Z", "today", "2024-12-30", std::nullopt},    // already Monday in Berlin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);
@@ -152,7 +148,8 @@ TEST_F(DayCalendarTest, QuickPicks)
     const auto chips = [](const DayCalendar& k) {
         QStringList out;
         for (const QVariant& chip : k.quickPicks())
-            out << chip.toMap().value(QStringLiteral("id")).toString() + u'=' + chip.toMap().value(QStringLiteral("label")).toString();
+            out << chip.toMap().value(QStringLiteral("id")).toString() + u'='
+                       + chip.toMap().value(QStringLiteral("label")).toString();
         return out;
     };
     DayCalendar& k = calendarAt("2025-01-15T08:00:00Z");

@@ -157,8 +157,9 @@ TEST_F(DayCardsModelTest, ReasonsAreSavedTrimmedThroughTheStoreAndQueued)
 
 TEST_F(DayCardsModelTest, CardDurationsNeverShowNegativeTime)
 {
-    Store& s = openWith({task("A")}, {closedEntry("e1", "A", "2024-05-02T09:00:00.000Z", "2024-05-02T08:00:00.000Z", -3600000),
-                                      closedEntry("e2", "A", "2024-05-02T10:00:00.000Z", "2024-05-02T10:00:07.000Z", 7000)});
+    Store& s =
+        openWith({task("A")}, {closedEntry("e1", "A", "2024-05-02T09:00:00.000Z", "2024-05-02T08:00:00.000Z", -3600000),
+                               closedEntry("e2", "A", "2024-05-02T10:00:00.000Z", "2024-05-02T10:00:07.000Z", 7000)});
     DayView& d = view(s);
     EXPECT_EQ(d.cards()->index(0).data(DayCardsModel::DurationRole), "7s");
     EXPECT_EQ(historyRow(*d.cards(), "A", 0).value("duration"), "0s");
@@ -174,22 +175,21 @@ TEST_F(DayCardsModelTest, OpenSectionsFollowTheTaskAndEndWhenItLeaves)
     DayView& d = view(s);
     DayCardsModel& m = *d.cards();
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const auto open = [&](const QString& id, int role) {
-        return m.index(int(ids(m).indexOf(id))).data(role).toBool();
-    };
+    const auto open = [&](const QString& id, int role) { return m.index(int(ids(m).indexOf(id))).data(role).toBool(); };
     QList<std::pair<int, QList<int>>> changes;
-    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
-        EXPECT_EQ(from, to);
-        changes.append({from.row(), roles});
-    });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                         EXPECT_EQ(from, to);
+                         changes.append({from.row(), roles});
+                     });
 
     m.setActivityOpen("C", true);
     m.setLogOpen("B", true);
     m.setLogOpen("B", true); // no change, no signal
     m.setActivityOpen("gone", true);
-    EXPECT_EQ(changes, (QList<std::pair<int, QList<int>>>{
-                           {2, {DayCardsModel::ActivityOpenRole, DayCardsModel::SwitchRowsRole}},
-                           {1, {DayCardsModel::LogOpenRole, DayCardsModel::ChainRole}}}));
+    EXPECT_EQ(changes,
+              (QList<std::pair<int, QList<int>>>{{2, {DayCardsModel::ActivityOpenRole, DayCardsModel::SwitchRowsRole}},
+                                                 {1, {DayCardsModel::LogOpenRole, DayCardsModel::ChainRole}}}));
     EXPECT_TRUE(open("C", DayCardsModel::ActivityOpenRole));
     EXPECT_FALSE(open("C", DayCardsModel::LogOpenRole));
 
@@ -220,9 +220,10 @@ TEST_F(DayCardsModelTest, ABeatRedrawsTheRunningDurationAlone)
     DayCardsModel& m = *d.cards();
     ASSERT_EQ(ids(m), QStringList({"A", "B"}));
     QList<std::pair<int, QList<int>>> changes;
-    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
-        changes.append({from.row(), roles});
-    });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                         changes.append({from.row(), roles});
+                     });
     tick.setNow(clock.now().addSecs(5));
     EXPECT_EQ(changes, (QList<std::pair<int, QList<int>>>{{0, {DayCardsModel::DurationRole}}}));
     EXPECT_EQ(m.index(1).data(DayCardsModel::DurationRole), "30m 00s");
@@ -307,9 +308,8 @@ TEST_F(DayCardsModelTest, AnOpenHistoryFollowsTheStoreInPlace)
     QAbstractItemModelTester tester(history, QAbstractItemModelTester::FailureReportingMode::Fatal);
     int resets = 0, inserted = 0, removed = 0;
     QObject::connect(history, &QAbstractItemModel::modelReset, [&] { ++resets; });
-    QObject::connect(history, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        inserted += last - first + 1;
-    });
+    QObject::connect(history, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
     QObject::connect(history, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
     const QPersistentModelIndex running = history->index(1, 0);
 
@@ -355,13 +355,13 @@ TEST_F(DayCardsModelTest, AReasonBeingTypedIsItsRowsRoleAndOutlivesTheHistory)
 
     QAbstractItemModel* history = section(m, "A", DayCardsModel::SwitchRowsRole);
     QList<int> changedRows;
-    QObject::connect(history, &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
-                         EXPECT_EQ(top, bottom);
-                         EXPECT_EQ(roles, (QList<int>{SwitchHistoryModel::ReasonEditingRole,
-                                                      SwitchHistoryModel::ReasonDraftRole}));
-                         changedRows << top.row();
-                     });
+    QObject::connect(
+        history, &QAbstractItemModel::dataChanged,
+        [&](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+            EXPECT_EQ(top, bottom);
+            EXPECT_EQ(roles, (QList<int>{SwitchHistoryModel::ReasonEditingRole, SwitchHistoryModel::ReasonDraftRole}));
+            changedRows << top.row();
+        });
     v.setReasonEditing(logId, true);
     v.setReasonDraft(logId, QStringLiteral("N"));
     v.setReasonDraft(logId, QStringLiteral("Ne"));
@@ -435,12 +435,14 @@ TEST_F(DayCardsModelTest, AnOpenChainShowsTheLinkedTasksAndFollowsTheStore)
     ASSERT_TRUE(m.index(int(ids(m).indexOf("B"))).data(DayCardsModel::HasHistoryRole).toBool());
     EXPECT_EQ(section(m, "B", DayCardsModel::ChainRole), nullptr) << "closed";
     m.setLogOpen("B", true);
-    EXPECT_EQ(chips("B"), QStringList({"A | Apr 1 | 20m 00s | 2 switches", "B | May 2 | 45m 00s | 1 switch | current"}));
+    EXPECT_EQ(chips("B"),
+              QStringList({"A | Apr 1 | 20m 00s | 2 switches", "B | May 2 | 45m 00s | 1 switch | current"}));
 
     clock.advance(std::chrono::minutes(1));
     s.switchTo("B");
     QCoreApplication::processEvents();
-    EXPECT_EQ(chips("B"), QStringList({"A | Apr 1 | 20m 00s | 2 switches", "B | May 2 | 45m 00s | 2 switches | current"}));
+    EXPECT_EQ(chips("B"),
+              QStringList({"A | Apr 1 | 20m 00s | 2 switches", "B | May 2 | 45m 00s | 2 switches | current"}));
 }
 
 // The live "ended" label shows the clock's seconds: it turns over on them, not a

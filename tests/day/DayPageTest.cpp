@@ -1,22 +1,22 @@
 #include "BusyDay.h"
-#include "store/ViewedDays.h"
-#include "ui/home/HomeModels.h"
 #include "platform/SettingsKeys.h"
 #include "store/SyncedStoreFixture.h"
+#include "store/ViewedDays.h"
 #include "support/DesignView.h"
 #include "support/EventLoop.h"
 #include "support/QuickItems.h"
 #include "ui/day/DayView.h"
-#include "ui/design/TabNavigation.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/LocalCalendar.h"
+#include "ui/design/TabNavigation.h"
+#include "ui/home/HomeModels.h"
 
 #include <QAccessible>
 #include <QDir>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
 #include <QQuickItem>
-#include <QPointer>
 #include <QQuickView>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
@@ -46,10 +46,11 @@ protected:
         design = std::make_unique<DesignView>(QStringLiteral("light"));
         theme = &design->theme;
         view = &design->view;
-        ASSERT_NO_FATAL_FAILURE(design->show(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")),
-                                             {{QStringLiteral("day"), QVariant::fromValue(day.get())},
-                                              {QStringLiteral("strip"), QVariant::fromValue(strip.get())}},
-                                             {.size = QSize(760, 2000)}));
+        ASSERT_NO_FATAL_FAILURE(
+            design->show(QUrl::fromLocalFile(QStringLiteral(PENDRO_DAY_TESTS_DIR "/DayPageHost.qml")),
+                         {{QStringLiteral("day"), QVariant::fromValue(day.get())},
+                          {QStringLiteral("strip"), QVariant::fromValue(strip.get())}},
+                         {.size = QSize(760, 2000)}));
     }
     void TearDown() override
     {
@@ -68,7 +69,10 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QQuickItem* find(const QString& name) { return liveItemIn(view->contentItem(), name); } // popups live in the overlay
+    QQuickItem* find(const QString& name)
+    {
+        return liveItemIn(view->contentItem(), name);
+    } // popups live in the overlay
     QQuickItem* waitFor(const QString& name)
     {
         QQuickItem* item = nullptr;
@@ -87,8 +91,8 @@ protected:
     // No transition moves, fades or shrinks a card.
     bool cardsSettled()
     {
-        return !QQuickTest::qIsPolishScheduled(view) &&
-               cardsStacked(view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList")));
+        return !QQuickTest::qIsPolishScheduled(view)
+               && cardsStacked(view->rootObject()->findChild<QQuickItem*>(QStringLiteral("cardList")));
     }
     // Pictures of the page as it rests, in both themes.
     void saveScreenshots(const QString& name)
@@ -155,7 +159,8 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
         for (int i = 0; i < 2; ++i) {
             const QImage part = image.copy(parts[i].toRect());
             part.scaled(part.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                .save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/day-running-%1-x4-%2.png").arg(i ? u"glow" : u"dot", mode));
+                .save(
+                    QStringLiteral(PENDRO_SCREENSHOT_DIR "/day-running-%1-x4-%2.png").arg(i ? u"glow" : u"dot", mode));
         }
     }
     theme->setMode(QStringLiteral("light"));
@@ -272,7 +277,8 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     QQuickItem* running = waitFor(QStringLiteral("card-T2"));
     day->cards()->setActivityOpen("T1", true);
     day->cards()->setActivityOpen("T2", true);
-    ASSERT_TRUE(processEventsUntil([&] { return liveItemIn(finished, "switchRow-E1") && liveItemIn(running, "switchRow-E30"); }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return liveItemIn(finished, "switchRow-E1") && liveItemIn(running, "switchRow-E30"); }));
     const QPointer<QQuickItem> finishedRowItem = liveItemIn(finished, "switchRow-E1");
     const QPointer<QQuickItem> runningRowItem = liveItemIn(running, "switchRow-E30");
     const QPointer<QQuickItem> runningFirstRow = liveItemIn(running, "switchRow-E6");
@@ -287,7 +293,8 @@ TEST_F(DayPageTest, ABeatMovesOnlyTheRunningDurationsAndRunningChangesSpring)
     synced->liveTicker().tick();
     EXPECT_TRUE(processEventsUntil([&] { return textOf(running, "duration") != runningTotal; }));
     settle();
-    EXPECT_EQ(liveItemIn(finished, "switchRow-E1"), finishedRowItem.data()) << "a finished card's history is not made again";
+    EXPECT_EQ(liveItemIn(finished, "switchRow-E1"), finishedRowItem.data())
+        << "a finished card's history is not made again";
     EXPECT_EQ(textOf(finished, "duration"), finishedTotal);
     EXPECT_EQ(textOf(liveItemIn(finished, "switchRow-E1"), "rowDuration"), finishedRow);
     EXPECT_NE(textOf(liveItemIn(running, "switchRow-E30"), "rowDuration"), runningRow);
@@ -349,7 +356,7 @@ TEST_F(DayPageTest, AnOpenHistoryNeverComesBackAsABlankCard)
             if (!card)
                 wrong << it.key() + QStringLiteral(" missing");
             else if (card->property("activityOpen").toBool() ? !liveItemIn(card, "history")
-                                                              : card->height() != it.value())
+                                                             : card->height() != it.value())
                 wrong << QStringLiteral("%1 %2 high, closed %3").arg(it.key()).arg(card->height()).arg(it.value());
         }
         return wrong;
@@ -378,7 +385,8 @@ TEST_F(DayPageTest, AnOpenHistoryNeverComesBackAsABlankCard)
         EXPECT_TRUE(processEventsUntil([&] {
             settle();
             return (wrong = wrongCards()).isEmpty();
-        })) << trip.name << ": " << wrong.join(", ").toStdString();
+        })) << trip.name
+            << ": " << wrong.join(", ").toStdString();
     }
 }
 
@@ -435,8 +443,8 @@ TEST_F(DayPageTest, TabGoesThroughEveryCardInOrderAndBringsItIntoSight)
     const int cards = day->cards()->rowCount();
     ASSERT_GT(cards, 3);
     auto listSettled = [&] {
-        return !QQuickTest::qIsPolishScheduled(view) &&
-               view->engine()->incubationController()->incubatingObjectCount() == 0;
+        return !QQuickTest::qIsPolishScheduled(view)
+               && view->engine()->incubationController()->incubatingObjectCount() == 0;
     };
     // The indexes of the first `count` cards reached one after another by pressing the key.
     auto walk = [&](Qt::KeyboardModifiers modifiers, int count) {
@@ -485,12 +493,13 @@ TEST_F(DayPageTest, CardsKeptPastTheSightStayOutOfTheScene)
     const auto placed = [&] {
         QQuickItem* area = list->parentItem();
         const qreal sightTop = area->property("sightTop").toReal();
-        return std::abs(list->y() - std::max(0.0, std::min(sightTop, area->height()))) < 0.5 &&
-               std::abs(list->height() - std::max(1.0, scroller->height() + std::min(0.0, sightTop))) < 0.5;
+        return std::abs(list->y() - std::max(0.0, std::min(sightTop, area->height()))) < 0.5
+               && std::abs(list->height() - std::max(1.0, scroller->height() + std::min(0.0, sightTop))) < 0.5;
     };
     const auto settled = [&] {
-        return !QQuickTest::qIsPolishScheduled(view) &&
-               view->engine()->incubationController()->incubatingObjectCount() == 0 && cardsStacked(list) && placed();
+        return !QQuickTest::qIsPolishScheduled(view)
+               && view->engine()->incubationController()->incubatingObjectCount() == 0 && cardsStacked(list)
+               && placed();
     };
     // made cards by whether they are in the scene, and how far each lies from the window
     const auto cards = [&] {
@@ -568,8 +577,8 @@ TEST_F(UntimedTaskPageTest, AnUntimedCardDrawsItsButtonsInsideItsEdge)
     ASSERT_TRUE(remove);
     const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
     const QRectF button = remove->mapRectToScene(QRectF(0, 0, remove->width(), remove->height()));
-    EXPECT_TRUE(cardRect.contains(button)) << "the button's bottom at " << button.bottom() << ", the card's at "
-                                           << cardRect.bottom();
+    EXPECT_TRUE(cardRect.contains(button))
+        << "the button's bottom at " << button.bottom() << ", the card's at " << cardRect.bottom();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "ui/day/DayRows.h"
 #include "store/SyncedStoreFixture.h"
 #include "ui/day/DayBoundary.h"
-#include "ui/day/DayRows.h"
 #include "ui/day/EmptyDayHint.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ TimeEntry doneEntry(const QString& id, const QString& taskId, const QString& sta
 }
 
 SwitchLog record(const QString& id, std::optional<QString> from, const QString& to, const QString& at,
-              std::optional<QString> reason = std::nullopt)
+                 std::optional<QString> reason = std::nullopt)
 {
     return SwitchLog{id, from, to, at, reason, QStringLiteral("manual")};
 }
@@ -63,7 +63,7 @@ TEST(DayRowsTest, SwitchHistoryRowsPairEntriesWithTheRecordsThatOpenedThem)
          {doneEntry("e1", "A", "2024-05-02T08:00:00.000Z", "2024-05-02T09:00:00.000Z")},
          {record("s1", QStringLiteral("A"), "B", "2024-05-02T08:00:00.000Z")},
          {"e1 1 - -"}},
-        {"another instant does not match", 
+        {"another instant does not match",
          {doneEntry("e1", "A", "2024-05-02T08:00:00.000Z", "2024-05-02T09:00:00.000Z")},
          {record("s1", QStringLiteral("B"), "A", "2024-05-02T08:00:00.500Z")},
          {"e1 1 - -"}},
@@ -147,13 +147,15 @@ TEST(DayRowsTest, BoundaryLabelsChooseByInstantAcrossMidnightAndDst)
         {"Europe/Berlin",
          {doneEntry("a", "A", "2024-03-30T22:30:00Z", "2024-03-31T01:30:00.500Z"),
           doneEntry("b", "A", "2024-03-30T23:00:00+01:00", "2024-03-31T03:20:00+02:00")},
-         "11:00:00 PM", "3:30:00 AM"},
+         "11:00:00 PM",
+         "3:30:00 AM"},
         // Santiago falls back at 03:00Z on 7 April 2024 (-03 to -04): 23:50-04:00 on
         // the 6th is 03:50Z, after 03:40Z.
         {"America/Santiago",
          {doneEntry("a", "A", "2024-04-07T01:00:00.250Z", "2024-04-07T03:40:00Z"),
           doneEntry("b", "A", "2024-04-07T01:00:00Z", "2024-04-06T23:50:00-04:00")},
-         "10:00:00 PM", "11:50:00 PM"},
+         "10:00:00 PM",
+         "11:50:00 PM"},
     };
     const QDateTime now = QDateTime::fromString("2024-05-02T12:00:00Z", Qt::ISODate);
     for (const Case& c : cases) {
@@ -187,8 +189,8 @@ TEST(DayRowsTest, EmptyDayHintTexts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(EmptyDayHint::hotkeyKeys(c.stored), c.keys);
-    EXPECT_EQ(EmptyDayHint::examples(), QStringList({"“Start the quarterly report”", "“Switch to code review”",
-                                                      "“Done with the standup”"}));
+    EXPECT_EQ(EmptyDayHint::examples(),
+              QStringList({"“Start the quarterly report”", "“Switch to code review”", "“Done with the standup”"}));
     EXPECT_EQ(EmptyDayHint::typeHint(), "Or type above, or press Ctrl+K");
     EXPECT_EQ(EmptyDayHint::noTimeText(), "No time tracked on this day");
 }

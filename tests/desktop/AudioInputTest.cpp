@@ -109,13 +109,14 @@ protected:
             return;
         }
         shared->tools.setProcessEnvironment(env);
-        const bool up = processEventsUntil([] { return shared->run(QStringLiteral("pactl"), {QStringLiteral("info")}); },
-                                           std::chrono::seconds(15));
+        const bool up = processEventsUntil(
+            [] { return shared->run(QStringLiteral("pactl"), {QStringLiteral("info")}); }, std::chrono::seconds(15));
         if (!up) {
             shared->failure = QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(daemon.readAll());
             return;
         }
-        if (!shared->run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic_test_input")})) {
+        if (!shared->run(QStringLiteral("pactl"),
+                         {QStringLiteral("set-default-source"), QStringLiteral("mic_test_input")})) {
             shared->failure = QStringLiteral("the remapped monitor cannot be the default source");
             return;
         }
@@ -141,7 +142,8 @@ protected:
     void TearDown() override
     {
         if (shared->failure.isEmpty())
-            run(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), QStringLiteral("mic_test_input"), QStringLiteral("0")});
+            run(QStringLiteral("pactl"),
+                {QStringLiteral("suspend-source"), QStringLiteral("mic_test_input"), QStringLiteral("0")});
     }
 
     bool run(const QString& program, const QStringList& args) { return shared->run(program, args); }
@@ -154,7 +156,8 @@ protected:
 TEST_F(AudioInputTest, PlayedSoundArrivesInChunksOnTheAudioThread)
 {
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", wav, "synth", "1.0", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(
+        run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", wav, "synth", "1.0", "sine", "440", "vol", "0.5"}));
 
     MicrophoneInput input;
     const AudioFormat format = input.format();
@@ -194,8 +197,10 @@ TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallAndNoMore)
 {
     const QString before = dir.filePath(QStringLiteral("before.wav"));
     const QString after = dir.filePath(QStringLiteral("after.wav"));
-    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", before, "synth", "1.5", "sine", "440", "vol", "0.3"}));
-    ASSERT_TRUE(run(QStringLiteral("sox"), {"-n", "-r", "48000", "-c", "2", after, "synth", "2.5", "sine", "440", "vol", "0.9"}));
+    ASSERT_TRUE(run(QStringLiteral("sox"),
+                    {"-n", "-r", "48000", "-c", "2", before, "synth", "1.5", "sine", "440", "vol", "0.3"}));
+    ASSERT_TRUE(run(QStringLiteral("sox"),
+                    {"-n", "-r", "48000", "-c", "2", after, "synth", "2.5", "sine", "440", "vol", "0.9"}));
 
     MicrophoneInput input;
     const AudioFormat format = input.format();
@@ -218,7 +223,7 @@ TEST_F(AudioInputTest, FinishingTakesTheAudioUpToTheCallAndNoMore)
     {
         QMutexLocker lock(&received.mutex);
         EXPECT_GE(received.quietFrames, format.sampleRate * 14 / 10); // the tone before, whole
-        EXPECT_LE(received.loudFrames, format.sampleRate / 4);         // at most a moment of the one after
+        EXPECT_LE(received.loudFrames, format.sampleRate / 4);        // at most a moment of the one after
     }
 
     // Nothing reaches the sink once drained.
@@ -236,7 +241,8 @@ TEST_F(AudioInputTest, AStopEndsAFinishAtOnce)
     Received received;
     ASSERT_EQ(input.start([&](const AudioChunk& chunk) { received.add(chunk); }), std::nullopt);
     // A suspended source gives no audio, so the finish would wait for its limit.
-    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("suspend-source"), QStringLiteral("mic_test_input"), QStringLiteral("1")}));
+    ASSERT_TRUE(run(QStringLiteral("pactl"),
+                    {QStringLiteral("suspend-source"), QStringLiteral("mic_test_input"), QStringLiteral("1")}));
     std::atomic<int> drained = 0;
     input.finish(std::chrono::minutes(10), [&] { ++drained; });
     input.stop();

@@ -108,7 +108,8 @@ std::shared_ptr<CaptureRecording> startRecording(CaptureWriter& writer, const Au
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }
@@ -242,7 +243,8 @@ TEST_F(CaptureWriterTest, RecordingsArePrivateAndNamedApart)
     const QString name = QFileInfo(first->path()).fileName();
     EXPECT_TRUE(name.startsWith(QStringLiteral("pendro-voice-")) && name.endsWith(QStringLiteral(".m4a")));
     EXPECT_EQ(name.size(), 13 + 36 + 4);
-    EXPECT_EQ(name, name.toUpper().replace(QStringLiteral("PENDRO-VOICE-"), QStringLiteral("pendro-voice-"))
+    EXPECT_EQ(name, name.toUpper()
+                        .replace(QStringLiteral("PENDRO-VOICE-"), QStringLiteral("pendro-voice-"))
                         .replace(QStringLiteral(".M4A"), QStringLiteral(".m4a")));
 }
 

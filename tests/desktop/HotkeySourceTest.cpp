@@ -103,9 +103,9 @@ TEST_F(HotkeySourceTest, EachModifierKeyIsReported)
         M held;
     };
     ASSERT_TRUE(source.start());
-    for (const Case& c : {Case{"Control_L", control}, Case{"Control_R", control}, Case{"Alt_L", alt},
-                          Case{"Alt_R", alt}, Case{"Shift_L", shift}, Case{"Shift_R", shift},
-                          Case{"Super_L", super}, Case{"Super_R", super}}) {
+    for (const Case& c :
+         {Case{"Control_L", control}, Case{"Control_R", control}, Case{"Alt_L", alt}, Case{"Alt_R", alt},
+          Case{"Shift_L", shift}, Case{"Shift_R", shift}, Case{"Super_L", super}, Case{"Super_R", super}}) {
         SCOPED_TRACE(c.key);
         hold({c.key});
         EXPECT_TRUE(waitFor(c.held)) << text(seen.value(seen.size() - 1));
@@ -151,11 +151,13 @@ TEST_F(HotkeySourceTest, TheKeyMapIsReadAgainWhenTheFocusMoves)
         std::function<void()> moveFocus;
     };
     const QList<Case> cases{
-        {"without a window manager, the input focus", [&] {
+        {"without a window manager, the input focus",
+         [&] {
              XSetInputFocus(display, None, RevertToNone, CurrentTime);
              XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
          }},
-        {"a window manager's active window", [&] {
+        {"a window manager's active window",
+         [&] {
              const unsigned long noWindow = 0;
              XChangeProperty(display, root, active, XA_WINDOW, 32, PropModeReplace,
                              reinterpret_cast<const unsigned char*>(&noWindow), 1);
@@ -206,7 +208,8 @@ TEST(LocalHotkeyTest, WithoutAnXServerTheAppsOwnKeysCount)
     qunsetenv("DISPLAY");
     X11HotkeySource source;
     QList<HotkeySource::Modifiers> seen;
-    QObject::connect(&source, &HotkeySource::modifiersChanged, [&](HotkeySource::Modifiers held) { seen.append(held); });
+    QObject::connect(&source, &HotkeySource::modifiersChanged,
+                     [&](HotkeySource::Modifiers held) { seen.append(held); });
     EXPECT_FALSE(source.start());
     qputenv("DISPLAY", display);
 

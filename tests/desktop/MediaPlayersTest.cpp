@@ -19,8 +19,8 @@ class MediaPlayersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address")});
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!daemon.waitForReadyRead(10000))
             GTEST_SKIP() << "dbus-daemon could not start";
         address = QString::fromUtf8(daemon.readLine()).trimmed();
@@ -56,11 +56,10 @@ protected:
     // The calls the player received so far; `status` first sets its status, as the user would.
     std::string calls(const QString& name, const QString& status = {})
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.") + name,
-                                                              QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                              QStringLiteral("org.pendro.Test"),
-                                                              status.isEmpty() ? QStringLiteral("Calls")
-                                                                               : QStringLiteral("SetStatus"));
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.") + name,
+                                           QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.pendro.Test"),
+                                           status.isEmpty() ? QStringLiteral("Calls") : QStringLiteral("SetStatus"));
         if (!status.isEmpty())
             message << status;
         const QDBusReply<QStringList> reply = QDBusConnection::connectToBus(address, address).call(message);
@@ -85,8 +84,7 @@ TEST_F(MediaPlayersTest, OnlyAPlayingPlayerIsPausedAndResumedOnce)
     EXPECT_EQ(calls(QStringLiteral("playing")), "Get PlaybackStatus, Pause");
     media.resumePaused();
     media.resumePaused();
-    EXPECT_EQ(calls(QStringLiteral("playing")),
-              "Get PlaybackStatus, Pause, Get PlaybackStatus, Play");
+    EXPECT_EQ(calls(QStringLiteral("playing")), "Get PlaybackStatus, Pause, Get PlaybackStatus, Play");
     for (const QString& untouched : {QStringLiteral("paused"), QStringLiteral("stopped")})
         EXPECT_EQ(calls(untouched), "Get PlaybackStatus") << untouched.toStdString();
 }

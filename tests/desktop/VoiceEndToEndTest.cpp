@@ -35,7 +35,8 @@ const QString typedWord = u"xylophone"_s;
 const QString spokenCommand = u"start writing the weekly report"_s;
 const QString spokenTitle = u"Writing the weekly report"_s;
 
-bool runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+bool runTool(const QString& program, const QStringList& args,
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -197,12 +198,14 @@ protected:
     bool waitForTasks(const std::function<bool(const QList<TaskModel>&)>& wanted)
     {
         QElapsedTimer sinceRead;
-        return processEventsUntil([&] {
-            if (sinceRead.isValid() && sinceRead.elapsed() < 200)
-                return false;
-            sinceRead.start();
-            return wanted(storedTasks());
-        }, std::chrono::seconds(30));
+        return processEventsUntil(
+            [&] {
+                if (sinceRead.isValid() && sinceRead.elapsed() < 200)
+                    return false;
+                sinceRead.start();
+                return wanted(storedTasks());
+            },
+            std::chrono::seconds(30));
     }
 
     // Until the running task has this title (in any case).
@@ -268,7 +271,8 @@ TEST_F(VoiceEndToEndTest, ASpokenCommandStartsItsTask)
     while (files.hasNext()) {
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_FALSE(file.readAll().contains(typedWord.toUtf8())) << "the typed word is in " << file.fileName().toStdString();
+        EXPECT_FALSE(file.readAll().contains(typedWord.toUtf8()))
+            << "the typed word is in " << file.fileName().toStdString();
     }
 }
 
@@ -325,9 +329,8 @@ TEST_F(VoiceEndToEndTest, AHeldKeyWithoutAudioSaysTheMicrophoneStopped)
     QList<AccessibleApp::Node> screen;
     const bool shown = processEventsUntil([&] {
         screen = accessible.snapshot();
-        return std::any_of(screen.cbegin(), screen.cend(), [&](const AccessibleApp::Node& node) {
-            return node.name == message && node.showing();
-        });
+        return std::any_of(screen.cbegin(), screen.cend(),
+                           [&](const AccessibleApp::Node& node) { return node.name == message && node.showing(); });
     });
     EXPECT_TRUE(shown) << describe(screen).toStdString() << "\nthe app said: " << app.readAll().toStdString();
     EXPECT_TRUE(QDir(recordings()).entryList(QDir::Files).isEmpty());
@@ -346,14 +349,15 @@ TEST_F(VoiceEndToEndTest, CommandsSaidAloneAreApplied)
     ASSERT_NO_FATAL_FAILURE(launch());
     for (const auto& step : steps) {
         ASSERT_NO_FATAL_FAILURE(press(start));
-        ASSERT_TRUE(waitForRunning(spokenTitle)) << "before \"" << step.said.toStdString() << "\": stored tasks: ["
-                                                 << storedTitles().join(u", "_s).toStdString()
-                                                 << "]; the app said: " << app.readAll().toStdString();
+        ASSERT_TRUE(waitForRunning(spokenTitle))
+            << "before \"" << step.said.toStdString() << "\": stored tasks: ["
+            << storedTitles().join(u", "_s).toStdString() << "]; the app said: " << app.readAll().toStdString();
         ASSERT_NO_FATAL_FAILURE(press(speech(step.said, step.said)));
         EXPECT_TRUE(waitForTasks([&](const QList<TaskModel>& tasks) {
             const std::optional<TaskModel> task = taskTitled(tasks, spokenTitle);
             return task && !task->isActive && task->status == step.status;
-        })) << "\"" << step.said.toStdString() << "\": stored tasks: [" << storedTitles().join(u", "_s).toStdString()
+        })) << "\""
+            << step.said.toStdString() << "\": stored tasks: [" << storedTitles().join(u", "_s).toStdString()
             << "]; the app said: " << app.readAll().toStdString();
     }
 }

@@ -90,7 +90,7 @@ TEST_F(UseLiteEmbeddingTest, SentenceLikenessMatchesTheReference)
         EXPECT_NEAR(cosine(*a, *b), c.cosine, 0.002) << c.a << " / " << c.b;
     }
 }
-}
+} // namespace
 
 namespace {
 
@@ -104,7 +104,8 @@ double length(const EmbeddingVector& v)
 
 TEST_F(UseLiteEmbeddingTest, GivesUnitVectorsForOddInput)
 {
-    for (const QString& text : {QString(), QStringLiteral("\U0001F600\U0001F680"), QStringLiteral("I'm caf\u00e9 \u00fcber \U0001F600")}) {
+    for (const QString& text :
+         {QString(), QStringLiteral("\U0001F600\U0001F680"), QStringLiteral("I'm caf\u00e9 \u00fcber \U0001F600")}) {
         const auto v = model->vector(text);
         ASSERT_TRUE(v) << text.toStdString();
         EXPECT_EQ(v->size(), UseLiteEmbedding::dimensions);
@@ -250,8 +251,9 @@ TEST(UseLiteEmbeddingFiles, ManifestMayNameOnlyFilesBesideIt)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("vocab.json")), R"([["\ufffd",0],["a",-1]])");
-    writeFile(dir.filePath(QStringLiteral("model.json")),
-              R"({"weightsManifest":[{"paths":["../secret"],"weights":[{"name":"x","shape":[1],"dtype":"float32"}]}]})");
+    writeFile(
+        dir.filePath(QStringLiteral("model.json")),
+        R"({"weightsManifest":[{"paths":["../secret"],"weights":[{"name":"x","shape":[1],"dtype":"float32"}]}]})");
     QString error;
     EXPECT_EQ(UseLiteEmbedding::load(dir.path(), &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("unexpected file"))) << error.toStdString();
@@ -274,17 +276,25 @@ void writeModel(const QString& dir, const QByteArray& weights, qsizetype shardBy
 // refused with one log line instead of allocating, reading or writing out of bounds.
 TEST(UseLiteEmbeddingFiles, RefusesBadSizesWithoutCrashing)
 {
-    const QByteArray scalar = R"({"name":"module_apply_default/Encoder_en/hidden_layers/l2_normalize/Maximum/y","shape":[],"dtype":"float32"})";
-    struct Case { const char* name; QByteArray weights; qsizetype shardBytes; };
+    const QByteArray scalar =
+        R"({"name":"module_apply_default/Encoder_en/hidden_layers/l2_normalize/Maximum/y","shape":[],"dtype":"float32"})";
+    struct Case
+    {
+        const char* name;
+        QByteArray weights;
+        qsizetype shardBytes;
+    };
     const Case cases[] = {
         {"shape whose product overflows", R"({"name":"x","shape":[268435456,268435456,255],"dtype":"float32"})", 4},
         {"shape larger than the shard data", R"({"name":"x","shape":[268435456,268435456],"dtype":"float32"})", 4},
         {"tensor sizes that overflow when added",
          R"({"name":"x","shape":[268435456,268435456,64],"dtype":"float32"},)"
-         R"({"name":"y","shape":[268435456,268435456,64],"dtype":"float32"})", 4},
+         R"({"name":"y","shape":[268435456,268435456,64],"dtype":"float32"})",
+         4},
         {"offset past the end",
          R"({"name":"x","shape":[268435456,268435456,255],"dtype":"float32"},)" + scalar
-             + R"(,{"name":"y","shape":[268435456,268435456],"dtype":"float32"})", 4},
+             + R"(,{"name":"y","shape":[268435456,268435456],"dtype":"float32"})",
+         4},
         {"negative dimension", R"({"name":"x","shape":[-1],"dtype":"float32"})", 4},
         {"huge dimension", R"({"name":"x","shape":[4294967296],"dtype":"float32"})", 4},
         {"fractional dimension", R"({"name":"x","shape":[1.5],"dtype":"float32"})", 4},
@@ -358,7 +368,14 @@ TEST(UseLiteEmbeddingFiles, ModelFolderFollowsTheEnvironment)
 TEST(UseLiteEmbeddingFiles, TheUsersOwnModelWinsOverTheShippedOne)
 {
     enum Folder { None, User, Shipped };
-    struct Case { const char* name; bool user; bool userEmptyFolder; bool shipped; Folder expected; };
+    struct Case
+    {
+        const char* name;
+        bool user;
+        bool userEmptyFolder;
+        bool shipped;
+        Folder expected;
+    };
     const Case cases[] = {
         {"only the shipped folder", false, false, true, Shipped},
         {"only the user's", true, false, false, User},

@@ -12,15 +12,12 @@ TEST(OneTimeCodeTest, KeepsAsciiDigitsOnlyAtMostSix)
         QString typed;
         QString kept;
     } cases[] = {
-        {u"12a3"_s, u"123"_s},
-        {u"123 456"_s, u"123456"_s},
-        {u"123456789"_s, u"123456"_s},
-        {u"abcdef"_s, u""_s},
-        {u"12٣456"_s, u"12456"_s},  // Arabic-Indic three
-        {u"①23456"_s, u"23456"_s},  // circled one
-        {u"½12345"_s, u"12345"_s},  // vulgar fraction
-        {u"１２３"_s, u""_s},        // full-width digits
-        {u"\u00B2\u00B3"_s, u""_s}, // superscripts
+        {u"12a3"_s, u"123"_s},      {u"123 456"_s, u"123456"_s}, {u"123456789"_s, u"123456"_s},
+        {u"abcdef"_s, u""_s},       {u"12٣456"_s, u"12456"_s}, // Arabic-Indic three
+        {u"①23456"_s, u"23456"_s},                             // circled one
+        {u"½12345"_s, u"12345"_s},                             // vulgar fraction
+        {u"１２３"_s, u""_s},                                  // full-width digits
+        {u"\u00B2\u00B3"_s, u""_s},                            // superscripts
         {u"000000"_s, u"000000"_s},
     };
     for (const auto& c : cases)
@@ -55,9 +52,9 @@ TEST(FlowLinesTest, BreaksWhereTheNextItemWouldPassTheWidth)
         qreal maxWidth;
         QList<QList<int>> lines;
     } cases[] = {
-        {widths({40, 40, 40}), 136, {{0, 1, 2}}},        // exactly full fits
+        {widths({40, 40, 40}), 136, {{0, 1, 2}}}, // exactly full fits
         {widths({40, 40, 40}), 135, {{0, 1}, {2}}},
-        {widths({200, 40}), 100, {{0}, {1}}},            // too wide: alone on its line
+        {widths({200, 40}), 100, {{0}, {1}}}, // too wide: alone on its line
         {widths({40, 200, 40}), 100, {{0}, {1}, {2}}},
         {widths({40, 40, 40}), FlowLines::unlimited, {{0, 1, 2}}},
         {{}, 100, {}},

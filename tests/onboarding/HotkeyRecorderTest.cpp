@@ -1,8 +1,8 @@
-#include "support/MemoryUserDefaults.h"
-#include "platform/desktop/ModifierKeys.h"
 #include "ui/onboarding/HotkeyRecorder.h"
-#include "ui/onboarding/ModifierChordRecorder.h"
 #include "platform/desktop/ModifierKeyFilter.h"
+#include "platform/desktop/ModifierKeys.h"
+#include "support/MemoryUserDefaults.h"
+#include "ui/onboarding/ModifierChordRecorder.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -26,11 +26,18 @@ TEST(ModifierChordRecorderTest, CapturesEveryKeyOfAChord)
     } cases[] = {
         {"Control then Alt, both released", {ctrl, ctrl | alt, ctrl, {}}, ctrl | alt, true, u""_s},
         {"Control alone", {ctrl, {}}, ctrl, false, u"Add one more key"_s},
-        {"Super with Shift", {shift, shift | super, {}}, shift | super, false, u"Super conflicts with desktop shortcuts"_s},
+        {"Super with Shift",
+         {shift, shift | super, {}},
+         shift | super,
+         false,
+         u"Super conflicts with desktop shortcuts"_s},
         {"Alt let go while Control is held", {ctrl, ctrl | alt, ctrl}, ctrl | alt, true, u""_s},
         {"a new chord after a full release", {ctrl, ctrl | alt, {}, shift}, shift, false, u"Add one more key"_s},
-        {"Caps Lock and others ignored", {Mods::fromInt(0x10000), Mods::fromInt(0x10000 | 0x40000), Mods::fromInt(0x800000 | 0x40000 | 0x20000)},
-         ctrl | shift, true, u""_s},
+        {"Caps Lock and others ignored",
+         {Mods::fromInt(0x10000), Mods::fromInt(0x10000 | 0x40000), Mods::fromInt(0x800000 | 0x40000 | 0x20000)},
+         ctrl | shift,
+         true,
+         u""_s},
         {"nothing", {}, {}, false, u""_s},
     };
     for (const auto& c : cases) {
@@ -59,8 +66,8 @@ TEST(ModifierKeyFilterTest, TellsLeftFromRightIgnoresAltGrAndForgetsOnDeactivati
     ModifierKeyFilter filter;
     filter.install();
 
-    key(window, QEvent::KeyPress, Qt::Key_Shift, 50);  // left Shift
-    key(window, QEvent::KeyPress, Qt::Key_Shift, 62);  // right Shift
+    key(window, QEvent::KeyPress, Qt::Key_Shift, 50); // left Shift
+    key(window, QEvent::KeyPress, Qt::Key_Shift, 62); // right Shift
     key(window, QEvent::KeyRelease, Qt::Key_Shift, 50);
     EXPECT_EQ(filter.held(), Mods(M::Shift)); // the right one still holds it
     key(window, QEvent::KeyPress, Qt::Key_AltGr, 108);
@@ -90,12 +97,12 @@ TEST(ModifierKeysTest, TheKeysymTellsSuperFromAlt)
         quint32 keysym;
         std::optional<M> modifier;
     };
-    for (const Case& c : {Case{"Super_L", Qt::Key_Meta, 0xffeb, M::Super}, Case{"Super_R", Qt::Key_Meta, 0xffec, M::Super},
-                          Case{"Meta_L", Qt::Key_Meta, 0xffe7, M::Alt}, Case{"Alt_R", Qt::Key_Alt, 0xffea, M::Alt},
-                          Case{"Control_R", Qt::Key_Control, 0xffe4, M::Control},
-                          Case{"ISO_Level3_Shift", Qt::Key_AltGr, 0xfe03, std::nullopt},
-                          Case{"synthetic Meta", Qt::Key_Meta, 0, M::Alt},
-                          Case{"synthetic Super", Qt::Key_Super_L, 0, M::Super}}) {
+    for (const Case& c :
+         {Case{"Super_L", Qt::Key_Meta, 0xffeb, M::Super}, Case{"Super_R", Qt::Key_Meta, 0xffec, M::Super},
+          Case{"Meta_L", Qt::Key_Meta, 0xffe7, M::Alt}, Case{"Alt_R", Qt::Key_Alt, 0xffea, M::Alt},
+          Case{"Control_R", Qt::Key_Control, 0xffe4, M::Control},
+          Case{"ISO_Level3_Shift", Qt::Key_AltGr, 0xfe03, std::nullopt},
+          Case{"synthetic Meta", Qt::Key_Meta, 0, M::Alt}, Case{"synthetic Super", Qt::Key_Super_L, 0, M::Super}}) {
         const QKeyEvent event(QEvent::KeyPress, c.qtKey, Qt::NoModifier, 1, c.keysym, 0);
         EXPECT_EQ(modifierOf(event), c.modifier) << c.name;
     }

@@ -52,7 +52,7 @@ TEST(LinuxPermissionServiceTest, ReadsWhatThisDesktopGates)
     installed = {u"pavucontrol"_s};
     EXPECT_TRUE(service.grant(Need::Microphone).isEmpty());
     EXPECT_EQ(launched, (QList<std::pair<QString, QStringList>>{{u"gnome-control-center"_s, {u"sound"_s}},
-                                                                 {u"pavucontrol"_s, {}}}));
+                                                                {u"pavucontrol"_s, {}}}));
     installed.clear();
     EXPECT_FALSE(service.grant(Need::Microphone).isEmpty()); // nothing to open: the steps
     launched.clear();

@@ -1,14 +1,14 @@
-#include "support/QuickItems.h"
-#include "support/FakePermissionService.h"
-#include "support/BackendTestEnv.h"
-#include "support/DesignView.h"
-#include "support/EventLoop.h"
-#include "support/LogCapture.h"
-#include "support/MemoryUserDefaults.h"
 #include "backend/AuthService.h"
 #include "backend/ProfileUpload.h"
 #include "platform/SystemEvents.h"
 #include "platform/desktop/ModifierKeyFilter.h"
+#include "support/BackendTestEnv.h"
+#include "support/DesignView.h"
+#include "support/EventLoop.h"
+#include "support/FakePermissionService.h"
+#include "support/LogCapture.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/QuickItems.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/onboarding/OnboardingState.h"
 
@@ -78,7 +78,8 @@ struct FlowFixture : ::testing::Test
     {
         QQuickItem* item = find(name);
         ASSERT_TRUE(item) << name.toStdString();
-        QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
     // Waits for the page's fade-in, then saves it in both colour sets.
@@ -189,7 +190,8 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     EXPECT_EQ(pulls, 1);
     EXPECT_EQ(defaults.boolean(u"pendro.onboarding.completed"_s), true);
     EXPECT_TRUE(env.posted.contains(u"pendroOnboardingCompleted"_s));
-    ASSERT_TRUE(processEventsUntil([&] { return !upload.isRunning() && env.backend.requests("POST", "/profile").size() == 1; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !upload.isRunning() && env.backend.requests("POST", "/profile").size() == 1; }));
     EXPECT_EQ(defaults.boolean(u"pendro.profile.pendingSync"_s), false);
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 }

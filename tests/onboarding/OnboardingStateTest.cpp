@@ -1,9 +1,9 @@
+#include "ui/onboarding/OnboardingState.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemEvents.h"
 #include "support/FakePermissionService.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SystemEvents.h"
-#include "ui/onboarding/OnboardingState.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST_F(StateFixture, WalksThePagesInOrderAndCompletesFromTheLast)
         bool skip;
         QString primary;
     } bar[] = {
-        {Step::Welcome, false, false, u"Get started"_s},  {Step::HowItWorks, true, false, u"Continue"_s},
+        {Step::Welcome, false, false, u"Get started"_s}, {Step::HowItWorks, true, false, u"Continue"_s},
         {Step::Permissions, true, false, u"Continue"_s}, {Step::Role, true, false, u"Continue"_s},
         {Step::UseCase, true, false, u"Continue"_s},     {Step::Source, true, false, u"Continue"_s},
         {Step::SignIn, true, true, u"Send code"_s},
@@ -193,13 +193,17 @@ TEST_F(StateFixture, PermissionRowsFollowTheServiceWhileThePageShows)
     EXPECT_TRUE(state->micGranted());
     EXPECT_TRUE(state->speechGranted());
     EXPECT_FALSE(state->globalKeysGranted());
-    EXPECT_EQ(rows(), (QList<std::pair<bool, QString>>{
-                          {true, u""_s},
-                          {true, u""_s},
-                          {false, u"The hotkey needs an X11 session; under Wayland it works only while a Pendro window has the focus."_s}}));
+    EXPECT_EQ(
+        rows(),
+        (QList<std::pair<bool, QString>>{
+            {true, u""_s},
+            {true, u""_s},
+            {false,
+             u"The hotkey needs an X11 session; under Wayland it works only while a Pendro window has the focus."_s}}));
     const QVariantMap keys = state->permissionRows().at(2).toMap();
     EXPECT_EQ(keys.value(u"title"_s), u"Global hotkey"_s);
-    EXPECT_EQ(keys.value(u"detail"_s), u"Lets Pendro detect Control + Alt + Shift being held anywhere on your desktop."_s);
+    EXPECT_EQ(keys.value(u"detail"_s),
+              u"Lets Pendro detect Control + Alt + Shift being held anywhere on your desktop."_s);
 
     // every 2 s while the page shows
     permissions.statuses[Need::Microphone] = Status::Missing;
@@ -239,11 +243,9 @@ TEST_F(StateFixture, HotkeyTextsFollowTheStoredValue)
         qint64 stored;
         QString name;
     } cases[] = {
-        {0x60000, u"Control + Shift"_s},
-        {0, u"Control + Alt + Shift"_s},
+        {0x60000, u"Control + Shift"_s},       {0, u"Control + Alt + Shift"_s},
         {0x10000, u"Control + Alt + Shift"_s}, // Caps Lock alone: none of the four
-        {0x70000, u"Control + Shift"_s},
-        {-5, u"Control + Alt + Shift"_s},
+        {0x70000, u"Control + Shift"_s},       {-5, u"Control + Alt + Shift"_s},
     };
     for (const auto& c : cases) {
         defaults.setInteger(u"pendro.hotkey.modifiers"_s, c.stored);

@@ -1,7 +1,7 @@
+#include "backend/ProfileUpload.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
-#include "backend/ProfileUpload.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,7 +31,8 @@ TEST_F(UploadFixture, ClearsThePendingFlagOnlyOn200And204)
 {
     defaults.setString(u"pendro.profile.source"_s, u"youtube"_s);
     defaults.setString(u"pendro.profile.role"_s, u""_s);
-    for (const auto& [status, cleared] : {std::pair{200, true}, {204, true}, {201, false}, {401, false}, {500, false}}) {
+    for (const auto& [status, cleared] :
+         {std::pair{200, true}, {204, true}, {201, false}, {401, false}, {500, false}}) {
         defaults.setBool(pending, true);
         env.backend.clearRequests();
         env.backend.script("POST", u"/profile"_s, {Reply::empty(status)});

@@ -3,18 +3,18 @@
 #include "OutboxFixture.h"
 
 #include "net/BackendContext.h"
-#include "store/SyncService.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
-#include "support/FakeBackend.h"
+#include "store/SyncService.h"
 #include "support/EventLoop.h"
+#include "support/FakeBackend.h"
 #include "support/FakeSecretStore.h"
 
+#include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QCoro/QCoroTask>
 
 // Knows how many requests are on their way, so a test can tell "waiting for the
 // network" from "waiting for the clock".
@@ -91,10 +91,7 @@ protected:
         return *outbox;
     }
 
-    void setToken(const QString& value)
-    {
-        QCoro::waitFor(tokens->keychainSave(TokenStore::tokenAccount, value));
-    }
+    void setToken(const QString& value) { QCoro::waitFor(tokens->keychainSave(TokenStore::tokenAccount, value)); }
 
     // The held requests answer now. Waits until the server has let go of them, so
     // that a held request is never mistaken for one that still waits.

@@ -15,7 +15,8 @@ TEST_F(OutboxBatch, SavesOnceWhenTheOutermostBatchEnds)
         box.enqueue("PATCH", "/tasks/A", QJsonObject{{"isActive", false}}, "A");
         {
             const SyncOutbox::Batch inner(box);
-            box.enqueue({{"POST", "/tasks", QJsonObject{{"id", "B"}}, "B"}, {"POST", "/time-entries", QJsonObject{{"id", "E"}}, "E"}});
+            box.enqueue({{"POST", "/tasks", QJsonObject{{"id", "B"}}, "B"},
+                         {"POST", "/time-entries", QJsonObject{{"id", "E"}}, "E"}});
             box.append(box.makeOp("DELETE", "/tasks/C", std::nullopt, "C"));
         }
         EXPECT_EQ(box.writes(), before) << "nothing written while a batch lives";

@@ -59,7 +59,7 @@ TEST_F(OutboxDrain, SendsAnOperationOnlyOnceItsCommitIsOnTheDisk)
     ASSERT_TRUE(defaults->flushToDisk());
     defaults->holdFlushes(true);
     auto letGo = qScopeGuard([&] { defaults->holdFlushes(false); });
-    sync->createTask(task("T1")); // a flushed queue starts its send right here
+    sync->createTask(task("T1"));                // a flushed queue starts its send right here
     EXPECT_EQ(storedIds(signedOut()).size(), 1); // committed, not yet flushed
     QCoreApplication::processEvents();
     EXPECT_TRUE(box.isDraining());
@@ -187,34 +187,65 @@ TEST_F(OutboxDrain, AnswerTable)
     {
         const char* name;
         std::function<void(SyncService&)> queue;
-        QList<Reply> replies; // for the first operation's requests
-        QStringList sent;     // every push that reached the server
-        QStringList left;     // what stays queued
+        QList<Reply> replies;   // for the first operation's requests
+        QStringList sent;       // every push that reached the server
+        QStringList left;       // what stays queued
         QStringList droppedOps; // told to onOpDropped, in order
         std::optional<QString> rejection;
     };
     const Case cases[] = {
-        {"DELETE answered 404 is done", [](SyncService& s) { s.deleteTag("G9"); }, {Reply::error(404, "gone")},
-         {"DELETE /tags/G9"}, {}, {}, std::nullopt},
-        {"task with a project answered 400 goes again without it", [](SyncService& s) { s.createTask(task("T1", "G1")); },
-         {Reply::error(400, "no such project")}, {"POST /tasks", "POST /tasks"}, {}, {}, std::nullopt},
-        {"a second 400 drops it", [](SyncService& s) { s.createTask(task("T1", "G1")); },
-         {Reply::error(400, "bad"), Reply::error(400, "bad")}, {"POST /tasks", "POST /tasks"}, {}, {"POST /tasks"},
+        {"DELETE answered 404 is done",
+         [](SyncService& s) { s.deleteTag("G9"); },
+         {Reply::error(404, "gone")},
+         {"DELETE /tags/G9"},
+         {},
+         {},
+         std::nullopt},
+        {"task with a project answered 400 goes again without it",
+         [](SyncService& s) { s.createTask(task("T1", "G1")); },
+         {Reply::error(400, "no such project")},
+         {"POST /tasks", "POST /tasks"},
+         {},
+         {},
+         std::nullopt},
+        {"a second 400 drops it",
+         [](SyncService& s) { s.createTask(task("T1", "G1")); },
+         {Reply::error(400, "bad"), Reply::error(400, "bad")},
+         {"POST /tasks", "POST /tasks"},
+         {},
+         {"POST /tasks"},
          SyncOutbox::rejectedMessage},
         {"task update without a project key answered 400 is dropped at once",
-         [](SyncService& s) { s.updateTask(task("T1"), SyncService::TaskField::Title); }, {Reply::error(400, "bad")},
-         {"PATCH /tasks/T1"}, {}, {"PATCH /tasks/T1"}, SyncOutbox::rejectedMessage},
+         [](SyncService& s) { s.updateTask(task("T1"), SyncService::TaskField::Title); },
+         {Reply::error(400, "bad")},
+         {"PATCH /tasks/T1"},
+         {},
+         {"PATCH /tasks/T1"},
+         SyncOutbox::rejectedMessage},
         {"409 to a PATCH drops only it",
          [](SyncService& s) {
              s.updateTask(task("T1"), SyncService::TaskField::Title);
              s.updateSwitchLogReason("S1", "meeting");
          },
-         {Reply::error(409, "conflict")}, {"PATCH /tasks/T1", "PATCH /switch-logs/S1"}, {}, {"PATCH /tasks/T1"},
+         {Reply::error(409, "conflict")},
+         {"PATCH /tasks/T1", "PATCH /switch-logs/S1"},
+         {},
+         {"PATCH /tasks/T1"},
          std::nullopt /* the next success clears the message */},
-        {"409 to a create is delivered", [](SyncService& s) { s.createTask(task("T1")); }, {Reply::error(409, "exists")},
-         {"POST /tasks"}, {}, {}, std::nullopt},
-        {"401 keeps the operation", [](SyncService& s) { s.createTask(task("T1")); }, {Reply::error(401, "expired")},
-         {"POST /tasks"}, {"POST /tasks"}, {}, std::nullopt},
+        {"409 to a create is delivered",
+         [](SyncService& s) { s.createTask(task("T1")); },
+         {Reply::error(409, "exists")},
+         {"POST /tasks"},
+         {},
+         {},
+         std::nullopt},
+        {"401 keeps the operation",
+         [](SyncService& s) { s.createTask(task("T1")); },
+         {Reply::error(401, "expired")},
+         {"POST /tasks"},
+         {"POST /tasks"},
+         {},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +306,8 @@ TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
 {
     SyncOutbox& box = makeDrainingOutbox();
     QStringList messages;
-    QObject::connect(&box.status(), &OutboxStatus::lastRejectionChanged, [&] { messages << box.status().lastRejectionText(); });
+    QObject::connect(&box.status(), &OutboxStatus::lastRejectionChanged,
+                     [&] { messages << box.status().lastRejectionText(); });
     box.setPaused(true);
     sync->createTask(task("T1"));
     sync->updateTask(task("T1"), SyncService::TaskField::Title);
@@ -303,9 +335,11 @@ TEST_F(OutboxDrain, ARefusedProjectTakesAlongOnlyWhatNamesItOtherwise)
     box.enqueue("POST", "/tags", PushBodies::tag(QStringLiteral("G1"), QStringLiteral("Refused")), "G1");
     sync->createTask(task("T1", QStringLiteral("G1")));
     sync->updateTask(task("T1", QStringLiteral("G1")), SyncService::TaskField::TagId);
-    box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K1"}, {"term", "shard"}, {"hint", ""}, {"tagId", "G1"}}, "K1");
+    box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K1"}, {"term", "shard"}, {"hint", ""}, {"tagId", "G1"}},
+                "K1");
     box.enqueue("PATCH", "/tags/G1", QJsonObject{{"name", "Renamed"}}, "G1");
-    box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K2"}, {"term", "G1"}, {"hint", ""}, {"tagId", "G1"}}, "K2");
+    box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K2"}, {"term", "G1"}, {"hint", ""}, {"tagId", "G1"}},
+                "K2");
     backend.script("POST", "/tags", {Reply::error(422, "invalid")});
     box.setPaused(false);
     ASSERT_TRUE(drained());
@@ -366,7 +400,8 @@ TEST_F(OutboxDrain, ServerErrorsForMoreThanADaySkipTheOperation)
     store(signedOut(), {stale, next});
 
     SyncOutbox& box = makeDrainingOutbox();
-    backend.script("PATCH", "/tasks/T1", {Reply::error(503, "down"), Reply::error(503, "down"), Reply::error(503, "down")});
+    backend.script("PATCH", "/tasks/T1",
+                   {Reply::error(503, "down"), Reply::error(503, "down"), Reply::error(503, "down")});
     backend.script("POST", "/tags", {Reply::stall(200)});
     box.kick();
     // the stale one is skipped without an undo, and the next one is on its way
@@ -534,8 +569,14 @@ TEST_F(OutboxDrain, FlushAndWaitReturnsWhenThePassEnds)
     sync->createTask(task("T2"));
     box.setPaused(false); // a pass runs
     bool firstDone = false, secondDone = false;
-    auto first = [&]() -> QCoro::Task<> { co_await box.flushAndWait(); firstDone = true; };
-    auto second = [&]() -> QCoro::Task<> { co_await box.flushAndWait(); secondDone = true; };
+    auto first = [&]() -> QCoro::Task<> {
+        co_await box.flushAndWait();
+        firstDone = true;
+    };
+    auto second = [&]() -> QCoro::Task<> {
+        co_await box.flushAndWait();
+        secondDone = true;
+    };
     auto a = first();
     auto b = second();
     ASSERT_TRUE(runUntil([&] { return firstDone && secondDone; }));

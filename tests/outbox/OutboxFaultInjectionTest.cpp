@@ -18,7 +18,18 @@ using Reply = FakeBackend::Reply;
 
 namespace {
 
-enum class Answer { Success, SuccessLost, Drop, Stall, Status429, Status500, Status503, Status401, Status400, Status404 };
+enum class Answer {
+    Success,
+    SuccessLost,
+    Drop,
+    Stall,
+    Status429,
+    Status500,
+    Status503,
+    Status401,
+    Status400,
+    Status404
+};
 
 const char* nameOf(Answer a)
 {
@@ -48,7 +59,8 @@ QString keyOf(const QByteArray& method, const QByteArray& path, const QByteArray
 {
     QJsonObject object = QJsonDocument::fromJson(body).object();
     object.remove("tagId");
-    return QString::fromUtf8(method + ' ' + path + ' ') + QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(method + ' ' + path + ' ')
+           + QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 QString keyOf(const SyncOutbox::Op& op)
@@ -128,15 +140,24 @@ private:
     Answer draw(bool isDelete)
     {
         const int roll = int(m_random.bounded(100));
-        if (roll < 50) return Answer::Success;
-        if (roll < 55) return Answer::SuccessLost;
-        if (roll < 63) return Answer::Drop;
-        if (roll < 67) return Answer::Stall;
-        if (roll < 73) return Answer::Status429;
-        if (roll < 78) return Answer::Status500;
-        if (roll < 83) return Answer::Status503;
-        if (roll < 86) return Answer::Status401;
-        if (roll < 93) return Answer::Status400;
+        if (roll < 50)
+            return Answer::Success;
+        if (roll < 55)
+            return Answer::SuccessLost;
+        if (roll < 63)
+            return Answer::Drop;
+        if (roll < 67)
+            return Answer::Stall;
+        if (roll < 73)
+            return Answer::Status429;
+        if (roll < 78)
+            return Answer::Status500;
+        if (roll < 83)
+            return Answer::Status503;
+        if (roll < 86)
+            return Answer::Status401;
+        if (roll < 93)
+            return Answer::Status400;
         return isDelete || roll < 96 ? Answer::Status404 : Answer::Status400;
     }
 
@@ -158,7 +179,11 @@ protected:
     // reasons and deletions. Every operation is distinct on the wire.
     void queueWorkload(QRandomGenerator& random, int count, int& serial)
     {
-        auto stamp = [&] { return QStringLiteral("2025-03-04T09:%1:%2.000Z").arg(serial / 60 % 60, 2, 10, QChar('0')).arg(serial % 60, 2, 10, QChar('0')); };
+        auto stamp = [&] {
+            return QStringLiteral("2025-03-04T09:%1:%2.000Z")
+                .arg(serial / 60 % 60, 2, 10, QChar('0'))
+                .arg(serial % 60, 2, 10, QChar('0'));
+        };
         for (int made = 0; made < count; ++made, ++serial) {
             const QString n = QString::number(serial);
             const int kind = int(random.bounded(10));
@@ -251,7 +276,8 @@ protected:
             const bool wasApplied = applied.count(key) > 0;
             const bool wasDropped = droppedKeys.count(key) > 0;
             const auto it = byKey.find(key);
-            const bool deleteDone = op.method == "DELETE" && it != byKey.end() && it->second.back().answer == Answer::Status404;
+            const bool deleteDone =
+                op.method == "DELETE" && it != byKey.end() && it->second.back().answer == Answer::Status404;
             // none lost: each change arrived, was refused by the rules, or was already gone
             EXPECT_EQ(int(wasApplied) + int(wasDropped) + int(deleteDone), 1) << what;
             if (wasApplied)
@@ -261,8 +287,9 @@ protected:
             }
             if (wasDropped && !finallyRefused(op)) {
                 // taken along by a refused create, and then never sent
-                EXPECT_TRUE(std::any_of(droppedCreates.cbegin(), droppedCreates.cend(),
-                                        [&](const SyncOutbox::Op& create) { return create.id != op.id && names(op, create.entityId); }))
+                EXPECT_TRUE(std::any_of(
+                    droppedCreates.cbegin(), droppedCreates.cend(),
+                    [&](const SyncOutbox::Op& create) { return create.id != op.id && names(op, create.entityId); }))
                     << "dropped without reason: " << what;
                 EXPECT_EQ(it, byKey.end()) << "a dependant was sent: " << what;
             }
@@ -336,7 +363,8 @@ TEST_F(OutboxFaultInjection, EveryChangeArrivesInOrderOrIsDroppedByTheRules)
             for (const SyncOutbox::Op& queuedOp : box.ops()) {
                 if (op.path == "/tags" && filedUnderOnly(queuedOp, op.entityId))
                     continue;
-                if (queuedOp.path.endsWith('/' + op.entityId) || (queuedOp.body && queuedOp.body->contains(op.entityId.toUtf8())))
+                if (queuedOp.path.endsWith('/' + op.entityId)
+                    || (queuedOp.body && queuedOp.body->contains(op.entityId.toUtf8())))
                     leftBehind << keyOf(queuedOp);
             }
         });
@@ -363,8 +391,9 @@ TEST_F(OutboxFaultInjection, EveryChangeArrivesInOrderOrIsDroppedByTheRules)
         // drive until empty; an expired session is signed in again as the same user
         bool finished = false;
         for (int round = 0; round < 200 && !finished; ++round) {
-            finished = runUntil([&] { return (box.ops().isEmpty() || !tokens->currentAuthToken()) && !box.isDraining(); },
-                                std::chrono::hours(2));
+            finished =
+                runUntil([&] { return (box.ops().isEmpty() || !tokens->currentAuthToken()) && !box.isDraining(); },
+                         std::chrono::hours(2));
             if (!tokens->currentAuthToken()) {
                 setToken(token);
                 box.kick();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/ManualClock.h"
-#include "store/SuppressionWindow.h"
-#include "store/OutboxLegacyFile.h"
-#include "store/SyncOutbox.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
+#include "store/OutboxLegacyFile.h"
+#include "store/SuppressionWindow.h"
+#include "store/SyncOutbox.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,12 +43,13 @@ public:
              "BEGIN INSERT INTO row_log VALUES ('put ' || NEW.collection || ' ' || NEW.id); END");
         exec("CREATE TRIGGER IF NOT EXISTS row_remove AFTER DELETE ON records "
              "BEGIN INSERT INTO row_log VALUES ('remove ' || OLD.collection || ' ' || OLD.id); END");
-        for (const char* sql : {"CREATE TRIGGER IF NOT EXISTS refuse_put BEFORE INSERT ON records "
-                                "WHEN NEW.collection IN (SELECT collection FROM refused) BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                                "CREATE TRIGGER IF NOT EXISTS refuse_update BEFORE UPDATE ON records "
-                                "WHEN NEW.collection IN (SELECT collection FROM refused) BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                                "CREATE TRIGGER IF NOT EXISTS refuse_remove BEFORE DELETE ON records "
-                                "WHEN OLD.collection IN (SELECT collection FROM refused) BEGIN SELECT RAISE(ABORT, 'refused'); END"})
+        for (const char* sql :
+             {"CREATE TRIGGER IF NOT EXISTS refuse_put BEFORE INSERT ON records "
+              "WHEN NEW.collection IN (SELECT collection FROM refused) BEGIN SELECT RAISE(ABORT, 'refused'); END",
+              "CREATE TRIGGER IF NOT EXISTS refuse_update BEFORE UPDATE ON records "
+              "WHEN NEW.collection IN (SELECT collection FROM refused) BEGIN SELECT RAISE(ABORT, 'refused'); END",
+              "CREATE TRIGGER IF NOT EXISTS refuse_remove BEFORE DELETE ON records "
+              "WHEN OLD.collection IN (SELECT collection FROM refused) BEGIN SELECT RAISE(ABORT, 'refused'); END"})
             exec(sql);
     }
     ~RowWatch() { sqlite3_close(m_db); }
@@ -134,7 +135,10 @@ protected:
         f.write(bytes);
     }
     QJsonArray readArray(const QString& name) const { return QJsonDocument::fromJson(read(name)).array(); }
-    QStringList filesMatching(const QString& pattern) const { return QDir(dir.path()).entryList({pattern}, QDir::Files); }
+    QStringList filesMatching(const QString& pattern) const
+    {
+        return QDir(dir.path()).entryList({pattern}, QDir::Files);
+    }
 
     static QString signedOut() { return OutboxRows::collectionForUser(QString()); }
     static QString ofUser(const QString& userId) { return OutboxRows::collectionForUser(userId); }

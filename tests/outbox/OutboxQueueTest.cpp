@@ -15,7 +15,10 @@ const QString anonName = QStringLiteral("sync-outbox-anon.json");
 
 QJsonObject record(const QString& id, const QString& entityId)
 {
-    return QJsonObject{{"id", id}, {"method", "POST"}, {"path", "/tasks"}, {"entityId", entityId},
+    return QJsonObject{{"id", id},
+                       {"method", "POST"},
+                       {"path", "/tasks"},
+                       {"entityId", entityId},
                        {"createdAt", "2025-03-04T09:00:00.000Z"}};
 }
 
@@ -155,12 +158,14 @@ TEST_F(OutboxQueue, RecordReadingRules)
         bool readable;
     };
     const Case cases[] = {
-        {"every optional key", [](QJsonObject& o) {
+        {"every optional key",
+         [](QJsonObject& o) {
              o["body"] = QString::fromLatin1(QByteArray("{\"id\":\"E\"}").toBase64());
              o["serverFailures"] = 2;
              o["serverFailingSince"] = 1000.5;
              o["droppedTag"] = true;
-         }, true},
+         },
+         true},
         {"without optional keys", [](QJsonObject&) {}, true},
         {"missing entityId", [](QJsonObject& o) { o.remove("entityId"); }, false},
         {"missing createdAt", [](QJsonObject& o) { o.remove("createdAt"); }, false},
@@ -187,7 +192,8 @@ TEST_F(OutboxQueue, RecordReadingRules)
         if (o.contains("serverFailures")) {
             EXPECT_EQ(row->body, QByteArray("{\"id\":\"E\"}")) << c.name;
             EXPECT_EQ(row->serverFailures, 2) << c.name;
-            EXPECT_EQ(row->serverFailingSince, QDateTime::fromMSecsSinceEpoch(978307200000LL + 1000500, Qt::UTC)) << c.name;
+            EXPECT_EQ(row->serverFailingSince, QDateTime::fromMSecsSinceEpoch(978307200000LL + 1000500, Qt::UTC))
+                << c.name;
             EXPECT_TRUE(row->droppedTag) << c.name;
         } else {
             EXPECT_EQ(row->serverFailures, 0) << c.name;
@@ -280,7 +286,8 @@ TEST_F(OutboxQueue, BatchEnqueueWritesOnceAndGivesTheSameQueue)
 {
     QList<SyncOutbox::NewOp> batch;
     for (int i = 0; i < 50; ++i)
-        batch.append({"POST", "/dictionaries", QJsonObject{{"id", QString::number(i)}, {"tagId", QJsonValue::Null}}, QString::number(i)});
+        batch.append({"POST", "/dictionaries", QJsonObject{{"id", QString::number(i)}, {"tagId", QJsonValue::Null}},
+                      QString::number(i)});
     batch.append({"DELETE", "/dictionaries/7", std::nullopt, "7"});
 
     SyncOutbox& box = makeOutbox();
@@ -494,8 +501,7 @@ TEST_F(OutboxQueue, AnOldFileThatCannotBeReadIsLeftForALaterStart)
              ASSERT_TRUE(defaults->flushToDisk());
              withoutFileHandles([&] { makeOutbox(); });
          },
-         [&] { return read(anonName) == original; },
-         [] {}},
+         [&] { return read(anonName) == original; }, [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -690,7 +696,8 @@ TEST_F(OutboxRebind, SignedOutRowsSurviveAFailedMove)
 // another collection.
 TEST_F(OutboxRebind, EveryUserIdHasAQueueOfItsOwn)
 {
-    const QStringList userIds{"", "a/b", "a:b", "a_b", "anon", ":", "U", "U.unreadable", ".unreadable:U", "sync-outbox"};
+    const QStringList userIds{"",  "a/b", "a:b",          "a_b",           "anon",
+                              ":", "U",   "U.unreadable", ".unreadable:U", "sync-outbox"};
     auto startAs = [&](const QString& userId) -> SyncOutbox& {
         outbox.reset();
         if (userId.isEmpty())

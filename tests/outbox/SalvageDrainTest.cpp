@@ -7,8 +7,8 @@
 #include "DrainFixture.h"
 
 #include "store/AppStore.h"
-#include "support/PageDamage.h"
 #include "store/TimeTick.h"
+#include "support/PageDamage.h"
 
 #include <QSignalSpy>
 
@@ -24,7 +24,10 @@ struct Damage
 
 void PrintTo(const Damage& d, std::ostream* os)
 {
-    *os << d.object << (d.where == Damage::Root ? " root" : d.where == Damage::MiddleLeaf ? " middle leaf" : " last leaf");
+    *os << d.object
+        << (d.where == Damage::Root         ? " root"
+            : d.where == Damage::MiddleLeaf ? " middle leaf"
+                                            : " last leaf");
 }
 
 class SalvageDrain : public DrainFixture, public ::testing::WithParamInterface<Damage>
@@ -82,7 +85,8 @@ protected:
             }
         }
         for (int i = 0; i < 30; ++i)
-            ASSERT_TRUE(defaults->setString(QStringLiteral("pendro.setting.%1").arg(i), QStringLiteral("value %1").arg(i)));
+            ASSERT_TRUE(
+                defaults->setString(QStringLiteral("pendro.setting.%1").arg(i), QStringLiteral("value %1").arg(i)));
     }
 
     struct Snapshot
@@ -136,12 +140,15 @@ TEST_P(SalvageDrain, EveryReadableRecordSettingAndOperationIsBackAndTheQueueDrai
         if (p.type == "leaf")
             leaves << p;
     ASSERT_FALSE(leaves.isEmpty());
-    const PageDamage::Page page = damage.where == Damage::Root ? *std::find_if(pages.cbegin(), pages.cend(), [](const auto& p) { return p.root; })
-        : damage.where == Damage::MiddleLeaf                     ? leaves[leaves.size() / 2]
-                                                                 : leaves.last();
+    const PageDamage::Page page =
+        damage.where == Damage::Root ? *std::find_if(pages.cbegin(), pages.cend(), [](const auto& p) { return p.root; })
+        : damage.where == Damage::MiddleLeaf ? leaves[leaves.size() / 2]
+                                             : leaves.last();
     ASSERT_TRUE(PageDamage::damage(path(), page.number, PageDamage::pageSize(path())));
     const QByteArray damaged = PageDamage::contents(path());
-    const bool tableLeaf = page.type == "leaf" && (QByteArrayView(damage.object) == "records" || QByteArrayView(damage.object) == "defaults");
+    const bool tableLeaf =
+        page.type == "leaf"
+        && (QByteArrayView(damage.object) == "records" || QByteArrayView(damage.object) == "defaults");
     const qsizetype lost = tableLeaf ? page.cells : 0;
 
     // The start that finds the damage (at open, in a read, or in the full check
@@ -166,7 +173,8 @@ TEST_P(SalvageDrain, EveryReadableRecordSettingAndOperationIsBackAndTheQueueDrai
     next.ensureHistory();
     EXPECT_TRUE(defaults->damageNotice().isEmpty()) << "told once";
     Snapshot after = snapshot();
-    const auto newTask = std::find_if(after.tasks.cbegin(), after.tasks.cend(), [&](const auto& t) { return t.id == *typedAfter; });
+    const auto newTask =
+        std::find_if(after.tasks.cbegin(), after.tasks.cend(), [&](const auto& t) { return t.id == *typedAfter; });
     ASSERT_NE(newTask, after.tasks.cend());
     after.tasks.removeIf([&](const TaskModel& t) { return t.id == *typedAfter; });
     after.entries.removeIf([&](const TimeEntry& e) { return e.taskId == *typedAfter; });
@@ -174,11 +182,13 @@ TEST_P(SalvageDrain, EveryReadableRecordSettingAndOperationIsBackAndTheQueueDrai
     after.ops.removeIf([&](const SyncOutbox::Op& op) { return !before.ops.contains(op); });
     // The task that ran before it was stopped by it: that change is the new start's.
     for (TaskModel& t : after.tasks)
-        if (const auto was = std::find_if(before.tasks.cbegin(), before.tasks.cend(), [&](const auto& b) { return b.id == t.id; });
+        if (const auto was =
+                std::find_if(before.tasks.cbegin(), before.tasks.cend(), [&](const auto& b) { return b.id == t.id; });
             was != before.tasks.cend() && was->isActive && !t.isActive)
             t = *was;
     for (TimeEntry& e : after.entries)
-        if (const auto was = std::find_if(before.entries.cbegin(), before.entries.cend(), [&](const auto& b) { return b.id == e.id; });
+        if (const auto was = std::find_if(before.entries.cbegin(), before.entries.cend(),
+                                          [&](const auto& b) { return b.id == e.id; });
             was != before.entries.cend() && !was->endedAt && e.endedAt)
             e = *was;
 
@@ -190,7 +200,8 @@ TEST_P(SalvageDrain, EveryReadableRecordSettingAndOperationIsBackAndTheQueueDrai
             EXPECT_EQ(after.settings.value(it.key()), it.value());
     }
     const qsizetype recordsLost = missing(before.tasks, after.tasks) + missing(before.entries, after.entries)
-        + missing(before.logs, after.logs) + missing(before.tags, after.tags) + missing(before.ops, after.ops);
+                                  + missing(before.logs, after.logs) + missing(before.tags, after.tags)
+                                  + missing(before.ops, after.ops);
     if (QByteArrayView(damage.object) == "defaults") {
         EXPECT_EQ(recordsLost, 0);
         EXPECT_LE(settingsLost, lost); // the page also held the store's own values
@@ -198,13 +209,14 @@ TEST_P(SalvageDrain, EveryReadableRecordSettingAndOperationIsBackAndTheQueueDrai
         EXPECT_EQ(recordsLost, lost);
         EXPECT_EQ(settingsLost, 0);
     }
-    const qsizetype total = before.tasks.size() + before.entries.size() + before.logs.size() + before.tags.size()
-        + before.ops.size();
+    const qsizetype total =
+        before.tasks.size() + before.entries.size() + before.logs.size() + before.tags.size() + before.ops.size();
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    EXPECT_TRUE(notice.startsWith(QStringLiteral("Pendro's data file was damaged. %1 of %2 records were recovered; the "
-                                                 "damaged file was kept as %3.")
-                                      .arg(english.toString(qlonglong(total - (damage.object == QByteArrayView("records") ? lost : 0))),
-                                           english.toString(qlonglong(total)), kept)))
+    EXPECT_TRUE(notice.startsWith(
+        QStringLiteral("Pendro's data file was damaged. %1 of %2 records were recovered; the "
+                       "damaged file was kept as %3.")
+            .arg(english.toString(qlonglong(total - (damage.object == QByteArrayView("records") ? lost : 0))),
+                 english.toString(qlonglong(total)), kept)))
         << notice.toStdString();
 
     // The queue goes out: what was queued before, and the work typed after the warning.

@@ -19,7 +19,8 @@ QString s(const char* utf8)
 TEST(IntentClassification, EveryPatternCompiles)
 {
     const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
-    for (const QStringList* list : {&P::stopPatterns(), &P::donePatterns(), &P::switchPatterns(), &P::startPatterns()}) {
+    for (const QStringList* list :
+         {&P::stopPatterns(), &P::donePatterns(), &P::switchPatterns(), &P::startPatterns()}) {
         for (const QString& pattern : *list)
             EXPECT_TRUE(QRegularExpression(pattern, options).isValid()) << pattern.toStdString();
     }
@@ -38,20 +39,20 @@ TEST(IntentClassification, PatternsDecideInListOrder)
     const Case cases[] = {
         {"stop", "stop", 0.95},
         {"stop.", "stop", 0.95},
-        {"done for now", "stop", 0.95},       // the stop list comes first
+        {"done for now", "stop", 0.95}, // the stop list comes first
         {"i'm done", "stop", 0.95},
         {"i'm done with the report", "done", 0.85},
         {"done", "done", 0.85},
         {"finished", "done", 0.85},
         {"mark the report as done", "done", 0.85},
-        {"go to lunch", "switch", 0.85},      // matches anywhere in the text
-        {"let's go on", "switch", 0.85},      // switch before start
+        {"go to lunch", "switch", 0.85}, // matches anywhere in the text
+        {"let's go on", "switch", 0.85}, // switch before start
         {"then switch over", "switch", 0.85},
         {"task 12", "switch", 0.85},
         {"start the report", "start", 0.8},
-        {"START THE REPORT", "start", 0.8},   // case does not matter
+        {"START THE REPORT", "start", 0.8}, // case does not matter
         {"let's tackle the backlog", "start", 0.8},
-        {"start", "unknown", 0.3},            // needs a blank after the word
+        {"start", "unknown", 0.3}, // needs a blank after the word
         {"finish", "unknown", 0.3},
         {"stopwatch repair", "unknown", 0.3}, // \b: "stop" is only the start of a word
         {"", "unknown", 0.3},

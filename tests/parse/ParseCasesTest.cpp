@@ -49,7 +49,8 @@ std::vector<ParseCase> loadCases()
         c.expect = *expect;
         c.expectWithEmbedding = *expect;
         if (o.contains(QStringLiteral("expectWithEmbedding")))
-            c.expectWithEmbedding = *ParseCaseJson::readResult(o.value(QStringLiteral("expectWithEmbedding")).toObject(), &error);
+            c.expectWithEmbedding =
+                *ParseCaseJson::readResult(o.value(QStringLiteral("expectWithEmbedding")).toObject(), &error);
         c.vectors = o.value(QStringLiteral("vectors")).toObject();
         cases.push_back(c);
     }
@@ -100,17 +101,17 @@ FakeEmbeddingProvider scriptedEmbedding(const QJsonObject& vectors)
             const QJsonObject likeness = it.value().toObject();
             const QString like = likeness.value(QStringLiteral("like")).toString();
             const EmbeddingVector target = scripted.contains(like)
-                ? scripted.value(like)
-                : FakeSentenceEmbedding::hashedVector(like, fake.script->dimensions);
-            scripted.insert(it.key(), FakeSentenceEmbedding::vectorLike(target, likeness.value(QStringLiteral("cosine")).toDouble(), it.key()));
+                                               ? scripted.value(like)
+                                               : FakeSentenceEmbedding::hashedVector(like, fake.script->dimensions);
+            scripted.insert(it.key(), FakeSentenceEmbedding::vectorLike(
+                                          target, likeness.value(QStringLiteral("cosine")).toDouble(), it.key()));
         }
     }
     return fake;
 }
 
 class ParseCases : public ::testing::TestWithParam<size_t>
-{
-};
+{};
 
 TEST_P(ParseCases, WithoutEmbedding)
 {
@@ -177,9 +178,18 @@ TEST(ParseCasesTool, ReportsUnreadableLinesAndGoesOn)
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object().value(QStringLiteral("error")).toString(),
               QStringLiteral("line 1: \"transcript\" must be a string"));
-    EXPECT_TRUE(QJsonDocument::fromJson(lines[1]).object().value(QStringLiteral("error")).toString().startsWith(QStringLiteral("line 2: ")));
-    EXPECT_TRUE(QJsonDocument::fromJson(lines[2]).object().value(QStringLiteral("error")).toString().startsWith(QStringLiteral("line 3: task 0")));
-    EXPECT_EQ(QJsonDocument::fromJson(lines[3]).object().value(QStringLiteral("action")).toString(), QStringLiteral("stop"));
+    EXPECT_TRUE(QJsonDocument::fromJson(lines[1])
+                    .object()
+                    .value(QStringLiteral("error"))
+                    .toString()
+                    .startsWith(QStringLiteral("line 2: ")));
+    EXPECT_TRUE(QJsonDocument::fromJson(lines[2])
+                    .object()
+                    .value(QStringLiteral("error"))
+                    .toString()
+                    .startsWith(QStringLiteral("line 3: task 0")));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[3]).object().value(QStringLiteral("action")).toString(),
+              QStringLiteral("stop"));
 }
 
 } // namespace

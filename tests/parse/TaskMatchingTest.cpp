@@ -61,7 +61,8 @@ TEST(TaskMatching, WithoutSentenceVectors)
         {"last of all", abc, std::nullopt},
         {"auth flow", tasks({"Auth flow"}), m("t1", "Auth flow", 0.98, "exact")},
         {"auth flow", tasks({"Write the auth flow docs"}), std::nullopt},
-        {"write the auth flow", tasks({"Write the auth flow docs"}), m("t1", "Write the auth flow docs", 19.0 / 24 * 0.9, "exact")},
+        {"write the auth flow", tasks({"Write the auth flow docs"}),
+         m("t1", "Write the auth flow docs", 19.0 / 24 * 0.9, "exact")},
         {"email to bob", tasks({"Email"}), std::nullopt},
         {"email inbox today", tasks({"Email inbox"}), std::nullopt},
         {"the email inbox", tasks({"Email inbox"}), m("t1", "Email inbox", 0.98, "exact")},
@@ -95,10 +96,11 @@ TEST(TaskMatching, TitlesSaidInPart)
         {"the cluster upgrade", list, m("t2", "Kubernetes cluster upgrade", 0.85 + 0.1 * 14 / 24, "exact")},
         {"upgrade the kubernetes cluster", list, m("t2", "Kubernetes cluster upgrade", 0.95, "exact")},
         {"newsletter", list, m("t3", "Email newsletter draft", 0.85 + 0.1 * 10 / 20, "exact")},
-        {"email", list, std::nullopt},                   // two titles have it
-        {"the cluster migration", list, std::nullopt},  // a word no title has
-        {"my it", list, std::nullopt},                   // nothing that names
-        {"auth flow", tasks({"Write the auth flow docs"}), m("t1", "Write the auth flow docs", 0.85 + 0.1 * 8 / 17, "exact")},
+        {"email", list, std::nullopt},                 // two titles have it
+        {"the cluster migration", list, std::nullopt}, // a word no title has
+        {"my it", list, std::nullopt},                 // nothing that names
+        {"auth flow", tasks({"Write the auth flow docs"}),
+         m("t1", "Write the auth flow docs", 0.85 + 0.1 * 8 / 17, "exact")},
         // The title's own tests come first: an equal title is surer than a part.
         {"report", tasks({"Report", "Report notes"}), m("t1", "Report", 0.98, "exact")},
     };
@@ -112,7 +114,8 @@ TEST(TaskMatching, TitlesSaidInPart)
 TEST(TaskMatching, FallsBackToTheWholeTranscript)
 {
     const P parser;
-    expectMatch(parser.matchTask(QString(), tasks({"A", "B"}), s("task two")), m("t2", "B", 0.95, "position"), "fallback");
+    expectMatch(parser.matchTask(QString(), tasks({"A", "B"}), s("task two")), m("t2", "B", 0.95, "position"),
+                "fallback");
 }
 
 TEST(TaskMatching, TitleVectorsAboveTheThreshold)
@@ -120,9 +123,9 @@ TEST(TaskMatching, TitleVectorsAboveTheThreshold)
     FakeEmbeddingProvider fake;
     auto& v = fake.script->vectors;
     v.insert(s("refactor login"), {3, 4});
-    v.insert(s("auth work"), {1, 0});              // cosine exactly 0.6: not enough
+    v.insert(s("auth work"), {1, 0}); // cosine exactly 0.6: not enough
     v.insert(s("login rework"), {3, 4.1});
-    v.insert(s("login rework again"), {3, 4.1});   // same score: the earlier task wins
+    v.insert(s("login rework again"), {3, 4.1}); // same score: the earlier task wins
     const P parser(fake.provider());
 
     const auto onlyAtThreshold = tasks({"Auth work", "Unrelated"});
@@ -144,8 +147,10 @@ TEST(TaskMatching, VectorsComeOnlyAfterTheTitleTests)
     FakeEmbeddingProvider fake;
     fake.script->hashedByDefault = true;
     const P parser(fake.provider());
-    expectMatch(parser.matchTask(s("auth flow"), tasks({"Auth flow"}), QString()), m("t1", "Auth flow", 0.98, "exact"), "exact");
-    expectMatch(parser.matchTask(s("task one"), tasks({"Auth flow"}), QString()), m("t1", "Auth flow", 0.95, "position"), "position");
+    expectMatch(parser.matchTask(s("auth flow"), tasks({"Auth flow"}), QString()), m("t1", "Auth flow", 0.98, "exact"),
+                "exact");
+    expectMatch(parser.matchTask(s("task one"), tasks({"Auth flow"}), QString()),
+                m("t1", "Auth flow", 0.95, "position"), "position");
     EXPECT_EQ(fake.embedding(), nullptr); // never needed
 }
 

@@ -103,18 +103,18 @@ TEST(ParserText, SnapToVocabulary)
 {
     const SnapCase cases[] = {
         {"start kubernets migration", "Kubernetes", "start Kubernetes migration"},
-        {"stop", "Stoq", "stop"},                          // command words never change
-        {"go to ab", "Abc", "go to ab"},                   // nor do short words
+        {"stop", "Stoq", "stop"},        // command words never change
+        {"go to ab", "Abc", "go to ab"}, // nor do short words
         {"migrate post gress", "Postgres", "migrate Postgres"},
         {"redis report post gress", "Redis, Postgres", "redis report Postgres"},
         {"redix report post gress", "Redis, Postgres", "Redis report post gress"},
         {"redix and post gress", "Redis, Postgres", "Redis and Postgres"},
-        {"go  home", "Kubernetes", "go  home"},            // no fit: the text comes back as it was
-        {"ci  job", "Cijob", "ci  Cijob"},                 // empty pieces are kept
+        {"go  home", "Kubernetes", "go  home"}, // no fit: the text comes back as it was
+        {"ci  job", "Cijob", "ci  Cijob"},      // empty pieces are kept
         {"kubernets  now", "Kubernetes", "Kubernetes  now"},
         {"reddis", "", "reddis"},
         {"reddis", "Redis", "Redis"},
-        {"jra", "Jira", "Jira"},                           // a short term takes one edit only
+        {"jra", "Jira", "Jira"}, // a short term takes one edit only
         {"jr", "Jira", "jr"},
     };
     for (const auto& c : cases)
@@ -147,11 +147,11 @@ TEST(ParserText, ReadLeadIn)
         {"Carry on", "resume", ""},
         {"continue", "resume", ""},
         {"I'm back", "resume", ""},
-        {"carry on with it", nullptr, ""},  // a whole-utterance lead-in is the whole utterance
+        {"carry on with it", nullptr, ""}, // a whole-utterance lead-in is the whole utterance
         {"continue the report", nullptr, ""},
         {"Time for The Report", "start", "The Report"},
         {"it's time for lunch", "start", "lunch"},
-        {"time for", nullptr, ""},          // a lead-in that takes a title needs one
+        {"time for", nullptr, ""}, // a lead-in that takes a title needs one
         {"let's do  email ", "start", "email"},
         {"pick up the slides", "start", "the slides"},
         {"start a new task called Renew passport", "start", "Renew passport"},
@@ -208,8 +208,8 @@ TEST(ParserText, TaskNumber)
         {"task12", 12},
         {"switch to 3", std::nullopt},
         {"Task 3", std::nullopt},
-        {"task 99999999999999999999", std::nullopt},       // out of range
-        {"task \u0663", std::nullopt},                      // a digit of another script
+        {"task 99999999999999999999", std::nullopt}, // out of range
+        {"task \u0663", std::nullopt},               // a digit of another script
         {"the twelfth task", 12},
     };
     for (const auto& c : cases)
@@ -233,9 +233,9 @@ TEST(ParserText, LowerCasingFollowsTheFullMappingAndItsContext)
 {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("ΟΔΟΣ project"), QStringLiteral("οδος project")}, // a sigma that ends a word is final
-        {QStringLiteral("ΣΟΦΙΑ"), QStringLiteral("σοφια")},                // not one that starts it
-        {QStringLiteral("Σ"), QStringLiteral("σ")},                        // nor one alone
-        {QStringLiteral("İstanbul"), QStringLiteral("i̇stanbul")},          // the same whatever the user's language
+        {QStringLiteral("ΣΟΦΙΑ"), QStringLiteral("σοφια")},               // not one that starts it
+        {QStringLiteral("Σ"), QStringLiteral("σ")},                       // nor one alone
+        {QStringLiteral("İstanbul"), QStringLiteral("i̇stanbul")},         // the same whatever the user's language
         {QStringLiteral("Email"), QStringLiteral("email")},
         {QString(), QString()},
     };

@@ -97,11 +97,19 @@ TEST_F(VoiceParseServiceTest, ReadsTheAnswer)
     env.signIn();
     using VI = VoiceParseService::VoiceIntent;
     const AnswerCase cases[] = {
-        {"full", R"({"action":"switch","task":"Email","taskId":"t1"})", VI{"switch", QStringLiteral("t1"), "Email", std::nullopt}, {}},
+        {"full",
+         R"({"action":"switch","task":"Email","taskId":"t1"})",
+         VI{"switch", QStringLiteral("t1"), "Email", std::nullopt},
+         {}},
         {"unknown action", R"({"action":"pause"})", VI{"none", std::nullopt, "", std::nullopt}, {}},
-        {"null task id", R"({"action":"start","taskId":null,"task":"Gym"})", VI{"start", std::nullopt, "Gym", std::nullopt}, {}},
-        {"odd member types", R"({"action":"done","taskId":5,"task":7,"reason":"finished it","x":1})",
-         VI{"done", std::nullopt, "", QStringLiteral("finished it")}, {}},
+        {"null task id",
+         R"({"action":"start","taskId":null,"task":"Gym"})",
+         VI{"start", std::nullopt, "Gym", std::nullopt},
+         {}},
+        {"odd member types",
+         R"({"action":"done","taskId":5,"task":7,"reason":"finished it","x":1})",
+         VI{"done", std::nullopt, "", QStringLiteral("finished it")},
+         {}},
         {"no action", R"({"task":"Email"})", {}, Kind::Decoding},
         {"action not a string", R"({"action":3})", {}, Kind::Decoding},
         {"not an object", R"(["switch"])", {}, Kind::Decoding},
@@ -117,7 +125,8 @@ TEST_F(VoiceParseServiceTest, ReadsTheAnswer)
         } else {
             EXPECT_EQ(result.error().kind, *c.error) << c.name;
             if (*c.error == Kind::Decoding) {
-                EXPECT_EQ(VoiceParseService::errorDescription(result.error()), QStringLiteral("Parse error: Invalid response structure"));
+                EXPECT_EQ(VoiceParseService::errorDescription(result.error()),
+                          QStringLiteral("Parse error: Invalid response structure"));
             }
         }
     }
@@ -137,8 +146,12 @@ TEST_F(VoiceParseServiceTest, TurnsOtherStatusesIntoErrors)
     env.signIn();
     const QString longMessage(300, QLatin1Char('x'));
     const StatusCase cases[] = {
-        {"server message", Reply::error(500, QStringLiteral("model overloaded")), 500, QStringLiteral("model overloaded")},
-        {"html", {Reply::Kind::Respond, 500, "<html>oops</html>", "text/html", {}}, 500, QStringLiteral("request failed")},
+        {"server message", Reply::error(500, QStringLiteral("model overloaded")), 500,
+         QStringLiteral("model overloaded")},
+        {"html",
+         {Reply::Kind::Respond, 500, "<html>oops</html>", "text/html", {}},
+         500,
+         QStringLiteral("request failed")},
         {"long message", Reply::error(503, longMessage), 503, longMessage.left(200)},
         {"no content", Reply::empty(204), 204, QStringLiteral("request failed")},
         {"created", Reply::json(201, R"({"action":"start"})"), 201, QStringLiteral("request failed")},
@@ -181,7 +194,8 @@ TEST_F(VoiceParseServiceTest, SendsNothingWithoutAToken)
     const auto result = parse();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, Kind::Status);
-    EXPECT_EQ(VoiceParseService::errorDescription(result.error()), QStringLiteral("Voice parse failed (401): not signed in"));
+    EXPECT_EQ(VoiceParseService::errorDescription(result.error()),
+              QStringLiteral("Voice parse failed (401): not signed in"));
     EXPECT_EQ(env.backend.requestCount(), 0);
     EXPECT_TRUE(expiredWith.isEmpty());
 }
@@ -197,7 +211,8 @@ TEST_F(VoiceParseServiceTest, NeverSendsTheTokenOutsideHttps)
         const auto result = parse();
         ASSERT_FALSE(result.ok()) << base.toStdString();
         EXPECT_EQ(result.error().status, 0);
-        EXPECT_EQ(result.error().message, QStringLiteral("refusing to send token over plain HTTP")) << base.toStdString();
+        EXPECT_EQ(result.error().message, QStringLiteral("refusing to send token over plain HTTP"))
+            << base.toStdString();
     }
     EXPECT_EQ(plain.requestCount(), 0);
     EXPECT_EQ(env.backend.requestCount(), 0);

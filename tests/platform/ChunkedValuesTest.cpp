@@ -29,8 +29,10 @@ public:
         sqlite3_open(QFile::encodeName(path).constData(), &m_db);
         sqlite3_busy_timeout(m_db, 2000);
         exec("CREATE TABLE IF NOT EXISTS written (seq INTEGER)");
-        exec("CREATE TRIGGER IF NOT EXISTS chunk_insert AFTER INSERT ON chunks BEGIN INSERT INTO written VALUES (NEW.seq); END");
-        exec("CREATE TRIGGER IF NOT EXISTS chunk_update AFTER UPDATE ON chunks BEGIN INSERT INTO written VALUES (NEW.seq); END");
+        exec("CREATE TRIGGER IF NOT EXISTS chunk_insert AFTER INSERT ON chunks BEGIN INSERT INTO written VALUES "
+             "(NEW.seq); END");
+        exec("CREATE TRIGGER IF NOT EXISTS chunk_update AFTER UPDATE ON chunks BEGIN INSERT INTO written VALUES "
+             "(NEW.seq); END");
     }
     ~ChunkWrites() { sqlite3_close(m_db); }
 

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 
 namespace {
 
@@ -45,7 +45,8 @@ TEST(InstanceLock, ASecondCopyCannotTakeTheLockUntilTheFirstHasDied)
     {
         QFile file(lockFile);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3 * 3600), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3 * 3600), QFileDevice::FileModificationTime));
     }
     EXPECT_EQ(secondCopyTries(dir.path()), refused);
     EXPECT_FALSE(here.tryLock());
@@ -104,7 +105,8 @@ TEST(InstanceLock, TheLockFileIsPrivateUnderAnOpenUmask)
     const bool locked = lock.tryLock();
     ::umask(old);
     ASSERT_TRUE(locked);
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QString::fromLatin1(InstanceLock::fileName))).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -148,4 +150,3 @@ TEST(InstanceLock, TwoLaunchesAtOnceBringTheFirstForward)
 }
 
 } // namespace
-

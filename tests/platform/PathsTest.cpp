@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
 
 // Paths, not UTF-16 units, in a failure.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -53,12 +53,13 @@ protected:
     QStringList standIns() const
     {
         return QDir(runtimeDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-            + QDir(tempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+               + QDir(tempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     }
 
     static mode_t modeOf(const QString& path)
     {
-        struct stat st {};
+        struct stat st
+        {};
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
 
@@ -71,8 +72,9 @@ private:
 
 TEST_F(PathsTest, EveryMissingFolderIsCreatedPrivateEvenUnderAnOpenUmask)
 {
-    ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                                       | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                                       | QFile::ExeGroup));
     const mode_t oldMask = ::umask(0);
     const QString data = root.filePath(QStringLiteral("a/b/c"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
@@ -108,15 +110,25 @@ TEST_F(PathsTest, AnUnusableDataFolderIsAnErrorAndNothingGoesElsewhere)
     };
     const Case cases[] = {
         {"a file where the data folder would be",
-         [&](const QString& r) { fileAt(r + QStringLiteral("/data")); return r + QStringLiteral("/data/more"); }, true},
+         [&](const QString& r) {
+             fileAt(r + QStringLiteral("/data"));
+             return r + QStringLiteral("/data/more");
+         },
+         true},
         {"a file where the app's folder would be",
-         [&](const QString& r) { QDir().mkpath(r + QStringLiteral("/data")); fileAt(r + QStringLiteral("/data/Pendro")); return r + QStringLiteral("/data"); }, true},
+         [&](const QString& r) {
+             QDir().mkpath(r + QStringLiteral("/data"));
+             fileAt(r + QStringLiteral("/data/Pendro"));
+             return r + QStringLiteral("/data");
+         },
+         true},
         {"a read-only data folder",
          [](const QString& r) {
              QDir().mkpath(r + QStringLiteral("/data"));
              QFile::setPermissions(r + QStringLiteral("/data"), QFile::ReadOwner | QFile::ExeOwner);
              return r + QStringLiteral("/data");
-         }, false}, // root writes there all the same
+         },
+         false}, // root writes there all the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +141,8 @@ TEST_F(PathsTest, AnUnusableDataFolderIsAnErrorAndNothingGoesElsewhere)
         EXPECT_FALSE(Paths::appDataDirError().isEmpty());
         EXPECT_EQ(Paths::appDataDir(), dataHome + QStringLiteral("/Pendro"));
         EXPECT_EQ(standIns(), QStringList());
-        QFile::setPermissions(caseRoot.path() + QStringLiteral("/data"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(caseRoot.path() + QStringLiteral("/data"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
 
@@ -164,11 +177,24 @@ TEST_F(PathsTest, AStandInThatIsNotAPrivateFolderOfTheUsersIsRefused)
     };
     const Case cases[] = {
         {"a link to a private folder", [&] { return QFile::link(elsewhere, standIn); }, false},
-        {"a folder others can enter", [&] { return ::mkdir(QFile::encodeName(standIn).constData(), 0700) == 0
-                                                   && ::chmod(QFile::encodeName(standIn).constData(), 0755) == 0; }, false},
-        {"a file", [&] { QFile f(standIn); return f.open(QIODevice::WriteOnly); }, false},
-        {"another user's folder", [&] { return ::mkdir(QFile::encodeName(standIn).constData(), 0700) == 0
-                                               && ::chown(QFile::encodeName(standIn).constData(), 65534, 65534) == 0; }, true},
+        {"a folder others can enter",
+         [&] {
+             return ::mkdir(QFile::encodeName(standIn).constData(), 0700) == 0
+                    && ::chmod(QFile::encodeName(standIn).constData(), 0755) == 0;
+         },
+         false},
+        {"a file",
+         [&] {
+             QFile f(standIn);
+             return f.open(QIODevice::WriteOnly);
+         },
+         false},
+        {"another user's folder",
+         [&] {
+             return ::mkdir(QFile::encodeName(standIn).constData(), 0700) == 0
+                    && ::chown(QFile::encodeName(standIn).constData(), 65534, 65534) == 0;
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,15 +236,22 @@ TEST_F(PathsTest, ADataFileOutOfReachIsAnErrorNamingItAndTheCause)
     };
     const uid_t other = ::geteuid() == 0 ? 4242 : ::geteuid();
     const QList<Case> cases{
-        {"defaults.sqlite", "another user's", [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
+        {"defaults.sqlite", "another user's",
+         [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
          QStringLiteral("it belongs to another user"), true},
-        {"defaults.sqlite-wal", "another user's", [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
+        {"defaults.sqlite-wal", "another user's",
+         [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
          QStringLiteral("it belongs to another user"), true},
-        {"defaults.sqlite-shm", "another user's", [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
+        {"defaults.sqlite-shm", "another user's",
+         [&](const QString& p) { return make(p) && ::chown(QFile::encodeName(p).constData(), other, other) == 0; },
          QStringLiteral("it belongs to another user"), true},
-        {"defaults.sqlite", "a link", [&](const QString& p) { return make(p + QStringLiteral(".elsewhere")) && QFile::link(p + QStringLiteral(".elsewhere"), p); },
+        {"defaults.sqlite", "a link",
+         [&](const QString& p) {
+             return make(p + QStringLiteral(".elsewhere")) && QFile::link(p + QStringLiteral(".elsewhere"), p);
+         },
          QStringLiteral("it is a link"), true},
-        {"defaults.sqlite", "a folder", [](const QString& p) { return QDir().mkdir(p); }, QStringLiteral("it is not a file"), true},
+        {"defaults.sqlite", "a folder", [](const QString& p) { return QDir().mkdir(p); },
+         QStringLiteral("it is not a file"), true},
         {"defaults.sqlite", "unreadable", [&](const QString& p) { return make(p) && QFile::setPermissions(p, {}); },
          QStringLiteral("Permission denied"), false},
     };
@@ -240,7 +273,8 @@ TEST_F(PathsTest, ADataFileOutOfReachIsAnErrorNamingItAndTheCause)
     // A file of the user's that others could read is made private again.
     const QString store = folder + QStringLiteral("/defaults.sqlite");
     ASSERT_TRUE(make(store));
-    ASSERT_TRUE(QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
     EXPECT_EQ(Paths::appDataDirError(), QString());
     EXPECT_EQ(modeOf(store), 0600u);
 }

@@ -1,6 +1,6 @@
+#include "platform/AppearanceSource.h"
 #include "support/EventLoop.h"
 #include "support/FakePortal.h"
-#include "platform/AppearanceSource.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -19,9 +19,8 @@ TEST_F(PortalAppearanceTest, ReadsTheSchemeAndTheAnimationsSetting)
     ASSERT_TRUE(portal->publish());
 
     PortalAppearanceSource source(appBus());
-    EXPECT_TRUE(processEventsUntil([&] {
-        return source.scheme() == AppearanceSource::Scheme::Dark && !source.animationsEnabled();
-    }));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return source.scheme() == AppearanceSource::Scheme::Dark && !source.animationsEnabled(); }));
 }
 
 TEST_F(PortalAppearanceTest, FollowsLiveChanges)
@@ -43,4 +42,3 @@ TEST_F(PortalAppearanceTest, FollowsLiveChanges)
 }
 
 } // namespace
-

@@ -139,14 +139,16 @@ TEST(Salvage, ADamagedPageOfAnyTableOrIndexLosesOnlyTheRowsOnIt)
         Where where;
     };
     QList<Case> cases{{"records", MiddleLeaf}, {"records_in_order", MiddleLeaf}};
-    for (const char* object : {"sqlite_schema", "defaults", "chunks", "records", "sqlite_autoindex_defaults_1",
-                               "sqlite_autoindex_chunks_1", "sqlite_autoindex_records_1", "records_in_order",
-                               "records_by_stamp", "records_open", "records_by_owner"})
+    for (const char* object :
+         {"sqlite_schema", "defaults", "chunks", "records", "sqlite_autoindex_defaults_1", "sqlite_autoindex_chunks_1",
+          "sqlite_autoindex_records_1", "records_in_order", "records_by_stamp", "records_open", "records_by_owner"})
         for (Where where : {Root, LastLeaf})
             cases.append({object, where});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object.toStdString()
-                     + (c.where == Root ? " (root page)" : c.where == MiddleLeaf ? " (a middle leaf)" : " (last leaf page)"));
+                     + (c.where == Root         ? " (root page)"
+                        : c.where == MiddleLeaf ? " (a middle leaf)"
+                                                : " (last leaf page)"));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
         writeWork(path);
@@ -165,14 +167,15 @@ TEST(Salvage, ADamagedPageOfAnyTableOrIndexLosesOnlyTheRowsOnIt)
                 leaves << p;
         if (c.where != Root && leaves.isEmpty())
             continue; // a tree of one page: its root is its only leaf
-        const PageDamage::Page page = c.where == Root ? *std::find_if(pages.cbegin(), pages.cend(), [](const auto& p) { return p.root; })
-            : c.where == MiddleLeaf                   ? leaves[leaves.size() / 2]
-                                                      : leaves.last();
+        const PageDamage::Page page =
+            c.where == Root         ? *std::find_if(pages.cbegin(), pages.cend(), [](const auto& p) { return p.root; })
+            : c.where == MiddleLeaf ? leaves[leaves.size() / 2]
+                                    : leaves.last();
         ASSERT_TRUE(PageDamage::damage(path, page.number, PageDamage::pageSize(path)));
         const QByteArray damaged = PageDamage::contents(path);
         // Rows on a damaged leaf of a table are gone; everything else is found again.
         const bool tableLeaf = page.type == "leaf" && !c.object.startsWith("sqlite_autoindex")
-            && !c.object.startsWith("records_") && c.object != "sqlite_schema";
+                               && !c.object.startsWith("records_") && c.object != "sqlite_schema";
         const qsizetype lostRecords = tableLeaf && c.object == "records" ? page.cells : 0;
         const qsizetype lostValues = tableLeaf && c.object == "defaults" ? page.cells : 0;
 
@@ -240,7 +243,8 @@ TEST(Salvage, ADamagedOverflowPageCostsOneRowAtMost)
         before = rowsOf(d);
     }
     const QList<PageDamage::Page> pages = PageDamage::pagesOf(path, "records");
-    const auto overflow = std::find_if(pages.cbegin(), pages.cend(), [](const auto& p) { return p.type == "overflow"; });
+    const auto overflow =
+        std::find_if(pages.cbegin(), pages.cend(), [](const auto& p) { return p.type == "overflow"; });
     ASSERT_NE(overflow, pages.cend());
     ASSERT_TRUE(PageDamage::damage(path, overflow->number, PageDamage::pageSize(path)));
     {
@@ -274,9 +278,10 @@ TEST(Salvage, CommitsInTheLogAreSalvagedAndTheLogIsKept)
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; "
-                                   "INSERT INTO records (collection, id, value) VALUES ('tasks', 'T-late', 'late task'); "
-                                   "INSERT INTO defaults VALUES ('late setting', 'string', 'late');",
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; "
+                               "INSERT INTO records (collection, id, value) VALUES ('tasks', 'T-late', 'late task'); "
+                               "INSERT INTO defaults VALUES ('late setting', 'string', 'late');",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
@@ -314,32 +319,43 @@ TEST(Salvage, WhatIsLeftOfAStoreIsKeptAndToldNeverTakenForANewStart)
         const char* notice;
     };
     const QList<Case> cases{
-        {"an empty file", [](const QString& p) {
+        {"an empty file",
+         [](const QString& p) {
              QFile f(p);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-         }, "nothing in it could be read"},
-        {"garbage", [](const QString& p) {
+         },
+         "nothing in it could be read"},
+        {"garbage",
+         [](const QString& p) {
              QFile f(p);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(8192, 'z'));
-         }, "nothing in it could be read"},
-        {"truncated to half", [](const QString& p) {
+         },
+         "nothing in it could be read"},
+        {"truncated to half",
+         [](const QString& p) {
              writeWork(p);
              QFile f(p);
              ASSERT_TRUE(f.resize(f.size() / 2));
-         }, "records were recovered"},
-        {"a log without its file", [](const QString& p) {
+         },
+         "records were recovered"},
+        {"a log without its file",
+         [](const QString& p) {
              sqlite3* db = nullptr;
              ASSERT_EQ(sqlite3_open(QFile::encodeName(p).constData(), &db), SQLITE_OK);
              sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-             ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL; "
-                                        "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value BLOB NOT NULL); "
-                                        "INSERT INTO defaults VALUES ('kept setting', 'string', 'here');",
-                                    nullptr, nullptr, nullptr),
-                       SQLITE_OK);
+             ASSERT_EQ(
+                 sqlite3_exec(
+                     db,
+                     "PRAGMA journal_mode=WAL; "
+                     "CREATE TABLE defaults (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value BLOB NOT NULL); "
+                     "INSERT INTO defaults VALUES ('kept setting', 'string', 'here');",
+                     nullptr, nullptr, nullptr),
+                 SQLITE_OK);
              sqlite3_close(db);
              ASSERT_TRUE(QFile::remove(p));
-         }, "Pendro's data file was damaged"},
+         },
+         "Pendro's data file was damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +384,8 @@ TEST(Salvage, ANewStoreIsNeverAnEmptyFile)
         ASSERT_TRUE(d.isOpen());
         EXPECT_GT(QFileInfo(path).size(), 0);
         EXPECT_TRUE(d.damageNotice().isEmpty());
-        struct stat st {};
+        struct stat st
+        {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
@@ -438,9 +455,11 @@ TEST(Salvage, WhenASalvageCannotBeWrittenTheNextStartDoesIt)
         ::umask(old);
         ASSERT_TRUE(done);
         EXPECT_EQ(found.count(), 1);
-        EXPECT_TRUE(d.damageNotice().contains(QStringLiteral("could not be repaired now"))) << d.damageNotice().toStdString();
+        EXPECT_TRUE(d.damageNotice().contains(QStringLiteral("could not be repaired now")))
+            << d.damageNotice().toStdString();
         EXPECT_TRUE(d.isOpen());
-        struct stat st {};
+        struct stat st
+        {};
         ASSERT_EQ(::stat(QFile::encodeName(marker).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_TRUE(d.putRow(collections[0], QStringLiteral("T-meanwhile"), "typed meanwhile"));
@@ -482,14 +501,16 @@ TEST(Salvage, ADamagedSettingsPageKeepsTheOnboardingFlag)
             }
             if (withRecords)
                 for (int i = 0; i < 20; ++i)
-                    d.putRow(QStringLiteral("pendro:tasks"), QStringLiteral("T%1").arg(i), QByteArray("{\"id\":\"T") + QByteArray::number(i) + "\"}");
+                    d.putRow(QStringLiteral("pendro:tasks"), QStringLiteral("T%1").arg(i),
+                             QByteArray("{\"id\":\"T") + QByteArray::number(i) + "\"}");
             ASSERT_TRUE(d.endGroup());
         }
         const qint64 size = PageDamage::pageSize(path);
         const QByteArray file = PageDamage::contents(path);
         const QList<PageDamage::Page> pages = PageDamage::pagesOf(path, "defaults");
         const auto holding = std::find_if(pages.cbegin(), pages.cend(), [&](const PageDamage::Page& p) {
-            return p.type == "leaf" && file.mid((p.number - 1) * size, size).contains(SettingsKeys::onboardingCompleted.toUtf8());
+            return p.type == "leaf"
+                   && file.mid((p.number - 1) * size, size).contains(SettingsKeys::onboardingCompleted.toUtf8());
         });
         ASSERT_NE(holding, pages.cend());
         ASSERT_GT(pages.size(), 2) << "the settings span pages, so some are read after the damage";

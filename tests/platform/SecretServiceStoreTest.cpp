@@ -1,7 +1,7 @@
 // The session token in a real Secret Service: gnome-keyring on a session bus,
 // both started, unlocked and stopped by the test.
-#include "net/TokenStore.h"
 #include "platform/SecretServiceStore.h"
+#include "net/TokenStore.h"
 
 #include "support/EventLoop.h"
 #include "support/PrivateKeyring.h"
@@ -32,7 +32,8 @@ void storeWithSecretTool(const PrivateKeyring& keyring, const QStringList& attri
 {
     QProcess tool;
     tool.setProcessEnvironment(keyring.environment());
-    tool.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("store"), QStringLiteral("--label=earlier")} + attributes);
+    tool.start(QStringLiteral("secret-tool"),
+               QStringList{QStringLiteral("store"), QStringLiteral("--label=earlier")} + attributes);
     tool.write(secret);
     tool.closeWriteChannel();
     tool.waitForFinished(10000);
@@ -61,7 +62,8 @@ TEST(SecretServiceStore, StoresReadsAndDeletesTheTokenInARealKeyring)
     // a session an earlier version stored through QtKeychain is found
     storeWithSecretTool(keyring,
                         {QStringLiteral("xdg:schema"), QStringLiteral("org.qt.keychain"), QStringLiteral("type"),
-                         QStringLiteral("plaintext"), QStringLiteral("server"), service, QStringLiteral("user"), account},
+                         QStringLiteral("plaintext"), QStringLiteral("server"), service, QStringLiteral("user"),
+                         account},
                         "earlier-t\xc3\xb6ken");
     {
         TokenStore tokens(secrets, service);
@@ -90,10 +92,11 @@ TEST(SecretServiceStore, StoresReadsAndDeletesTheTokenInARealKeyring)
     // a locked keyring: the service's prompt is asked for; here no one can answer it
     ASSERT_TRUE(finish(secrets.write(service, account, "locked-away")).ok());
     QDBusConnection bus = keyring.bus();
-    QDBusMessage lock = QDBusMessage::createMethodCall(secretsBusName, QStringLiteral("/org/freedesktop/secrets"),
-                                                       QStringLiteral("org.freedesktop.Secret.Service"),
-                                                       QStringLiteral("Lock"));
-    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
+    QDBusMessage lock =
+        QDBusMessage::createMethodCall(secretsBusName, QStringLiteral("/org/freedesktop/secrets"),
+                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(
+        QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/aliases/default"))});
     const QDBusMessage locked = bus.call(lock);
     ASSERT_NE(locked.type(), QDBusMessage::ErrorMessage) << locked.errorMessage().toStdString();
     const SecretStore::Result whileLocked = finish(secrets.read(service, account));
@@ -102,12 +105,11 @@ TEST(SecretServiceStore, StoresReadsAndDeletesTheTokenInARealKeyring)
 
 TEST(SecretServiceStore, WithoutAServiceEveryOperationSaysUnavailable)
 {
-    SecretServiceStore secrets(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                             QStringLiteral("pendro-no-bus")));
-    for (const SecretStore::Result& result :
-         {finish(secrets.read(QStringLiteral("s"), QStringLiteral("a"))),
-          finish(secrets.write(QStringLiteral("s"), QStringLiteral("a"), "secret")),
-          finish(secrets.remove(QStringLiteral("s"), QStringLiteral("a")))}) {
+    SecretServiceStore secrets(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("pendro-no-bus")));
+    for (const SecretStore::Result& result : {finish(secrets.read(QStringLiteral("s"), QStringLiteral("a"))),
+                                              finish(secrets.write(QStringLiteral("s"), QStringLiteral("a"), "secret")),
+                                              finish(secrets.remove(QStringLiteral("s"), QStringLiteral("a")))}) {
         EXPECT_EQ(result.status, SecretStore::Status::Unavailable) << result.error.toStdString();
         EXPECT_FALSE(result.error.contains(QStringLiteral("secret")));
     }

@@ -12,7 +12,8 @@ TEST(SecretSessionKey, TwoSidesAgreeAndOnlyTheyOpenWhatIsSealed)
     ASSERT_TRUE(ours.agree(theirs.publicKey()));
     ASSERT_TRUE(theirs.agree(ours.publicKey()));
 
-    for (const QByteArray& plain : {QByteArray(), QByteArray("x"), QByteArray(16, 'a'), QByteArray("t\xc3\xb6ken-123")}) {
+    for (const QByteArray& plain :
+         {QByteArray(), QByteArray("x"), QByteArray(16, 'a'), QByteArray("t\xc3\xb6ken-123")}) {
         const auto sealed = ours.seal(plain);
         ASSERT_TRUE(sealed);
         EXPECT_EQ(sealed->iv.size(), 16);

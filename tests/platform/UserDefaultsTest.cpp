@@ -122,7 +122,8 @@ TEST_F(UserDefaultsTest, FilesArePrivate)
     SqliteUserDefaults d(path());
     d.setString(QStringLiteral("k"), QStringLiteral("v"));
     for (const QString& f : {path(), path() + QStringLiteral("-wal")}) {
-        struct stat st {};
+        struct stat st
+        {};
         ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
         EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
     }
@@ -190,8 +191,9 @@ void damageLastPageOf(const QString& path, const char* object)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT max(pageno), (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name = ?1",
-                                 -1, &stmt, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  db, "SELECT max(pageno), (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name = ?1", -1,
+                  &stmt, nullptr),
               SQLITE_OK);
     sqlite3_bind_text(stmt, 1, object, -1, SQLITE_STATIC);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
@@ -219,7 +221,9 @@ TEST_F(UserDefaultsTest, RowsKeepTheirPlaceAcrossReopening)
     }
     SqliteUserDefaults d(path());
     QList<QPair<QString, QByteArray>> rows;
-    d.readRows(QStringLiteral("tasks"), [&](const QString& id, QByteArrayView bytes) { rows.append({id, bytes.toByteArray()}); });
+    d.readRows(QStringLiteral("tasks"), [&](const QString& id, QByteArrayView bytes) {
+        rows.append({id, bytes.toByteArray()});
+    });
     EXPECT_EQ(rows, (QList<QPair<QString, QByteArray>>{{"a", "changed"}, {"c", "v-c"}, {"b", "back"}}));
     EXPECT_EQ(rowIds(d, QStringLiteral("other")), QStringList{"a"});
     ASSERT_TRUE(d.removeRows(QStringLiteral("tasks")));
@@ -269,10 +273,12 @@ TEST_F(UserDefaultsTest, RecentRowsAreTheNewOpenAndUnstampedOnes)
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
-                                   "id TEXT NOT NULL, value BLOB NOT NULL, UNIQUE (collection, id));"
-                                   "INSERT INTO records (collection, id, value) VALUES ('e', 'before', 'x')",
-                               nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
+                               "id TEXT NOT NULL, value BLOB NOT NULL, UNIQUE (collection, id));"
+                               "INSERT INTO records (collection, id, value) VALUES ('e', 'before', 'x')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
     }
     SqliteUserDefaults d(path());
@@ -382,20 +388,26 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndWhatCanBeReadCarriedOver)
         int rows; // of the 2,000 written
     };
     const QList<Case> cases{
-        {"not a database", [](const QString& p) {
+        {"not a database",
+         [](const QString& p) {
              QFile f(p);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(8192, 'z'));
-         }, 0},
+         },
+         0},
         // Opening checks the small tables, whatever the size of the history.
-        {"a page of the defaults", [](const QString& p) {
+        {"a page of the defaults",
+         [](const QString& p) {
              writeHistory(p);
              damageLastPageOf(p, "defaults");
-         }, 2000},
-        {"a page of the chunks", [](const QString& p) {
+         },
+         2000},
+        {"a page of the chunks",
+         [](const QString& p) {
              writeHistory(p);
              damageLastPageOf(p, "chunks");
-         }, 2000},
+         },
+         2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,8 +512,9 @@ TEST_F(UserDefaultsTest, AHealthyFileTakesInItsLogAfterTheFullCheck)
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        ASSERT_EQ(sqlite3_exec(db, "UPDATE defaults SET value = 'again' WHERE key = 'key 3'", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "UPDATE defaults SET value = 'again' WHERE key = 'key 3'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
     }
     const QString log = path() + QStringLiteral("-wal");

@@ -27,7 +27,7 @@ QStringList menuRows(const QVariantList& rows)
     for (const QVariant& v : rows) {
         const QVariantMap row = v.toMap();
         out << row.value("text").toString() + u'=' + row.value("value").toString()
-                + (row.value("checked").toBool() ? " checked" : "");
+                   + (row.value("checked").toBool() ? " checked" : "");
     }
     return out;
 }
@@ -75,7 +75,9 @@ protected:
             const QString name = at.data(DictionaryPageModel::SectionNameRole).toString();
             switch (kind) {
             case DictionaryPageModel::Kind::Label: out << QStringLiteral("label ") + name; break;
-            case DictionaryPageModel::Kind::Entry: out << QStringLiteral("entry ") + at.data(DictionaryPageModel::TermRole).toString(); break;
+            case DictionaryPageModel::Kind::Entry:
+                out << QStringLiteral("entry ") + at.data(DictionaryPageModel::TermRole).toString();
+                break;
             case DictionaryPageModel::Kind::Add: out << QStringLiteral("add ") + name; break;
             case DictionaryPageModel::Kind::NewProject: out << QStringLiteral("new project"); break;
             }
@@ -107,7 +109,8 @@ TEST_F(PageModelsTest, ProjectNamesAreTrimmedOfSpacesAndTabsAndBlankOnesRefused)
         EXPECT_TRUE(projects.newName().isEmpty());
     }
     const qsizetype before = synced->tags().size();
-    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("\t \t"), QStringLiteral("\u2002\u00A0")}) {
+    for (const QString& blank :
+         {QString(), QStringLiteral("   "), QStringLiteral("\t \t"), QStringLiteral("\u2002\u00A0")}) {
         projects.setNewName(blank);
         EXPECT_FALSE(projects.canCreate());
         projects.createProject();
@@ -290,9 +293,9 @@ TEST_F(PageModelsTest, DictionaryAddRowsTrimAndRefuseBlankTerms)
     EXPECT_EQ(entries[1].hint, u"service");
     EXPECT_EQ(entries[1].tagId, a);
     EXPECT_NE(entries[2].id, entries[0].id);
-    EXPECT_EQ(dictionaryRows(), (QStringList{"label Personal", "entry Marvet", "entry Marvet", "add Personal",
-                                             "label Alpha", "entry indexer", "add Alpha", "label Beta", "add Beta",
-                                             "new project"}));
+    EXPECT_EQ(dictionaryRows(),
+              (QStringList{"label Personal", "entry Marvet", "entry Marvet", "add Personal", "label Alpha",
+                           "entry indexer", "add Alpha", "label Beta", "add Beta", "new project"}));
     EXPECT_TRUE(dictionaryPage.index(8).data(DictionaryPageModel::CanAddRole).toBool()); // Beta's draft
     EXPECT_FALSE(dictionaryPage.index(3).data(DictionaryPageModel::CanAddRole).toBool());
 }
@@ -414,7 +417,8 @@ TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
     ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.bulkCounting(); }));
     EXPECT_FALSE(dictionaryPage.bulkRefused());
     EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5,000 entries");
-    const QString skipped = QStringLiteral("1 line was skipped: it held control characters or text that could not be read.");
+    const QString skipped =
+        QStringLiteral("1 line was skipped: it held control characters or text that could not be read.");
     EXPECT_EQ(dictionaryPage.bulkNotice(), skipped);
     EXPECT_TRUE(dictionaryPage.bulkHead().contains(u"\uFFFD\uFFFD")) << "shown, not as control characters";
     ASSERT_TRUE(dictionaryPage.canImport());
@@ -565,7 +569,8 @@ TEST(LayoutCost, TheEditorHoldsWhatItLaysOutQuickly)
         {"more joined emoji than the window can wait for", family.repeated(30), false},
         {"9,000 units of joined emoji", family.repeated(818), false},
         {"many single emoji", QStringLiteral("\U0001F600").repeated(100), false},
-        {"cheap, yet past the length", QStringLiteral("a\u0301\u0302\u0303\u0304\u0305\u0306\u0307").repeated(1300), false},
+        {"cheap, yet past the length", QStringLiteral("a\u0301\u0302\u0303\u0304\u0305\u0306\u0307").repeated(1300),
+         false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DictionaryPageModel::editorHolds(c.text), c.holds) << c.name;

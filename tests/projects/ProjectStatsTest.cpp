@@ -13,8 +13,9 @@ TagModel project(const QString& id, qint64 color = 0)
     return TagModel{id, QStringLiteral("Project ") + id, color, {}, {}};
 }
 
-TaskModel taskOf(const QString& id, const QString& tagId, const QString& updatedAt = QStringLiteral("2024-01-01T00:00:00.000Z"),
-                 bool active = false, const QString& status = QStringLiteral("open"))
+TaskModel taskOf(const QString& id, const QString& tagId,
+                 const QString& updatedAt = QStringLiteral("2024-01-01T00:00:00.000Z"), bool active = false,
+                 const QString& status = QStringLiteral("open"))
 {
     TaskModel t;
     t.id = id;
@@ -59,12 +60,17 @@ TEST(ProjectStats, WeekTotalsAcrossTheSpringDstChange)
 {
     const QDateTime now = at("2024-03-31T18:00:00Z"); // 20:00 local, summer time
     const WeekCase cases[] = {
-        {"closed with a duration", entryOf("T", "2024-03-27T09:00:00.000Z", "2024-03-27T10:00:00.000Z", 3'600'000), 3'600'000},
-        {"a duration wins over the timestamps", entryOf("T", "2024-03-27T09:00:00.000Z", "2024-03-27T10:00:00.000Z", 60'000), 60'000},
-        {"closed without a duration", entryOf("T", "2024-03-31T01:30:00+01:00", "2024-03-31T03:30:00+02:00"), 3'600'000},
-        {"Monday 00:10 local, still Sunday in UTC", entryOf("T", "2024-03-24T23:10:00.000Z", "2024-03-24T23:40:00.000Z"), 1'800'000},
+        {"closed with a duration", entryOf("T", "2024-03-27T09:00:00.000Z", "2024-03-27T10:00:00.000Z", 3'600'000),
+         3'600'000},
+        {"a duration wins over the timestamps",
+         entryOf("T", "2024-03-27T09:00:00.000Z", "2024-03-27T10:00:00.000Z", 60'000), 60'000},
+        {"closed without a duration", entryOf("T", "2024-03-31T01:30:00+01:00", "2024-03-31T03:30:00+02:00"),
+         3'600'000},
+        {"Monday 00:10 local, still Sunday in UTC",
+         entryOf("T", "2024-03-24T23:10:00.000Z", "2024-03-24T23:40:00.000Z"), 1'800'000},
         {"Sunday 23:50 local before the week", entryOf("T", "2024-03-24T22:50:00.000Z", "2024-03-24T23:40:00.000Z"), 0},
-        {"Sunday 23:30 local at the week's end", entryOf("T", "2024-03-31T21:30:00.000Z", "2024-03-31T21:40:00.000Z"), 600'000},
+        {"Sunday 23:30 local at the week's end", entryOf("T", "2024-03-31T21:30:00.000Z", "2024-03-31T21:40:00.000Z"),
+         600'000},
         {"Monday after the week", entryOf("T", "2024-03-31T22:10:00.000Z", "2024-03-31T22:40:00.000Z"), 0},
         {"running since two hours", entryOf("T", "2024-03-31T16:00:00.000Z"), 7'200'000},
         {"running, its start ahead of the clock", entryOf("T", "2024-03-31T18:05:00.000Z"), 0},
@@ -94,7 +100,8 @@ TEST(ProjectStats, LastUsedOrdersByInstant)
     const QTimeZone utc = QTimeZone::utc();
     const QDateTime now = at("2024-03-20T12:00:00Z");
     const auto lastOf = [&](const QList<TimeEntry>& entries, bool active = false) {
-        return ProjectStats::rows({project("P")}, {taskOf("T", "P", "2024-01-01T00:00:00.000Z", active)}, entries, now, utc)
+        return ProjectStats::rows({project("P")}, {taskOf("T", "P", "2024-01-01T00:00:00.000Z", active)}, entries, now,
+                                  utc)
             .value(0)
             .lastEntry;
     };
@@ -119,7 +126,7 @@ TEST(ProjectStats, CountsOrderAndSummary)
     const QList<TaskModel> tasks{
         taskOf("a1", "A", "2024-04-22T08:00:00.000Z", false, "done"), // done 10 days ago: counts
         taskOf("a2", "A", "2024-03-20T08:00:00.000Z", false, "done"), // 40 days ago, no entry: not
-        taskOf("a3", "A", "2024-03-20T08:00:00.000Z"),                  // old, but an entry in the window
+        taskOf("a3", "A", "2024-03-20T08:00:00.000Z"),                // old, but an entry in the window
         taskOf("b1", "B", "2024-05-02T08:00:00.000Z", true),
         taskOf("c1", "C"),
         taskOf("u1", ""),
@@ -128,9 +135,10 @@ TEST(ProjectStats, CountsOrderAndSummary)
     };
     const QList<TimeEntry> entries{
         entryOf("a3", "2024-04-03T09:00:00.000Z", "2024-04-03T10:00:00.000Z", 3'600'000), // the window's first day
-        entryOf("b1", "2024-05-02T11:00:00.000Z"),                                          // running: 1 h
-        entryOf("c1", "2024-04-29T09:00:00.000Z", "2024-04-29T11:00:00.000Z", 7'200'000),  // Monday: 2 h
-        entryOf("c1", "2024-06-01T09:00:00.000Z", "2024-06-01T09:01:00.000Z", 60'000),     // after today: recent, not this week
+        entryOf("b1", "2024-05-02T11:00:00.000Z"),                                        // running: 1 h
+        entryOf("c1", "2024-04-29T09:00:00.000Z", "2024-04-29T11:00:00.000Z", 7'200'000), // Monday: 2 h
+        entryOf("c1", "2024-06-01T09:00:00.000Z", "2024-06-01T09:01:00.000Z",
+                60'000), // after today: recent, not this week
     };
     const auto rows = ProjectStats::rows(tags, tasks, entries, now, utc);
     QStringList order;

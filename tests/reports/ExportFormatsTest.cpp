@@ -1,6 +1,6 @@
+#include "reports/ExportFormats.h"
 #include "ExternalTool.h"
 #include "ReportFixtures.h"
-#include "reports/ExportFormats.h"
 #include "store/DateUtils.h"
 
 #include <QJsonArray>
@@ -148,11 +148,15 @@ TEST_F(ExportJson, ReadBackByJq)
     };
     const QByteArray json = buildJSON(entries, tasks, tags, "2025-03-01", "2025-03-31", now, berlin);
     EXPECT_EQ(jq(".", json).isEmpty(), false);
-    EXPECT_EQ(jq("[keys_unsorted, .date_range, .entries_count, .exported_at]", json),
-              R"([["date_range","entries","entries_count","exported_at"],{"from":"2025-03-01","to":"2025-03-31"},4,"2025-03-10T12:00:00.000Z"])");
-    EXPECT_EQ(jq(".entries[0] | keys_unsorted", json),
-              R"(["day","duration_minutes","duration_ms","ended_at","id","project_id","project_name","started_at","task_id","task_status","task_title"])");
-    EXPECT_EQ(jq("[.entries[] | [.day, .duration_ms, .duration_minutes, .task_title, .task_status, .project_id, .project_name]]", json),
+    EXPECT_EQ(
+        jq("[keys_unsorted, .date_range, .entries_count, .exported_at]", json),
+        R"([["date_range","entries","entries_count","exported_at"],{"from":"2025-03-01","to":"2025-03-31"},4,"2025-03-10T12:00:00.000Z"])");
+    EXPECT_EQ(
+        jq(".entries[0] | keys_unsorted", json),
+        R"(["day","duration_minutes","duration_ms","ended_at","id","project_id","project_name","started_at","task_id","task_status","task_title"])");
+    EXPECT_EQ(jq("[.entries[] | [.day, .duration_ms, .duration_minutes, .task_title, .task_status, .project_id, "
+                 ".project_name]]",
+                 json),
               R"j([["2025-03-10",90000,1.5,"=SUM(A1)","done","P1","Client"],)j"
               R"j(["2025-03-09",0,0,"Loose","open",null,null],)j"
               R"j(["2025-03-09",93600000,1560,"Orphan","open","deleted-project",""],)j"

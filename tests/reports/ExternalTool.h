@@ -37,6 +37,6 @@ inline ToolResult runTool(const QString& program, const QStringList& args, const
     return result;
 }
 
-#define SKIP_WITHOUT(program)                                                                      \
-    if (QStandardPaths::findExecutable(QStringLiteral(program)).isEmpty())                         \
+#define SKIP_WITHOUT(program)                                                                                          \
+    if (QStandardPaths::findExecutable(QStringLiteral(program)).isEmpty())                                             \
     GTEST_SKIP() << program " is not installed (scripts/setup installs it)"

@@ -1,14 +1,14 @@
+#include "reports/pdf/PdfExport.h"
 #include "ExternalTool.h"
 #include "ReportFixtures.h"
-#include "reports/pdf/PdfExport.h"
 #include "reports/pdf/PdfFonts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QFontMetricsF>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -86,10 +86,11 @@ TEST(PdfExport, AnEmptyPeriodIsOneLetterPage)
     EXPECT_EQ(infoField(info, "Title"), "Pendro Export, 2025-03-09");
     EXPECT_EQ(infoField(info, "Creator"), "Pendro");
     const QString text = pdf.text();
-    for (const char* expected : {"Pendro", "Time tracking export", "2025-03-09", "0s total +\u00b7 +0 entries",
-                                 "ENTRIES", "No entries in this range\\.", "Page 1", "Exported Mar 10, 2025 at \\d+:00 PM"})
+    for (const char* expected :
+         {"Pendro", "Time tracking export", "2025-03-09", "0s total +\u00b7 +0 entries", "ENTRIES",
+          "No entries in this range\\.", "Page 1", "Exported Mar 10, 2025 at \\d+:00 PM"})
         EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(expected)))) << expected << "\n"
-                                                                                   << text.toStdString();
+                                                                                    << text.toStdString();
     EXPECT_FALSE(text.contains("PROJECTS"));
     EXPECT_FALSE(text.contains("Total"));
 }
@@ -100,13 +101,15 @@ TEST(PdfExport, ALongBodyFlowsOverPagesWithColumnsInPlace)
 {
     SKIP_WITHOUT("pdfinfo");
     SKIP_WITHOUT("pdftotext");
-    QList<TaskModel> tasks = {task("T0", "Task with a title far too long to stand in its column of the table",
-                                   "P1", 0, "done"),
-                              task("T1", "Short", std::nullopt)};
+    QList<TaskModel> tasks = {
+        task("T0", "Task with a title far too long to stand in its column of the table", "P1", 0, "done"),
+        task("T1", "Short", std::nullopt)};
     const QList<TagModel> tags = {tag("P1", "Client")};
     QList<TimeEntry> entries;
     for (int i = 0; i < 150; ++i) {
-        const QString start = QStringLiteral("2025-03-%1T08:%2:00Z").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        const QString start = QStringLiteral("2025-03-%1T08:%2:00Z")
+                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                  .arg(i % 60, 2, 10, QLatin1Char('0'));
         entries.append(finishedEntry(QStringLiteral("E%1").arg(i), i % 2 ? "T1" : "T0", start, start, 3'725'000));
     }
     entries.append(finishedEntry("lost", "gone", "2025-03-02T08:00:00Z", "2025-03-02T08:00:10Z"));
@@ -192,7 +195,8 @@ TEST(PdfExport, TruncationAtCharacterBoundaries)
     EXPECT_LE(metrics.horizontalAdvance(cut), 80);
     EXPECT_FALSE(cut.contains(QString::fromUtf8(" \u2026")));
     // A flag (two code points outside the basic plane) is never split.
-    const QString flags = QString::fromUtf8("\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA");
+    const QString flags =
+        QString::fromUtf8("\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA");
     const QString flagCut = PdfExport::truncateToWidth(flags, metrics.horizontalAdvance(flags) - 1, mono, &writer);
     EXPECT_EQ((flagCut.size() - 1) % 4, 0) << flagCut.size();
 }
@@ -263,7 +267,7 @@ TEST(PdfExport, TimesAreTheWallClockAcrossAChangeOfOffset)
     const QString text = PdfFile(buildPDF(entries, tasks, {}, "2025-03-29", "2025-03-31", now, berlin)).text();
     for (const Case& c : cases)
         EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(c.shown)))) << c.shown << "\n"
-                                                                                      << text.toStdString();
+                                                                                     << text.toStdString();
 }
 
 // A row whose title needs another face keeps every cell, in column order, and
@@ -275,10 +279,10 @@ TEST(PdfExport, ARowMixingFacesReadsBackInColumnOrder)
     const QList<TimeEntry> entries = {
         finishedEntry("E0", "T0", "2025-03-03T08:00:00Z", "2025-03-03T09:30:00Z"),
     };
-    const QString text = PdfFile(buildPDF(entries, tasks, {}, "2025-03-03", "2025-03-03", now, berlin),
-                                 "pdf-export-mixed-faces.pdf")
-                             .text();
-    const QRegularExpression row(QString::fromUtf8(
-        "2025-03-03 +\u65e5\u672c\u8a9e review +9:00 AM +10:30 AM +1h 30m 00s"));
+    const QString text =
+        PdfFile(buildPDF(entries, tasks, {}, "2025-03-03", "2025-03-03", now, berlin), "pdf-export-mixed-faces.pdf")
+            .text();
+    const QRegularExpression row(
+        QString::fromUtf8("2025-03-03 +\u65e5\u672c\u8a9e review +9:00 AM +10:30 AM +1h 30m 00s"));
     EXPECT_TRUE(text.contains(row)) << text.toStdString();
 }

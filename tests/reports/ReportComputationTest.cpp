@@ -1,5 +1,5 @@
-#include "ReportFixtures.h"
 #include "reports/ReportComputation.h"
+#include "ReportFixtures.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -136,15 +136,13 @@ TEST(ReportComputation, DurationOfAFinishedEntry)
         {"unreadable end, stored duration", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "yesterday", 60'000),
          60'000},
         {"unreadable start", finishedEntry("E", "T", "2025-03-09 at nine", "2025-03-09T10:00:00Z"), 0},
-        {"negative stored", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "2025-03-09T10:00:00Z", -5'000),
-         -5'000},
-        {"end before start", finishedEntry("E", "T", "2025-03-09T10:00:00Z", "2025-03-09T09:00:00Z"),
-         -3'600'000},
+        {"negative stored", finishedEntry("E", "T", "2025-03-09T09:00:00Z", "2025-03-09T10:00:00Z", -5'000), -5'000},
+        {"end before start", finishedEntry("E", "T", "2025-03-09T10:00:00Z", "2025-03-09T09:00:00Z"), -3'600'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = report({c.entry}, "2025-03-09", "2025-03-09", ReportRange::Custom, QTimeZone::utc(),
-                              {task("T", "Write")});
+        const auto r =
+            report({c.entry}, "2025-03-09", "2025-03-09", ReportRange::Custom, QTimeZone::utc(), {task("T", "Write")});
         EXPECT_EQ(r.totalMs, c.ms);
         ASSERT_EQ(r.byTask.size(), 1);
         EXPECT_EQ(r.byTask[0].totalMs, c.ms);
@@ -254,9 +252,9 @@ TEST(ReportComputation, ProjectAndTaskRows)
     };
     const auto r = report(entries, "2025-03-10", "2025-03-16", ReportRange::Custom, QTimeZone::utc(), tasks, tags);
     EXPECT_EQ(r.totalMs, 10'500);
-    EXPECT_EQ(r.byTag, (QList<TagTotal>{{"P1", "Client", 4, 7'000},
-                                        {"gone", "Untagged", 0, 2'000},
-                                        {std::nullopt, "Untagged", 0, 1'500}}));
+    EXPECT_EQ(r.byTag,
+              (QList<TagTotal>{
+                  {"P1", "Client", 4, 7'000}, {"gone", "Untagged", 0, 2'000}, {std::nullopt, "Untagged", 0, 1'500}}));
     EXPECT_EQ(r.byTask, (QList<TaskTotal>{{"T1", "Design", 2, 7'000},
                                           {"T2", "Review", 12, 2'000},
                                           {"T3", "Email", 5, 1'000},
@@ -270,8 +268,8 @@ TEST(ReportComputation, ProjectAndTaskRows)
         std::optional<QString> id;
         qint64 total;
     };
-    for (const Filter& f : {Filter{"P1", 7'000}, Filter{untaggedKey, 1'000}, Filter{"gone", 2'000},
-                            Filter{"nobody", 0}}) {
+    for (const Filter& f :
+         {Filter{"P1", 7'000}, Filter{untaggedKey, 1'000}, Filter{"gone", 2'000}, Filter{"nobody", 0}}) {
         SCOPED_TRACE(f.id->toStdString());
         EXPECT_EQ(report(entries, "2025-03-10", "2025-03-16", ReportRange::Custom, QTimeZone::utc(), tasks, tags, f.id)
                       .totalMs,

@@ -1,5 +1,5 @@
-#include "ReportFixtures.h"
 #include "reports/ReportExport.h"
+#include "ReportFixtures.h"
 #include "support/FileContents.h"
 #include "support/ScriptedFileChooser.h"
 
@@ -42,8 +42,8 @@ TEST(ExportFileName, SlugOfTheProjectFilter)
         {std::nullopt, ""},
         {untaggedKey, "untagged-"},
         {QStringLiteral("P1"), "client-work-q2-"},
-        {QStringLiteral("P2"), ""},        // only symbols
-        {QStringLiteral("nobody"), ""},    // no project has the id
+        {QStringLiteral("P2"), ""},     // only symbols
+        {QStringLiteral("nobody"), ""}, // no project has the id
         {QStringLiteral("P3"), "café-ünïcode-"},
         {QStringLiteral("P4"), "e\u0301té-\U0001D7D8x-"}, // marks and a digit outside the basic plane stay
     };
@@ -53,7 +53,8 @@ TEST(ExportFileName, SlugOfTheProjectFilter)
     }
     EXPECT_EQ(proposedExportName("client-work-q2-", "2025-01-01", "2025-03-31", ExportFormat::Csv),
               "pendro-client-work-q2-2025-01-01_2025-03-31.csv");
-    EXPECT_EQ(proposedExportName("", "2025-01-01", "2025-03-31", ExportFormat::Pdf), "pendro-2025-01-01_2025-03-31.pdf");
+    EXPECT_EQ(proposedExportName("", "2025-01-01", "2025-03-31", ExportFormat::Pdf),
+              "pendro-2025-01-01_2025-03-31.pdf");
 }
 
 TEST_F(ReportExport, WritesTheChosenFileAndProposesTheName)

@@ -1,19 +1,19 @@
+#include "reports/ReportPeriod.h"
 #include "ReportFixtures.h"
 #include "platform/SqliteUserDefaults.h"
 #include "reports/ProjectFilterField.h"
-#include "reports/ReportPeriod.h"
 #include "store/AppStore.h"
+#include "store/TimeTick.h"
 #include "support/ManualClock.h"
 #include "support/ScriptedFileChooser.h"
-#include "store/TimeTick.h"
 
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,10 +81,8 @@ TEST_F(ReportPeriodTest, ChoosingAndSteppingPeriods)
         const char* to;
     };
     const Case cases[] = {
-        {ReportRange::Month, +1, "2025-04-01", "2025-04-30"},
-        {ReportRange::Month, -1, "2025-02-01", "2025-02-28"},
-        {ReportRange::Quarter, -1, "2024-10-01", "2024-12-31"},
-        {ReportRange::Half, +1, "2025-07-01", "2025-12-31"},
+        {ReportRange::Month, +1, "2025-04-01", "2025-04-30"},   {ReportRange::Month, -1, "2025-02-01", "2025-02-28"},
+        {ReportRange::Quarter, -1, "2024-10-01", "2024-12-31"}, {ReportRange::Half, +1, "2025-07-01", "2025-12-31"},
         {ReportRange::Year, -1, "2024-01-01", "2024-12-31"},
     };
     for (const Case& c : cases) {
@@ -253,8 +251,8 @@ TEST_F(ReportPeriodTest, ExportCapAndErrors)
 
 TEST_F(ReportPeriodTest, ProjectFilterField)
 {
-    EXPECT_EQ(projectFilterOptions({}), (QList<ProjectFilterOption>{{"All projects", std::nullopt, false},
-                                                                   {"Untagged", untaggedKey, false}}));
+    EXPECT_EQ(projectFilterOptions({}),
+              (QList<ProjectFilterOption>{{"All projects", std::nullopt, false}, {"Untagged", untaggedKey, false}}));
     const auto options = projectFilterOptions({tag("A", "Same"), tag("B", "Same")});
     ASSERT_EQ(options.size(), 4);
     EXPECT_EQ(options[2], (ProjectFilterOption{"Same", "A", true}));

@@ -1,6 +1,6 @@
+#include "reports/ReportPresentation.h"
 #include "ReportFixtures.h"
 #include "reports/ReportComputation.h"
-#include "reports/ReportPresentation.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -34,9 +34,14 @@ QList<TaskTotal> tasks(int n)
 
 TEST(ReportPresentation, DurationsWithoutSeconds)
 {
-    const std::pair<qint64, const char*> cases[] = {{-5, "0m"},         {0, "0m"},           {59'999, "0m"},
-                                                    {60'000, "1m"},     {3'599'999, "59m"},  {3'600'000, "1h 00m"},
-                                                    {3'725'000, "1h 02m"}, {37'815'000, "10h 30m"}};
+    const std::pair<qint64, const char*> cases[] = {{-5, "0m"},
+                                                    {0, "0m"},
+                                                    {59'999, "0m"},
+                                                    {60'000, "1m"},
+                                                    {3'599'999, "59m"},
+                                                    {3'600'000, "1h 00m"},
+                                                    {3'725'000, "1h 02m"},
+                                                    {37'815'000, "10h 30m"}};
     for (const auto& [ms, text] : cases)
         EXPECT_EQ(formatReportDuration(ms), text) << ms;
 }
@@ -60,10 +65,9 @@ TEST(ReportPresentation, LabelThinningValuesAndSpacing)
         bool values;
         int spacing;
     };
-    const Case cases[] = {{1, 1, true, 4},   {12, 1, true, 4},  {13, 2, false, 4}, {14, 2, false, 4},
-                          {15, 2, false, 1}, {16, 2, false, 1}, {17, 3, false, 1}, {24, 3, false, 1},
-                          {31, 3, false, 1}, {32, 3, false, 1}, {36, 3, false, 1}, {37, 4, false, 1},
-                          {48, 4, false, 1}, {49, 5, false, 1}};
+    const Case cases[] = {{1, 1, true, 4},   {12, 1, true, 4},  {13, 2, false, 4}, {14, 2, false, 4}, {15, 2, false, 1},
+                          {16, 2, false, 1}, {17, 3, false, 1}, {24, 3, false, 1}, {31, 3, false, 1}, {32, 3, false, 1},
+                          {36, 3, false, 1}, {37, 4, false, 1}, {48, 4, false, 1}, {49, 5, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buckets);
         ReportData r;
@@ -86,8 +90,7 @@ TEST(ReportPresentation, BarsAndStackedSegments)
         finishedEntry("3", "A", "2025-03-11T09:00:00Z", "x", 30'000),
     };
     const QList<TaskModel> tasks{task("A", "a", {}, 1), task("B", "b", {}, 7)};
-    const auto r = computeReport(entries, TasksById(tasks), {},
-                                 {"2025-03-10", "2025-03-12", ReportRange::Custom, {}},
+    const auto r = computeReport(entries, TasksById(tasks), {}, {"2025-03-10", "2025-03-12", ReportRange::Custom, {}},
                                  QDateTime(QDate(2025, 3, 12), QTime(12, 0), QTimeZone::utc()), QTimeZone::utc());
     const ChartLayout chart = chartLayout(r);
     EXPECT_EQ(chart.maxMs, 8 * 3'600'000 + 3'000);
@@ -111,8 +114,10 @@ TEST(ReportPresentation, BarsAndStackedSegments)
 
 TEST(ReportPresentation, TaskListShowsSixUntilAskedForAll)
 {
-    const std::tuple<int, bool, qsizetype, qsizetype, const char*> cases[] = {
-        {6, false, 6, 0, ""}, {7, false, 6, 1, "Show 1 more tasks"}, {7, true, 7, 0, ""}, {10, false, 6, 4, "Show 4 more tasks"}};
+    const std::tuple<int, bool, qsizetype, qsizetype, const char*> cases[] = {{6, false, 6, 0, ""},
+                                                                              {7, false, 6, 1, "Show 1 more tasks"},
+                                                                              {7, true, 7, 0, ""},
+                                                                              {10, false, 6, 4, "Show 4 more tasks"}};
     for (const auto& [count, showAll, visible, hidden, text] : cases) {
         SCOPED_TRACE(count);
         const TaskListView view = taskListView(tasks(count), showAll);

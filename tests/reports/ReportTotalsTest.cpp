@@ -43,8 +43,7 @@ QJsonArray jsonRows(const QByteArray& json)
 // The duration in the PDF's summary line and in its total line under the entries.
 std::pair<QString, QString> pdfTotals(const QString& text, int entries)
 {
-    const QRegularExpression summary(
-        QStringLiteral(R"((\S.*?)\s+total\s+·\s+%1 entr)").arg(entries));
+    const QRegularExpression summary(QStringLiteral(R"((\S.*?)\s+total\s+·\s+%1 entr)").arg(entries));
     static const QRegularExpression total(QStringLiteral(R"(\n\s*Total\s+(\S.*?)\s*\n)"));
     return {summary.match(text).captured(1), total.match(text).captured(1)};
 }
@@ -66,18 +65,17 @@ TEST(ReportTotals, ThePageAndEveryExportedFileAgree)
         const char* pdfDuration;
     };
     const QList<Case> cases = {
-        {"measured", finishedEntry("measured", "T", "2025-03-09T09:00:00Z", "2025-03-09T09:30:00Z"), 1'800'000,
-         "30.0", "30m 00s"},
+        {"measured", finishedEntry("measured", "T", "2025-03-09T09:00:00Z", "2025-03-09T09:30:00Z"), 1'800'000, "30.0",
+         "30m 00s"},
         {"stored", finishedEntry("stored", "T", "2025-03-09T09:00:00Z", "2025-03-09T10:00:00Z", 600'000), 600'000,
          "10.0", "10m 00s"},
         {"negative stored",
          finishedEntry("negative-stored", "T", "2025-03-09T11:00:00Z", "2025-03-09T11:05:00Z", -15'000), -15'000,
          "-0.2", "-15s"},
-        {"end before start",
-         finishedEntry("end-before-start", "T", "2025-03-09T12:00:00Z", "2025-03-09T11:59:15Z"), -45'000, "-0.8",
-         "-45s"},
-        {"unreadable end", finishedEntry("unreadable-end", "T", "2025-03-10T11:00:00Z", "sometime"), 3'600'000,
-         "60.0", "1h 00m 00s"},
+        {"end before start", finishedEntry("end-before-start", "T", "2025-03-09T12:00:00Z", "2025-03-09T11:59:15Z"),
+         -45'000, "-0.8", "-45s"},
+        {"unreadable end", finishedEntry("unreadable-end", "T", "2025-03-10T11:00:00Z", "sometime"), 3'600'000, "60.0",
+         "1h 00m 00s"},
         {"unreadable end, stored duration",
          finishedEntry("unreadable-end-stored", "T", "2025-03-10T11:00:00Z", "sometime", 120'000), 120'000, "2.0",
          "2m 00s"},
@@ -89,10 +87,8 @@ TEST(ReportTotals, ThePageAndEveryExportedFileAgree)
     const ReportQuery month{"2025-03-01", "2025-03-31", ReportRange::Month, std::nullopt};
     const auto exported = [&](const ReportData& report) {
         return std::tuple(buildCSV(report.entries, tasks, tags, now, QTimeZone::utc()),
-                          jsonRows(buildJSON(report.entries, tasks, tags, month.from, month.to, now,
-                                             QTimeZone::utc())),
-                          pdfText(buildPDF(report.entries, tasks, tags, month.from, month.to, now,
-                                           QTimeZone::utc())));
+                          jsonRows(buildJSON(report.entries, tasks, tags, month.from, month.to, now, QTimeZone::utc())),
+                          pdfText(buildPDF(report.entries, tasks, tags, month.from, month.to, now, QTimeZone::utc())));
     };
 
     QList<TimeEntry> all;

@@ -1,5 +1,5 @@
-#include "reports/pdf/PdfFonts.h"
 #include "reports/pdf/TextShaper.h"
+#include "reports/pdf/PdfFonts.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -33,7 +33,8 @@ TEST_F(LocalBuildRoad, OnboardsKeepsTasksHereExportsAndStartsAgainWithoutAGate)
     ASSERT_TRUE(walkOnboarding(false));
     ASSERT_TRUE(waitForScreen(QStringLiteral("the main window once the questions are answered"), [](const Screen& s) {
         return shows(s, QStringLiteral("Task")) && shows(s, QStringLiteral("Account, this computer"))
-            && !shows(s, QStringLiteral("Save your work to the cloud")) && !shows(s, QStringLiteral("Sign in to Pendro"));
+               && !shows(s, QStringLiteral("Save your work to the cloud"))
+               && !shows(s, QStringLiteral("Sign in to Pendro"));
     }));
     shot(QStringLiteral("home"));
 
@@ -45,14 +46,17 @@ TEST_F(LocalBuildRoad, OnboardsKeepsTasksHereExportsAndStartsAgainWithoutAGate)
 
     // The month's report, exported to CSV: no portal answers on this session's bus,
     // so the app's own dialog asks, its name field first; Return saves there.
-    ASSERT_TRUE(tabTo(QStringLiteral("the sidebar's Reports"), [](const Node& n) { return n.name == QStringLiteral("Reports"); }));
+    ASSERT_TRUE(tabTo(QStringLiteral("the sidebar's Reports"),
+                      [](const Node& n) { return n.name == QStringLiteral("Reports"); }));
     ASSERT_TRUE(press(QStringLiteral("Return")));
     ASSERT_TRUE(waitForText(QStringLiteral("the reports page"), QStringLiteral("Export CSV")));
-    ASSERT_TRUE(tabTo(QStringLiteral("the CSV export"), [](const Node& n) { return n.name == QStringLiteral("Export CSV"); }));
+    ASSERT_TRUE(
+        tabTo(QStringLiteral("the CSV export"), [](const Node& n) { return n.name == QStringLiteral("Export CSV"); }));
     ASSERT_TRUE(press(QStringLiteral("space")));
     ASSERT_TRUE(waitForScreen(QStringLiteral("the app's own save dialog"), [](const Screen& s) {
         const auto field = focused(s);
-        return field && field->name == QStringLiteral("File name") && shows(s, QStringLiteral("Comma-separated values (*.csv)"));
+        return field && field->name == QStringLiteral("File name")
+               && shows(s, QStringLiteral("Comma-separated values (*.csv)"));
     }));
     shot(QStringLiteral("save-dialog"));
     const QDir folder(homeFolder());
@@ -85,7 +89,7 @@ TEST_F(LocalBuildRoad, OnboardsKeepsTasksHereExportsAndStartsAgainWithoutAGate)
     ASSERT_TRUE(launch());
     ASSERT_TRUE(waitForScreen(QStringLiteral("the main window at the next start"), [&](const Screen& s) {
         return shows(s, QStringLiteral("Task")) && shows(s, second) && shows(s, QStringLiteral("Resume ") + first)
-            && !shows(s, QStringLiteral("Sign in to Pendro")) && !shows(s, QStringLiteral("Welcome to Pendro"));
+               && !shows(s, QStringLiteral("Sign in to Pendro")) && !shows(s, QStringLiteral("Welcome to Pendro"));
     }));
     shot(QStringLiteral("started-again"));
     ASSERT_TRUE(press(QStringLiteral("ctrl+q")));

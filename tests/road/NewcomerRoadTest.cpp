@@ -3,9 +3,9 @@
 #include "Road.h"
 
 #include "platform/SettingsKeys.h"
-#include "store/SyncOutbox.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/SyncOutbox.h"
 
 #include <QDate>
 #include <QDir>
@@ -64,7 +64,8 @@ const QString earlierAnonId = QStringLiteral("0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E
 
 ::testing::AssertionResult leaveEarlierEvents(const QString& folder)
 {
-    QFile fixture(QStringLiteral(PENDRO_FIXTURES_DIR "/analytics/product-analytics-buffer-anon-id-under-settings-key.json"));
+    QFile fixture(
+        QStringLiteral(PENDRO_FIXTURES_DIR "/analytics/product-analytics-buffer-anon-id-under-settings-key.json"));
     if (!fixture.open(QIODevice::ReadOnly))
         return ::testing::AssertionFailure() << "cannot read " << fixture.fileName().toStdString();
     const QJsonArray earlier = QJsonDocument::fromJson(fixture.readAll()).array();
@@ -117,7 +118,8 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
         const QList<QJsonObject> tasks = remote(QStringLiteral("tasks"));
         const auto running = [&](const QString& title) {
             return std::any_of(tasks.cbegin(), tasks.cend(), [&](const QJsonObject& t) {
-                return t.value(QStringLiteral("title")).toString() == title && t.value(QStringLiteral("isActive")).toBool();
+                return t.value(QStringLiteral("title")).toString() == title
+                       && t.value(QStringLiteral("isActive")).toBool();
             });
         };
         return running(firstTitle) && !running(secondTitle) && remote(QStringLiteral("switchLogs")).size() == 3;
@@ -188,7 +190,8 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
     for (const QJsonObject& e : runs) {
         entryTasks.append(e.value(QStringLiteral("taskId")).toString());
         // only the run still going is open
-        const bool open = e.value(QStringLiteral("endedAt")).isUndefined() || e.value(QStringLiteral("endedAt")).isNull();
+        const bool open =
+            e.value(QStringLiteral("endedAt")).isUndefined() || e.value(QStringLiteral("endedAt")).isNull();
         EXPECT_EQ(open, &e == &runs.last()) << QJsonDocument(e).toJson().toStdString();
     }
     EXPECT_EQ(entryTasks, (QList<QString>{first, second, first}));
@@ -230,7 +233,8 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
     ASSERT_GT(sent.size(), 10);
     qsizetype earlier = 0;
     for (const QJsonObject& event : sent) {
-        EXPECT_FALSE(event.value(QStringLiteral("anonId")).toString().isEmpty()) << QJsonDocument(event).toJson().toStdString();
+        EXPECT_FALSE(event.value(QStringLiteral("anonId")).toString().isEmpty())
+            << QJsonDocument(event).toJson().toStdString();
         earlier += event.value(QStringLiteral("anonId")).toString() == earlierAnonId;
     }
     EXPECT_EQ(earlier, 10);

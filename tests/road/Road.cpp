@@ -2,8 +2,8 @@
 
 #include "XServer.h"
 
-#include "store/SyncOutbox.h"
 #include "platform/SqliteUserDefaults.h"
+#include "store/SyncOutbox.h"
 #include "support/TestCertificates.h"
 
 #include <QDeadlineTimer>
@@ -25,9 +25,9 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -122,9 +122,9 @@ void Road::SetUp()
     const QString home = root.filePath(QStringLiteral("home"));
     const QString runtime = root.filePath(QStringLiteral("run"));
     const QString temporary = root.filePath(QStringLiteral("tmp"));
-    for (const QString& dir : {home + QStringLiteral("/.local/share"), home + QStringLiteral("/.config/pulse"),
-                               home + QStringLiteral("/.local/state"), home + QStringLiteral("/.cache"), runtime,
-                               temporary})
+    for (const QString& dir :
+         {home + QStringLiteral("/.local/share"), home + QStringLiteral("/.config/pulse"),
+          home + QStringLiteral("/.local/state"), home + QStringLiteral("/.cache"), runtime, temporary})
         ASSERT_TRUE(QDir().mkpath(dir)) << text(dir);
     for (const QString& dir : {home, runtime})
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -182,8 +182,8 @@ void Road::SetUp()
     // Pictures of an earlier run would pass for this one's.
     QDir shots(QStringLiteral(PENDRO_SCREENSHOT_DIR));
     shots.mkpath(QStringLiteral("."));
-    for (const QString& old : shots.entryList({m_prefix + QStringLiteral("-[0-9][0-9]-*.png"),
-                                               m_prefix + QStringLiteral("-failure.png")}))
+    for (const QString& old :
+         shots.entryList({m_prefix + QStringLiteral("-[0-9][0-9]-*.png"), m_prefix + QStringLiteral("-failure.png")}))
         shots.remove(old);
 }
 
@@ -241,7 +241,8 @@ AssertionResult Road::launch()
     if (!m_app.waitForStarted(30'000))
         return AssertionFailure() << "the app did not start: " << text(m_app.errorString());
 
-    if (AssertionResult shown = waitFor(QStringLiteral("the app's window appears"), [&] { return findWindow(); }); !shown)
+    if (AssertionResult shown = waitFor(QStringLiteral("the app's window appears"), [&] { return findWindow(); });
+        !shown)
         return shown;
     // No window manager: the keyboard focus is given to the window directly.
     if (AssertionResult focused = runTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window},
@@ -315,8 +316,8 @@ AssertionResult Road::waitFor(const QString& step, const std::function<bool()>& 
     QDeadlineTimer deadline(stepLimit);
     while (!done()) {
         if (appWasRunning && m_app.state() == QProcess::NotRunning)
-            return AssertionFailure() << "the app ended (status " << m_app.exitCode() << ") while waiting for: "
-                                      << text(step);
+            return AssertionFailure() << "the app ended (status " << m_app.exitCode()
+                                      << ") while waiting for: " << text(step);
         if (deadline.hasExpired())
             return AssertionFailure() << "not within " << stepLimit.count() / 1000 << " s: " << text(step)
                                       << (whatWasSeen ? "\n" + text(whatWasSeen()) : std::string());
@@ -336,7 +337,7 @@ AssertionResult Road::waitForScreen(const QString& step, const std::function<boo
         [&] {
             const QString error = m_accessible.lastError();
             return QStringLiteral("what the app showed:\n") + describe(m_screen)
-                + (error.isEmpty() ? QString() : QStringLiteral("(not all of it answered: ") + error + u')');
+                   + (error.isEmpty() ? QString() : QStringLiteral("(not all of it answered: ") + error + u')');
         });
 }
 
@@ -397,9 +398,10 @@ QString Road::shot(const QString& step)
         if (same)
             break;
     }
-    const QString name = step == u"failure"
-        ? QStringLiteral("%1-failure.png").arg(m_prefix)
-        : QStringLiteral("%1-%2-%3.png").arg(m_prefix).arg(++m_shots, 2, 10, QLatin1Char('0')).arg(step);
+    const QString name =
+        step == u"failure"
+            ? QStringLiteral("%1-failure.png").arg(m_prefix)
+            : QStringLiteral("%1-%2-%3.png").arg(m_prefix).arg(++m_shots, 2, 10, QLatin1Char('0')).arg(step);
     const QString path = QDir(QStringLiteral(PENDRO_SCREENSHOT_DIR)).filePath(name);
     picture.save(path);
     return path;
@@ -436,7 +438,8 @@ AssertionResult Road::walkOnboarding(bool pictures)
         {QStringLiteral("Grant permissions"), QStringLiteral("permissions")},
     };
     for (const auto& page : pages) {
-        if (AssertionResult shown = waitForText(QStringLiteral("onboarding's page \"") + page.heading + u'"', page.heading);
+        if (AssertionResult shown =
+                waitForText(QStringLiteral("onboarding's page \"") + page.heading + u'"', page.heading);
             !shown)
             return shown;
         if (pictures)
@@ -452,7 +455,8 @@ AssertionResult Road::walkOnboarding(bool pictures)
         QString shot;
     } questions[] = {
         {QStringLiteral("What do you do?"), QStringLiteral("Engineer / Developer"), QStringLiteral("role")},
-        {QStringLiteral("Why are you here?"), QStringLiteral("Understand where my time goes"), QStringLiteral("use-case")},
+        {QStringLiteral("Why are you here?"), QStringLiteral("Understand where my time goes"),
+         QStringLiteral("use-case")},
         {QStringLiteral("How did you hear about us?"), QStringLiteral("Friend or colleague"), QStringLiteral("source")},
     };
     for (const auto& question : questions) {
@@ -465,12 +469,13 @@ AssertionResult Road::walkOnboarding(bool pictures)
             return reached;
         if (AssertionResult pressed = press(QStringLiteral("space")); !pressed)
             return pressed;
-        if (AssertionResult chosen = waitForScreen(step + QStringLiteral(": Space picks \"") + question.answer + u'"',
-                                                   [&](const Screen& screen) {
-                                                       return std::any_of(screen.cbegin(), screen.cend(), [&](const Node& n) {
-                                                           return n.name == question.answer && n.checked();
-                                                       });
-                                                   });
+        if (AssertionResult chosen =
+                waitForScreen(step + QStringLiteral(": Space picks \"") + question.answer + u'"',
+                              [&](const Screen& screen) {
+                                  return std::any_of(screen.cbegin(), screen.cend(), [&](const Node& n) {
+                                      return n.name == question.answer && n.checked();
+                                  });
+                              });
             !chosen)
             return chosen;
         if (pictures)
@@ -497,8 +502,8 @@ AssertionResult Road::signIn(const QString& step, const QString& shotAfterEmail,
                                        [&] { return !(code = m_backend->lastCode(email)).isEmpty(); });
         !sent)
         return sent;
-    if (AssertionResult asked = waitForText(step + QStringLiteral(": the form asks for the code"),
-                                            QStringLiteral("One-time code"));
+    if (AssertionResult asked =
+            waitForText(step + QStringLiteral(": the form asks for the code"), QStringLiteral("One-time code"));
         !asked)
         return asked;
     if (AssertionResult typed = type(code); !typed)
@@ -549,11 +554,13 @@ std::optional<qsizetype> Road::queuedOperations(const QString& collection) const
     // damaged aside): the app keeps writing meanwhile.
     sqlite3* db = nullptr;
     std::optional<qsizetype> count;
-    if (sqlite3_open_v2(QFile::encodeName(defaultsFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(defaultsFile()).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* select = nullptr;
         const QByteArray name = collection.toUtf8();
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM records WHERE collection = ?1", -1, &select, nullptr) == SQLITE_OK
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM records WHERE collection = ?1", -1, &select, nullptr)
+                == SQLITE_OK
             && sqlite3_bind_text(select, 1, name.constData(), int(name.size()), SQLITE_STATIC) == SQLITE_OK
             && sqlite3_step(select) == SQLITE_ROW)
             count = sqlite3_column_int64(select, 0);

@@ -24,7 +24,7 @@ TEST_F(SkippedSignInRoad, SkipsOnboardingsSignInThenSignsInFromTheSignInPage)
     ASSERT_TRUE(press(QStringLiteral("space")));
     ASSERT_TRUE(waitForScreen(QStringLiteral("the sign-in page in place of the main window"), [](const Screen& s) {
         return shows(s, QStringLiteral("Sign in to Pendro")) && shows(s, QStringLiteral("Email"))
-            && !shows(s, QStringLiteral("Task"));
+               && !shows(s, QStringLiteral("Task"));
     }));
     shot(QStringLiteral("sign-in-page"));
     EXPECT_TRUE(backend().requests("POST", "/auth/otp/send").isEmpty()) << "skipping sent a code";

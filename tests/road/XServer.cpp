@@ -29,7 +29,8 @@ int readDisplayNumber(int fd, int limitMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int ready = ::poll(&p, 1, int(std::max<qint64>(1, left.count())));
         if (ready < 0 && errno == EINTR)
             continue;
@@ -98,8 +99,15 @@ bool XServer::start(QString* why)
         const int devNull = ::open("/dev/null", O_RDONLY);
         if (devNull >= 0)
             ::dup2(devNull, STDIN_FILENO);
-        const char* args[] = {programPath.constData(), "-displayfd", fdText.constData(), "-screen", "0",
-                              "1280x1024x24", "-nolisten", "tcp", nullptr};
+        const char* args[] = {programPath.constData(),
+                              "-displayfd",
+                              fdText.constData(),
+                              "-screen",
+                              "0",
+                              "1280x1024x24",
+                              "-nolisten",
+                              "tcp",
+                              nullptr};
         ::execv(programPath.constData(), const_cast<char* const*>(args));
         ::_exit(127);
     }

@@ -43,7 +43,8 @@ protected:
         QStringList titles;
         for (const Task& task : tasks)
             titles << task.title;
-        decoder = SpeechDecoders::load()->create(SpeechDecoders::defaultModelFolder(), spokenCommands(), titles).release();
+        decoder =
+            SpeechDecoders::load()->create(SpeechDecoders::defaultModelFolder(), spokenCommands(), titles).release();
     }
     static void TearDownTestSuite()
     {
@@ -77,9 +78,9 @@ protected:
     QString heard(const Voice& voice, const QString& said)
     {
         const QString name = QString::number(++m_files);
-        const QString wav = voice.espeak
-            ? FliteSpeech::synthesizeEspeak(m_folder.path(), name, QLatin1String(voice.name), 170, said)
-            : FliteSpeech::synthesize(m_folder.path(), name, QLatin1String(voice.name), said);
+        const QString wav =
+            voice.espeak ? FliteSpeech::synthesizeEspeak(m_folder.path(), name, QLatin1String(voice.name), 170, said)
+                         : FliteSpeech::synthesize(m_folder.path(), name, QLatin1String(voice.name), said);
         // sox reads it: the codecs' module stays out of this program until its own test.
         const QByteArray pcm = FliteSpeech::convert(wav, {SpeechAudio::sampleRate, 1, AudioFormat::SampleType::Int16});
         const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
@@ -101,9 +102,9 @@ private:
 TEST_F(CommandGrammarTest, ShortCommandsAreHeardAsTheCommandsTheyAre)
 {
     const QStringList commands{
-        QStringLiteral("stop"),     QStringLiteral("pause"),    QStringLiteral("done"),
-        QStringLiteral("finished"), QStringLiteral("resume"),   QStringLiteral("carry on"),
-        QStringLiteral("i'm back"), QStringLiteral("continue"), QStringLiteral("done for today"),
+        QStringLiteral("stop"),           QStringLiteral("pause"),      QStringLiteral("done"),
+        QStringLiteral("finished"),       QStringLiteral("resume"),     QStringLiteral("carry on"),
+        QStringLiteral("i'm back"),       QStringLiteral("continue"),   QStringLiteral("done for today"),
         QStringLiteral("stop the timer"), QStringLiteral("task three"),
     };
     for (const QString& said : commands) {

@@ -33,13 +33,13 @@ bool FliteSpeech::sox(const QStringList& arguments)
 bool FliteSpeech::toolsPresent()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
+           && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
 }
 
 bool FliteSpeech::espeakPresent()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
+           && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
 }
 
 QString FliteSpeech::synthesizeEspeak(const QString& folder, const QString& name, const QString& voice,
@@ -53,7 +53,7 @@ QString FliteSpeech::synthesizeEspeak(const QString& folder, const QString& name
     arguments << QStringLiteral("-w") << raw << text;
     if (!run(QStringLiteral("espeak-ng"), arguments)
         || !sox({raw, QStringLiteral("-r"), QStringLiteral("16000"), padded, QStringLiteral("pad"),
-                                        QStringLiteral("0.3"), QStringLiteral("0.3")}))
+                 QStringLiteral("0.3"), QStringLiteral("0.3")}))
         return {};
     QFile::remove(raw);
     return padded;
@@ -96,9 +96,8 @@ QString FliteSpeech::withFanNoise(const QString& wav, double decibels)
         return {};
     file.close();
     if (!sox({QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
-                                     QString::number(SpeechAudio::sampleRate), QStringLiteral("-e"),
-                                     QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("16"),
-                                     QStringLiteral("-c"), QStringLiteral("1"), raw, noisy}))
+              QString::number(SpeechAudio::sampleRate), QStringLiteral("-e"), QStringLiteral("signed-integer"),
+              QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"), raw, noisy}))
         return {};
     QFile::remove(raw);
     return noisy;
@@ -108,7 +107,8 @@ QString FliteSpeech::synthesize(const QString& folder, const QString& name, cons
 {
     const QString raw = QDir(folder).filePath(name + QStringLiteral("-flite.wav"));
     const QString padded = QDir(folder).filePath(name + QStringLiteral(".wav"));
-    if (!run(QStringLiteral("flite"), {QStringLiteral("-voice"), voice, QStringLiteral("-t"), text, QStringLiteral("-o"), raw})
+    if (!run(QStringLiteral("flite"),
+             {QStringLiteral("-voice"), voice, QStringLiteral("-t"), text, QStringLiteral("-o"), raw})
         || !sox({raw, padded, QStringLiteral("pad"), QStringLiteral("0.3"), QStringLiteral("0.3")}))
         return {};
     QFile::remove(raw);
@@ -120,10 +120,9 @@ QByteArray FliteSpeech::convert(const QString& wav, const AudioFormat& format)
     const QString out = wav + QStringLiteral(".raw");
     const bool isFloat = format.sampleType == AudioFormat::SampleType::Float32;
     if (!sox({wav, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
-                                     QString::number(format.sampleRate), QStringLiteral("-c"),
-                                     QString::number(format.channelCount), QStringLiteral("-e"),
-                                     isFloat ? QStringLiteral("floating-point") : QStringLiteral("signed-integer"),
-                                     QStringLiteral("-b"), isFloat ? QStringLiteral("32") : QStringLiteral("16"), out}))
+              QString::number(format.sampleRate), QStringLiteral("-c"), QString::number(format.channelCount),
+              QStringLiteral("-e"), isFloat ? QStringLiteral("floating-point") : QStringLiteral("signed-integer"),
+              QStringLiteral("-b"), isFloat ? QStringLiteral("32") : QStringLiteral("16"), out}))
         return {};
     QFile file(out);
     if (!file.open(QIODevice::ReadOnly))

@@ -45,8 +45,9 @@ QStringList hear(const Voice& voice, const QStringList& sentences, const QString
     QStringList files;
     for (qsizetype i = 0; i < sentences.size(); ++i) {
         const QString id = QString::number(i);
-        QString file = isEspeak(voice) ? FliteSpeech::synthesizeEspeak(folder.path(), id, name, voice.wordsPerMinute, sentences[i])
-                                       : FliteSpeech::synthesize(folder.path(), id, name, sentences[i]);
+        QString file = isEspeak(voice)
+                           ? FliteSpeech::synthesizeEspeak(folder.path(), id, name, voice.wordsPerMinute, sentences[i])
+                           : FliteSpeech::synthesize(folder.path(), id, name, sentences[i]);
         if (voice.fan && !file.isEmpty())
             file = FliteSpeech::withFanNoise(file, 20);
         if (file.isEmpty())

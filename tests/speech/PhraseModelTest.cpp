@@ -69,14 +69,20 @@ TEST(PhraseModelTest, SpokenWordsAreLowerCaseWordsWithoutPunctuation)
 
 TEST(PhraseModelTest, CommandsAreFilledWithEveryStringOnceEach)
 {
-    const auto sentences = PhraseModel::Corpus(
-        {QStringLiteral("switch to {}"), QStringLiteral("stop the timer"), QStringLiteral("Switch  to {}")},
-        {QStringLiteral("Email"), QStringLiteral("the Email"), QStringLiteral("Budget Review")}).sentences();
+    const auto sentences =
+        PhraseModel::Corpus(
+            {QStringLiteral("switch to {}"), QStringLiteral("stop the timer"), QStringLiteral("Switch  to {}")},
+            {QStringLiteral("Email"), QStringLiteral("the Email"), QStringLiteral("Budget Review")})
+            .sentences();
     const QList<QStringList> expected{
-        {"switch", "to", "email"},          {"switch", "to", "the", "email"},
-        {"switch", "to", "the", "the", "email"}, {"switch", "to", "budget", "review"},
-        {"switch", "to", "the", "budget", "review"}, {"stop", "the", "timer"},
-        {"email"},                          {"the", "email"},
+        {"switch", "to", "email"},
+        {"switch", "to", "the", "email"},
+        {"switch", "to", "the", "the", "email"},
+        {"switch", "to", "budget", "review"},
+        {"switch", "to", "the", "budget", "review"},
+        {"stop", "the", "timer"},
+        {"email"},
+        {"the", "email"},
         {"budget", "review"},
     };
     EXPECT_EQ(sentences, expected);
@@ -88,10 +94,12 @@ TEST(PhraseModelTest, ASlotBesideAWordJoinsIt)
     const QList<QPair<QString, QList<QStringList>>> cases{
         {QStringLiteral("{}'s notes"), {{"budget's", "notes"}, {"the", "budget's", "notes"}, {"budget"}}},
         {QStringLiteral("pre{}post"), {{"prebudgetpost"}, {"prethe", "budgetpost"}, {"budget"}}},
-        {QStringLiteral("{} and {}"), {{"budget", "and", "budget"}, {"the", "budget", "and", "the", "budget"}, {"budget"}}},
+        {QStringLiteral("{} and {}"),
+         {{"budget", "and", "budget"}, {"the", "budget", "and", "the", "budget"}, {"budget"}}},
     };
     for (const auto& [command, expected] : cases) {
-        EXPECT_EQ(PhraseModel::Corpus({command}, {QStringLiteral("Budget")}).sentences(), expected) << command.toStdString();
+        EXPECT_EQ(PhraseModel::Corpus({command}, {QStringLiteral("Budget")}).sentences(), expected)
+            << command.toStdString();
     }
 }
 
@@ -103,8 +111,16 @@ TEST(PhraseModelTest, EveryContextSumsToOne)
         {QStringLiteral("quarterly report"), QStringLiteral("report review"), QStringLiteral("email")});
     const Arpa arpa = Arpa::parse(PhraseModel::arpaTrigrams(corpus));
     ASSERT_TRUE(arpa.vocabulary.contains(QStringLiteral("quarterly")));
-    const QList<QStringList> contexts{{}, {"<s>"}, {"to"}, {"the"}, {"report"}, {"<s>", "switch"}, {"switch", "to"},
-                                      {"to", "the"}, {"quarterly", "report"}, {"timer"}};
+    const QList<QStringList> contexts{{},
+                                      {"<s>"},
+                                      {"to"},
+                                      {"the"},
+                                      {"report"},
+                                      {"<s>", "switch"},
+                                      {"switch", "to"},
+                                      {"to", "the"},
+                                      {"quarterly", "report"},
+                                      {"timer"}};
     for (const QStringList& context : contexts) {
         double sum = 0;
         for (const QString& word : arpa.vocabulary) {
@@ -123,7 +139,8 @@ TEST(PhraseModelTest, EveryContextSumsToOne)
 TEST(PhraseModelTest, KeptWordsStayInTheVocabularyFaintly)
 {
     const PhraseModel::Corpus corpus({QStringLiteral("switch to {}")}, {QStringLiteral("email")});
-    const Arpa arpa = Arpa::parse(PhraseModel::arpaTrigrams(corpus, {QStringLiteral("grafana"), QStringLiteral("email")}));
+    const Arpa arpa =
+        Arpa::parse(PhraseModel::arpaTrigrams(corpus, {QStringLiteral("grafana"), QStringLiteral("email")}));
     ASSERT_TRUE(arpa.vocabulary.contains(QStringLiteral("grafana")));
     EXPECT_EQ(arpa.vocabulary.count(QStringLiteral("email")), 1);
     EXPECT_NEAR(arpa.conditional({}, QStringLiteral("grafana")), 1e-4, 1e-9);
@@ -193,14 +210,14 @@ TEST(PronouncerTest, NamesAreReadAsWritten)
     const QList<QPair<QString, QString>> cases{
         {QStringLiteral("Grafana"), QStringLiteral("G R AA F AA N AA")},
         {QStringLiteral("kubernetes"), QStringLiteral("K UW B EH R N EH T EH S")},
-        {QStringLiteral("zephyrine"), QStringLiteral("Z EH F IY R IY N")},   // ph, y as a vowel, silent final e
-        {QStringLiteral("cicero"), QStringLiteral("S IY S EH R OW")},        // c before i
+        {QStringLiteral("zephyrine"), QStringLiteral("Z EH F IY R IY N")}, // ph, y as a vowel, silent final e
+        {QStringLiteral("cicero"), QStringLiteral("S IY S EH R OW")},      // c before i
         {QStringLiteral("jenkins"), QStringLiteral("JH EH N K IY N S")},
         {QStringLiteral("xcode"), QStringLiteral("Z K OW D")},
         {QStringLiteral("yaml"), QStringLiteral("Y AA M L")},
-        {QStringLiteral("trello"), QStringLiteral("T R EH L OW")},           // a doubled consonant once
+        {QStringLiteral("trello"), QStringLiteral("T R EH L OW")}, // a doubled consonant once
         {QStringLiteral("quay"), QStringLiteral("K W EY")},
-        {QStringLiteral("checkbox"), QStringLiteral("CH EH K B OW K S")},    // groups before their letters
+        {QStringLiteral("checkbox"), QStringLiteral("CH EH K B OW K S")}, // groups before their letters
         {QStringLiteral("e"), QStringLiteral("EH")},
         {QStringLiteral("q3"), QString()},
         {QStringLiteral("café"), QString()},
@@ -212,9 +229,9 @@ TEST(PronouncerTest, NamesAreReadAsWritten)
 
 TEST(PronouncerTest, NewWordsGetEveryDistinctPronunciationInTheModelsPhoneSet)
 {
-    static const QSet<QString> phoneSet{"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH", "EH", "ER", "EY",
-                                        "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N",  "NG", "OW", "OY",
-                                        "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+    static const QSet<QString> phoneSet{"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY",
+                                        "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M", "N",  "NG", "OW", "OY",
+                                        "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V", "W",  "Y",  "Z",  "ZH"};
     const QStringList words{"figma", "zephyrine", "kubectl", "grafana", "postgres", "42", "figma"};
     const auto found = Pronouncer::pronunciations(words);
     for (const QString& word : words) {

@@ -1,8 +1,8 @@
 #include "FliteSpeech.h"
 
-#include "platform/SpeechDecoder.h"
 #include "platform/PocketSphinxRecognizer.h"
 #include "platform/SpeechAudio.h"
+#include "platform/SpeechDecoder.h"
 #include "voice/parse/SpokenCommands.h"
 
 #include <QFile>
@@ -164,13 +164,14 @@ TEST_F(PocketSphinxRecognizerTest, AfterAnErrorANewRecognitionWorks)
 TEST_F(PocketSphinxRecognizerTest, FilesAreRecognisedWholeOrReportAnError)
 {
     const QString stereo = folder->filePath(QStringLiteral("stereo.wav"));
-    ASSERT_TRUE(FliteSpeech::sox({command, QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                                  QStringLiteral("2"), stereo}));
+    ASSERT_TRUE(FliteSpeech::sox(
+        {command, QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"), stereo}));
     const QString silence = folder->filePath(QStringLiteral("silence.wav"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
-                                                        QStringLiteral("-c"), QStringLiteral("1"), silence,
-                                                        QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("1")}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                                                  QStringLiteral("-c"), QStringLiteral("1"), silence,
+                                                  QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("1")}),
+        0);
     const QString garbage = folder->filePath(QStringLiteral("garbage.m4a"));
     QFile file(garbage);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

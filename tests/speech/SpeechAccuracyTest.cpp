@@ -16,49 +16,90 @@ namespace {
 // kubernetes). Words that flite itself says wrongly ("retries" as "re-trees") make
 // no fair fixture.
 const QStringList contextualStrings{
-    "Kotlin",          "Quarterly report", "Figma wireframes", "Budget review",     "Customer onboarding",
-    "Terraform refactor", "Postgres migration", "Webhook alerts", "Hiring plan",   "Release notes",
-    "Zendesk tickets", "Marketing website", "Security audit",   "Changelog cleanup", "Team offsite",
-    "Grafana dashboards", "Kubernetes upgrade",
+    "Kotlin",
+    "Quarterly report",
+    "Figma wireframes",
+    "Budget review",
+    "Customer onboarding",
+    "Terraform refactor",
+    "Postgres migration",
+    "Webhook alerts",
+    "Hiring plan",
+    "Release notes",
+    "Zendesk tickets",
+    "Marketing website",
+    "Security audit",
+    "Changelog cleanup",
+    "Team offsite",
+    "Grafana dashboards",
+    "Kubernetes upgrade",
 };
 
 // The commands the recognizer's settings were tuned on: only the even places are
 // heard by the voices tuned on, only the odd ones by the others (see below).
 const QStringList commands{
-    "start working on the quarterly report", "switch to the figma wireframes",
-    "done with the budget review",           "start customer onboarding",
-    "go back to the terraform refactor",     "stop working on the postgres migration",
-    "switch to webhook alerts",             "let me work on the hiring plan",
-    "finish the release notes",              "resume zendesk tickets",
-    "start the marketing website",           "back to the security audit",
-    "done with the changelog cleanup",       "switch to the team offsite",
-    "start working on the budget review",    "go back to the quarterly report",
-    "let me switch to customer onboarding",  "complete the figma wireframes",
-    "start the postgres migration",          "i want to work on the webhook alerts",
-    "continue the hiring plan",              "mark the release notes as done",
-    "switch back to zendesk tickets",        "open the marketing website",
-    "get back to the terraform refactor",    "start working on the security audit",
-    "finished with the team offsite",        "return to the changelog cleanup",
-    "stop the timer",                        "take a break",
-    "switch to the previous task",           "start a new task",
-    "move to the budget review",             "working on the quarterly report",
-    "switch to the grafana dashboards",      "start working on the kubernetes upgrade",
-    "back to grafana dashboards",            "done with the kubernetes upgrade",
-    "switch to task three",                  "resume the last task",
+    "start working on the quarterly report",
+    "switch to the figma wireframes",
+    "done with the budget review",
+    "start customer onboarding",
+    "go back to the terraform refactor",
+    "stop working on the postgres migration",
+    "switch to webhook alerts",
+    "let me work on the hiring plan",
+    "finish the release notes",
+    "resume zendesk tickets",
+    "start the marketing website",
+    "back to the security audit",
+    "done with the changelog cleanup",
+    "switch to the team offsite",
+    "start working on the budget review",
+    "go back to the quarterly report",
+    "let me switch to customer onboarding",
+    "complete the figma wireframes",
+    "start the postgres migration",
+    "i want to work on the webhook alerts",
+    "continue the hiring plan",
+    "mark the release notes as done",
+    "switch back to zendesk tickets",
+    "open the marketing website",
+    "get back to the terraform refactor",
+    "start working on the security audit",
+    "finished with the team offsite",
+    "return to the changelog cleanup",
+    "stop the timer",
+    "take a break",
+    "switch to the previous task",
+    "start a new task",
+    "move to the budget review",
+    "working on the quarterly report",
+    "switch to the grafana dashboards",
+    "start working on the kubernetes upgrade",
+    "back to grafana dashboards",
+    "done with the kubernetes upgrade",
+    "switch to task three",
+    "resume the last task",
     "go back to the previous task",
 };
 
 // Commands no setting was tuned on, with titles of their own.
 const QStringList heldOutStrings{"Design review", "Email inbox", "Website redesign", "Weekly metrics"};
 const QStringList heldOutCommands{
-    "switch to the design review",     "done with the email inbox",
-    "start the weekly metrics",        "go back to the website redesign",
-    "i'm done with the hiring plan",   "let's do the security audit",
-    "switch to the release notes",     "start working on the grafana dashboards",
-    "finished the team offsite",       "back to the budget review",
-    "start the zendesk tickets",       "mark the webhook alerts as done",
-    "continue the kubernetes upgrade", "switch to the customer onboarding",
-    "stop working on the marketing website", "start the figma wireframes",
+    "switch to the design review",
+    "done with the email inbox",
+    "start the weekly metrics",
+    "go back to the website redesign",
+    "i'm done with the hiring plan",
+    "let's do the security audit",
+    "switch to the release notes",
+    "start working on the grafana dashboards",
+    "finished the team offsite",
+    "back to the budget review",
+    "start the zendesk tickets",
+    "mark the webhook alerts as done",
+    "continue the kubernetes upgrade",
+    "switch to the customer onboarding",
+    "stop working on the marketing website",
+    "start the figma wireframes",
 };
 
 // Open speech: the phrase model must not pull it onto a task.
@@ -128,8 +169,7 @@ QString meaning(const LocalVoiceParser& parser, const QString& text, const QList
 }
 
 class SpeechAccuracyTest : public ::testing::TestWithParam<Rendering>
-{
-};
+{};
 
 } // namespace
 
@@ -179,10 +219,12 @@ TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsNearlyWordForWord)
 
     for (qsizetype i = 0; i < outOfDomain.size(); ++i) {
         const QString& text = heard[said.size() + i];
-        std::printf("  %s: open speech \"%s\" heard as \"%s\"\n", voice.name, qPrintable(outOfDomain[i]), qPrintable(text));
+        std::printf("  %s: open speech \"%s\" heard as \"%s\"\n", voice.name, qPrintable(outOfDomain[i]),
+                    qPrintable(text));
         for (const QString& title : strings) {
             const QString spoken = PhraseModel::spokenWords(title).join(u' ');
-            EXPECT_FALSE((u' ' + text + u' ').contains(u' ' + spoken + u' ')) << "open speech became a task: " << text.toStdString();
+            EXPECT_FALSE((u' ' + text + u' ').contains(u' ' + spoken + u' '))
+                << "open speech became a task: " << text.toStdString();
         }
     }
 
@@ -203,4 +245,6 @@ TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsNearlyWordForWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderings, SpeechAccuracyTest, ::testing::ValuesIn(renderings),
-                         [](const ::testing::TestParamInfo<Rendering>& info) { return std::string(info.param.voice.name); });
+                         [](const ::testing::TestParamInfo<Rendering>& info) {
+                             return std::string(info.param.voice.name);
+                         });

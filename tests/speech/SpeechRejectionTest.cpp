@@ -14,31 +14,41 @@ using HeardSpeech::Voice;
 
 namespace {
 
-const QStringList titles{"Quarterly report", "Kubernetes upgrade", "Design review", "Email inbox",
-                         "Budget review",    "Release notes",      "Security audit", "Hiring plan",
-                         "Marketing website", "Weekly metrics",    "Website redesign", "Team offsite"};
+const QStringList titles{"Quarterly report",  "Kubernetes upgrade", "Design review",    "Email inbox",
+                         "Budget review",     "Release notes",      "Security audit",   "Hiring plan",
+                         "Marketing website", "Weekly metrics",     "Website redesign", "Team offsite"};
 
 // What a user says near the microphone that is no command.
 const QStringList everydayTalk{
-    "i'm stepping out for a sec",        "let me think about that",
-    "what time is the meeting tomorrow", "can you hear me okay",
-    "the coffee machine is broken again", "i left my charger at home",
-    "where did i put my keys",           "that was a long call",
-    "let me grab some water",            "it's really cold in here",
-    "did you see the game last night",   "okay so where was i",
-    "my phone is almost out of battery", "who left the window open",
-    "i think it's going to rain today",  "sorry i was talking to someone else",
-    "never mind",                        "just thinking out loud",
-    "we should order lunch soon",        "the printer is out of paper",
+    "i'm stepping out for a sec",
+    "let me think about that",
+    "what time is the meeting tomorrow",
+    "can you hear me okay",
+    "the coffee machine is broken again",
+    "i left my charger at home",
+    "where did i put my keys",
+    "that was a long call",
+    "let me grab some water",
+    "it's really cold in here",
+    "did you see the game last night",
+    "okay so where was i",
+    "my phone is almost out of battery",
+    "who left the window open",
+    "i think it's going to rain today",
+    "sorry i was talking to someone else",
+    "never mind",
+    "just thinking out loud",
+    "we should order lunch soon",
+    "the printer is out of paper",
 };
 
 // "start" and a title that shares words with a listed one: a new task, unless the
 // parser itself takes the words for a listed title spelled a little differently
 // ("design preview" for "Design review").
 const QStringList newTitles{
-    "start quarterly import", "start kubernetes downgrade", "start design preview", "start email invites",
+    "start quarterly import", "start kubernetes downgrade", "start design preview",    "start email invites",
     "start budget planning",  "start release party",        "start security training", "start hiring event",
-    "start marketing email",  "start weekly standup",       "start website copy",   "start team lunch",
+    "start marketing email",  "start weekly standup",       "start website copy",      "start team lunch",
 };
 
 // Parsed with the first title running.
@@ -62,8 +72,7 @@ void expectNothingDoneToTheTasks(const LocalVoiceParser& parser, const QString& 
 }
 
 class SpeechRejectionTest : public ::testing::TestWithParam<Voice>
-{
-};
+{};
 
 const Voice voices[] = {
     {"rms", "flite", "rms", 0, false},
@@ -147,10 +156,27 @@ TEST(SpeechRejection, SoundsThatAreNoSpeechGiveNoWords)
     QTemporaryDir folder;
     const auto file = [&](const char* name) { return QDir(folder.path()).filePath(QLatin1String(name)); };
     const QStringList format{"-n", "-r", "16000", "-c", "1", "-b", "16"};
-    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("noise.wav") << "synth" << "2" << "pinknoise" << "vol" << "0.3"));
-    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("cough.wav") << "synth" << "0.25" << "brownnoise" << "vol" << "0.8" << "fade"
-                                        << "q" << "0.01" << "0.25" << "0.2" << "pad" << "0.3" << "0.3"));
-    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("silence.wav") << "trim" << "0" << "1.5"));
+    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("noise.wav") << "synth"
+                                                     << "2"
+                                                     << "pinknoise"
+                                                     << "vol"
+                                                     << "0.3"));
+    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("cough.wav") << "synth"
+                                                     << "0.25"
+                                                     << "brownnoise"
+                                                     << "vol"
+                                                     << "0.8"
+                                                     << "fade"
+                                                     << "q"
+                                                     << "0.01"
+                                                     << "0.25"
+                                                     << "0.2"
+                                                     << "pad"
+                                                     << "0.3"
+                                                     << "0.3"));
+    ASSERT_TRUE(FliteSpeech::sox(QStringList(format) << file("silence.wav") << "trim"
+                                                     << "0"
+                                                     << "1.5"));
     const QStringList files{file("noise.wav"), file("cough.wav"), file("silence.wav")};
     const QStringList heard = HeardSpeech::hearFiles(files, titles);
     for (qsizetype i = 0; i < files.size(); ++i)

@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
-#include "store/ViewedDays.h"
 #include "store/StoreHistory.h"
+#include "store/ViewedDays.h"
 
 #include "support/LogCapture.h"
 
@@ -34,10 +34,15 @@ TEST_F(AppStoreTest, CollectionsRoundTripInOrder)
     TimeEntry closed = entry(QStringLiteral("E1"), QStringLiteral("B"), QStringLiteral("2024-05-02T08:00:00.000Z"));
     closed.endedAt = QStringLiteral("2024-05-02T08:30:00.000Z");
     closed.durationMs = 1'800'000;
-    const QList<TimeEntry> entries{closed, entry(QStringLiteral("E0"), QStringLiteral("A"), QStringLiteral("2024-05-02T08:30:00.000Z"))};
-    const QList<SwitchLog> logs{{QStringLiteral("S1"), std::nullopt, QStringLiteral("B"), QStringLiteral("2024-05-02T08:00:00.000Z"), std::nullopt, QStringLiteral("manual")},
-                                {QStringLiteral("S2"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("2024-05-02T08:30:00.000Z"), QStringLiteral("meeting"), QStringLiteral("voice")}};
-    const QList<TagModel> tags{{QStringLiteral("P1"), QStringLiteral("Work"), 2, QStringLiteral("c"), QStringLiteral("u")}};
+    const QList<TimeEntry> entries{
+        closed, entry(QStringLiteral("E0"), QStringLiteral("A"), QStringLiteral("2024-05-02T08:30:00.000Z"))};
+    const QList<SwitchLog> logs{{QStringLiteral("S1"), std::nullopt, QStringLiteral("B"),
+                                 QStringLiteral("2024-05-02T08:00:00.000Z"), std::nullopt, QStringLiteral("manual")},
+                                {QStringLiteral("S2"), QStringLiteral("B"), QStringLiteral("A"),
+                                 QStringLiteral("2024-05-02T08:30:00.000Z"), QStringLiteral("meeting"),
+                                 QStringLiteral("voice")}};
+    const QList<TagModel> tags{
+        {QStringLiteral("P1"), QStringLiteral("Work"), 2, QStringLiteral("c"), QStringLiteral("u")}};
 
     {
         Store& s = makeStore();
@@ -57,8 +62,9 @@ TEST_F(AppStoreTest, CollectionsRoundTripInOrder)
 
 TEST_F(AppStoreTest, OneBadRecordCostsOnlyItselfAndItsBytesAreKeptWhenMovedToRows)
 {
-    const QByteArray raw = R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
-                           R"({"id":"B","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0}])";
+    const QByteArray raw =
+        R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
+        R"({"id":"B","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0}])";
     put(AppStore::tasksKey, raw);
     put(AppStore::tagsKey, R"([{"id":"P1","name":"Work","colorIndex":1,"createdAt":"c","updatedAt":"u"}])");
 
@@ -99,8 +105,9 @@ TEST_F(AppStoreTest, AnUnreadableRowIsSkippedAndKeptAsideNeverLost)
     s.startTask(QStringLiteral("D"));
     ASSERT_TRUE(s.save(AppStore::tasksKey, QList<TaskModel>{}));
     QStringList kept;
-    defaults->readRows(AppStore::tasksKey + QStringLiteral(".unreadable"),
-                       [&](const QString& id, QByteArrayView bytes) { kept << id + QLatin1Char(' ') + QString::fromUtf8(bytes); });
+    defaults->readRows(
+        AppStore::tasksKey + QStringLiteral(".unreadable"),
+        [&](const QString& id, QByteArrayView bytes) { kept << id + QLatin1Char(' ') + QString::fromUtf8(bytes); });
     EXPECT_EQ(kept, QStringList{R"(B {"id":"B","status":"open"})"});
 }
 
@@ -119,11 +126,13 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
         return TimeEntry{QString::fromLatin1(id), QString::fromLatin1(taskId), start, end, 1'800'000, start};
     };
     put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A")), task(QStringLiteral("B"))}));
-    put(AppStore::entriesKey,
-        toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-05-02T08:00:00.000Z"), entry("E2", "B", "2024-05-02T09:00:00.000Z"),
-                                     entry("E3", "B", "2024-01-02T09:00:00.000Z")}));
-    put(AppStore::logsKey, toJsonArray(QList<SwitchLog>{log("L1", QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("2024-05-02T09:00:00.000Z")),
-                                                        log("L2", QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("2024-05-02T10:00:00.000Z"))}));
+    put(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-05-02T08:00:00.000Z"),
+                                                           entry("E2", "B", "2024-05-02T09:00:00.000Z"),
+                                                           entry("E3", "B", "2024-01-02T09:00:00.000Z")}));
+    put(AppStore::logsKey,
+        toJsonArray(QList<SwitchLog>{
+            log("L1", QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("2024-05-02T09:00:00.000Z")),
+            log("L2", QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("2024-05-02T10:00:00.000Z"))}));
     makeStore();
     store.reset();
     ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), "{not json"));
@@ -143,7 +152,8 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
               QStringLiteral("1 record could not be read and was kept aside, with the 3 records that belong to it."));
     const auto keptIds = [&](const QString& collection) {
         QStringList out;
-        defaults->readRows(collection + QStringLiteral(".unreadable"), [&](const QString& id, QByteArrayView) { out << id; });
+        defaults->readRows(collection + QStringLiteral(".unreadable"),
+                           [&](const QString& id, QByteArrayView) { out << id; });
         return out;
     };
     EXPECT_EQ(keptIds(AppStore::tasksKey), QStringList{"B"});
@@ -159,17 +169,20 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
     // Records of a task kept aside at an earlier start (before its records went
     // with it) go now, and are told alone.
     store.reset();
-    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E4"), toJson(entry("E4", "B", "2024-05-02T11:00:00.000Z")),
+    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E4"),
+                                 toJson(entry("E4", "B", "2024-05-02T11:00:00.000Z")),
                                  RowStamp{1'714'647'600'000, false, QStringLiteral("B")}));
     Store& later = makeStore();
     EXPECT_EQ(ids(later.timeEntries()), QStringList{"E1"});
-    EXPECT_EQ(later.history().keptAsideNotice(), QStringLiteral("1 record of a task that could not be read was kept aside with it."));
+    EXPECT_EQ(later.history().keptAsideNotice(),
+              QStringLiteral("1 record of a task that could not be read was kept aside with it."));
 
     // A task of that id that can be read again (a pull brought it back) keeps
     // whatever records it has.
     store.reset();
     ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), toJson(task(QStringLiteral("B")))));
-    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E5"), toJson(entry("E5", "B", "2024-05-02T11:30:00.000Z")),
+    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E5"),
+                                 toJson(entry("E5", "B", "2024-05-02T11:30:00.000Z")),
                                  RowStamp{1'714'649'400'000, false, QStringLiteral("B")}));
     Store& back = makeStore();
     EXPECT_EQ(ids(back.timeEntries()), (QStringList{"E1", "E5"}));

@@ -1,6 +1,6 @@
 #include "ScopedTimeZone.h"
-#include "store/ViewedDays.h"
 #include "StoreFixture.h"
+#include "store/ViewedDays.h"
 #include "support/ViewedTotal.h"
 
 #include "store/Records.h"
@@ -30,14 +30,14 @@ TEST_F(ClockZoneTest, RecordsLandOnTheClockZonesDay)
     a.createdAt = QStringLiteral("2024-05-01T20:00:00.000Z"); // 05:00 on the 2nd in Tokyo
     const QList<TimeEntry> entries = {
         // Written as local time: 09:00 in Tokyo is 00:00 UTC, so it ran 90 minutes.
-        {QStringLiteral("local"), a.id, QStringLiteral("2024-05-02T09:00:00.000"), QStringLiteral("2024-05-02T01:30:00.000Z"),
-         std::nullopt, QStringLiteral("2024-05-02T01:30:00.000Z")},
+        {QStringLiteral("local"), a.id, QStringLiteral("2024-05-02T09:00:00.000"),
+         QStringLiteral("2024-05-02T01:30:00.000Z"), std::nullopt, QStringLiteral("2024-05-02T01:30:00.000Z")},
         // 01:00 on the 2nd in Tokyo, 09:00 on the 1st in Los Angeles.
-        {QStringLiteral("early"), a.id, QStringLiteral("2024-05-01T16:00:00.000Z"), QStringLiteral("2024-05-01T16:01:00.000Z"),
-         60'000, QStringLiteral("2024-05-01T16:01:00.000Z")},
+        {QStringLiteral("early"), a.id, QStringLiteral("2024-05-01T16:00:00.000Z"),
+         QStringLiteral("2024-05-01T16:01:00.000Z"), 60'000, QStringLiteral("2024-05-01T16:01:00.000Z")},
         // 23:00 on the 1st in Tokyo: the day before.
-        {QStringLiteral("before"), a.id, QStringLiteral("2024-05-01T14:00:00.000Z"), QStringLiteral("2024-05-01T14:01:00.000Z"),
-         60'000, QStringLiteral("2024-05-01T14:01:00.000Z")},
+        {QStringLiteral("before"), a.id, QStringLiteral("2024-05-01T14:00:00.000Z"),
+         QStringLiteral("2024-05-01T14:01:00.000Z"), 60'000, QStringLiteral("2024-05-01T14:01:00.000Z")},
     };
     put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{a}));
     put(AppStore::entriesKey, toJsonArray(entries));

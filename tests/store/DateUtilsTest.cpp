@@ -6,12 +6,20 @@
 namespace {
 
 using Bounds = std::pair<QString, QString>;
-Bounds b(const char* a, const char* z) { return {QString::fromLatin1(a), QString::fromLatin1(z)}; }
+Bounds b(const char* a, const char* z)
+{
+    return {QString::fromLatin1(a), QString::fromLatin1(z)};
+}
 const QTimeZone utc = QTimeZone::utc();
 
 TEST(DateUtils, PeriodBounds)
 {
-    struct Case { const char* period; const char* key; Bounds expected; };
+    struct Case
+    {
+        const char* period;
+        const char* key;
+        Bounds expected;
+    };
     const Case cases[] = {
         {"week", "2025-03-09", b("2025-03-03", "2025-03-09")}, // Sunday
         {"week", "2025-03-10", b("2025-03-10", "2025-03-16")}, // Monday
@@ -25,16 +33,20 @@ TEST(DateUtils, PeriodBounds)
         {"fortnight", "2024-08-08", b("", "")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(periodBounds(QString::fromLatin1(c.period), QString::fromLatin1(c.key), utc), c.expected) << c.period << " " << c.key;
+        EXPECT_EQ(periodBounds(QString::fromLatin1(c.period), QString::fromLatin1(c.key), utc), c.expected)
+            << c.period << " " << c.key;
 }
 
 TEST(DateUtils, PeriodRange)
 {
-    EXPECT_EQ(periodRange(QStringLiteral("month"), QStringLiteral("2025-01-31"), 1, utc), b("2025-02-01", "2025-02-28"));
-    EXPECT_EQ(periodRange(QStringLiteral("week"), QStringLiteral("2025-03-12"), -1, utc), b("2025-03-03", "2025-03-09"));
+    EXPECT_EQ(periodRange(QStringLiteral("month"), QStringLiteral("2025-01-31"), 1, utc),
+              b("2025-02-01", "2025-02-28"));
+    EXPECT_EQ(periodRange(QStringLiteral("week"), QStringLiteral("2025-03-12"), -1, utc),
+              b("2025-03-03", "2025-03-09"));
     EXPECT_EQ(periodRange(QStringLiteral("week"), QStringLiteral("2025-03-12"), 0, utc),
               periodBounds(QStringLiteral("week"), QStringLiteral("2025-03-12"), utc));
-    EXPECT_EQ(periodRange(QStringLiteral("quarter"), QStringLiteral("2025-01-15"), -1, utc), b("2024-10-01", "2024-12-31"));
+    EXPECT_EQ(periodRange(QStringLiteral("quarter"), QStringLiteral("2025-01-15"), -1, utc),
+              b("2024-10-01", "2024-12-31"));
     EXPECT_EQ(periodRange(QStringLiteral("year"), QStringLiteral("2024-02-29"), 1, utc), b("2025-01-01", "2025-12-31"));
     EXPECT_EQ(periodRange(QStringLiteral("eon"), QStringLiteral("2024-02-29"), 1, utc), b("", ""));
 }
@@ -61,10 +73,20 @@ TEST(DateUtils, ShiftingAcrossDaylightSavingStepsCalendarDays)
 
 TEST(DateUtils, FormatDuration)
 {
-    struct Case { qint64 ms; const char* text; };
+    struct Case
+    {
+        qint64 ms;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "0s"}, {59'999, "59s"}, {60'000, "1m 00s"}, {3'599'999, "59m 59s"}, {3'600'000, "1h 00m 00s"},
-        {45'296'000, "12h 34m 56s"}, {90'061'000, "25h 01m 01s"}, {-1'500, "-1s"},
+        {0, "0s"},
+        {59'999, "59s"},
+        {60'000, "1m 00s"},
+        {3'599'999, "59m 59s"},
+        {3'600'000, "1h 00m 00s"},
+        {45'296'000, "12h 34m 56s"},
+        {90'061'000, "25h 01m 01s"},
+        {-1'500, "-1s"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatDuration(c.ms), QString::fromLatin1(c.text)) << c.ms;
@@ -74,7 +96,11 @@ TEST(DateUtils, ParseTimestamp)
 {
     const QTimeZone berlin("Europe/Berlin");
     const qint64 base = QDateTime::fromString(QStringLiteral("2025-03-04T09:15:02Z"), Qt::ISODate).toMSecsSinceEpoch();
-    struct Case { const char* text; std::optional<qint64> ms; };
+    struct Case
+    {
+        const char* text;
+        std::optional<qint64> ms;
+    };
     const Case cases[] = {
         {"2025-03-04T09:15:02.114Z", base + 114},
         {"2025-03-04T09:15:02Z", base},
@@ -99,12 +125,17 @@ TEST(DateUtils, ParseTimestamp)
 
 TEST(DateUtils, TimestampsCompareByInstant)
 {
-    struct Case { const char* a; const char* b; int sign; };
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int sign;
+    };
     const Case cases[] = {
-        {"2025-03-04T09:15:02Z", "2025-03-04T09:15:02.500Z", -1},      // text order would say the opposite
+        {"2025-03-04T09:15:02Z", "2025-03-04T09:15:02.500Z", -1}, // text order would say the opposite
         {"2025-03-04T10:15:02+01:00", "2025-03-04T09:15:02.000Z", 0},
         {"2025-03-04T10:15:03+01:00", "2025-03-04T09:15:02.000Z", 1},
-        {"garbage", "2025-03-04T09:15:02Z", 1},                         // text fallback: 'g' > '2'
+        {"garbage", "2025-03-04T09:15:02Z", 1}, // text fallback: 'g' > '2'
     };
     for (const Case& c : cases) {
         const int got = compareTimestamps(QString::fromLatin1(c.a), QString::fromLatin1(c.b), utc);

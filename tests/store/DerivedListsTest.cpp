@@ -7,7 +7,8 @@ namespace {
 class DerivedListsTest : public StoreFixture
 {
 protected:
-    Store& storeWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {}, const QList<SwitchLog>& logs = {})
+    Store& storeWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {},
+                     const QList<SwitchLog>& logs = {})
     {
         put(AppStore::tasksKey, toJsonArray(tasks));
         put(AppStore::entriesKey, toJsonArray(entries));
@@ -30,7 +31,8 @@ TEST_F(DerivedListsTest, EntriesBelongToTheDayTheyStart)
 {
     TimeEntry late = entry(QStringLiteral("late"), QStringLiteral("A"), QStringLiteral("2024-05-01T23:30:00.000Z"));
     TimeEntry odd = entry(QStringLiteral("odd"), QStringLiteral("A"), QStringLiteral("2024-05-02 garbage"));
-    TimeEntry mixed = entry(QStringLiteral("offset"), QStringLiteral("A"), QStringLiteral("2024-05-02T01:30:00+02:00")); // 23:30Z on the 1st
+    TimeEntry mixed = entry(QStringLiteral("offset"), QStringLiteral("A"),
+                            QStringLiteral("2024-05-02T01:30:00+02:00")); // 23:30Z on the 1st
     Store& s = storeWith({task(QStringLiteral("A"))}, {late, odd, mixed});
     EXPECT_EQ(ids(s.days().dateEntries()), QStringList({QStringLiteral("odd")}));
     view(s, QStringLiteral("2024-05-01"));
@@ -39,12 +41,23 @@ TEST_F(DerivedListsTest, EntriesBelongToTheDayTheyStart)
 
 TEST_F(DerivedListsTest, RangeIncludesBothEndDaysAndSwitchLogsFollowTheSameRule)
 {
-    const QList<TimeEntry> entries{entry(QStringLiteral("e0"), QStringLiteral("A"), QStringLiteral("2024-04-30T23:59:59.999Z")),
-                                   entry(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("2024-05-01T00:00:00.000Z")),
-                                   entry(QStringLiteral("e7"), QStringLiteral("A"), QStringLiteral("2024-05-07T23:59:59.999Z")),
-                                   entry(QStringLiteral("e8"), QStringLiteral("A"), QStringLiteral("2024-05-08T00:00:00.000Z"))};
-    const QList<SwitchLog> logs{{QStringLiteral("s1"), {}, QStringLiteral("A"), QStringLiteral("2024-05-03T10:00:00Z"), {}, QStringLiteral("manual")},
-                                {QStringLiteral("s2"), {}, QStringLiteral("A"), QStringLiteral("2024-05-09T10:00:00Z"), {}, QStringLiteral("manual")}};
+    const QList<TimeEntry> entries{
+        entry(QStringLiteral("e0"), QStringLiteral("A"), QStringLiteral("2024-04-30T23:59:59.999Z")),
+        entry(QStringLiteral("e1"), QStringLiteral("A"), QStringLiteral("2024-05-01T00:00:00.000Z")),
+        entry(QStringLiteral("e7"), QStringLiteral("A"), QStringLiteral("2024-05-07T23:59:59.999Z")),
+        entry(QStringLiteral("e8"), QStringLiteral("A"), QStringLiteral("2024-05-08T00:00:00.000Z"))};
+    const QList<SwitchLog> logs{{QStringLiteral("s1"),
+                                 {},
+                                 QStringLiteral("A"),
+                                 QStringLiteral("2024-05-03T10:00:00Z"),
+                                 {},
+                                 QStringLiteral("manual")},
+                                {QStringLiteral("s2"),
+                                 {},
+                                 QStringLiteral("A"),
+                                 QStringLiteral("2024-05-09T10:00:00Z"),
+                                 {},
+                                 QStringLiteral("manual")}};
     Store& s = storeWith({task(QStringLiteral("A"))}, entries, logs);
     view(s, QStringLiteral("2024-05-01"), QStringLiteral("2024-05-07"));
     EXPECT_EQ(ids(s.days().dateEntries()), QStringList({QStringLiteral("e1"), QStringLiteral("e7")}));
@@ -65,24 +78,42 @@ TEST_F(DerivedListsTest, ShowRule)
     const QString future = QStringLiteral("2024-05-09T09:00:00.000Z");
     const QList<Case> cases = {
         {"open task untouched since yesterday, no entry today: hidden",
-         {task(QStringLiteral("A"), yesterday)}, {}, QStringLiteral("2024-05-02"), {}},
+         {task(QStringLiteral("A"), yesterday)},
+         {},
+         QStringLiteral("2024-05-02"),
+         {}},
         {"open task updated today: shown without an entry",
-         {task(QStringLiteral("A"), today)}, {}, QStringLiteral("2024-05-02"), {QStringLiteral("A")}},
+         {task(QStringLiteral("A"), today)},
+         {},
+         QStringLiteral("2024-05-02"),
+         {QStringLiteral("A")}},
         {"open task updated in the future: shown",
-         {task(QStringLiteral("A"), future)}, {}, QStringLiteral("2024-05-02"), {QStringLiteral("A")}},
+         {task(QStringLiteral("A"), future)},
+         {},
+         QStringLiteral("2024-05-02"),
+         {QStringLiteral("A")}},
         {"yesterday viewed: only tasks with an entry yesterday, open or done",
          {task(QStringLiteral("A"), today), task(QStringLiteral("B"), yesterday, false, QStringLiteral("done"))},
-         {entry(QStringLiteral("e"), QStringLiteral("B"), yesterday)}, QStringLiteral("2024-05-01"), {QStringLiteral("B")}},
+         {entry(QStringLiteral("e"), QStringLiteral("B"), yesterday)},
+         QStringLiteral("2024-05-01"),
+         {QStringLiteral("B")}},
         {"done task with an entry today comes after running tasks",
          {task(QStringLiteral("D"), future, false, QStringLiteral("done")), task(QStringLiteral("R"), yesterday, true)},
-         {entry(QStringLiteral("e1"), QStringLiteral("D"), today), entry(QStringLiteral("e2"), QStringLiteral("R"), today)},
-         QStringLiteral("2024-05-02"), {QStringLiteral("R"), QStringLiteral("D")}},
+         {entry(QStringLiteral("e1"), QStringLiteral("D"), today),
+          entry(QStringLiteral("e2"), QStringLiteral("R"), today)},
+         QStringLiteral("2024-05-02"),
+         {QStringLiteral("R"), QStringLiteral("D")}},
         {"two running tasks: the later updatedAt first",
-         {task(QStringLiteral("R1"), QStringLiteral("2024-05-02T08:00:00Z"), true), task(QStringLiteral("R2"), QStringLiteral("2024-05-02T08:00:00.500Z"), true)},
-         {}, QStringLiteral("2024-05-02"), {QStringLiteral("R2"), QStringLiteral("R1")}},
+         {task(QStringLiteral("R1"), QStringLiteral("2024-05-02T08:00:00Z"), true),
+          task(QStringLiteral("R2"), QStringLiteral("2024-05-02T08:00:00.500Z"), true)},
+         {},
+         QStringLiteral("2024-05-02"),
+         {QStringLiteral("R2"), QStringLiteral("R1")}},
         {"equal updatedAt keeps store order",
          {task(QStringLiteral("X"), today), task(QStringLiteral("Y"), today), task(QStringLiteral("Z"), today)},
-         {}, QStringLiteral("2024-05-02"), {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}},
+         {},
+         QStringLiteral("2024-05-02"),
+         {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}},
         {"no tasks at all", {}, {}, QStringLiteral("2024-05-02"), {}},
     };
     for (const Case& c : cases) {
@@ -116,7 +147,11 @@ TEST_F(DerivedListsTest, ProjectFilter)
     TaskModel other = task(QStringLiteral("O"), today);
     other.tagId = QStringLiteral("P2");
     Store& s = storeWith({tagged, other, task(QStringLiteral("U"), today)});
-    struct Case { ProjectFilter filter; QStringList shown; };
+    struct Case
+    {
+        ProjectFilter filter;
+        QStringList shown;
+    };
     const Case cases[] = {
         {ProjectFilter::all(), {QStringLiteral("T"), QStringLiteral("O"), QStringLiteral("U")}},
         {ProjectFilter::unassigned(), {QStringLiteral("U")}},
@@ -136,7 +171,8 @@ TEST_F(DerivedListsTest, EveryRecomputeAssignsEachListOnce)
     int count = 0;
     for (auto signal : {&AppStore::tasksByIdChanged, &AppStore::tagsByIdChanged, &AppStore::activeTaskChanged})
         QObject::connect(&s, signal, [&count] { ++count; });
-    for (auto signal : {&ViewedDays::dateEntriesChanged, &ViewedDays::dateSwitchLogsChanged, &ViewedDays::tasksToShowChanged})
+    for (auto signal :
+         {&ViewedDays::dateEntriesChanged, &ViewedDays::dateSwitchLogsChanged, &ViewedDays::tasksToShowChanged})
         QObject::connect(&s.days(), signal, [&count] { ++count; });
     s.recomputeDerived();
     EXPECT_EQ(count, 6);
@@ -163,7 +199,8 @@ TEST_F(DerivedListsTest, UpdatedListsEqualRebuiltListsAfterAnyRunOfOperations)
     for (int i = 0; i < 30; ++i) {
         tasks << task(QStringLiteral("T%1").arg(i), QStringLiteral("2024-05-0%1T08:00:00.000Z").arg(1 + i % 2), false,
                       i % 3 ? QStringLiteral("open") : QStringLiteral("done"));
-        entries << entry(QStringLiteral("E%1").arg(i), tasks.last().id, QStringLiteral("2024-05-0%1T07:00:00.000Z").arg(1 + i % 2));
+        entries << entry(QStringLiteral("E%1").arg(i), tasks.last().id,
+                         QStringLiteral("2024-05-0%1T07:00:00.000Z").arg(1 + i % 2));
     }
     put(AppStore::tasksKey, toJsonArray(tasks));
     put(AppStore::entriesKey, toJsonArray(entries));
@@ -191,7 +228,8 @@ TEST_F(DerivedListsTest, UpdatedListsEqualRebuiltListsAfterAnyRunOfOperations)
             break;
         }
         SCOPED_TRACE(testing::Message() << "step " << step);
-        const QStringList shown = idList(s.days().tasksToShow()), dated = idList(s.days().dateEntries()), logs = idList(s.days().dateSwitchLogs());
+        const QStringList shown = idList(s.days().tasksToShow()), dated = idList(s.days().dateEntries()),
+                          logs = idList(s.days().dateSwitchLogs());
         const auto active = s.activeTask();
         const QList<TimeEntry> datedEntries = s.days().dateEntries();
         const auto byIdNow = [&s] {

@@ -36,9 +36,11 @@ TEST_F(DictionaryImportTest, EachFormOfPastedTextGivesItsTerms)
     };
     const Case cases[] = {
         // 1. a JSON array of entry objects
-        {"entry objects", R"([{"term":"indexer"},{"term":"Marvet","hint":"team member","id":"X","tagId":"Z"}])",
+        {"entry objects",
+         R"([{"term":"indexer"},{"term":"Marvet","hint":"team member","id":"X","tagId":"Z"}])",
          {{"indexer", ""}, {"Marvet", "team member"}}},
-        {"entry objects: term trimmed, hint kept as is", R"([{"term":"  shard \n","hint":"  spaced  "}])",
+        {"entry objects: term trimmed, hint kept as is",
+         R"([{"term":"  shard \n","hint":"  spaced  "}])",
          {{"shard", "  spaced  "}}},
         {"entry objects: null hint", R"([{"term":"a","hint":null}])", {{"a", ""}}},
         {"empty array", "[]", {}},
@@ -49,7 +51,8 @@ TEST_F(DictionaryImportTest, EachFormOfPastedTextGivesItsTerms)
         {"object of texts", R"({"Marvet":"team member","shard":""})", {{"Marvet", "team member"}, {"shard", ""}}, true},
         {"empty object", "{}", {}},
         // 4. lines
-        {"one object lacks term: read as lines", "[\n  {\"term\": \"a\"},\n  {\"hint\": \"b\"}\n]",
+        {"one object lacks term: read as lines",
+         "[\n  {\"term\": \"a\"},\n  {\"hint\": \"b\"}\n]",
          {{"[", ""}, {"{\"term\": \"a\"},", ""}, {"{\"hint\": \"b\"}", ""}, {"]", ""}}},
         {"object with a number: read as lines", R"({"a":"x","b":1})", {{R"({"a":"x","b":1})", ""}}},
         {"a lone JSON string keeps its quotes", R"("word")", {{R"("word")", ""}}},
@@ -63,7 +66,8 @@ TEST_F(DictionaryImportTest, EachFormOfPastedTextGivesItsTerms)
         {"no closing", "x (y", {{"x (y", ""}}},
         {"spaces everywhere", "   x    (   y   )   ", {{"x", "y"}}},
         {"tabs and no-break spaces", "\t\u00a0x\u2003( y\t)\u00a0", {{"x", "y"}}},
-        {"LF, CRLF, CR and Unicode breaks", "a\nb\r\nc\rd\u2028e\u2029f\u0085g\u000bh\u000ci",
+        {"LF, CRLF, CR and Unicode breaks",
+         "a\nb\r\nc\rd\u2028e\u2029f\u0085g\u000bh\u000ci",
          {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"e", ""}, {"f", ""}, {"g", ""}, {"h", ""}, {"i", ""}}},
         {"blank lines skipped", "\n  \n a \n\t\n", {{"a", ""}}},
         {"nothing at all", "", {}},
@@ -113,9 +117,10 @@ TEST_F(DictionaryImportTest, TheNewTermsAreQueuedInOrderWithOneOutboxWrite)
     ASSERT_EQ(ops.size(), 200);
     for (int i : {0, 199}) {
         const Entry& e = d.entries().at(i);
-        EXPECT_EQ(ops.at(i), QStringLiteral(R"(POST /dictionaries {"hint":"hint %1","id":"%2","tagId":null,"term":"term %1"})")
-                                 .arg(i)
-                                 .arg(e.id));
+        EXPECT_EQ(ops.at(i),
+                  QStringLiteral(R"(POST /dictionaries {"hint":"hint %1","id":"%2","tagId":null,"term":"term %1"})")
+                      .arg(i)
+                      .arg(e.id));
         EXPECT_EQ(outbox->ops().at(i).entityId, e.id);
     }
     EXPECT_EQ(makeDictionary().entries().size(), 200) << "saved";
@@ -156,25 +161,51 @@ TEST_F(DictionaryImportTest, LimitsAndCleaningOfAPaste)
         {"5,001 JSON words", words(5001), 0, "This text holds 5,001 terms; one import takes at most 5,000.", {}},
         {"blank lines do not count", lines(5000) + QStringLiteral("\n \n\n\t"), 5000, {}, {}},
         {"a term of 500 characters", longest, 1, {}, {}},
-        {"a term of 501 characters, line 3", QStringLiteral("a\n\n") + longest + u'y', 0,
-         "Line 3 holds a term or hint longer than 500 characters, the most one may have.", {}},
-        {"a hint of 501 characters", QStringLiteral("a (") + longest + QStringLiteral("y)"), 0,
-         "Line 1 holds a term or hint longer than 500 characters, the most one may have.", {}},
+        {"a term of 501 characters, line 3",
+         QStringLiteral("a\n\n") + longest + u'y',
+         0,
+         "Line 3 holds a term or hint longer than 500 characters, the most one may have.",
+         {}},
+        {"a hint of 501 characters",
+         QStringLiteral("a (") + longest + QStringLiteral("y)"),
+         0,
+         "Line 1 holds a term or hint longer than 500 characters, the most one may have.",
+         {}},
         {"a JSON hint of 501 characters, item 2",
-         QStringLiteral(R"({"a": "", "b": ")") + longest + QStringLiteral(R"(y"})"), 0,
-         "Item 2 holds a term or hint longer than 500 characters, the most one may have.", {}},
-        {"control characters skip their line", QStringLiteral("good\nbad\u0001term\nalso (hint\u0007)\nfine"), 2, {},
+         QStringLiteral(R"({"a": "", "b": ")") + longest + QStringLiteral(R"(y"})"),
+         0,
+         "Item 2 holds a term or hint longer than 500 characters, the most one may have.",
+         {}},
+        {"control characters skip their line",
+         QStringLiteral("good\nbad\u0001term\nalso (hint\u0007)\nfine"),
+         2,
+         {},
          "2 lines were skipped: they held control characters or text that could not be read."},
-        {"undecodable bytes skip their line", QString::fromUtf8("caf\xc3\nok\n\xff\xfe"), 1, {},
+        {"undecodable bytes skip their line",
+         QString::fromUtf8("caf\xc3\nok\n\xff\xfe"),
+         1,
+         {},
          "2 lines were skipped: they held control characters or text that could not be read."},
-        {"half a surrogate pair skips its line", QStringLiteral("ok\nx") + QChar(char16_t(0xD800)), 1, {},
+        {"half a surrogate pair skips its line",
+         QStringLiteral("ok\nx") + QChar(char16_t(0xD800)),
+         1,
+         {},
          "1 line was skipped: it held control characters or text that could not be read."},
-        {"DEL and C1 controls skip their line", QStringLiteral("a\u007f\nb\u0090\nc"), 1, {},
+        {"DEL and C1 controls skip their line",
+         QStringLiteral("a\u007f\nb\u0090\nc"),
+         1,
+         {},
          "2 lines were skipped: they held control characters or text that could not be read."},
         {"a tab inside a term is white space", QStringLiteral("Marvet\tA (team)"), 1, {}, {}},
-        {"a JSON word with a control character", QStringLiteral(R"(["a", "b\u0000"])"), 1, {},
+        {"a JSON word with a control character",
+         QStringLiteral(R"(["a", "b\u0000"])"),
+         1,
+         {},
          "1 term was skipped: it held control characters or text that could not be read."},
-        {"skipped lines do not count against the limit", lines(5000) + QStringLiteral("\nx\u0001"), 5000, {},
+        {"skipped lines do not count against the limit",
+         lines(5000) + QStringLiteral("\nx\u0001"),
+         5000,
+         {},
          "1 line was skipped: it held control characters or text that could not be read."},
     };
     for (const Case& c : cases) {
@@ -207,7 +238,8 @@ TEST_F(DictionaryImportTest, RandomBytesAreSkippedAndSaidToBe)
     EXPECT_FALSE(read.refused());
     EXPECT_GT(read.skipped, 10'000);
     EXPECT_LT(read.found, read.skipped / 20) << "what is left are lines of a character or two";
-    EXPECT_TRUE(read.skippedText().endsWith(u"lines were skipped: they held control characters or text that could not be read."));
+    EXPECT_TRUE(read.skippedText().endsWith(
+        u"lines were skipped: they held control characters or text that could not be read."));
     for (const BulkTerms::Term& t : read.terms)
         EXPECT_FALSE(hasUnusable(t.term) || hasUnusable(t.hint));
 }

@@ -33,9 +33,10 @@ const Entry shard{"K3", "shard", "", QStringLiteral("P")};
 TEST_F(DictionaryTest, EntriesAndTheActiveProjectSurviveARestart)
 {
     dictWith({personal, marvet, shard}, QStringLiteral("P"));
-    EXPECT_EQ(storedBytes(),
-              R"({"activeTagId":"P","entries":[{"hint":"","id":"K1","term":"indexer"},{"hint":"team member","id":"K2","term":"Marvet"},)"
-              R"({"hint":"","id":"K3","tagId":"P","term":"shard"}]})");
+    EXPECT_EQ(
+        storedBytes(),
+        R"({"activeTagId":"P","entries":[{"hint":"","id":"K1","term":"indexer"},{"hint":"team member","id":"K2","term":"Marvet"},)"
+        R"({"hint":"","id":"K3","tagId":"P","term":"shard"}]})");
     DictionaryManager& again = makeDictionary();
     EXPECT_EQ(again.entries(), QList<Entry>({personal, marvet, shard}));
     EXPECT_EQ(again.activeTagId(), QStringLiteral("P"));
@@ -89,30 +90,61 @@ TEST_F(DictionaryTest, UserChangesSaveSuppressAndQueueTheirRequest)
     const Entry marvetEdited{"K2", "Marvet", "lead", std::nullopt};
     const Entry shardEdited{"K3", "shards", "x", QStringLiteral("P")};
     const Case cases[] = {
-        {"add a personal term", [](DictionaryManager& d) { d.addEntry("indexer", ""); },
+        {"add a personal term",
+         [](DictionaryManager& d) { d.addEntry("indexer", ""); },
          {personal, marvet, shard, {"{new}", "indexer", "", std::nullopt}},
-         {R"(POST /dictionaries {"hint":"","id":"{new}","tagId":null,"term":"indexer"})"}, true},
-        {"add a project term", [](DictionaryManager& d) { d.addProjectEntry("Q", " spaced ", "h"); },
+         {R"(POST /dictionaries {"hint":"","id":"{new}","tagId":null,"term":"indexer"})"},
+         true},
+        {"add a project term",
+         [](DictionaryManager& d) { d.addProjectEntry("Q", " spaced ", "h"); },
          {personal, marvet, shard, {"{new}", " spaced ", "h", QStringLiteral("Q")}},
-         {R"(POST /dictionaries {"hint":"h","id":"{new}","tagId":"Q","term":" spaced "})"}, true},
-        {"remove a personal term", [](DictionaryManager& d) { d.removePersonalEntry("K1"); }, {marvet, shard},
-         {"DELETE /dictionaries/K1"}, true},
-        {"remove personal with a project term's id", [](DictionaryManager& d) { d.removePersonalEntry("K3"); },
-         {personal, marvet, shard}, {"DELETE /dictionaries/K3"}, true},
-        {"remove an unknown id", [](DictionaryManager& d) { d.removeProjectEntry("nope"); }, {personal, marvet, shard},
-         {"DELETE /dictionaries/nope"}, true},
-        {"remove a project term", [](DictionaryManager& d) { d.removeProjectEntry("K3"); }, {personal, marvet},
-         {"DELETE /dictionaries/K3"}, true},
-        {"update a personal term", [](DictionaryManager& d) { d.updatePersonalEntry("K2", "Marvet", "lead"); },
-         {personal, marvetEdited, shard}, {upsert(marvetEdited)}, true},
-        {"update personal with a project term's id", [](DictionaryManager& d) { d.updatePersonalEntry("K3", "x", "y"); },
-         {personal, marvet, shard}, {}, false},
-        {"update an unknown id", [](DictionaryManager& d) { d.updateEntry("nope", "x", "y"); }, {personal, marvet, shard},
-         {}, false},
-        {"update a project term", [](DictionaryManager& d) { d.updateEntry("K3", "shards", "x"); },
-         {personal, marvet, shardEdited}, {upsert(shardEdited)}, true},
-        {"update a personal term through updateEntry", [](DictionaryManager& d) { d.updateEntry("K2", "Marvet", "lead"); },
-         {personal, marvetEdited, shard}, {upsert(marvetEdited)}, true},
+         {R"(POST /dictionaries {"hint":"h","id":"{new}","tagId":"Q","term":" spaced "})"},
+         true},
+        {"remove a personal term",
+         [](DictionaryManager& d) { d.removePersonalEntry("K1"); },
+         {marvet, shard},
+         {"DELETE /dictionaries/K1"},
+         true},
+        {"remove personal with a project term's id",
+         [](DictionaryManager& d) { d.removePersonalEntry("K3"); },
+         {personal, marvet, shard},
+         {"DELETE /dictionaries/K3"},
+         true},
+        {"remove an unknown id",
+         [](DictionaryManager& d) { d.removeProjectEntry("nope"); },
+         {personal, marvet, shard},
+         {"DELETE /dictionaries/nope"},
+         true},
+        {"remove a project term",
+         [](DictionaryManager& d) { d.removeProjectEntry("K3"); },
+         {personal, marvet},
+         {"DELETE /dictionaries/K3"},
+         true},
+        {"update a personal term",
+         [](DictionaryManager& d) { d.updatePersonalEntry("K2", "Marvet", "lead"); },
+         {personal, marvetEdited, shard},
+         {upsert(marvetEdited)},
+         true},
+        {"update personal with a project term's id",
+         [](DictionaryManager& d) { d.updatePersonalEntry("K3", "x", "y"); },
+         {personal, marvet, shard},
+         {},
+         false},
+        {"update an unknown id",
+         [](DictionaryManager& d) { d.updateEntry("nope", "x", "y"); },
+         {personal, marvet, shard},
+         {},
+         false},
+        {"update a project term",
+         [](DictionaryManager& d) { d.updateEntry("K3", "shards", "x"); },
+         {personal, marvet, shardEdited},
+         {upsert(shardEdited)},
+         true},
+        {"update a personal term through updateEntry",
+         [](DictionaryManager& d) { d.updateEntry("K2", "Marvet", "lead"); },
+         {personal, marvetEdited, shard},
+         {upsert(marvetEdited)},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,12 +180,14 @@ TEST_F(DictionaryTest, RemovingAProjectsTermsClearsItAsTheActiveProject)
 {
     for (const bool hasTerms : {true, false}) {
         SCOPED_TRACE(hasTerms ? "with terms" : "without terms");
-        DictionaryManager& d = dictWith(hasTerms ? QList<Entry>{personal, shard, {"K4", "b", "", QStringLiteral("P")}} : QList<Entry>{personal},
+        DictionaryManager& d = dictWith(hasTerms ? QList<Entry>{personal, shard, {"K4", "b", "", QStringLiteral("P")}}
+                                                 : QList<Entry>{personal},
                                         QStringLiteral("P"));
         d.removeEntriesForTag(QStringLiteral("P"));
         EXPECT_EQ(d.entries(), QList<Entry>({personal}));
         EXPECT_FALSE(d.activeTagId());
-        EXPECT_EQ(queued(), hasTerms ? QStringList({"DELETE /dictionaries/K3", "DELETE /dictionaries/K4"}) : QStringList());
+        EXPECT_EQ(queued(),
+                  hasTerms ? QStringList({"DELETE /dictionaries/K3", "DELETE /dictionaries/K4"}) : QStringList());
         EXPECT_FALSE(suppression->suppressUntil().isValid()) << "the project deletion moved it already";
         EXPECT_FALSE(makeDictionary().activeTagId());
     }
@@ -219,13 +253,24 @@ TEST_F(DictionaryTest, PromptTextJoinsPersonalAndActiveProjectTerms)
         QString text;
     };
     const Case cases[] = {
-        {"both groups", {personal, marvet, search, other}, QStringLiteral("P"), QStringLiteral("Search"),
+        {"both groups",
+         {personal, marvet, search, other},
+         QStringLiteral("P"),
+         QStringLiteral("Search"),
          QStringLiteral("indexer, Marvet=team member; [Search] shard")},
         {"project only", {search}, QStringLiteral("P"), QStringLiteral("Search"), QStringLiteral("[Search] shard")},
-        {"personal only", {personal, marvet}, std::nullopt, std::nullopt, QStringLiteral("indexer, Marvet=team member")},
+        {"personal only",
+         {personal, marvet},
+         std::nullopt,
+         std::nullopt,
+         QStringLiteral("indexer, Marvet=team member")},
         {"no project name", {personal, search}, QStringLiteral("P"), std::nullopt, QStringLiteral("indexer; shard")},
         {"an empty project name", {personal, search}, QStringLiteral("P"), QString(), QStringLiteral("indexer; shard")},
-        {"active project without terms", {personal}, QStringLiteral("Q"), QStringLiteral("Search"), QStringLiteral("indexer")},
+        {"active project without terms",
+         {personal},
+         QStringLiteral("Q"),
+         QStringLiteral("Search"),
+         QStringLiteral("indexer")},
         {"nothing", {}, std::nullopt, std::nullopt, QString()},
         {"nothing escaped, a hint of spaces kept", {odd}, std::nullopt, std::nullopt, QStringLiteral("a,b= ;=")},
     };

@@ -1,11 +1,11 @@
 #include "platform/SettingsKeys.h"
-#include "store/SyncPull.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/SyncPull.h"
+#include "store/TimeTick.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/StoredRecords.h"
-#include "store/TimeTick.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -20,8 +20,9 @@ namespace {
 class FailedCommitTest : public ::testing::Test
 {
 protected:
-    const QByteArray raw = R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
-                           R"({"id":"B","status":"open"}])";
+    const QByteArray raw =
+        R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
+        R"({"id":"B","status":"open"}])";
     const QString backupKey = AppStore::tasksKey + QStringLiteral(".unreadable");
 
     void SetUp() override

@@ -1,9 +1,9 @@
 // A launch reads the tasks, the open entries and the last days; the older history
 // is read when something needs it, and is then exactly what a full read gives.
 #include "StoreFixture.h"
-#include "store/ViewedDays.h"
 #include "store/StoreHistory.h"
 #include "store/SyncOutbox.h"
+#include "store/ViewedDays.h"
 #include "support/EventLoop.h"
 
 namespace {
@@ -25,17 +25,16 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task("A", "2024-03-15T09:00:00.000Z", true),
-                                                             task("B"), task("C")}));
+        put(AppStore::tasksKey,
+            toJsonArray(QList<TaskModel>{task("A", "2024-03-15T09:00:00.000Z", true), task("B"), task("C")}));
         put(AppStore::entriesKey,
             toJsonArray(QList<TimeEntry>{
                 closedEntry("E1", "B", "2024-03-01T09:00:00.000Z", "2024-03-01T10:00:00.000Z", 3'600'000),
                 entry("E2", "A", "2024-03-15T09:00:00.000Z"),
                 closedEntry("E3", "C", "2024-04-20T09:00:00.000Z", "2024-04-20T09:30:00.000Z", 1'800'000),
                 closedEntry("E4", "B", "2024-05-02T08:00:00.000Z", "2024-05-02T08:30:00.000Z", 1'800'000)}));
-        put(AppStore::logsKey, toJsonArray(QList<SwitchLog>{
-                                   switchLog("L1", "B", "A", "2024-03-15T09:00:00.000Z"),
-                                   switchLog("L2", "A", "B", "2024-05-02T08:00:00.000Z")}));
+        put(AppStore::logsKey, toJsonArray(QList<SwitchLog>{switchLog("L1", "B", "A", "2024-03-15T09:00:00.000Z"),
+                                                            switchLog("L2", "A", "B", "2024-05-02T08:00:00.000Z")}));
         makeStore(); // moves the former layout into stamped rows, reading everything once
         EXPECT_TRUE(store->isHistoryLoaded());
         EXPECT_EQ(defaults->boolean(AppStore::rowStampsKey), true);
@@ -110,15 +109,21 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
     const QList<Case> cases{
         {"an old day is viewed", [](Store& s) { s.days().goToDay(QStringLiteral("2024-03-01")); },
          [](Store& s) { EXPECT_EQ(ids(s.days().dateEntries()), QStringList{"E1"}); }, false},
-        {"a range reaching back", [](Store& s) { s.days().setRange(QStringLiteral("2024-04-20"), QStringLiteral("2024-05-02")); },
-         [](Store& s) { EXPECT_EQ(ids(s.days().dateEntries()), (QStringList{"E3", "E4"})); }, false},
-        {"a long range", [](Store& s) { s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-03-31")); },
+        {"a range reaching back",
+         [](Store& s) { s.days().setRange(QStringLiteral("2024-04-20"), QStringLiteral("2024-05-02")); },
+         [](Store& s) {
+             EXPECT_EQ(ids(s.days().dateEntries()), (QStringList{"E3", "E4"}));
+         },
+         false},
+        {"a long range",
+         [](Store& s) { s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-03-31")); },
          [](Store& s) {
              EXPECT_EQ(ids(s.days().dateEntries()), (QStringList{"E1", "E2"}));
              EXPECT_EQ(ids(s.days().dateSwitchLogs()), QStringList{"L1"});
          },
          false},
-        {"an old switch gets a reason", [](Store& s) { s.setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
+        {"an old switch gets a reason",
+         [](Store& s) { s.setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
          [this](Store&) {
              EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey).first().reason, QStringLiteral("call"));
          },
@@ -170,11 +175,14 @@ TEST_F(HistoryLoadTest, ARangeReadElsewhereJoinsTheViewAsARebuildWould)
     };
     const QList<Case> cases{
         {"nothing", [](Store&) {}, {"E1", "E2", "E3", "E4"}, {"L1", "L2"}},
-        {"another long range", [](Store& s) { s.days().setRange(QStringLiteral("2024-03-10"), QStringLiteral("2024-04-30")); },
-         {"E2", "E3"}, {"L1"}},
+        {"another long range",
+         [](Store& s) { s.days().setRange(QStringLiteral("2024-03-10"), QStringLiteral("2024-04-30")); },
+         {"E2", "E3"},
+         {"L1"}},
         {"an old day", [](Store& s) { s.days().goToDay(QStringLiteral("2024-03-01")); }, {"E1"}, {}},
         {"a recent switch gets a reason",
-         [](Store& s) { s.setSwitchReason(QStringLiteral("L2"), QStringLiteral("call")); }, {"E1", "E2", "E3", "E4"},
+         [](Store& s) { s.setSwitchReason(QStringLiteral("L2"), QStringLiteral("call")); },
+         {"E1", "E2", "E3", "E4"},
          {"L1", "L2"}},
     };
     const QString copy = keepStartingFile();
@@ -259,7 +267,8 @@ TEST_F(HistoryLoadTest, RepeatedTextsAreOneCopyAtLaunchAndWithTheHistory)
     Store& s = makeStore();
     const auto taskNamed = [&s](const QString& id) { return *s.tasksById().find(id); };
     const auto entryNamed = [&s](const QString& id) {
-        return *std::find_if(s.timeEntries().cbegin(), s.timeEntries().cend(), [&](const TimeEntry& e) { return e.id == id; });
+        return *std::find_if(s.timeEntries().cbegin(), s.timeEntries().cend(),
+                             [&](const TimeEntry& e) { return e.id == id; });
     };
     EXPECT_TRUE(taskNamed("B").status.isSharedWith(taskNamed("C").status));
     ASSERT_EQ(ids(s.days().dateEntries()), QStringList{"E4"});

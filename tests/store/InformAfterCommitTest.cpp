@@ -26,7 +26,8 @@ protected:
         told.clear();
         const auto note = [this, changeSeen](const char* name) {
             return [this, changeSeen, name] {
-                told.append({QString::fromLatin1(name), changeSeen(storedRecords<TaskModel>(*reader, AppStore::tasksKey))});
+                told.append(
+                    {QString::fromLatin1(name), changeSeen(storedRecords<TaskModel>(*reader, AppStore::tasksKey))});
             };
         };
         QObject::connect(outbox, &SyncOutbox::pendingCountChanged, &s, note("pendingCount"));
@@ -59,7 +60,7 @@ TEST_F(InformAfterCommitTest, ObserversAreToldOnceEachAfterTheChangeIsInTheFile)
         const char* name;
         std::function<void(AppStore&)> act;
         std::function<bool(const QList<TaskModel>&)> seen;
-        QStringList once; // told exactly once each
+        QStringList once;       // told exactly once each
         QString viewedDay = {}; // the day shown before, when not today
     };
     const auto runningIs = [](const QString& title) {
@@ -68,8 +69,8 @@ TEST_F(InformAfterCommitTest, ObserversAreToldOnceEachAfterTheChangeIsInTheFile)
             return t && t->isActive;
         };
     };
-    const QStringList handover{"pendingCount", "now",         "tasks",      "timeEntries", "switchLogs",
-                               "dateEntries",  "tasksToShow", "activeTask"};
+    const QStringList handover{"pendingCount", "now",         "tasks",       "timeEntries",
+                               "switchLogs",   "dateEntries", "tasksToShow", "activeTask"};
     const Case cases[] = {
         {"a typed task", [](AppStore& s) { s.startTask(QStringLiteral("Typed")); }, runningIs(QStringLiteral("Typed")),
          handover},

@@ -1,8 +1,8 @@
-#include "platform/SqliteUserDefaults.h"
 #include "platform/JsonArrayReader.h"
+#include "platform/SqliteUserDefaults.h"
 #include "store/Records.h"
-#include "store/StoredCollection.h"
 #include "store/StoreFixture.h"
+#include "store/StoredCollection.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -40,15 +40,27 @@ Read readAll(const QByteArray& json)
 
 TEST(JsonArrayReader, Cases)
 {
-    struct Case { const char* name; QByteArray json; QStringList titles; bool failed; };
+    struct Case
+    {
+        const char* name;
+        QByteArray json;
+        QStringList titles;
+        bool failed;
+    };
     const QList<Case> cases = {
         {"empty", " [ ] ", {}, false},
         {"escapes", R"([{"t":"a\"b\\c\/d\n\u00e9\ud83d\ude80"}])", {QStringLiteral("a\"b\\c/d\né🚀")}, false},
         {"raw utf-8", "[{\"t\":\"ü🚀\"}]", {QStringLiteral("ü🚀")}, false},
         {"lone surrogate", R"([{"t":"x\ud800y"}])", {QStringLiteral("x\uFFFDy")}, false},
-        {"nested values skipped", R"([{"n":{"a":[1,2,{"b":null}]},"t":"ok"},[1],3])", {QStringLiteral("ok"), QStringLiteral("<value>"), QStringLiteral("<value>")}, false},
+        {"nested values skipped",
+         R"([{"n":{"a":[1,2,{"b":null}]},"t":"ok"},[1],3])",
+         {QStringLiteral("ok"), QStringLiteral("<value>"), QStringLiteral("<value>")},
+         false},
         {"last duplicate key wins", R"([{"t":"one","t":"two"}])", {QStringLiteral("two")}, false},
-        {"syntax error keeps what came before", R"([{"t":"a"},{"t":"b"},{"t":)", {QStringLiteral("a"), QStringLiteral("b")}, true},
+        {"syntax error keeps what came before",
+         R"([{"t":"a"},{"t":"b"},{"t":)",
+         {QStringLiteral("a"), QStringLiteral("b")},
+         true},
         {"trailing garbage", R"([{"t":"a"}] x)", {QStringLiteral("a")}, true},
         {"control char in string", "[{\"t\":\"a\tb\"}]", {}, true},
         {"bad number", R"([{"t":"a","n":01}])", {}, true},
@@ -66,13 +78,20 @@ TEST(JsonArrayReader, Cases)
 // record of the array, and the damage is still reported.
 TEST(JsonArrayReader, DamageCostsOnlyTheDamagedRecord)
 {
-    struct Case { const char* name; QByteArray json; QStringList survivors; };
+    struct Case
+    {
+        const char* name;
+        QByteArray json;
+        QStringList survivors;
+    };
     const QList<Case> cases = {
         {"bad token inside a record", R"([{"t":"a"},{"t":"b","n":tru},{"t":"c"}])", {"a", "c"}},
         {"bad token after a nested record-like object",
-         R"([{"t":"a"},{"t":"b","n":[{"x":1},{"t":"nested"}],"m":-},{"t":"c"}])", {"a", "c"}},
+         R"([{"t":"a"},{"t":"b","n":[{"x":1},{"t":"nested"}],"m":-},{"t":"c"}])",
+         {"a", "c"}},
         {"braces and quotes inside a damaged record's string",
-         R"([{"t":"a"},{"t":"},{\"t\":\"fake\"}","n":01},{"t":"c"}])", {"a", "c"}},
+         R"([{"t":"a"},{"t":"},{\"t\":\"fake\"}","n":01},{"t":"c"}])",
+         {"a", "c"}},
         {"unterminated string", R"([{"t":"a"},{"t":"b},{"t":"c"},{"t":"d"}])", {"a", "c", "d"}},
         {"string cut by a control character", "[{\"t\":\"a\"},{\"t\":\"b\n},{\"t\":\"c\"}]", {"a", "c"}},
         {"truncated inside a string", R"([{"t":"a"},{"t":"b"},{"t":"c)", {"a", "b"}},
@@ -143,7 +162,11 @@ TEST(JsonArrayReader, NumbersDoNotFollowTheUsersLocale)
     CommaDecimalLocale locale;
     if (!locale.active())
         GTEST_SKIP() << "no comma-decimal locale is installed";
-    struct Case { const char* json; double number; };
+    struct Case
+    {
+        const char* json;
+        double number;
+    };
     const Case cases[] = {{"1.5", 1.5}, {"-2.25e1", -22.5}, {"1.5e3", 1500.0}, {"0.125", 0.125}, {"1e-3", 0.001}};
     for (const Case& c : cases) {
         const QByteArray json = QByteArray("[{\"n\":") + c.json + "}]"; // the reader only views it
@@ -169,8 +192,8 @@ TEST(JsonArrayReader, WrittenRecordsReadBackEqual)
     QTemporaryDir dir;
     SqliteUserDefaults defaults(dir.filePath(QStringLiteral("d.sqlite")));
     defaults.setData(QStringLiteral("k"), toJsonArray(QList<TaskModel>{t, t}));
-    const auto decoded = decodeCollection<TaskModel>(defaults, QStringLiteral("k"),
-                                                     [](const JsonArrayReader::Object& o) { return fromJson<TaskModel>(o); });
+    const auto decoded = decodeCollection<TaskModel>(
+        defaults, QStringLiteral("k"), [](const JsonArrayReader::Object& o) { return fromJson<TaskModel>(o); });
     ASSERT_EQ(decoded.records.size(), 2);
     TaskModel expected = t;
     expected.title.chop(1);
@@ -188,7 +211,8 @@ TEST_F(DamagedCollectionTest, RecordsAfterTheDamageLoadAndTheValueIsKeptAside)
     const QByteArray raw = "[" + toJson(task(QStringLiteral("A"))) + R"(,{"id":"B","title":"Task B","status":open},)"
                            + toJson(task(QStringLiteral("C"), QStringLiteral("2024-05-02T08:00:00.000Z"), true)) + "]";
     put(AppStore::tasksKey, raw);
-    const QList<TimeEntry> entries{entry(QStringLiteral("e1"), QStringLiteral("C"), QStringLiteral("2024-05-02T11:00:00.000Z"))};
+    const QList<TimeEntry> entries{
+        entry(QStringLiteral("e1"), QStringLiteral("C"), QStringLiteral("2024-05-02T11:00:00.000Z"))};
     put(AppStore::entriesKey, toJsonArray(entries));
 
     Store& s = makeStore();

@@ -72,20 +72,39 @@ TEST_F(NavigationTest, StepsAndJumpsNeverPassToday)
         View expected;
     };
     const Case cases[] = {
-        {"forward from today changes nothing", {"2024-05-02", {}}, [](AppStore& s) { s.days().stepDay(1); }, {"2024-05-02", {}}},
-        {"back from today shows yesterday", {"2024-05-02", {}}, [](AppStore& s) { s.days().stepDay(-1); }, {"2024-05-01", {}}},
-        {"back from a range steps from its first day, as one day", {"2024-04-03", "2024-04-09"},
-         [](AppStore& s) { s.days().stepDay(-1); }, {"2024-04-02", {}}},
-        {"forward from a range", {"2024-04-03", "2024-04-09"}, [](AppStore& s) { s.days().stepDay(1); }, {"2024-04-04", {}}},
-        {"across a month end", {"2024-03-01", {}}, [](AppStore& s) { s.days().stepDay(-1); }, {"2024-02-29", {}}},
-        {"tomorrow is refused", {"2024-04-30", {}}, [](AppStore& s) { s.days().goToDay(QStringLiteral("2024-05-03")); },
-         {"2024-04-30", {}}},
-        {"today clears a range", {"2024-04-03", "2024-04-09"}, [](AppStore& s) { s.days().goToDay(QStringLiteral("2024-05-02")); },
+        {"forward from today changes nothing",
+         {"2024-05-02", {}},
+         [](AppStore& s) { s.days().stepDay(1); },
          {"2024-05-02", {}}},
-        {"a text that is no day is refused", {"2024-04-30", {}}, [](AppStore& s) { s.days().goToDay(QStringLiteral("yesterday")); },
+        {"back from today shows yesterday",
+         {"2024-05-02", {}},
+         [](AppStore& s) { s.days().stepDay(-1); },
+         {"2024-05-01", {}}},
+        {"back from a range steps from its first day, as one day",
+         {"2024-04-03", "2024-04-09"},
+         [](AppStore& s) { s.days().stepDay(-1); },
+         {"2024-04-02", {}}},
+        {"forward from a range",
+         {"2024-04-03", "2024-04-09"},
+         [](AppStore& s) { s.days().stepDay(1); },
+         {"2024-04-04", {}}},
+        {"across a month end", {"2024-03-01", {}}, [](AppStore& s) { s.days().stepDay(-1); }, {"2024-02-29", {}}},
+        {"tomorrow is refused",
+         {"2024-04-30", {}},
+         [](AppStore& s) { s.days().goToDay(QStringLiteral("2024-05-03")); },
          {"2024-04-30", {}}},
-        {"a range of text that is no day is refused", {"2024-04-30", {}},
-         [](AppStore& s) { s.days().setRange(QStringLiteral("2024-04-01"), QStringLiteral("2024-13-01")); }, {"2024-04-30", {}}},
+        {"today clears a range",
+         {"2024-04-03", "2024-04-09"},
+         [](AppStore& s) { s.days().goToDay(QStringLiteral("2024-05-02")); },
+         {"2024-05-02", {}}},
+        {"a text that is no day is refused",
+         {"2024-04-30", {}},
+         [](AppStore& s) { s.days().goToDay(QStringLiteral("yesterday")); },
+         {"2024-04-30", {}}},
+        {"a range of text that is no day is refused",
+         {"2024-04-30", {}},
+         [](AppStore& s) { s.days().setRange(QStringLiteral("2024-04-01"), QStringLiteral("2024-13-01")); },
+         {"2024-04-30", {}}},
     };
     for (const Case& c : cases) {
         Store& s = makeStore();
@@ -110,12 +129,15 @@ TEST_F(NavigationTest, EachMoveAsksForAPullOfItsSpan)
     const Case cases[] = {
         {"a step back", {"2024-05-02", {}}, [](AppStore& s) { s.days().stepDay(-1); }, {{"2024-05-01", "2024-05-01"}}},
         {"a step past today", {"2024-05-02", {}}, [](AppStore& s) { s.days().stepDay(1); }, {}},
-        {"a range cut off at today", {"2024-05-02", {}},
+        {"a range cut off at today",
+         {"2024-05-02", {}},
          [](AppStore& s) { s.days().setRange(QStringLiteral("2024-04-28"), QStringLiteral("2024-05-09")); },
          {{"2024-04-28", "2024-05-02"}}},
         {"a day that is no day", {"2024-05-02", {}}, [](AppStore& s) { s.days().goToDay(QStringLiteral("soon")); }, {}},
-        {"a start seen from an earlier day", {"2024-04-20", {}},
-         [](AppStore& s) { s.startTask(QStringLiteral("Typed")); }, {{"2024-05-02", "2024-05-02"}}},
+        {"a start seen from an earlier day",
+         {"2024-04-20", {}},
+         [](AppStore& s) { s.startTask(QStringLiteral("Typed")); },
+         {{"2024-05-02", "2024-05-02"}}},
         {"a start seen from today", {"2024-05-02", {}}, [](AppStore& s) { s.startTask(QStringLiteral("Typed")); }, {}},
     };
     for (const Case& c : cases) {
@@ -136,7 +158,7 @@ TEST_F(NavigationTest, TheDerivedListsFollowTheView)
 {
     put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task("A"), task("B")}));
     put(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-04-30T10:00:00.000Z"),
-                                                            entry("E2", "B", "2024-05-01T10:00:00.000Z")}));
+                                                           entry("E2", "B", "2024-05-01T10:00:00.000Z")}));
     Store& s = makeStore();
     s.days().goToDay(QStringLiteral("2024-04-30"));
     ASSERT_EQ(s.days().tasksToShow().size(), 1);

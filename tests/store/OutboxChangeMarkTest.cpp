@@ -30,7 +30,8 @@ TEST_F(OutboxChangeMark, SparesWhatWasQueuedAndWhatCameAfterWhileAnyMarkLives)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto queue = [&](const char* id) {
-            outbox->enqueue("PATCH", QStringLiteral("/tasks/") + QLatin1String(id), QJsonObject{}, QString::fromLatin1(id));
+            outbox->enqueue("PATCH", QStringLiteral("/tasks/") + QLatin1String(id), QJsonObject{},
+                            QString::fromLatin1(id));
         };
         outbox->clear();
         queue("A");

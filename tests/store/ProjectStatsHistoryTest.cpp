@@ -14,15 +14,15 @@ TimeEntry closed(const QString& id, const QString& taskId, const QString& from, 
 
 TEST_F(StoreFixture, ProjectStatsReadTheWindowAndEachTasksLatestEntryOnly)
 {
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task("A", "2024-03-15T09:00:00.000Z", true), task("B"), task("C")}));
+    put(AppStore::tasksKey,
+        toJsonArray(QList<TaskModel>{task("A", "2024-03-15T09:00:00.000Z", true), task("B"), task("C")}));
     put(AppStore::entriesKey,
-        toJsonArray(QList<TimeEntry>{
-            closed("E0", "B", "2024-02-01T09:00:00.000Z", "2024-02-01T09:01:00.000Z"),
-            closed("E1", "B", "2024-03-01T09:00:00+05:00", "2024-03-01T09:01:00+05:00"),
-            entry("E2", "A", "2024-03-15T09:00:00.000Z"),
-            closed("E3", "C", "2024-04-20T09:00:00.000Z", "2024-04-20T09:01:00.000Z"),
-            closed("E5", "C", "2024-01-20T09:00:00.000Z", "2024-01-20T09:01:00.000Z"),
-            closed("E4", "B", "2024-05-02T08:00:00.000Z", "2024-05-02T08:01:00.000Z")}));
+        toJsonArray(QList<TimeEntry>{closed("E0", "B", "2024-02-01T09:00:00.000Z", "2024-02-01T09:01:00.000Z"),
+                                     closed("E1", "B", "2024-03-01T09:00:00+05:00", "2024-03-01T09:01:00+05:00"),
+                                     entry("E2", "A", "2024-03-15T09:00:00.000Z"),
+                                     closed("E3", "C", "2024-04-20T09:00:00.000Z", "2024-04-20T09:01:00.000Z"),
+                                     closed("E5", "C", "2024-01-20T09:00:00.000Z", "2024-01-20T09:01:00.000Z"),
+                                     closed("E4", "B", "2024-05-02T08:00:00.000Z", "2024-05-02T08:01:00.000Z")}));
     makeStore(); // stamps the rows
     Store& s = makeStore();
     ASSERT_FALSE(s.isHistoryLoaded());

@@ -34,8 +34,13 @@ TEST_F(ProjectsTest, CreateTagColoursWrapAtTenAndNamesAreKeptAsGiven)
         EXPECT_EQ(tag.updatedAt, stamp());
         EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + AppStore::tagsKey, "commit"}));
         EXPECT_EQ(stored<TagModel>(AppStore::tagsKey), s.tags());
-        EXPECT_EQ(queued(), QStringList({QStringLiteral(R"(POST /tags {"colorIndex":%1,"createdAt":"%2","id":"%3","name":"Search","updatedAt":"%2"})")
-                                             .arg(colour).arg(stamp(), id)}));
+        EXPECT_EQ(
+            queued(),
+            QStringList(
+                {QStringLiteral(
+                     R"(POST /tags {"colorIndex":%1,"createdAt":"%2","id":"%3","name":"Search","updatedAt":"%2"})")
+                     .arg(colour)
+                     .arg(stamp(), id)}));
         EXPECT_EQ(suppression->suppressUntil(), at("2024-05-02T12:00:08.000Z"));
     }
     Store& s = open();
@@ -46,8 +51,8 @@ TEST_F(ProjectsTest, CreateTagColoursWrapAtTenAndNamesAreKeptAsGiven)
 TEST_F(ProjectsTest, DeleteTagQueuesTermDeletionsThenTheProjectThenEachTaskThatLostIt)
 {
     DictionaryManager& dict = makeDictionary();
-    Store& s = openWith({tagged("T1", "P"), task("T2"), tagged("T3", "P"), tagged("T4", "P"), tagged("T5", "Q")}, {}, {},
-                        {project("P"), project("Q")});
+    Store& s = openWith({tagged("T1", "P"), task("T2"), tagged("T3", "P"), tagged("T4", "P"), tagged("T5", "Q")}, {},
+                        {}, {project("P"), project("Q")});
     const QString personal = dict.addEntry(QStringLiteral("indexer"), QString());
     const QString term1 = dict.addProjectEntry(QStringLiteral("P"), QStringLiteral("shard"), QString());
     const QString term2 = dict.addProjectEntry(QStringLiteral("P"), QStringLiteral("replica"), QStringLiteral("copy"));

@@ -79,7 +79,11 @@ TEST_F(PullSaveTest, AMergeWithoutTheOlderHistoryGivesWhatTheWholeHistoryGives)
         {"whole pull with a task deleted elsewhere", {tasks[0], deletedB}, {entries[4]}, std::nullopt},
         {"whole pull with an old entry changed", {tasks[0], c}, {entries[4], changedC1}, std::nullopt},
         {"ranged pull of today without its entry", {tasks[0]}, {}, today},
-        {"ranged pull of older days", {b}, {}, DayRange{QStringLiteral("2024-04-01"), QStringLiteral("2024-04-10")}, true},
+        {"ranged pull of older days",
+         {b},
+         {},
+         DayRange{QStringLiteral("2024-04-01"), QStringLiteral("2024-04-10")},
+         true},
     };
     const auto storedNow = [this] {
         Store& s = open();

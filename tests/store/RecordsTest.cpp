@@ -14,9 +14,17 @@ QJsonObject parse(const QByteArray& json)
 
 TaskModel sampleTask()
 {
-    return TaskModel{QStringLiteral("T1"), QStringLiteral("Write \"docs\"\n\\ ünï 🚀"), QStringLiteral("open"), true,
-                     QStringLiteral("2025-03-04T09:15:02.114Z"), QStringLiteral("2025-03-04T09:15:02.114Z"),
-                     std::nullopt, 3, 7, std::nullopt, std::nullopt};
+    return TaskModel{QStringLiteral("T1"),
+                     QStringLiteral("Write \"docs\"\n\\ ünï 🚀"),
+                     QStringLiteral("open"),
+                     true,
+                     QStringLiteral("2025-03-04T09:15:02.114Z"),
+                     QStringLiteral("2025-03-04T09:15:02.114Z"),
+                     std::nullopt,
+                     3,
+                     7,
+                     std::nullopt,
+                     std::nullopt};
 }
 
 TEST(Records, TaskWithoutOptionalsWritesEightKeysAndReadsBackEqual)
@@ -38,7 +46,7 @@ TEST(Records, TaskWithoutOptionalsWritesEightKeysAndReadsBackEqual)
 TEST(Records, OpenEntryWritesFourKeysAndNullReadsAsAbsent)
 {
     const TimeEntry e{QStringLiteral("E1"), QStringLiteral("T1"), QStringLiteral("2025-03-04T09:15:02.114Z"),
-                      std::nullopt, std::nullopt, QStringLiteral("2025-03-04T09:15:02.114Z")};
+                      std::nullopt,         std::nullopt,         QStringLiteral("2025-03-04T09:15:02.114Z")};
     EXPECT_EQ(parse(toJson(e)).size(), 4);
     QJsonObject withNull = parse(toJson(e));
     withNull.insert(QStringLiteral("endedAt"), QJsonValue::Null);
@@ -56,7 +64,12 @@ TEST(Records, OpenEntryWritesFourKeysAndNullReadsAsAbsent)
 TEST(Records, DecodingRules)
 {
     const QByteArray base = R"({"id":"S1","toTaskId":"T2","switchedAt":"x","source":"voice"})";
-    struct Case { const char* name; QByteArray json; bool ok; };
+    struct Case
+    {
+        const char* name;
+        QByteArray json;
+        bool ok;
+    };
     const Case cases[] = {
         {"complete", base, true},
         {"unknown key ignored", R"({"id":"S1","toTaskId":"T2","switchedAt":"x","source":"voice","extra":[1]})", true},
@@ -91,8 +104,10 @@ TEST(Records, UnknownKeyIsGoneAfterRewriteAndAnyStatusIsKept)
 
 TEST(Records, ArrayDecodesOnlyAsAWhole)
 {
-    const QJsonArray arr = QJsonDocument::fromJson(
-        R"([{"id":"P1","name":"A","colorIndex":1,"createdAt":"c","updatedAt":"u"},{"id":"P2","colorIndex":1,"createdAt":"c","updatedAt":"u"}])").array();
+    const QJsonArray arr =
+        QJsonDocument::fromJson(
+            R"([{"id":"P1","name":"A","colorIndex":1,"createdAt":"c","updatedAt":"u"},{"id":"P2","colorIndex":1,"createdAt":"c","updatedAt":"u"}])")
+            .array();
     EXPECT_FALSE(fromJsonArray<TagModel>(arr));
 }
 
@@ -110,7 +125,8 @@ TEST(Records, TasksHashByIdOnly)
 
 TEST(Records, NewIdsAreUpperCaseUuids)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     const QString a = newRecordId();
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, newRecordId());

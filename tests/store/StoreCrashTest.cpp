@@ -3,20 +3,20 @@
 // the backend; killed while it moves a former profile into rows (and stamps them),
 // it loses nothing; killed while it salvages a damaged file, it loses nothing that
 // could still be read.
-#include "store/SyncOutbox.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/SyncOutbox.h"
 #include "support/PageDamage.h"
 #include "support/StoredRecords.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -96,7 +96,8 @@ TEST(StoreCrash, EveryStoredChangeIsQueuedAndNothingAcknowledgedIsLost)
         expectQueued(storedRecords<SwitchLog>(defaults, AppStore::logsKey), "switch record");
         expectQueued(storedRecords<TagModel>(defaults, AppStore::tagsKey), "project");
         for (const QString& id : std::as_const(started))
-            EXPECT_TRUE(stored.contains(id) || deletions.contains(id)) << "acknowledged task " << id.toStdString() << " is lost";
+            EXPECT_TRUE(stored.contains(id) || deletions.contains(id))
+                << "acknowledged task " << id.toStdString() << " is lost";
     }
     Paths::setAppDataDirForTesting(QString());
 }
@@ -169,7 +170,8 @@ TEST(StoreCrash, TheLogStaysInProportionAcrossKilledStarts)
     RecordProperty("log_bytes", QString::number(log).toStdString());
     RecordProperty("largest_log_bytes", QString::number(largestLog).toStdString());
     RecordProperty("file_bytes", QString::number(data).toStdString());
-    std::fprintf(stderr, "after 30 killed starts: log %lld bytes (at most %lld), file %lld bytes\n", log, largestLog, data);
+    std::fprintf(stderr, "after 30 killed starts: log %lld bytes (at most %lld), file %lld bytes\n", log, largestLog,
+                 data);
     // A loaded machine lets the log run on past a copy still in progress: twice the
     // file leaves room for that and still catches a log that grows with every start.
     EXPECT_LE(largestLog, std::max<qint64>(2 * data, 1536 * 1024));
@@ -191,8 +193,12 @@ TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
         tasks << t;
     }
     for (int i = 0; i < 30000; ++i)
-        entries << TimeEntry{QStringLiteral("E%1").arg(i), tasks[i % 300].id, QStringLiteral("2024-05-01T08:00:00.000Z"),
-                             QStringLiteral("2024-05-01T08:05:00.000Z"), 300000, QStringLiteral("2024-05-01T08:00:00.000Z")};
+        entries << TimeEntry{QStringLiteral("E%1").arg(i),
+                             tasks[i % 300].id,
+                             QStringLiteral("2024-05-01T08:00:00.000Z"),
+                             QStringLiteral("2024-05-01T08:05:00.000Z"),
+                             300000,
+                             QStringLiteral("2024-05-01T08:00:00.000Z")};
     {
         SqliteUserDefaults d(file);
         ASSERT_TRUE(d.setData(AppStore::tasksKey, toJsonArray(tasks)));
@@ -233,7 +239,8 @@ TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
     int recent = 0;
     d.readRecentRows(AppStore::entriesKey, 0, [&](const QString&, QByteArrayView) { ++recent; });
     EXPECT_EQ(recent, entries.size());
-    d.readRecentRows(AppStore::entriesKey, QDateTime::currentMSecsSinceEpoch(), [&](const QString&, QByteArrayView) { --recent; });
+    d.readRecentRows(AppStore::entriesKey, QDateTime::currentMSecsSinceEpoch(),
+                     [&](const QString&, QByteArrayView) { --recent; });
     EXPECT_EQ(recent, entries.size());
     Paths::setAppDataDirForTesting(QString());
 }
@@ -248,9 +255,12 @@ TEST(StoreCrash, KilledWhileSalvagingADamagedFileLosesNothingReadable)
     const QString file = dir.filePath(QStringLiteral("defaults.sqlite"));
     QList<TimeEntry> entries;
     for (int i = 0; i < 30000; ++i)
-        entries << TimeEntry{QStringLiteral("E%1").arg(i), QStringLiteral("T%1").arg(i % 300),
-                             QStringLiteral("2024-05-01T08:00:00.000Z"), QStringLiteral("2024-05-01T08:05:00.000Z"),
-                             300000, QStringLiteral("2024-05-01T08:00:00.000Z")};
+        entries << TimeEntry{QStringLiteral("E%1").arg(i),
+                             QStringLiteral("T%1").arg(i % 300),
+                             QStringLiteral("2024-05-01T08:00:00.000Z"),
+                             QStringLiteral("2024-05-01T08:05:00.000Z"),
+                             300000,
+                             QStringLiteral("2024-05-01T08:00:00.000Z")};
     {
         SqliteUserDefaults d(file);
         ASSERT_TRUE(d.setData(AppStore::entriesKey, toJsonArray(entries)));

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/ManualClock.h"
-#include "support/StoredRecords.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/TimeTick.h"
+#include "support/ManualClock.h"
+#include "support/StoredRecords.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

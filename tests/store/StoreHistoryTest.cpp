@@ -1,6 +1,6 @@
 // What the history tells of the records it could not read.
-#include "StoreFixture.h"
 #include "store/StoreHistory.h"
+#include "StoreFixture.h"
 
 #include <QSignalSpy>
 

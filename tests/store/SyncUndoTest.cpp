@@ -30,22 +30,78 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
                   logsSet = "set " + AppStore::logsKey, tagsSet = "set " + AppStore::tagsKey,
                   dictSet = "set " + SettingsKeys::dictionaries;
     const Case cases[] = {
-        {"POST /tasks of the running task", dropped("POST", "/tasks", "A"), {"B"}, {"EB"}, {"S3"}, allTags, {"K1", "K2"},
+        {"POST /tasks of the running task",
+         dropped("POST", "/tasks", "A"),
+         {"B"},
+         {"EB"},
+         {"S3"},
+         allTags,
+         {"K1", "K2"},
          {"begin", tasksSet, entriesSet, logsSet, "commit"}},
-        {"POST /time-entries", dropped("POST", "/time-entries", "EB"), allTasks, {"EA"}, allLogs, allTags, {"K1", "K2"},
+        {"POST /time-entries",
+         dropped("POST", "/time-entries", "EB"),
+         allTasks,
+         {"EA"},
+         allLogs,
+         allTags,
+         {"K1", "K2"},
          {"begin", entriesSet, "commit"}},
-        {"POST /time-entries of an id no longer stored", dropped("POST", "/time-entries", "gone"), allTasks, allEntries,
-         allLogs, allTags, {"K1", "K2"}, {"begin", "commit"}},
-        {"POST /switch-logs", dropped("POST", "/switch-logs", "S2"), allTasks, allEntries, {"S1", "S3"}, allTags,
-         {"K1", "K2"}, {"begin", logsSet, "commit"}},
-        {"POST /tags of the active project: what was filed under it keeps naming it", dropped("POST", "/tags", "P"),
-         allTasks, allEntries, allLogs, {"Q"}, {"K1", "K2"}, {"begin", dictSet, tagsSet, "commit"}},
-        {"POST /dictionaries (a new or an edited term)", dropped("POST", "/dictionaries", "K1"), allTasks, allEntries,
-         allLogs, allTags, {"K2"}, {"begin", dictSet, "commit"}},
-        {"PATCH of a task", dropped("PATCH", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
-        {"DELETE of a task", dropped("DELETE", "/tasks/A", "A"), allTasks, allEntries, allLogs, allTags, {"K1", "K2"}, {}},
-        {"POST to an unknown path", dropped("POST", "/elsewhere", "A"), allTasks, allEntries, allLogs, allTags,
-         {"K1", "K2"}, {}},
+        {"POST /time-entries of an id no longer stored",
+         dropped("POST", "/time-entries", "gone"),
+         allTasks,
+         allEntries,
+         allLogs,
+         allTags,
+         {"K1", "K2"},
+         {"begin", "commit"}},
+        {"POST /switch-logs",
+         dropped("POST", "/switch-logs", "S2"),
+         allTasks,
+         allEntries,
+         {"S1", "S3"},
+         allTags,
+         {"K1", "K2"},
+         {"begin", logsSet, "commit"}},
+        {"POST /tags of the active project: what was filed under it keeps naming it",
+         dropped("POST", "/tags", "P"),
+         allTasks,
+         allEntries,
+         allLogs,
+         {"Q"},
+         {"K1", "K2"},
+         {"begin", dictSet, tagsSet, "commit"}},
+        {"POST /dictionaries (a new or an edited term)",
+         dropped("POST", "/dictionaries", "K1"),
+         allTasks,
+         allEntries,
+         allLogs,
+         allTags,
+         {"K2"},
+         {"begin", dictSet, "commit"}},
+        {"PATCH of a task",
+         dropped("PATCH", "/tasks/A", "A"),
+         allTasks,
+         allEntries,
+         allLogs,
+         allTags,
+         {"K1", "K2"},
+         {}},
+        {"DELETE of a task",
+         dropped("DELETE", "/tasks/A", "A"),
+         allTasks,
+         allEntries,
+         allLogs,
+         allTags,
+         {"K1", "K2"},
+         {}},
+        {"POST to an unknown path",
+         dropped("POST", "/elsewhere", "A"),
+         allTasks,
+         allEntries,
+         allLogs,
+         allTags,
+         {"K1", "K2"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,10 +170,10 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     EXPECT_EQ(s.days().projectFilter(), ProjectFilter::all());
     EXPECT_TRUE(dict.entries().isEmpty());
     EXPECT_FALSE(dict.activeTagId());
-    for (const QString& key : {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey, AppStore::tagsKey,
-                               SettingsKeys::dictionaries, QStringLiteral("pendro.profile.role"),
-                               QStringLiteral("pendro.profile.useCase"), QStringLiteral("pendro.profile.source"),
-                               QStringLiteral("pendro.profile.pendingSync")})
+    for (const QString& key :
+         {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey, AppStore::tagsKey, SettingsKeys::dictionaries,
+          QStringLiteral("pendro.profile.role"), QStringLiteral("pendro.profile.useCase"),
+          QStringLiteral("pendro.profile.source"), QStringLiteral("pendro.profile.pendingSync")})
         EXPECT_FALSE(defaults->contains(key)) << key.toStdString();
     const QStringList events = recorder->takeEvents();
     EXPECT_EQ(events.first(), QStringLiteral("begin"));
@@ -144,7 +200,8 @@ TEST_F(SyncUndoTest, SignOutKeepsAsideStoredValuesItCouldNotRead)
     Store& s = open();
     s.resetForSignOut();
     EXPECT_FALSE(defaults->contains(AppStore::tasksKey));
-    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), QByteArrayLiteral("[{\"id\":\"A\"}]"));
+    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")),
+              QByteArrayLiteral("[{\"id\":\"A\"}]"));
     EXPECT_EQ(defaults->data(SettingsKeys::dictionaries + QStringLiteral(".unreadable")),
               QByteArrayLiteral("{\"entries\":[{\"hint\":\"no term\"}]}"));
 }

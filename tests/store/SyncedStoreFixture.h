@@ -48,7 +48,10 @@ public:
     }
 
     // Row writes show as one "set <collection>" per collection and transaction.
-    bool readRows(const QString& collection, const RowVisitor& visit) const override { return m_real.readRows(collection, visit); }
+    bool readRows(const QString& collection, const RowVisitor& visit) const override
+    {
+        return m_real.readRows(collection, visit);
+    }
     bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override
     {
         return m_real.readRecentRows(collection, since, visit);
@@ -126,8 +129,10 @@ protected:
         Paths::setAppDataDirForTesting(dir.path());
         recorder = std::make_unique<RecordingDefaults>(*defaults);
         suppression = std::make_unique<SuppressionWindow>(clock);
-        chain = std::make_unique<StoreChain>(StoreChain::Dependencies{.defaults = defaults.get(), .clock = &clock, .tick = &tick, .suppression = suppression.get()},
-                                             StoreChain::Options{.dictionary = false});
+        chain = std::make_unique<StoreChain>(
+            StoreChain::Dependencies{
+                .defaults = defaults.get(), .clock = &clock, .tick = &tick, .suppression = suppression.get()},
+            StoreChain::Options{.dictionary = false});
         outbox = &chain->outbox();
         sync = &chain->sync();
         outbox->setPaused(true); // a drain pass would move the quiet window itself
@@ -158,8 +163,8 @@ protected:
         forgetSideEffects();
         return *synced;
     }
-    Store& openWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {}, const QList<SwitchLog>& logs = {},
-                    const QList<TagModel>& tags = {})
+    Store& openWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {},
+                    const QList<SwitchLog>& logs = {}, const QList<TagModel>& tags = {})
     {
         put(AppStore::tasksKey, toJsonArray(tasks));
         put(AppStore::entriesKey, toJsonArray(entries));
@@ -192,7 +197,10 @@ protected:
     }
 
     // What the file holds, read by a store of its own (a restart).
-    template <typename Record> QList<Record> stored(const QString& key) { return storedRecords<Record>(*defaults, key); }
+    template <typename Record> QList<Record> stored(const QString& key)
+    {
+        return storedRecords<Record>(*defaults, key);
+    }
 
     QDateTime at(const char* iso) const { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs); }
 
@@ -211,7 +219,8 @@ inline TaskModel running(const QString& id)
     return task(id, QStringLiteral("2024-05-02T08:00:00.000Z"), true);
 }
 
-inline TimeEntry closedEntry(const QString& id, const QString& taskId, const QString& startedAt, const QString& endedAt, qint64 ms)
+inline TimeEntry closedEntry(const QString& id, const QString& taskId, const QString& startedAt, const QString& endedAt,
+                             qint64 ms)
 {
     return TimeEntry{id, taskId, startedAt, endedAt, ms, startedAt};
 }
@@ -222,4 +231,7 @@ inline SwitchLog switchLog(const QString& id, const std::optional<QString>& from
     return SwitchLog{id, from, to, at, std::nullopt, QStringLiteral("manual")};
 }
 
-inline QString stamp() { return QStringLiteral("2024-05-02T12:00:00.000Z"); }
+inline QString stamp()
+{
+    return QStringLiteral("2024-05-02T12:00:00.000Z");
+}

@@ -59,10 +59,15 @@ TEST_F(TaskLifecycleTest, StartTaskStopsWhateverRunsThenCreatesTaskEntryAndSwitc
 
     const Case cases[] = {
         {"nothing running", {task("A")}, {}, {}, {postTask.arg(1), postEntry, postLog}},
-        {"A running", {running("A")}, {entry("EA", "A", eight)}, {"A"},
+        {"A running",
+         {running("A")},
+         {entry("EA", "A", eight)},
+         {"A"},
          {patch.arg("A"), close.arg("EA").arg(4 * 3600 * 1000), postTask.arg(1), postEntry, postLog}},
-        {"A and C running, B idle", {running("A"), task("B"), running("C")},
-         {entry("EA", "A", eight), entry("EC", "C", nine), closedEntry("EB", "B", eight, nine, 3'600'000)}, {"A", "C"},
+        {"A and C running, B idle",
+         {running("A"), task("B"), running("C")},
+         {entry("EA", "A", eight), entry("EC", "C", nine), closedEntry("EB", "B", eight, nine, 3'600'000)},
+         {"A", "C"},
          {patch.arg("A"), patch.arg("C"), close.arg("EA").arg(4 * 3600 * 1000), close.arg("EC").arg(3 * 3600 * 1000),
           postTask.arg(3), postEntry, postLog}},
     };
@@ -91,7 +96,8 @@ TEST_F(TaskLifecycleTest, StartTaskStopsWhateverRunsThenCreatesTaskEntryAndSwitc
         EXPECT_EQ(log.toTaskId, *id);
         EXPECT_FALSE(log.fromTaskId) << "a start never records where it came from";
 
-        EXPECT_EQ(recorder->takeEvents(), oneTransaction({AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey}));
+        EXPECT_EQ(recorder->takeEvents(),
+                  oneTransaction({AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey}));
         EXPECT_EQ(stored<TaskModel>(AppStore::tasksKey), s.tasks());
         EXPECT_EQ(stored<TimeEntry>(AppStore::entriesKey), s.timeEntries());
         EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey), s.switchLogs());
@@ -116,7 +122,8 @@ TEST_F(TaskLifecycleTest, SwitchToResumesOrReopensAndRecordsTheTaskItCameFrom)
     };
     TaskModel done = task("B", eight, false, QStringLiteral("done"));
     done.completedAt = eight;
-    const QString resume = QStringLiteral(R"(PATCH /tasks/B {"completedAt":null,"isActive":true,"status":"open","updatedAt":"{now}"})");
+    const QString resume =
+        QStringLiteral(R"(PATCH /tasks/B {"completedAt":null,"isActive":true,"status":"open","updatedAt":"{now}"})");
     const QString postEntry = QStringLiteral(
         R"(POST /time-entries {"createdAt":"{now}","durationMs":null,"endedAt":null,"id":"{entry}","startedAt":"{now}","taskId":"B"})");
     const QString postLog = QStringLiteral(
@@ -126,12 +133,20 @@ TEST_F(TaskLifecycleTest, SwitchToResumesOrReopensAndRecordsTheTaskItCameFrom)
 
     const Case cases[] = {
         {"idle B, nothing running", {task("A"), task("B")}, {}, std::nullopt, {resume, postEntry, postLog.arg("null")}},
-        {"idle B while A runs", {running("A"), task("B")}, {entry("EA", "A", eight)}, QStringLiteral("A"),
+        {"idle B while A runs",
+         {running("A"), task("B")},
+         {entry("EA", "A", eight)},
+         QStringLiteral("A"),
          {patch.arg("A"), close.arg("EA").arg(14'400'000), resume, postEntry, postLog.arg(R"("A")")}},
-        {"done B while A runs", {running("A"), done}, {entry("EA", "A", eight)}, QStringLiteral("A"),
+        {"done B while A runs",
+         {running("A"), done},
+         {entry("EA", "A", eight)},
+         QStringLiteral("A"),
          {patch.arg("A"), close.arg("EA").arg(14'400'000), resume, postEntry, postLog.arg(R"("A")")}},
-        {"A and C run: the later one is where it came from", {running("A"), task("B"), running("C")},
-         {entry("EA", "A", eight), entry("EC", "C", nine)}, QStringLiteral("C"),
+        {"A and C run: the later one is where it came from",
+         {running("A"), task("B"), running("C")},
+         {entry("EA", "A", eight), entry("EC", "C", nine)},
+         QStringLiteral("C"),
          {patch.arg("A"), patch.arg("C"), close.arg("EA").arg(14'400'000), close.arg("EC").arg(10'800'000), resume,
           postEntry, postLog.arg(R"("C")")}},
     };
@@ -148,7 +163,8 @@ TEST_F(TaskLifecycleTest, SwitchToResumesOrReopensAndRecordsTheTaskItCameFrom)
         EXPECT_EQ(s.activeTasks().size(), 1);
         EXPECT_EQ(s.switchLogs().last().fromTaskId, c.from);
         EXPECT_EQ(s.timeEntries().last().taskId, QStringLiteral("B"));
-        EXPECT_EQ(recorder->takeEvents(), oneTransaction({AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey}));
+        EXPECT_EQ(recorder->takeEvents(),
+                  oneTransaction({AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey}));
         EXPECT_EQ(stored<TaskModel>(AppStore::tasksKey), s.tasks());
         EXPECT_EQ(s.activeTask()->id, QStringLiteral("B"));
         EXPECT_EQ(queued(), expand(c.ops));
@@ -173,7 +189,8 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
     const QString closeEA = QStringLiteral(R"(PATCH /time-entries/EA {"durationMs":14400000,"endedAt":"{now}"})");
 
     const Case cases[] = {
-        {"stop the running task", [](AppStore& s) { s.stopActive("A"); },
+        {"stop the running task",
+         [](AppStore& s) { s.stopActive("A"); },
          {AppStore::tasksKey, AppStore::entriesKey},
          {R"(PATCH /tasks/A {"isActive":false,"updatedAt":"{now}"})", closeEA},
          [](AppStore& s) {
@@ -181,18 +198,21 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
              EXPECT_EQ(s.timeEntries().at(1).durationMs, 14'400'000);
              EXPECT_EQ(s.timeEntries().at(0).endedAt, eight) << "an entry closed before keeps its end";
          }},
-        {"complete the running task", [](AppStore& s) { s.completeTask("A"); },
+        {"complete the running task",
+         [](AppStore& s) { s.completeTask("A"); },
          {AppStore::tasksKey, AppStore::entriesKey},
          {R"(PATCH /tasks/A {"completedAt":"{now}","isActive":false,"status":"done","updatedAt":"{now}"})", closeEA},
          [](AppStore& s) {
              EXPECT_EQ(s.tasks().first().status, QStringLiteral("done"));
              EXPECT_EQ(s.tasks().first().completedAt, stamp());
          }},
-        {"complete an idle task", [](AppStore& s) { s.completeTask("B"); },
+        {"complete an idle task",
+         [](AppStore& s) { s.completeTask("B"); },
          {AppStore::tasksKey},
          {R"(PATCH /tasks/B {"completedAt":"{now}","isActive":false,"status":"done","updatedAt":"{now}"})"},
          [](AppStore& s) { EXPECT_EQ(s.activeTask()->id, QStringLiteral("A")); }},
-        {"delete the running task", [](AppStore& s) { s.deleteTask("A"); },
+        {"delete the running task",
+         [](AppStore& s) { s.deleteTask("A"); },
          {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey},
          {closeEA, "DELETE /tasks/A"},
          [](AppStore& s) {
@@ -202,16 +222,19 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
              EXPECT_EQ(s.switchLogs().first().id, QStringLiteral("S2"));
              EXPECT_FALSE(s.activeTask());
          }},
-        {"delete an idle task", [](AppStore& s) { s.deleteTask("B"); },
+        {"delete an idle task",
+         [](AppStore& s) { s.deleteTask("B"); },
          // B has no entries in memory; any it has in the file's unread history go too
          {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey},
          {"DELETE /tasks/B"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().size(), 1); }},
-        {"an empty reason stays an empty text", [](AppStore& s) { s.setSwitchReason("S2", QString()); },
+        {"an empty reason stays an empty text",
+         [](AppStore& s) { s.setSwitchReason("S2", QString()); },
          {AppStore::logsKey},
          {R"(PATCH /switch-logs/S2 {"reason":""})"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().at(1).reason, std::optional(QString())); }},
-        {"a reason is stored untrimmed", [](AppStore& s) { s.setSwitchReason("S1", "  call came in "); },
+        {"a reason is stored untrimmed",
+         [](AppStore& s) { s.setSwitchReason("S1", "  call came in "); },
          {AppStore::logsKey},
          {R"(PATCH /switch-logs/S1 {"reason":"  call came in "})"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().at(0).reason, QStringLiteral("  call came in ")); }},
@@ -290,8 +313,8 @@ TEST_F(TaskLifecycleTest, SortOrderCountsTasksAndColourWrapsAtTwelve)
     QList<TaskModel> twelve;
     for (int i = 0; i < 12; ++i)
         twelve << task(QString::number(i));
-    for (const auto& [stored, sortOrder, colour] : {std::tuple{QList<TaskModel>{}, 0, 0}, std::tuple{twelve, 12, 0},
-                                                    std::tuple{twelve.first(5), 5, 5}}) {
+    for (const auto& [stored, sortOrder, colour] :
+         {std::tuple{QList<TaskModel>{}, 0, 0}, std::tuple{twelve, 12, 0}, std::tuple{twelve.first(5), 5, 5}}) {
         Store& s = openWith(stored);
         const TaskModel t = s.tasksById().value(*s.startTask(QStringLiteral("next")));
         EXPECT_EQ(t.sortOrder, sortOrder);
@@ -359,16 +382,17 @@ TEST_F(TaskLifecycleTest, TheSharedClockMovesToTheStartSoARunningTotalNeverStart
 TEST_F(TaskLifecycleTest, ClosingEntriesKeepsOddDurationsAsTheyCome)
 {
     const QList<TimeEntry> entries{entry("late", "A", QStringLiteral("2024-05-02T12:00:05.250Z")),
-                                   entry("odd", "A", QStringLiteral("not a time")),
-                                   entry("other", "B", eight)};
+                                   entry("odd", "A", QStringLiteral("not a time")), entry("other", "B", eight)};
     Store& s = openWith({running("A"), task("B")}, entries);
     s.stopActive(QStringLiteral("A"));
     EXPECT_EQ(s.timeEntries().at(0).durationMs, -5'250) << "never clamped";
     EXPECT_EQ(s.timeEntries().at(1).endedAt, stamp());
     EXPECT_FALSE(s.timeEntries().at(1).durationMs);
     EXPECT_FALSE(s.timeEntries().at(2).endedAt) << "another task's entry stays open";
-    EXPECT_EQ(queued().mid(1), QStringList({QStringLiteral(R"(PATCH /time-entries/late {"durationMs":-5250,"endedAt":"%1"})").arg(stamp()),
-                                            QStringLiteral(R"(PATCH /time-entries/odd {"durationMs":null,"endedAt":"%1"})").arg(stamp())}));
+    EXPECT_EQ(
+        queued().mid(1),
+        QStringList({QStringLiteral(R"(PATCH /time-entries/late {"durationMs":-5250,"endedAt":"%1"})").arg(stamp()),
+                     QStringLiteral(R"(PATCH /time-entries/odd {"durationMs":null,"endedAt":"%1"})").arg(stamp())}));
 
     // An unreadable closing time closes nothing and writes nothing.
     recorder->takeEvents();
@@ -401,8 +425,9 @@ TEST_F(TaskLifecycleTest, WhatIsStoredMatchesMemoryAfterEveryKindOfChange)
     Store& s = openWith({running("A"), task("B"), task("C")}, {entry("E0", "A", eight), entry("E1", "B", eight)},
                         {switchLog("S1", std::nullopt, "A")});
     const auto storedMatches = [&] {
-        return stored<TaskModel>(AppStore::tasksKey) == s.tasks() && stored<TimeEntry>(AppStore::entriesKey) == s.timeEntries()
-            && stored<SwitchLog>(AppStore::logsKey) == s.switchLogs();
+        return stored<TaskModel>(AppStore::tasksKey) == s.tasks()
+               && stored<TimeEntry>(AppStore::entriesKey) == s.timeEntries()
+               && stored<SwitchLog>(AppStore::logsKey) == s.switchLogs();
     };
     s.startTask(QStringLiteral("D"));
     EXPECT_TRUE(storedMatches());

@@ -7,7 +7,8 @@ namespace {
 class TaskTotalsTest : public StoreFixture
 {
 protected:
-    Store& storeWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {}, const QList<SwitchLog>& logs = {})
+    Store& storeWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {},
+                     const QList<SwitchLog>& logs = {})
     {
         put(AppStore::tasksKey, toJsonArray(tasks));
         put(AppStore::entriesKey, toJsonArray(entries));
@@ -15,8 +16,8 @@ protected:
         return makeStore(); // now: 2024-05-02 12:00 UTC, today viewed
     }
 
-    static TimeEntry finished(const QString& id, const QString& taskId, const QString& start, const std::optional<QString>& end,
-                              std::optional<qint64> ms)
+    static TimeEntry finished(const QString& id, const QString& taskId, const QString& start,
+                              const std::optional<QString>& end, std::optional<qint64> ms)
     {
         return TimeEntry{id, taskId, start, end, ms, start};
     }
@@ -47,14 +48,21 @@ TEST_F(TaskTotalsTest, EntryDurationsFollowOneRuleAndCountOnlyTheViewedSpan)
     };
     const QString nine = QStringLiteral("2024-05-02T09:00:00.000Z");
     const Case cases[] = {
-        {"durationMs wins over the timestamps", finished("e", "A", nine, QStringLiteral("2024-05-02T10:00:00.000Z"), 5), 5},
-        {"no durationMs: end minus start", finished("e", "A", nine, QStringLiteral("2024-05-02T09:00:01.500Z"), std::nullopt), 1'500},
+        {"durationMs wins over the timestamps", finished("e", "A", nine, QStringLiteral("2024-05-02T10:00:00.000Z"), 5),
+         5},
+        {"no durationMs: end minus start",
+         finished("e", "A", nine, QStringLiteral("2024-05-02T09:00:01.500Z"), std::nullopt), 1'500},
         {"running: up to the shared clock", finished("e", "A", nine, std::nullopt, std::nullopt), 3'600'000},
-        {"unreadable end: up to the shared clock", finished("e", "A", nine, QStringLiteral("soon"), std::nullopt), 3'600'000},
-        {"unreadable start adds nothing", finished("e", "A", QStringLiteral("2024-05-02 morning"), std::nullopt, std::nullopt), 0},
-        {"end before start stays negative", finished("e", "A", nine, QStringLiteral("2024-05-02T08:59:59.000Z"), std::nullopt), -1'000},
-        {"a running entry started after the clock counts negative", finished("e", "A", QStringLiteral("2024-05-02T10:00:00.250Z"), std::nullopt, std::nullopt), -250},
-        {"another day does not count", finished("e", "A", QStringLiteral("2024-05-01T09:00:00.000Z"), std::nullopt, 60'000), 0},
+        {"unreadable end: up to the shared clock", finished("e", "A", nine, QStringLiteral("soon"), std::nullopt),
+         3'600'000},
+        {"unreadable start adds nothing",
+         finished("e", "A", QStringLiteral("2024-05-02 morning"), std::nullopt, std::nullopt), 0},
+        {"end before start stays negative",
+         finished("e", "A", nine, QStringLiteral("2024-05-02T08:59:59.000Z"), std::nullopt), -1'000},
+        {"a running entry started after the clock counts negative",
+         finished("e", "A", QStringLiteral("2024-05-02T10:00:00.250Z"), std::nullopt, std::nullopt), -250},
+        {"another day does not count",
+         finished("e", "A", QStringLiteral("2024-05-01T09:00:00.000Z"), std::nullopt, 60'000), 0},
         {"another task does not count", finished("e", "B", nine, std::nullopt, 60'000), 0},
     };
     tick.setNow(QDateTime::fromString(QStringLiteral("2024-05-02T10:00:00Z"), Qt::ISODate));
@@ -67,8 +75,9 @@ TEST_F(TaskTotalsTest, EntryDurationsFollowOneRuleAndCountOnlyTheViewedSpan)
 
 TEST_F(TaskTotalsTest, TotalsAddUpAndFollowTheSharedClock)
 {
-    Store& s = storeWith({task("A", QStringLiteral("2024-05-02T08:00:00.000Z"), true)}, {finished("e1", "A", QStringLiteral("2024-05-02T08:00:00.000Z"), QStringLiteral("x"), 60'000),
-                                          finished("e2", "A", QStringLiteral("2024-05-02T09:00:00.000Z"), std::nullopt, std::nullopt)});
+    Store& s = storeWith({task("A", QStringLiteral("2024-05-02T08:00:00.000Z"), true)},
+                         {finished("e1", "A", QStringLiteral("2024-05-02T08:00:00.000Z"), QStringLiteral("x"), 60'000),
+                          finished("e2", "A", QStringLiteral("2024-05-02T09:00:00.000Z"), std::nullopt, std::nullopt)});
     tick.setNow(QDateTime::fromString(QStringLiteral("2024-05-02T09:00:30Z"), Qt::ISODate));
     EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, clock.timeZone()), 90'000);
     s.liveTicker().tick(); // the clock moves to "now", 12:00
@@ -87,11 +96,17 @@ TEST_F(TaskTotalsTest, ActivityLogWalksTheContinuationChainBothWays)
     };
     const Case cases[] = {
         {"alone", {task("A")}, "A", {"A"}},
-        {"three in a row, from the middle", {continuing("C", "B"), continuing("A", std::nullopt), continuing("B", "A")}, "B",
+        {"three in a row, from the middle",
+         {continuing("C", "B"), continuing("A", std::nullopt), continuing("B", "A")},
+         "B",
          {"A", "B", "C"}},
-        {"two continue the same task: the later one follows", {task("A"), continuing("B1", "A"), continuing("B2", "A")}, "A",
+        {"two continue the same task: the later one follows",
+         {task("A"), continuing("B1", "A"), continuing("B2", "A")},
+         "A",
          {"A", "B2"}},
-        {"a cycle ends at the first repeat", {continuing("A", "C"), continuing("B", "A"), continuing("C", "B")}, "A",
+        {"a cycle ends at the first repeat",
+         {continuing("A", "C"), continuing("B", "A"), continuing("C", "B")},
+         "A",
          {"B", "C", "A"}},
         {"a task that continues itself", {continuing("A", "A")}, "A", {"A"}},
         {"an unknown id that nobody continues", {task("A")}, "ghost", {}},
@@ -111,14 +126,32 @@ TEST_F(TaskTotalsTest, ActivityLogRowsCountEverythingLoaded)
     a.createdAt = QStringLiteral("2024-04-30T23:30:00-02:00"); // 1 May in UTC
     TaskModel b = continuing("B", "A");
     b.createdAt = QStringLiteral("2024-05-02 at nine");
-    const QList<TimeEntry> entries{
-        finished("e1", "A", QStringLiteral("2024-03-01T09:00:00.000Z"), QStringLiteral("2024-03-01T10:00:00.000Z"), 3'600'000),
-        finished("e2", "A", QStringLiteral("2024-05-02T11:00:00.000Z"), std::nullopt, std::nullopt), // running: to the wall clock
-        finished("e3", "B", QStringLiteral("2024-05-02T11:59:00.000Z"), QStringLiteral("2024-05-02T11:59:30.000Z"), std::nullopt)};
-    const QList<SwitchLog> logs{{QStringLiteral("s1"), std::nullopt, QStringLiteral("A"), QStringLiteral("t"), {}, QStringLiteral("manual")},
-                                {QStringLiteral("s2"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("t"), {}, QStringLiteral("manual")},
-                                {QStringLiteral("s3"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("t"), {}, QStringLiteral("manual")},
-                                {QStringLiteral("s4"), QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("t"), {}, QStringLiteral("manual")}};
+    const QList<TimeEntry> entries{finished("e1", "A", QStringLiteral("2024-03-01T09:00:00.000Z"),
+                                            QStringLiteral("2024-03-01T10:00:00.000Z"), 3'600'000),
+                                   finished("e2", "A", QStringLiteral("2024-05-02T11:00:00.000Z"), std::nullopt,
+                                            std::nullopt), // running: to the wall clock
+                                   finished("e3", "B", QStringLiteral("2024-05-02T11:59:00.000Z"),
+                                            QStringLiteral("2024-05-02T11:59:30.000Z"), std::nullopt)};
+    const QList<SwitchLog> logs{
+        {QStringLiteral("s1"), std::nullopt, QStringLiteral("A"), QStringLiteral("t"), {}, QStringLiteral("manual")},
+        {QStringLiteral("s2"),
+         QStringLiteral("A"),
+         QStringLiteral("B"),
+         QStringLiteral("t"),
+         {},
+         QStringLiteral("manual")},
+        {QStringLiteral("s3"),
+         QStringLiteral("A"),
+         QStringLiteral("A"),
+         QStringLiteral("t"),
+         {},
+         QStringLiteral("manual")},
+        {QStringLiteral("s4"),
+         QStringLiteral("X"),
+         QStringLiteral("Y"),
+         QStringLiteral("t"),
+         {},
+         QStringLiteral("manual")}};
     Store& s = storeWith({a, b}, entries, logs);
     tick.setNow(QDateTime::fromString(QStringLiteral("2024-05-02T11:00:00Z"), Qt::ISODate)); // not used by the log
 

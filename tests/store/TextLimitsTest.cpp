@@ -12,9 +12,9 @@ QString units(qsizetype n, char16_t c = u'a')
 // Fault: a cut at a fixed count of UTF-16 units could keep half of a surrogate pair.
 TEST(TextLimits, CutsWholeCharactersNeverHalfASurrogatePair)
 {
-    const QString smile = QString::fromUtf8("😀");                       // 2 units
-    const QString family = QString::fromUtf8("👨‍👩‍👧");                  // 8 units, one character
-    const QString accented = QStringLiteral("e\u0301");                    // 2 units, one character
+    const QString smile = QString::fromUtf8("😀");                   // 2 units
+    const QString family = QString::fromUtf8("👨‍👩‍👧"); // 8 units, one character
+    const QString accented = QStringLiteral("e\u0301");             // 2 units, one character
     const QChar loneHigh(char16_t(0xD83D));
     struct Case
     {
@@ -32,7 +32,8 @@ TEST(TextLimits, CutsWholeCharactersNeverHalfASurrogatePair)
         {"combining mark across the limit", units(499) + accented, units(499)},
         {"lone high surrogate before a pair", units(499) + loneHigh + smile, units(499) + loneHigh},
         {"one letter with 600 combining marks keeps 500 units",
-         QStringLiteral("a") + QString(600, QChar(char16_t(0x0301))), QStringLiteral("a") + QString(499, QChar(char16_t(0x0301)))},
+         QStringLiteral("a") + QString(600, QChar(char16_t(0x0301))),
+         QStringLiteral("a") + QString(499, QChar(char16_t(0x0301)))},
         {"one huge character ending in a pair keeps whole pairs",
          QStringLiteral("a") + QString(498, QChar(char16_t(0x0301))) + QString::fromUtf8("\U0001D167\U0001D167"),
          QStringLiteral("a") + QString(498, QChar(char16_t(0x0301)))},
@@ -69,16 +70,19 @@ TEST(TextLimits, TypedTextLosesWhatHasNoPlaceInALineOfText)
     };
     const Case cases[] = {
         {"10,000 letters", units(10'000), units(500)},
-        {"NUL, BEL, ESC and DEL dropped", QStringLiteral("Cli\u0000ent\u0007 \u001b[31mA\u007f"), QStringLiteral("Client [31mA")},
+        {"NUL, BEL, ESC and DEL dropped", QStringLiteral("Cli\u0000ent\u0007 \u001b[31mA\u007f"),
+         QStringLiteral("Client [31mA")},
         {"C1 controls dropped", QStringLiteral("a\u0080b\u009fc"), QStringLiteral("abc")},
         {"tabs and line breaks inside become spaces", QStringLiteral("Client\tA\nB\r\nC\u2028D\u0085E"),
          QStringLiteral("Client A B  C D E")},
         {"halves of surrogate pairs dropped, whole pairs kept",
-         QStringLiteral("a") + loneHigh + QStringLiteral("b") + loneLow + QString::fromUtf8("😀"), QStringLiteral("ab") + QString::fromUtf8("😀")},
+         QStringLiteral("a") + loneHigh + QStringLiteral("b") + loneLow + QString::fromUtf8("😀"),
+         QStringLiteral("ab") + QString::fromUtf8("😀")},
         {"what undecodable bytes became dropped", QString::fromUtf8("caf\xc3 \xff!"), QStringLiteral("caf !")},
         {"non-characters dropped", QStringLiteral("a\uFFFEb\uFFFFc"), QStringLiteral("abc")},
         {"only controls: empty", QStringLiteral("\u0001\u0002\u0003"), QString()},
-        {"controls around the text do not keep its spaces", QStringLiteral("\u0001 Design \u0002"), QStringLiteral("Design")},
+        {"controls around the text do not keep its spaces", QStringLiteral("\u0001 Design \u0002"),
+         QStringLiteral("Design")},
         {"bidirectional controls kept as typed", QStringLiteral("\u202Egnp.exe"), QStringLiteral("\u202Egnp.exe")},
         {"cut after cleaning", QStringLiteral("\u0001").repeated(600) + units(600), units(500)},
     };
@@ -105,12 +109,14 @@ TEST(TextLimits, BidirectionalControlsStayInsideTheName)
         {"right-to-left letters alone: unchanged", QStringLiteral("פרויקט"), QStringLiteral("פרויקט")},
         {"an override left open", QStringLiteral("\u202Egnp.exe"), fsi + QStringLiteral("\u202Egnp.exe") + pdi},
         {"an override closed", QStringLiteral("a\u202Eb\u202Cc"), fsi + QStringLiteral("a\u202Eb\u202Cc") + pdi},
-        {"a stray closer of the isolate left out", QStringLiteral("a\u2069\u202Eb"), fsi + QStringLiteral("a\u202Eb") + pdi},
+        {"a stray closer of the isolate left out", QStringLiteral("a\u2069\u202Eb"),
+         fsi + QStringLiteral("a\u202Eb") + pdi},
         {"a stray pop of an embedding left out", QStringLiteral("a\u202Cb"), fsi + QStringLiteral("ab") + pdi},
         {"an isolate of its own closed", QStringLiteral("a\u2067b"), fsi + QStringLiteral("a\u2067b") + pdi + pdi},
-        {"its own isolate closed by it kept", QStringLiteral("a\u2066b\u2069c"), fsi + QStringLiteral("a\u2066b\u2069c") + pdi},
-        {"a pop inside an isolate cannot close the embedding outside it",
-         QStringLiteral("\u202Ba\u2066b\u202Cc"), fsi + QStringLiteral("\u202Ba\u2066bc") + pdi + pdi},
+        {"its own isolate closed by it kept", QStringLiteral("a\u2066b\u2069c"),
+         fsi + QStringLiteral("a\u2066b\u2069c") + pdi},
+        {"a pop inside an isolate cannot close the embedding outside it", QStringLiteral("\u202Ba\u2066b\u202Cc"),
+         fsi + QStringLiteral("\u202Ba\u2066bc") + pdi + pdi},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,18 +33,17 @@ SSEParser::Result feedChunks(QByteArrayView bytes, const QList<qsizetype>& cuts)
 
 // A realistic stream: connection comment, keep-alives, events with names and
 // ids, CRLF line ends, multi-byte text, a retry field, blank padding.
-const QByteArray sampleStream =
-    ":ok\n\n"
-    ": keep-alive\n\n"
-    "event: change\ndata: {\"kind\":\"task\"}\n\n"
-    "id: 7\r\nevent: change\r\ndata: {\"title\":\"Überprüfung 日本\"}\r\n\r\n\n\n"
-    "retry: 5000\n\n"
-    "\n\n\n\n"
-    "data:\n\n"
-    "  data: padded  \n\n"
-    ":okay-ish comment\n\n"
-    "event: ping\n\n"
-    "data: trailing unfinished";
+const QByteArray sampleStream = ":ok\n\n"
+                                ": keep-alive\n\n"
+                                "event: change\ndata: {\"kind\":\"task\"}\n\n"
+                                "id: 7\r\nevent: change\r\ndata: {\"title\":\"Überprüfung 日本\"}\r\n\r\n\n\n"
+                                "retry: 5000\n\n"
+                                "\n\n\n\n"
+                                "data:\n\n"
+                                "  data: padded  \n\n"
+                                ":okay-ish comment\n\n"
+                                "event: ping\n\n"
+                                "data: trailing unfinished";
 
 } // namespace
 
@@ -156,7 +155,8 @@ TEST(SSEParserTest, ABlockLargerThanTheLimitOverflows)
         SSEParser parser;
         SSEParser::Result chunked;
         for (qsizetype at = 0; at < c.stream.size(); at += 4096) {
-            const auto r = parser.feed(QByteArrayView(c.stream).sliced(at, qMin<qsizetype>(4096, c.stream.size() - at)));
+            const auto r =
+                parser.feed(QByteArrayView(c.stream).sliced(at, qMin<qsizetype>(4096, c.stream.size() - at)));
             chunked.events += r.events;
             chunked.overflow = chunked.overflow || r.overflow;
             EXPECT_LE(parser.bufferedBytes(), max + 1) << c.name;

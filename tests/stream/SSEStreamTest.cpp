@@ -1,9 +1,9 @@
 #include "backend/SSEStream.h"
 
-#include "store/SyncOutbox.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
+#include "store/SyncOutbox.h"
 #include "support/BackendTestEnv.h"
 #include "support/LogCapture.h"
 
@@ -36,9 +36,18 @@ protected:
         return *stream;
     }
 
-    bool waitConnected() { return processEventsUntil([&] { return stream->isConnected(); }); }
-    bool waitBlocks(quint64 n) { return processEventsUntil([&] { return stream->blocksRead() >= n; }); }
-    bool waitReconnectPending() { return processEventsUntil([&] { return stream->reconnectPending(); }); }
+    bool waitConnected()
+    {
+        return processEventsUntil([&] { return stream->isConnected(); });
+    }
+    bool waitBlocks(quint64 n)
+    {
+        return processEventsUntil([&] { return stream->blocksRead() >= n; });
+    }
+    bool waitReconnectPending()
+    {
+        return processEventsUntil([&] { return stream->reconnectPending(); });
+    }
     qsizetype streamRequests() const { return env.backend.requests("GET", "/sync/stream").size(); }
     static void settle()
     {
@@ -318,7 +327,8 @@ TEST_F(SSEStreamTest, EveryConnectionKicksTheOutbox)
 TEST_F(SSEStreamTest, AStreamRedirectedWithinTheBackendIsHeard)
 {
     // The redirect's own status is not the stream's answer: the final 200 is.
-    env.backend.script("GET", QStringLiteral("/sync/stream"), {Reply::empty(307).withHeader("Location", "/sync/stream")});
+    env.backend.script("GET", QStringLiteral("/sync/stream"),
+                       {Reply::empty(307).withHeader("Location", "/sync/stream")});
     SSEStream& s = makeStream();
     s.connect();
     ASSERT_TRUE(waitConnected());

@@ -89,10 +89,9 @@ std::optional<QString> AccessibleApp::busAddress(const QString& sessionAddress, 
     std::optional<QString> address;
     {
         QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, name);
-        const QDBusMessage reply = session.call(
-            call(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-                 QStringLiteral("GetAddress")),
-            QDBus::Block, 60'000);
+        const QDBusMessage reply = session.call(call(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                     QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+                                                QDBus::Block, 60'000);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             address = reply.arguments().first().toString();
         else
@@ -120,8 +119,8 @@ bool AccessibleApp::find(const QString& address, qint64 pid)
         if (!name.startsWith(u':') || bus.interface()->servicePid(name).value() != uint(pid))
             continue;
         // the app's connection, once its root answers
-        const QDBusMessage reply = bus.call(call(name, rootPath, accessibleInterface, QStringLiteral("GetChildren")),
-                                            QDBus::Block, 10'000);
+        const QDBusMessage reply =
+            bus.call(call(name, rootPath, accessibleInterface, QStringLiteral("GetChildren")), QDBus::Block, 10'000);
         if (reply.type() == QDBusMessage::ReplyMessage) {
             m_service = name;
             return true;
@@ -155,12 +154,13 @@ QList<AccessibleApp::Node> AccessibleApp::snapshot() const
         };
         QList<Asked> asked;
         for (const Pending& p : std::as_const(level)) {
-            asked.append({bus.asyncCall(call(p.service, p.path, accessibleInterface, QStringLiteral("GetChildren")), 10'000),
-                          bus.asyncCall(call(p.service, p.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                             QStringLiteral("Get"), {accessibleInterface, QStringLiteral("Name")}),
-                                        10'000),
-                          bus.asyncCall(call(p.service, p.path, accessibleInterface, QStringLiteral("GetRole")), 10'000),
-                          bus.asyncCall(call(p.service, p.path, accessibleInterface, QStringLiteral("GetState")), 10'000)});
+            asked.append(
+                {bus.asyncCall(call(p.service, p.path, accessibleInterface, QStringLiteral("GetChildren")), 10'000),
+                 bus.asyncCall(call(p.service, p.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {accessibleInterface, QStringLiteral("Name")}),
+                               10'000),
+                 bus.asyncCall(call(p.service, p.path, accessibleInterface, QStringLiteral("GetRole")), 10'000),
+                 bus.asyncCall(call(p.service, p.path, accessibleInterface, QStringLiteral("GetState")), 10'000)});
         }
         QList<Pending> next;
         for (qsizetype i = 0; i < asked.size(); ++i) {
@@ -207,8 +207,8 @@ QString describe(const QList<AccessibleApp::Node>& nodes)
         if (!n.showing())
             continue;
         out += QString(n.depth * 2, u' ') + QLatin1Char('"') + n.name + QStringLiteral("\" [role %1]").arg(n.role)
-            + (n.focused() ? QStringLiteral(" focused") : QString())
-            + (n.checked() ? QStringLiteral(" checked") : QString()) + QLatin1Char('\n');
+               + (n.focused() ? QStringLiteral(" focused") : QString())
+               + (n.checked() ? QStringLiteral(" checked") : QString()) + QLatin1Char('\n');
     }
     return out;
 }

@@ -28,7 +28,7 @@ struct BackendTestEnv
     TokenStore tokens{secrets, service};
     QNetworkAccessManager network;
     BackendContext ctx;
-    QStringList posted; // names of the notifications posted, in order
+    QStringList posted;                           // names of the notifications posted, in order
     QList<std::pair<qint64, qint64>> jitterAsked; // every back-off's jitter range, in order
 
     // Makes the backend know `email`, stores a fresh token for it and returns it.

@@ -49,7 +49,8 @@ inline QString largestAccepted()
     QStringList lines;
     for (int i = 0; i < BulkTerms::maxTerms; ++i) {
         const QString n = QString::number(i);
-        lines << n + QString(typedTextLimit - n.size(), u't') + QStringLiteral(" (") + QString(typedTextLimit, u'h') + u')';
+        lines << n + QString(typedTextLimit - n.size(), u't') + QStringLiteral(" (") + QString(typedTextLimit, u'h')
+                     + u')';
     }
     return lines.join(u'\n');
 }

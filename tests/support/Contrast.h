@@ -21,6 +21,7 @@ inline double contrast(const QColor& a, const QColor& b)
 inline QColor drawnOver(const QColor& top, const QColor& under)
 {
     const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)), float(top.greenF() * a + under.greenF() * (1 - a)),
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                            float(top.greenF() * a + under.greenF() * (1 - a)),
                             float(top.blueF() * a + under.blueF() * (1 - a)));
 }

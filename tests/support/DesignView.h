@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
+#include "support/MemoryUserDefaults.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
 

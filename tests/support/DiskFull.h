@@ -33,7 +33,8 @@ public:
     {
         for (const char* table : tables)
             for (const char* write : {"INSERT", "UPDATE"})
-                exec(QStringLiteral("DROP TRIGGER IF EXISTS disk_full_%1_%2").arg(QLatin1String(table), QLatin1String(write)));
+                exec(QStringLiteral("DROP TRIGGER IF EXISTS disk_full_%1_%2")
+                         .arg(QLatin1String(table), QLatin1String(write)));
     }
 
 private:

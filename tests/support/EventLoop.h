@@ -9,13 +9,11 @@
 
 // Runs the Qt event loop until `done` holds. `limit` only guards against a hang
 // (a test never waits on the clock for behaviour); false when it ran out.
-bool processEventsUntil(const std::function<bool()>& done,
-                        std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // The result of a started task, once the event loop has finished it. Aborts the
 // test program when it does not finish within the limit.
-template <typename T>
-T finish(QCoro::Task<T>& task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+template <typename T> T finish(QCoro::Task<T>& task, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     if (!processEventsUntil([&] { return task.isReady(); }, limit))
         qFatal("a task did not finish");
@@ -30,8 +28,7 @@ T finish(QCoro::Task<T>& task, std::chrono::milliseconds limit = std::chrono::se
     }
 }
 
-template <typename T>
-T finish(QCoro::Task<T>&& task, std::chrono::milliseconds limit = std::chrono::seconds(20))
+template <typename T> T finish(QCoro::Task<T>&& task, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     return finish(task, limit);
 }

@@ -67,7 +67,8 @@ std::optional<QString> collectionOf(const QByteArray& segment)
 bool matches(const QByteArray& method, const QRegularExpression& pattern, const Request& request,
              const QByteArray& wantedMethod)
 {
-    return (wantedMethod == "*" || wantedMethod == method) && pattern.match(QString::fromLatin1(request.path)).hasMatch();
+    return (wantedMethod == "*" || wantedMethod == method)
+           && pattern.match(QString::fromLatin1(request.path)).hasMatch();
 }
 
 // The connection's socket, to cut it. Plain HTTP (a test of an insecure base URL) has no handle to it.
@@ -166,15 +167,15 @@ struct FakeBackend::State
 
     mutable std::mutex mutex;
     QString releaseVersion = QStringLiteral("0.1.0"); // the release feed's latest version
-    QString releasePage; // empty: the backend's own "/download"
+    QString releasePage;                              // empty: the backend's own "/download"
     std::condition_variable changed;
     bool stopping = false;
     QList<Request> log;
     QStringList violations;
     QList<Script> scripts;
     QList<ResponderEntry> responders;
-    qsizetype stalled = 0;      // held now
-    qsizetype stallsBegun = 0;  // held ever
+    qsizetype stalled = 0;     // held now
+    qsizetype stallsBegun = 0; // held ever
     quint64 releases = 0;
     QHash<QString, QString> codes;   // e-mail -> last code
     QHash<QString, QString> tokens;  // token -> user id
@@ -225,7 +226,8 @@ struct FakeBackend::State
     Reply route(const Request& request, const httplib::Request& req, httplib::Response& res, bool& streaming);
     Reply routeAuth(const Request& request, const QList<QByteArray>& segments);
     Reply routePull(const Request& request, User& user);
-    Reply routeRecords(const Request& request, User& user, const QString& collection, const QList<QByteArray>& segments);
+    Reply routeRecords(const Request& request, User& user, const QString& collection,
+                       const QList<QByteArray>& segments);
     Reply routeVoiceParse(const Request& request);
     static Reply routeAI(const Request& request, const User& user, const QList<QByteArray>& segments);
     void openStream(User& user, const httplib::Request& req, httplib::Response& res);
@@ -244,7 +246,8 @@ void FakeBackend::start(Options options)
     s.options = options;
     s.certificates = options.certificates.value_or(TestCertificates::shared());
 
-    BIO* certBio = BIO_new_mem_buf(s.certificates.serverCertificatePem.constData(), int(s.certificates.serverCertificatePem.size()));
+    BIO* certBio = BIO_new_mem_buf(s.certificates.serverCertificatePem.constData(),
+                                   int(s.certificates.serverCertificatePem.size()));
     X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
     BIO_free(certBio);
     BIO* keyBio = BIO_new_mem_buf(s.certificates.serverKeyPem.constData(), int(s.certificates.serverKeyPem.size()));
@@ -511,7 +514,8 @@ QJsonObject FakeBackend::saveAccounts() const
                           {QStringLiteral("name"), user.name},
                           {QStringLiteral("collections"), collections}};
         if (user.earliestDateSet)
-            saved.insert(QStringLiteral("earliestDate"), user.earliestDate ? QJsonValue(*user.earliestDate) : QJsonValue());
+            saved.insert(QStringLiteral("earliestDate"),
+                         user.earliestDate ? QJsonValue(*user.earliestDate) : QJsonValue());
         users.append(saved);
     }
     QJsonObject tokens;
@@ -599,9 +603,10 @@ void FakeBackend::State::handle(const httplib::Request& req, httplib::Response& 
         request.headers.append({QByteArray::fromStdString(name), QByteArray::fromStdString(value)});
     request.body = QByteArray::fromStdString(req.body);
     for (const auto& [name, part] : req.files)
-        request.parts.append({QString::fromStdString(name),
-                              part.filename.empty() ? std::nullopt : std::optional(QString::fromStdString(part.filename)),
-                              QByteArray::fromStdString(part.content_type), QByteArray::fromStdString(part.content)});
+        request.parts.append(
+            {QString::fromStdString(name),
+             part.filename.empty() ? std::nullopt : std::optional(QString::fromStdString(part.filename)),
+             QByteArray::fromStdString(part.content_type), QByteArray::fromStdString(part.content)});
 
     std::optional<Reply> reply;
     QList<ResponderEntry> candidates;
@@ -614,7 +619,8 @@ void FakeBackend::State::handle(const httplib::Request& req, httplib::Response& 
             reply = Reply::error(400, *violation);
         }
         for (Script& script : scripts) {
-            if (!reply && !script.replies.isEmpty() && matches(request.method, script.pattern, request, script.method)) {
+            if (!reply && !script.replies.isEmpty()
+                && matches(request.method, script.pattern, request, script.method)) {
                 reply = script.replies.takeFirst();
                 break;
             }
@@ -678,7 +684,8 @@ FakeBackend::Reply FakeBackend::State::route(const Request& request, const httpl
         return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
     if (segments.size() == 2 && segments[0] == "releases" && segments[1] == "latest.json" && request.method == "GET") {
         std::lock_guard lock(mutex);
-        const QString page = releasePage.isEmpty() ? QStringLiteral("https://127.0.0.1:%1/download").arg(port) : releasePage;
+        const QString page =
+            releasePage.isEmpty() ? QStringLiteral("https://127.0.0.1:%1/download").arg(port) : releasePage;
         return Reply::json(200, QJsonObject{{QStringLiteral("latestVersion"), releaseVersion},
                                             {QStringLiteral("downloadPage"), page}});
     }
@@ -743,11 +750,11 @@ FakeBackend::Reply FakeBackend::State::routeAuth(const Request& request, const Q
         User& user = userFor(email);
         const QString token = newToken(user.id);
         return Reply::json(200, QJsonObject{
-            {QStringLiteral("token"), token},
-            {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), user.id},
-                                                 {QStringLiteral("email"), user.email},
-                                                 {QStringLiteral("name"), user.name}}},
-        });
+                                    {QStringLiteral("token"), token},
+                                    {QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), user.id},
+                                                                         {QStringLiteral("email"), user.email},
+                                                                         {QStringLiteral("name"), user.name}}},
+                                });
     }
     if (request.method == "POST" && route == "logout") {
         tokens.remove(request.bearerToken());
@@ -770,9 +777,10 @@ FakeBackend::Reply FakeBackend::State::routeAuth(const Request& request, const Q
                 it = *it == id ? tokens.erase(it) : std::next(it);
             return Reply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
         }
-        return Reply::json(200, QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), user->id},
-                                                                                 {QStringLiteral("email"), user->email},
-                                                                                 {QStringLiteral("name"), user->name}}}});
+        return Reply::json(200,
+                           QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), user->id},
+                                                                            {QStringLiteral("email"), user->email},
+                                                                            {QStringLiteral("name"), user->name}}}});
     }
     return Reply::error(404, QStringLiteral("Not found"));
 }
@@ -833,7 +841,8 @@ FakeBackend::Reply FakeBackend::State::routePull(const Request& request, User& u
         {QStringLiteral("dictionaries"), dictionaries},
     };
     if (user.earliestDateSet)
-        answer.insert(QStringLiteral("earliestDate"), user.earliestDate ? QJsonValue(*user.earliestDate) : QJsonValue());
+        answer.insert(QStringLiteral("earliestDate"),
+                      user.earliestDate ? QJsonValue(*user.earliestDate) : QJsonValue());
     else if (!earliest.isEmpty())
         answer.insert(QStringLiteral("earliestDate"), earliest);
     return Reply::json(200, answer);
@@ -861,7 +870,8 @@ FakeBackend::Reply FakeBackend::State::routeRecords(const Request& request, User
         if (collection == QLatin1String("dictionaries")) {
             // the backend stamps its terms; the app sends no times of its own
             const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-            record.insert(QStringLiteral("createdAt"), at >= 0 ? list[at].value(QStringLiteral("createdAt")) : QJsonValue(now));
+            record.insert(QStringLiteral("createdAt"),
+                          at >= 0 ? list[at].value(QStringLiteral("createdAt")) : QJsonValue(now));
             record.insert(QStringLiteral("updatedAt"), now);
         }
         if (at >= 0)
@@ -904,8 +914,10 @@ FakeBackend::Reply FakeBackend::State::routeVoiceParse(const Request& request)
     const QString text = body.value(QStringLiteral("transcript")).toString().trimmed().toLower();
     QJsonObject intent{{QStringLiteral("action"), QStringLiteral("none")}, {QStringLiteral("task"), QString()}};
     static const QList<std::pair<QString, QString>> verbs = {
-        {QStringLiteral("switch to "), QStringLiteral("switch")}, {QStringLiteral("start "), QStringLiteral("start")},
-        {QStringLiteral("done"), QStringLiteral("done")},         {QStringLiteral("stop"), QStringLiteral("stop")},
+        {QStringLiteral("switch to "), QStringLiteral("switch")},
+        {QStringLiteral("start "), QStringLiteral("start")},
+        {QStringLiteral("done"), QStringLiteral("done")},
+        {QStringLiteral("stop"), QStringLiteral("stop")},
     };
     for (const auto& [prefix, action] : verbs) {
         if (!text.startsWith(prefix))
@@ -925,7 +937,8 @@ FakeBackend::Reply FakeBackend::State::routeVoiceParse(const Request& request)
 
 // The assistant, scripted: the day's figures come from the user's records (read
 // in the client's zone), the words are fixed. Tests script other answers.
-FakeBackend::Reply FakeBackend::State::routeAI(const Request& request, const User& user, const QList<QByteArray>& segments)
+FakeBackend::Reply FakeBackend::State::routeAI(const Request& request, const User& user,
+                                               const QList<QByteArray>& segments)
 {
     const QUrlQuery query(QString::fromLatin1(request.query));
     const QByteArray route = segments.mid(1).join('/');
@@ -951,7 +964,8 @@ FakeBackend::Reply FakeBackend::State::routeAI(const Request& request, const Use
         for (const QJsonObject& e : all("timeEntries")) {
             const QString started = e.value(QStringLiteral("startedAt")).toString();
             const QDateTime from = QDateTime::fromString(started, Qt::ISODateWithMs);
-            const QDateTime to = QDateTime::fromString(e.value(QStringLiteral("endedAt")).toString(), Qt::ISODateWithMs);
+            const QDateTime to =
+                QDateTime::fromString(e.value(QStringLiteral("endedAt")).toString(), Qt::ISODateWithMs);
             if (localDay(started, offset) != day || !from.isValid() || !to.isValid())
                 continue;
             const qint64 ms = qMax<qint64>(0, from.msecsTo(to));
@@ -971,11 +985,13 @@ FakeBackend::Reply FakeBackend::State::routeAI(const Request& request, const Use
                 top = it.key();
         if (!top.isEmpty())
             stats.insert(QStringLiteral("topProject"), top);
-        const QString narrative = tasks.isEmpty()
-            ? QStringLiteral("Nothing tracked yet today. Start a task and this summary fills in as you go.")
-            : QStringLiteral("A steady day so far: most of your time went to a few tasks, with room left for "
-                             "a longer focus block this afternoon.");
-        return Reply::json(200, QJsonObject{{QStringLiteral("narrative"), narrative}, {QStringLiteral("stats"), stats}});
+        const QString narrative =
+            tasks.isEmpty()
+                ? QStringLiteral("Nothing tracked yet today. Start a task and this summary fills in as you go.")
+                : QStringLiteral("A steady day so far: most of your time went to a few tasks, with room left for "
+                                 "a longer focus block this afternoon.");
+        return Reply::json(200,
+                           QJsonObject{{QStringLiteral("narrative"), narrative}, {QStringLiteral("stats"), stats}});
     }
     if (request.method == "GET" && route == "reports/narrative") {
         const QString from = query.queryItemValue(QStringLiteral("from"));
@@ -995,8 +1011,9 @@ FakeBackend::Reply FakeBackend::State::routeAI(const Request& request, const Use
         const auto it = user.collections.find(QStringLiteral("timeEntries"));
         if (it != user.collections.end() && !it->second.isEmpty()) {
             const QJsonObject e = it->second.last();
-            citations.append(QJsonObject{{QStringLiteral("taskId"), e.value(QStringLiteral("taskId")).toString()},
-                                         {QStringLiteral("timeMs"), e.value(QStringLiteral("durationMs")).toInteger()}});
+            citations.append(
+                QJsonObject{{QStringLiteral("taskId"), e.value(QStringLiteral("taskId")).toString()},
+                            {QStringLiteral("timeMs"), e.value(QStringLiteral("durationMs")).toInteger()}});
         }
         return Reply::json(200, QJsonObject{{QStringLiteral("answer"),
                                              QStringLiteral("You asked: \"%1\". Going by your tracked time, most of it "
@@ -1029,11 +1046,11 @@ void FakeBackend::State::openStream(User& user, const httplib::Request& req, htt
             // Wake for the next keep-alive too; 20 ms is how often a gone client is noticed.
             std::chrono::milliseconds wait = 20ms;
             if (keepAlive > 0ms)
-                wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(stream->lastWrite + keepAlive - Clock::now()),
-                                  0ms, wait);
-            state->changed.wait_for(lock, wait, [&] {
-                return !stream->pending.empty() || stream->closed || state->stopping;
-            });
+                wait = std::clamp(
+                    std::chrono::ceil<std::chrono::milliseconds>(stream->lastWrite + keepAlive - Clock::now()), 0ms,
+                    wait);
+            state->changed.wait_for(lock, wait,
+                                    [&] { return !stream->pending.empty() || stream->closed || state->stopping; });
             if (state->stopping || (stream->closed && stream->drop)) {
                 if (stream->fd >= 0)
                     ::shutdown(stream->fd, SHUT_RDWR);

@@ -31,9 +31,9 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray target; // path and query, exactly as sent (still percent-encoded)
-        QByteArray path;   // the target before "?"
-        QByteArray query;  // the target after "?", empty when none
+        QByteArray target;     // path and query, exactly as sent (still percent-encoded)
+        QByteArray path;       // the target before "?"
+        QByteArray query;      // the target after "?", empty when none
         QList<Header> headers; // as sent (names in their case), sorted by name
         QByteArray body;       // empty for a multipart form: the server hands it over as parts
         struct Part
@@ -66,11 +66,17 @@ public:
         QByteArray contentType = "application/json";
         QList<Header> headers;
 
-        static Reply json(int status, const QByteArray& body = "{}") { return {Kind::Respond, status, body, "application/json", {}}; }
+        static Reply json(int status, const QByteArray& body = "{}")
+        {
+            return {Kind::Respond, status, body, "application/json", {}};
+        }
         static Reply json(int status, const QJsonObject& body);
         static Reply error(int status, const QString& message); // {"error": message}
         static Reply empty(int status) { return {Kind::Respond, status, {}, {}, {}}; }
-        static Reply stall(int status = 200, const QByteArray& body = "{}") { return {Kind::Stall, status, body, "application/json", {}}; }
+        static Reply stall(int status = 200, const QByteArray& body = "{}")
+        {
+            return {Kind::Stall, status, body, "application/json", {}};
+        }
         static Reply drop() { return {Kind::Drop, 0, {}, {}, {}}; }
         Reply& withHeader(const QByteArray& name, const QByteArray& value)
         {
@@ -84,10 +90,10 @@ public:
 
     struct Options
     {
-        int port = 0; // 0: any free port
+        int port = 0;                                 // 0: any free port
         std::optional<TestCertificates> certificates; // default: TestCertificates::shared()
-        bool echoChanges = true; // every accepted push signals the pusher's change streams
-        bool streamGreeting = true; // a new change stream first gets ":ok"
+        bool echoChanges = true;                      // every accepted push signals the pusher's change streams
+        bool streamGreeting = true;                   // a new change stream first gets ":ok"
         // Above zero: a change stream that has had nothing written for this long
         // gets the comment ": keepalive", as a deployed backend sends. Off by
         // default, so a test sees only the blocks it asks for.

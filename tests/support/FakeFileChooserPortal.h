@@ -19,9 +19,9 @@ public:
 
     uint response = 0;
     QStringList uris;
-    bool refuse = false;   // answers the call with an error
-    bool silent = false;   // takes the question and never answers it
-    bool noReply = false;  // never takes the question: the call is not answered
+    bool refuse = false;  // answers the call with an error
+    bool silent = false;  // takes the question and never answers it
+    bool noReply = false; // never takes the question: the call is not answered
     int calls = 0;
     QString parentWindow;
     QString title;
@@ -46,13 +46,14 @@ public Q_SLOTS:
             return {};
         }
         if (refuse) {
-            sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), QStringLiteral("no file chooser here"));
+            sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                           QStringLiteral("no file chooser here"));
             return {};
         }
         QString sender = message().service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QString path = FakePortal::path + QStringLiteral("/request/") + sender + QLatin1Char('/')
-            + options.value(QStringLiteral("handle_token")).toString();
+                             + options.value(QStringLiteral("handle_token")).toString();
         if (!silent) {
             // the answer comes later, as the user picks
             QTimer::singleShot(0, this, [this, path] {
@@ -68,4 +69,3 @@ public Q_SLOTS:
 private:
     QDBusConnection m_bus;
 };
-

@@ -2,8 +2,8 @@
 
 #include "platform/PermissionService.h"
 
-#include <QMap>
 #include <QList>
+#include <QMap>
 
 // Statuses as a test sets them; "Grant" records the call and answers the set steps.
 class FakePermissionService final : public PermissionService

@@ -29,8 +29,7 @@ public:
 
     bool publish()
     {
-        return m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots)
-            && m_bus.registerService(service);
+        return m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots) && m_bus.registerService(service);
     }
     void unpublish()
     {
@@ -74,7 +73,8 @@ protected:
     void SetUp() override
     {
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_daemon.setArguments(
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_daemon.start();
         if (!m_daemon.waitForStarted(10000) || !m_daemon.waitForReadyRead(10000))
             GTEST_SKIP() << "no dbus-daemon";

@@ -32,10 +32,7 @@ double norm(const EmbeddingVector& v)
 
 } // namespace
 
-FakeSentenceEmbedding::FakeSentenceEmbedding(std::shared_ptr<Script> script)
-    : m_script(std::move(script))
-{
-}
+FakeSentenceEmbedding::FakeSentenceEmbedding(std::shared_ptr<Script> script) : m_script(std::move(script)) {}
 
 std::optional<EmbeddingVector> FakeSentenceEmbedding::vector(const QString& text)
 {

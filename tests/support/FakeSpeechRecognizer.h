@@ -21,7 +21,9 @@ public:
     {
     public:
         Live(QStringList contextual, ResultHandler handler)
-            : contextualStrings(std::move(contextual)), m_handler(std::move(handler)) {}
+            : contextualStrings(std::move(contextual)), m_handler(std::move(handler))
+        {
+        }
 
         void append(const AudioChunk& chunk) override { frames += chunk.frames(); }
         void endAudio() override

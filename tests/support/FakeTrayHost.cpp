@@ -1,11 +1,11 @@
 #include "FakeTrayHost.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QCoreApplication>
 
 namespace {
 
@@ -26,7 +26,8 @@ FakeTrayHost::MenuEntry readEntry(const QDBusArgument& arg)
     }
     arg.endArray();
     arg.endStructure();
-    entry.label = properties.value(QStringLiteral("label")).toString().replace(QStringLiteral("__"), QStringLiteral("_"));
+    entry.label =
+        properties.value(QStringLiteral("label")).toString().replace(QStringLiteral("__"), QStringLiteral("_"));
     entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
     entry.separator = properties.value(QStringLiteral("type")).toString() == u"separator";
     if (properties.contains(QStringLiteral("shortcut"))) {
@@ -54,10 +55,11 @@ FakeTrayHost::FakeTrayHost(const QString& busAddress)
     m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
                   SLOT(nameOwnerChanged(QString, QString, QString)));
-    m_running = m_bus.isConnected()
-                && m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
-                                        QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties)
-                && m_bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    m_running =
+        m_bus.isConnected()
+        && m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties)
+        && m_bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     for (const char* member : {"NewTitle", "NewIcon", "NewToolTip", "XAyatanaNewLabel"})
         m_bus.connect(QString(), QString(), itemInterface, QString::fromLatin1(member), this,
                       SLOT(itemSignal(QDBusMessage)));
@@ -130,8 +132,9 @@ QDBusMessage FakeTrayHost::call(const QString& path, const QString& interface, c
 
 QVariant FakeTrayHost::property(const QString& name)
 {
-    const QDBusMessage reply = call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
-                                    QStringLiteral("Get"), {itemInterface, name});
+    const QDBusMessage reply =
+        call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+             QStringLiteral("Get"), {itemInterface, name});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
@@ -181,8 +184,7 @@ QList<FakeTrayHost::MenuEntry> FakeTrayHost::menu()
 {
     const QString path = property(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     call(path, menuInterface, QStringLiteral("AboutToShow"), {0});
-    const QDBusMessage reply =
-        call(path, menuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    const QDBusMessage reply = call(path, menuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
         return {};
     return readEntry(qvariant_cast<QDBusArgument>(reply.arguments().at(1))).children;

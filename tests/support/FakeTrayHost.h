@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QVariant>
 
-
 // The desktop's tray as a panel runs it: a StatusNotifierWatcher on a test's own
 // bus that takes items' registrations and drops an item whose name goes, and the
 // host's side of reading an item's properties and menu and clicking in it. Calls

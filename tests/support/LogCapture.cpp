@@ -16,8 +16,7 @@ int severity(QtMsgType t)
 }
 } // namespace
 
-LogCapture::LogCapture(QtMsgType minimum)
-    : m_minimum(minimum), m_outer(s_active)
+LogCapture::LogCapture(QtMsgType minimum) : m_minimum(minimum), m_outer(s_active)
 {
     s_active = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
@@ -41,7 +40,8 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
 {
     if (LogCapture* self = s_active) {
         if (severity(type) >= severity(self->m_minimum))
-            self->m_lines.append((context.category ? QString::fromUtf8(context.category) + QStringLiteral(": ") : QString()) + message);
+            self->m_lines.append(
+                (context.category ? QString::fromUtf8(context.category) + QStringLiteral(": ") : QString()) + message);
         if (self->m_previous)
             self->m_previous(type, context, message);
     }

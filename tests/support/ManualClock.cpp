@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-ManualClock::ManualClock(const QDateTime& start, const QTimeZone& zone)
-    : m_now(start.toUTC()), m_zone(zone)
-{
-}
+ManualClock::ManualClock(const QDateTime& start, const QTimeZone& zone) : m_now(start.toUTC()), m_zone(zone) {}
 
 Clock::TimerId ManualClock::schedule(std::chrono::milliseconds delay, QObject* context, std::function<void()> fn)
 {

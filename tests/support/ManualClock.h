@@ -10,7 +10,8 @@
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(const QDateTime& start = QDateTime::fromString(QStringLiteral("2025-03-04T09:00:00Z"), Qt::ISODate),
+    explicit ManualClock(const QDateTime& start = QDateTime::fromString(QStringLiteral("2025-03-04T09:00:00Z"),
+                                                                        Qt::ISODate),
                          const QTimeZone& zone = QTimeZone::utc());
 
     QDateTime now() const override { return m_now; }

@@ -33,8 +33,8 @@ inline QList<Page> pagesOf(const QString& path, const QByteArray& object)
         for (const QByteArray& n : {object, name}) {
             sqlite3_bind_text(stmt, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
             while (sqlite3_step(stmt) == SQLITE_ROW)
-                pages.append({sqlite3_column_int64(stmt, 0), reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
-                              sqlite3_column_int(stmt, 2),
+                pages.append({sqlite3_column_int64(stmt, 0),
+                              reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), sqlite3_column_int(stmt, 2),
                               QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) == "/"});
             sqlite3_reset(stmt);
             if (!pages.isEmpty())

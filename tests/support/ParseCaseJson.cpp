@@ -61,7 +61,8 @@ std::optional<Input> readInput(const QJsonObject& object, QString* error)
         const QJsonValue position = t.value(u"position"_s);
         const QJsonValue active = t.value(u"isActive"_s);
         QString why;
-        if (!list.at(i).isObject() || !readString(t, u"id"_s, &info.id, &why) || !readString(t, u"title"_s, &info.title, &why)) {
+        if (!list.at(i).isObject() || !readString(t, u"id"_s, &info.id, &why)
+            || !readString(t, u"title"_s, &info.title, &why)) {
             fail(error, u"task %1: %2"_s.arg(i).arg(why.isEmpty() ? u"must be an object"_s : why));
             return std::nullopt;
         }
@@ -107,12 +108,9 @@ QJsonObject toJson(const LocalVoiceParser::ParseResult& result)
 {
     auto optional = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
     return {
-        {u"action"_s, result.action},
-        {u"taskId"_s, optional(result.taskId)},
-        {u"taskTitle"_s, result.taskTitle},
-        {u"reason"_s, optional(result.reason)},
-        {u"confidence"_s, result.confidence},
-        {u"method"_s, result.method},
+        {u"action"_s, result.action},         {u"taskId"_s, optional(result.taskId)},
+        {u"taskTitle"_s, result.taskTitle},   {u"reason"_s, optional(result.reason)},
+        {u"confidence"_s, result.confidence}, {u"method"_s, result.method},
     };
 }
 

@@ -65,8 +65,8 @@ bool PrivateKeyring::start(QString* why)
     headless.remove(QStringLiteral("WAYLAND_DISPLAY"));
     headless.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_bus.setProcessEnvironment(headless);
-    m_bus.start(busProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                             QStringLiteral("--print-address=1")});
+    m_bus.start(busProgram,
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!m_bus.waitForStarted() || !processEventsUntil([&] { return m_bus.canReadLine(); })) {
         *why = QStringLiteral("no D-Bus session bus could be started: ") + m_bus.errorString();
         return false;
@@ -86,9 +86,8 @@ bool PrivateKeyring::start(QString* why)
     m_keyring.closeWriteChannel();
 
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("pendro-keyring-test"));
-    const bool up = processEventsUntil([&] {
-        return bus.isConnected() && bus.interface()->isServiceRegistered(secretsBusName).value();
-    });
+    const bool up = processEventsUntil(
+        [&] { return bus.isConnected() && bus.interface()->isServiceRegistered(secretsBusName).value(); });
     QDBusConnection::disconnectFromBus(QStringLiteral("pendro-keyring-test"));
     if (!up) {
         *why = QStringLiteral("gnome-keyring-daemon never offered the Secret Service: ") + keyringLog();

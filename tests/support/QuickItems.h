@@ -48,14 +48,13 @@ inline bool cardsStacked(QQuickItem* list)
     cards.removeIf([](QQuickItem* card) {
         return !card->objectName().startsWith(u"card-") || card->property("pooled").toBool() || !card->isVisible();
     });
-    std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
-        return a->property("index").toInt() < b->property("index").toInt();
-    });
+    std::sort(cards.begin(), cards.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->property("index").toInt() < b->property("index").toInt(); });
     for (qsizetype i = 0; i < cards.size(); ++i) {
         if (cards[i]->opacity() != 1 || cards[i]->scale() != 1)
             return false;
-        if (i > 0 && cards[i]->property("index").toInt() == cards[i - 1]->property("index").toInt() + 1 &&
-            std::abs(cards[i]->y() - (cards[i - 1]->y() + cards[i - 1]->height() + 12)) > 0.5)
+        if (i > 0 && cards[i]->property("index").toInt() == cards[i - 1]->property("index").toInt() + 1
+            && std::abs(cards[i]->y() - (cards[i - 1]->y() + cards[i - 1]->height() + 12)) > 0.5)
             return false;
     }
     return true;
@@ -89,7 +88,8 @@ inline DrawnPixels drawnPixelsOf(QQuickWindow* window, QQuickItem* item, qreal m
     const QImage hidden = window->grabWindow().convertToFormat(QImage::Format_RGB32);
     item->setVisible(true);
     const qreal scale = shown.width() / qreal(window->width());
-    const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-margin, -margin, margin, margin);
+    const QRectF place =
+        item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(-margin, -margin, margin, margin);
     const QRectF inPixels(place.topLeft() * scale, place.size() * scale);
     DrawnPixels drawn;
     for (int y = 0; y < shown.height(); ++y)

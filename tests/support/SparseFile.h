@@ -16,7 +16,8 @@ inline bool makeSparseFile(const QString& path, qint64 size)
 // The bytes a file really takes on the disk (a sparse file's holes take none).
 inline qint64 allocatedBytes(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return qint64(st.st_blocks) * 512;
@@ -25,7 +26,8 @@ inline qint64 allocatedBytes(const QString& path)
 // The most memory this process has held at once, in bytes.
 inline qint64 peakMemory()
 {
-    struct rusage usage{};
+    struct rusage usage
+    {};
     ::getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "store/TimeTick.h"
+#include "store/ViewedDays.h"
 
 // A task's time within the store's viewed day or range: every viewed entry by the
 // store's one duration rule (`elapsedMs`), running ones up to the shared clock.

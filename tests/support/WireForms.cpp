@@ -117,7 +117,8 @@ QStringList partProblems(const QJsonValue& form, const FakeBackend::Request::Par
     if (!part.fileName || part.fileName->isEmpty())
         out << at + QStringLiteral(": no file name");
     if (part.contentType != type)
-        out << QStringLiteral("%1: content type \"%2\", not \"%3\"").arg(at, QString::fromUtf8(part.contentType), QString::fromUtf8(type));
+        out << QStringLiteral("%1: content type \"%2\", not \"%3\"")
+                   .arg(at, QString::fromUtf8(part.contentType), QString::fromUtf8(type));
     return out;
 }
 
@@ -193,7 +194,8 @@ QStringList problems(const QJsonValue& form, const QJsonValue& value, const QStr
     if (f.contains(QStringLiteral("matches"))) {
         if (value.isString() && matchesWhole(f.value(QStringLiteral("matches")).toString(), value.toString()))
             return {};
-        return {QStringLiteral("%1: %2 does not match %3").arg(at, shown(value), f.value(QStringLiteral("matches")).toString())};
+        return {QStringLiteral("%1: %2 does not match %3")
+                    .arg(at, shown(value), f.value(QStringLiteral("matches")).toString())};
     }
     if (f.contains(QStringLiteral("list of"))) {
         if (!value.isArray())
@@ -228,7 +230,8 @@ QStringList payloadProblems(const Golden& golden, const FakeBackend::Request& re
     if (body.isUndefined()) {
         if (!request.body.isEmpty() || !request.parts.isEmpty())
             out << QStringLiteral("body: %1 bytes where none belong").arg(request.body.size());
-    } else if (const QJsonObject multipart = body.toObject().value(QStringLiteral("multipart")).toObject(); !multipart.isEmpty()) {
+    } else if (const QJsonObject multipart = body.toObject().value(QStringLiteral("multipart")).toObject();
+               !multipart.isEmpty()) {
         QMap<QString, FakeBackend::Request::Part> parts;
         for (const FakeBackend::Request::Part& part : request.parts) {
             if (parts.contains(part.name))
@@ -245,7 +248,8 @@ QStringList payloadProblems(const Golden& golden, const FakeBackend::Request& re
         if (error.error != QJsonParseError::NoError)
             out << QStringLiteral("body: not JSON (%1)").arg(error.errorString());
         else
-            out << problems(body, doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()), QStringLiteral("body"));
+            out << problems(body, doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()),
+                            QStringLiteral("body"));
     }
 
     const QJsonValue query = golden.text.value(QStringLiteral("query"));
@@ -302,7 +306,8 @@ std::optional<QString> violation(const FakeBackend::Request& request)
     if (!closest)
         return std::nullopt;
     return QStringLiteral("%1 %2: %3")
-        .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.path), closest->join(QStringLiteral("; ")));
+        .arg(QString::fromLatin1(request.method), QString::fromLatin1(request.path),
+             closest->join(QStringLiteral("; ")));
 }
 
 } // namespace WireForms

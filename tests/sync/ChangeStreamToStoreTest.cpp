@@ -35,7 +35,8 @@ void postFromElsewhere(BackendTestEnv& env, const QString& token, const TaskMode
 TEST_F(ChangeStreamToStore, AChangeMadeElsewhereArrivesThroughTheStreamAndAPull)
 {
     const QString token = signIn();
-    putOnServer(ada, QStringLiteral("tasks"), serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z")));
+    putOnServer(ada, QStringLiteral("tasks"),
+                serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z")));
 
     AppStore& s = makeStore();
     // Connected: ":ok" asks for the launch pull, which merges and keeps the stream.
@@ -127,7 +128,8 @@ TEST_F(ChangeStreamToStore, ALocalChangeDoesNotBounceBackDuringTheSuppressionWin
 TEST_F(ChangeStreamToStore, A401ToAPullEndsTheSessionAndResetsTheStore)
 {
     const QString token = signIn();
-    putOnServer(ada, QStringLiteral("tasks"), serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z")));
+    putOnServer(ada, QStringLiteral("tasks"),
+                serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z")));
     AppStore& s = makeStore();
     ASSERT_TRUE(waitFor([&] { return s.reconciler().hasPulledSinceLaunch(); }));
     ASSERT_EQ(taskIds(), QStringList{"T1"});

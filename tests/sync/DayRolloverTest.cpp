@@ -52,7 +52,7 @@ TEST_F(DayRollover, SignedOutATaskLeftRunningEndsAtTheLastSecondOfItsDay)
     ASSERT_TRUE(s.activeTask()); // started today: nothing yet
     const quint64 writesBefore = outbox->writes();
 
-    env.clock.advance(1h); // midnight
+    env.clock.advance(1h);                                           // midnight
     EXPECT_EQ(s.days().currentDate(), QStringLiteral("2025-03-04")); // yesterday was shown: today is
     EXPECT_FALSE(s.activeTask());
     const TaskModel& a = s.tasks().first();
@@ -86,7 +86,8 @@ TEST_F(DayRollover, AtMidnightOnlyTheDayThatEndedGivesWayToToday)
     const Case cases[] = {
         {"the ending day shown", [](AppStore&) {}, "2025-03-04", nullptr},
         {"an earlier day shown", [](AppStore& s) { s.days().goToDay("2025-03-01"); }, "2025-03-01", nullptr},
-        {"a range shown", [](AppStore& s) { s.days().setRange("2025-03-01", "2025-03-03"); }, "2025-03-01", "2025-03-03"},
+        {"a range shown", [](AppStore& s) { s.days().setRange("2025-03-01", "2025-03-03"); }, "2025-03-01",
+         "2025-03-03"},
     };
     for (const Case& c : cases) {
         setNow("2025-03-03T23:00:00Z");
@@ -94,7 +95,8 @@ TEST_F(DayRollover, AtMidnightOnlyTheDayThatEndedGivesWayToToday)
         c.view(s);
         env.clock.advance(1h);
         EXPECT_EQ(s.days().currentDate(), QString::fromLatin1(c.current)) << c.name;
-        EXPECT_EQ(s.days().endDate(), c.end ? std::optional<QString>(QString::fromLatin1(c.end)) : std::nullopt) << c.name;
+        EXPECT_EQ(s.days().endDate(), c.end ? std::optional<QString>(QString::fromLatin1(c.end)) : std::nullopt)
+            << c.name;
         closeAll();
     }
 }
@@ -203,17 +205,23 @@ TEST_F(DayRollover, SignedOutOnlyAnOpenEntryFromAnEarlierDayEndsATask)
         const char* completedAt;
     };
     const Case cases[] = {
-        {"started three days ago, app closed since", {serverEntry("E1", "A", "2025-03-01T10:00:00.000Z")}, false,
+        {"started three days ago, app closed since",
+         {serverEntry("E1", "A", "2025-03-01T10:00:00.000Z")},
+         false,
          "2025-03-01T23:59:59.000Z"},
         {"started today", {serverEntry("E1", "A", "2025-03-04T08:00:00.000Z")}, true, nullptr},
         {"marked running without an open entry",
-         {serverEntry("E1", "A", "2025-03-01T10:00:00.000Z", "2025-03-01T11:00:00.000Z")}, true, nullptr},
+         {serverEntry("E1", "A", "2025-03-01T10:00:00.000Z", "2025-03-01T11:00:00.000Z")},
+         true,
+         nullptr},
         {"the last open entry counts",
          {serverEntry("E1", "A", "2025-03-04T07:00:00.000Z"), serverEntry("E2", "A", "2025-03-02T10:00:00.000Z")},
-         false, "2025-03-02T23:59:59.000Z"},
+         false,
+         "2025-03-02T23:59:59.000Z"},
     };
     for (const Case& c : cases) {
-        defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{runningTask("A", "2025-03-01T10:00:00.000Z")}));
+        defaults->setData(AppStore::tasksKey,
+                          toJsonArray(QList<TaskModel>{runningTask("A", "2025-03-01T10:00:00.000Z")}));
         defaults->setData(AppStore::entriesKey, toJsonArray(c.entries));
         AppStore& s = makeStore(); // arming at launch runs the check
         EXPECT_EQ(s.activeTask().has_value(), c.stillRunning) << c.name;
@@ -249,13 +257,14 @@ TEST_F(DayRollover, SignedInATaskStoppedElsewhereIsLeftAlone)
     TimeEntry closed = e;
     closed.endedAt = QStringLiteral("2025-03-02T18:00:00.000Z");
     closed.durationMs = 8 * 3600 * 1000;
-    env.backend.script("GET", R"(/sync/pull)",
-                       {FakeBackend::Reply::json(200, R"({"tasks":)" + toJsonArray(QList<TaskModel>{runningTask("A", "2025-03-02T10:00:00.000Z")})
-                                                          + R"(,"timeEntries":)" + toJsonArray(QList<TimeEntry>{e})
-                                                          + R"(,"switchLogs":[],"tags":[]})"),
-                        FakeBackend::Reply::json(200, R"({"tasks":)" + toJsonArray(QList<TaskModel>{a})
-                                                          + R"(,"timeEntries":)" + toJsonArray(QList<TimeEntry>{closed})
-                                                          + R"(,"switchLogs":[],"tags":[]})")});
+    env.backend.script(
+        "GET", R"(/sync/pull)",
+        {FakeBackend::Reply::json(
+             200, R"({"tasks":)" + toJsonArray(QList<TaskModel>{runningTask("A", "2025-03-02T10:00:00.000Z")})
+                      + R"(,"timeEntries":)" + toJsonArray(QList<TimeEntry>{e}) + R"(,"switchLogs":[],"tags":[]})"),
+         FakeBackend::Reply::json(200, R"({"tasks":)" + toJsonArray(QList<TaskModel>{a}) + R"(,"timeEntries":)"
+                                           + toJsonArray(QList<TimeEntry>{closed})
+                                           + R"(,"switchLogs":[],"tags":[]})")});
     finish(s.reconciler().refreshFromServer());
     ASSERT_TRUE(waitFor([&] { return pullCount() == 2; }));
     ASSERT_TRUE(waitUntilQuiet());
@@ -274,7 +283,7 @@ TEST_F(DayRollover, SignedInAndOfflineTheCheckWaitsForTheNextActivation)
     auto offline = std::make_shared<std::atomic<bool>>(true);
     env.backend.addResponder("GET", "/sync/pull", [offline](const FakeBackend::Request& r) {
         return *offline && !r.query.isEmpty() ? std::optional(FakeBackend::Reply::error(404, "offline stand-in"))
-                                             : std::nullopt;
+                                              : std::nullopt;
     });
     finish(s.reconciler().refreshFromServer());
     ASSERT_TRUE(waitFor([&] { return pullCount() == 2; }));

@@ -1,7 +1,7 @@
 #include "SyncFixture.h"
-#include "store/ViewedDays.h"
-#include "store/StoreHistory.h"
 #include "platform/SettingsKeys.h"
+#include "store/StoreHistory.h"
+#include "store/ViewedDays.h"
 #include "support/ViewedTotal.h"
 
 using namespace std::chrono_literals;
@@ -222,10 +222,15 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     signIn();
     AppStore& s = makeStore(false);
     putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
-    putOnServer(ada, QStringLiteral("tags"), TagModel{"P1", "Work", 1, "2025-03-01T00:00:00.000Z", "2025-03-01T00:00:00.000Z"});
+    putOnServer(ada, QStringLiteral("tags"),
+                TagModel{"P1", "Work", 1, "2025-03-01T00:00:00.000Z", "2025-03-01T00:00:00.000Z"});
     env.backend.putRecord(ada, QStringLiteral("dictionaries"),
-                          QJsonObject{{"id", "D1"}, {"term", "Kubernetes"}, {"hint", ""}, {"tagId", QJsonValue()},
-                                      {"createdAt", "2025-03-01T00:00:00.000Z"}, {"updatedAt", "2025-03-01T00:00:00.000Z"}});
+                          QJsonObject{{"id", "D1"},
+                                      {"term", "Kubernetes"},
+                                      {"hint", ""},
+                                      {"tagId", QJsonValue()},
+                                      {"createdAt", "2025-03-01T00:00:00.000Z"},
+                                      {"updatedAt", "2025-03-01T00:00:00.000Z"}});
     env.backend.setEarliestDate(ada, QStringLiteral("2024-11-02"));
     finish(s.reconciler().refreshFromServer());
     EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
@@ -247,8 +252,12 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     EXPECT_FALSE(dictionary->activeTagId());
 
     // "dictionaries": [] is merged: only the pending local term stays.
-    env.backend.script("GET", pullPath,
-                       {Reply::json(200, QByteArray(R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[],"dictionaries":[],"earliestDate":null})"))});
+    env.backend.script(
+        "GET", pullPath,
+        {Reply::json(
+            200,
+            QByteArray(
+                R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[],"dictionaries":[],"earliestDate":null})"))});
     finish(s.reconciler().pullAfterSSE());
     ASSERT_EQ(dictionary->entries().size(), 1);
     EXPECT_EQ(dictionary->entries().first().id, localTerm);
@@ -288,8 +297,9 @@ TEST_F(Pulls, APullStartedByAStartSeesTheStartsOwnOperationsAsPending)
 TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
 {
     const TaskModel kept = serverTask(QStringLiteral("T1"), QStringLiteral("2025-03-04T08:00:00.000Z"));
-    const TimeEntry deletedOnServer = serverEntry(QStringLiteral("E-GONE"), kept.id, QStringLiteral("2025-03-04T08:00:00.000Z"),
-                                                  QStringLiteral("2025-03-04T08:30:00.000Z"));
+    const TimeEntry deletedOnServer =
+        serverEntry(QStringLiteral("E-GONE"), kept.id, QStringLiteral("2025-03-04T08:00:00.000Z"),
+                    QStringLiteral("2025-03-04T08:30:00.000Z"));
     struct Case
     {
         const char* name;
@@ -298,7 +308,8 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
     const Case cases[] = {
         {"the launch pull", [](AppStore& s) { return s.reconciler().refreshFromServer(); }},
         {"a whole pull", [](AppStore& s) { return s.reconciler().pullAfterSSE(); }},
-        {"a pull of today", [](AppStore& s) -> QCoro::Task<> {
+        {"a pull of today",
+         [](AppStore& s) -> QCoro::Task<> {
              co_await s.reconciler().pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
          }},
     };
@@ -325,8 +336,10 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
         finish(pull);
         ASSERT_TRUE(waitUntilQuiet());
 
-        const auto check = [&](const QList<TaskModel>& tasks, const QList<TimeEntry>& entries, const QList<SwitchLog>& logs) {
-            const auto task = std::find_if(tasks.cbegin(), tasks.cend(), [&](const TaskModel& t) { return t.id == *id; });
+        const auto check = [&](const QList<TaskModel>& tasks, const QList<TimeEntry>& entries,
+                               const QList<SwitchLog>& logs) {
+            const auto task =
+                std::find_if(tasks.cbegin(), tasks.cend(), [&](const TaskModel& t) { return t.id == *id; });
             ASSERT_NE(task, tasks.cend());
             EXPECT_TRUE(task->isActive);
             QStringList entryTasks;
@@ -371,7 +384,8 @@ TEST_F(Pulls, ATaskTheMergeStopsClosesItsEntryAndTellsTheServer)
         EXPECT_EQ(ea->durationMs, 3'600'000);
     }
     tick.setNow(env.clock.now().addSecs(3600));
-    EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, env.clock.timeZone()), 3'600'000) << "a stopped task's total no longer grows";
+    EXPECT_EQ(viewedTotalMs(s, QStringLiteral("A"), tick, env.clock.timeZone()), 3'600'000)
+        << "a stopped task's total no longer grows";
 
     QStringList queued;
     for (const SyncOutbox::Op& op : outbox->ops())
@@ -428,8 +442,8 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
     oldTimeOnServer.endedAt = QStringLiteral("2025-02-24T11:00:00.000Z");
     const TimeEntry todaysTime = serverEntry(QStringLiteral("E1"), today.id, QStringLiteral("2025-03-04T08:00:00.000Z"),
                                              QStringLiteral("2025-03-04T08:30:00.000Z"));
-    const SwitchLog oldSwitch{QStringLiteral("L-OLD"), std::nullopt, old.id, oldTime.startedAt, std::nullopt,
-                              QStringLiteral("manual")};
+    const SwitchLog oldSwitch{QStringLiteral("L-OLD"), std::nullopt, old.id,
+                              oldTime.startedAt,       std::nullopt, QStringLiteral("manual")};
 
     struct Case
     {
@@ -485,7 +499,8 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
         EXPECT_EQ(taskIdsNow, c.tasks);
         const QList<TimeEntry> entries = s.timeEntries();
         EXPECT_EQ(entries.count(oldTimeOnServer), 1);
-        EXPECT_EQ(std::count_if(entries.cbegin(), entries.cend(), [](const TimeEntry& e) { return e.id == u"E-OLD"; }), 1);
+        EXPECT_EQ(std::count_if(entries.cbegin(), entries.cend(), [](const TimeEntry& e) { return e.id == u"E-OLD"; }),
+                  1);
         EXPECT_EQ(entries.size(), c.tasks.size()); // one entry each
         closeAll();
         EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey).size(), entries.size());

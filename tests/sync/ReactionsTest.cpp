@@ -23,7 +23,10 @@ TEST_F(Reactions, AChangeSignalPullsByHowFarTheViewLiesFromToday)
         {"today", "2025-03-04", nullptr, {"from=2025-03-04&to=2025-03-04", ""}},
         {"three days back", "2025-03-01", nullptr, {"from=2025-03-01&to=2025-03-04", ""}},
         {"a range ending exactly seven days back", "2025-02-20", "2025-02-25", {"from=2025-02-20&to=2025-03-04", ""}},
-        {"a range ending eight days back: that span alone", "2025-02-20", "2025-02-24", {"from=2025-02-20&to=2025-02-24"}},
+        {"a range ending eight days back: that span alone",
+         "2025-02-20",
+         "2025-02-24",
+         {"from=2025-02-20&to=2025-02-24"}},
         {"a range ending today", "2025-02-20", "2025-03-04", {"from=2025-02-20&to=2025-03-04", ""}},
         {"a day far back", "2025-01-10", nullptr, {"from=2025-01-10&to=2025-01-10"}},
     };

@@ -84,7 +84,9 @@ TEST(AnalyticsEntry, NamesAndPropertiesAsRecorded)
     EXPECT_EQ(entries[1].event, long64);
     EXPECT_EQ(entries[2].event, QString(63, u'b') + QStringLiteral("e\u0301"));
     EXPECT_EQ(entries[3].propsJSON, QStringLiteral(R"({"page":"home"})"));
-    EXPECT_EQ(entries[3].uploadForm().value(QStringLiteral("props")).toObject().value(QStringLiteral("page")).toString(), u"home");
+    EXPECT_EQ(
+        entries[3].uploadForm().value(QStringLiteral("props")).toObject().value(QStringLiteral("page")).toString(),
+        u"home");
     EXPECT_EQ(entries[4].propsJSON, QString());
     EXPECT_FALSE(entries[4].uploadForm().contains(QStringLiteral("props")));
     EXPECT_FALSE(entries[4].uploadForm().contains(QStringLiteral("propsJSON")));
@@ -194,8 +196,8 @@ TEST_F(AnalyticsFixture, AFlushSendsTwentyThenTheRestAtOnce)
     ASSERT_TRUE(settled(*analytics));
     const auto sent = uploads();
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(eventsOf(sent[0]), (QStringList{"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9", "e10",
-                                              "e11", "e12", "e13", "e14", "e15", "e16", "e17", "e18", "e19"}));
+    EXPECT_EQ(eventsOf(sent[0]), (QStringList{"e0",  "e1",  "e2",  "e3",  "e4",  "e5",  "e6",  "e7",  "e8",  "e9",
+                                              "e10", "e11", "e12", "e13", "e14", "e15", "e16", "e17", "e18", "e19"}));
     EXPECT_EQ(eventsOf(sent[1]), (QStringList{"e20", "e21", "e22", "e23", "e24"}));
     EXPECT_EQ(sent[0].header("content-type"), "application/json");
     EXPECT_FALSE(sent[0].hasHeader("authorization")); // signed out: sent all the same
@@ -247,11 +249,12 @@ TEST_F(AnalyticsFixture, TheUploadStartedAtQuitMayFinish)
 {
     // a backend that answers only once the recorder is being torn down
     std::promise<void> quitting;
-    env.backend.addResponder("POST", "/analytics/ingest",
-                             [quit = quitting.get_future().share()](const FakeBackend::Request&) -> std::optional<Reply> {
-                                 quit.wait_for(std::chrono::seconds(20)); // a guard against a hang only
-                                 return Reply::json(200);
-                             });
+    env.backend.addResponder(
+        "POST", "/analytics/ingest",
+        [quit = quitting.get_future().share()](const FakeBackend::Request&) -> std::optional<Reply> {
+            quit.wait_for(std::chrono::seconds(20)); // a guard against a hang only
+            return Reply::json(200);
+        });
     auto analytics = make();
     logNumbered(*analytics, 3);
     analytics->flush(); // as the app does when it quits
@@ -282,8 +285,9 @@ TEST_F(HttpAnalytics, AnInsecureBaseUrlGetsTheEventsButNeverTheToken)
 // buffer file: their entries are read, sent under "anonId" and kept so from then on.
 TEST_F(AnalyticsFixture, ABufferOfEarlierBuildsIsSentWithItsAnonymousIdUnderAnonId)
 {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PENDRO_FIXTURES_DIR "/analytics/product-analytics-buffer-anon-id-under-settings-key.json"),
-                            path()));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(PENDRO_FIXTURES_DIR "/analytics/product-analytics-buffer-anon-id-under-settings-key.json"),
+        path()));
     QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
     const QString earlierId = QStringLiteral("0E8B7C51-2F3A-4B6C-8D9E-1A2B3C4D5E6F");
     {

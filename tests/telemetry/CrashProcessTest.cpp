@@ -77,8 +77,13 @@ TEST(CrashProcess, EachFailureIsReportedAtTheNextLaunchOnce)
         } else if (c.how == u"segv") {
             EXPECT_EQ(p.value(QStringLiteral("signal")), 11);
             ASSERT_FALSE(frames.isEmpty());
-            EXPECT_TRUE(frames[0].toString().startsWith(u"telemetry_crash_helper+0x")) << frames[0].toString().toStdString();
-            EXPECT_FALSE(p.value(QStringLiteral("binaries")).toObject().value(QStringLiteral("telemetry_crash_helper")).toString().isEmpty());
+            EXPECT_TRUE(frames[0].toString().startsWith(u"telemetry_crash_helper+0x"))
+                << frames[0].toString().toStdString();
+            EXPECT_FALSE(p.value(QStringLiteral("binaries"))
+                             .toObject()
+                             .value(QStringLiteral("telemetry_crash_helper"))
+                             .toString()
+                             .isEmpty());
             EXPECT_FALSE(p.value(QStringLiteral("arch")).toString().isEmpty());
         } else {
             // The main thread's stack where it hung: the helper's own code among the
@@ -87,7 +92,11 @@ TEST(CrashProcess, EachFailureIsReportedAtTheNextLaunchOnce)
             EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QJsonValue& f) {
                 return f.toString().startsWith(u"telemetry_crash_helper+0x");
             })) << QJsonDocument(frames).toJson().toStdString();
-            EXPECT_FALSE(p.value(QStringLiteral("binaries")).toObject().value(QStringLiteral("telemetry_crash_helper")).toString().isEmpty());
+            EXPECT_FALSE(p.value(QStringLiteral("binaries"))
+                             .toObject()
+                             .value(QStringLiteral("telemetry_crash_helper"))
+                             .toString()
+                             .isEmpty());
             EXPECT_FALSE(p.contains(QStringLiteral("framesTruncated")));
         }
         EXPECT_TRUE(nextLaunch(env, dir.path()).isEmpty()); // the launch after that has nothing to say

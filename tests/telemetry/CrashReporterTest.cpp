@@ -1,5 +1,5 @@
-#include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
+#include "telemetry/Analytics.h"
 #include "telemetry/HangWatchdog.h"
 
 #include "support/SparseFile.h"
@@ -80,7 +80,8 @@ TEST(CrashBreadcrumb, KeepsFortyFramesOfAHundredSixtyCharactersAndAnEightyCharac
     // A character is never split at the cut.
     const QString emoji = QString(159, u'x') + QStringLiteral("\U0001F600") + QStringLiteral("tail");
     const QJsonObject cut = CrashReporter::breadcrumb(QStringLiteral("E"), {emoji});
-    EXPECT_EQ(cut.value(QStringLiteral("frames")).toArray()[0].toString(), QString(159, u'x') + QStringLiteral("\U0001F600"));
+    EXPECT_EQ(cut.value(QStringLiteral("frames")).toArray()[0].toString(),
+              QString(159, u'x') + QStringLiteral("\U0001F600"));
 }
 
 TEST_F(ReporterFixture, ABreadcrumbIsReportedOnceAndDamageSilently)
@@ -175,7 +176,8 @@ TEST(CrashPayload, IsCutToTheCapFramesFirstThenBinariesThenTheRest)
     EXPECT_FALSE(none.contains(QStringLiteral("binaries")));
     EXPECT_EQ(none.value(QStringLiteral("framesTruncated")), QJsonValue(true));
     // One byte too many with three frames and the binaries: the binaries go.
-    const qsizetype withThree = CrashReporter::payloadSize({{QStringLiteral("pad"), QString()}}, frameTexts(3, 20), binaries);
+    const qsizetype withThree =
+        CrashReporter::payloadSize({{QStringLiteral("pad"), QString()}}, frameTexts(3, 20), binaries);
     QJsonObject middling{{QStringLiteral("pad"), QString(CrashReporter::payloadLimit - withThree + 1, u'p')}};
     const QJsonObject three = CrashReporter::cappedProperties(middling, frameTexts(10, 20), binaries);
     EXPECT_EQ(three.value(QStringLiteral("frames")).toArray().size(), 3);
@@ -233,10 +235,12 @@ TEST(CrashPayload, ManyFramesAreCutAsDroppingThemOneByOneWould)
     const auto frames = [&](int count, int length, bool escapes) {
         QJsonArray out;
         for (int i = 0; i < count; ++i)
-            out.append(QStringLiteral("%1").arg(i, length, 10, QLatin1Char('0')) + (escapes && i % 3 ? awkward : QString()));
+            out.append(QStringLiteral("%1").arg(i, length, 10, QLatin1Char('0'))
+                       + (escapes && i % 3 ? awkward : QString()));
         return out;
     };
-    const QJsonObject binaries{{QStringLiteral("app"), QString(200, u'u')}, {QStringLiteral("libc"), QStringLiteral("c")}};
+    const QJsonObject binaries{{QStringLiteral("app"), QString(200, u'u')},
+                               {QStringLiteral("libc"), QStringLiteral("c")}};
     struct Case
     {
         int count;
@@ -246,11 +250,11 @@ TEST(CrashPayload, ManyFramesAreCutAsDroppingThemOneByOneWould)
         bool binaries;
     };
     const Case cases[] = {
-        {0, 20, false, 0, true},      {3, 20, false, 3400, true},   {4, 20, false, 3400, true},
-        {10, 20, false, 0, true},     {40, 160, false, 0, true},    {40, 160, true, 0, true},
-        {40, 160, true, 2000, false}, {41, 5, false, 3300, true},   {200, 210, true, 0, true},
-        {1166, 1, false, 0, false},   {1167, 1, false, 0, false},   {1300, 1, true, 0, true},
-        {600, 3, false, 10, false},   {50, 60, false, 3600, true},  {12, 300, false, 0, false},
+        {0, 20, false, 0, true},      {3, 20, false, 3400, true},  {4, 20, false, 3400, true},
+        {10, 20, false, 0, true},     {40, 160, false, 0, true},   {40, 160, true, 0, true},
+        {40, 160, true, 2000, false}, {41, 5, false, 3300, true},  {200, 210, true, 0, true},
+        {1166, 1, false, 0, false},   {1167, 1, false, 0, false},  {1300, 1, true, 0, true},
+        {600, 3, false, 10, false},   {50, 60, false, 3600, true}, {12, 300, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << " frames of " << c.length << ", pad " << c.pad);
@@ -267,7 +271,10 @@ TEST(HangWatchdog, AHangIsRecordedWhileItLastsAndReportedWhenItEnds)
     QTemporaryDir dir;
     const QString record = dir.filePath(CrashReporter::hangRecordFileName);
     QList<std::chrono::milliseconds> ended;
-    HangWatchdog watchdog({record, {{QStringLiteral("build"), QStringLiteral("42")}}, 2000ms, 250ms,
+    HangWatchdog watchdog({record,
+                           {{QStringLiteral("build"), QStringLiteral("42")}},
+                           2000ms,
+                           250ms,
                            [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); }});
     watchdog.beat(1000ms);
     watchdog.check(2999ms);
@@ -289,8 +296,9 @@ TEST_F(ReporterFixture, AHangRecordBecomesAHangEventRoundedToATenth)
 {
     for (const auto& [ms, seconds] : QList<std::pair<int, double>>{{1250, 1.3}, {40, 0.0}, {2049, 2.0}}) {
         analytics.reset();
-        write(CrashReporter::hangRecordFileName,
-              QStringLiteral(R"({"hangMs": %1, "build": "41", "os": "Linux 6.1.0", "arch": "x86_64"})").arg(ms).toUtf8());
+        write(
+            CrashReporter::hangRecordFileName,
+            QStringLiteral(R"({"hangMs": %1, "build": "41", "os": "Linux 6.1.0", "arch": "x86_64"})").arg(ms).toUtf8());
         reporter.reportPendingCrash();
         const auto hangs = events(QStringLiteral("hang"));
         ASSERT_EQ(hangs.size(), 1);

@@ -27,8 +27,12 @@ TEST(HangWatchdog, AHangCarriesTheSampleTakenWhenItWasFound)
     const QList<QJsonObject> samples = {{}, first, second}; // the first time, the thread did not answer
     int asked = 0;
     QList<QJsonObject> ended;
-    HangWatchdog watchdog({record, {{QStringLiteral("build"), QStringLiteral("42")}}, 2000ms, 250ms,
-                           [&](std::chrono::milliseconds, const QJsonObject& sample) { ended.append(sample); }, {},
+    HangWatchdog watchdog({record,
+                           {{QStringLiteral("build"), QStringLiteral("42")}},
+                           2000ms,
+                           250ms,
+                           [&](std::chrono::milliseconds, const QJsonObject& sample) { ended.append(sample); },
+                           {},
                            [&] { return samples.value(asked++); }});
     watchdog.beat(1000ms);
     watchdog.check(3000ms);
@@ -58,8 +62,13 @@ TEST(HangWatchdog, AnIdleLoopIsNeverAHang)
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("hang.json"));
     QList<std::chrono::milliseconds> ended;
-    HangWatchdog watchdog({record, {}, 2000ms, 250ms,
-                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); }, {}, {}});
+    HangWatchdog watchdog({record,
+                           {},
+                           2000ms,
+                           250ms,
+                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); },
+                           {},
+                           {}});
     watchdog.beat(1000ms);
     watchdog.rest(1100ms);
     watchdog.check(60000ms);
@@ -83,10 +92,16 @@ TEST(HangWatchdog, AnIdleLoopWakesNothing)
     QTemporaryDir dir;
     std::atomic<int> rests = 0;
     QEventLoop loop;
-    HangWatchdog watchdog({dir.filePath(QStringLiteral("hang.json")), {}, 200ms, 50ms, {}, [&] {
+    HangWatchdog watchdog({dir.filePath(QStringLiteral("hang.json")),
+                           {},
+                           200ms,
+                           50ms,
+                           {},
+                           [&] {
                                ++rests;
                                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-                           }, {}});
+                           },
+                           {}});
     watchdog.start();
     loop.exec();
     EXPECT_GE(rests, 1);
@@ -105,8 +120,13 @@ TEST(HangWatchdog, AHungEventIsFoundWhileTheLoopIsWatched)
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("hang.json"));
     QList<std::chrono::milliseconds> ended;
-    HangWatchdog watchdog({record, {}, 100ms, 50ms,
-                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); }, {}, {}});
+    HangWatchdog watchdog({record,
+                           {},
+                           100ms,
+                           50ms,
+                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); },
+                           {},
+                           {}});
     watchdog.start();
     bool recorded = false;
     QTimer::singleShot(0, [&] {
@@ -127,8 +147,13 @@ TEST(HangWatchdog, ALoopBusyWithShortEventsIsNoHang)
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("hang.json"));
     QList<std::chrono::milliseconds> ended;
-    HangWatchdog watchdog({record, {}, 1000ms, 50ms,
-                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); }, {}, {}});
+    HangWatchdog watchdog({record,
+                           {},
+                           1000ms,
+                           50ms,
+                           [&](std::chrono::milliseconds length, const QJsonObject&) { ended.append(length); },
+                           {},
+                           {}});
     watchdog.start();
     const auto until = std::chrono::steady_clock::now() + 2500ms;
     bool done = false;

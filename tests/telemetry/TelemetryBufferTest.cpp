@@ -145,13 +145,20 @@ TYPED_TEST(TelemetryBufferTest, EachAnswerKeepsOrDropsTheBatch)
         bool keptByProduct, keptByVoice;
     };
     const QList<Case> cases = {
-        {Reply::error(401, "who"), true, true},    {Reply::error(429, "slow"), true, true},
-        {Reply::error(500, "busy"), true, true},   {Reply::error(503, "busy"), true, true},
-        {Reply::drop(), true, true},               {Reply::json(302), true, true},
-        {Reply::error(400, "bad"), false, true},   {Reply::error(403, "no"), false, true},
-        {Reply::error(404, "gone"), false, true},  {Reply::error(408, "slow"), false, true},
-        {Reply::error(413, "large"), false, true}, {Reply::error(422, "bad"), false, true},
-        {Reply::json(200), false, false},          {Reply::json(202), false, false},
+        {Reply::error(401, "who"), true, true},
+        {Reply::error(429, "slow"), true, true},
+        {Reply::error(500, "busy"), true, true},
+        {Reply::error(503, "busy"), true, true},
+        {Reply::drop(), true, true},
+        {Reply::json(302), true, true},
+        {Reply::error(400, "bad"), false, true},
+        {Reply::error(403, "no"), false, true},
+        {Reply::error(404, "gone"), false, true},
+        {Reply::error(408, "slow"), false, true},
+        {Reply::error(413, "large"), false, true},
+        {Reply::error(422, "bad"), false, true},
+        {Reply::json(200), false, false},
+        {Reply::json(202), false, false},
     };
     const QString token = this->env.signIn();
     auto recorder = this->make();

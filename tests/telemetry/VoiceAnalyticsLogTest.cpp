@@ -1,5 +1,5 @@
-#include "telemetry/VoiceAnalytics.h"
 #include "telemetry/VoiceAnalyticsLog.h"
+#include "telemetry/VoiceAnalytics.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,8 +12,18 @@ TEST(VoiceAnalyticsLogTest, ARecordBecomesOneEntry)
     QTemporaryDir dir;
     VoiceAnalytics analytics(dir.filePath(VoiceAnalytics::bufferFileName));
     VoiceAnalyticsLog log(analytics);
-    const VoiceCommandRecord record{u"ID"_s, u"2025-03-04T09:00:00Z"_s, u"start writing the report"_s, u"start"_s,
-                                    u"Writing the report"_s, u"keyword"_s, 0.9, true, false, 12, 340, 8192};
+    const VoiceCommandRecord record{u"ID"_s,
+                                    u"2025-03-04T09:00:00Z"_s,
+                                    u"start writing the report"_s,
+                                    u"start"_s,
+                                    u"Writing the report"_s,
+                                    u"keyword"_s,
+                                    0.9,
+                                    true,
+                                    false,
+                                    12,
+                                    340,
+                                    8192};
     log.record(record);
 
     ASSERT_EQ(analytics.buffered().size(), 1);

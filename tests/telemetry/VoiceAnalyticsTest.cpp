@@ -52,7 +52,10 @@ struct VoiceFixture : ::testing::Test
         for (int i = 0; i < count; ++i)
             voice.record(command(QStringLiteral("start task %1").arg(i)));
     }
-    bool settled() { return processEventsUntil([&] { return voice.inFlightCount() == 0; }); }
+    bool settled()
+    {
+        return processEventsUntil([&] { return voice.inFlightCount() == 0; });
+    }
     // Records "c0", "c1", … in the buffer file while signed out, for a recorder made afterwards.
     void recordSignedOut(int count)
     {

@@ -3,13 +3,13 @@
 // The session is kept in memory only and logged out at the end.
 #include "backend/AuthService.h"
 #include "net/BackendContext.h"
-#include "store/SyncOutbox.h"
-#include "store/SyncService.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
+#include "store/SyncOutbox.h"
+#include "store/SyncService.h"
 #include "support/FakeSecretStore.h"
 
 #include <QCommandLineParser>
@@ -79,8 +79,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sign in with a one-time code and pull once."));
     parser.addHelpOption();
-    const QCommandLineOption urlOption(QStringLiteral("url"), QStringLiteral("Backend base URL."), QStringLiteral("url"),
-                                       QStringLiteral("https://127.0.0.1:8443"));
+    const QCommandLineOption urlOption(QStringLiteral("url"), QStringLiteral("Backend base URL."),
+                                       QStringLiteral("url"), QStringLiteral("https://127.0.0.1:8443"));
     const QCommandLineOption caOption(QStringLiteral("ca"),
                                       QStringLiteral("Trust this certificate authority (PEM) instead of the system's."),
                                       QStringLiteral("file"));

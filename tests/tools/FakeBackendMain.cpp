@@ -30,11 +30,12 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Pendro's fake backend over HTTPS on 127.0.0.1"));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (default 8443)."),
-                                       QStringLiteral("port"), QStringLiteral("8443"));
+                                        QStringLiteral("port"), QStringLiteral("8443"));
     const QString defaultState = QDir::homePath() + QStringLiteral("/.local/state/pendro-fake-backend");
-    const QCommandLineOption stateOption(QStringLiteral("state-dir"),
-                                         QStringLiteral("Folder of the test authority's files (default %1).").arg(defaultState),
-                                         QStringLiteral("dir"), defaultState);
+    const QCommandLineOption stateOption(
+        QStringLiteral("state-dir"),
+        QStringLiteral("Folder of the test authority's files (default %1).").arg(defaultState), QStringLiteral("dir"),
+        defaultState);
     parser.addOption(portOption);
     parser.addOption(stateOption);
     parser.process(app);

@@ -15,10 +15,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -94,10 +94,10 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(
         QStringLiteral("Pendro's local backend for trying the app: https://127.0.0.1:%1").arg(fixedPort));
     parser.addHelpOption();
-    const QCommandLineOption stateOption(QStringLiteral("state-dir"),
-                                         QStringLiteral("Folder of its authority and accounts (default %1).")
-                                             .arg(defaultStateFolder()),
-                                         QStringLiteral("dir"), defaultStateFolder());
+    const QCommandLineOption stateOption(
+        QStringLiteral("state-dir"),
+        QStringLiteral("Folder of its authority and accounts (default %1).").arg(defaultStateFolder()),
+        QStringLiteral("dir"), defaultStateFolder());
     parser.addOption(stateOption);
     parser.process(app);
     const QString stateDir = parser.value(stateOption);

@@ -3,8 +3,8 @@
 //   out {"action","taskId","taskTitle","reason","confidence","method"}
 // A line that cannot be read gives {"error": "..."} and the exit status 2.
 // Options: --no-embedding (as on a machine without the sentence model), --model-dir DIR.
-#include "support/ParseCaseJson.h"
 #include "embedding/UseLiteEmbedding.h"
+#include "support/ParseCaseJson.h"
 #include "voice/parse/LocalVoiceParser.h"
 
 #include <QCoreApplication>
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
         QString error;
         std::optional<ParseCaseJson::Input> input;
         if (!doc.isObject())
-            error = parseError.error != QJsonParseError::NoError ? parseError.errorString() : QStringLiteral("not a JSON object");
+            error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                 : QStringLiteral("not a JSON object");
         else
             input = ParseCaseJson::readInput(doc.object(), &error);
         QJsonObject out;

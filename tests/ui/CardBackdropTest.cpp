@@ -115,8 +115,12 @@ TEST(CardBackdropTest, FadesWhatComesAndGoes)
     state.running = 0.25;
     state.hovered = 0.75;
     const QList<CardBackdrop::Part> parts = CardBackdrop::partsOf(state, colors);
-    for (const auto& [name, opacity] : {std::pair{"glow", 0.25}, {"accent", 0.25}, {"lift", 0.75}, {"tint", 0.75},
-                                        {"shadow", 1.0}, {"surface", 1.0}}) {
+    for (const auto& [name, opacity] : {std::pair{"glow", 0.25},
+                                        {"accent", 0.25},
+                                        {"lift", 0.75},
+                                        {"tint", 0.75},
+                                        {"shadow", 1.0},
+                                        {"surface", 1.0}}) {
         const CardBackdrop::Part* part = partNamed(parts, name);
         ASSERT_TRUE(part) << name;
         EXPECT_DOUBLE_EQ(part->opacity, opacity) << name;

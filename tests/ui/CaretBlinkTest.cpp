@@ -1,5 +1,5 @@
-#include "support/EventLoop.h"
 #include "ui/design/CaretBlink.h"
+#include "support/EventLoop.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -17,8 +17,8 @@ TEST(CaretBlinkTest, TurnsFallOnTheSharedTicks)
         bool justShown;
         int wait;
     } cases[] = {
-        {1000, false, 500}, {1001, false, 499}, {1499, false, 1},
-        {1000, true, 1000}, {1001, true, 999},  {1499, true, 501}, {1500, true, 1000},
+        {1000, false, 500}, {1001, false, 499}, {1499, false, 1},   {1000, true, 1000},
+        {1001, true, 999},  {1499, true, 501},  {1500, true, 1000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CaretBlink::untilTurn(c.now, 500, c.justShown), c.wait) << c.now << (c.justShown ? " shown" : "");

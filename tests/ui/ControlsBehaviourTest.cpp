@@ -31,11 +31,12 @@ protected:
         design.desktop.setAnimationsEnabled(animations);
         ASSERT_NO_FATAL_FAILURE(showExposed(view, {640, 560}));
         QQmlComponent component(view.engine());
-        component.setData(QByteArray("import QtQuick\nimport Pendro\n") + qml, QUrl(QStringLiteral("qrc:/ControlsBehaviourTest.qml")));
+        component.setData(QByteArray("import QtQuick\nimport Pendro\n") + qml,
+                          QUrl(QStringLiteral("qrc:/ControlsBehaviourTest.qml")));
         ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("parent"), QVariant::fromValue(view.contentItem())},
-             {QStringLiteral("calendar"), QVariant::fromValue(&calendar)}})));
+        root.reset(qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(view.contentItem())},
+                                                   {QStringLiteral("calendar"), QVariant::fromValue(&calendar)}})));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         QQuickTest::qWaitForPolish(&view);
     }
@@ -238,8 +239,7 @@ TEST_F(ControlsBehaviourTest, KeyChipsKeepTheirMinimumSizesAndARowJoinsThemWithP
         EXPECT_EQ(font.family(), QStringLiteral("JetBrains Mono"));
         EXPECT_EQ(text->property("color").value<QColor>(), QColor(107, 99, 82));
         const QRectF drawn = text->mapRectToItem(chip, QRectF(0, 0, text->width(), text->height()));
-        EXPECT_TRUE(QRectF(0, 0, chip->width(), chip->height()).contains(drawn))
-            << "inside its chip";
+        EXPECT_TRUE(QRectF(0, 0, chip->width(), chip->height()).contains(drawn)) << "inside its chip";
     }
 
     QStringList shown;
@@ -252,10 +252,12 @@ TEST_F(ControlsBehaviourTest, KeyChipsKeepTheirMinimumSizesAndARowJoinsThemWithP
         }
     };
     collect(item("row"));
-    std::sort(parts.begin(), parts.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
+    std::sort(parts.begin(), parts.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).x() < b->mapToScene({}).x(); });
     for (QQuickItem* part : parts)
         shown << part->property("text").toString();
-    EXPECT_EQ(shown, QStringList({QStringLiteral("⌃"), QStringLiteral("+"), QStringLiteral("⌥"), QStringLiteral("+"), QStringLiteral("⇧")}));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("⌃"), QStringLiteral("+"), QStringLiteral("⌥"), QStringLiteral("+"),
+                                  QStringLiteral("⇧")}));
     // keys named by words sit in wide caps, padded by 8 on each side
     QList<QQuickItem*> words;
     const std::function<void(QQuickItem*)> chips = [&](QQuickItem* at) {
@@ -283,7 +285,8 @@ TEST_F(ControlsBehaviourTest, PulseDotPulsesOnlyWhenMotionIsWelcome)
                 id: root
                 required property LocalCalendar calendar
                 PulseDot { objectName: "dot" }
-            })", animations));
+            })",
+                                     animations));
         EXPECT_EQ(item("dot")->property("pulsing").toBool(), animations);
         EXPECT_EQ(item("dot")->width(), 16);
         QQuickItem* halo = item("halo");

@@ -22,10 +22,7 @@ struct Gallery
 {
     explicit Gallery(const QString& mode) : design(mode, false) {}
 
-    void show()
-    {
-        design.show(sectionUrl(), {{QStringLiteral("calendar"), QVariant::fromValue(&calendar)}});
-    }
+    void show() { design.show(sectionUrl(), {{QStringLiteral("calendar"), QVariant::fromValue(&calendar)}}); }
     QQuickItem* find(const char* name) const
     {
         return design.view.rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));

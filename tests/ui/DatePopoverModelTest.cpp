@@ -1,5 +1,5 @@
-#include "support/ManualClock.h"
 #include "ui/design/DatePopoverModel.h"
+#include "support/ManualClock.h"
 #include "ui/design/LocalCalendar.h"
 
 #include <QSignalSpy>
@@ -34,8 +34,7 @@ struct Popover
     }
 
     // What one action announces, or an invalid date when nothing.
-    template <typename Action>
-    QDateTime pickBy(Action action)
+    template <typename Action> QDateTime pickBy(Action action)
     {
         QSignalSpy spy(&model, &DatePopoverModel::picked);
         action();
@@ -86,7 +85,8 @@ TEST(DatePopoverModelTest, MonthButtonsFollowTheRangeAndReopeningReturnsToTheCho
 TEST(DatePopoverModelTest, CellsMarkTheSelectedDayTodayAndTheRange)
 {
     Popover p("2025-04-20T18:00:00+02:00", "2025-03-15T14:00:00+01:00", "2025-04-25T09:00:00+02:00");
-    EXPECT_EQ(p.model.cellsForView().first().toMap().value(QStringLiteral("id")), -1) << "April 2025 starts on a Tuesday";
+    EXPECT_EQ(p.model.cellsForView().first().toMap().value(QStringLiteral("id")), -1)
+        << "April 2025 starts on a Tuesday";
     EXPECT_TRUE(p.cell(20)[QStringLiteral("selected")].toBool());
     EXPECT_FALSE(p.cell(21)[QStringLiteral("selected")].toBool());
     EXPECT_TRUE(p.cell(1)[QStringLiteral("today")].toBool());

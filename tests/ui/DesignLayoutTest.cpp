@@ -1,10 +1,10 @@
-#include "support/QuickItems.h"
-#include "support/PixelDifference.h"
-#include "support/SmoothFall.h"
+#include "platform/AppearanceSource.h"
 #include "support/DesignView.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
-#include "platform/AppearanceSource.h"
+#include "support/PixelDifference.h"
+#include "support/QuickItems.h"
+#include "support/SmoothFall.h"
 #include "ui/design/CardBackdrop.h"
 #include "ui/design/DesignFonts.h"
 #include "ui/design/Pacer.h"
@@ -22,8 +22,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QTest>
 #include <QSignalSpy>
+#include <QTest>
 #include <QtMath>
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ protected:
     {
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
-        component.setData(QByteArray("import QtQuick\nimport Pendro\n") + qml, QUrl(QStringLiteral("qrc:/DesignLayoutTest.qml")));
+        component.setData(QByteArray("import QtQuick\nimport Pendro\n") + qml,
+                          QUrl(QStringLiteral("qrc:/DesignLayoutTest.qml")));
         if (!component.isReady()) {
             ADD_FAILURE() << component.errorString().toStdString();
             return nullptr;
@@ -66,7 +67,10 @@ protected:
         }));
         return shot.convertToFormat(QImage::Format_RGB32);
     }
-    static QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    static QRectF sceneRect(QQuickItem* item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
 
     MemoryUserDefaults defaults;
     AppearanceSource desktop;
@@ -171,7 +175,8 @@ TEST_F(DesignWindowTest, SettingsRowControlsSitInA160WideFrameAtTheRight)
         EXPECT_EQ(frame->width(), 160);
         EXPECT_EQ(sceneRect(frame).right(), sceneRect(item(row)).right() - 24);
     }
-    EXPECT_EQ(sceneRect(item("narrow")).right(), sceneRect(itemIn(item("narrowRow"), QLatin1String("controlFrame"))).right());
+    EXPECT_EQ(sceneRect(item("narrow")).right(),
+              sceneRect(itemIn(item("narrowRow"), QLatin1String("controlFrame"))).right());
     // a row without a hint shows the label alone, centred against the control
     EXPECT_FALSE(itemIn(item("narrowRow"), QLatin1String("rowHint"))->isVisible());
     EXPECT_TRUE(itemIn(item("wideRow"), QLatin1String("rowHint"))->isVisible());
@@ -234,7 +239,9 @@ TEST_F(DesignWindowTest, RollingTextLooksAndReadsAsItsCharactersInTexts)
                 }
                 FontMetrics { id: metrics; objectName: "metrics"; %2 }
                 property real textsHeight: metrics.height
-            })").arg(QLatin1String(c.text), QLatin1String(c.font)).toUtf8();
+            })")
+                                   .arg(QLatin1String(c.text), QLatin1String(c.font))
+                                   .toUtf8();
         ASSERT_TRUE(show(qml.constData(), {400, 160}));
         QQuickItem* rolling = item("rolling");
         QQuickItem* texts = item("texts");
@@ -295,7 +302,9 @@ TEST_F(DesignWindowTest, RollingTextRollsOnTheWindowsFramesAndEndsAtRest)
                 id: box
                 color: "#f4f4f4"
                 RollingText { objectName: "rolling"; x: 20; y: 20; text: "%1"; color: "black"; %2 }
-            })").arg(c.from, QLatin1String(c.font)).toUtf8();
+            })")
+                                   .arg(c.from, QLatin1String(c.font))
+                                   .toUtf8();
         ASSERT_TRUE(show(qml.constData(), {200, 80}));
         auto* text = qobject_cast<RollingText*>(item("rolling"));
         const qreal fromWidth = text->implicitWidth();
@@ -337,7 +346,8 @@ TEST_F(DesignWindowTest, RollingTextStaysInItsItemWhenItsLengthChanges)
                 x: 150; y: 90
                 RollingText { objectName: "rolling"; x: 40; y: 30; text: "9m 59s"; color: "black" }
             }
-        })", {400, 200}));
+        })",
+                     {400, 200}));
     auto* text = qobject_cast<RollingText*>(item("rolling"));
     ASSERT_TRUE(text);
     desktop.setAnimationsEnabled(false); // each change shows at once
@@ -371,9 +381,10 @@ TEST_F(DesignWindowTest, ClicksPassThroughTheRingAndTheGlow)
             MouseArea { anchors.fill: parent; onClicked: box.clicks++ }
             RunningRing { anchors.fill: parent; anchors.margins: 20 }
             HeroGlow { anchors.centerIn: parent }
-        })", {400, 300}));
+        })",
+                     {400, 300}));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 150)); // glow
-    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(21, 150)); // the ring's line
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(21, 150));  // the ring's line
     EXPECT_EQ(root->property("clicks").toInt(), 2);
 }
 
@@ -387,7 +398,8 @@ TEST_F(DesignWindowTest, DecorationsRestWhileHiddenOrMinimised)
             AuroraBackground { objectName: "aurora"; anchors.fill: parent }
             HeroGlow { objectName: "glow" }
             RunningRing { objectName: "ring"; width: 100; height: 40 }
-        })", {400, 300}));
+        })",
+                     {400, 300}));
     QList<Pacer*> pacers;
     for (const char* name : {"aurora", "glow", "ring"})
         pacers.append(item(name)->findChild<Pacer*>());
@@ -424,7 +436,8 @@ TEST_F(DesignWindowTest, RunningRingAndPulseDotTickTogether)
             id: box
             RunningRing { objectName: "ring"; width: 100; height: 40 }
             PulseDot { objectName: "dot" }
-        })", {400, 300}));
+        })",
+                     {400, 300}));
     auto* ring = item("ring")->findChild<Pacer*>();
     auto* dot = item("dot")->findChild<Pacer*>();
     ASSERT_TRUE(ring && dot);
@@ -443,7 +456,8 @@ TEST_F(DesignWindowTest, TheCaretBlinksInTheDecorationsFrames)
             RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60 }
             PulseDot { objectName: "dot"; x: 300; y: 40 }
             InputField { objectName: "field"; x: 20; y: 120; width: 300 }
-        })", {400, 200}));
+        })",
+                     {400, 200}));
     window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QMetaObject::invokeMethod(item("field"), "forceFieldFocus");
@@ -480,10 +494,14 @@ TEST_F(DesignWindowTest, TextsFollowingTheClockDrawInTheDecorationsFrames)
         const char* property;
         QStringList values;
     } cases[] = {
-        {"rolling time", "RollingText { text: \"0:00\"; font.family: Typography.monoFamily }", "text",
+        {"rolling time",
+         "RollingText { text: \"0:00\"; font.family: Typography.monoFamily }",
+         "text",
          {QStringLiteral("0:01"), QStringLiteral("0:02"), QStringLiteral("0:03")}},
-        {"day ended", "BoundaryLabel { width: 300; title: \"Day ended\"; time: \"9:05:10 AM\" }",
-         "time", {QStringLiteral("9:05:11 AM"), QStringLiteral("9:05:48 AM"), QStringLiteral("9:05:11 AM")}},
+        {"day ended",
+         "BoundaryLabel { width: 300; title: \"Day ended\"; time: \"9:05:10 AM\" }",
+         "time",
+         {QStringLiteral("9:05:11 AM"), QStringLiteral("9:05:48 AM"), QStringLiteral("9:05:11 AM")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,7 +510,8 @@ TEST_F(DesignWindowTest, TextsFollowingTheClockDrawInTheDecorationsFrames)
             id: box
             RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60 }
             PulseDot { objectName: "dot"; x: 300; y: 40 }
-            Item { objectName: "text"; x: 40; y: 40; width: 300; height: 40; children: [)") + c.text + "] }\n}";
+            Item { objectName: "text"; x: 40; y: 40; width: 300; height: 40; children: [)")
+                               + c.text + "] }\n}";
         ASSERT_TRUE(show(qml.constData(), {400, 120}));
         auto* ring = item("ring")->findChild<Pacer*>();
         QQuickItem* text = item("text")->childItems().first();
@@ -521,7 +540,8 @@ TEST_F(DesignWindowTest, TheGlowStepsInTheAurorasFrames)
             id: box
             AuroraBackground { objectName: "aurora"; anchors.fill: parent }
             HeroGlow { anchors.centerIn: parent }
-        })", {400, 300}));
+        })",
+                     {400, 300}));
     auto* aurora = item("aurora")->findChild<Pacer*>();
     FramesOfTheirOwn frames(window, {aurora});
     int steps = 0;
@@ -543,7 +563,8 @@ TEST_F(DesignWindowTest, TheRingAndTheHaloMoveWithoutTouchingTheirItems)
             color: "white"
             RunningRing { objectName: "ring"; x: 20; y: 20; width: 200; height: 60 }
             PulseDot { objectName: "dot"; x: 300; y: 40 }
-        })", {400, 120}));
+        })",
+                     {400, 120}));
     QQuickItem* halo = item("halo");
     ASSERT_TRUE(halo);
     // the glow and the line are one outline
@@ -584,7 +605,8 @@ TEST_F(DesignWindowTest, CardInsertTransitionRunsToItsEnd)
             add: CardInsertTransition {}
             delegate: Rectangle { width: list.width; height: 40; color: "white" }
             function addCard() { cards.insert(0, {}) }
-        })", {400, 300}));
+        })",
+                     {400, 300}));
     QMetaObject::invokeMethod(root.get(), "addCard");
     auto* list = root.get();
     QQuickItem* card = nullptr;
@@ -638,11 +660,11 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheShadowDrawnWhole)
         const char* color;
     };
     const Case cases[] = {
-        {14, 6, 4, 0.6, "black"},   // a card's soft shadow, darkened to show any step
-        {14, 1, 1, 0.5, "black"},   // its contact line
+        {14, 6, 4, 0.6, "black"},    // a card's soft shadow, darkened to show any step
+        {14, 1, 1, 0.5, "black"},    // its contact line
         {14, 24, 8, 0.5, "#3b7dd8"}, // the running glow
-        {8, 0, 0, 0.4, "black"},    // no blur: the shape itself
-        {30, 16, 4, 0.5, "black"},  // a radius larger than the blur
+        {8, 0, 0, 0.4, "black"},     // no blur: the shape itself
+        {30, 16, 4, 0.5, "black"},   // a radius larger than the blur
     };
     for (const Case& c : cases) {
         const QByteArray qml = QStringLiteral(R"(
@@ -653,7 +675,13 @@ TEST_F(DesignWindowTest, ShadowsLookLikeTheShadowDrawnWhole)
                     x: 40; y: 40; width: 200; height: 90
                     radius: %1; far.blur: %2; far.offsetY: %3; far.strength: %4; color: "%5"
                 }
-            })").arg(c.radius).arg(c.blur).arg(c.offsetY).arg(c.strength).arg(QLatin1String(c.color)).toUtf8();
+            })")
+                                   .arg(c.radius)
+                                   .arg(c.blur)
+                                   .arg(c.offsetY)
+                                   .arg(c.strength)
+                                   .arg(QLatin1String(c.color))
+                                   .toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
         QImage shot = grabOnceDrawnAt({140, 85 + int(c.offsetY)});
         // the right half: the same shadow worked out pixel by pixel over the whole shape
@@ -687,7 +715,8 @@ TEST_F(DesignWindowTest, AGlowInTheShadowsPictureLooksAsAShadowBeneath)
         const char* name;
         qreal glowStrength, nearStrength;
     };
-    for (const Case c : {Case{"glow", 0.5, 0}, Case{"glow and near shadow", 0.5, 0.4}, Case{"faint glow", 0.18, 0.06}}) {
+    for (const Case c :
+         {Case{"glow", 0.5, 0}, Case{"glow and near shadow", 0.5, 0.4}, Case{"faint glow", 0.18, 0.06}}) {
         const QByteArray qml = QStringLiteral(R"(
             Rectangle {
                 id: box
@@ -707,7 +736,10 @@ TEST_F(DesignWindowTest, AGlowInTheShadowsPictureLooksAsAShadowBeneath)
                     far.blur: 6; far.offsetY: 4; far.strength: 0.6
                     near.blur: 1; near.offsetY: 1; near.strength: %2
                 }
-            })").arg(c.glowStrength).arg(c.nearStrength).toUtf8();
+            })")
+                                   .arg(c.glowStrength)
+                                   .arg(c.nearStrength)
+                                   .toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
         const HalvesDifference d = compareHalves(grabOnceDrawnAt({140, 135}));
         // the glow lies on the shadows' whole pixels, which may be half a pixel from
@@ -734,7 +766,8 @@ TEST_F(DesignWindowTest, ACardsBackdropLooksAsItsLayers)
     for (const char* mode : {"light", "dark"}) {
         theme.setMode(QString::fromLatin1(mode));
         for (const Case& c : cases) {
-            const QByteArray qml = QStringLiteral(R"(
+            const QByteArray qml =
+                QStringLiteral(R"(
                 Rectangle {
                     id: box
                     readonly property pendroColors tc: Theme.colors
@@ -790,9 +823,8 @@ TEST_F(DesignWindowTest, ACardsBackdropLooksAsItsLayers)
                         }
                     }
                 })")
-                                       .arg(c.running ? u"true" : u"false", c.hovered ? u"true" : u"false",
-                                            c.sheen ? u"true" : u"false")
-                                       .toUtf8();
+                    .arg(c.running ? u"true" : u"false", c.hovered ? u"true" : u"false", c.sheen ? u"true" : u"false")
+                    .toUtf8();
             ASSERT_TRUE(show(qml.constData(), {600, 200}));
             const HalvesDifference d = compareHalves(grabOnceDrawnAt({20, 20}));
             // antialiased corners may round differently by a little
@@ -816,7 +848,8 @@ TEST_F(DesignWindowTest, ACardsBackdropFollowsItsThemeAndDrawsWithoutOne)
         Rectangle {
             color: Theme.colors.canvas
             CardBackdrop { objectName: "card"; x: 40; y: 40; width: 200; height: 90; running: 1 }
-        })", {300, 200}));
+        })",
+                     {300, 200}));
     const QColor light = grabOnceDrawnAt({140, 85}).pixelColor(140, 85);
     EXPECT_GT(light.lightness(), 200);
     for (const char* mode : {"dark", "light"}) {
@@ -825,7 +858,7 @@ TEST_F(DesignWindowTest, ACardsBackdropFollowsItsThemeAndDrawsWithoutOne)
         EXPECT_TRUE(processEventsUntil([&] {
             const QImage shot = window.grabWindow();
             return !shot.isNull() && (shot.pixelColor(140, 85).lightness() < 80) == dark
-                && (dark || shot.pixelColor(140, 85) == light);
+                   && (dark || shot.pixelColor(140, 85) == light);
         })) << mode;
         EXPECT_EQ(item("card")->property("shownStroke").value<QColor>().rgb(), theme.colors().accent.rgb()) << mode;
     }
@@ -849,7 +882,8 @@ TEST_F(DesignWindowTest, ACardsBackdropFollowsItsThemeAndDrawsWithoutOne)
         EXPECT_TRUE(processEventsUntil([&] {
             const QImage shot = bare.grabWindow();
             return !shot.isNull() && shot.pixelColor(140, y).lightness() > 200;
-        })) << "at " << y;
+        })) << "at "
+            << y;
     }
     EXPECT_EQ(fromCode.shownStroke().rgb(), PendroColors::light().accent.rgb());
 }
@@ -906,11 +940,15 @@ TEST_F(DesignWindowTest, RingOutlinesLookLikeTheirRectangles)
                         antialiasing: true
                     }
                 }
-            })").arg(c.radius).arg(c.glow ? u"true" : u"false").arg(c.line ? u"true" : u"false").toUtf8();
+            })")
+                                   .arg(c.radius)
+                                   .arg(c.glow ? u"true" : u"false")
+                                   .arg(c.line ? u"true" : u"false")
+                                   .toUtf8();
         ASSERT_TRUE(show(qml.constData(), {600, 200}));
         const HalvesDifference d = compareHalves(grabOnceDrawnAt({140, c.glow ? 37 : 40}));
-        EXPECT_LE(d.worst, 48) << "radius " << c.radius << " glow " << c.glow << " line " << c.line << " at " << d.at.x()
-                               << "," << d.at.y();
+        EXPECT_LE(d.worst, 48) << "radius " << c.radius << " glow " << c.glow << " line " << c.line << " at "
+                               << d.at.x() << "," << d.at.y();
         EXPECT_LT(d.visible, 200) << "radius " << c.radius << " glow " << c.glow << " line " << c.line;
         root.reset();
     }
@@ -937,7 +975,8 @@ TEST_F(DesignWindowTest, ARunningCardsGlowFallsWithoutBands)
                         glow: true; line: true; restOpacity: 0.6; lineRestOpacity: 1
                     }
                 }
-            })", {440, 200}));
+            })",
+                         {440, 200}));
         const QImage shot = grabOnceDrawnAt({220, 95});
         const qreal scale = window.effectiveDevicePixelRatio();
         const bool software = window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
@@ -982,7 +1021,8 @@ TEST_F(DesignWindowTest, AShadowShowsNoSeamOffWholePixelsOrScaled)
             Lifted { x: 260; y: 40; transform: Scale { origin.x: 80; origin.y: 35; xScale: 1.006; yScale: 1.006 } }
             Lifted { x: 40; y: 180; transform: [ Translate { y: -2 }, Scale { origin.x: 80; origin.y: 35; xScale: 1.006; yScale: 1.006 } ] }
             Lifted { x: 260.3; y: 180.7; transform: Scale { origin.x: 80; origin.y: 35; xScale: 0.97; yScale: 0.97 } }
-        })", {480, 320}));
+        })",
+                     {480, 320}));
     const QImage shot = grabOnceDrawnAt({120, 75});
     const auto standsOut = [&](QPoint before, QPoint at, QPoint after) {
         const QRgb a = shot.pixel(before), b = shot.pixel(at), c = shot.pixel(after);
@@ -1018,7 +1058,8 @@ TEST_F(DesignWindowTest, CardContentStaysInsideTheRoundedCorners)
                 x: 300; y: 40; width: 200; height: 120
                 Rectangle { x: 20; y: 20; width: 160; height: 80; color: "#ff0000" }
             }
-        })", {600, 200}));
+        })",
+                     {600, 200}));
     const QImage shot = grabOnceDrawnAt({140, 100});
     const auto red = [&](QPoint at) {
         const QRgb p = shot.pixel(at);

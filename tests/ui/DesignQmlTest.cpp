@@ -1,5 +1,5 @@
-#include "support/MemoryUserDefaults.h"
 #include "platform/AppearanceSource.h"
+#include "support/MemoryUserDefaults.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QCoreApplication>
@@ -32,9 +32,11 @@ TEST(DesignQmlTest, ViewsReadTheThemeTonesAndTypography)
             property string toneName: Tones.nameForIndex(-1)
             property int captionSize: Typography.font(Typo.Caption).pixelSize
             property color captionColor: Typography.color(Typo.Caption, Theme.colors)
-        })", QUrl(QStringLiteral("qrc:/DesignQmlTest.qml")));
+        })",
+                      QUrl(QStringLiteral("qrc:/DesignQmlTest.qml")));
     ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
-    std::unique_ptr<QObject> view(component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}}));
+    std::unique_ptr<QObject> view(
+        component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}}));
     ASSERT_TRUE(view) << component.errorString().toStdString();
 
     EXPECT_EQ(view->property("canvas").value<QColor>().rgba(), PendroColors::light().canvas.rgba());

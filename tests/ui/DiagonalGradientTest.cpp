@@ -1,9 +1,9 @@
-#include "support/DesignView.h"
 #include "ui/design/DiagonalGradient.h"
+#include "support/DesignView.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QMutex>
+#include <QPainter>
 #include <QQuickView>
 #include <QSGImageNode>
 #include <QTest>
@@ -19,8 +19,8 @@ namespace {
 struct PointCase
 {
     QSizeF size;
-    QPointF at;      // as a share of the width and the height
-    qreal expected;  // how far from `from` to `to`
+    QPointF at;     // as a share of the width and the height
+    qreal expected; // how far from `from` to `to`
 };
 
 // The fill runs from the top-left corner to the bottom-right one across the item's
@@ -28,17 +28,14 @@ struct PointCase
 TEST(DiagonalGradientTest, RunsCornerToCornerWhateverTheShape)
 {
     const PointCase cases[] = {
-        {{760, 100}, {0.75, 0.25}, 0.5},
-        {{760, 100}, {0.25, 0.75}, 0.5},
-        {{760, 100}, {0.1, 0.1}, 0.1},
-        {{760, 100}, {0.9, 0.9}, 0.9},
-        {{120, 400}, {0.8, 0.2}, 0.5},
-        {{120, 400}, {0.5, 0.9}, 0.7},
+        {{760, 100}, {0.75, 0.25}, 0.5}, {{760, 100}, {0.25, 0.75}, 0.5}, {{760, 100}, {0.1, 0.1}, 0.1},
+        {{760, 100}, {0.9, 0.9}, 0.9},   {{120, 400}, {0.8, 0.2}, 0.5},   {{120, 400}, {0.5, 0.9}, 0.7},
     };
     const QColor from(200, 0, 0);
     const QColor to(0, 0, 200);
     for (const PointCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << "," << c.at.y());
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " at " << c.at.x() << ","
+                                        << c.at.y());
         DiagonalGradient gradient;
         gradient.setFrom(from);
         gradient.setTo(to);
@@ -166,7 +163,7 @@ TEST(DiagonalGradientTest, IsShownInLowBandsThatMeetWithoutASeam)
     // each after the one before: bands added, taken away, moved
     const Case cases[] = {
         {{300, 125}, {10, 20}}, {{300, 16}, {10, 20}}, {{300, 17}, {10, 20}},
-        {{120, 300}, {10, 20}}, {{120, 300}, {30, 5}},  {{200, 7.5}, {30, 5}},
+        {{120, 300}, {10, 20}}, {{120, 300}, {30, 5}}, {{200, 7.5}, {30, 5}},
     };
     QQuickView view;
     view.setColor(Qt::white);
@@ -210,7 +207,8 @@ TEST(DiagonalGradientTest, IsShownInLowBandsThatMeetWithoutASeam)
             for (int x = 0; x < shown.width(); ++x) {
                 const QColor a = shown.pixelColor(x, y);
                 const QColor b = expected.pixelColor(x, y);
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
             }
         }
         EXPECT_LE(worst, 2) << "the window shows the picture as painted";

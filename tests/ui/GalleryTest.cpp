@@ -1,7 +1,7 @@
-#include "support/QuickItems.h"
 #include "support/DesignView.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
+#include "support/QuickItems.h"
 #include "ui/design/DesignFonts.h"
 
 #include <QDir>

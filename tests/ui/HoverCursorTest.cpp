@@ -137,7 +137,8 @@ TEST_F(CursorStackTest, ControlsInAWindowStayBalanced)
                     HoverCursor { hovered: h2.hovered; cursorShape: Qt.IBeamCursor }
                 }
             }
-        })", QUrl(QStringLiteral("qrc:/HoverCursorTest.qml")));
+        })",
+                      QUrl(QStringLiteral("qrc:/HoverCursorTest.qml")));
     ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
     ASSERT_TRUE(root);

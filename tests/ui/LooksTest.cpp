@@ -1,5 +1,5 @@
-#include "support/Contrast.h"
 #include "ui/design/Looks.h"
+#include "support/Contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -32,23 +32,38 @@ TEST(LooksTest, ButtonsFollowTheStyleTable)
     const QColor none = Qt::transparent;
     const ButtonCase cases[] = {
         {"accent at rest", Kind::Accent, &light, false, false, true, white, light.accent, none, none, 1},
-        {"accent hovered, dark", Kind::Accent, &dark, true, false, true, dark.canvas, dark.accent, alpha(white, 0.1), alpha(white, 0.22), 1},
-        {"accent pressed", Kind::Accent, &light, true, true, true, white, light.accent, alpha(white, 0.14), alpha(white, 0.3), 0.85},
+        {"accent hovered, dark", Kind::Accent, &dark, true, false, true, dark.canvas, dark.accent, alpha(white, 0.1),
+         alpha(white, 0.22), 1},
+        {"accent pressed", Kind::Accent, &light, true, true, true, white, light.accent, alpha(white, 0.14),
+         alpha(white, 0.3), 0.85},
         // disabled: 40 % accent, full opacity, no hover, even pressed
         {"accent disabled", Kind::Accent, &light, true, true, false, white, alpha(light.accent, 0.4), none, none, 1},
-        {"secondary hovered", Kind::Secondary, &light, true, false, true, light.accent, alpha(light.accent, 0.17), none, alpha(light.accent, 0.46), 1},
-        {"secondary dark at rest", Kind::Secondary, &dark, false, false, true, dark.accent, alpha(dark.accent, 0.14), none, alpha(dark.accent, 0.32), 1},
-        {"secondary disabled and pressed", Kind::Secondary, &light, false, true, false, light.accent, alpha(light.accent, 0.1), none, alpha(light.accent, 0.28), 0.5},
-        {"tertiary light hovered", Kind::Tertiary, &light, true, false, true, light.ink, light.chipBg, none, alpha(light.accent, 0.22), 1},
-        {"tertiary dark hovered: outline stays", Kind::Tertiary, &dark, true, false, true, dark.ink, alpha(white, 0.09), none, dark.hairline, 1},
-        {"tertiary dark at rest", Kind::Tertiary, &dark, false, false, true, dark.inkSoft, alpha(white, 0.05), none, dark.hairline, 1},
-        {"tertiary pressed", Kind::Tertiary, &light, false, true, true, light.inkSoft, light.paper, none, light.hairline, 0.65},
-        {"destructive at rest is clear inside", Kind::Destructive, &light, false, false, true, light.danger, alpha(light.danger, 0), none, alpha(light.danger, 0.45), 1},
-        {"destructive hovered, dark", Kind::Destructive, &dark, true, false, true, dark.danger, alpha(dark.danger, 0.14), none, alpha(dark.danger, 0.65), 1},
-        {"destructive pressed", Kind::Destructive, &light, true, true, true, light.danger, alpha(light.danger, 0.08), none, alpha(light.danger, 0.65), 0.7},
-        {"icon action hovered", Kind::IconAction, &light, true, false, true, light.ink, light.chipBg, QColor::fromRgbF(0, 0, 0, 0.07), none, 1},
-        {"icon action dark pressed", Kind::IconAction, &dark, true, true, true, dark.ink, dark.chipBg, QColor::fromRgbF(1, 1, 1, 0.07), none, 0.85},
-        {"icon action disabled under the pointer", Kind::IconAction, &dark, true, true, false, dark.inkSoft, dark.chipBg, none, none, 0.5},
+        {"secondary hovered", Kind::Secondary, &light, true, false, true, light.accent, alpha(light.accent, 0.17), none,
+         alpha(light.accent, 0.46), 1},
+        {"secondary dark at rest", Kind::Secondary, &dark, false, false, true, dark.accent, alpha(dark.accent, 0.14),
+         none, alpha(dark.accent, 0.32), 1},
+        {"secondary disabled and pressed", Kind::Secondary, &light, false, true, false, light.accent,
+         alpha(light.accent, 0.1), none, alpha(light.accent, 0.28), 0.5},
+        {"tertiary light hovered", Kind::Tertiary, &light, true, false, true, light.ink, light.chipBg, none,
+         alpha(light.accent, 0.22), 1},
+        {"tertiary dark hovered: outline stays", Kind::Tertiary, &dark, true, false, true, dark.ink, alpha(white, 0.09),
+         none, dark.hairline, 1},
+        {"tertiary dark at rest", Kind::Tertiary, &dark, false, false, true, dark.inkSoft, alpha(white, 0.05), none,
+         dark.hairline, 1},
+        {"tertiary pressed", Kind::Tertiary, &light, false, true, true, light.inkSoft, light.paper, none,
+         light.hairline, 0.65},
+        {"destructive at rest is clear inside", Kind::Destructive, &light, false, false, true, light.danger,
+         alpha(light.danger, 0), none, alpha(light.danger, 0.45), 1},
+        {"destructive hovered, dark", Kind::Destructive, &dark, true, false, true, dark.danger,
+         alpha(dark.danger, 0.14), none, alpha(dark.danger, 0.65), 1},
+        {"destructive pressed", Kind::Destructive, &light, true, true, true, light.danger, alpha(light.danger, 0.08),
+         none, alpha(light.danger, 0.65), 0.7},
+        {"icon action hovered", Kind::IconAction, &light, true, false, true, light.ink, light.chipBg,
+         QColor::fromRgbF(0, 0, 0, 0.07), none, 1},
+        {"icon action dark pressed", Kind::IconAction, &dark, true, true, true, dark.ink, dark.chipBg,
+         QColor::fromRgbF(1, 1, 1, 0.07), none, 0.85},
+        {"icon action disabled under the pointer", Kind::IconAction, &dark, true, true, false, dark.inkSoft,
+         dark.chipBg, none, none, 0.5},
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +123,8 @@ TEST(LooksTest, TheChosenSegmentStandsOutInTheDarkSet)
     EXPECT_EQ(pill.background, dark.paper);
     EXPECT_GT(pill.strokeWidth, 0);
     const auto track = [](const QColor& under) {
-        return QColor::fromRgbF(under.redF() * 0.96f + 0.04f, under.greenF() * 0.96f + 0.04f, under.blueF() * 0.96f + 0.04f);
+        return QColor::fromRgbF(under.redF() * 0.96f + 0.04f, under.greenF() * 0.96f + 0.04f,
+                                under.blueF() * 0.96f + 0.04f);
     };
     for (const QColor& around : {dark.paper, dark.canvas, track(dark.paper), track(dark.canvas)})
         EXPECT_GE(contrast(pill.stroke, around), 3) << around.name().toStdString();

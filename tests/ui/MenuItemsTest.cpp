@@ -26,8 +26,8 @@ TEST(MenuItemsTest, StepsSkipDividersAndWrap)
     {
         int from, delta, expected;
     } cases[] = {
-        {-1, 1, 0},  {-1, -1, 4}, {0, 1, 1}, {1, 1, 3}, {3, -1, 1}, {4, 1, 0},
-        {0, -1, 4},  {0, 2, 3},   {2, 1, 3}, {9, 1, 0}, {1, 0, 1},
+        {-1, 1, 0}, {-1, -1, 4}, {0, 1, 1}, {1, 1, 3}, {3, -1, 1}, {4, 1, 0},
+        {0, -1, 4}, {0, 2, 3},   {2, 1, 3}, {9, 1, 0}, {1, 0, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MenuItems::step(menu, c.from, c.delta), c.expected) << c.from << " by " << c.delta;

@@ -60,7 +60,7 @@ TEST(MonthGridTest, DaysStartAtTheirFirstLocalInstantAcrossDstChanges)
         const char* start;
     };
     const Case cases[] = {
-        {berlin, QDate(2024, 3, 1), 31, "2024-03-30T23:00:00Z"}, // 23-hour day
+        {berlin, QDate(2024, 3, 1), 31, "2024-03-30T23:00:00Z"},  // 23-hour day
         {berlin, QDate(2024, 10, 1), 28, "2024-10-27T23:00:00Z"}, // after the 25-hour day
         {santiago, QDate(2024, 9, 1), 8, "2024-09-08T04:00:00Z"}, // midnight skipped: 01:00 -03
         {santiago, QDate(2024, 9, 1), 9, "2024-09-09T03:00:00Z"},
@@ -92,10 +92,13 @@ TEST(MonthGridTest, StepsKeepTheDayWhereTheMonthHasIt)
 TEST(MonthGridTest, AMonthMayBeShownWhenOneOfItsDaysIsInTheRange)
 {
     const QTimeZone zone = berlin;
-    const Range spring{QDateTime(QDate(2025, 3, 15), QTime(14, 0), zone), QDateTime(QDate(2025, 5, 10), QTime(9, 0), zone)};
-    const Range oneMonth{QDateTime(QDate(2025, 3, 3), QTime(0, 0), zone), QDateTime(QDate(2025, 3, 20), QTime(0, 0), zone)};
+    const Range spring{QDateTime(QDate(2025, 3, 15), QTime(14, 0), zone),
+                       QDateTime(QDate(2025, 5, 10), QTime(9, 0), zone)};
+    const Range oneMonth{QDateTime(QDate(2025, 3, 3), QTime(0, 0), zone),
+                         QDateTime(QDate(2025, 3, 20), QTime(0, 0), zone)};
     // The last day of February starts before the lower bound's day; 1 June after the upper bound's.
-    const Range edges{QDateTime(QDate(2025, 2, 28), QTime(23, 59), zone), QDateTime(QDate(2025, 6, 1), QTime(0, 0), zone)};
+    const Range edges{QDateTime(QDate(2025, 2, 28), QTime(23, 59), zone),
+                      QDateTime(QDate(2025, 6, 1), QTime(0, 0), zone)};
     struct Case
     {
         Range range;
@@ -104,12 +107,9 @@ TEST(MonthGridTest, AMonthMayBeShownWhenOneOfItsDaysIsInTheRange)
         bool forward;
     };
     const Case cases[] = {
-        {spring, QDate(2025, 3, 20), false, true},
-        {spring, QDate(2025, 4, 1), true, true},
-        {spring, QDate(2025, 5, 10), true, false},
-        {oneMonth, QDate(2025, 3, 10), false, false},
-        {edges, QDate(2025, 3, 1), true, true},
-        {edges, QDate(2025, 6, 1), true, false},
+        {spring, QDate(2025, 3, 20), false, true}, {spring, QDate(2025, 4, 1), true, true},
+        {spring, QDate(2025, 5, 10), true, false}, {oneMonth, QDate(2025, 3, 10), false, false},
+        {edges, QDate(2025, 3, 1), true, true},    {edges, QDate(2025, 6, 1), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toString(Qt::ISODate).toStdString());
@@ -154,14 +154,22 @@ TEST(MonthGridTest, TodayIsOfferedWhileTheRangeReachesTodayInWholeDays)
     };
     const Case cases[] = {
         {"inside", berlin, "2025-04-01T10:00:00+02:00", "2025-03-01T00:00:00+01:00", "2025-05-01T00:00:00+02:00", true},
-        {"upper late yesterday", berlin, "2025-04-01T10:00:00+02:00", "2025-03-01T00:00:00+01:00", "2025-03-31T20:00:00+02:00", true},
-        {"upper a whole day ago", berlin, "2025-04-01T10:00:00+02:00", "2025-03-01T00:00:00+01:00", "2025-03-31T10:00:00+02:00", false},
-        {"lower later today", berlin, "2025-04-01T10:00:00+02:00", "2025-04-01T22:00:00+02:00", "2025-05-01T00:00:00+02:00", true},
-        {"lower tomorrow, 24 h on", berlin, "2025-04-01T10:00:00+02:00", "2025-04-02T10:00:00+02:00", "2025-05-01T00:00:00+02:00", false},
-        {"upper 23 h before, over the spring change", berlin, "2024-03-31T12:00:00+02:00", "2024-03-01T00:00:00+01:00", "2024-03-30T12:00:00+01:00", false},
-        {"upper 24.5 h before, over the autumn change", berlin, "2024-10-27T11:30:00+01:00", "2024-10-01T00:00:00+02:00", "2024-10-26T12:00:00+02:00", true},
-        {"lower 23 h ahead, over the Chilean spring", santiago, "2024-09-07T12:00:00-04:00", "2024-09-08T12:00:00-03:00", "2024-12-01T00:00:00-03:00", false},
-        {"lower 24.5 h ahead, over the Chilean autumn", santiago, "2024-04-06T12:00:00-03:00", "2024-04-07T11:30:00-04:00", "2024-12-01T00:00:00-03:00", true},
+        {"upper late yesterday", berlin, "2025-04-01T10:00:00+02:00", "2025-03-01T00:00:00+01:00",
+         "2025-03-31T20:00:00+02:00", true},
+        {"upper a whole day ago", berlin, "2025-04-01T10:00:00+02:00", "2025-03-01T00:00:00+01:00",
+         "2025-03-31T10:00:00+02:00", false},
+        {"lower later today", berlin, "2025-04-01T10:00:00+02:00", "2025-04-01T22:00:00+02:00",
+         "2025-05-01T00:00:00+02:00", true},
+        {"lower tomorrow, 24 h on", berlin, "2025-04-01T10:00:00+02:00", "2025-04-02T10:00:00+02:00",
+         "2025-05-01T00:00:00+02:00", false},
+        {"upper 23 h before, over the spring change", berlin, "2024-03-31T12:00:00+02:00", "2024-03-01T00:00:00+01:00",
+         "2024-03-30T12:00:00+01:00", false},
+        {"upper 24.5 h before, over the autumn change", berlin, "2024-10-27T11:30:00+01:00",
+         "2024-10-01T00:00:00+02:00", "2024-10-26T12:00:00+02:00", true},
+        {"lower 23 h ahead, over the Chilean spring", santiago, "2024-09-07T12:00:00-04:00",
+         "2024-09-08T12:00:00-03:00", "2024-12-01T00:00:00-03:00", false},
+        {"lower 24.5 h ahead, over the Chilean autumn", santiago, "2024-04-06T12:00:00-03:00",
+         "2024-04-07T11:30:00-04:00", "2024-12-01T00:00:00-03:00", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

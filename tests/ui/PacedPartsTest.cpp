@@ -1,7 +1,7 @@
 // A page's parts made a part per turn of the event loop: none in the page's own
 // turn, none in a turn that began a frame, in order, and `done` only with the last.
-#include "support/EventLoop.h"
 #include "ui/design/PacedParts.h"
+#include "support/EventLoop.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -17,16 +17,18 @@ TEST(PacedPartsTest, OnePartATurnOutsideTheFramesTurns)
     engine.addImportPath(QStringLiteral("qrc:/"));
     // A square that turns for ever: a frame every vsync while the parts (of 300 items
     // each, a while to make) are made.
-    engine.loadData("import QtQuick\nimport Pendro\n"
-                    "Window { visible: true; width: 200; height: 200\n"
-                    "  Rectangle { width: 40; height: 40; color: \"teal\"\n"
-                    "    RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }\n"
-                    "  Loader { objectName: \"page\"; active: false\n"
-                    "    sourceComponent: Column { id: column; objectName: \"parts\"\n"
-                    "      PacedParts { id: parts; count: 40; window: column.Window.window }\n"
-                    "      Repeater { model: 40\n"
-                    "        Loader { required property int index\n"
-                    "          active: parts.made > index; sourceComponent: Row { Repeater { model: 300; Rectangle { width: 1; height: 1 } } } } } } } }");
+    engine.loadData(
+        "import QtQuick\nimport Pendro\n"
+        "Window { visible: true; width: 200; height: 200\n"
+        "  Rectangle { width: 40; height: 40; color: \"teal\"\n"
+        "    RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }\n"
+        "  Loader { objectName: \"page\"; active: false\n"
+        "    sourceComponent: Column { id: column; objectName: \"parts\"\n"
+        "      PacedParts { id: parts; count: 40; window: column.Window.window }\n"
+        "      Repeater { model: 40\n"
+        "        Loader { required property int index\n"
+        "          active: parts.made > index; sourceComponent: Row { Repeater { model: 300; Rectangle { width: 1; "
+        "height: 1 } } } } } } } }");
     ASSERT_FALSE(engine.rootObjects().isEmpty());
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     ASSERT_TRUE(window);

@@ -1,5 +1,5 @@
-#include "support/EventLoop.h"
 #include "ui/design/Pacer.h"
+#include "support/EventLoop.h"
 
 #include <QSignalSpy>
 
@@ -26,7 +26,7 @@ TEST(PacerTest, ValueOverTime)
         {2250, true, false, 0.75},
         {3600, true, false, 0},
         {900, true, true, 0.5},
-        {450, true, true, 0.1464466}, // ease in: slow at first
+        {450, true, true, 0.1464466},        // ease in: slow at first
         {450, false, false, 0.578125, true}, // ease out: quick at first
         {1350, false, false, 0.984375, true},
     };

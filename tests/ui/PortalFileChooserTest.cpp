@@ -34,7 +34,8 @@ protected:
     }
     static SaveFileQuestion question(quintptr window = 0)
     {
-        return {QStringLiteral("Export Report"), QStringLiteral("pendro-2025-03-01_2025-03-31.csv"),
+        return {QStringLiteral("Export Report"),
+                QStringLiteral("pendro-2025-03-01_2025-03-31.csv"),
                 {QStringLiteral("Comma-separated values"), QStringLiteral("*.csv"), QStringLiteral("text/csv")},
                 window};
     }
@@ -61,7 +62,9 @@ TEST_F(PortalFileChooserTest, TheChosenLocalFileIsTheAnswer)
         FileChoice choice;
     };
     const QList<Case> cases = {
-        {0, {QStringLiteral("file:///home/ada/Reports/pendro%20march.csv")}, {Kind::Chosen, QStringLiteral("/home/ada/Reports/pendro march.csv")}},
+        {0,
+         {QStringLiteral("file:///home/ada/Reports/pendro%20march.csv")},
+         {Kind::Chosen, QStringLiteral("/home/ada/Reports/pendro march.csv")}},
         {1, {}, {Kind::Cancelled, {}}},                                    // cancelled
         {2, {QStringLiteral("file:///tmp/x.csv")}, {Kind::Cancelled, {}}}, // closed otherwise
         {0, {QStringLiteral("sftp://host/x.csv")}, {Kind::Cancelled, {}}}, // not a local file
@@ -89,7 +92,8 @@ TEST_F(PortalFileChooserTest, TheRequestNamesItsWindowAndOffersTheOneType)
     EXPECT_EQ(chooser->options.value(QStringLiteral("current_name")).toString(), "pendro-2025-03-01_2025-03-31.csv");
     EXPECT_TRUE(chooser->options.value(QStringLiteral("modal")).toBool());
     EXPECT_EQ(chooser->filtersSignature, "a(sa(us))");
-    const PortalFileFilter csv{QStringLiteral("Comma-separated values"), {{0, QStringLiteral("*.csv")}, {1, QStringLiteral("text/csv")}}};
+    const PortalFileFilter csv{QStringLiteral("Comma-separated values"),
+                               {{0, QStringLiteral("*.csv")}, {1, QStringLiteral("text/csv")}}};
     EXPECT_EQ(chooser->filters, QList<PortalFileFilter>{csv});
     EXPECT_EQ(chooser->currentFilter, csv);
 }
@@ -123,4 +127,3 @@ TEST_F(PortalFileChooserTest, APortalThatNeverAnswersTheCallIsNoPortal)
     files.setCallTimeout(300);
     EXPECT_EQ(ask(files).kind, Kind::Unavailable);
 }
-

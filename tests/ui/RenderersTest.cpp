@@ -1,6 +1,6 @@
-#include "support/PixelDifference.h"
 #include "support/DesignView.h"
 #include "support/ManualClock.h"
+#include "support/PixelDifference.h"
 #include "ui/design/LocalCalendar.h"
 
 #include <QCoreApplication>
@@ -83,7 +83,8 @@ TEST(RenderersTest, TheGalleryLooksAlikeUnderSoftwareAndOpenGL)
         for (const QString mode : {QStringLiteral("light"), QStringLiteral("dark")}) {
             SCOPED_TRACE(testing::Message() << sheet.name << " " << mode.toStdString());
             const QImage ours(pictureFile(sheet, mode, renderer));
-            const QImage software = QImage(pictureFile(sheet, mode, QStringLiteral("software"))).convertToFormat(QImage::Format_RGB32);
+            const QImage software =
+                QImage(pictureFile(sheet, mode, QStringLiteral("software"))).convertToFormat(QImage::Format_RGB32);
             ASSERT_EQ(ours.size(), software.size());
             qint64 visible = 0, total = 0;
             for (int y = 0; y < ours.height(); ++y)

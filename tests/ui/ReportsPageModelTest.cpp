@@ -1,6 +1,7 @@
 // The reports page's model over a real store: the narrative's loading (one
 // request for a burst of period changes, late and stale answers dropped, failures
 // shown as nothing) and the rows it hands the chart and the lists.
+#include "ui/reports/ReportsPageModel.h"
 #include "platform/SqliteUserDefaults.h"
 #include "reports/ReportPresentation.h"
 #include "store/AppStore.h"
@@ -8,7 +9,6 @@
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
 #include "ui/design/LocalCalendar.h"
-#include "ui/reports/ReportsPageModel.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
@@ -70,8 +70,8 @@ protected:
         defaults = std::make_unique<SqliteUserDefaults>(dir.filePath(QStringLiteral("defaults.sqlite")));
         store = std::make_unique<AppStore>(AppStore::Dependencies{defaults.get(), &clock, &tick});
         store->start();
-        services = std::make_unique<ReportServices>(ReportServices::Dependencies{
-            store.get(), &clock, &calendar, nullptr, &workers, narrative.source()});
+        services = std::make_unique<ReportServices>(
+            ReportServices::Dependencies{store.get(), &clock, &calendar, nullptr, &workers, narrative.source()});
     }
     void TearDown() override
     {
@@ -287,12 +287,8 @@ TEST(RowsModelTest, KeyedRowsKeepTheRowsOfTheSameKey)
         int changed;
     };
     const Case cases[] = {
-        {"abc", "abc", "", 3},
-        {"abc", "ac", "-1..1", 2},
-        {"abc", "xabc", "+0..0", 3},
-        {"abc", "abcx", "+3..3", 3},
-        {"abcd", "axyd", "-1..2 +1..2", 2},
-        {"", "ab", "+0..1", 0},
+        {"abc", "abc", "", 3},       {"abc", "ac", "-1..1", 2},          {"abc", "xabc", "+0..0", 3},
+        {"abc", "abcx", "+3..3", 3}, {"abcd", "axyd", "-1..2 +1..2", 2}, {"", "ab", "+0..1", 0},
         {"ab", "", "-0..1", 0},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
-#include "support/SmoothFall.h"
 #include "ui/design/RingOutline.h"
+#include "support/SmoothFall.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ TEST(RingOutlineTest, TheGlowFallsWithoutBands)
             for (size_t i = 1; i < fall.size(); ++i)
                 ASSERT_LE(fall[i], fall[i - 1]) << "rises again " << i << " pixels out";
             const Band band = bandIn(fall, qRound(3 * scale), 2);
-            EXPECT_EQ(band.at, -1) << "a step of " << band.step << " where " << band.around << " around it, "
-                                   << band.at << " pixels out";
+            EXPECT_EQ(band.at, -1) << "a step of " << band.step << " where " << band.around << " around it, " << band.at
+                                   << " pixels out";
         }
     }
 }

@@ -1,8 +1,8 @@
 // The app's own save dialog's state: what a typed name saves to, and where the
 // next question opens.
+#include "ui/design/SaveDialogModel.h"
 #include "support/EventLoop.h"
 #include "support/FileContents.h"
-#include "ui/design/SaveDialogModel.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,8 +14,10 @@ using Kind = FileChoice::Kind;
 
 SaveFileQuestion csvQuestion()
 {
-    return {QStringLiteral("Export Report"), QStringLiteral("pendro-2025-03-01_2025-03-31.csv"),
-            {QStringLiteral("Comma-separated values"), QStringLiteral("*.csv"), QStringLiteral("text/csv")}, 0};
+    return {QStringLiteral("Export Report"),
+            QStringLiteral("pendro-2025-03-01_2025-03-31.csv"),
+            {QStringLiteral("Comma-separated values"), QStringLiteral("*.csv"), QStringLiteral("text/csv")},
+            0};
 }
 
 } // namespace

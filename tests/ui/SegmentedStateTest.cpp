@@ -67,7 +67,8 @@ TEST(SegmentedStateTest, ChoosingProposesTheValueAndTheArrowsStopAtTheEnds)
         {QStringLiteral("system"), -2, Qt::Key_Space, QVariant()},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.selection.toString() + ' ' + QString::number(c.from) + ' ' + QString::number(c.key)).toStdString());
+        SCOPED_TRACE(
+            (c.selection.toString() + ' ' + QString::number(c.from) + ' ' + QString::number(c.key)).toStdString());
         SegmentedState state;
         state.setValues(appearanceValues());
         state.setSelection(c.selection);

@@ -1,6 +1,6 @@
+#include "ui/design/SoftShadow.h"
 #include "support/DesignView.h"
 #include "support/PixelDifference.h"
-#include "ui/design/SoftShadow.h"
 
 #include <QImage>
 #include <QQuickView>
@@ -33,7 +33,8 @@ TEST(SoftShadowTest, AWideBlurFadesWithoutStripes)
     };
     for (const FallOffCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "blur " << c.blur << " strength " << c.strength << " scale " << c.scale);
-        const NinePatchPicture picture = SoftShadow::picture(c.radius, c.blur, QColor(201, 168, 76), c.strength, c.scale);
+        const NinePatchPicture picture =
+            SoftShadow::picture(c.radius, c.blur, QColor(201, 168, 76), c.strength, c.scale);
         // the row the left side is stretched from, from the outer edge to the middle
         QList<int> alpha;
         for (int x = 0; x <= picture.border; ++x)
@@ -111,7 +112,8 @@ TEST(SoftShadowTest, ANearShadowInThePictureLooksLikeTwoShadows)
         QImage shot;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             shot = view.grabWindow();
-            return !shot.isNull() && shot.pixelColor(int(40 + c.size.width() / 2), int(40 + c.size.height() / 2)) != Qt::white;
+            return !shot.isNull()
+                   && shot.pixelColor(int(40 + c.size.width() / 2), int(40 + c.size.height() / 2)) != Qt::white;
         }));
         shot = shot.convertToFormat(QImage::Format_RGB32);
         int worst = 0;

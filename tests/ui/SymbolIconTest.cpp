@@ -107,8 +107,12 @@ TEST(SymbolIconTest, IconsAlikeShareOnePictureAndOthersGetTheirOwn)
         {"plus", QColor(31, 111, 115), {10.5, 10.5}, 1, false, {11, 11}},
     };
     for (const SharingCase& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4 at %5").arg(QLatin1String(c.name), c.color.name())
-                         .arg(c.size.width()).arg(c.size.height()).arg(c.scale).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4 at %5")
+                         .arg(QLatin1String(c.name), c.color.name())
+                         .arg(c.size.width())
+                         .arg(c.size.height())
+                         .arg(c.scale)
+                         .toStdString());
         SymbolIcon icon;
         icon.setName(QString::fromLatin1(c.name));
         icon.setColor(c.color);

@@ -1,15 +1,14 @@
-#include "platform/SettingsKeys.h"
-#include "support/MemoryUserDefaults.h"
-#include "platform/AppearanceSource.h"
-#include "support/Contrast.h"
 #include "ui/design/ThemeManager.h"
+#include "platform/AppearanceSource.h"
+#include "platform/SettingsKeys.h"
+#include "support/Contrast.h"
+#include "support/MemoryUserDefaults.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-
 
 namespace {
 
@@ -66,10 +65,7 @@ struct ThemeFixture : ::testing::Test
     MemoryUserDefaults defaults;
     AppearanceSource desktop;
 
-    std::unique_ptr<ThemeManager> makeManager()
-    {
-        return std::make_unique<ThemeManager>(&defaults, &desktop);
-    }
+    std::unique_ptr<ThemeManager> makeManager() { return std::make_unique<ThemeManager>(&defaults, &desktop); }
 };
 
 struct ResolutionCase
@@ -81,8 +77,7 @@ struct ResolutionCase
 };
 
 class ThemeResolutionTest : public ThemeFixture, public ::testing::WithParamInterface<ResolutionCase>
-{
-};
+{};
 
 TEST_P(ThemeResolutionTest, ModeAndDesktopGiveTheSet)
 {
@@ -98,18 +93,18 @@ TEST_P(ThemeResolutionTest, ModeAndDesktopGiveTheSet)
 
 // The offscreen platform's palette is light, so "system" without a stated
 // desktop scheme resolves to light.
-INSTANTIATE_TEST_SUITE_P(Modes, ThemeResolutionTest, ::testing::Values(
-    ResolutionCase{nullptr, Scheme::Dark, "dark", true},
-    ResolutionCase{nullptr, Scheme::Light, "light", false},
-    ResolutionCase{nullptr, Scheme::Unknown, "light", false},
-    ResolutionCase{"system", Scheme::Dark, "dark", true},
-    ResolutionCase{"system", Scheme::Light, "light", false},
-    ResolutionCase{"light", Scheme::Dark, "light", false},
-    ResolutionCase{"light", Scheme::Light, "light", false},
-    ResolutionCase{"dark", Scheme::Light, "dark", true},
-    ResolutionCase{"dark", Scheme::Dark, "dark", true},
-    ResolutionCase{"sepia", Scheme::Dark, "sepia", false},
-    ResolutionCase{"Dark", Scheme::Dark, "Dark", false}));
+INSTANTIATE_TEST_SUITE_P(Modes, ThemeResolutionTest,
+                         ::testing::Values(ResolutionCase{nullptr, Scheme::Dark, "dark", true},
+                                           ResolutionCase{nullptr, Scheme::Light, "light", false},
+                                           ResolutionCase{nullptr, Scheme::Unknown, "light", false},
+                                           ResolutionCase{"system", Scheme::Dark, "dark", true},
+                                           ResolutionCase{"system", Scheme::Light, "light", false},
+                                           ResolutionCase{"light", Scheme::Dark, "light", false},
+                                           ResolutionCase{"light", Scheme::Light, "light", false},
+                                           ResolutionCase{"dark", Scheme::Light, "dark", true},
+                                           ResolutionCase{"dark", Scheme::Dark, "dark", true},
+                                           ResolutionCase{"sepia", Scheme::Dark, "sepia", false},
+                                           ResolutionCase{"Dark", Scheme::Dark, "Dark", false}));
 
 TEST_F(ThemeFixture, WithoutADesktopSchemeSystemFollowsThePaletteLightness)
 {

@@ -1,7 +1,7 @@
+#include "platform/AppearanceSource.h"
 #include "support/EventLoop.h"
 #include "support/FakePortal.h"
 #include "support/MemoryUserDefaults.h"
-#include "platform/AppearanceSource.h"
 #include "ui/design/Pacer.h"
 #include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
@@ -62,7 +62,8 @@ TEST_F(ThemePortalTest, ReducedMotionStillsTheRunningRing)
         import QtQuick
         import Pendro
         RunningRing { width: 200; height: 60 }
-        )", QUrl(QStringLiteral("qrc:/ThemePortalTest.qml")));
+        )",
+                      QUrl(QStringLiteral("qrc:/ThemePortalTest.qml")));
     ASSERT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
     QQuickWindow window;
     Theme::of(&window)->setManager(&theme);

@@ -1,9 +1,9 @@
+#include "ui/design/Theme.h"
+#include "platform/AppearanceSource.h"
 #include "support/EventLoop.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/QuickItems.h"
-#include "platform/AppearanceSource.h"
 #include "ui/design/PendroColors.h"
-#include "ui/design/Theme.h"
 #include "ui/design/ThemeManager.h"
 
 #include <QFile>
@@ -96,8 +96,8 @@ TEST_F(ThemeTest, ItemsMadeAnyWayBelowTheRootReadItsTheme)
         const char* name;
         QColor PendroColors::*role;
     } cases[] = {
-        {"nested", &PendroColors::paper},       {"repeated1", &PendroColors::accent},
-        {"inDelegate", &PendroColors::ink},     {"loaded", &PendroColors::canvas},
+        {"nested", &PendroColors::paper},          {"repeated1", &PendroColors::accent},
+        {"inDelegate", &PendroColors::ink},        {"loaded", &PendroColors::canvas},
         {"inClosedPopup", &PendroColors::divider}, {"inOtherWindow", &PendroColors::hairline},
     };
     for (const auto& c : cases) {

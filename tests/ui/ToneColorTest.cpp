@@ -1,5 +1,5 @@
-#include "support/Contrast.h"
 #include "ui/design/ToneColor.h"
+#include "support/Contrast.h"
 #include "ui/design/PendroColors.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +55,17 @@ struct IndexCase
 TEST(ToneColorTest, AnyIndexSelectsOneOfTheTen)
 {
     const IndexCase cases[] = {
-        {0, "forest"}, {9, "olive"}, {10, "forest"}, {13, "cream"}, {-1, "olive"},
-        {-11, "olive"}, {-10, "forest"}, {-9, "sage"}, {123456789, "olive"},
-        {std::numeric_limits<qint64>::min(), "clay"}, {std::numeric_limits<qint64>::max(), "plum"},
+        {0, "forest"},
+        {9, "olive"},
+        {10, "forest"},
+        {13, "cream"},
+        {-1, "olive"},
+        {-11, "olive"},
+        {-10, "forest"},
+        {-9, "sage"},
+        {123456789, "olive"},
+        {std::numeric_limits<qint64>::min(), "clay"},
+        {std::numeric_limits<qint64>::max(), "plum"},
     };
     Tones tones;
     for (const auto& c : cases) {

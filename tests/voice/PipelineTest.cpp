@@ -137,7 +137,10 @@ TEST_F(PipelineTest, UploadAnswersAndWhatTheyBecome)
         QString finalText;
     };
     const QList<Case> cases{
-        {"the server's words, trimmed", {transcript(u"  start ticket - 42 \n"_s)}, u"start tick"_s, u"start ticket-42"_s},
+        {"the server's words, trimmed",
+         {transcript(u"  start ticket - 42 \n"_s)},
+         u"start tick"_s,
+         u"start ticket-42"_s},
         {"spaces only: the preview", {transcript(u"   "_s)}, u"start email"_s, u"start email"_s},
         {"a failure: the preview", {Reply::error(500, u"down"_s)}, u"start email"_s, u"start email"_s},
         {"not JSON: the preview", {Reply::json(200, QByteArray("nope"))}, u"start email"_s, u"start email"_s},
@@ -274,29 +277,74 @@ TEST_F(PipelineTest, ResolutionOutcomesAndBackendParses)
     {
         const char* what;
         bool signedIn;
-        bool withParser;          // without it the on-device answer is never sure
+        bool withParser; // without it the on-device answer is never sure
         QString live;
-        QList<Reply> upload;      // none: the upload gives the preview back
-        QList<Reply> parse;       // scripted answers of "/voice/parse", in order
-        qsizetype parses;         // requests the backend saw
-        QString lastParsed;       // transcript of the last parse request
+        QList<Reply> upload; // none: the upload gives the preview back
+        QList<Reply> parse;  // scripted answers of "/voice/parse", in order
+        qsizetype parses;    // requests the backend saw
+        QString lastParsed;  // transcript of the last parse request
         bool resolvedLocally;
         bool llmFallback;
         QString method;
     };
     const Reply startCoding = Reply::json(200, QJsonObject{{u"action"_s, u"start"_s}, {u"task"_s, u"coding"_s}});
     const QList<Case> cases{
-        {"confident on the device", true, true, u"switch to email"_s, {transcript(u"switch to email"_s)}, {}, 0, {},
-         true, false, u"exact"_s},
+        {"confident on the device",
+         true,
+         true,
+         u"switch to email"_s,
+         {transcript(u"switch to email"_s)},
+         {},
+         0,
+         {},
+         true,
+         false,
+         u"exact"_s},
         {"signed out", false, false, u"start coding"_s, {}, {}, 0, {}, true, false, u"none"_s},
-        {"speculative answer reused", true, false, u"Start coding."_s, {transcript(u"start coding"_s)}, {startCoding},
-         1, u"Start coding."_s, false, true, u"llm"_s},
-        {"final words differ: one fresh request", true, false, u"start cod"_s, {transcript(u"start coding"_s)},
-         {startCoding, startCoding}, 2, u"start coding"_s, false, true, u"llm"_s},
-        {"speculation failed: one fresh request", true, false, u"start coding"_s, {transcript(u"start coding"_s)},
-         {Reply::error(500, u"x"_s), startCoding}, 2, u"start coding"_s, false, true, u"llm"_s},
-        {"backend fails: the floor", true, false, u"start coding"_s, {transcript(u"start coding"_s)},
-         {Reply::error(500, u"x"_s), Reply::error(500, u"x"_s)}, 2, u"start coding"_s, true, true, u"none"_s},
+        {"speculative answer reused",
+         true,
+         false,
+         u"Start coding."_s,
+         {transcript(u"start coding"_s)},
+         {startCoding},
+         1,
+         u"Start coding."_s,
+         false,
+         true,
+         u"llm"_s},
+        {"final words differ: one fresh request",
+         true,
+         false,
+         u"start cod"_s,
+         {transcript(u"start coding"_s)},
+         {startCoding, startCoding},
+         2,
+         u"start coding"_s,
+         false,
+         true,
+         u"llm"_s},
+        {"speculation failed: one fresh request",
+         true,
+         false,
+         u"start coding"_s,
+         {transcript(u"start coding"_s)},
+         {Reply::error(500, u"x"_s), startCoding},
+         2,
+         u"start coding"_s,
+         false,
+         true,
+         u"llm"_s},
+        {"backend fails: the floor",
+         true,
+         false,
+         u"start coding"_s,
+         {transcript(u"start coding"_s)},
+         {Reply::error(500, u"x"_s), Reply::error(500, u"x"_s)},
+         2,
+         u"start coding"_s,
+         true,
+         true,
+         u"none"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

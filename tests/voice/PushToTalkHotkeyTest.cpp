@@ -23,12 +23,13 @@ TEST(PushToTalkHotkey, StoredValuesKeepTheirBitLayout)
         {std::nullopt, 0xE0000, defaultGlyphs, defaultName},
         {0, 0xE0000, defaultGlyphs, defaultName},
         {-1, 0xE0000, defaultGlyphs, defaultName},
-        {-(0x40000 | 0x20000), 0xE0000, defaultGlyphs, defaultName}, // any negative value
-        {0x10000, 0xE0000, defaultGlyphs, defaultName},                // Caps Lock alone
-        {0x1, 0xE0000, defaultGlyphs, defaultName},            // only bits outside the four
+        {-(0x40000 | 0x20000), 0xE0000, defaultGlyphs, defaultName},              // any negative value
+        {0x10000, 0xE0000, defaultGlyphs, defaultName},                           // Caps Lock alone
+        {0x1, 0xE0000, defaultGlyphs, defaultName},                               // only bits outside the four
         {0x100000, 0x100000, {QStringLiteral("Super")}, QStringLiteral("Super")}, // Command alone
         {0x80000 | 0x40000, 0xC0000, {QStringLiteral("Ctrl"), QStringLiteral("Alt")}, QStringLiteral("Control + Alt")},
-        {0x1E0000 | 0x100, 0x1E0000,
+        {0x1E0000 | 0x100,
+         0x1E0000,
          {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"), QStringLiteral("Super")},
          QStringLiteral("Control + Alt + Shift + Super")},
         {0x20000, 0x20000, {QStringLiteral("Shift")}, QStringLiteral("Shift")},

@@ -3,6 +3,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/TimeTick.h"
 #include "support/BackendTestEnv.h"
 #include "support/EventLoop.h"
 #include "support/FakeAudioInput.h"
@@ -10,7 +11,6 @@
 #include "support/FakeHotkeySource.h"
 #include "support/FakeMediaPlayers.h"
 #include "support/FakeSpeechRecognizer.h"
-#include "store/TimeTick.h"
 #include "voice/PushToTalkHotkey.h"
 #include "voice/VoiceCommand.h"
 #include "voice/VoiceCommandLog.h"
@@ -19,8 +19,8 @@
 #include "voice/parse/VoiceParseService.h"
 
 #include <QDir>
-#include <QThreadPool>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,8 +49,8 @@ public:
         AppStore::Dependencies storeDeps{defaults.get(), &env.clock, &tick};
         storeDeps.dictionary = dictionary.get();
         store = std::make_unique<AppStore>(storeDeps);
-        parseService = std::make_unique<VoiceParseService>(
-            VoiceParseService::Dependencies{&env.ctx, dictionary.get(), {}});
+        parseService =
+            std::make_unique<VoiceParseService>(VoiceParseService::Dependencies{&env.ctx, dictionary.get(), {}});
         capture = std::make_unique<FakeCaptureWriter>(recordingsPath());
     }
 
@@ -124,7 +124,8 @@ public:
     {
         makeManager(true, false);
         env.signIn();
-        env.backend.script("POST", QStringLiteral("/voice/parse"), {FakeBackend::Reply::stall(), FakeBackend::Reply::stall()});
+        env.backend.script("POST", QStringLiteral("/voice/parse"),
+                           {FakeBackend::Reply::stall(), FakeBackend::Reply::stall()});
         speak(QStringLiteral("start email"));
         ASSERT_TRUE(waitForPhase(Phase::Done));
         ASSERT_FALSE(manager->resetPending());
@@ -150,9 +151,15 @@ public:
         EXPECT_TRUE(live->cancelled);
         EXPECT_EQ(manager->transcript(), heard);
     }
-    bool waitForPhase(Phase phase) { return processEventsUntil([&] { return manager->phase() == phase; }); }
+    bool waitForPhase(Phase phase)
+    {
+        return processEventsUntil([&] { return manager->phase() == phase; });
+    }
     // Waits until the command has been applied and its reset armed.
-    bool waitForFeedback() { return processEventsUntil([&] { return manager->resetPending(); }); }
+    bool waitForFeedback()
+    {
+        return processEventsUntil([&] { return manager->resetPending(); });
+    }
 
     QTemporaryDir dir;
     BackendTestEnv env;
@@ -177,5 +184,4 @@ public:
 };
 
 class VoiceFixture : public ::testing::Test, public VoiceRig
-{
-};
+{};

@@ -38,7 +38,8 @@ TEST(VoiceManagerHeld, ByPhase)
              f.hotkeysHold({PushToTalkHotkey::defaultBits});
              f.manager->setHotkeySuspended(true);
          },
-         {}, P::Listening},
+         {},
+         P::Listening},
         {"disabled", [](VoiceRig& f) { f.manager->setEnabled(false); }, all, P::Idle},
         {"transcribing", [](VoiceRig& f) { f.toTranscribing(); }, all, P::Transcribing},
         {"done, command still being applied", [](VoiceRig& f) { f.toDoneWithoutReset(); }, all, P::Done},

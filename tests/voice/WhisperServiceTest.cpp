@@ -1,5 +1,5 @@
-#include "support/BackendTestEnv.h"
 #include "voice/WhisperService.h"
+#include "support/BackendTestEnv.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,8 +16,9 @@ TEST(WhisperMultipart, BytesWithAndWithoutPrompt)
     EXPECT_EQ(WhisperService::multipartBody("B", u"pendro-voice-X.m4a"_s, audio, {}), head + "--B--\r\n");
     // The prompt goes byte for byte: no trimming, no escaping.
     EXPECT_EQ(WhisperService::multipartBody("B", u"pendro-voice-X.m4a"_s, audio, u" Atlas \"é\"\r\n"_s),
-              head + "--B\r\nContent-Disposition: form-data; name=\"prompt\"\r\n\r\n Atlas \"\xC3\xA9\"\r\n\r\n"
-                     "--B--\r\n");
+              head
+                  + "--B\r\nContent-Disposition: form-data; name=\"prompt\"\r\n\r\n Atlas \"\xC3\xA9\"\r\n\r\n"
+                    "--B--\r\n");
 }
 
 TEST(WhisperMultipart, BoundaryIsPendroAndAnUpperCaseUuid)
@@ -53,7 +54,8 @@ protected:
 TEST_F(WhisperServiceTest, UploadsTheFormWithTokenAndReturnsTheTranscriptUntrimmed)
 {
     const QString token = env.signIn();
-    env.backend.script("POST", u"/voice/transcribe"_s, {FakeBackend::Reply::json(200, QJsonObject{{u"transcript"_s, u" start email "_s}})});
+    env.backend.script("POST", u"/voice/transcribe"_s,
+                       {FakeBackend::Reply::json(200, QJsonObject{{u"transcript"_s, u" start email "_s}})});
     const auto result = send(u"Recent task titles: Email."_s);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value(), u" start email "_s);

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,7 +181,7 @@ TEST_F(FloatingWindowManagers, UnderOpenboxThePanelStaysOnEveryWorkspace)
         server.switchToDesktop(desktop);
         ASSERT_TRUE(processEventsUntil([&] {
             return server.cardinal(server.root(), "_NET_CURRENT_DESKTOP") == desktop
-                && server.viewable(Window(ordinary.winId())) == (desktop == 0);
+                   && server.viewable(Window(ordinary.winId())) == (desktop == 0);
         }));
         EXPECT_TRUE(server.viewable(shown));
     }
@@ -204,7 +204,8 @@ TEST_F(FloatingWindowManagers, ACompositorThatStartsOrStopsIsFollowed)
     XClearWindow(server.display(), server.root());
     XSync(server.display(), False);
     const auto rootBackToBlack = qScopeGuard([&] {
-        XSetWindowBackground(server.display(), server.root(), BlackPixel(server.display(), DefaultScreen(server.display())));
+        XSetWindowBackground(server.display(), server.root(),
+                             BlackPixel(server.display(), DefaultScreen(server.display())));
         XClearWindow(server.display(), server.root());
         XSync(server.display(), False);
     });
@@ -218,7 +219,7 @@ TEST_F(FloatingWindowManagers, ACompositorThatStartsOrStopsIsFollowed)
     ASSERT_TRUE(compositor.start(u"xcompmgr"_s, {u"-c"_s}));
     ASSERT_TRUE(processEventsUntil([&] {
         return x11.hasCompositor() && panel.window() && panel.window()->property("translucent").toBool()
-            && panel.window()->isExposed();
+               && panel.window()->isExposed();
     })) << "the panel was not made again for the compositor";
     EXPECT_TRUE(panel.window()->mask().isEmpty());
     EXPECT_EQ(server.cardinal(Window(panel.window()->winId()), "_COMPTON_SHADOW"), 0u);
@@ -230,7 +231,7 @@ TEST_F(FloatingWindowManagers, ACompositorThatStartsOrStopsIsFollowed)
         return pill->property("shape").toRectF().toAlignedRect().translated(panel.window()->position());
     };
     const QRect around = QRect(panel.window()->position(), panel.window()->size()).adjusted(-24, -24, 24, 24)
-        & QGuiApplication::primaryScreen()->geometry();
+                         & QGuiApplication::primaryScreen()->geometry();
     // The panel made before the compositor started goes, and its shadow with it.
     QImage picture;
     int drawnOutside = -1;
@@ -254,7 +255,7 @@ TEST_F(FloatingWindowManagers, ACompositorThatStartsOrStopsIsFollowed)
     compositor.stop();
     ASSERT_TRUE(processEventsUntil([&] {
         return !x11.hasCompositor() && panel.window() && !panel.window()->property("translucent").toBool()
-            && !panel.window()->mask().isEmpty() && panel.window()->isExposed();
+               && !panel.window()->mask().isEmpty() && panel.window()->isExposed();
     })) << "the panel was not made again when the compositor stopped";
     // Only the pill is drawn; around it the root's colour, no black box.
     EXPECT_TRUE(processEventsUntil([&] {
@@ -266,7 +267,8 @@ TEST_F(FloatingWindowManagers, ACompositorThatStartsOrStopsIsFollowed)
             for (int x = 0; x < picture.width(); ++x)
                 drawnOutside += !pill.contains(x, y) && picture.pixel(x, y) != beneath;
         return drawnOutside == 0;
-    })) << drawnOutside << " pixels drawn around the pill once the compositor stopped";
+    })) << drawnOutside
+        << " pixels drawn around the pill once the compositor stopped";
 }
 
 // The portal names the window a question belongs to as the X server knows it.

@@ -12,7 +12,8 @@ struct Swing
     double bound;
 };
 
-class GoldenThreadPoints : public ::testing::TestWithParam<Swing> {};
+class GoldenThreadPoints : public ::testing::TestWithParam<Swing>
+{};
 
 // 61 points evenly across the width, within the swing of their state around the
 // middle, at any time (a long stretch of times, sampled finely).

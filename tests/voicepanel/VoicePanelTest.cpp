@@ -99,8 +99,8 @@ TEST_F(VoicePanelWindow, AsksTheWindowSystemToFloatEverywhereWithoutFocus)
 
     const QString id = QString::number(window->winId());
     const QString states = run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_STATE"_s});
-    for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                              "_NET_WM_STATE_SKIP_PAGER"})
+    for (const char* state :
+         {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
         EXPECT_TRUE(states.contains(QLatin1String(state))) << state << " in " << qPrintable(states);
     const QString hints = run(u"xprop"_s, {u"-id"_s, id, u"WM_HINTS"_s});
     EXPECT_TRUE(hints.contains(u"Client accepts input or input focus: False"_s)) << qPrintable(hints);
@@ -180,8 +180,10 @@ TEST_F(VoicePanelWindow, WithoutCompositorTheCardsAreOpaque)
     const QImage picture = window->grabWindow();
     const QColor paper = PendroColors::light().paper;
     // along the edges: the middle holds the moving line and the transcript
-    for (const QPoint inside : {card.topLeft() + QPoint(20, 3), card.topRight() + QPoint(-20, 3), card.bottomLeft() + QPoint(20, -3)})
-        EXPECT_EQ(picture.pixelColor(inside * picture.devicePixelRatio()).rgba(), paper.rgba()) << inside.x() << "," << inside.y();
+    for (const QPoint inside :
+         {card.topLeft() + QPoint(20, 3), card.topRight() + QPoint(-20, 3), card.bottomLeft() + QPoint(20, -3)})
+        EXPECT_EQ(picture.pixelColor(inside * picture.devicePixelRatio()).rgba(), paper.rgba())
+            << inside.x() << "," << inside.y();
     // the window's own corners are outside its shape
     EXPECT_FALSE(window->mask().contains(card.topLeft()));
     EXPECT_FALSE(window->mask().contains(QPoint(0, 0)));
@@ -193,9 +195,8 @@ TEST_F(VoicePanelWindow, WithoutCompositorTheCardsAreOpaque)
     const Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False), owner, CurrentTime);
     XSync(display, False);
-    ASSERT_TRUE(processEventsUntil([&] {
-        return x11.hasCompositor() && panel.window() && panel.window()->property("translucent").toBool();
-    }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return x11.hasCompositor() && panel.window() && panel.window()->property("translucent").toBool(); }));
     EXPECT_TRUE(panel.window()->mask().isEmpty());
     XCloseDisplay(display);
     ASSERT_TRUE(processEventsUntil([&] {
@@ -277,10 +278,12 @@ TEST_F(VoicePanelWindow, WithoutCompositorOnlyThePillIsDrawnOnScreen)
                 return false;
             picture = screenPixels(display, onScreen);
             return picture.pixel(cut().left() + cut().width() / 2, cut().top() + 2) == paper;
-        })) << "shape " << serverShape(display, Window(window->winId())).width() << "x"
+        })) << "shape "
+            << serverShape(display, Window(window->winId())).width() << "x"
             << serverShape(display, Window(window->winId())).height() << ", pill " << cut().width() << "x"
             << cut().height();
-        picture.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/panel-on-screen-%1.png").arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
+        picture.save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/panel-on-screen-%1.png")
+                         .arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
         // outside the pill, every pixel is the screen beneath
         const QRect shape = cut();
         int drawnOutside = 0;

@@ -33,7 +33,11 @@ struct Shown
 // error.
 const QList<Shown> forms = {
     {"resting", 0, {}, {}, {}},
-    {"listening", 1, u"start writing the quarterly report for the northern region and then send it to the whole finance team before lunch"_s, {}, {}},
+    {"listening",
+     1,
+     u"start writing the quarterly report for the northern region and then send it to the whole finance team before lunch"_s,
+     {},
+     {}},
     {"transcribing", 2, u"start writing"_s, {}, {}},
     {"done", 3, u"start writing"_s, u"→ Quarterly report"_s, {}},
     {"error", 0, {}, {}, u"Speech recognizer not available. Check the microphone in Settings."_s},
@@ -69,10 +73,7 @@ protected:
         QQuickTest::qWaitForPolish(window);
     }
 
-    QQuickItem* pill(qsizetype i) const
-    {
-        return itemIn(window->contentItem(), u"pill"_s + QString::number(i));
-    }
+    QQuickItem* pill(qsizetype i) const { return itemIn(window->contentItem(), u"pill"_s + QString::number(i)); }
     QQuickItem* named(qsizetype i, const QString& name) const { return itemIn(pill(i), name); }
     GoldenThread* thread(qsizetype i) const { return qobject_cast<GoldenThread*>(named(i, u"goldenThread"_s)); }
 

@@ -1,3 +1,4 @@
+#include "ui/design/WindowExposure.h"
 #include "platform/AppearanceSource.h"
 #include "platform/desktop/X11WindowOcclusion.h"
 #include "road/XServer.h"
@@ -6,13 +7,12 @@
 #include "ui/design/CaretBlink.h"
 #include "ui/design/Pacer.h"
 #include "ui/design/ThemeManager.h"
-#include "ui/design/WindowExposure.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -82,7 +82,8 @@ TEST(WindowExposure, DecorationsRestWhileTheirWindowIsOffScreen)
             RunningRing { objectName: "ring"; width: 100; height: 40 }
             PulseDot { objectName: "dot"; y: 50 }
             TextInput { objectName: "field"; y: 80; width: 100; height: 20; focus: true; cursorDelegate: Caret {} }
-        })", QUrl(QStringLiteral("qrc:/WindowExposureTest.qml")));
+        })",
+                      QUrl(QStringLiteral("qrc:/WindowExposureTest.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(
         component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}})));

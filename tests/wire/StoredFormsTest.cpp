@@ -51,7 +51,8 @@ TEST_F(StoredForms, OutboxRowsAreQueuedAsTheyWereWritten)
     const QString collection = QStringLiteral("sync-outbox:5E4D3C2B-1A09-4F8E-9D7C-6B5A4F3E2D1C");
     for (const QByteArray& row : stored("sync-outbox-rows.jsonl").split('\n')) {
         if (!row.isEmpty())
-            defaults->putRow(collection, QJsonDocument::fromJson(row).object().value(QStringLiteral("id")).toString(), row);
+            defaults->putRow(collection, QJsonDocument::fromJson(row).object().value(QStringLiteral("id")).toString(),
+                             row);
     }
     SyncOutbox outbox(SyncOutbox::Dependencies{.defaults = defaults.get(), .clock = &clock});
 
@@ -145,11 +146,11 @@ TEST_F(StoredForms, EverySettingIsReadUnderTheKeyItWasWrittenUnder)
     }
 
     const QString keys[] = {
-        SettingsKeys::authUserId,          SettingsKeys::authEmail,         SettingsKeys::authName,
-        SettingsKeys::onboardingCompleted, SettingsKeys::profileRole,       SettingsKeys::profileUseCase,
+        SettingsKeys::authUserId,          SettingsKeys::authEmail,          SettingsKeys::authName,
+        SettingsKeys::onboardingCompleted, SettingsKeys::profileRole,        SettingsKeys::profileUseCase,
         SettingsKeys::profileSource,       SettingsKeys::profilePendingSync, SettingsKeys::hotkeyModifiers,
-        SettingsKeys::voiceEnabled,        SettingsKeys::voicePauseMedia,   SettingsKeys::waylandHotkeyNoticeShown,
-        SettingsKeys::menuBarEnabled,      SettingsKeys::dictionaries,      SettingsKeys::themeMode,
+        SettingsKeys::voiceEnabled,        SettingsKeys::voicePauseMedia,    SettingsKeys::waylandHotkeyNoticeShown,
+        SettingsKeys::menuBarEnabled,      SettingsKeys::dictionaries,       SettingsKeys::themeMode,
         SettingsKeys::analyticsAnonId,
     };
     QStringList read;
@@ -163,8 +164,9 @@ TEST_F(StoredForms, EverySettingIsReadUnderTheKeyItWasWrittenUnder)
     EXPECT_EQ(read, settings.keys()) << "a stored key no key of the app reads";
 
     // And what a reader makes of them.
-    EXPECT_EQ(ProfileUpload::payload(*defaults),
-              (ProfileUpload::Body{QStringLiteral("engineer"), QStringLiteral("client work"), QStringLiteral("friend")}));
+    EXPECT_EQ(
+        ProfileUpload::payload(*defaults),
+        (ProfileUpload::Body{QStringLiteral("engineer"), QStringLiteral("client work"), QStringLiteral("friend")}));
     EXPECT_EQ(defaults->integer(SettingsKeys::hotkeyModifiers), 12);
     EXPECT_EQ(defaults->boolean(SettingsKeys::menuBarEnabled), false);
 }

@@ -6,8 +6,8 @@
 
 #include "backend/AIService.h"
 #include "backend/ProfileUpload.h"
-#include "platform/SettingsKeys.h"
 #include "platform/JsonFields.h"
+#include "platform/SettingsKeys.h"
 #include "support/WireForms.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/CrashReporter.h"
@@ -132,7 +132,9 @@ protected:
         recorder.record(command);
         stored[QStringLiteral("voice-analytics-buffer")] = {readJson(voiceBuffer)};
         recorder.flush();
-        ASSERT_TRUE(waitFor([&] { return recorder.inFlightCount() == 0 && !env.backend.requests("POST", "/analytics/voice").isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return recorder.inFlightCount() == 0 && !env.backend.requests("POST", "/analytics/voice").isEmpty();
+        }));
     }
 
     // Product events, and the crashes and the hang of earlier runs reported at the
@@ -165,7 +167,8 @@ protected:
             if (QFile::exists(hang))
                 stored[QStringLiteral("hang-record")].append(readJson(hang));
 
-            Analytics analytics({folder + QStringLiteral("/") + Analytics::bufferFileName, defaults.get(), &env.ctx, QStringLiteral("1.0")});
+            Analytics analytics({folder + QStringLiteral("/") + Analytics::bufferFileName, defaults.get(), &env.ctx,
+                                 QStringLiteral("1.0")});
             CrashReporter reporter({&analytics, folder, QStringLiteral("1.0"), QStringLiteral("7")});
             reporter.reportPendingCrash();
             analytics.log(QStringLiteral("app_open"));
@@ -194,7 +197,8 @@ protected:
         for (const FakeBackend::Request& r : env.backend.requests("POST", "/analytics/ingest")) {
             for (const QJsonValue& e : r.json().value(QStringLiteral("events")).toArray()) {
                 const QJsonObject props = e[QStringLiteral("props")].toObject();
-                if (e[QStringLiteral("event")].toString() == event && props.value(QStringLiteral("source")).toString() == source)
+                if (e[QStringLiteral("event")].toString() == event
+                    && props.value(QStringLiteral("source")).toString() == source)
                     out.append(props);
             }
         }
@@ -242,13 +246,15 @@ TEST_F(WireTest, EveryRequestAndStoredRecordHasTheKeysAndFormsPeersRead)
                     sent.append(r);
             EXPECT_FALSE(sent.isEmpty()) << "nothing was sent";
             for (const FakeBackend::Request& r : sent) {
-                const QStringList found = WireForms::payloadProblems(golden, r) + WireForms::headerProblems(golden, r, token);
+                const QStringList found =
+                    WireForms::payloadProblems(golden, r) + WireForms::headerProblems(golden, r, token);
                 EXPECT_EQ(found, QStringList()) << r.body.left(600).constData();
             }
             continue;
         }
-        const QJsonValue form = golden.text.contains(QStringLiteral("props")) ? golden.text.value(QStringLiteral("props"))
-                                                                               : golden.text.value(QStringLiteral("content"));
+        const QJsonValue form = golden.text.contains(QStringLiteral("props"))
+                                    ? golden.text.value(QStringLiteral("props"))
+                                    : golden.text.value(QStringLiteral("content"));
         const QList<QJsonValue> values = stored.value(golden.name);
         EXPECT_FALSE(values.isEmpty()) << "nothing was stored or reported";
         for (const QJsonValue& value : values)

@@ -56,7 +56,8 @@ public:
         m_since.start();
         m_device = m_source->start();
         if (!m_device || m_source->error() != QAudio::NoError) {
-            const QString why = QStringLiteral("The audio input could not start (error %1).").arg(int(m_source->error()));
+            const QString why =
+                QStringLiteral("The audio input could not start (error %1).").arg(int(m_source->error()));
             delete m_source;
             m_source = nullptr;
             return why;
@@ -205,7 +206,8 @@ void QtAudioInput::stop()
 {
     if (!m_running && !m_finishing)
         return;
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->stop(); }, Qt::BlockingQueuedConnection);
     m_running = false;
     m_finishing = false;
     replaceSink({});
@@ -219,13 +221,16 @@ void QtAudioInput::finish(std::chrono::milliseconds limit, std::function<void()>
     }
     m_running = false;
     m_finishing = true;
-    QMetaObject::invokeMethod(m_worker, [this, limit, drained = std::move(drained)] {
-        m_worker->finish(limit, [this, drained] {
-            replaceSink({});
-            m_finishing = false;
-            drained();
-        });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, limit, drained = std::move(drained)] {
+            m_worker->finish(limit, [this, drained] {
+                replaceSink({});
+                m_finishing = false;
+                drained();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void QtAudioInput::deliver(const AudioChunk& chunk)

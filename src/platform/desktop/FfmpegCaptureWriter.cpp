@@ -27,7 +27,8 @@ QString makePrivateFolder(const QString& folder)
     if (!QDir().mkpath(folder))
         return QStringLiteral("Cannot create the folder %1").arg(folder);
     const QByteArray native = QFile::encodeName(folder);
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(native.constData(), &st) != 0)
         return systemError(folder);
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())

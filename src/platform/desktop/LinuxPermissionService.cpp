@@ -19,8 +19,7 @@ bool launchDetached(const QString& program, const QStringList& arguments)
 } // namespace
 
 LinuxPermissionService::LinuxPermissionService(Environment env, QObject* parent)
-    : PermissionService(parent)
-    , m_env(std::move(env))
+    : PermissionService(parent), m_env(std::move(env))
 {
     if (!m_env.hasAudioInput)
         m_env.hasAudioInput = [] {
@@ -41,14 +40,13 @@ LinuxPermissionService::LinuxPermissionService(Environment env, QObject* parent)
 PermissionService::Status LinuxPermissionService::status(Need need) const
 {
     switch (need) {
-    case Need::Microphone:
-        return m_env.hasAudioInput() ? Status::Granted : Status::Missing;
+    case Need::Microphone: return m_env.hasAudioInput() ? Status::Granted : Status::Missing;
     case Need::SpeechRecognition: {
         // the acoustic model, the dictionary and the language model
         const QDir dir(m_env.speechModelDir);
         const bool present = QFileInfo(dir.filePath(QStringLiteral("en-us"))).isDir()
-            && QFileInfo::exists(dir.filePath(QStringLiteral("cmudict-en-us.dict")))
-            && QFileInfo::exists(dir.filePath(QStringLiteral("en-us.lm.bin")));
+                             && QFileInfo::exists(dir.filePath(QStringLiteral("cmudict-en-us.dict")))
+                             && QFileInfo::exists(dir.filePath(QStringLiteral("en-us.lm.bin")));
         return present ? Status::Granted : Status::Missing;
     }
     case Need::GlobalKeys:
@@ -66,9 +64,11 @@ QString LinuxPermissionService::grant(Need need)
         if (m_env.launch(QStringLiteral("gnome-control-center"), {QStringLiteral("sound")})
             || m_env.launch(QStringLiteral("pavucontrol"), {}))
             return {};
-        return QStringLiteral("Connect a microphone, then choose it as the input device in your desktop's sound settings.");
+        return QStringLiteral(
+            "Connect a microphone, then choose it as the input device in your desktop's sound settings.");
     case Need::SpeechRecognition:
-        return QStringLiteral("Install the package \"pocketsphinx-en-us\" with your software manager, then come back to this page.");
+        return QStringLiteral(
+            "Install the package \"pocketsphinx-en-us\" with your software manager, then come back to this page.");
     case Need::GlobalKeys:
         return QStringLiteral("Log out, choose an X11 (Xorg) session on the login screen and log in again. "
                               "Under Wayland the hotkey works only while a Pendro window has the focus.");

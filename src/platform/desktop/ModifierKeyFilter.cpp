@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-
 namespace {
 
 // Left and right keys share a key code but not a scan code; synthetic events
@@ -74,15 +73,12 @@ bool ModifierKeyFilter::eventFilter(QObject* watched, QEvent* event)
             Q_EMIT heldChanged(held());
         break;
     }
-    case QEvent::ApplicationDeactivate:
-        releaseAll();
-        break;
+    case QEvent::ApplicationDeactivate: releaseAll(); break;
     case QEvent::WindowDeactivate:
         if (watched->isWindowType())
             releaseAll();
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -54,8 +54,8 @@ void MprisMediaPlayers::resumePaused()
 
 QString MprisMediaPlayers::playbackStatus(const QString& player) const
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(player, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        player, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << playerInterface << QStringLiteral("PlaybackStatus");
     const QDBusReply<QDBusVariant> reply = m_bus.call(get, QDBus::Block, callTimeoutMs);
     return reply.isValid() ? reply.value().variant().toString() : QString();

@@ -1,5 +1,6 @@
 #include "platform/desktop/PortalFileChooser.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -9,7 +10,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QUrl>
-#include <QCoro/QCoroSignal>
 
 #include <optional>
 
@@ -170,8 +170,7 @@ QCoro::Task<FileChoice> PortalFileChooser::chooseSaveFile(SaveFileQuestion quest
     const QString token = QStringLiteral("pendro%1").arg(++m_requests);
     PortalRequest request(m_bus, requestPath(m_bus, token));
 
-    const PortalFileFilter filter{question.type.name,
-                                  {{0, question.type.pattern}, {1, question.type.mimeType}}};
+    const PortalFileFilter filter{question.type.name, {{0, question.type.pattern}, {1, question.type.mimeType}}};
     const QVariantMap options{
         {QStringLiteral("handle_token"), token},
         {QStringLiteral("current_name"), question.proposedName},
@@ -179,9 +178,8 @@ QCoro::Task<FileChoice> PortalFileChooser::chooseSaveFile(SaveFileQuestion quest
         {QStringLiteral("filters"), QVariant::fromValue(QList<PortalFileFilter>{filter})},
         {QStringLiteral("current_filter"), QVariant::fromValue(filter)},
     };
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                       QStringLiteral("org.freedesktop.portal.FileChooser"),
-                                                       QStringLiteral("SaveFile"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, QStringLiteral("org.freedesktop.portal.FileChooser"), QStringLiteral("SaveFile"));
     call << parentWindow(question.window) << question.title << options;
     QDBusPendingCallWatcher asked(m_bus.asyncCall(call, m_callTimeout));
     co_await qCoro(&asked, &QDBusPendingCallWatcher::finished);

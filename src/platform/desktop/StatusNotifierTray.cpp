@@ -66,7 +66,8 @@ void StatusNotifierTray::show()
     if (m_shown || !m_bus.isConnected())
         return;
     static int serial = 0;
-    m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    m_serviceName =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
     if (!m_bus.registerObject(itemPath, m_itemNode, QDBusConnection::ExportAdaptors)
         || !m_bus.registerObject(menuPath, m_menuNode, QDBusConnection::ExportAdaptors)
         || !m_bus.registerService(m_serviceName)) {
@@ -103,8 +104,9 @@ void StatusNotifierTray::registerWithHost()
         if (!finished->isError() || m_toldNoHost)
             return;
         m_toldNoHost = true;
-        qCInfo(lcTray, "no tray host on the session bus (%s): the tray item shows once one starts; "
-                       "launching Pendro again brings its window",
+        qCInfo(lcTray,
+               "no tray host on the session bus (%s): the tray item shows once one starts; "
+               "launching Pendro again brings its window",
                qPrintable(finished->error().message()));
     });
 }
@@ -153,9 +155,9 @@ void StatusNotifierTray::addEntries(int parentId, const QString& parentKey, cons
     for (qsizetype i = 0; i < items.size(); ++i) {
         const TrayMenuItem& item = items.at(i);
         // An entry keeps its id while it means the same: by its action, else by its place.
-        const QString key = item.action.isEmpty()
-                                ? parentKey + u'/' + QString::number(i) + u':' + QString::number(int(item.kind)) + item.text
-                                : QStringLiteral("action:") + item.action;
+        const QString key = item.action.isEmpty() ? parentKey + u'/' + QString::number(i) + u':'
+                                                        + QString::number(int(item.kind)) + item.text
+                                                  : QStringLiteral("action:") + item.action;
         int id = m_idByKey.value(key);
         if (id == 0 || m_entries.contains(id)) {
             id = m_nextId++;

@@ -16,7 +16,7 @@ struct TrayMenuItem
     QString text;
     QString action; // empty: nothing happens when chosen
     bool enabled = true;
-    QStringList shortcut; // modifier names then the key, e.g. {"Control", "Shift", "S"}
+    QStringList shortcut;         // modifier names then the key, e.g. {"Control", "Shift", "S"}
     QList<TrayMenuItem> children; // a submenu's entries
 
     friend bool operator==(const TrayMenuItem& a, const TrayMenuItem& b);

@@ -22,7 +22,7 @@ X11HotkeySource::~X11HotkeySource()
 bool X11HotkeySource::waylandSession()
 {
     return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 bool X11HotkeySource::start()

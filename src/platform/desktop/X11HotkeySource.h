@@ -49,9 +49,9 @@ private:
     int m_xiOpcode = 0;
     QSocketNotifier* m_notifier = nullptr;
     int m_keymapReads = 0;
-    unsigned long m_snapshotSerial = 0; // events older than the last key map read are stale
-    QHash<int, Modifier> m_modifierKeys;  // key code → modifier
-    QSet<int> m_heldKeys;                 // modifier key codes only
+    unsigned long m_snapshotSerial = 0;  // events older than the last key map read are stale
+    QHash<int, Modifier> m_modifierKeys; // key code → modifier
+    QSet<int> m_heldKeys;                // modifier key codes only
     ModifierKeyFilter m_local;
     Modifiers m_reported;
 };

@@ -14,11 +14,9 @@
 
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-template <typename T>
-Reply<T> reply(T* answer)
+template <typename T> Reply<T> reply(T* answer)
 {
     return Reply<T>(answer, &std::free);
 }
@@ -26,8 +24,8 @@ Reply<T> reply(T* answer)
 // Adds to what this client already asks of a window, which Qt chose.
 void selectMore(xcb_connection_t* connection, xcb_window_t window, uint32_t mask)
 {
-    const auto attributes = reply(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    const auto attributes =
+        reply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
     if (!attributes || (attributes->your_event_mask & mask) == mask)
         return;
     const uint32_t value = attributes->your_event_mask | mask;
@@ -95,9 +93,7 @@ bool X11WindowOcclusion::nativeEventFilter(const QByteArray& eventType, void* me
         }
         break;
     }
-    case XCB_DESTROY_NOTIFY:
-        m_states.remove(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
-        break;
+    case XCB_DESTROY_NOTIFY: m_states.remove(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window); break;
     case XCB_VISIBILITY_NOTIFY: {
         const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
         if (auto it = m_states.find(visibility->window); it != m_states.end()) {
@@ -121,8 +117,7 @@ bool X11WindowOcclusion::nativeEventFilter(const QByteArray& eventType, void* me
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return false;
 }
@@ -167,15 +162,16 @@ std::optional<quint32> X11WindowOcclusion::readCardinal(xcb_window_t id, xcb_ato
 {
     const auto value = reply(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, id, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-    if (!value || value->format != 32 || value->type != XCB_ATOM_CARDINAL || xcb_get_property_value_length(value.get()) < 4)
+    if (!value || value->format != 32 || value->type != XCB_ATOM_CARDINAL
+        || xcb_get_property_value_length(value.get()) < 4)
         return std::nullopt;
     return *static_cast<const quint32*>(xcb_get_property_value(value.get()));
 }
 
 void X11WindowOcclusion::apply(QWindow& window, const State& state) const
 {
-    const bool elsewhere = state.desktop != allDesktops && m_shownDesktop != allDesktops
-        && state.desktop != m_shownDesktop;
+    const bool elsewhere =
+        state.desktop != allDesktops && m_shownDesktop != allDesktops && state.desktop != m_shownDesktop;
     WindowOcclusion::setOccluded(window, state.covered || state.hidden || elsewhere);
 }
 

@@ -20,9 +20,9 @@ SwrPointer makeSwr(AVChannelLayout inLayout, AVSampleFormat inFormat, int inRate
 {
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext* context = nullptr;
-    if (swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_S16, SpeechAudio::sampleRate, &inLayout, inFormat, inRate,
-                            0, nullptr)
-            < 0)
+    if (swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_S16, SpeechAudio::sampleRate, &inLayout, inFormat, inRate, 0,
+                            nullptr)
+        < 0)
         return nullptr;
     SwrPointer pointer(context);
     if (swr_init(context) < 0)
@@ -66,7 +66,8 @@ std::unique_ptr<SpeechAudio::Converter> FfmpegAudio::converter(const AudioFormat
         return nullptr;
     AVChannelLayout layout;
     av_channel_layout_default(&layout, from.channelCount);
-    const AVSampleFormat format = from.sampleType == AudioFormat::SampleType::Int16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
+    const AVSampleFormat format =
+        from.sampleType == AudioFormat::SampleType::Int16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
     SwrPointer swr = makeSwr(layout, format, from.sampleRate);
     av_channel_layout_uninit(&layout);
     if (!swr)

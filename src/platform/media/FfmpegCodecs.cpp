@@ -11,9 +11,8 @@ namespace {
 class FfmpegCodecs final : public MediaCodecs
 {
 public:
-    std::variant<std::shared_ptr<CaptureRecording>, QString> openRecording(int fd, const QString& path,
-                                                                           const AudioFormat& format,
-                                                                           int bitRate) override
+    std::variant<std::shared_ptr<CaptureRecording>, QString>
+    openRecording(int fd, const QString& path, const AudioFormat& format, int bitRate) override
     {
         return FfmpegRecording::open(fd, path, format, bitRate);
     }

@@ -51,7 +51,8 @@ int writeToFile(void* opaque, uint8_t* data, int size)
 int64_t seekInFile(void* opaque, int64_t offset, int whence)
 {
     if (whence & AVSEEK_SIZE) {
-        struct stat st{};
+        struct stat st
+        {};
         return ::fstat(fdOf(opaque), &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
     }
     const off_t at = ::lseek(fdOf(opaque), off_t(offset), whence & ~AVSEEK_FORCE);
@@ -77,7 +78,7 @@ FfmpegRecording::~FfmpegRecording()
 }
 
 std::variant<std::shared_ptr<CaptureRecording>, QString> FfmpegRecording::open(int fd, const QString& path,
-                                                                              const AudioFormat& format, int bitRate)
+                                                                               const AudioFormat& format, int bitRate)
 {
     std::shared_ptr<FfmpegRecording> recording(new FfmpegRecording(fd, path, format));
     if (const QString error = recording->setUp(bitRate); !error.isEmpty())
@@ -203,7 +204,8 @@ bool FfmpegRecording::convert(const AudioChunk* chunk)
     if (capacity <= 0)
         return true;
     uint8_t** planes = nullptr;
-    if (av_samples_alloc_array_and_samples(&planes, nullptr, m_format.channelCount, capacity, AV_SAMPLE_FMT_FLTP, 0) < 0)
+    if (av_samples_alloc_array_and_samples(&planes, nullptr, m_format.channelCount, capacity, AV_SAMPLE_FMT_FLTP, 0)
+        < 0)
         return false;
     const auto* in = chunk ? reinterpret_cast<const uint8_t*>(chunk->pcm.constData()) : nullptr;
     const int got = swr_convert(m_resampler, planes, capacity, chunk ? &in : nullptr, inFrames);

@@ -24,9 +24,9 @@ const char* const searchName = "commands";
 
 // The acoustic model's speech phones, each a word of the grammar's own that no
 // dictionary holds: a loop of them is the path for speech the grammar cannot say.
-const char* const phones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH", "EH", "ER", "EY",
-                              "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M",  "N",  "NG", "OW", "OY",
-                              "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH"};
+const char* const phones[] = {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D", "DH", "EH", "ER", "EY",
+                              "F",  "G",  "HH", "IH", "IY", "JH", "K",  "L",  "M", "N",  "NG", "OW", "OY",
+                              "P",  "R",  "S",  "SH", "T",  "TH", "UH", "UW", "V", "W",  "Y",  "Z",  "ZH"};
 const QString phoneWordMark = QStringLiteral("+");
 
 QByteArray phoneWord(const char* phone)
@@ -99,7 +99,7 @@ public:
     {
         int from;
         int to;
-        int word; // noWord: a null transition
+        int word;             // noWord: a null transition
         bool outside = false; // a word of speech outside the grammar, of its own cost
     };
     const std::vector<Arc>& arcs() const { return m_arcs; }
@@ -156,8 +156,7 @@ public:
     }
 
     // The answer of `job`, run after everything posted before it.
-    template<typename Result>
-    std::future<Result> ask(std::function<Result()> job)
+    template <typename Result> std::future<Result> ask(std::function<Result()> job)
     {
         auto task = std::make_shared<std::packaged_task<Result()>>(std::move(job));
         std::future<Result> answer = task->get_future();
@@ -236,20 +235,22 @@ void CommandGrammar::use(const PhraseModel::Corpus& corpus, const Pronunciation&
             newWords.append({word, pronunciation(word)});
         }
     }
-    m_thread->post([this, newWords, vocabulary = corpus.vocabulary(), commands = corpus.commands(), strings = corpus.strings()] {
-        if (!m_decoder)
-            return;
-        m_hasGrammar = make(newWords, vocabulary, commands, strings);
-        if (!m_hasGrammar)
-            qCWarning(lcGrammar) << "the command grammar could not be made";
-    });
+    m_thread->post(
+        [this, newWords, vocabulary = corpus.vocabulary(), commands = corpus.commands(), strings = corpus.strings()] {
+            if (!m_decoder)
+                return;
+            m_hasGrammar = make(newWords, vocabulary, commands, strings);
+            if (!m_hasGrammar)
+                qCWarning(lcGrammar) << "the command grammar could not be made";
+        });
 }
 
 bool CommandGrammar::make(const QList<std::pair<QString, QString>>& newWords, const QStringList& vocabulary,
                           const QList<PhraseModel::Corpus::Command>& commands, const QList<QList<int>>& strings)
 {
     for (const auto& [word, phones] : newWords) {
-        if (!phones.isEmpty() && ps_add_word(m_decoder->ps, word.toUtf8().constData(), phones.toLatin1().constData(), FALSE) >= 0) {
+        if (!phones.isEmpty()
+            && ps_add_word(m_decoder->ps, word.toUtf8().constData(), phones.toLatin1().constData(), FALSE) >= 0) {
             m_known.insert(word);
             // The same word outside the grammar, for a title not in the list.
             ps_add_word(m_decoder->ps, (phoneWordMark + word + phoneWordMark).toUtf8().constData(),

@@ -36,8 +36,7 @@ struct GramStats
 
 // Grams and what is known of each, in one open-addressed table: a rebuild for a few
 // hundred titles counts about a million grams.
-template<typename Value>
-class GramTable
+template <typename Value> class GramTable
 {
 public:
     explicit GramTable(size_t expected = 64)
@@ -72,8 +71,7 @@ public:
     }
     size_t size() const { return m_size; }
 
-    template<typename Visit>
-    void forEach(Visit visit)
+    template <typename Visit> void forEach(Visit visit)
     {
         for (size_t i = 0; i < m_keys.size(); ++i) {
             if (m_keys[i] != empty)
@@ -124,7 +122,7 @@ private:
 
 struct ContextStats
 {
-    int followers = 0;   // how often a word follows the context
+    int followers = 0;    // how often a word follows the context
     double kept = 0;      // what its seen continuations keep
     double lowerSeen = 0; // what the next lower order gives those same words
 };
@@ -135,7 +133,8 @@ const QString sentenceEnd = QStringLiteral("</s>");
 void appendLog(QByteArray& text, double probability)
 {
     char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, std::log10(probability), std::chars_format::fixed, 6);
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, std::log10(probability), std::chars_format::fixed, 6);
     text.append(digits, end.ptr - digits);
 }
 
@@ -268,7 +267,7 @@ PhraseModel::Corpus::Corpus(const QStringList& commands, const QStringList& cont
         const QString before = command.left(at);
         const QString after = command.mid(at + slot.size());
         const bool separated = (before.isEmpty() || !isWordPart(before.back()))
-            && (after.isEmpty() || !isWordPart(after.front())) && !after.contains(slot);
+                               && (after.isEmpty() || !isWordPart(after.front())) && !after.contains(slot);
         if (separated) {
             const Command made{ids(spokenWords(before)), ids(spokenWords(after)), true};
             m_commands << made;
@@ -346,8 +345,8 @@ QByteArray PhraseModel::arpaTrigrams(const Corpus& corpus, const QStringList& ke
     }
     const double keptShare = kept > 0 ? 1e-4 : 0;
     grams[0].forEach([&](Gram, GramStats& stats) {
-        stats.probability = stats.count > 0 ? double(stats.count) / double(total) * (1 - keptShare)
-                                            : keptShare / double(kept);
+        stats.probability =
+            stats.count > 0 ? double(stats.count) / double(total) * (1 - keptShare) : keptShare / double(kept);
     });
 
     // For each context (unigrams and bigrams followed by a word): how often a word
@@ -356,7 +355,8 @@ QByteArray PhraseModel::arpaTrigrams(const Corpus& corpus, const QStringList& ke
     std::array<GramTable<ContextStats>, 2> contexts{GramTable<ContextStats>(grams[1].size()),
                                                     GramTable<ContextStats>(grams[2].size())};
     for (int order = 2; order <= 3; ++order)
-        grams[order - 1].forEach([&](Gram gram, GramStats& stats) { contexts[order - 2][prefix(gram)].followers += stats.count; });
+        grams[order - 1].forEach(
+            [&](Gram gram, GramStats& stats) { contexts[order - 2][prefix(gram)].followers += stats.count; });
     for (int order = 2; order <= 3; ++order) {
         grams[order - 1].forEach([&](Gram gram, GramStats& stats) {
             ContextStats& context = contexts[order - 2][prefix(gram)];
@@ -407,7 +407,7 @@ QByteArray PhraseModel::arpaUnigrams(const QStringList& words)
     appendLog(probability, 1.0 / double(words.size() + 1));
     probability += ' ';
     QByteArray arpa = "\\data\\\nngram 1=" + QByteArray::number(words.size() + 2) + "\n\n\\1-grams:\n-99 "
-        + sentenceStart.toUtf8() + '\n' + probability + sentenceEnd.toUtf8() + '\n';
+                      + sentenceStart.toUtf8() + '\n' + probability + sentenceEnd.toUtf8() + '\n';
     for (const QString& word : words)
         arpa += probability + word.toUtf8() + '\n';
     arpa += "\n\\end\\\n";

@@ -41,9 +41,9 @@ const char* const unknownWord = "<UNK>";
 
 // Sounds people make that say nothing: both models may hear them, as a path of
 // their own, and no transcript keeps them.
-const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"), QStringLiteral("umm"),
-                              QStringLiteral("uh"), QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
-                              QStringLiteral("er")};
+const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"),
+                              QStringLiteral("umm"), QStringLiteral("uh"), QStringLiteral("mm"),
+                              QStringLiteral("mhm"), QStringLiteral("ah"), QStringLiteral("er")};
 
 QString withoutFillers(const QString& text)
 {
@@ -60,7 +60,8 @@ bool isTalk(const QString& command, const QString& open)
     const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
     const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
     return openWords.size() >= commandWords.size() + 2
-        && std::none_of(commandWords.begin(), commandWords.end(), [&](const QString& word) { return openWords.contains(word); });
+           && std::none_of(commandWords.begin(), commandWords.end(),
+                           [&](const QString& word) { return openWords.contains(word); });
 }
 
 QByteArray modelPath(const QString& folder, const char* name)
@@ -111,8 +112,10 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     if (!decoder->m_decoder)
         return nullptr;
     const QByteArray lm = modelPath(modelFolder, "en-us.lm.bin");
-    decoder->m_generic = ngram_model_read(decoder->m_config, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder->m_decoder));
-    if (!decoder->m_generic || !decoder->loadDictionary(QDir(modelFolder).filePath(QStringLiteral("cmudict-en-us.dict"))))
+    decoder->m_generic =
+        ngram_model_read(decoder->m_config, lm.constData(), NGRAM_AUTO, ps_get_logmath(decoder->m_decoder));
+    if (!decoder->m_generic
+        || !decoder->loadDictionary(QDir(modelFolder).filePath(QStringLiteral("cmudict-en-us.dict"))))
         return nullptr;
     // Strings the phrase model cannot take must not cost the whole recognizer.
     if (!decoder->buildSearch(contextualStrings) && (contextualStrings.isEmpty() || !decoder->buildSearch({})))
@@ -200,7 +203,8 @@ void PocketSphinxDecoder::addMissingWords(const QStringList& words)
         QList<QByteArray> lines = m_asideWords.take(word);
         // The word itself first: the library aborts on an alternate whose base word is missing.
         const QByteArray base = word.toUtf8() + ' ';
-        const auto first = std::find_if(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(base); });
+        const auto first =
+            std::find_if(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.startsWith(base); });
         if (first == lines.end()) {
             unheard << word;
             continue;
@@ -255,8 +259,8 @@ bool PocketSphinxDecoder::buildSearch(const QStringList& contextualStrings)
     // the old one's place in it.
     const int32 unknown = ngram_unknown_wid(m_generic);
     const bool searchHoldsEveryWord = m_hasSearch && std::all_of(fresh.begin(), fresh.end(), [&](const QString& word) {
-        return ngram_wid(m_generic, word.toUtf8().constData()) != unknown;
-    });
+                                          return ngram_wid(m_generic, word.toUtf8().constData()) != unknown;
+                                      });
     // A search to build anew is built while the phrase model is counted and read on
     // a worker (reading a model only reads the settings and the log table).
     std::future<ngram_model_t*> counted =
@@ -409,18 +413,19 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     int32 score = 0;
     const char* text = ps_get_hyp(m_decoder, &score);
     const QString open = text ? QString::fromUtf8(text).simplified() : QString();
-    const std::optional<CommandGrammar::Hypothesis> grammar = grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
+    const std::optional<CommandGrammar::Hypothesis> grammar =
+        grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
     const int frames = std::max(1, ps_get_n_frames(m_decoder));
     if (grammar)
         qCDebug(lcChoice).noquote() << "open" << open << "|grammar" << grammar->text << "|outside" << grammar->outside
-                                    << "|open better per frame" << double(score - grammar->score) / frames << "|frames" << frames;
+                                    << "|open better per frame" << double(score - grammar->score) / frames << "|frames"
+                                    << frames;
     if (grammar && !grammar->text.isEmpty() && !grammar->outside
         && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open))
         return withoutFillers(grammar->text);
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
-    if (grammar && grammar->outside && grammar->text.isEmpty()
-        && score - grammar->score < wordsBetterPerFrame * frames)
+    if (grammar && grammar->outside && grammar->text.isEmpty() && score - grammar->score < wordsBetterPerFrame * frames)
         return QString();
     return withoutFillers(open);
 }

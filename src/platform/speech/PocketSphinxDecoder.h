@@ -54,7 +54,7 @@ private:
     QString m_modelFolder;
     QStringList m_commands;
     QStringList m_strings;
-    QSet<QString> m_knownWords; // words the dictionary was found to hold (it only grows)
+    QSet<QString> m_knownWords;                     // words the dictionary was found to hold (it only grows)
     QHash<QString, QList<QByteArray>> m_asideWords; // dictionary lines of words the generic model lacks
     // Every word a phrase model has held, in order: later ones keep them, so that
     // the search, which holds only words some model knows, need not be built again
@@ -66,7 +66,7 @@ private:
     cmd_ln_s* m_config = nullptr;
     ps_decoder_s* m_decoder = nullptr;
     ngram_model_s* m_generic = nullptr;
-    ngram_model_s* m_set = nullptr; // the generic model with the current phrase model
-    std::vector<const char*> m_genericWords; // the generic model's words, <UNK> left out
+    ngram_model_s* m_set = nullptr;            // the generic model with the current phrase model
+    std::vector<const char*> m_genericWords;   // the generic model's words, <UNK> left out
     std::unique_ptr<CommandGrammar> m_grammar; // none: the open model alone
 };

@@ -24,34 +24,35 @@ const std::array symbols{
     Symbol{u"oʊ", "OW"},     Symbol{u"ɔɪ", "OY"},     Symbol{u"tʃ", "CH"},    Symbol{u"dʒ", "JH"},
     Symbol{u"ɛɹ", "EH R"},   Symbol{u"ɪɹ", "IH R"},   Symbol{u"ʊɹ", "UH R"},  Symbol{u"iə", "IY AH"},
     Symbol{u"əʊ", "OW"},     Symbol{u"ɔə", "AO"},     Symbol{u"eə", "EH"},    Symbol{u"ɪə", "IH"},
-    Symbol{u"ʊə", "UH"},
-    Symbol{u"ɑː", "AA"},     Symbol{u"ɜː", "ER"},     Symbol{u"ɔː", "AO"},    Symbol{u"oː", "OW"},
-    Symbol{u"iː", "IY"},     Symbol{u"uː", "UW"},     Symbol{u"ɑ", "AA"},     Symbol{u"ɒ", "AA"},
-    Symbol{u"æ", "AE"},      Symbol{u"ʌ", "AH"},      Symbol{u"ə", "AH"},     Symbol{u"ɐ", "AH"},
-    Symbol{u"ɚ", "ER"},      Symbol{u"ɜ", "ER"},      Symbol{u"ɔ", "AO"},     Symbol{u"o", "OW"},
-    Symbol{u"ɛ", "EH"},      Symbol{u"e", "EH"},      Symbol{u"ɪ", "IH"},     Symbol{u"ᵻ", "IH"},
-    Symbol{u"i", "IY"},      Symbol{u"ʊ", "UH"},      Symbol{u"u", "UW"},      Symbol{u"ʉ", "UW"},     Symbol{u"a", "AA"},
-    Symbol{u"b", "B"},       Symbol{u"d", "D"},       Symbol{u"f", "F"},      Symbol{u"ɡ", "G"},
-    Symbol{u"g", "G"},       Symbol{u"h", "HH"},      Symbol{u"j", "Y"},      Symbol{u"k", "K"},
-    Symbol{u"x", "K"},       Symbol{u"l", "L"},       Symbol{u"ɫ", "L"},      Symbol{u"m", "M"},
-    Symbol{u"n", "N"},       Symbol{u"ŋ", "NG"},      Symbol{u"p", "P"},      Symbol{u"ɹ", "R"},
-    Symbol{u"r", "R"},       Symbol{u"s", "S"},       Symbol{u"ʃ", "SH"},     Symbol{u"t", "T"},
-    Symbol{u"ɾ", "T"},       Symbol{u"θ", "TH"},      Symbol{u"ð", "DH"},     Symbol{u"v", "V"},
-    Symbol{u"w", "W"},       Symbol{u"z", "Z"},       Symbol{u"ʒ", "ZH"},
+    Symbol{u"ʊə", "UH"},     Symbol{u"ɑː", "AA"},     Symbol{u"ɜː", "ER"},    Symbol{u"ɔː", "AO"},
+    Symbol{u"oː", "OW"},     Symbol{u"iː", "IY"},     Symbol{u"uː", "UW"},    Symbol{u"ɑ", "AA"},
+    Symbol{u"ɒ", "AA"},      Symbol{u"æ", "AE"},      Symbol{u"ʌ", "AH"},     Symbol{u"ə", "AH"},
+    Symbol{u"ɐ", "AH"},      Symbol{u"ɚ", "ER"},      Symbol{u"ɜ", "ER"},     Symbol{u"ɔ", "AO"},
+    Symbol{u"o", "OW"},      Symbol{u"ɛ", "EH"},      Symbol{u"e", "EH"},     Symbol{u"ɪ", "IH"},
+    Symbol{u"ᵻ", "IH"},      Symbol{u"i", "IY"},      Symbol{u"ʊ", "UH"},     Symbol{u"u", "UW"},
+    Symbol{u"ʉ", "UW"},      Symbol{u"a", "AA"},      Symbol{u"b", "B"},      Symbol{u"d", "D"},
+    Symbol{u"f", "F"},       Symbol{u"ɡ", "G"},       Symbol{u"g", "G"},      Symbol{u"h", "HH"},
+    Symbol{u"j", "Y"},       Symbol{u"k", "K"},       Symbol{u"x", "K"},      Symbol{u"l", "L"},
+    Symbol{u"ɫ", "L"},       Symbol{u"m", "M"},       Symbol{u"n", "N"},      Symbol{u"ŋ", "NG"},
+    Symbol{u"p", "P"},       Symbol{u"ɹ", "R"},       Symbol{u"r", "R"},      Symbol{u"s", "S"},
+    Symbol{u"ʃ", "SH"},      Symbol{u"t", "T"},       Symbol{u"ɾ", "T"},      Symbol{u"θ", "TH"},
+    Symbol{u"ð", "DH"},      Symbol{u"v", "V"},       Symbol{u"w", "W"},      Symbol{u"z", "Z"},
+    Symbol{u"ʒ", "ZH"},
 };
 
 // Read as written: letter groups first, then single letters (c, x and y by context).
 const std::array spellings{
-    Symbol{u"tch", "CH"}, Symbol{u"sch", "SH"}, Symbol{u"ch", "CH"}, Symbol{u"sh", "SH"}, Symbol{u"th", "TH"},
+    Symbol{u"tch", "CH"}, Symbol{u"sch", "SH"}, Symbol{u"ch", "CH"}, Symbol{u"sh", "SH"},  Symbol{u"th", "TH"},
     Symbol{u"ph", "F"},   Symbol{u"ck", "K"},   Symbol{u"ng", "NG"}, Symbol{u"qu", "K W"}, Symbol{u"wh", "W"},
-    Symbol{u"ee", "IY"},  Symbol{u"ea", "IY"},  Symbol{u"oo", "UW"}, Symbol{u"ai", "EY"}, Symbol{u"ay", "EY"},
-    Symbol{u"ei", "EY"},  Symbol{u"ey", "EY"},  Symbol{u"ou", "AW"}, Symbol{u"ow", "OW"}, Symbol{u"au", "AO"},
-    Symbol{u"aw", "AO"},  Symbol{u"oi", "OY"},  Symbol{u"oy", "OY"}, Symbol{u"ie", "IY"}, Symbol{u"a", "AA"},
-    Symbol{u"b", "B"},    Symbol{u"c", "K"},    Symbol{u"d", "D"},    Symbol{u"e", "EH"},  Symbol{u"f", "F"},   Symbol{u"g", "G"},
-    Symbol{u"h", "HH"},   Symbol{u"i", "IY"},   Symbol{u"j", "JH"},  Symbol{u"k", "K"},   Symbol{u"l", "L"},
-    Symbol{u"m", "M"},    Symbol{u"n", "N"},    Symbol{u"o", "OW"},  Symbol{u"p", "P"},   Symbol{u"q", "K"},
-    Symbol{u"r", "R"},    Symbol{u"s", "S"},    Symbol{u"t", "T"},   Symbol{u"u", "UW"},      Symbol{u"ʉ", "UW"},  Symbol{u"v", "V"},
-    Symbol{u"w", "W"},    Symbol{u"x", "K S"},  Symbol{u"y", "IY"},  Symbol{u"z", "Z"},
+    Symbol{u"ee", "IY"},  Symbol{u"ea", "IY"},  Symbol{u"oo", "UW"}, Symbol{u"ai", "EY"},  Symbol{u"ay", "EY"},
+    Symbol{u"ei", "EY"},  Symbol{u"ey", "EY"},  Symbol{u"ou", "AW"}, Symbol{u"ow", "OW"},  Symbol{u"au", "AO"},
+    Symbol{u"aw", "AO"},  Symbol{u"oi", "OY"},  Symbol{u"oy", "OY"}, Symbol{u"ie", "IY"},  Symbol{u"a", "AA"},
+    Symbol{u"b", "B"},    Symbol{u"c", "K"},    Symbol{u"d", "D"},   Symbol{u"e", "EH"},   Symbol{u"f", "F"},
+    Symbol{u"g", "G"},    Symbol{u"h", "HH"},   Symbol{u"i", "IY"},  Symbol{u"j", "JH"},   Symbol{u"k", "K"},
+    Symbol{u"l", "L"},    Symbol{u"m", "M"},    Symbol{u"n", "N"},   Symbol{u"o", "OW"},   Symbol{u"p", "P"},
+    Symbol{u"q", "K"},    Symbol{u"r", "R"},    Symbol{u"s", "S"},   Symbol{u"t", "T"},    Symbol{u"u", "UW"},
+    Symbol{u"ʉ", "UW"},   Symbol{u"v", "V"},    Symbol{u"w", "W"},   Symbol{u"x", "K S"},  Symbol{u"y", "IY"},
+    Symbol{u"z", "Z"},
 };
 
 // The accents espeak-ng is asked in: US (the one the model was trained on), British
@@ -120,7 +121,8 @@ QString Pronouncer::ipaToArpabet(const QString& ipa)
 QString Pronouncer::asWritten(const QString& word)
 {
     const QString letters = word.toLower();
-    if (letters.isEmpty() || !std::all_of(letters.begin(), letters.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+    if (letters.isEmpty()
+        || !std::all_of(letters.begin(), letters.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
         return {};
     QStringList phones;
     qsizetype i = 0;

@@ -199,8 +199,7 @@ private:
 };
 
 // The one face of all the glyphs of `texts`, or none.
-template<typename Texts>
-std::optional<QRawFont> singleFace(const Texts& texts)
+template <typename Texts> std::optional<QRawFont> singleFace(const Texts& texts)
 {
     std::optional<QRawFont> face;
     for (const PdfExport::ShapedText* text : texts)
@@ -240,8 +239,7 @@ public:
     void drawHeader(QPainter& painter)
     {
         drawShaped(painter, m_texts.get(m_title, QStringLiteral("Pendro")), Qt::black, left, pageHeight - 722);
-        drawShaped(painter, m_texts.get(m_small, QStringLiteral("Time tracking export")), gray, left,
-                   pageHeight - 708);
+        drawShaped(painter, m_texts.get(m_small, QStringLiteral("Time tracking export")), gray, left, pageHeight - 708);
         drawShaped(painter, m_texts.get(m_range, m_rangeLabel), Qt::black, right, pageHeight - 722, true);
         drawShaped(painter, m_texts.get(m_small, m_exported), gray, right, pageHeight - 708, true);
         drawRule(painter, pageHeight - 696);
@@ -374,8 +372,7 @@ Body buildBody(const QList<ExportFormats::Resolved>& rows, const QList<TagModel>
             const auto& group = groups[i];
             const QString name = group.project ? group.project->name : QStringLiteral("Untagged");
             body.line(groupStyle, i == 0 ? 0 : 10, 4,
-                      {{groupShaper.truncate(name, 400)},
-                       {formatDuration(group.totalMs), durationEnd, true}});
+                      {{groupShaper.truncate(name, 400)}, {formatDuration(group.totalMs), durationEnd, true}});
             const qsizetype n = group.tasks.size();
             body.line(countStyle, 0, 4,
                       {{QString::number(n) + (n == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"))}});
@@ -437,14 +434,14 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
         return {};
     QPdfWriter writer(&buffer);
     writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(),
-                                     QPageLayout::Point));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
     writer.setCreator(QStringLiteral("Pendro"));
     writer.setTitle(QStringLiteral("Pendro Export, ") + rangeLabel);
 
     const PdfExport::Body body = PdfExport::buildBody(rows, tags, zone, &writer);
     const QString exported = QStringLiteral("Exported ")
-        + QLocale().toString(now.toTimeZone(zone), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
+                             + QLocale().toString(now.toTimeZone(zone), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
     const QList<PdfExport::LineBox> boxes = PdfExport::lineBoxes(body);
     const QList<qsizetype> starts = PdfExport::pageStarts(boxes, frameHeight);
     ShapedTexts shaped(&writer);

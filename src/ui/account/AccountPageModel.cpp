@@ -204,7 +204,7 @@ QString AccountPageModel::signOutAlertMessage() const
                           "sign-in on this computer. ")
                .arg(pending)
                .arg(pending == 1 ? QStringLiteral("change") : QStringLiteral("changes"))
-        + closing;
+           + closing;
 }
 
 // ---- ending the session ----

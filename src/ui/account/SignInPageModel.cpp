@@ -2,11 +2,11 @@
 
 #include "SignedInEmail.h"
 #include "backend/AuthService.h"
-#include "platform/Clock.h"
 #include "net/TokenStore.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
-#include "ui/onboarding/OneTimeCode.h"
 #include "store/TextUnits.h"
+#include "ui/onboarding/OneTimeCode.h"
 
 SignInPageModel::SignInPageModel(QObject* parent) : QObject(parent) {}
 
@@ -17,11 +17,11 @@ void SignInPageModel::setServices(SignInServices* services)
     disconnect(m_notification);
     m_services = services;
     if (m_services) {
-        m_notification = connect(&m_services->notifications(), &NotificationCenter::posted, this,
-                                 [this](const QString& name) {
-                                     if (name == QLatin1String(NotificationCenter::AuthStateChanged))
-                                         refreshStoredEmail();
-                                 });
+        m_notification =
+            connect(&m_services->notifications(), &NotificationCenter::posted, this, [this](const QString& name) {
+                if (name == QLatin1String(NotificationCenter::AuthStateChanged))
+                    refreshStoredEmail();
+            });
     }
     refreshStoredEmail(); // the page has just come on screen
     Q_EMIT servicesChanged();

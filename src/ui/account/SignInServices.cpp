@@ -1,11 +1,11 @@
 #include "SignInServices.h"
 
 #include "backend/AuthService.h"
-#include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "store/AppStore.h"
 #include "store/StoreReconciler.h"
+#include "store/SyncOutbox.h"
 
 #include <QPointer>
 
@@ -48,16 +48,9 @@ private:
 SignInServices::SignInServices(AuthService& auth, AppStore& store, TokenStore& tokens, SyncOutbox& outbox,
                                NotificationCenter& notifications, UserDefaults& defaults, Clock& clock,
                                UploadProfile uploadProfile, QObject* parent)
-    : QObject(parent)
-    , m_auth(auth)
-    , m_store(store)
-    , m_tokens(tokens)
-    , m_outbox(outbox)
-    , m_notifications(notifications)
-    , m_defaults(defaults)
-    , m_clock(clock)
-    , m_uploadProfile(std::move(uploadProfile))
-    , m_parking(std::make_shared<OutboxParking>(OutboxParking{outbox, 0, false}))
+    : QObject(parent), m_auth(auth), m_store(store), m_tokens(tokens), m_outbox(outbox), m_notifications(notifications),
+      m_defaults(defaults), m_clock(clock), m_uploadProfile(std::move(uploadProfile)),
+      m_parking(std::make_shared<OutboxParking>(OutboxParking{outbox, 0, false}))
 {
     Q_ASSERT(m_uploadProfile);
 }

@@ -2,10 +2,10 @@
 
 #include "net/Expected.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>
@@ -43,8 +43,8 @@ public:
     static constexpr std::chrono::milliseconds outboxCheckInterval{150};
 
     SignInServices(AuthService& auth, AppStore& store, TokenStore& tokens, SyncOutbox& outbox,
-                   NotificationCenter& notifications, UserDefaults& defaults, Clock& clock,
-                   UploadProfile uploadProfile, QObject* parent = nullptr);
+                   NotificationCenter& notifications, UserDefaults& defaults, Clock& clock, UploadProfile uploadProfile,
+                   QObject* parent = nullptr);
 
     AuthService& auth() const { return m_auth; }
     AppStore& store() const { return m_store; }

@@ -1,8 +1,8 @@
 #include "ui/day/DayBoundary.h"
 
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
+#include "store/ViewedDays.h"
 
 #include <algorithm>
 #include <chrono>

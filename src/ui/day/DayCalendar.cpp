@@ -1,10 +1,10 @@
 #include "ui/day/DayCalendar.h"
 
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
+#include "store/DateUtils.h"
 #include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
-#include "store/DateUtils.h"
+#include "store/ViewedDays.h"
 #include "ui/design/LocalCalendar.h"
 #include "ui/design/MonthGrid.h"
 
@@ -244,7 +244,8 @@ void DayCalendar::pickThisWeek()
 QVariantList DayCalendar::quickPicks() const
 {
     const auto chip = [](const char* id, const char* label) {
-        return QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)}, {QStringLiteral("label"), QString::fromLatin1(label)}};
+        return QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
+                           {QStringLiteral("label"), QString::fromLatin1(label)}};
     };
     if (picking())
         return {chip("cancel", "Cancel")};

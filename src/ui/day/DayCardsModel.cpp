@@ -1,13 +1,13 @@
 #include "ui/day/DayCardsModel.h"
 
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
+#include "store/TimeTick.h"
+#include "store/ViewedDays.h"
 #include "ui/day/DayRows.h"
 #include "ui/day/SwitchHistoryModel.h"
 #include "ui/design/RowsModel.h"
-#include "store/TimeTick.h"
 
 #include <algorithm>
 
@@ -152,10 +152,11 @@ void DayCardsModel::setLogOpen(const QString& taskId, bool open)
 }
 
 template <typename Section, typename Make>
-void DayCardsModel::setOpen(QHash<QString, Section*>& open, const QString& taskId, bool isOpen,
-                            const QList<int>& roles, Make make)
+void DayCardsModel::setOpen(QHash<QString, Section*>& open, const QString& taskId, bool isOpen, const QList<int>& roles,
+                            Make make)
 {
-    const auto card = std::find_if(m_cards.cbegin(), m_cards.cend(), [&](const Card& c) { return c.task.id == taskId; });
+    const auto card =
+        std::find_if(m_cards.cbegin(), m_cards.cend(), [&](const Card& c) { return c.task.id == taskId; });
     if (card == m_cards.cend() || open.contains(taskId) == isOpen)
         return;
     if (isOpen) {
@@ -230,10 +231,20 @@ QVariant DayCardsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> DayCardsModel::roleNames() const
 {
-    return {{IdRole, "taskId"},         {TitleRole, "title"},         {RunningRole, "running"},
-            {StatusRole, "status"},     {DurationRole, "duration"},   {EntryCountRole, "entryCount"},
-            {HasHistoryRole, "hasHistory"}, {TagIdRole, "tagId"},     {TagNameRole, "tagName"},
-            {TagColorRole, "tagColor"}, {HasTagRole, "hasTag"},       {ActivityOpenRole, "activityOpen"},
-            {LogOpenRole, "logOpen"}, {SavedRole, "saved"},     {SwitchRowsRole, "switchRows"},
+    return {{IdRole, "taskId"},
+            {TitleRole, "title"},
+            {RunningRole, "running"},
+            {StatusRole, "status"},
+            {DurationRole, "duration"},
+            {EntryCountRole, "entryCount"},
+            {HasHistoryRole, "hasHistory"},
+            {TagIdRole, "tagId"},
+            {TagNameRole, "tagName"},
+            {TagColorRole, "tagColor"},
+            {HasTagRole, "hasTag"},
+            {ActivityOpenRole, "activityOpen"},
+            {LogOpenRole, "logOpen"},
+            {SavedRole, "saved"},
+            {SwitchRowsRole, "switchRows"},
             {ChainRole, "chain"}};
 }

@@ -2,19 +2,18 @@
 
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
-#include "ui/design/MenuItems.h"
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/TextLimits.h"
+#include "store/ViewedDays.h"
 #include "ui/day/DayRows.h"
 #include "ui/day/EmptyDayHint.h"
+#include "ui/design/MenuItems.h"
 
 #include <QVariantMap>
 
 DayView::DayView(const Dependencies& deps, QObject* parent)
-    : QObject(parent), m_deps(deps), m_cards(deps.store, deps.tick, deps.clock),
-      m_boundary(deps.store, deps.clock), m_calendar(deps.store, deps.clock, deps.calendar),
-      m_deleteConfirmation(new DeleteConfirmation(this))
+    : QObject(parent), m_deps(deps), m_cards(deps.store, deps.tick, deps.clock), m_boundary(deps.store, deps.clock),
+      m_calendar(deps.store, deps.clock, deps.calendar), m_deleteConfirmation(new DeleteConfirmation(this))
 {
     connect(&m_cards, &DayCardsModel::refreshed, &m_boundary, &DayBoundary::refresh);
     connect(deps.store, &AppStore::tagsChanged, this, &DayView::projectsChanged);
@@ -63,7 +62,8 @@ QString DayView::saveError() const
 
 bool DayView::hintToday() const
 {
-    return EmptyDayHint::showsTodayFace(m_deps.store->days().isViewingToday(), m_deps.store->days().endDate().has_value());
+    return EmptyDayHint::showsTodayFace(m_deps.store->days().isViewingToday(),
+                                        m_deps.store->days().endDate().has_value());
 }
 
 QStringList DayView::hintKeys() const
@@ -72,11 +72,26 @@ QStringList DayView::hintKeys() const
     return EmptyDayHint::hotkeyKeys(stored);
 }
 
-QStringList DayView::hintExamples() const { return EmptyDayHint::examples(); }
-QString DayView::hintHold() const { return EmptyDayHint::holdText(); }
-QString DayView::hintSay() const { return EmptyDayHint::sayText(); }
-QString DayView::hintType() const { return EmptyDayHint::typeHint(); }
-QString DayView::hintNoTime() const { return EmptyDayHint::noTimeText(); }
+QStringList DayView::hintExamples() const
+{
+    return EmptyDayHint::examples();
+}
+QString DayView::hintHold() const
+{
+    return EmptyDayHint::holdText();
+}
+QString DayView::hintSay() const
+{
+    return EmptyDayHint::sayText();
+}
+QString DayView::hintType() const
+{
+    return EmptyDayHint::typeHint();
+}
+QString DayView::hintNoTime() const
+{
+    return EmptyDayHint::noTimeText();
+}
 
 QString DayView::activityLabel(int entries, bool open) const
 {

@@ -19,9 +19,8 @@ void SwitchHistoryModel::setRows(QList<DayRows::SwitchRow> rows)
 {
     if (rows == m_rows)
         return;
-    spliceRows(m_rows, std::move(rows), [](const DayRows::SwitchRow& a, const DayRows::SwitchRow& b) {
-        return a.entry.id == b.entry.id;
-    });
+    spliceRows(m_rows, std::move(rows),
+               [](const DayRows::SwitchRow& a, const DayRows::SwitchRow& b) { return a.entry.id == b.entry.id; });
 }
 
 void SwitchHistoryModel::redrawRunning()
@@ -64,9 +63,19 @@ QVariant SwitchHistoryModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> SwitchHistoryModel::roleNames() const
 {
-    return {{EntryIdRole, "entryId"},     {NumberRole, "number"},       {StartRole, "start"},
-            {EndRole, "end"},             {RunningRole, "running"},     {DurationRole, "duration"},
-            {FromTitleRole, "fromTitle"}, {HasFromRole, "hasFrom"},     {LogIdRole, "logId"},
-            {HasLogRole, "hasLog"},       {ReasonRole, "reason"},       {ShowsReasonRole, "showsReason"},
-            {LastRole, "last"},           {ReasonEditingRole, "reasonEditing"}, {ReasonDraftRole, "reasonDraft"}};
+    return {{EntryIdRole, "entryId"},
+            {NumberRole, "number"},
+            {StartRole, "start"},
+            {EndRole, "end"},
+            {RunningRole, "running"},
+            {DurationRole, "duration"},
+            {FromTitleRole, "fromTitle"},
+            {HasFromRole, "hasFrom"},
+            {LogIdRole, "logId"},
+            {HasLogRole, "hasLog"},
+            {ReasonRole, "reason"},
+            {ShowsReasonRole, "showsReason"},
+            {LastRole, "last"},
+            {ReasonEditingRole, "reasonEditing"},
+            {ReasonDraftRole, "reasonDraft"}};
 }

@@ -41,12 +41,15 @@ QString colorKey(const QColor& c)
 QString lookOf(const CardBackdrop::Part& part, qreal radius)
 {
     using SharedPictures::keyOf;
-    QString key = QStringLiteral("%1 %2 %3 %4").arg(part.name, keyOf(radius), colorKey(part.color), colorKey(part.paper));
+    QString key =
+        QStringLiteral("%1 %2 %3 %4").arg(part.name, keyOf(radius), colorKey(part.color), colorKey(part.paper));
     for (const SoftShadow::Layer& l : part.layers)
-        key += QStringLiteral(" %1/%2/%3/%4").arg(keyOf(l.blur), keyOf(l.offsetY), keyOf(l.strength), colorKey(l.color));
+        key +=
+            QStringLiteral(" %1/%2/%3/%4").arg(keyOf(l.blur), keyOf(l.offsetY), keyOf(l.strength), colorKey(l.color));
     const DiagonalGradient::Look& look = part.look;
-    key += QStringLiteral(" %1 %2 %3 %4 %5").arg(colorKey(look.from), colorKey(look.to), colorKey(look.sheen),
-                                                 colorKey(look.border), keyOf(look.borderWidth));
+    key += QStringLiteral(" %1 %2 %3 %4 %5")
+               .arg(colorKey(look.from), colorKey(look.to), colorKey(look.sheen), colorKey(look.border),
+                    keyOf(look.borderWidth));
     return key;
 }
 
@@ -86,12 +89,9 @@ void paintSurface(const CardBackdrop::Part& part, QPainter* painter, const QRect
 
 } // namespace
 
-CardBackdrop::CardBackdrop(QQuickItem* parent) : PictureItem(parent)
-{
-}
+CardBackdrop::CardBackdrop(QQuickItem* parent) : PictureItem(parent) {}
 
-template<typename T>
-void CardBackdrop::set(T& field, const T& value)
+template <typename T> void CardBackdrop::set(T& field, const T& value)
 {
     if (setIfChanged(field, value))
         lookChanged();
@@ -182,7 +182,7 @@ bool CardBackdrop::contentInCorners() const
     if (r.width() <= 0 || r.height() <= 0)
         return false;
     return r.x() < 0 || r.y() < 0 || r.right() > w || r.bottom() > h
-        || ((r.x() < radius || r.right() > w - radius) && (r.y() < radius || r.bottom() > h - radius));
+           || ((r.x() < radius || r.right() > w - radius) && (r.y() < radius || r.bottom() > h - radius));
 }
 
 CardBackdrop::State CardBackdrop::state() const
@@ -302,8 +302,8 @@ QList<PictureItem::Piece> CardBackdrop::pieces(qreal scale) const
         QString look = lookOf(part, radius);
         if (part.kind == Part::Shadow) {
             const qreal out = SoftShadow::reach(part.layers);
-            piece.outer = QRectF(-out, part.layers.front().offsetY - out, bounds.width() + 2 * out,
-                                 bounds.height() + 2 * out);
+            piece.outer =
+                QRectF(-out, part.layers.front().offsetY - out, bounds.width() + 2 * out, bounds.height() + 2 * out);
             piece.frames = PictureFrames::still([layers = part.layers, color = part.color, radius, scale] {
                 return SoftShadow::picture(radius, layers, color, scale);
             });
@@ -324,12 +324,14 @@ QList<PictureItem::Piece> CardBackdrop::pieces(qreal scale) const
             });
         } else {
             // drawn at the card's size: whole pixels, the last one only partly covered
-            look += QStringLiteral(" %1x%2").arg(SharedPictures::keyOf(bounds.width()), SharedPictures::keyOf(bounds.height()));
+            look += QStringLiteral(" %1x%2").arg(SharedPictures::keyOf(bounds.width()),
+                                                 SharedPictures::keyOf(bounds.height()));
             piece.outer = bounds;
             piece.layout.bandRows = DiagonalGradient::pieceRows;
             piece.layout.smooth = true;
             piece.frames = PictureFrames::still([part, bounds, scale] {
-                const QSize pixels = QSize(qCeil(bounds.width() * scale), qCeil(bounds.height() * scale)).expandedTo(QSize(1, 1));
+                const QSize pixels =
+                    QSize(qCeil(bounds.width() * scale), qCeil(bounds.height() * scale)).expandedTo(QSize(1, 1));
                 QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
                 image.setDevicePixelRatio(scale);
                 image.fill(Qt::transparent);

@@ -114,8 +114,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
 
 private:
-    template<typename T>
-    void set(T& field, const T& value);
+    template <typename T> void set(T& field, const T& value);
     void lookChanged();
     // Takes the theme where it lies, once complete, and follows its colours.
     void followTheme();

@@ -1,6 +1,5 @@
 #include "ui/design/DatePopoverModel.h"
 
-
 #include <QVariantMap>
 
 using namespace MonthGrid;

@@ -20,8 +20,7 @@ DiagonalGradient::DiagonalGradient(QQuickItem* parent) : PictureItem(parent)
     setSizedPicture(true);
 }
 
-template<typename T>
-void DiagonalGradient::set(T& field, const T& value)
+template <typename T> void DiagonalGradient::set(T& field, const T& value)
 {
     if (!setIfChanged(field, value))
         return;
@@ -105,7 +104,8 @@ void DiagonalGradient::Look::paint(QPainter* painter, const QRectF& area) const
 PictureFrames DiagonalGradient::frames(qreal scale) const
 {
     return PictureFrames::still([look = m_look, area = boundingRect(), scale] {
-        const QSize pixels = QSize(std::ceil(area.width() * scale), std::ceil(area.height() * scale)).expandedTo(QSize(1, 1));
+        const QSize pixels =
+            QSize(std::ceil(area.width() * scale), std::ceil(area.height() * scale)).expandedTo(QSize(1, 1));
         QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);

@@ -77,9 +77,7 @@ protected:
     NinePatchLayout layout() const override;
 
 private:
-
-    template<typename T>
-    void set(T& field, const T& value);
+    template <typename T> void set(T& field, const T& value);
 
     Look m_look;
 };

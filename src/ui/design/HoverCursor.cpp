@@ -28,7 +28,8 @@ void push(const HoverCursor* owner, Qt::CursorShape shape)
 
 void pop(const HoverCursor* owner)
 {
-    const auto it = std::find_if(hoverCursors.begin(), hoverCursors.end(), [&](const Entry& e) { return e.owner == owner; });
+    const auto it =
+        std::find_if(hoverCursors.begin(), hoverCursors.end(), [&](const Entry& e) { return e.owner == owner; });
     if (it == hoverCursors.end())
         return;
     const bool wasShown = it + 1 == hoverCursors.end();

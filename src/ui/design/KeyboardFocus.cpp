@@ -17,17 +17,12 @@ KeyboardMode* KeyboardMode::of(QQuickWindow* window)
 bool KeyboardMode::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        set(true);
-        break;
+    case QEvent::KeyPress: set(true); break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        set(false);
-        break;
-    default:
-        break;
+    case QEvent::TabletPress: set(false); break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -94,11 +94,11 @@ public:
         PillErrorOutline,   // the voice pill's card while it shows an error
         MicHotFill,         // the input bar's microphone while it listens or is hovered
         MicHotOutline,
-        HintFill,           // an onboarding hint's box
+        HintFill, // an onboarding hint's box
         HintOutline,
-        StepDisc,           // the disc behind an onboarding step's number
-        PrimaryDisabled,    // the onboarding bar's main button while it cannot go on
-        HeroGold,           // the home page's hero glow: its centre and its middle ring
+        StepDisc,        // the disc behind an onboarding step's number
+        PrimaryDisabled, // the onboarding bar's main button while it cannot go on
+        HeroGold,        // the home page's hero glow: its centre and its middle ring
         HeroBlue,
     };
     Q_ENUM(Wash)

@@ -50,7 +50,8 @@ QDateTime clamp(const QDateTime& date, const Range& range)
 bool dayInRange(QDate day, const Range& range, const QTimeZone& zone)
 {
     const QDateTime start = day.startOfDay(zone);
-    return start >= localDay(range.lower, zone).startOfDay(zone) && start <= localDay(range.upper, zone).startOfDay(zone);
+    return start >= localDay(range.lower, zone).startOfDay(zone)
+           && start <= localDay(range.upper, zone).startOfDay(zone);
 }
 
 int wholeDaysBetween(const QDateTime& from, const QDateTime& to, const QTimeZone& zone)

@@ -151,7 +151,8 @@ void NinePatchNode::placeWhole()
         return;
     }
     const QSizeF shown = QSizeF(size) / m_scale;
-    const QPointF at = m_layout.centred ? m_outer.center() - QPointF(shown.width(), shown.height()) / 2 : m_outer.topLeft();
+    const QPointF at =
+        m_layout.centred ? m_outer.center() - QPointF(shown.width(), shown.height()) / 2 : m_outer.topLeft();
     const int rows = m_layout.bandRows > 0 ? m_layout.bandRows : size.height();
     int top = 0;
     for (QSGImageNode* piece : m_pieces) {

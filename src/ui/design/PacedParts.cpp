@@ -1,8 +1,6 @@
 #include "ui/design/PacedParts.h"
 
-PacedParts::PacedParts(QObject* parent) : QObject(parent), m_turn([this] { next(); })
-{
-}
+PacedParts::PacedParts(QObject* parent) : QObject(parent), m_turn([this] { next(); }) {}
 
 void PacedParts::setCount(int count)
 {

@@ -18,7 +18,7 @@ struct PacerState
     bool easeInOut = false;
     bool easeOut = false;
     bool once = false; // holds 1 once the pass is over, until told it stopped
-    qreal rest = 0; // the value while stopped
+    qreal rest = 0;    // the value while stopped
 
     qreal value() const;
     // Running and, for a single pass, not yet over.

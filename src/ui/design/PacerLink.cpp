@@ -3,9 +3,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-PacerLink::PacerLink(QQuickItem* item, std::function<void()> changed) : m_item(item), m_changed(std::move(changed))
-{
-}
+PacerLink::PacerLink(QQuickItem* item, std::function<void()> changed) : m_item(item), m_changed(std::move(changed)) {}
 
 PacerLink::~PacerLink()
 {
@@ -41,10 +39,11 @@ void PacerLink::set(Pacer* pacer)
             QObject::connect(pacer, &Pacer::reversesChanged, m_item, stateChanged),
             QObject::connect(pacer, &Pacer::easeInOutChanged, m_item, stateChanged),
             QObject::connect(pacer, &Pacer::easeOutChanged, m_item, stateChanged),
-            QObject::connect(pacer, &QObject::destroyed, m_item, [this, stateChanged] {
-                m_connections.clear();
-                stateChanged();
-            }),
+            QObject::connect(pacer, &QObject::destroyed, m_item,
+                             [this, stateChanged] {
+                                 m_connections.clear();
+                                 stateChanged();
+                             }),
         };
     }
     stateChanged();

@@ -47,7 +47,8 @@ QImage PulseHalo::disc(const QColor& color, QSizeF size, qreal grown, qreal scal
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.setOpacity(restOpacity * (1 - grown));
-    painter.drawEllipse(QRectF(QPointF((image.width() - disc.width()) / 2, (image.height() - disc.height()) / 2), disc));
+    painter.drawEllipse(
+        QRectF(QPointF((image.width() - disc.width()) / 2, (image.height() - disc.height()) / 2), disc));
     return image;
 }
 

@@ -88,9 +88,7 @@ NinePatchPicture glowPicture(qreal radius, const QColor& color, qreal out, qreal
 
 } // namespace
 
-RingOutline::RingOutline(QQuickItem* parent) : PictureItem(parent)
-{
-}
+RingOutline::RingOutline(QQuickItem* parent) : PictureItem(parent) {}
 
 void RingOutline::opacityChanged()
 {
@@ -226,12 +224,15 @@ PictureFrames RingOutline::frames(qreal scale) const
 {
     const PacerState breath = pacerState();
     using SharedPictures::keyOf;
-    const QString key = QStringLiteral("ring %1 %2 %3 %4").arg(keyOf(m_radius), m_color.name(QColor::HexArgb), keyOf(scale));
+    const QString key =
+        QStringLiteral("ring %1 %2 %3 %4").arg(keyOf(m_radius), m_color.name(QColor::HexArgb), keyOf(scale));
     if (!showsLine()) {
         PictureFrames frames = PictureFrames::still(
             [radius = m_radius, color = m_color, glow = m_glow, scale] { return picture(radius, color, glow, scale); });
         frames.sharedAs = key.arg(m_glow ? u"glow" : u"line");
-        frames.opacity = [breath, rest = m_restOpacity, lit = m_litOpacity] { return breathOpacity(breath, rest, lit); };
+        frames.opacity = [breath, rest = m_restOpacity, lit = m_litOpacity] {
+            return breathOpacity(breath, rest, lit);
+        };
         frames.moving = breath.running;
         return frames;
     }
@@ -252,7 +253,8 @@ PictureFrames RingOutline::frames(qreal scale) const
         PacerState at;
         at.rest = SteppedTextures::valueOf(step);
         NinePatchPicture picture = glow;
-        picture.image = laid(glow.image, breathOpacity(at, rest, lit), line.image, breathOpacity(at, lineRest, lineLit));
+        picture.image =
+            laid(glow.image, breathOpacity(at, rest, lit), line.image, breathOpacity(at, lineRest, lineLit));
         return picture;
     };
     return frames;

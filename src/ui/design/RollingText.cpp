@@ -98,10 +98,10 @@ public:
     void set(const Frame& frame, qsizetype index)
     {
         const Frame::Character& c = frame.characters[index];
-        const bool same = m_frame.characters.size() == 1 && frame.color == m_frame.color
-            && frame.height == m_frame.height && frame.rect == m_frame.rect && c.x == m_frame.characters[0].x
-            && c.width == m_frame.characters[0].width && c.now.runs == m_frame.characters[0].now.runs
-            && !c.roll.running && !m_frame.characters[0].roll.running;
+        const bool same =
+            m_frame.characters.size() == 1 && frame.color == m_frame.color && frame.height == m_frame.height
+            && frame.rect == m_frame.rect && c.x == m_frame.characters[0].x && c.width == m_frame.characters[0].width
+            && c.now.runs == m_frame.characters[0].now.runs && !c.roll.running && !m_frame.characters[0].roll.running;
         m_frame = {{c}, frame.color, frame.height, frame.rect};
         // a glyph may reach past its advance: the neighbours' places are repainted with it
         const qreal reach = frame.height / 2;
@@ -211,7 +211,8 @@ public:
 
     void preprocess() override
     {
-        const bool moving = std::any_of(m_rolls.cbegin(), m_rolls.cend(), [](const Roll& r) { return r.state.moving(); });
+        const bool moving =
+            std::any_of(m_rolls.cbegin(), m_rolls.cend(), [](const Roll& r) { return r.state.moving(); });
         // and once more as the roll has ended, for its resting place
         if (std::exchange(m_moving, moving))
             draw();
@@ -228,7 +229,8 @@ private:
     QImage blank() const
     {
         const qreal scale = m_window->effectiveDevicePixelRatio();
-        QImage image(qCeil(m_rect.width() * scale), qCeil(m_rect.height() * scale), QImage::Format_ARGB32_Premultiplied);
+        QImage image(qCeil(m_rect.width() * scale), qCeil(m_rect.height() * scale),
+                     QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
         return image;

@@ -1,10 +1,10 @@
 #include "ui/design/SaveDialogModel.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QCoro/QCoroSignal>
 
 SaveDialogModel::SaveDialogModel(QObject* parent) : QObject(parent) {}
 

@@ -18,8 +18,7 @@ const QImage& imageOf(const NinePatchPicture& picture)
     return picture.image;
 }
 
-template<typename Picture>
-Picture kept(const QString& key, const std::function<Picture()>& draw)
+template <typename Picture> Picture kept(const QString& key, const std::function<Picture()>& draw)
 {
     static QMutex lock;
     static QHash<QString, Picture> pictures;

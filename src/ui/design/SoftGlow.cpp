@@ -4,8 +4,8 @@
 #include "ui/design/SetIfChanged.h"
 
 #include <QPainter>
-#include <QtMath>
 #include <QRadialGradient>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -14,8 +14,7 @@ SoftGlow::SoftGlow(QQuickItem* parent) : PictureItem(parent)
     setSizedPicture(true);
 }
 
-template<typename T>
-void SoftGlow::set(T& field, const T& value)
+template <typename T> void SoftGlow::set(T& field, const T& value)
 {
     if (!setIfChanged(field, value))
         return;

@@ -56,8 +56,7 @@ private:
         void paint(QPainter* painter, const QRectF& area) const;
     };
 
-    template<typename T>
-    void set(T& field, const T& value);
+    template <typename T> void set(T& field, const T& value);
 
     Look m_look;
 };

@@ -24,8 +24,7 @@ qreal layerGrowth(qreal blur, int i)
 
 } // namespace
 
-template<typename T>
-void ShadowLayer::set(T& field, const T& value)
+template <typename T> void ShadowLayer::set(T& field, const T& value)
 {
     if (setIfChanged(field, value))
         Q_EMIT changed();
@@ -93,9 +92,9 @@ QString SoftShadow::look() const
     const QVarLengthArray<Layer, 3> shown = layers();
     QString look = QStringLiteral("%1 %2").arg(keyOf(m_radius), m_color.name(QColor::HexArgb));
     for (const Layer& layer : shown)
-        look += QStringLiteral(" %1/%2/%3/%4").arg(keyOf(layer.blur), keyOf(layer.offsetY - shown.front().offsetY),
-                                                   keyOf(layer.strength),
-                                                   layer.color.isValid() ? layer.color.name(QColor::HexArgb) : QString());
+        look += QStringLiteral(" %1/%2/%3/%4")
+                    .arg(keyOf(layer.blur), keyOf(layer.offsetY - shown.front().offsetY), keyOf(layer.strength),
+                         layer.color.isValid() ? layer.color.name(QColor::HexArgb) : QString());
     return look;
 }
 

@@ -46,8 +46,7 @@ Q_SIGNALS:
     void changed();
 
 protected:
-    template<typename T>
-    void set(T& field, const T& value);
+    template <typename T> void set(T& field, const T& value);
 
     SoftShadowLayer m_layer;
 };

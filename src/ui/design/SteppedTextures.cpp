@@ -33,8 +33,9 @@ const ShownPicture& SteppedTextures::at(QQuickWindow* window, int step,
 
 bool SteppedTextures::holds(const QSGTexture* texture) const
 {
-    return texture && std::any_of(m_pictures.cbegin(), m_pictures.cend(),
-                                  [texture](const ShownPicture& held) { return held.texture.get() == texture; });
+    return texture && std::any_of(m_pictures.cbegin(), m_pictures.cend(), [texture](const ShownPicture& held) {
+               return held.texture.get() == texture;
+           });
 }
 
 void SteppedTextures::clear()

@@ -91,8 +91,8 @@ PictureFrames SymbolIcon::frames(qreal scale) const
         return NinePatchPicture::whole(image);
     });
     using SharedPictures::keyOf;
-    frames.sharedAs = QStringLiteral("icon %1 %2 %3x%4 %5").arg(m_name, m_color.name(QColor::HexArgb), keyOf(width()),
-                                                                keyOf(height()), keyOf(scale));
+    frames.sharedAs = QStringLiteral("icon %1 %2 %3x%4 %5")
+                          .arg(m_name, m_color.name(QColor::HexArgb), keyOf(width()), keyOf(height()), keyOf(scale));
     return frames;
 }
 

@@ -188,7 +188,8 @@ SymbolPath SymbolPath::fromSvg(const QByteArray& svg)
             if (box.size() == 4)
                 symbol.viewBox = QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble());
             else
-                symbol.viewBox = QRectF(0, 0, attributes.value(QLatin1String("width")).toDouble(), attributes.value(QLatin1String("height")).toDouble());
+                symbol.viewBox = QRectF(0, 0, attributes.value(QLatin1String("width")).toDouble(),
+                                        attributes.value(QLatin1String("height")).toDouble());
         } else if (xml.name() == u"g") {
             if (attributes.hasAttribute(QLatin1String("transform")))
                 return {};
@@ -197,7 +198,8 @@ SymbolPath SymbolPath::fromSvg(const QByteArray& svg)
             if (attributes.hasAttribute(QLatin1String("transform")))
                 return {};
             Part part;
-            part.path.setFillRule(attributes.value(QLatin1String("fill-rule")) == u"evenodd" ? Qt::OddEvenFill : Qt::WindingFill);
+            part.path.setFillRule(attributes.value(QLatin1String("fill-rule")) == u"evenodd" ? Qt::OddEvenFill
+                                                                                             : Qt::WindingFill);
             if (!parsePathData(attributes.value(QLatin1String("d")), part.path))
                 return {};
             part.opacity = groupOpacity.top() * opacityOf(attributes);

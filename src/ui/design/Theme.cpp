@@ -50,9 +50,7 @@ Theme* attachedTo(QObject* object, bool create)
 
 } // namespace
 
-Theme::Theme(QObject* attachee)
-    : QObject(attachee)
-    , m_attachee(attachee)
+Theme::Theme(QObject* attachee) : QObject(attachee), m_attachee(attachee)
 {
     allThemes().insert(this);
     // An object that is no item (an animation, a helper object) moves with the

@@ -8,10 +8,8 @@
 #include <QPalette>
 
 ThemeManager::ThemeManager(UserDefaults* defaults, AppearanceSource* appearance, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_appearance(appearance)
-    , m_mode(defaults ? defaults->string(SettingsKeys::themeMode).value_or(QStringLiteral("system"))
+    : QObject(parent), m_defaults(defaults), m_appearance(appearance),
+      m_mode(defaults ? defaults->string(SettingsKeys::themeMode).value_or(QStringLiteral("system"))
                       : QStringLiteral("system"))
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -63,12 +61,15 @@ void ThemeManager::onSystemAppearanceChanged()
 {
     // One turn of the event loop later: views then read the source after it has
     // finished its own update.
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_mode != u"system")
-            return;
-        m_cachedColors.reset();
-        Q_EMIT changed();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_mode != u"system")
+                return;
+            m_cachedColors.reset();
+            Q_EMIT changed();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ThemeManager::systemIsDark() const

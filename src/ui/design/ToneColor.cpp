@@ -79,14 +79,14 @@ double luminance(const QColor& c)
 // `a` moved a fraction `t` of the way to `b`, keeping its opacity.
 QColor mix(const QColor& a, const QColor& b, double t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t), a.alphaF());
 }
 
 // `own` moved toward `far` in small steps, stopping at the first that is `enough`
 // (or at `far`).
-template <typename Enough>
-QColor movedToward(const QColor& own, const QColor& far, Enough enough)
+template <typename Enough> QColor movedToward(const QColor& own, const QColor& far, Enough enough)
 {
     constexpr int steps = 40;
     QColor moved = own;

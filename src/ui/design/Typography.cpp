@@ -15,54 +15,54 @@ const TypoStyle& TypoStyle::of(Typo typo)
         {14, QFont::Normal, 0, false, Ink, 0},
         {12, QFont::Normal, 0, false, InkSoft, 0},
         {15, QFont::Normal, 0, false, InkSoft, 4},
-        {.size = 10, .weight = QFont::Medium}, // MiniLabel
-        {.size = 10}, // ChartAxis
-        {.size = 10, .weight = QFont::Bold, .tracking = 1.2}, // CardBadge
-        {.size = 10, .weight = QFont::DemiBold, .tracking = 0.8}, // AIBadge
-        {.size = 11}, // Footnote
-        {.size = 11, .weight = QFont::Medium}, // ChipLabel
-        {.size = 11, .weight = QFont::DemiBold}, // CountBadge
+        {.size = 10, .weight = QFont::Medium},                                     // MiniLabel
+        {.size = 10},                                                              // ChartAxis
+        {.size = 10, .weight = QFont::Bold, .tracking = 1.2},                      // CardBadge
+        {.size = 10, .weight = QFont::DemiBold, .tracking = 0.8},                  // AIBadge
+        {.size = 11},                                                              // Footnote
+        {.size = 11, .weight = QFont::Medium},                                     // ChipLabel
+        {.size = 11, .weight = QFont::DemiBold},                                   // CountBadge
         {.size = 11, .weight = QFont::Medium, .tracking = 0.3, .upperCase = true}, // ColumnHeader
-        {.size = 12, .weight = QFont::Medium}, // CaptionMedium
-        {.size = 12, .weight = QFont::DemiBold}, // CaptionBold
-        {.size = 12, .weight = QFont::Medium, .tracking = 0.3}, // TotalLabel
-        {.size = 12, .underline = true}, // CaptionLink
-        {.size = 13}, // Detail
-        {.size = 13, .weight = QFont::Medium}, // RowLabel
-        {.size = 13, .weight = QFont::DemiBold}, // RowLabelBold
-        {.size = 13, .weight = QFont::DemiBold, .tracking = 1.4}, // BarButton
-        {.size = 13, .weight = QFont::Bold, .tracking = 1.4}, // BarButtonPrimary
-        {.size = 14, .weight = QFont::Medium}, // BodyMedium
-        {.size = 14, .weight = QFont::Bold}, // BodyBold
-        {.size = 14, .weight = QFont::DemiBold}, // ItemTitle
-        {.size = 14, .shaped = false}, // InputText
-        {.size = 15, .weight = QFont::DemiBold}, // DialogTitle
-        {.size = 15, .weight = QFont::DemiBold}, // TaskTitle
-        {.size = 17, .weight = QFont::Bold}, // RunningTaskTitle
-        {.size = 16, .weight = QFont::DemiBold}, // CardTitle
-        {.size = 16, .weight = QFont::DemiBold, .tracking = -0.2}, // IdentityName
-        {.size = 16}, // CodeEntry
-        {.size = 18, .weight = QFont::DemiBold}, // Heading
-        {.size = 26, .weight = QFont::Bold, .tracking = -0.4}, // Wordmark
-        {.size = 27, .weight = QFont::Bold, .tracking = -0.6}, // SignInTitle
-        {.size = 38, .weight = QFont::Bold, .tracking = -1.4}, // Hero
-        {.size = 12, .weight = QFont::DemiBold}, // SidebarInitials
-        {.size = 19, .weight = QFont::DemiBold}, // ProfileInitials
-        {.size = 10, .weight = QFont::Medium}, // IconActionLabel
-        {.size = 10, .weight = QFont::DemiBold}, // IconActionAccentLabel
-        {.size = 10, .mono = true}, // FigureTiny
-        {.size = 11, .mono = true}, // FigureSmall
-        {.size = 12, .mono = true}, // Figure
-        {.size = 12, .weight = QFont::Medium, .mono = true}, // FigureMedium
-        {.size = 13, .mono = true}, // Time
-        {.size = 13, .weight = QFont::Medium, .mono = true}, // TimeMedium
-        {.size = 13, .weight = QFont::DemiBold, .mono = true}, // TimeBold
-        {.size = 14, .weight = QFont::DemiBold, .mono = true}, // StepNumber
-        {.size = 18, .weight = QFont::DemiBold, .tracking = -0.3, .mono = true}, // StatFigure
-        {.size = 20, .weight = QFont::DemiBold, .mono = true}, // RunningTime
-        {.size = 21, .weight = QFont::DemiBold, .mono = true}, // KeyGlyph
-        {.size = 28, .weight = QFont::DemiBold, .tracking = -0.5, .mono = true}, // TotalFigure
-        {.size = 13, .weight = QFont::DemiBold}, // Initials
+        {.size = 12, .weight = QFont::Medium},                                     // CaptionMedium
+        {.size = 12, .weight = QFont::DemiBold},                                   // CaptionBold
+        {.size = 12, .weight = QFont::Medium, .tracking = 0.3},                    // TotalLabel
+        {.size = 12, .underline = true},                                           // CaptionLink
+        {.size = 13},                                                              // Detail
+        {.size = 13, .weight = QFont::Medium},                                     // RowLabel
+        {.size = 13, .weight = QFont::DemiBold},                                   // RowLabelBold
+        {.size = 13, .weight = QFont::DemiBold, .tracking = 1.4},                  // BarButton
+        {.size = 13, .weight = QFont::Bold, .tracking = 1.4},                      // BarButtonPrimary
+        {.size = 14, .weight = QFont::Medium},                                     // BodyMedium
+        {.size = 14, .weight = QFont::Bold},                                       // BodyBold
+        {.size = 14, .weight = QFont::DemiBold},                                   // ItemTitle
+        {.size = 14, .shaped = false},                                             // InputText
+        {.size = 15, .weight = QFont::DemiBold},                                   // DialogTitle
+        {.size = 15, .weight = QFont::DemiBold},                                   // TaskTitle
+        {.size = 17, .weight = QFont::Bold},                                       // RunningTaskTitle
+        {.size = 16, .weight = QFont::DemiBold},                                   // CardTitle
+        {.size = 16, .weight = QFont::DemiBold, .tracking = -0.2},                 // IdentityName
+        {.size = 16},                                                              // CodeEntry
+        {.size = 18, .weight = QFont::DemiBold},                                   // Heading
+        {.size = 26, .weight = QFont::Bold, .tracking = -0.4},                     // Wordmark
+        {.size = 27, .weight = QFont::Bold, .tracking = -0.6},                     // SignInTitle
+        {.size = 38, .weight = QFont::Bold, .tracking = -1.4},                     // Hero
+        {.size = 12, .weight = QFont::DemiBold},                                   // SidebarInitials
+        {.size = 19, .weight = QFont::DemiBold},                                   // ProfileInitials
+        {.size = 10, .weight = QFont::Medium},                                     // IconActionLabel
+        {.size = 10, .weight = QFont::DemiBold},                                   // IconActionAccentLabel
+        {.size = 10, .mono = true},                                                // FigureTiny
+        {.size = 11, .mono = true},                                                // FigureSmall
+        {.size = 12, .mono = true},                                                // Figure
+        {.size = 12, .weight = QFont::Medium, .mono = true},                       // FigureMedium
+        {.size = 13, .mono = true},                                                // Time
+        {.size = 13, .weight = QFont::Medium, .mono = true},                       // TimeMedium
+        {.size = 13, .weight = QFont::DemiBold, .mono = true},                     // TimeBold
+        {.size = 14, .weight = QFont::DemiBold, .mono = true},                     // StepNumber
+        {.size = 18, .weight = QFont::DemiBold, .tracking = -0.3, .mono = true},   // StatFigure
+        {.size = 20, .weight = QFont::DemiBold, .mono = true},                     // RunningTime
+        {.size = 21, .weight = QFont::DemiBold, .mono = true},                     // KeyGlyph
+        {.size = 28, .weight = QFont::DemiBold, .tracking = -0.5, .mono = true},   // TotalFigure
+        {.size = 13, .weight = QFont::DemiBold},                                   // Initials
     };
     static_assert(std::size(styles) == std::size_t(Typo::Initials) + 1);
     const auto index = std::size_t(typo);

@@ -21,54 +21,54 @@ enum class Typo {
     Body,
     Caption,
     Subtitle,
-    MiniLabel, // small labels: a calendar's weekdays, a card's footer actions, the project menu
-    ChartAxis, // a chart's day labels
-    CardBadge, // a task card's small badges
-    AIBadge, // the AI cards' header
-    Footnote, // hints and small print
-    ChipLabel, // small toggles and menu buttons
-    CountBadge, // a count on a chip
-    ColumnHeader, // a table's column heads
-    CaptionMedium, // a caption that stands out
-    CaptionBold, // a chosen day, a time that stands out
-    TotalLabel, // the label of a list's total
-    CaptionLink, // a caption that acts as a link
-    Detail, // the ordinary text of rows, menus and dialogs
-    RowLabel, // a row's label (the settings rows among them)
-    RowLabelBold, // a row's label chosen or stressed
-    BarButton, // the onboarding bar's buttons
-    BarButtonPrimary, // its main button
-    BodyMedium, // body text that reports a result
-    BodyBold, // body text stressed
-    ItemTitle, // the title of a row of a list of steps or features
-    InputText, // the typed task input (no shaping, so typing stays cheap)
-    DialogTitle, // a dialog's title
-    TaskTitle, // a task card's title
-    RunningTaskTitle, // the running task card's title
-    CardTitle, // a card's heading
-    IdentityName, // the account's name
-    CodeEntry, // the sign-in code field
-    Heading, // a sheet's title, the day's end
-    Wordmark, // the app's name in the sidebar
-    SignInTitle, // the sign-in card's title
-    Hero, // the greeting and the onboarding titles
-    SidebarInitials, // the sidebar avatar's initials
-    ProfileInitials, // the account page avatar's initials
-    IconActionLabel, // an icon button's text
+    MiniLabel,             // small labels: a calendar's weekdays, a card's footer actions, the project menu
+    ChartAxis,             // a chart's day labels
+    CardBadge,             // a task card's small badges
+    AIBadge,               // the AI cards' header
+    Footnote,              // hints and small print
+    ChipLabel,             // small toggles and menu buttons
+    CountBadge,            // a count on a chip
+    ColumnHeader,          // a table's column heads
+    CaptionMedium,         // a caption that stands out
+    CaptionBold,           // a chosen day, a time that stands out
+    TotalLabel,            // the label of a list's total
+    CaptionLink,           // a caption that acts as a link
+    Detail,                // the ordinary text of rows, menus and dialogs
+    RowLabel,              // a row's label (the settings rows among them)
+    RowLabelBold,          // a row's label chosen or stressed
+    BarButton,             // the onboarding bar's buttons
+    BarButtonPrimary,      // its main button
+    BodyMedium,            // body text that reports a result
+    BodyBold,              // body text stressed
+    ItemTitle,             // the title of a row of a list of steps or features
+    InputText,             // the typed task input (no shaping, so typing stays cheap)
+    DialogTitle,           // a dialog's title
+    TaskTitle,             // a task card's title
+    RunningTaskTitle,      // the running task card's title
+    CardTitle,             // a card's heading
+    IdentityName,          // the account's name
+    CodeEntry,             // the sign-in code field
+    Heading,               // a sheet's title, the day's end
+    Wordmark,              // the app's name in the sidebar
+    SignInTitle,           // the sign-in card's title
+    Hero,                  // the greeting and the onboarding titles
+    SidebarInitials,       // the sidebar avatar's initials
+    ProfileInitials,       // the account page avatar's initials
+    IconActionLabel,       // an icon button's text
     IconActionAccentLabel, // an accent icon button's text
-    FigureTiny, // a chart's figures
-    FigureSmall, // small figures in lists
-    Figure, // times and figures in rows
-    FigureMedium, // a figure that stands out
-    Time, // a switch row's times
-    TimeMedium, // a time that stands out
-    TimeBold, // a total time
-    StepNumber, // an onboarding step's number
-    StatFigure, // the account page's figures
-    RunningTime, // the running task's time
-    KeyGlyph, // a key chip's glyph
-    TotalFigure, // the reports page's total
-    Initials, // an avatar's initials
+    FigureTiny,            // a chart's figures
+    FigureSmall,           // small figures in lists
+    Figure,                // times and figures in rows
+    FigureMedium,          // a figure that stands out
+    Time,                  // a switch row's times
+    TimeMedium,            // a time that stands out
+    TimeBold,              // a total time
+    StepNumber,            // an onboarding step's number
+    StatFigure,            // the account page's figures
+    RunningTime,           // the running task's time
+    KeyGlyph,              // a key chip's glyph
+    TotalFigure,           // the reports page's total
+    Initials,              // an avatar's initials
 };
 Q_ENUM_NS(Typo)
 } // namespace TypoStyles

@@ -40,7 +40,7 @@ void WindowExposure::update()
     // Hidden or minimised, a window may keep its last exposure until the window
     // system says otherwise.
     const bool exposed = m_window && m_window->isVisible() && m_window->visibility() != QWindow::Minimized
-        && m_window->isExposed() && !WindowOcclusion::occluded(*m_window);
+                         && m_window->isExposed() && !WindowOcclusion::occluded(*m_window);
     if (exposed == m_exposed)
         return;
     m_exposed = exposed;

@@ -2,13 +2,13 @@
 
 #include "EntryEdit.h"
 #include "LayoutCost.h"
-#include "ui/projects/ProjectPagesServices.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "store/PoolWork.h"
 #include "store/TextLimits.h"
 #include "store/TextUnits.h"
 #include "ui/design/MenuItems.h"
+#include "ui/projects/ProjectPagesServices.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -119,18 +119,10 @@ QVariant DictionaryPageModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> DictionaryPageModel::roleNames() const
 {
     return {
-        {KindRole, "kind"},
-        {SectionRole, "section"},
-        {SectionNameRole, "sectionName"},
-        {ActiveRole, "active"},
-        {EntryIdRole, "entryId"},
-        {TermRole, "term"},
-        {HintRole, "hint"},
-        {FirstInCardRole, "firstInCard"},
-        {LastInCardRole, "lastInCard"},
-        {DraftTermRole, "draftTerm"},
-        {DraftHintRole, "draftHint"},
-        {CanAddRole, "canAdd"},
+        {KindRole, "kind"},           {SectionRole, "section"},         {SectionNameRole, "sectionName"},
+        {ActiveRole, "active"},       {EntryIdRole, "entryId"},         {TermRole, "term"},
+        {HintRole, "hint"},           {FirstInCardRole, "firstInCard"}, {LastInCardRole, "lastInCard"},
+        {DraftTermRole, "draftTerm"}, {DraftHintRole, "draftHint"},     {CanAddRole, "canAdd"},
         {ShownTermRole, "shownTerm"},
     };
 }
@@ -261,7 +253,8 @@ void DictionaryPageModel::createProject()
     AppStore& store = m_services->store();
     const QString lowered = name.toLower();
     const auto& tags = store.tags();
-    const auto same = std::find_if(tags.cbegin(), tags.cend(), [&](const TagModel& t) { return t.name.toLower() == lowered; });
+    const auto same =
+        std::find_if(tags.cbegin(), tags.cend(), [&](const TagModel& t) { return t.name.toLower() == lowered; });
     const QString id = same != tags.cend() ? same->id : store.createTag(name);
     DictionaryManager& dictionary = dictionaryOf(m_services);
     dictionary.setActiveTagId(id);
@@ -343,7 +336,8 @@ bool DictionaryPageModel::pasteLarge(int selectionStart, int selectionEnd, bool 
 {
     if (bulkLarge())
         return true; // the editor does not hold this text
-    const QString pasted = QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    const QString pasted =
+        QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
     const qsizetype from = std::clamp<qsizetype>(std::min(selectionStart, selectionEnd), 0, m_bulkText.size());
     const qsizetype to = std::clamp<qsizetype>(std::max(selectionStart, selectionEnd), from, m_bulkText.size());
     const QString whole =
@@ -356,8 +350,7 @@ bool DictionaryPageModel::pasteLarge(int selectionStart, int selectionEnd, bool 
 
 QString DictionaryPageModel::bulkSizeText() const
 {
-    return QStringLiteral("%1 characters pasted; the first lines:")
-        .arg(BulkTerms::countText(m_bulkText.size()));
+    return QStringLiteral("%1 characters pasted; the first lines:").arg(BulkTerms::countText(m_bulkText.size()));
 }
 
 int DictionaryPageModel::bulkPreviewCount() const
@@ -443,8 +436,8 @@ void DictionaryPageModel::importPasted()
     DictionaryManager& dictionary = dictionaryOf(m_services);
     m_importing = true;
     m_importSkipped = m_read->terms.skippedText();
-    QFuture<DictionaryManager::PreparedImport> prepared =
-        runOnPool(m_services->workers(), [base = dictionary.importBase(), terms = m_read->terms, target = m_bulkTarget] {
+    QFuture<DictionaryManager::PreparedImport> prepared = runOnPool(
+        m_services->workers(), [base = dictionary.importBase(), terms = m_read->terms, target = m_bulkTarget] {
             return DictionaryManager::prepareImport(base, terms, target);
         });
     prepared.then(this, [this, target = m_bulkTarget](const DictionaryManager::PreparedImport& ready) {

@@ -7,8 +7,8 @@
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/TextLimits.h"
+#include "store/ViewedDays.h"
 #include "ui/design/MenuItems.h"
 #include "ui/voice/VoiceStatus.h"
 #include "voice/PushToTalkHotkey.h"
@@ -58,7 +58,8 @@ DayStripModel::DayStripModel(AppStore* store, QObject* parent) : QObject(parent)
 
 QString DayStripModel::label() const
 {
-    return m_store ? dayStripLabel(m_store->days().currentDate(), m_store->days().endDate(), m_store->todayKey()) : QString();
+    return m_store ? dayStripLabel(m_store->days().currentDate(), m_store->days().endDate(), m_store->todayKey())
+                   : QString();
 }
 
 bool DayStripModel::nextDayEnabled() const
@@ -248,6 +249,7 @@ QVariantList DayStripModel::filterMenu() const
                                 filter.kind == ProjectFilter::Kind::Unassigned));
     out.append(MenuItems::divider());
     for (const TagModel& tag : m_store->tags())
-        out.append(MenuItems::entry(bidiIsolated(tag.name), tag.id, filter.kind == ProjectFilter::Kind::Tag && filter.tagId == tag.id));
+        out.append(MenuItems::entry(bidiIsolated(tag.name), tag.id,
+                                    filter.kind == ProjectFilter::Kind::Tag && filter.tagId == tag.id));
     return out;
 }

@@ -5,7 +5,7 @@
 
 QString greetingText(int hour, const std::optional<QString>& storedName)
 {
-    const QString part = hour < 12 ? QStringLiteral("morning")
+    const QString part = hour < 12   ? QStringLiteral("morning")
                          : hour < 17 ? QStringLiteral("afternoon")
                                      : QStringLiteral("evening");
     if (storedName && !storedName->isEmpty())

@@ -25,5 +25,3 @@ std::optional<QString> typedTaskTitle(const QString& text);
 // longer, without its leading white space and cut to a title's length, so padding
 // before a paste takes no room from the title.
 QString typedFieldText(const QString& text);
-
-

@@ -1,8 +1,8 @@
 #include "SummaryCardModel.h"
 
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
 #include "store/DateUtils.h"
+#include "store/ViewedDays.h"
 
 SummaryCardModel::SummaryCardModel(QObject* parent) : QObject(parent) {}
 
@@ -42,7 +42,8 @@ QString SummaryCardModel::statsLine(const AIService::DailySummary::Stats& stats)
     if (stats.taskCount >= 1)
         parts << QString::number(stats.taskCount) + QLatin1String(stats.taskCount == 1 ? " task" : " tasks");
     if (stats.focusBlocks >= 1)
-        parts << QString::number(stats.focusBlocks) + QLatin1String(stats.focusBlocks == 1 ? " focus block" : " focus blocks");
+        parts << QString::number(stats.focusBlocks)
+                     + QLatin1String(stats.focusBlocks == 1 ? " focus block" : " focus blocks");
     if (stats.topProject && !stats.topProject->isEmpty())
         parts << QStringLiteral("top: ") + *stats.topProject;
     return parts.join(QStringLiteral("  \u00B7  "));

@@ -3,11 +3,11 @@
 #include "backend/AIService.h"
 #include "ui/reports/AIViewServices.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-#include <QCoro/QCoroTask>
 
 #include <optional>
 

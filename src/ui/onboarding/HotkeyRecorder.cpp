@@ -6,9 +6,7 @@
 #include "voice/PushToTalkHotkey.h"
 
 HotkeyRecorder::HotkeyRecorder(UserDefaults* defaults, HeldModifierKeys* keys, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_keys(keys)
+    : QObject(parent), m_defaults(defaults), m_keys(keys)
 {
     if (m_keys)
         connect(m_keys, &HeldModifierKeys::heldChanged, this, [this](HotkeySource::Modifiers held) {

@@ -34,9 +34,7 @@ QString trimSpacesAndTabs(const QString& text)
 } // namespace
 
 OnboardingState::OnboardingState(Dependencies deps, QObject* parent)
-    : QObject(parent)
-    , m_deps(std::move(deps))
-    , m_hotkey(m_deps.defaults, m_deps.heldKeys)
+    : QObject(parent), m_deps(std::move(deps)), m_hotkey(m_deps.defaults, m_deps.heldKeys)
 {
     if (m_deps.defaults) {
         m_role = m_deps.defaults->string(SettingsKeys::profileRole).value_or(QString());
@@ -109,7 +107,8 @@ QVariantList OnboardingState::permissionRows() const
 
 QString OnboardingState::hotkeyName() const
 {
-    return m_deps.defaults ? PushToTalkHotkey::current(*m_deps.defaults).displayName() : PushToTalkHotkey{}.displayName();
+    return m_deps.defaults ? PushToTalkHotkey::current(*m_deps.defaults).displayName()
+                           : PushToTalkHotkey{}.displayName();
 }
 
 QString OnboardingState::hotkeyGlyphs() const
@@ -151,28 +150,20 @@ bool OnboardingState::canSubmitSignIn() const
 QString OnboardingState::primaryLabel() const
 {
     switch (m_step) {
-    case Step::Welcome:
-        return QStringLiteral("Get started");
-    case Step::SignIn:
-        return signInButtonLabel();
-    default:
-        return QStringLiteral("Continue");
+    case Step::Welcome: return QStringLiteral("Get started");
+    case Step::SignIn: return signInButtonLabel();
+    default: return QStringLiteral("Continue");
     }
 }
 
 bool OnboardingState::canContinue() const
 {
     switch (m_step) {
-    case Step::Role:
-        return !m_role.isEmpty();
-    case Step::UseCase:
-        return !m_useCase.isEmpty();
-    case Step::Source:
-        return !m_source.isEmpty();
-    case Step::SignIn:
-        return canSubmitSignIn();
-    default:
-        return true;
+    case Step::Role: return !m_role.isEmpty();
+    case Step::UseCase: return !m_useCase.isEmpty();
+    case Step::Source: return !m_source.isEmpty();
+    case Step::SignIn: return canSubmitSignIn();
+    default: return true;
     }
 }
 

@@ -4,12 +4,12 @@
 #include "platform/Clock.h"
 #include "platform/PermissionService.h"
 
+#include <QCoro/QCoroTask>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -75,8 +75,8 @@ public:
         PermissionService* permissions = nullptr;
         Clock* clock = nullptr;
         SystemEvents* systemEvents = nullptr; // the app becoming active
-        HeldModifierKeys* heldKeys = nullptr;  // what the hotkey is recorded from
-        bool hasBackend = true;                // false: there is nothing to sign in to
+        HeldModifierKeys* heldKeys = nullptr; // what the hotkey is recorded from
+        bool hasBackend = true;               // false: there is nothing to sign in to
         // The first pull of a new session's data, awaited before onboarding ends.
         std::function<QCoro::Task<>()> firstPull;
         // Sends the pending profile answers with a token; runs after the state is gone.
@@ -98,9 +98,18 @@ public:
     static QVariantList useCaseOptions();
     static QVariantList sourceOptions();
 
-    bool micGranted() const { return m_status.value(PermissionService::Need::Microphone) == PermissionService::Status::Granted; }
-    bool speechGranted() const { return m_status.value(PermissionService::Need::SpeechRecognition) == PermissionService::Status::Granted; }
-    bool globalKeysGranted() const { return m_status.value(PermissionService::Need::GlobalKeys) == PermissionService::Status::Granted; }
+    bool micGranted() const
+    {
+        return m_status.value(PermissionService::Need::Microphone) == PermissionService::Status::Granted;
+    }
+    bool speechGranted() const
+    {
+        return m_status.value(PermissionService::Need::SpeechRecognition) == PermissionService::Status::Granted;
+    }
+    bool globalKeysGranted() const
+    {
+        return m_status.value(PermissionService::Need::GlobalKeys) == PermissionService::Status::Granted;
+    }
     QVariantList permissionRows() const;
 
     HotkeyRecorder* hotkey() { return &m_hotkey; }

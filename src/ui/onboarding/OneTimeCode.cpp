@@ -17,9 +17,8 @@ bool isNumeral(QStringView character)
     if (character.isEmpty())
         return false;
     const QChar lead = character.front();
-    const char32_t first = lead.isHighSurrogate() && character.size() > 1
-        ? QChar::surrogateToUcs4(lead, character[1])
-        : lead.unicode();
+    const char32_t first =
+        lead.isHighSurrogate() && character.size() > 1 ? QChar::surrogateToUcs4(lead, character[1]) : lead.unicode();
     return u_getIntPropertyValue(UChar32(first), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 

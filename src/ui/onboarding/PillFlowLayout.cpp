@@ -60,8 +60,7 @@ QList<QPointF> FlowLines::place(const QList<QSizeF>& sizes, const QRectF& bounds
     return points;
 }
 
-PillFlow::PillFlow(QQuickItem* parent)
-    : QQuickItem(parent)
+PillFlow::PillFlow(QQuickItem* parent) : QQuickItem(parent)
 {
     connect(this, &PillFlow::spacingChanged, this, &QQuickItem::polish);
 }

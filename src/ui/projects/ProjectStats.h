@@ -19,10 +19,10 @@ struct Row
     QString id;
     QString name;
     qint64 colorIndex = 0;
-    qint64 weekMs = 0;    // this Monday-to-Sunday week
-    int taskCount = 0;    // tasks touched in the window
-    int activeCount = 0;  // tasks running now
-    QString lastEntry;    // "Active now", "Today", "Yesterday", "Last: Mar 5" or the no-entries text
+    qint64 weekMs = 0;   // this Monday-to-Sunday week
+    int taskCount = 0;   // tasks touched in the window
+    int activeCount = 0; // tasks running now
+    QString lastEntry;   // "Active now", "Today", "Yesterday", "Last: Mar 5" or the no-entries text
 
     friend bool operator==(const Row&, const Row&) = default;
 };

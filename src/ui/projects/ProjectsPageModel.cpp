@@ -3,11 +3,11 @@
 #include "ProjectPagesServices.h"
 #include "platform/Clock.h"
 #include "store/AppStore.h"
-#include "store/ViewedDays.h"
+#include "store/DateUtils.h"
 #include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
-#include "store/DateUtils.h"
 #include "store/TextLimits.h"
+#include "store/ViewedDays.h"
 #include "ui/design/MenuItems.h"
 
 namespace {
@@ -25,11 +25,10 @@ QString taskKey(const QString& id)
 } // namespace
 
 ProjectsPageModel::ProjectsPageModel(QObject* parent)
-    : QObject(parent)
-    , m_list(new RowsModel({"kind", "key", "id", "name", "colorIndex", "initials", "taskCount", "week", "lastEntry",
-                            "title", "first", "last"},
-                           "key", this))
-    , m_deleteConfirmation(new DeleteConfirmation(this))
+    : QObject(parent), m_list(new RowsModel({"kind", "key", "id", "name", "colorIndex", "initials", "taskCount", "week",
+                                             "lastEntry", "title", "first", "last"},
+                                            "key", this)),
+      m_deleteConfirmation(new DeleteConfirmation(this))
 {
 }
 
@@ -127,7 +126,8 @@ void ProjectsPageModel::handOnFocus()
     while (target < m_list->count() && !hasControl(target))
         ++target;
     if (target >= m_list->count())
-        for (target = std::min(m_actedRow, m_list->count()) - 1; target >= 0 && !hasControl(target); --target) {}
+        for (target = std::min(m_actedRow, m_list->count()) - 1; target >= 0 && !hasControl(target); --target) {
+        }
     Q_EMIT focusRowRequested(target);
 }
 
@@ -158,7 +158,8 @@ void ProjectsPageModel::refresh()
     const QDateTime now = clock.now();
     const QTimeZone zone = clock.timeZone();
     const QString windowStart = shiftDayKey(dayKeyOf(now, zone), 1 - ProjectStats::windowDays);
-    m_shownRows = ProjectStats::rows(store.tags(), store.tasks(), store.history().entriesForProjectStats(windowStart), now, zone);
+    m_shownRows =
+        ProjectStats::rows(store.tags(), store.tasks(), store.history().entriesForProjectStats(windowStart), now, zone);
 
     m_rows.clear();
     m_rows.reserve(m_shownRows.size());
@@ -186,11 +187,11 @@ void ProjectsPageModel::refresh()
     m_hasProjects = !store.tags().isEmpty();
     // every row has every role: a row made for one kind may be reused for another
     const QVariantMap blank{
-        {QStringLiteral("id"), QString()},      {QStringLiteral("name"), QString()},
-        {QStringLiteral("colorIndex"), 0},       {QStringLiteral("initials"), QString()},
-        {QStringLiteral("taskCount"), 0},        {QStringLiteral("week"), QString()},
+        {QStringLiteral("id"), QString()},        {QStringLiteral("name"), QString()},
+        {QStringLiteral("colorIndex"), 0},        {QStringLiteral("initials"), QString()},
+        {QStringLiteral("taskCount"), 0},         {QStringLiteral("week"), QString()},
         {QStringLiteral("lastEntry"), QString()}, {QStringLiteral("title"), QString()},
-        {QStringLiteral("first"), false},        {QStringLiteral("last"), false},
+        {QStringLiteral("first"), false},         {QStringLiteral("last"), false},
     };
     const auto row = [&](RowKind kind, const QString& key, const QVariantMap& values) {
         QVariantMap item = blank;
@@ -202,8 +203,8 @@ void ProjectsPageModel::refresh()
     };
     QList<QVariantMap> list;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        QVariantMap item = row(ProjectRow, projectKey(m_rows[i].toMap().value(QStringLiteral("id")).toString()),
-                               m_rows[i].toMap());
+        QVariantMap item =
+            row(ProjectRow, projectKey(m_rows[i].toMap().value(QStringLiteral("id")).toString()), m_rows[i].toMap());
         item.insert(QStringLiteral("last"), i == m_rows.size() - 1);
         list.append(item);
     }

@@ -18,11 +18,8 @@ QCoro::Task<std::optional<QString>> fetchNarrative(const AIService* ai, QDate fr
 } // namespace
 
 AIViewServices::AIViewServices(const AIService& ai, AppStore& store, Clock& clock, QObject* parent)
-    : QObject(parent)
-    , m_ai(ai)
-    , m_store(store)
-    , m_clock(clock)
-    , m_latestNarrative(std::make_shared<std::shared_ptr<Cancellation>>())
+    : QObject(parent), m_ai(ai), m_store(store), m_clock(clock),
+      m_latestNarrative(std::make_shared<std::shared_ptr<Cancellation>>())
 {
 }
 

@@ -5,9 +5,7 @@
 #include <QPointer>
 
 NarrativeLoader::NarrativeLoader(AIViewServices::NarrativeFetch fetch, Clock& clock, QObject* parent)
-    : QObject(parent)
-    , m_fetch(std::move(fetch))
-    , m_clock(clock)
+    : QObject(parent), m_fetch(std::move(fetch)), m_clock(clock)
 {
 }
 

@@ -2,10 +2,10 @@
 
 #include "ui/reports/AIViewServices.h"
 
+#include <QCoro/QCoroTask>
 #include <QDate>
 #include <QObject>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <optional>

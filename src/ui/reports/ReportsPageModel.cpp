@@ -28,12 +28,11 @@ QVariantMap barRow(const ChartBar& bar, qint64 maxMs)
 } // namespace
 
 ReportsPageModel::ReportsPageModel(QObject* parent)
-    : QObject(parent)
-    , m_bars(new RowsModel({"barId", "label", "valueText", "totalMs", "fraction", "minHeight", "barOpacity",
-                                  "segments"},
-                                 this))
-    , m_projects(new RowsModel({"name", "color", "durationText", "shareText"}, this))
-    , m_tasks(new RowsModel({"title", "color", "durationText"}, this))
+    : QObject(parent),
+      m_bars(new RowsModel(
+          {"barId", "label", "valueText", "totalMs", "fraction", "minHeight", "barOpacity", "segments"}, this)),
+      m_projects(new RowsModel({"name", "color", "durationText", "shareText"}, this)),
+      m_tasks(new RowsModel({"title", "color", "durationText"}, this))
 {
 }
 
@@ -174,7 +173,8 @@ void ReportsPageModel::setFiguresFaint(bool faint)
 
 bool ReportsPageModel::nextDisabled() const
 {
-    return m_period && m_period->rangeTo() >= dayKeyOf(m_services->deps().clock->now(), m_services->deps().clock->timeZone());
+    return m_period
+           && m_period->rangeTo() >= dayKeyOf(m_services->deps().clock->now(), m_services->deps().clock->timeZone());
 }
 
 QDateTime ReportsPageModel::customFromLower() const
@@ -210,11 +210,11 @@ QVariantList ReportsPageModel::filterOptions() const
     if (!m_period)
         return options;
     for (const ProjectFilterOption& o : projectFilterOptions(m_services->deps().store->tags()))
-        options.append(QVariantMap{{QStringLiteral("title"), o.title},
-                                   {QStringLiteral("value"), o.value.value_or(QString())},
-                                   {QStringLiteral("dividerBefore"), o.dividerBefore},
-                                   {QStringLiteral("selected"),
-                                    isFilterOptionSelected(m_period->selectedProjectId(), o.value)}});
+        options.append(
+            QVariantMap{{QStringLiteral("title"), o.title},
+                        {QStringLiteral("value"), o.value.value_or(QString())},
+                        {QStringLiteral("dividerBefore"), o.dividerBefore},
+                        {QStringLiteral("selected"), isFilterOptionSelected(m_period->selectedProjectId(), o.value)}});
     return options;
 }
 

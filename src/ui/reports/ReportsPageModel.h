@@ -3,8 +3,8 @@
 #include "reports/ProjectFilterField.h"
 #include "reports/ReportPeriod.h"
 #include "reports/ReportPresentation.h"
-#include "ui/reports/NarrativeLoader.h"
 #include "ui/design/RowsModel.h"
+#include "ui/reports/NarrativeLoader.h"
 #include "ui/reports/ReportServices.h"
 
 #include <QPointer>

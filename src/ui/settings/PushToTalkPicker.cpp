@@ -2,11 +2,8 @@
 
 #include "voice/VoiceManager.h"
 
-PushToTalkPicker::PushToTalkPicker(UserDefaults* defaults, HeldModifierKeys* keys, VoiceManager* voice,
-                                   QObject* parent)
-    : QObject(parent)
-    , m_recorder(defaults, keys)
-    , m_voice(voice)
+PushToTalkPicker::PushToTalkPicker(UserDefaults* defaults, HeldModifierKeys* keys, VoiceManager* voice, QObject* parent)
+    : QObject(parent), m_recorder(defaults, keys), m_voice(voice)
 {
     connect(&m_recorder, &HotkeyRecorder::changed, this, [this] {
         if (m_voice && m_voice->hotkeySuspended() != m_recorder.recording())

@@ -4,9 +4,7 @@
 #include "platform/UserDefaults.h"
 
 SettingsModel::SettingsModel(const Dependencies& deps, QObject* parent)
-    : QObject(parent)
-    , m_deps(deps)
-    , m_picker(deps.defaults, deps.heldKeys, deps.voice)
+    : QObject(parent), m_deps(deps), m_picker(deps.defaults, deps.heldKeys, deps.voice)
 {
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == SettingsKeys::menuBarEnabled)
@@ -40,8 +38,8 @@ QVariantList SettingsModel::themeOptions()
 QVariantList SettingsModel::shortcutRows()
 {
     const auto row = [](const QString& label, const QString& hint, const QStringList& chips) {
-        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("hint"), hint},
-                           {QStringLiteral("chips"), chips}};
+        return QVariantMap{
+            {QStringLiteral("label"), label}, {QStringLiteral("hint"), hint}, {QStringLiteral("chips"), chips}};
     };
     const QString ctrl = QStringLiteral("Ctrl");
     const QString shift = QStringLiteral("Shift");

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "PushToTalkPicker.h"
 
 #include <QObject>

@@ -19,10 +19,7 @@ constexpr Need rowNeeds[] = {Need::SpeechRecognition, Need::Microphone, Need::Gl
 } // namespace
 
 VoiceSettingsModel::VoiceSettingsModel(const Dependencies& deps, QObject* parent)
-    : QObject(parent)
-    , m_deps(deps)
-    , m_voice(deps.voice)
-    , m_steps(std::size(rowNeeds))
+    : QObject(parent), m_deps(deps), m_voice(deps.voice), m_steps(std::size(rowNeeds))
 {
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == SettingsKeys::voiceEnabled || key == SettingsKeys::voicePauseMedia
@@ -80,7 +77,7 @@ QString VoiceSettingsModel::shortcutText() const
 QString VoiceSettingsModel::footerText() const
 {
     return QStringLiteral("Hold ") + PushToTalkHotkey::current(*m_deps.defaults).displayName()
-        + QStringLiteral(" anywhere to record a voice task. The widget floats on the right edge of your screen.");
+           + QStringLiteral(" anywhere to record a voice task. The widget floats on the right edge of your screen.");
 }
 
 QVariantList VoiceSettingsModel::permissions() const

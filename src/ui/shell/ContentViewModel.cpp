@@ -2,11 +2,11 @@
 
 #include "ShellServices.h"
 #include "ShortcutFilter.h"
-#include "store/TaskPicks.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "store/TaskPicks.h"
 #include "store/ViewedDays.h"
 
 #include <QTimer>
@@ -47,9 +47,13 @@ void ContentViewModel::select(SidebarSection section, bool animated)
     recordScreenView();
     // A turn after the page left is deleted (its deletion is already queued), so
     // that the deletion and the collection, each several ms, are not one turn.
-    QMetaObject::invokeMethod(this, [this] {
-        QMetaObject::invokeMethod(this, [this] { m_services.releaseLeftPage(); }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { m_services.releaseLeftPage(); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void ContentViewModel::selectSectionByName(const QString& raw)
@@ -86,8 +90,7 @@ bool ContentViewModel::handleShortcut(const ShortcutAction& action)
     AppStore* store = m_deps.store;
     const QTimeZone zone = m_deps.clock ? m_deps.clock->timeZone() : QTimeZone::systemTimeZone();
     switch (action.kind) {
-    case Kind::PassThrough:
-        return false;
+    case Kind::PassThrough: return false;
     case Kind::FocusInput:
         select(SidebarSection::Home, false);
         // A turn later, once the home page and its input exist.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SidebarSection.h"
 #include "ShortcutRules.h"
+#include "SidebarSection.h"
 
 #include <QJsonObject>
 #include <QObject>

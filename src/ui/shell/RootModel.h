@@ -27,7 +27,7 @@ class RootModel : public QObject
     Q_PROPERTY(ContentViewModel* content READ content NOTIFY rootChanged)
 public:
     enum class Root {
-        Starting,   // the session is still being read from secure storage
+        Starting, // the session is still being read from secure storage
         Onboarding,
         Content,
         SignInGate,

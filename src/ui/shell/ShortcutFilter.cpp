@@ -19,10 +19,8 @@ bool keepsItsKeys(const QWindow& window)
     case Qt::Popup:
     case Qt::Tool:
     case Qt::ToolTip:
-    case Qt::SplashScreen:
-        return true;
-    default:
-        return window.flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    case Qt::SplashScreen: return true;
+    default: return window.flags().testFlag(Qt::WindowDoesNotAcceptFocus);
     }
 }
 

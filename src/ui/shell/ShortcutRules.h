@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Qt>
 #include <QString>
+#include <Qt>
 
 // The main window's keyboard shortcuts as a pure table: Ctrl takes the place of
 // the Mac's Command key. Only Shift, Ctrl, Alt and Meta count, and a shortcut

@@ -2,10 +2,10 @@
 
 #include "SidebarRules.h"
 #include "SidebarSection.h"
-#include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "store/SyncOutbox.h"
 #include "ui/account/SignedInEmail.h"
 
 #include <QVariantMap>
@@ -53,8 +53,9 @@ QStringList SidebarModel::details() const
     QStringList out;
     if (!m_deps.outbox || local())
         return out;
-    for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->status().parkedReasonText(),
-                                                  m_deps.outbox->status().lastRejectionText()))
+    for (const SyncDetailLine& line :
+         syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->status().parkedReasonText(),
+                     m_deps.outbox->status().lastRejectionText()))
         out.append(line.text);
     return out;
 }
@@ -64,8 +65,9 @@ QStringList SidebarModel::detailKinds() const
     QStringList out;
     if (!m_deps.outbox || local())
         return out;
-    for (const SyncDetailLine& line : syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->status().parkedReasonText(),
-                                                  m_deps.outbox->status().lastRejectionText())) {
+    for (const SyncDetailLine& line :
+         syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->status().parkedReasonText(),
+                     m_deps.outbox->status().lastRejectionText())) {
         switch (line.kind) {
         case SyncDetailLine::Kind::Pending: out.append(QStringLiteral("pending")); break;
         case SyncDetailLine::Kind::Parked: out.append(QStringLiteral("parked")); break;

@@ -74,9 +74,9 @@ QList<SyncDetailLine> syncDetails(int pendingCount, const QString& parkedReason,
     if (pendingCount <= 0 && lastRejection.isEmpty())
         return lines;
     if (pendingCount >= 1) {
-        lines.append({SyncDetailLine::Kind::Pending,
-                      QString::number(pendingCount) + QStringLiteral(" change") + (pendingCount == 1 ? QString() : QStringLiteral("s"))
-                          + QStringLiteral(" waiting to sync")});
+        lines.append({SyncDetailLine::Kind::Pending, QString::number(pendingCount) + QStringLiteral(" change")
+                                                         + (pendingCount == 1 ? QString() : QStringLiteral("s"))
+                                                         + QStringLiteral(" waiting to sync")});
     }
     if (!parkedReason.isEmpty())
         lines.append({SyncDetailLine::Kind::Parked, parkedReason});

@@ -19,9 +19,9 @@ std::optional<SidebarSection> sidebarSectionFrom(const QString& raw);
 std::optional<SidebarSection> sidebarSectionFrom(const QVariant& object);
 
 // The pages of Ctrl+1 to Ctrl+5, in order.
-inline constexpr std::array<SidebarSection, 5> numberedSections{
-    SidebarSection::Home, SidebarSection::Projects, SidebarSection::Reports, SidebarSection::Dictionary,
-    SidebarSection::Settings};
+inline constexpr std::array<SidebarSection, 5> numberedSections{SidebarSection::Home, SidebarSection::Projects,
+                                                                SidebarSection::Reports, SidebarSection::Dictionary,
+                                                                SidebarSection::Settings};
 
 // A page in the sidebar's list: its symbol and its label.
 struct SidebarEntry

@@ -23,10 +23,11 @@ QColor withAlpha(QColor c, qreal a)
 Palette palette(bool dark)
 {
     if (dark)
-        return {QColor(16, 37, 40), withAlpha(QColor(46, 91, 94), 0.55), withAlpha(Qt::white, 0.04),
-                withAlpha(Qt::black, 0.30), withAlpha(Qt::black, 0.32), Qt::white};
-    return {QColor(230, 239, 236), withAlpha(QColor(168, 208, 200), 0.85), withAlpha(Qt::white, 0.10),
-            withAlpha(Qt::black, 0.12), withAlpha(Qt::black, 0.08), QColor(79, 109, 107)};
+        return {QColor(16, 37, 40),         withAlpha(QColor(46, 91, 94), 0.55), withAlpha(Qt::white, 0.04),
+                withAlpha(Qt::black, 0.30), withAlpha(Qt::black, 0.32),          Qt::white};
+    return {QColor(230, 239, 236),      withAlpha(QColor(168, 208, 200), 0.85),
+            withAlpha(Qt::white, 0.10), withAlpha(Qt::black, 0.12),
+            withAlpha(Qt::black, 0.08), QColor(79, 109, 107)};
 }
 
 void paintPicture(QImage* image, const QRectF& area, bool dark)

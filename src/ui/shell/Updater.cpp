@@ -113,15 +113,11 @@ void Updater::post(Outcome outcome)
 QString Updater::resultTitle() const
 {
     switch (m_outcome) {
-    case Outcome::Newer:
-        return QStringLiteral("A new version of Pendro is available");
-    case Outcome::UpToDate:
-        return QStringLiteral("You're up to date.");
+    case Outcome::Newer: return QStringLiteral("A new version of Pendro is available");
+    case Outcome::UpToDate: return QStringLiteral("You're up to date.");
     case Outcome::Failed:
-    case Outcome::Unavailable:
-        return QStringLiteral("Could not check for updates");
-    case Outcome::None:
-        break;
+    case Outcome::Unavailable: return QStringLiteral("Could not check for updates");
+    case Outcome::None: break;
     }
     return {};
 }
@@ -132,14 +128,12 @@ QString Updater::resultMessage() const
     case Outcome::Newer:
         return QStringLiteral("Pendro %1 is available; you have %2.")
             .arg(m_latest->latestVersion.toString(), m_deps.currentVersion);
-    case Outcome::UpToDate:
-        return QStringLiteral("Pendro %1 is the newest version.").arg(m_deps.currentVersion);
+    case Outcome::UpToDate: return QStringLiteral("Pendro %1 is the newest version.").arg(m_deps.currentVersion);
     case Outcome::Failed:
         return QStringLiteral("The update server could not be reached or sent something unexpected. Try again later.");
     case Outcome::Unavailable:
         return QStringLiteral("This build of Pendro is updated by your system's package manager.");
-    case Outcome::None:
-        break;
+    case Outcome::None: break;
     }
     return {};
 }

@@ -41,7 +41,7 @@ public:
     struct Dependencies
     {
         QNetworkAccessManager* network = nullptr;
-        QString feedUrl; // empty: this build does not check
+        QString feedUrl;                      // empty: this build does not check
         std::optional<QSslConfiguration> tls; // the feed's trust; none: the system's
         QString currentVersion;
         UrlOpener* urls = nullptr;

@@ -26,7 +26,7 @@ std::optional<QPointF> VoicePanel::placement(const QList<Screen>& screens, qsize
         return std::nullopt;
     auto under = std::find_if(screens.begin(), screens.end(),
                               [&](const Screen& screen) { return screen.frame.contains(pointer); });
-    const Screen& screen = under != screens.end() ? *under
+    const Screen& screen = under != screens.end()                     ? *under
                            : primary >= 0 && primary < screens.size() ? screens[primary]
                                                                       : screens.front();
     const QRectF usable = screen.available.toRectF();
@@ -67,8 +67,8 @@ void VoicePanel::show()
         return;
     }
     // Floats above others, never takes the focus, lets every click through.
-    m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                       | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    m_window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                       | Qt::WindowTransparentForInput);
     if (translucent) {
         QSurfaceFormat format = m_window->format();
         format.setAlphaBufferSize(8);

@@ -26,8 +26,7 @@ VoicePillModel::Look voicePillLook(VoicePhase phase, const QString& transcript, 
 
 VoicePillModel::VoicePillModel(QObject* parent) : QObject(parent) {}
 
-template<typename T>
-void VoicePillModel::assign(T& field, const T& value)
+template <typename T> void VoicePillModel::assign(T& field, const T& value)
 {
     if (!setIfChanged(field, value))
         return;
@@ -58,8 +57,7 @@ void VoicePillModel::setError(const QString& text)
 void VoicePillModel::refresh()
 {
     // A number that names no phase draws the pill at rest.
-    Look look =
-        voicePillLook(voicePhaseFrom(m_phase).value_or(VoicePhase::Idle), m_transcript, m_doneText, m_error);
+    Look look = voicePillLook(voicePhaseFrom(m_phase).value_or(VoicePhase::Idle), m_transcript, m_doneText, m_error);
     if (look == m_look)
         return;
     m_look = std::move(look);

@@ -67,8 +67,7 @@ Q_SIGNALS:
     void lookChanged();
 
 private:
-    template<typename T>
-    void assign(T& field, const T& value);
+    template <typename T> void assign(T& field, const T& value);
     void refresh();
 
     int m_phase = 0;

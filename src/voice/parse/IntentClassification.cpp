@@ -76,7 +76,8 @@ double LocalVoiceParser::cosine(const EmbeddingVector& a, const EmbeddingVector&
 double LocalVoiceParser::patternConfidence(const QString& intent)
 {
     const auto& lists = patternLists();
-    const auto list = std::find_if(lists.begin(), lists.end(), [&](const PatternList& l) { return l.intent == intent; });
+    const auto list =
+        std::find_if(lists.begin(), lists.end(), [&](const PatternList& l) { return l.intent == intent; });
     return list != lists.end() ? list->confidence : 0.8;
 }
 

@@ -1,9 +1,9 @@
 // The parse pipeline: clean the transcript, classify it, find the task it names
 // and combine the three into one command by fixed rules.
 #include "voice/parse/LocalVoiceParser.h"
+#include "store/TextUnits.h"
 #include "voice/parse/SentenceVectors.h"
 #include "voice/parse/TextCase.h"
-#include "store/TextUnits.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -100,14 +100,16 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
             if (lowercased(task.title) == a) // a task called "Continue"
                 return result(u"switch"_s, task.id, task.title, 0.98, u"exact"_s);
         }
-        const auto ranLast = std::find_if(tasks.begin(), tasks.end(), [](const TaskInfo& task) { return task.ranLast; });
+        const auto ranLast =
+            std::find_if(tasks.begin(), tasks.end(), [](const TaskInfo& task) { return task.ranLast; });
         if (ranLast != tasks.end())
             return result(u"switch"_s, ranLast->id, ranLast->title, 0.9, u"position"_s);
         return result(u"switch"_s, std::nullopt, t, 0.2, u"none"_s);
     }
 
     // A lead-in's intent is as sure as a pattern's.
-    const Intent intent = !leadIn ? classifyIntent(a) : Intent{leadIn->intent, patternConfidence(leadIn->intent), false};
+    const Intent intent =
+        !leadIn ? classifyIntent(a) : Intent{leadIn->intent, patternConfidence(leadIn->intent), false};
     const double c = intent.confidence;
 
     if (intent.intent == u"stop"_s) {
@@ -125,8 +127,8 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
         if (!m || m->confidence < 0.85)
             return result(u"stop"_s, std::nullopt, QString(), c, u"keyword"_s);
         // "stop X" while X runs is a plain stop; naming another task is likely a mishearing.
-        const auto named = std::find_if(tasks.begin(), tasks.end(),
-                                        [&](const TaskInfo& task) { return task.id == m->id; });
+        const auto named =
+            std::find_if(tasks.begin(), tasks.end(), [&](const TaskInfo& task) { return task.id == m->id; });
         if (named != tasks.end() && named->isActive)
             return result(u"stop"_s, std::nullopt, QString(), 0.95, u"keyword"_s);
         return result(u"stop"_s, std::nullopt, m->title, 0.4, u"keyword"_s);
@@ -153,8 +155,8 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
     }
 
     // A switch, a done or a lead-in names a task that exists; a start may name a new one.
-    const Names names = leadIn || intent.intent == u"switch"_s || intent.intent == u"done"_s ? Names::ExistingTask
-                                                                                             : Names::AnyTask;
+    const Names names =
+        leadIn || intent.intent == u"switch"_s || intent.intent == u"done"_s ? Names::ExistingTask : Names::AnyTask;
     const std::optional<TaskMatchResult> m = matchTask(a2, tasks, a, names);
     const QString& titleSource = b2.isEmpty() ? b : b2;
 
@@ -170,8 +172,8 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
     }
 
     const bool taken = intent.intent == u"done"_s || intent.intent == u"switch"_s
-        || (intent.intent == u"start"_s && m->confidence >= 0.8)
-        || (intent.intent == u"unknown"_s && m->confidence >= 0.85);
+                       || (intent.intent == u"start"_s && m->confidence >= 0.8)
+                       || (intent.intent == u"unknown"_s && m->confidence >= 0.85);
     if (taken) {
         const QString action = intent.intent == u"done"_s ? u"done"_s : u"switch"_s;
         const double confidence = intent.fromEmbedding ? std::min(m->confidence, c) : m->confidence;

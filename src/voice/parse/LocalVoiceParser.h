@@ -124,8 +124,8 @@ public:
     // What a reference may name: any task, a new one too; or a task that exists (as
     // a switch or a done means), which words of its title then name.
     enum class Names { AnyTask, ExistingTask };
-    std::optional<TaskMatchResult> matchTask(const QString& text, const QList<TaskInfo>& tasks,
-                                             const QString& fallback, Names names = Names::AnyTask) const;
+    std::optional<TaskMatchResult> matchTask(const QString& text, const QList<TaskInfo>& tasks, const QString& fallback,
+                                             Names names = Names::AnyTask) const;
 
     static double cosine(const EmbeddingVector& a, const EmbeddingVector& b);
 

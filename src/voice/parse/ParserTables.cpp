@@ -7,8 +7,8 @@ using namespace Qt::StringLiterals;
 const QSet<QString>& LocalVoiceParser::fillerWords()
 {
     static const QSet<QString> words{
-        u"um"_s, u"uh"_s, u"so"_s, u"actually"_s, u"basically"_s, u"literally"_s,
-        u"well"_s, u"okay"_s, u"alright"_s, u"yeah"_s, u"hmm"_s, u"like"_s,
+        u"um"_s,   u"uh"_s,   u"so"_s,      u"actually"_s, u"basically"_s, u"literally"_s,
+        u"well"_s, u"okay"_s, u"alright"_s, u"yeah"_s,     u"hmm"_s,       u"like"_s,
     };
     return words;
 }
@@ -16,12 +16,10 @@ const QSet<QString>& LocalVoiceParser::fillerWords()
 const QHash<QString, int>& LocalVoiceParser::numberWords()
 {
     static const QHash<QString, int> words{
-        {u"first"_s, 1}, {u"second"_s, 2}, {u"third"_s, 3}, {u"fourth"_s, 4},
-        {u"fifth"_s, 5}, {u"sixth"_s, 6}, {u"seventh"_s, 7}, {u"eighth"_s, 8},
-        {u"ninth"_s, 9}, {u"tenth"_s, 10}, {u"eleventh"_s, 11}, {u"twelfth"_s, 12},
-        {u"one"_s, 1}, {u"two"_s, 2}, {u"three"_s, 3}, {u"four"_s, 4},
-        {u"five"_s, 5}, {u"six"_s, 6}, {u"seven"_s, 7}, {u"eight"_s, 8},
-        {u"nine"_s, 9}, {u"ten"_s, 10}, {u"eleven"_s, 11}, {u"twelve"_s, 12},
+        {u"first"_s, 1},   {u"second"_s, 2}, {u"third"_s, 3}, {u"fourth"_s, 4}, {u"fifth"_s, 5},     {u"sixth"_s, 6},
+        {u"seventh"_s, 7}, {u"eighth"_s, 8}, {u"ninth"_s, 9}, {u"tenth"_s, 10}, {u"eleventh"_s, 11}, {u"twelfth"_s, 12},
+        {u"one"_s, 1},     {u"two"_s, 2},    {u"three"_s, 3}, {u"four"_s, 4},   {u"five"_s, 5},      {u"six"_s, 6},
+        {u"seven"_s, 7},   {u"eight"_s, 8},  {u"nine"_s, 9},  {u"ten"_s, 10},   {u"eleven"_s, 11},   {u"twelve"_s, 12},
     };
     return words;
 }
@@ -30,14 +28,13 @@ const QHash<QString, int>& LocalVoiceParser::numberWords()
 const QSet<QString>& LocalVoiceParser::commandWords()
 {
     static const QSet<QString> words{
-        u"start"_s, u"starting"_s, u"started"_s, u"begin"_s, u"stop"_s, u"stopping"_s,
-        u"stopped"_s, u"pause"_s, u"paused"_s, u"done"_s, u"finish"_s, u"finished"_s,
-        u"complete"_s, u"completed"_s, u"switch"_s, u"switching"_s, u"resume"_s,
-        u"continue"_s, u"back"_s, u"working"_s, u"work"_s, u"with"_s, u"task"_s,
-        u"tasks"_s, u"previous"_s, u"last"_s, u"next"_s, u"first"_s, u"second"_s,
-        u"third"_s, u"one"_s, u"two"_s, u"three"_s, u"four"_s, u"five"_s, u"the"_s,
-        u"and"_s, u"for"_s, u"now"_s, u"please"_s, u"again"_s, u"this"_s, u"that"_s,
-        u"mark"_s, u"close"_s, u"wrap"_s, u"ship"_s,
+        u"start"_s,  u"starting"_s,  u"started"_s, u"begin"_s,    u"stop"_s,     u"stopping"_s, u"stopped"_s,
+        u"pause"_s,  u"paused"_s,    u"done"_s,    u"finish"_s,   u"finished"_s, u"complete"_s, u"completed"_s,
+        u"switch"_s, u"switching"_s, u"resume"_s,  u"continue"_s, u"back"_s,     u"working"_s,  u"work"_s,
+        u"with"_s,   u"task"_s,      u"tasks"_s,   u"previous"_s, u"last"_s,     u"next"_s,     u"first"_s,
+        u"second"_s, u"third"_s,     u"one"_s,     u"two"_s,      u"three"_s,    u"four"_s,     u"five"_s,
+        u"the"_s,    u"and"_s,       u"for"_s,     u"now"_s,      u"please"_s,   u"again"_s,    u"this"_s,
+        u"that"_s,   u"mark"_s,      u"close"_s,   u"wrap"_s,     u"ship"_s,
     };
     return words;
 }
@@ -46,8 +43,8 @@ const QSet<QString>& LocalVoiceParser::commandWords()
 const QSet<QString>& LocalVoiceParser::referenceWords()
 {
     static const QSet<QString> words{
-        u"it"_s, u"this"_s, u"that"_s, u"with"_s, u"the"_s, u"task"_s,
-        u"one"_s, u"now"_s, u"here"_s, u"current"_s, u"up"_s, u"timer"_s,
+        u"it"_s,  u"this"_s, u"that"_s, u"with"_s,    u"the"_s, u"task"_s,
+        u"one"_s, u"now"_s,  u"here"_s, u"current"_s, u"up"_s,  u"timer"_s,
     };
     return words;
 }
@@ -55,10 +52,11 @@ const QSet<QString>& LocalVoiceParser::referenceWords()
 const QSet<QString>& LocalVoiceParser::previousPhrases()
 {
     static const QSet<QString> phrases{
-        u"previous"_s, u"previous task"_s, u"previous one"_s, u"the previous one"_s,
-        u"the previous task"_s, u"one before"_s, u"the one before"_s, u"before this"_s,
-        u"the one before this"_s, u"one before this"_s, u"the one before that"_s,
-        u"one before that"_s, u"prior task"_s, u"the prior one"_s,
+        u"previous"_s,         u"previous task"_s,       u"previous one"_s,
+        u"the previous one"_s, u"the previous task"_s,   u"one before"_s,
+        u"the one before"_s,   u"before this"_s,         u"the one before this"_s,
+        u"one before this"_s,  u"the one before that"_s, u"one before that"_s,
+        u"prior task"_s,       u"the prior one"_s,
     };
     return phrases;
 }
@@ -67,16 +65,44 @@ const QSet<QString>& LocalVoiceParser::previousPhrases()
 const QStringList& LocalVoiceParser::commandPhrases()
 {
     static const QStringList phrases{
-        u"let me get back to "_s, u"let me go back to "_s, u"let me switch to "_s,
-        u"let me work on "_s, u"i want to work on "_s, u"i want to switch to "_s,
-        u"switch back to "_s, u"going back to "_s, u"heading back to "_s,
-        u"moving back to "_s, u"hopping back to "_s, u"jumping back to "_s,
-        u"start working on "_s, u"begin working on "_s, u"go back to "_s,
-        u"get back to "_s, u"switch to "_s, u"back to "_s, u"go to "_s, u"move to "_s,
-        u"return to "_s, u"returning to "_s, u"resume "_s, u"continue "_s,
-        u"picking up "_s, u"working on "_s, u"done with "_s, u"finished with "_s,
-        u"close out "_s, u"finish "_s, u"completed "_s, u"complete "_s, u"start "_s,
-        u"begin "_s, u"create "_s, u"new task "_s, u"add "_s, u"open "_s,
+        u"let me get back to "_s,
+        u"let me go back to "_s,
+        u"let me switch to "_s,
+        u"let me work on "_s,
+        u"i want to work on "_s,
+        u"i want to switch to "_s,
+        u"switch back to "_s,
+        u"going back to "_s,
+        u"heading back to "_s,
+        u"moving back to "_s,
+        u"hopping back to "_s,
+        u"jumping back to "_s,
+        u"start working on "_s,
+        u"begin working on "_s,
+        u"go back to "_s,
+        u"get back to "_s,
+        u"switch to "_s,
+        u"back to "_s,
+        u"go to "_s,
+        u"move to "_s,
+        u"return to "_s,
+        u"returning to "_s,
+        u"resume "_s,
+        u"continue "_s,
+        u"picking up "_s,
+        u"working on "_s,
+        u"done with "_s,
+        u"finished with "_s,
+        u"close out "_s,
+        u"finish "_s,
+        u"completed "_s,
+        u"complete "_s,
+        u"start "_s,
+        u"begin "_s,
+        u"create "_s,
+        u"new task "_s,
+        u"add "_s,
+        u"open "_s,
     };
     return phrases;
 }
@@ -272,21 +298,19 @@ const QList<QPair<QString, QStringList>>& LocalVoiceParser::samplePhrases()
 {
     static const QList<QPair<QString, QStringList>> phrases{
         {u"start"_s,
-         {u"start a new task"_s, u"begin working on this"_s, u"create a new task"_s,
-          u"let me start something"_s, u"fire up the work"_s, u"launch this project"_s,
-          u"kick off the new feature"_s, u"spin up a new task"_s}},
+         {u"start a new task"_s, u"begin working on this"_s, u"create a new task"_s, u"let me start something"_s,
+          u"fire up the work"_s, u"launch this project"_s, u"kick off the new feature"_s, u"spin up a new task"_s}},
         {u"stop"_s,
          {u"stop the timer"_s, u"pause for now"_s, u"take a break"_s, u"stepping away from this"_s,
           u"calling it for today"_s, u"putting this down for a bit"_s, u"wrapping up for now"_s,
           u"ending the work session"_s}},
         {u"done"_s,
-         {u"this task is finished"_s, u"i finished that one"_s, u"mark the task as done"_s,
-          u"knocked out the work"_s, u"shipped the feature"_s, u"completed the implementation"_s,
-          u"checked off the task"_s, u"that's a wrap on this"_s}},
+         {u"this task is finished"_s, u"i finished that one"_s, u"mark the task as done"_s, u"knocked out the work"_s,
+          u"shipped the feature"_s, u"completed the implementation"_s, u"checked off the task"_s,
+          u"that's a wrap on this"_s}},
         {u"switch"_s,
-         {u"switch to a different task"_s, u"go back to the previous task"_s,
-          u"let me work on something else now"_s, u"swap over to the other task"_s,
-          u"flip to the integration work"_s, u"move on to the next thing"_s,
+         {u"switch to a different task"_s, u"go back to the previous task"_s, u"let me work on something else now"_s,
+          u"swap over to the other task"_s, u"flip to the integration work"_s, u"move on to the next thing"_s,
           u"resume the earlier task"_s, u"do the other one instead"_s}},
     };
     return phrases;

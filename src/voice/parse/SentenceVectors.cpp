@@ -4,10 +4,7 @@
 
 #include <QMutexLocker>
 
-SentenceVectors::SentenceVectors(SentenceEmbeddingProvider provider)
-    : m_provider(std::move(provider))
-{
-}
+SentenceVectors::SentenceVectors(SentenceEmbeddingProvider provider) : m_provider(std::move(provider)) {}
 
 SentenceEmbedding* SentenceVectors::embeddingLocked()
 {

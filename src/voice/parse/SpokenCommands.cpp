@@ -33,9 +33,10 @@ QStringList spokenCommands()
     commands << QStringLiteral("stop working on {}") << QStringLiteral("mark {} as done")
              << QStringLiteral("mark {} done") << QStringLiteral("{} is done") << QStringLiteral("i'm done with {}");
     // References by place and by recency, which name no title.
-    for (const char* number : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
-                               "eleven", "twelve"})
-        commands << QStringLiteral("task ") + QLatin1String(number) << QStringLiteral("switch to task ") + QLatin1String(number);
+    for (const char* number :
+         {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve"})
+        commands << QStringLiteral("task ") + QLatin1String(number)
+                 << QStringLiteral("switch to task ") + QLatin1String(number);
     for (const LocalVoiceParser::LeadIn& leadIn : LocalVoiceParser::leadIns())
         commands << leadIn.before + (leadIn.takesTitle() ? QStringLiteral("{}") : QString()) + leadIn.after;
     commands << QStringLiteral("resume") << QStringLiteral("resume the last task")

@@ -1,8 +1,8 @@
 // Which existing task a spoken reference names.
+#include "store/TextUnits.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/SentenceVectors.h"
 #include "voice/parse/TextCase.h"
-#include "store/TextUnits.h"
 
 using namespace Qt::StringLiterals;
 using namespace TextUnits;
@@ -21,7 +21,7 @@ LocalVoiceParser::TaskMatchResult resultFor(const LocalVoiceParser::TaskInfo& ta
 bool isLastReference(const QString& q)
 {
     return q == u"last task"_s || q == u"the last task"_s || q == u"last one"_s || q == u"the last one"_s
-        || q == u"last"_s;
+           || q == u"last"_s;
 }
 
 // A spoken title often comes with a determiner the title does not have
@@ -77,9 +77,9 @@ std::optional<LocalVoiceParser::TaskMatchResult> titleInPart(const QString& q,
 
 } // namespace
 
-std::optional<LocalVoiceParser::TaskMatchResult>
-LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, const QString& fallback,
-                            Names names) const
+std::optional<LocalVoiceParser::TaskMatchResult> LocalVoiceParser::matchTask(const QString& text,
+                                                                             const QList<TaskInfo>& tasks,
+                                                                             const QString& fallback, Names names) const
 {
     if (tasks.isEmpty())
         return std::nullopt;
@@ -94,8 +94,8 @@ LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, c
     if (bareResume || isPreviousReference(q) || isLastReference(q)) {
         const auto ranLast = std::find_if(tasks.begin(), tasks.end(), [](const TaskInfo& t) { return t.ranLast; });
         const bool titled = bareResume && std::any_of(tasks.begin(), tasks.end(), [&](const TaskInfo& t) {
-            return lowercased(t.title) == q;
-        });
+                                return lowercased(t.title) == q;
+                            });
         if (ranLast != tasks.end() && !titled)
             return resultFor(*ranLast, 0.9, u"position"_s);
     }
@@ -163,7 +163,8 @@ LocalVoiceParser::matchTask(const QString& text, const QList<TaskInfo>& tasks, c
             byTitle = withoutDeterminer;
     }
     if (names == Names::ExistingTask) {
-        if (const auto inPart = titleInPart(q, prepared); inPart && (!byTitle || inPart->confidence > byTitle->confidence))
+        if (const auto inPart = titleInPart(q, prepared);
+            inPart && (!byTitle || inPart->confidence > byTitle->confidence))
             byTitle = inPart;
     }
     if (byTitle)

@@ -12,11 +12,13 @@ QString lowercased(const QString& text)
     QString lower(text.size(), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     // The root locale: the same mapping whatever the user's language.
-    int32_t needed = u_strToLower(reinterpret_cast<UChar*>(lower.data()), int32_t(lower.size()), source, length, "", &status);
+    int32_t needed =
+        u_strToLower(reinterpret_cast<UChar*>(lower.data()), int32_t(lower.size()), source, length, "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         lower.resize(needed);
         status = U_ZERO_ERROR;
-        needed = u_strToLower(reinterpret_cast<UChar*>(lower.data()), int32_t(lower.size()), source, length, "", &status);
+        needed =
+            u_strToLower(reinterpret_cast<UChar*>(lower.data()), int32_t(lower.size()), source, length, "", &status);
     }
     if (U_FAILURE(status))
         return text.toLower();

@@ -1,7 +1,7 @@
 // Cleaning a transcript before and while it is classified and matched.
+#include "store/TextUnits.h"
 #include "voice/parse/LocalVoiceParser.h"
 #include "voice/parse/TextCase.h"
-#include "store/TextUnits.h"
 
 #include <QRegularExpression>
 
@@ -225,8 +225,7 @@ QString LocalVoiceParser::cleanTitle(const QString& text)
 bool LocalVoiceParser::isBareCommand(const QString& text)
 {
     const QStringList words = alphanumericWords(text);
-    return std::all_of(words.begin(), words.end(),
-                       [](const QString& word) { return referenceWords().contains(word); });
+    return std::all_of(words.begin(), words.end(), [](const QString& word) { return referenceWords().contains(word); });
 }
 
 std::optional<qint64> LocalVoiceParser::taskNumber(const QString& text)

@@ -2,10 +2,10 @@
 
 #include "net/BackendAnswer.h"
 #include "net/BackendContext.h"
-#include "store/ErrorBody.h"
 #include "net/TokenStore.h"
 #include "platform/JsonFields.h"
 #include "store/DictionaryManager.h"
+#include "store/ErrorBody.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,21 +56,14 @@ bool isKnownAction(const QString& action)
 QString VoiceParseService::errorDescription(const BackendError& error)
 {
     switch (error.kind) {
-    case Kind::Status:
-        return u"Voice parse failed (%1): %2"_s.arg(error.status).arg(error.message);
-    case Kind::Decoding:
-        return u"Parse error: "_s + error.message;
-    case Kind::Transport:
-        return error.transport.description;
-    default:
-        return error.message;
+    case Kind::Status: return u"Voice parse failed (%1): %2"_s.arg(error.status).arg(error.message);
+    case Kind::Decoding: return u"Parse error: "_s + error.message;
+    case Kind::Transport: return error.transport.description;
+    default: return error.message;
     }
 }
 
-VoiceParseService::VoiceParseService(Dependencies deps)
-    : m_deps(std::move(deps))
-{
-}
+VoiceParseService::VoiceParseService(Dependencies deps) : m_deps(std::move(deps)) {}
 
 QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcript, QList<TaskRef> tasks) const
 {

@@ -7,12 +7,12 @@
 //   import <folder>                   prints 0, opens the queue (which imports an old
 //                                     file found in the folder), prints its length and exits
 #include "net/BackendContext.h"
-#include "store/SyncOutbox.h"
 #include "net/TokenStore.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
+#include "store/SyncOutbox.h"
 #include "support/FakeSecretStore.h"
 #include "support/TestCertificates.h"
 
@@ -21,8 +21,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -118,6 +118,9 @@ int main(int argc, char** argv)
         return drainAndExit(app, args[2], args[3], args[4], args[5]);
     if (args.size() == 3 && args[1] == QLatin1String("import"))
         return openAndExit(args[2]);
-    std::fprintf(stderr, "usage: %s enqueue <folder> <first> <pad> | drain <folder> <base-url> <ca.pem> <token> | import <folder>\n", argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s enqueue <folder> <first> <pad> | drain <folder> <base-url> <ca.pem> <token> | import <folder>\n",
+        argv[0]);
     return 2;
 }

@@ -10,8 +10,8 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 

@@ -7,7 +7,6 @@
 //   import <folder>        imports 5,000 terms of 500 characters again and again,
 //                          made ready on a worker and written here, printing
 //                          "<n> -" once each import has returned
-#include "store/SuppressionWindow.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
@@ -16,6 +15,7 @@
 #include "store/DictionaryManager.h"
 #include "store/PoolWork.h"
 #include "store/StoreChain.h"
+#include "store/SuppressionWindow.h"
 #include "store/TimeTick.h"
 
 #include <QCoreApplication>
@@ -36,9 +36,9 @@ void say(const QByteArray& line)
 struct Wired
 {
     explicit Wired(const QString& folder)
-        : defaults(folder + QStringLiteral("/defaults.sqlite"))
-        , chain({.defaults = &defaults, .clock = &clock, .tick = &tick, .suppression = &suppression})
-        , store(chain.storeDependencies())
+        : defaults(folder + QStringLiteral("/defaults.sqlite")),
+          chain({.defaults = &defaults, .clock = &clock, .tick = &tick, .suppression = &suppression}),
+          store(chain.storeDependencies())
     {
     }
 
@@ -88,9 +88,10 @@ int importForever(const QString& folder)
         lines << QStringLiteral("%1 (hint)").arg(i).leftJustified(500, u't');
     const BulkTerms read = BulkTerms::read(lines.join(u'\n'));
     for (qint64 n = 0;; ++n) {
-        QFuture<DictionaryManager::PreparedImport> prepared = runOnPool(nullptr, [base = w.chain.dictionary()->importBase(), read] {
-            return DictionaryManager::prepareImport(base, read, std::nullopt);
-        });
+        QFuture<DictionaryManager::PreparedImport> prepared =
+            runOnPool(nullptr, [base = w.chain.dictionary()->importBase(), read] {
+                return DictionaryManager::prepareImport(base, read, std::nullopt);
+            });
         w.chain.dictionary()->applyImport(prepared.result());
         say(QByteArray::number(n) + " -");
     }

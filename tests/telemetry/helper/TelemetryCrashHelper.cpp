@@ -13,9 +13,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <unistd.h>
 #include <csignal>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ int main(int argc, char* argv[])
     const QString how = QString::fromLocal8Bit(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]);
     Analytics analytics(folder + QStringLiteral("/") + Analytics::bufferFileName);
-    CrashReporter reporter({&analytics, folder, QStringLiteral("1.0"), QStringLiteral("7"), std::chrono::milliseconds(300)});
+    CrashReporter reporter(
+        {&analytics, folder, QStringLiteral("1.0"), QStringLiteral("7"), std::chrono::milliseconds(300)});
     reporter.install();
     if (how == u"stall" || how == u"hang") {
         QTimer::singleShot(0, [&reporter, how] {
