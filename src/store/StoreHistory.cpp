@@ -21,6 +21,8 @@
 #include <limits>
 #include <memory>
 
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
 namespace {
 
 // Days read on the spot; a longer span is read on another thread.
@@ -55,6 +57,96 @@ template <typename Record> QList<Record> marked(const QList<Record>& all, qsizet
 
 StoreHistory::StoreHistory(AppStore& records) : m_records(records) {}
 
+void StoreHistory::load()
+{
+    UserDefaults& d = *m_records.m_deps.defaults;
+    SharedStrings shared;
+    m_records.m_tasks = m_records.rows<TaskModel>().load(d, shared);
+    m_records.m_tags = m_records.rows<TagModel>().load(d, shared);
+    shared.keepIdsOf(m_records.m_tasks);
+    if (d.boolean(AppStore::rowStampsKey).value_or(false) && d.boolean(AppStore::rowOwnersKey).value_or(false)) {
+        // The first window needs today and what runs: older records wait until asked for.
+        const QTimeZone zone = m_records.m_deps.clock->timeZone();
+        const QDate today = m_records.m_deps.clock->now().toTimeZone(zone).date();
+        m_records.m_recentSince = startOfDayMs(today.addDays(-AppStore::historyMarginDays), zone);
+        forgetSpans();
+        m_records.m_timeEntries = m_records.rows<TimeEntry>().loadRecent(d, m_records.m_recentSince, shared);
+        m_records.m_switchLogs = m_records.rows<SwitchLog>().loadRecent(d, m_records.m_recentSince, shared);
+    } else {
+        m_records.m_timeEntries = m_records.rows<TimeEntry>().load(d, shared);
+        m_records.m_switchLogs = m_records.rows<SwitchLog>().load(d, shared);
+        stampRows();
+    }
+    const qsizetype keptWithTasks = keepRecordsOfUnreadTasksAside();
+    // The former layout's large values are gone: their space goes back, once.
+    if (m_records.rows<TaskModel>().migrated() || m_records.rows<TimeEntry>().migrated()
+        || m_records.rows<SwitchLog>().migrated())
+        m_records.m_deps.defaults->compact();
+    m_records.inform(&AppStore::tasksChanged);
+    m_records.inform(&AppStore::timeEntriesChanged);
+    m_records.inform(&AppStore::switchLogsChanged);
+    m_records.inform(&AppStore::tagsChanged);
+    m_records.m_touched.rebuild = true;
+    m_records.m_openEntriesKnown = false;
+    m_records.recomputeDerived();
+    noteKeptAside(keptWithTasks);
+}
+
+// The entries and switch records of a task that could not be read would show
+// without it: they go aside with it (each collection's kept-aside rows), until a
+// task of that id can be read again. Tasks kept aside at an earlier start count too.
+qsizetype StoreHistory::keepRecordsOfUnreadTasksAside()
+{
+    UserDefaults& d = *m_records.m_deps.defaults;
+    QStringList unread;
+    d.readRows(m_records.rows<TaskModel>().unreadableCollection(),
+               [&](const QString& id, QByteArrayView) { unread << id; });
+    if (unread.isEmpty())
+        return 0;
+    QSet<QString> known;
+    for (const TaskModel& t : std::as_const(m_records.m_tasks))
+        known.insert(t.id);
+    QSet<QString> owners;
+    qsizetype moved = 0;
+    d.beginGroup();
+    bool ok = true;
+    for (const QString& id : std::as_const(unread)) {
+        if (known.contains(id))
+            continue;
+        owners.insert(id);
+        for (const auto& [from, to] :
+             {std::pair(AppStore::entriesKey, m_records.rows<TimeEntry>().unreadableCollection()),
+              std::pair(AppStore::logsKey, m_records.rows<SwitchLog>().unreadableCollection())}) {
+            const std::optional<qsizetype> n = d.moveOwnedRows(from, id, to);
+            ok = ok && n;
+            moved += n.value_or(0);
+        }
+    }
+    if (!d.endGroup() || !ok) {
+        qCWarning(lcStore) << "could not keep the records of unreadable tasks aside; they show without their task";
+        return 0;
+    }
+    const auto owned = [&](const QString& owner) { return owners.contains(owner); };
+    m_records.m_timeEntries.removeIf([&](const TimeEntry& e) { return owned(e.taskId); });
+    m_records.m_switchLogs.removeIf([&](const SwitchLog& l) { return owned(l.toTaskId); });
+    if (moved > 0)
+        qCWarning(lcStore) << "kept" << moved << "records of unreadable tasks aside with them";
+    return moved;
+}
+
+// Rows written before they carried their place in time and their task get them,
+// once, in one transaction: until it commits, every start reads the whole history.
+void StoreHistory::stampRows()
+{
+    UserDefaults& d = *m_records.m_deps.defaults;
+    d.beginGroup();
+    bool ok = m_records.rows<TimeEntry>().stampAll(d, m_records.m_timeEntries);
+    ok = ok && m_records.rows<SwitchLog>().stampAll(d, m_records.m_switchLogs);
+    ok = ok && d.setBool(AppStore::rowStampsKey, true) && d.setBool(AppStore::rowOwnersKey, true);
+    if (!d.endGroup() || !ok)
+        qCWarning(lcStore) << "could not stamp the stored records; the next start reads them all again";
+}
+
 // A record that cannot be read is not shown (a task, say, with its entries left
 // without it): the user hears how many there were, once.
 void StoreHistory::noteKeptAside(qsizetype keptWithTasks)
@@ -66,6 +158,12 @@ void StoreHistory::noteKeptAside(qsizetype keptWithTasks)
     m_keptAside += found;
     m_keptWithTasks += keptWithTasks;
     Q_EMIT recordsKeptAside();
+}
+
+void StoreHistory::setEarliestDate(const std::optional<QString>& day)
+{
+    m_earliestDate = day;
+    Q_EMIT earliestDateChanged();
 }
 
 QString StoreHistory::keptAsideNotice() const
@@ -244,7 +342,7 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
             [&](const UserDefaults::RowVisitor& visit) { r.ok = reader(AppStore::logsKey, from, to, visit) && r.ok; });
         return r;
     };
-    const quint64 removals = m_records.historyRemovals();
+    const quint64 removals = historyRemovals();
     if (!later || from > to - spanDaysReadHere * 24 * 3600 * 1000) {
         addSpan(read(), from, to, removals, false);
         return;
@@ -276,6 +374,11 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
     watcher->setFuture(future);
 }
 
+quint64 StoreHistory::historyRemovals() const
+{
+    return m_records.rows<TimeEntry>().removals() + m_records.rows<SwitchLog>().removals();
+}
+
 bool StoreHistory::viewUnchangedSince(const QString& viewKey) const
 {
     // Nothing waits to be looked at again: the viewed lists match the records in memory.
@@ -290,7 +393,7 @@ void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 remova
         return; // read whole meanwhile, or emptied by a sign-out
     if (!read.ok) {
         m_records.ensureHistory();
-    } else if (m_records.historyRemovals() != removals) {
+    } else if (historyRemovals() != removals) {
         // Records went meanwhile that the read may still hold: read again.
         readSpan(from, to, later);
         return;
@@ -303,7 +406,7 @@ void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 remova
         m_records.rows<SwitchLog>().addRead(m_records.m_switchLogs, std::move(read.logs), &read.logsInView);
         m_loadedSpans.append({from, to});
         m_records.m_openEntriesKnown = false;
-        Q_EMIT m_records.viewedRecordsRead(
+        Q_EMIT viewedRecordsRead(
             marked(m_records.m_timeEntries, m_records.m_timeEntries.size() - entriesBefore, read.entriesInView),
             marked(m_records.m_switchLogs, m_records.m_switchLogs.size() - logsBefore, read.logsInView));
     } else {

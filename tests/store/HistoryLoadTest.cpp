@@ -3,6 +3,8 @@
 #include "StoreFixture.h"
 #include "store/StoreHistory.h"
 #include "store/SyncOutbox.h"
+#include "store/SyncRollback.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 #include "support/EventLoop.h"
 
@@ -73,7 +75,7 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
     EXPECT_EQ(s.history().entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
     EXPECT_EQ(s.history().entryDays(QDate(2024, 3, 2), QDate(2024, 3, 31)), QSet<QString>{"2024-03-15"});
 
-    s.switchTo(QStringLiteral("C"));
+    s.lifecycle().switchTo(QStringLiteral("C"));
     EXPECT_FALSE(s.isHistoryLoaded());
     ASSERT_TRUE(s.activeTask());
     EXPECT_EQ(s.activeTask()->id, u"C");
@@ -123,7 +125,7 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
          },
          false},
         {"an old switch gets a reason",
-         [](Store& s) { s.setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
+         [](Store& s) { s.lifecycle().setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
          [this](Store&) {
              EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey).first().reason, QStringLiteral("call"));
          },
@@ -151,7 +153,7 @@ TEST_F(HistoryLoadTest, ARangeReadMeanwhileDoesNotBringBackADeletedTask)
     Store& s = makeStore();
     s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
     ASSERT_TRUE(s.history().isReading());
-    s.deleteTask(QStringLiteral("B"));
+    s.lifecycle().deleteTask(QStringLiteral("B"));
     ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
     EXPECT_FALSE(s.isHistoryLoaded());
     QStringList viewed = ids(s.days().dateEntries());
@@ -181,7 +183,7 @@ TEST_F(HistoryLoadTest, ARangeReadElsewhereJoinsTheViewAsARebuildWould)
          {"L1"}},
         {"an old day", [](Store& s) { s.days().goToDay(QStringLiteral("2024-03-01")); }, {"E1"}, {}},
         {"a recent switch gets a reason",
-         [](Store& s) { s.setSwitchReason(QStringLiteral("L2"), QStringLiteral("call")); },
+         [](Store& s) { s.lifecycle().setSwitchReason(QStringLiteral("L2"), QStringLiteral("call")); },
          {"E1", "E2", "E3", "E4"},
          {"L1", "L2"}},
     };
@@ -246,7 +248,7 @@ TEST_F(HistoryLoadTest, ARefusedCreationIsTakenBackWithoutReadingTheHistory)
         op.method = QStringLiteral("POST");
         op.path = QString::fromLatin1(c.path);
         op.entityId = QString::fromLatin1(c.id);
-        s.handleDroppedOp(op);
+        s.rollback().handleDroppedOp(op);
         EXPECT_FALSE(s.isHistoryLoaded());
         EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), c.entries);
         EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)), c.logs);
@@ -321,7 +323,7 @@ namespace {
 TEST_F(HistoryLoadTest, ADeletedTasksOldTimeGoesWithoutReadingTheHistory)
 {
     Store& s = makeStore();
-    s.deleteTask(QStringLiteral("B"));
+    s.lifecycle().deleteTask(QStringLiteral("B"));
     EXPECT_FALSE(s.isHistoryLoaded());
     EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), (QStringList{"E2", "E3"}));
     EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)), QStringList{"L1"});

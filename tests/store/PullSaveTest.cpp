@@ -1,5 +1,6 @@
 #include "SyncedStoreFixture.h"
 
+#include "store/StoreMerge.h"
 #include "store/SyncPull.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST_F(PullSaveTest, AMergeWritesOnlyWhatItChangedAndKeepsTheStoredOrder)
     TimeEntry e2 = entry("e2", "B", today);
     e2.endedAt = QStringLiteral("2024-05-02T09:30:00.000Z");
     answer.timeEntries = {entry("e4", "A", QStringLiteral("2024-05-02T11:00:00.000Z")), e2};
-    s.applyPull(answer, DayRange{QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")}, {});
+    s.merge().applyPull(answer, DayRange{QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")}, {});
 
     QStringList writes = recorder->takeRowWrites();
     writes.sort();
@@ -105,13 +106,13 @@ TEST_F(PullSaveTest, AMergeWithoutTheOlderHistoryGivesWhatTheWholeHistoryGives)
         openWith(tasks, entries, logs);
         Store& whole = open();
         (void)whole.timeEntries();
-        whole.applyPull(answer, c.range, {});
+        whole.merge().applyPull(answer, c.range, {});
         const QStringList expected = storedNow();
 
         openWith(tasks, entries, logs);
         Store& part = open();
         ASSERT_FALSE(part.isHistoryLoaded());
-        part.applyPull(answer, c.range, {});
+        part.merge().applyPull(answer, c.range, {});
         EXPECT_EQ(part.isHistoryLoaded(), c.readsHistory);
         EXPECT_EQ(storedNow(), expected);
     }
@@ -131,7 +132,7 @@ TEST_F(PullSaveTest, AMergeThatCannotListTheOwnersReadsTheWholeHistory)
     SyncPullResponse answer;
     answer.tasks = {task("A")};
     answer.timeEntries = {entry("e1", "A", QStringLiteral("2024-05-02T09:00:00.000Z"))};
-    launched.applyPull(answer, std::nullopt, {});
+    launched.merge().applyPull(answer, std::nullopt, {});
     EXPECT_TRUE(launched.isHistoryLoaded());
     EXPECT_EQ(ids(launched.tasks()), (QStringList{"A", "OLD"}));
 }
