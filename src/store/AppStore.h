@@ -128,7 +128,6 @@ public:
     // The launch reads the last days (`StoreHistory::load`); older records are read
     // by `ensureHistory`, which whatever needs them calls.
     void ensureHistory();
-    bool isHistoryLoaded() const { return std::get<1>(m_rows).complete() && std::get<2>(m_rows).complete(); }
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
     template <typename Record> bool save(const QString& key, const QList<Record>& records);
 
@@ -196,44 +195,32 @@ Q_SIGNALS:
 
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
-    void setTasks(QList<TaskModel> v)
+    template <typename Record> void replaceAll(QList<Record> v)
     {
-        rows<TaskModel>().replaced(m_tasks, v);
+        // A replacing history is compared with the whole history, unless it empties it.
+        if constexpr (std::is_same_v<Record, TimeEntry> || std::is_same_v<Record, SwitchLog>)
+            if (!v.isEmpty())
+                ensureHistory();
+        QList<Record>& list = std::get<QList<Record>&>(std::tie(m_tasks, m_timeEntries, m_switchLogs, m_tags));
+        rows<Record>().replaced(list, v);
         m_touched.rebuild = true;
-        m_tasksById.invalidate();
-        m_tasks = std::move(v);
-        inform(&AppStore::tasksChanged);
-    }
-    void setTimeEntries(QList<TimeEntry> v)
-    {
-        // A replacing list is compared with the whole history, unless it empties it.
-        if (!v.isEmpty())
-            ensureHistory();
-        rows<TimeEntry>().replaced(m_timeEntries, v);
-        m_touched.rebuild = true;
-        m_openEntriesKnown = false;
-        m_timeEntries = std::move(v);
-        inform(&AppStore::timeEntriesChanged);
-    }
-    void setSwitchLogs(QList<SwitchLog> v)
-    {
-        if (!v.isEmpty())
-            ensureHistory();
-        rows<SwitchLog>().replaced(m_switchLogs, v);
-        m_touched.rebuild = true;
-        m_switchLogs = std::move(v);
-        inform(&AppStore::switchLogsChanged);
+        if constexpr (std::is_same_v<Record, TaskModel>)
+            m_tasksById.invalidate();
+        if constexpr (std::is_same_v<Record, TimeEntry>)
+            m_openEntriesKnown = false;
+        list = std::move(v);
+        if constexpr (std::is_same_v<Record, TaskModel>)
+            inform(&AppStore::tasksChanged);
+        else if constexpr (std::is_same_v<Record, TimeEntry>)
+            inform(&AppStore::timeEntriesChanged);
+        else if constexpr (std::is_same_v<Record, SwitchLog>)
+            inform(&AppStore::switchLogsChanged);
+        else
+            inform(&AppStore::tagsChanged);
     }
     // The entries and switch records in memory replaced by a merge's, the history
     // not read staying as stored but for the records of removed tasks.
     void replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds);
-    void setTags(QList<TagModel> v)
-    {
-        rows<TagModel>().replaced(m_tags, v);
-        m_touched.rebuild = true;
-        m_tags = std::move(v);
-        inform(&AppStore::tagsChanged);
-    }
 
     Dependencies m_deps;
 
@@ -245,10 +232,6 @@ private:
     void inform(Notifier signal);
     // The outermost operation has ended: what waited for it is told, each once.
     void informCommitted();
-    // The viewed days not in memory join the records, read on another thread when many.
-    void readViewedHistory();
-    // The viewed day or range and the zone, as the derived lists were last made for.
-    QString currentViewKey() const;
 
     // The saves of one operation: each changed collection is written once, all in
     // one defaults transaction. Scopes nest; the outermost one writes.
@@ -267,7 +250,10 @@ private:
     // The same among the records in memory only: rows not read stay as stored.
     template <typename Record, typename Pred> qsizetype removeLoadedRecords(QList<Record>& list, Pred pred)
     {
-        m_changed |= collectionOf<Record>();
+        m_changed |= std::is_same_v<Record, TaskModel>   ? TasksCollection
+                     : std::is_same_v<Record, TimeEntry> ? EntriesCollection
+                     : std::is_same_v<Record, SwitchLog> ? LogsCollection
+                                                         : TagsCollection;
         m_touched.rebuild = true;
         m_openEntriesKnown = false;
         if constexpr (std::is_same_v<Record, TaskModel>)
@@ -293,17 +279,6 @@ private:
     bool saveChanged();
     void saveCommitted(bool ok);
     template <typename Record> StoredRows<Record>& rows() { return std::get<StoredRows<Record>>(m_rows); }
-    template <typename Record> static constexpr Collection collectionOf()
-    {
-        if constexpr (std::is_same_v<Record, TaskModel>)
-            return TasksCollection;
-        else if constexpr (std::is_same_v<Record, TimeEntry>)
-            return EntriesCollection;
-        else if constexpr (std::is_same_v<Record, SwitchLog>)
-            return LogsCollection;
-        else
-            return TagsCollection;
-    }
 
     // published, in declaration order
     QList<TaskModel> m_tasks;

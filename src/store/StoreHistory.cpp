@@ -57,6 +57,11 @@ template <typename Record> QList<Record> marked(const QList<Record>& all, qsizet
 
 StoreHistory::StoreHistory(AppStore& records) : m_records(records) {}
 
+bool StoreHistory::isWholeRead() const
+{
+    return m_records.rows<TimeEntry>().complete() && m_records.rows<SwitchLog>().complete();
+}
+
 void StoreHistory::load()
 {
     UserDefaults& d = *m_records.m_deps.defaults;
@@ -198,7 +203,7 @@ QSet<QString> StoreHistory::entryDays(const QDate& first, const QDate& last) con
     for (const TimeEntry& e : m_records.m_timeEntries)
         if (const QString day = dayKeyOfTimestamp(e.startedAt, zone); inSpan(day))
             days.insert(day);
-    if (!m_records.isHistoryLoaded()) {
+    if (!isWholeRead()) {
         // The older ones by the instants stored beside their rows (a day's margin
         // on each side: a stamp reads a text without offset as UTC).
         const qint64 from = startOfDayMs(first.addDays(-1), zone);
@@ -218,7 +223,7 @@ EntrySpan StoreHistory::entrySpan()
     if (!span.readStored)
         m_records.ensureHistory();
     span.loaded = m_records.m_timeEntries;
-    span.complete = m_records.isHistoryLoaded();
+    span.complete = isWholeRead();
     span.collection = AppStore::entriesKey;
     span.removedIds = m_records.rows<TimeEntry>().removedIds();
     span.removedOwners = m_records.rows<TimeEntry>().removedOwners();
@@ -228,7 +233,7 @@ EntrySpan StoreHistory::entrySpan()
 QList<TimeEntry> StoreHistory::entriesForProjectStats(const QString& firstDay)
 {
     m_records.start();
-    if (m_records.isHistoryLoaded())
+    if (isWholeRead())
         return m_records.m_timeEntries;
     // In memory: the recent days, every change not yet saved; those win over their rows.
     QList<TimeEntry> out = m_records.m_timeEntries;
@@ -277,7 +282,7 @@ struct StoreHistory::SpanRead
 
 bool StoreHistory::covers(const QString& firstDay, const QString& lastDay) const
 {
-    if (m_records.isHistoryLoaded())
+    if (isWholeRead())
         return true;
     const auto span = stampsOf(firstDay, lastDay, m_records.m_deps.clock->timeZone());
     return span && stampsInMemory(span->first, span->second);
@@ -285,7 +290,7 @@ bool StoreHistory::covers(const QString& firstDay, const QString& lastDay) const
 
 bool StoreHistory::stampsInMemory(qint64 from, qint64 to) const
 {
-    if (m_records.isHistoryLoaded())
+    if (isWholeRead())
         return true;
     // Walks from the first stamp through the spans in memory (the recent one has no end).
     qint64 at = from;
@@ -352,17 +357,20 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
             return; // already on its way
     m_spansReading.append({from, to});
     const ViewedSpan view(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone());
-    QFuture<SpanRead> future = runOnPool(m_records.m_deps.workers, [read, view, viewKey = m_records.currentViewKey()] {
-        SpanRead r = read();
-        r.viewKey = viewKey;
-        r.entriesInView.reserve(r.entries.size());
-        for (const TimeEntry& e : std::as_const(r.entries))
-            r.entriesInView.append(view.contains(e.startedAt));
-        r.logsInView.reserve(r.logs.size());
-        for (const SwitchLog& l : std::as_const(r.logs))
-            r.logsInView.append(view.contains(l.switchedAt));
-        return r;
-    });
+    QFuture<SpanRead> future = runOnPool(
+        m_records.m_deps.workers,
+        [read, view,
+         viewKey = viewKeyOf(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone())] {
+            SpanRead r = read();
+            r.viewKey = viewKey;
+            r.entriesInView.reserve(r.entries.size());
+            for (const TimeEntry& e : std::as_const(r.entries))
+                r.entriesInView.append(view.contains(e.startedAt));
+            r.logsInView.reserve(r.logs.size());
+            for (const SwitchLog& l : std::as_const(r.logs))
+                r.logsInView.append(view.contains(l.switchedAt));
+            return r;
+        });
     // Taken, not copied: the records move into the store's lists without a copy.
     auto* watcher = new QFutureWatcher<SpanRead>(this);
     connect(watcher, &QFutureWatcher<SpanRead>::finished, this, [this, watcher, from, to, removals] {
@@ -382,14 +390,15 @@ quint64 StoreHistory::historyRemovals() const
 bool StoreHistory::viewUnchangedSince(const QString& viewKey) const
 {
     // Nothing waits to be looked at again: the viewed lists match the records in memory.
-    return !viewKey.isEmpty() && viewKey == m_records.m_derivedViewKey && viewKey == m_records.currentViewKey()
+    return !viewKey.isEmpty() && viewKey == m_records.m_derivedViewKey
+           && viewKey == viewKeyOf(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone())
            && !m_records.m_touched.rebuild && m_records.m_touched.entries.isEmpty()
            && m_records.m_touched.logs.isEmpty();
 }
 
 void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
 {
-    if (m_records.isHistoryLoaded())
+    if (isWholeRead())
         return; // read whole meanwhile, or emptied by a sign-out
     if (!read.ok) {
         m_records.ensureHistory();
@@ -427,7 +436,7 @@ std::optional<qint64> StoreHistory::unreadStartFor(const SyncPullResponse& respo
                                                    const std::optional<DayRange>& range) const
 {
     // Without a reader by stamps the merge works on what is in memory, as it can.
-    if (m_records.isHistoryLoaded() || !m_records.m_deps.defaults->spanReader())
+    if (isWholeRead() || !m_records.m_deps.defaults->spanReader())
         return std::nullopt;
     std::optional<qint64> first;
     const auto take = [&](const QString& timestamp) {

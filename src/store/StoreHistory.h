@@ -27,6 +27,8 @@ public:
     // The records of a long viewed span are being read on another thread;
     // `spanRead` says when a read has joined the records in memory.
     bool isReading() const { return !m_spansReading.isEmpty(); }
+    // The whole history has been read (`AppStore::ensureHistory`).
+    bool isWholeRead() const;
     // Every record is in memory (read whole, or by spans that leave nothing out).
     bool wholeInMemory() const;
     // Reads what of the history is not in memory on another thread.

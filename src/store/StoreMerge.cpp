@@ -16,7 +16,7 @@ bool StoreMerge::readHistoryFor(const SyncPullResponse& response, const std::opt
                                 const QString& first, const QString& last)
 {
     m_records.history().readFor(response, range);
-    return !m_records.isHistoryLoaded() && m_records.history().covers(first, last);
+    return !m_records.history().isWholeRead() && m_records.history().covers(first, last);
 }
 
 QSet<QString> StoreMerge::pendingEntityIds() const
@@ -111,15 +111,15 @@ void StoreMerge::applyPull(const SyncPullResponse& response, const std::optional
     QList<TaskModel> stopped;
     saveRecomputeQueue(
         [&] {
-            m_records.setTasks(std::move(merged.merged.tasks));
+            m_records.replaceAll(std::move(merged.merged.tasks));
             if (part) {
                 m_records.replaceLoadedHistory(std::move(merged.merged.timeEntries),
                                                std::move(merged.merged.switchLogs), merged.removedTaskIds);
             } else {
-                m_records.setTimeEntries(std::move(merged.merged.timeEntries));
-                m_records.setSwitchLogs(std::move(merged.merged.switchLogs));
+                m_records.replaceAll(std::move(merged.merged.timeEntries));
+                m_records.replaceAll(std::move(merged.merged.switchLogs));
             }
-            m_records.setTags(std::move(merged.merged.tags));
+            m_records.replaceAll(std::move(merged.merged.tags));
             stopped = stopMergedTasks(merged.stoppedTaskIds);
 
             if (m_deps.dictionary) {

@@ -72,10 +72,10 @@ void SyncRollback::resetForSignOut()
     {
         // The collections, the dictionary and the profile go in one transaction.
         AppStore::SaveScope scope(m_records);
-        m_records.setTasks({});
-        m_records.setTimeEntries({});
-        m_records.setSwitchLogs({});
-        m_records.setTags({});
+        m_records.replaceAll(QList<TaskModel>());
+        m_records.replaceAll(QList<TimeEntry>());
+        m_records.replaceAll(QList<SwitchLog>());
+        m_records.replaceAll(QList<TagModel>());
         if (m_deps.dictionary)
             m_deps.dictionary->clearAll();
         for (const QString& key : profileKeys)

@@ -284,7 +284,7 @@ void TaskLifecycle::setSwitchReason(QString switchLogId, QString reason)
                             [&](const SwitchLog& l) { return l.id == switchLogId; });
     };
     auto found = find();
-    if (found == m_switchLogs.cend() && !m_records.isHistoryLoaded()) {
+    if (found == m_switchLogs.cend()) { // perhaps not read yet: the whole history is read (once)
         m_records.ensureHistory();
         found = find();
     }

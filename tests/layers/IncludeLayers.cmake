@@ -23,7 +23,7 @@ set(allowed_app app ui reports telemetry voice backend store net platform embedd
 set(parts_of_store/SyncOutbox.h "^store/Outbox[^/]*$")
 set(parts_of_store/AppStore.h "^store/LiveTicker[^/]*$")
 # The records' files: the store's own, and the operations that edit its lists.
-set(records "AppStore(Derived|SaveScope)|StoreOperation|TaskLifecycle|StoreProjects|StoredRows|Records")
+set(records "AppStoreSaveScope|StoreOperation|TaskLifecycle|StoreProjects|StoredRows|Records")
 # The reconciler feeds the records: the records' files and the merge never include it.
 set(parts_of_store/StoreReconciler.h "^store/(${records}|StoreMerge|StoreHistory|PullMerge)[.]")
 # The viewed days follow the records: the records' files never include them.
@@ -36,7 +36,7 @@ set(parts_of_store/StoreHistory.h "^store/(${records}|PullMerge)[.]")
 set(parts_of_store/StoreMerge.h "^store/(${records})[.]")
 set(parts_of_store/SyncRollback.h "^store/(${records})[.]")
 # A task started joins the active project: the projects never include the lifecycle.
-set(parts_of_store/TaskLifecycle.h "^store/(AppStore(Derived|SaveScope)|StoreOperation|StoreProjects|StoredRows|Records)[.]")
+set(parts_of_store/TaskLifecycle.h "^store/(AppStoreSaveScope|StoreOperation|StoreProjects|StoredRows|Records)[.]")
 set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h store/ViewedDays.h store/StoreHistory.h
     store/StoreMerge.h store/SyncRollback.h store/TaskLifecycle.h)
 

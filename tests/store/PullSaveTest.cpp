@@ -1,5 +1,6 @@
 #include "SyncedStoreFixture.h"
 
+#include "store/StoreHistory.h"
 #include "store/StoreMerge.h"
 #include "store/SyncPull.h"
 
@@ -111,9 +112,9 @@ TEST_F(PullSaveTest, AMergeWithoutTheOlderHistoryGivesWhatTheWholeHistoryGives)
 
         openWith(tasks, entries, logs);
         Store& part = open();
-        ASSERT_FALSE(part.isHistoryLoaded());
+        ASSERT_FALSE(part.history().isWholeRead());
         part.merge().applyPull(answer, c.range, {});
-        EXPECT_EQ(part.isHistoryLoaded(), c.readsHistory);
+        EXPECT_EQ(part.history().isWholeRead(), c.readsHistory);
         EXPECT_EQ(storedNow(), expected);
     }
 }
@@ -127,13 +128,13 @@ TEST_F(PullSaveTest, AMergeThatCannotListTheOwnersReadsTheWholeHistory)
                                            entry("e1", "A", QStringLiteral("2024-05-02T09:00:00.000Z"))});
     (void)s;
     Store& launched = open();
-    ASSERT_FALSE(launched.isHistoryLoaded());
+    ASSERT_FALSE(launched.history().isWholeRead());
     recorder->failOwnerReads = true;
     SyncPullResponse answer;
     answer.tasks = {task("A")};
     answer.timeEntries = {entry("e1", "A", QStringLiteral("2024-05-02T09:00:00.000Z"))};
     launched.merge().applyPull(answer, std::nullopt, {});
-    EXPECT_TRUE(launched.isHistoryLoaded());
+    EXPECT_TRUE(launched.history().isWholeRead());
     EXPECT_EQ(ids(launched.tasks()), (QStringList{"A", "OLD"}));
 }
 

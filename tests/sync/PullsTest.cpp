@@ -418,11 +418,11 @@ TEST_F(Pulls, ASignedInLaunchMergesWithoutReadingTheOlderHistory)
     closeAll();
 
     AppStore& s = makeStore(false);
-    ASSERT_FALSE(s.isHistoryLoaded());
+    ASSERT_FALSE(s.history().isWholeRead());
     finish(s.reconciler().refreshFromServer());
     settle();
     EXPECT_TRUE(s.reconciler().hasPulledSinceLaunch());
-    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_FALSE(s.history().isWholeRead());
     EXPECT_EQ(taskIds(), (QStringList{"OLD", "T1"}));
     ASSERT_EQ(s.timeEntries().size(), 2);
     EXPECT_EQ(s.timeEntries().first(), oldTime);
@@ -480,7 +480,7 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
         closeAll();
 
         AppStore& s = makeStore(false);
-        ASSERT_FALSE(s.isHistoryLoaded());
+        ASSERT_FALSE(s.history().isWholeRead());
         auto launch = s.reconciler().refreshFromServer();
         // One turn at a time: the read hands its records over a turn after it began at the earliest.
         QDeadlineTimer deadline(std::chrono::seconds(10));
