@@ -3,12 +3,13 @@
 // long span is read on another thread, so the event loop never waits for it.
 #include "store/StoreHistory.h"
 
-#include "store/AppStore.h"
+#include "store/StoreRecords.h"
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
 #include "store/PoolWork.h"
+#include "store/PullMerge.h"
 #include "store/SyncPull.h"
 #include "store/ViewedSpan.h"
 
@@ -55,45 +56,44 @@ template <typename Record> QList<Record> marked(const QList<Record>& all, qsizet
 
 } // namespace
 
-StoreHistory::StoreHistory(AppStore& records) : m_records(records) {}
+StoreHistory::StoreHistory(StoreRecords& records, const StoreDependencies& deps) : m_records(records), m_deps(deps)
+{
+    connect(&m_records, &StoreRecords::wholeRead, this, [this] { noteKeptAside(); });
+}
 
 bool StoreHistory::isWholeRead() const
 {
-    return m_records.rows<TimeEntry>().complete() && m_records.rows<SwitchLog>().complete();
+    return m_records.isWholeRead();
 }
 
 void StoreHistory::load()
 {
-    UserDefaults& d = *m_records.m_deps.defaults;
+    UserDefaults& d = *m_deps.defaults;
     SharedStrings shared;
-    m_records.m_tasks = m_records.rows<TaskModel>().load(d, shared);
-    m_records.m_tags = m_records.rows<TagModel>().load(d, shared);
-    shared.keepIdsOf(m_records.m_tasks);
-    if (d.boolean(AppStore::rowStampsKey).value_or(false) && d.boolean(AppStore::rowOwnersKey).value_or(false)) {
+    m_records.list<TaskModel>() = m_records.rows<TaskModel>().load(d, shared);
+    m_records.list<TagModel>() = m_records.rows<TagModel>().load(d, shared);
+    shared.keepIdsOf(m_records.list<TaskModel>());
+    if (d.boolean(StoreRecords::rowStampsKey).value_or(false)
+        && d.boolean(StoreRecords::rowOwnersKey).value_or(false)) {
         // The first window needs today and what runs: older records wait until asked for.
-        const QTimeZone zone = m_records.m_deps.clock->timeZone();
-        const QDate today = m_records.m_deps.clock->now().toTimeZone(zone).date();
-        m_records.m_recentSince = startOfDayMs(today.addDays(-AppStore::historyMarginDays), zone);
+        const QTimeZone zone = m_deps.clock->timeZone();
+        const QDate today = m_deps.clock->now().toTimeZone(zone).date();
+        m_recentSince = startOfDayMs(today.addDays(-historyMarginDays), zone);
         forgetSpans();
-        m_records.m_timeEntries = m_records.rows<TimeEntry>().loadRecent(d, m_records.m_recentSince, shared);
-        m_records.m_switchLogs = m_records.rows<SwitchLog>().loadRecent(d, m_records.m_recentSince, shared);
+        m_records.list<TimeEntry>() = m_records.rows<TimeEntry>().loadRecent(d, m_recentSince, shared);
+        m_records.list<SwitchLog>() = m_records.rows<SwitchLog>().loadRecent(d, m_recentSince, shared);
     } else {
-        m_records.m_timeEntries = m_records.rows<TimeEntry>().load(d, shared);
-        m_records.m_switchLogs = m_records.rows<SwitchLog>().load(d, shared);
+        m_records.list<TimeEntry>() = m_records.rows<TimeEntry>().load(d, shared);
+        m_records.list<SwitchLog>() = m_records.rows<SwitchLog>().load(d, shared);
         stampRows();
     }
     const qsizetype keptWithTasks = keepRecordsOfUnreadTasksAside();
     // The former layout's large values are gone: their space goes back, once.
     if (m_records.rows<TaskModel>().migrated() || m_records.rows<TimeEntry>().migrated()
         || m_records.rows<SwitchLog>().migrated())
-        m_records.m_deps.defaults->compact();
-    m_records.inform(&AppStore::tasksChanged);
-    m_records.inform(&AppStore::timeEntriesChanged);
-    m_records.inform(&AppStore::switchLogsChanged);
-    m_records.inform(&AppStore::tagsChanged);
-    m_records.m_touched.rebuild = true;
-    m_records.m_openEntriesKnown = false;
-    m_records.recomputeDerived();
+        m_deps.defaults->compact();
+    m_records.reread();
+    m_records.recompute();
     noteKeptAside(keptWithTasks);
 }
 
@@ -102,14 +102,14 @@ void StoreHistory::load()
 // task of that id can be read again. Tasks kept aside at an earlier start count too.
 qsizetype StoreHistory::keepRecordsOfUnreadTasksAside()
 {
-    UserDefaults& d = *m_records.m_deps.defaults;
+    UserDefaults& d = *m_deps.defaults;
     QStringList unread;
     d.readRows(m_records.rows<TaskModel>().unreadableCollection(),
                [&](const QString& id, QByteArrayView) { unread << id; });
     if (unread.isEmpty())
         return 0;
     QSet<QString> known;
-    for (const TaskModel& t : std::as_const(m_records.m_tasks))
+    for (const TaskModel& t : std::as_const(m_records.list<TaskModel>()))
         known.insert(t.id);
     QSet<QString> owners;
     qsizetype moved = 0;
@@ -120,8 +120,8 @@ qsizetype StoreHistory::keepRecordsOfUnreadTasksAside()
             continue;
         owners.insert(id);
         for (const auto& [from, to] :
-             {std::pair(AppStore::entriesKey, m_records.rows<TimeEntry>().unreadableCollection()),
-              std::pair(AppStore::logsKey, m_records.rows<SwitchLog>().unreadableCollection())}) {
+             {std::pair(StoreRecords::entriesKey, m_records.rows<TimeEntry>().unreadableCollection()),
+              std::pair(StoreRecords::logsKey, m_records.rows<SwitchLog>().unreadableCollection())}) {
             const std::optional<qsizetype> n = d.moveOwnedRows(from, id, to);
             ok = ok && n;
             moved += n.value_or(0);
@@ -132,8 +132,8 @@ qsizetype StoreHistory::keepRecordsOfUnreadTasksAside()
         return 0;
     }
     const auto owned = [&](const QString& owner) { return owners.contains(owner); };
-    m_records.m_timeEntries.removeIf([&](const TimeEntry& e) { return owned(e.taskId); });
-    m_records.m_switchLogs.removeIf([&](const SwitchLog& l) { return owned(l.toTaskId); });
+    m_records.list<TimeEntry>().removeIf([&](const TimeEntry& e) { return owned(e.taskId); });
+    m_records.list<SwitchLog>().removeIf([&](const SwitchLog& l) { return owned(l.toTaskId); });
     if (moved > 0)
         qCWarning(lcStore) << "kept" << moved << "records of unreadable tasks aside with them";
     return moved;
@@ -143,11 +143,11 @@ qsizetype StoreHistory::keepRecordsOfUnreadTasksAside()
 // once, in one transaction: until it commits, every start reads the whole history.
 void StoreHistory::stampRows()
 {
-    UserDefaults& d = *m_records.m_deps.defaults;
+    UserDefaults& d = *m_deps.defaults;
     d.beginGroup();
-    bool ok = m_records.rows<TimeEntry>().stampAll(d, m_records.m_timeEntries);
-    ok = ok && m_records.rows<SwitchLog>().stampAll(d, m_records.m_switchLogs);
-    ok = ok && d.setBool(AppStore::rowStampsKey, true) && d.setBool(AppStore::rowOwnersKey, true);
+    bool ok = m_records.rows<TimeEntry>().stampAll(d, m_records.list<TimeEntry>());
+    ok = ok && m_records.rows<SwitchLog>().stampAll(d, m_records.list<SwitchLog>());
+    ok = ok && d.setBool(StoreRecords::rowStampsKey, true) && d.setBool(StoreRecords::rowOwnersKey, true);
     if (!d.endGroup() || !ok)
         qCWarning(lcStore) << "could not stamp the stored records; the next start reads them all again";
 }
@@ -156,8 +156,8 @@ void StoreHistory::stampRows()
 // without it): the user hears how many there were, once.
 void StoreHistory::noteKeptAside(qsizetype keptWithTasks)
 {
-    qsizetype found = 0;
-    std::apply([&](auto&... collection) { ((found += collection.takeKeptAside()), ...); }, m_records.m_rows);
+    const qsizetype found = m_records.rows<TaskModel>().takeKeptAside() + m_records.rows<TimeEntry>().takeKeptAside()
+                            + m_records.rows<SwitchLog>().takeKeptAside() + m_records.rows<TagModel>().takeKeptAside();
     if (found == 0 && keptWithTasks == 0)
         return;
     m_keptAside += found;
@@ -195,12 +195,12 @@ QString StoreHistory::keptAsideNotice() const
 
 QSet<QString> StoreHistory::entryDays(const QDate& first, const QDate& last) const
 {
-    const QTimeZone zone = m_records.m_deps.clock->timeZone();
+    const QTimeZone zone = m_deps.clock->timeZone();
     QSet<QString> days;
     const QString firstKey = dayKeyOf(first), lastKey = dayKeyOf(last);
     const auto inSpan = [&](const QString& day) { return day >= firstKey && day <= lastKey; };
     // Entries in memory (all of them once the history is read) by their own text.
-    for (const TimeEntry& e : m_records.m_timeEntries)
+    for (const TimeEntry& e : m_records.list<TimeEntry>())
         if (const QString day = dayKeyOfTimestamp(e.startedAt, zone); inSpan(day))
             days.insert(day);
     if (!isWholeRead()) {
@@ -208,7 +208,7 @@ QSet<QString> StoreHistory::entryDays(const QDate& first, const QDate& last) con
         // on each side: a stamp reads a text without offset as UTC).
         const qint64 from = startOfDayMs(first.addDays(-1), zone);
         const qint64 to = startOfDayMs(last.addDays(2), zone);
-        m_records.m_deps.defaults->readRowStamps(AppStore::entriesKey, from, to, [&](qint64 stamp) {
+        m_deps.defaults->readRowStamps(StoreRecords::entriesKey, from, to, [&](qint64 stamp) {
             if (const QString day = dayKeyOf(stamp, zone); inSpan(day))
                 days.insert(day);
         });
@@ -219,12 +219,12 @@ QSet<QString> StoreHistory::entryDays(const QDate& first, const QDate& last) con
 EntrySpan StoreHistory::entrySpan()
 {
     EntrySpan span;
-    span.readStored = m_records.m_deps.defaults->spanReader();
+    span.readStored = m_deps.defaults->spanReader();
     if (!span.readStored)
-        m_records.ensureHistory();
-    span.loaded = m_records.m_timeEntries;
+        m_records.ensureWhole();
+    span.loaded = m_records.list<TimeEntry>();
     span.complete = isWholeRead();
-    span.collection = AppStore::entriesKey;
+    span.collection = StoreRecords::entriesKey;
     span.removedIds = m_records.rows<TimeEntry>().removedIds();
     span.removedOwners = m_records.rows<TimeEntry>().removedOwners();
     return span;
@@ -234,9 +234,9 @@ QList<TimeEntry> StoreHistory::entriesForProjectStats(const QString& firstDay)
 {
     m_records.start();
     if (isWholeRead())
-        return m_records.m_timeEntries;
+        return m_records.list<TimeEntry>();
     // In memory: the recent days, every change not yet saved; those win over their rows.
-    QList<TimeEntry> out = m_records.m_timeEntries;
+    QList<TimeEntry> out = m_records.list<TimeEntry>();
     QSet<QString> known;
     known.reserve(out.size());
     for (const TimeEntry& e : std::as_const(out))
@@ -248,22 +248,21 @@ QList<TimeEntry> StoreHistory::entriesForProjectStats(const QString& firstDay)
                 out.append(std::move(e));
             }
     };
-    UserDefaults& d = *m_records.m_deps.defaults;
+    UserDefaults& d = *m_deps.defaults;
     // A stamp reads a text without offset as UTC: a day's margin covers any zone.
     const auto day = parseDayKey(firstDay);
     const qint64 since =
-        std::min(day ? startOfDayMs(day->addDays(-1), m_records.m_deps.clock->timeZone()) : m_records.m_recentSince,
-                 m_records.m_recentSince);
-    if (since < m_records.m_recentSince)
+        std::min(day ? startOfDayMs(day->addDays(-1), m_deps.clock->timeZone()) : m_recentSince, m_recentSince);
+    if (since < m_recentSince)
         add(StoredRows<TimeEntry>::peek(
-            [&](const UserDefaults::RowVisitor& visit) { d.readRecentRows(AppStore::entriesKey, since, visit); }));
+            [&](const UserDefaults::RowVisitor& visit) { d.readRecentRows(StoreRecords::entriesKey, since, visit); }));
     bool found = true;
     add(StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
-        found = d.readLatestOwnedRows(AppStore::entriesKey, since, visit);
+        found = d.readLatestOwnedRows(StoreRecords::entriesKey, since, visit);
     }));
     if (!found) {
-        m_records.ensureHistory();
-        return m_records.m_timeEntries;
+        m_records.ensureWhole();
+        return m_records.list<TimeEntry>();
     }
     return out;
 }
@@ -284,7 +283,7 @@ bool StoreHistory::covers(const QString& firstDay, const QString& lastDay) const
 {
     if (isWholeRead())
         return true;
-    const auto span = stampsOf(firstDay, lastDay, m_records.m_deps.clock->timeZone());
+    const auto span = stampsOf(firstDay, lastDay, m_deps.clock->timeZone());
     return span && stampsInMemory(span->first, span->second);
 }
 
@@ -295,7 +294,7 @@ bool StoreHistory::stampsInMemory(qint64 from, qint64 to) const
     // Walks from the first stamp through the spans in memory (the recent one has no end).
     qint64 at = from;
     for (bool moved = true; moved && at < to;) {
-        if (at >= m_records.m_recentSince)
+        if (at >= m_recentSince)
             return true;
         moved = false;
         for (const auto& [a, b] : m_loadedSpans)
@@ -314,9 +313,9 @@ bool StoreHistory::wholeInMemory() const
 
 void StoreHistory::readDays(const QString& firstDay, const QString& lastDay, bool later)
 {
-    const auto span = stampsOf(firstDay, lastDay, m_records.m_deps.clock->timeZone());
+    const auto span = stampsOf(firstDay, lastDay, m_deps.clock->timeZone());
     if (!span) {
-        m_records.ensureHistory();
+        m_records.ensureWhole();
         return;
     }
     readSpan(span->first, span->second, later);
@@ -325,26 +324,27 @@ void StoreHistory::readDays(const QString& firstDay, const QString& lastDay, boo
 void StoreHistory::readWholeLater()
 {
     if (!wholeInMemory())
-        readSpan(std::numeric_limits<qint64>::min(), m_records.m_recentSince, true);
+        readSpan(std::numeric_limits<qint64>::min(), m_recentSince, true);
 }
 
 void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
 {
-    const UserDefaults::RowSpanReader reader = m_records.m_deps.defaults->spanReader();
+    const UserDefaults::RowSpanReader reader = m_deps.defaults->spanReader();
     if (!reader) {
-        m_records.ensureHistory();
+        m_records.ensureWhole();
         return;
     }
-    to = std::min(to, m_records.m_recentSince); // the recent records are in memory
+    to = std::min(to, m_recentSince); // the recent records are in memory
     if (from >= to)
         return;
     const auto read = [reader, from, to] {
         SpanRead r;
         r.entries = StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
-            r.ok = reader(AppStore::entriesKey, from, to, visit) && r.ok;
+            r.ok = reader(StoreRecords::entriesKey, from, to, visit) && r.ok;
         });
-        r.logs = StoredRows<SwitchLog>::peek(
-            [&](const UserDefaults::RowVisitor& visit) { r.ok = reader(AppStore::logsKey, from, to, visit) && r.ok; });
+        r.logs = StoredRows<SwitchLog>::peek([&](const UserDefaults::RowVisitor& visit) {
+            r.ok = reader(StoreRecords::logsKey, from, to, visit) && r.ok;
+        });
         return r;
     };
     const quint64 removals = historyRemovals();
@@ -356,11 +356,10 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
         if (a <= from && to <= b)
             return; // already on its way
     m_spansReading.append({from, to});
-    const ViewedSpan view(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone());
-    QFuture<SpanRead> future = runOnPool(
-        m_records.m_deps.workers,
-        [read, view,
-         viewKey = viewKeyOf(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone())] {
+    const auto [viewFirst, viewLast] = m_records.viewedSpan();
+    const ViewedSpan view(viewFirst, viewLast, m_deps.clock->timeZone());
+    QFuture<SpanRead> future =
+        runOnPool(m_deps.workers, [read, view, viewKey = viewKeyOf(viewFirst, viewLast, m_deps.clock->timeZone())] {
             SpanRead r = read();
             r.viewKey = viewKey;
             r.entriesInView.reserve(r.entries.size());
@@ -387,56 +386,44 @@ quint64 StoreHistory::historyRemovals() const
     return m_records.rows<TimeEntry>().removals() + m_records.rows<SwitchLog>().removals();
 }
 
-bool StoreHistory::viewUnchangedSince(const QString& viewKey) const
-{
-    // Nothing waits to be looked at again: the viewed lists match the records in memory.
-    return !viewKey.isEmpty() && viewKey == m_records.m_derivedViewKey
-           && viewKey == viewKeyOf(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone())
-           && !m_records.m_touched.rebuild && m_records.m_touched.entries.isEmpty()
-           && m_records.m_touched.logs.isEmpty();
-}
-
 void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
 {
     if (isWholeRead())
         return; // read whole meanwhile, or emptied by a sign-out
     if (!read.ok) {
-        m_records.ensureHistory();
+        m_records.ensureWhole();
     } else if (historyRemovals() != removals) {
         // Records went meanwhile that the read may still hold: read again.
         readSpan(from, to, later);
         return;
-    } else if (later && viewUnchangedSince(read.viewKey)) {
+    } else if (later && m_records.viewedListsCurrent(read.viewKey)) {
         // The viewed lists are those of the records in memory: the read's viewed
         // records go before them, as the records read go before the others.
-        const qsizetype entriesBefore = m_records.m_timeEntries.size();
-        const qsizetype logsBefore = m_records.m_switchLogs.size();
-        m_records.rows<TimeEntry>().addRead(m_records.m_timeEntries, std::move(read.entries), &read.entriesInView);
-        m_records.rows<SwitchLog>().addRead(m_records.m_switchLogs, std::move(read.logs), &read.logsInView);
+        const qsizetype entriesBefore = m_records.list<TimeEntry>().size();
+        const qsizetype logsBefore = m_records.list<SwitchLog>().size();
+        m_records.rows<TimeEntry>().addRead(m_records.list<TimeEntry>(), std::move(read.entries), &read.entriesInView);
+        m_records.rows<SwitchLog>().addRead(m_records.list<SwitchLog>(), std::move(read.logs), &read.logsInView);
         m_loadedSpans.append({from, to});
-        m_records.m_openEntriesKnown = false;
+        m_records.recordsJoined(false);
         Q_EMIT viewedRecordsRead(
-            marked(m_records.m_timeEntries, m_records.m_timeEntries.size() - entriesBefore, read.entriesInView),
-            marked(m_records.m_switchLogs, m_records.m_switchLogs.size() - logsBefore, read.logsInView));
+            marked(m_records.list<TimeEntry>(), m_records.list<TimeEntry>().size() - entriesBefore, read.entriesInView),
+            marked(m_records.list<SwitchLog>(), m_records.list<SwitchLog>().size() - logsBefore, read.logsInView));
     } else {
-        m_records.rows<TimeEntry>().addRead(m_records.m_timeEntries, std::move(read.entries));
-        m_records.rows<SwitchLog>().addRead(m_records.m_switchLogs, std::move(read.logs));
+        m_records.rows<TimeEntry>().addRead(m_records.list<TimeEntry>(), std::move(read.entries));
+        m_records.rows<SwitchLog>().addRead(m_records.list<SwitchLog>(), std::move(read.logs));
         m_loadedSpans.append({from, to});
         // The records joined before those in memory: indices into the lists moved.
-        m_records.m_touched.entries.clear();
-        m_records.m_touched.logs.clear();
-        m_records.m_touched.rebuild = true;
-        m_records.m_openEntriesKnown = false;
+        m_records.recordsJoined(true);
     }
     if (later)
-        m_records.recomputeDerived();
+        m_records.recompute();
 }
 
 std::optional<qint64> StoreHistory::unreadStartFor(const SyncPullResponse& response,
                                                    const std::optional<DayRange>& range) const
 {
     // Without a reader by stamps the merge works on what is in memory, as it can.
-    if (isWholeRead() || !m_records.m_deps.defaults->spanReader())
+    if (isWholeRead() || !m_deps.defaults->spanReader())
         return std::nullopt;
     std::optional<qint64> first;
     const auto take = [&](const QString& timestamp) {
@@ -449,9 +436,9 @@ std::optional<qint64> StoreHistory::unreadStartFor(const SyncPullResponse& respo
         take(l.switchedAt);
     qint64 from = first ? *first - 24 * 3600 * 1000 : std::numeric_limits<qint64>::max();
     if (range)
-        if (const auto span = stampsOf(range->from, range->to, m_records.m_deps.clock->timeZone()))
+        if (const auto span = stampsOf(range->from, range->to, m_deps.clock->timeZone()))
             from = std::min(from, span->first);
-    if (stampsInMemory(from, m_records.m_recentSince))
+    if (stampsInMemory(from, m_recentSince))
         return std::nullopt;
     return from;
 }
@@ -459,7 +446,7 @@ std::optional<qint64> StoreHistory::unreadStartFor(const SyncPullResponse& respo
 void StoreHistory::readFor(const SyncPullResponse& response, const std::optional<DayRange>& range)
 {
     if (const auto from = unreadStartFor(response, range))
-        readSpan(*from, m_records.m_recentSince, false);
+        readSpan(*from, m_recentSince, false);
 }
 
 QCoro::Task<> StoreHistory::readForLater(const SyncPullResponse& response, const std::optional<DayRange>& range)
@@ -470,9 +457,9 @@ QCoro::Task<> StoreHistory::readForLater(const SyncPullResponse& response, const
     QPointer<StoreHistory> self(this);
     // A read that meets a removal is made again, one that fails reads the whole
     // history: each ends with `spanRead`, until the days are in.
-    while (self && !stampsInMemory(*from, m_records.m_recentSince)) {
-        readSpan(*from, m_records.m_recentSince, true);
-        if (stampsInMemory(*from, m_records.m_recentSince))
+    while (self && !stampsInMemory(*from, m_recentSince)) {
+        readSpan(*from, m_recentSince, true);
+        if (stampsInMemory(*from, m_recentSince))
             break; // a few days, read on the spot
         co_await qCoro(this, &StoreHistory::spanRead);
     }

@@ -2,6 +2,7 @@
 
 #include "store/EntrySpan.h"
 #include "store/Records.h"
+#include "store/StoreDependencies.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -10,7 +11,7 @@
 
 #include <optional>
 
-class AppStore;
+class StoreRecords;
 struct DayRange;
 struct SyncPullResponse;
 
@@ -21,13 +22,13 @@ class StoreHistory : public QObject
     Q_OBJECT
 
 public:
-    explicit StoreHistory(AppStore& records);
+    StoreHistory(StoreRecords& records, const StoreDependencies& deps);
 
     // ---- reading by span ----
     // The records of a long viewed span are being read on another thread;
     // `spanRead` says when a read has joined the records in memory.
     bool isReading() const { return !m_spansReading.isEmpty(); }
-    // The whole history has been read (`AppStore::ensureHistory`).
+    // The whole history has been read (`StoreRecords::ensureWhole`).
     bool isWholeRead() const;
     // Every record is in memory (read whole, or by spans that leave nothing out).
     bool wholeInMemory() const;
@@ -97,11 +98,15 @@ private:
     void readSpan(qint64 from, qint64 to, bool later);
     bool stampsInMemory(qint64 from, qint64 to) const;
     void addSpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later);
-    bool viewUnchangedSince(const QString& viewKey) const;
     // Where the stored days that `readFor` reads begin; none when they are in memory.
     std::optional<qint64> unreadStartFor(const SyncPullResponse& response, const std::optional<DayRange>& range) const;
 
-    AppStore& m_records;
+    StoreRecords& m_records;
+    const StoreDependencies& m_deps;
+    // Records from this instant on (and every open entry) are in memory; older ones
+    // once the history is loaded. The margin lets the viewed day move back a little.
+    static constexpr int historyMarginDays = 2;
+    qint64 m_recentSince = 0;
     // Spans of stamps [from, to) read besides, and those being read on another thread.
     QList<std::pair<qint64, qint64>> m_loadedSpans;
     QList<std::pair<qint64, qint64>> m_spansReading;

@@ -1,8 +1,8 @@
 // The pulls themselves are the reconciler's.
 #include "store/StoreMerge.h"
 
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
 #include "store/StoreHistory.h"
@@ -15,8 +15,8 @@
 bool StoreMerge::readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range,
                                 const QString& first, const QString& last)
 {
-    m_records.history().readFor(response, range);
-    return !m_records.history().isWholeRead() && m_records.history().covers(first, last);
+    m_history.readFor(response, range);
+    return !m_history.isWholeRead() && m_history.covers(first, last);
 }
 
 QSet<QString> StoreMerge::pendingEntityIds() const
@@ -73,31 +73,31 @@ void StoreMerge::applyPull(const SyncPullResponse& response, const std::optional
     // The merge needs the days the pull covers and the tasks the entries refer to;
     // an older history not read yet stays as stored, and loses what a removed task
     // takes along without being read.
-    const QString first = range ? range->from : m_records.todayKey();
+    const QString first = range ? range->from : dayKeyOf(m_deps.clock->now(), m_deps.clock->timeZone());
     const QString last = range ? range->to : QString();
     bool part = readHistoryFor(response, range, first, last);
     const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;
     QSet<QString> tasksWithStoredEntries;
     if (part && !range) // a task only unread time refers to must not look unused
-        part = m_deps.defaults->readOwnersAmong(AppStore::entriesKey, unansweredTasks(response, pending),
+        part = m_deps.defaults->readOwnersAmong(StoreRecords::entriesKey, unansweredTasks(response, pending),
                                                 [&](const QString& taskId) { tasksWithStoredEntries.insert(taskId); });
     if (!part)
-        m_records.ensureHistory();
+        m_records.ensureWhole();
     if (response.earliestDate)
-        m_records.history().setEarliestDate(response.earliestDate);
+        m_history.setEarliestDate(response.earliestDate);
 
     PullMerge::Input in;
     in.local = {m_tasks, m_timeEntries, m_switchLogs, m_tags};
     if (part)
         in.tasksWithStoredEntries = std::move(tasksWithStoredEntries);
-    in.deletedTaskIds = m_records.m_deletedTaskIds;
+    in.deletedTaskIds = m_records.deletedTaskIds();
     in.server = {response.tasks, response.timeEntries, response.switchLogs, response.tags};
     in.pending = pending;
     in.range = range;
     in.nowMs = m_deps.clock->now().toMSecsSinceEpoch();
     in.zone = m_deps.clock->timeZone();
     PullMerge::Result merged = PullMerge::merge(in);
-    m_records.m_deletedTaskIds = std::move(merged.deletedTaskIds);
+    m_records.deletedTaskIds() = std::move(merged.deletedTaskIds);
     keepStoredOrder(m_tasks, merged.merged.tasks);
     keepStoredOrder(m_timeEntries, merged.merged.timeEntries);
     keepStoredOrder(m_switchLogs, merged.merged.switchLogs);
@@ -143,7 +143,7 @@ void StoreMerge::applyPull(const SyncPullResponse& response, const std::optional
                 return;
             for (const TaskModel& task : std::as_const(stopped))
                 m_deps.sync->updateTask(task, SyncService::TaskField::IsActive);
-            for (const TimeEntry& e : m_records.lifecycle().closedNow(stopped))
+            for (const TimeEntry& e : m_lifecycle.closedNow(stopped))
                 enqueueEntryClose(e);
         });
 }
@@ -159,8 +159,8 @@ QList<TaskModel> StoreMerge::stopMergedTasks(const QStringList& taskIds)
         if (found == m_tasks.end())
             continue;
         found->updatedAt = now;
-        m_records.markChanged(AppStore::TasksCollection, found - m_tasks.begin());
-        m_records.lifecycle().closeOpenEntries(id, now);
+        m_records.markChanged(StoreRecords::TasksCollection, found - m_tasks.begin());
+        m_lifecycle.closeOpenEntries(id, now);
         stopped.append(*found);
     }
     return stopped;

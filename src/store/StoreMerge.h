@@ -1,13 +1,23 @@
 #pragma once
 
+#include "store/PullMerge.h"
 #include "store/StoreOperation.h"
+#include "store/SyncPull.h"
+
+class StoreHistory;
+class TaskLifecycle;
 
 // Merges a pull's answer into the records, in one operation with the closings it
 // queues, after reading the stored days it falls on (`AppStore::merge`).
 class StoreMerge : public StoreOperation
 {
 public:
-    explicit StoreMerge(AppStore& records) : StoreOperation(records) {}
+    // It reads the days an answer falls on into the records by `history`, and stops
+    // the tasks the answer stopped as `lifecycle` does.
+    StoreMerge(StoreRecords& records, const StoreDependencies& deps, StoreHistory& history, TaskLifecycle& lifecycle)
+        : StoreOperation(records, deps), m_history(history), m_lifecycle(lifecycle)
+    {
+    }
 
     // Merges one answer (`range` none for a whole pull); `pendingSnapshot` holds the
     // records changed here since the request was sent, or queued then (its
@@ -26,4 +36,7 @@ private:
     // A task the merge stopped stops as the stop button would: its open entries end
     // now, instead of running on uncounted by anyone.
     QList<TaskModel> stopMergedTasks(const QStringList& taskIds);
+
+    StoreHistory& m_history;
+    TaskLifecycle& m_lifecycle;
 };

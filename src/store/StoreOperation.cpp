@@ -8,9 +8,9 @@
 #include <QJsonObject>
 #include <QUrl>
 
-StoreOperation::StoreOperation(AppStore& records)
-    : m_records(records), m_deps(records.m_deps), m_tasks(records.m_tasks), m_timeEntries(records.m_timeEntries),
-      m_switchLogs(records.m_switchLogs), m_tags(records.m_tags)
+StoreOperation::StoreOperation(StoreRecords& records, const StoreDependencies& deps)
+    : m_records(records), m_deps(deps), m_tasks(records.list<TaskModel>()), m_timeEntries(records.list<TimeEntry>()),
+      m_switchLogs(records.list<SwitchLog>()), m_tags(records.list<TagModel>())
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "store/AppStore.h"
+#include "store/StoreRecords.h"
+#include "store/SyncOutbox.h"
 
 // What every operation on the records shares: the order it keeps (save →
 // recompute → queue, in one transaction), the change stream's quiet window, the
@@ -12,21 +13,28 @@ public:
     StoreOperation& operator=(const StoreOperation&) = delete;
 
 protected:
-    explicit StoreOperation(AppStore& records);
+    StoreOperation(StoreRecords& records, const StoreDependencies& deps);
     ~StoreOperation() = default;
 
     // One operation in the order every operation keeps: `change` edits and marks
     // the records (and may move the view), then the derived lists are recomputed,
     // then `queue` adds the outbox operations; records and operations commit in one
-    // transaction. Defined in AppStoreSaveScope.h.
-    template <typename Change, typename Queue> void saveRecomputeQueue(Change&& change, Queue&& queue);
+    // transaction.
+    template <typename Change, typename Queue> void saveRecomputeQueue(Change&& change, Queue&& queue)
+    {
+        StoreRecords::SaveScope operation(m_records);
+        const auto batch = outboxBatch(); // after the scope: its rows are written before the commit
+        change();
+        m_records.recompute();
+        queue();
+    }
     // The server's echo of this change must not start a pull while it is being sent.
     void suppressStream() const;
     QString timestampNow() const;
     void enqueueEntryClose(const TimeEntry& entry) const;
 
-    AppStore& m_records;
-    const AppStore::Dependencies& m_deps;
+    StoreRecords& m_records;
+    const StoreDependencies& m_deps;
     // The records' lists, as the operations edit them.
     QList<TaskModel>& m_tasks;
     QList<TimeEntry>& m_timeEntries;

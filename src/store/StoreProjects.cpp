@@ -1,6 +1,5 @@
 #include "store/StoreProjects.h"
 
-#include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
 #include "store/SyncService.h"
@@ -17,7 +16,7 @@ QString StoreProjects::createTag(const QString& name)
     tag.updatedAt = tag.createdAt;
     saveRecomputeQueue(
         [&] {
-            m_records.markChanged(AppStore::TagsCollection, m_tags.size());
+            m_records.markChanged(StoreRecords::TagsCollection, m_tags.size());
             m_tags.append(tag);
         },
         [&] {
@@ -36,9 +35,9 @@ void StoreProjects::deleteTag(QString tagId)
     QList<TaskModel> untagged;
     saveRecomputeQueue(
         [&] {
-            m_records.removeRecords(m_tags, [&](const TagModel& t) { return t.id == tagId; });
+            m_records.removeRecords<TagModel>([&](const TagModel& t) { return t.id == tagId; });
 
-            m_records.markChanged(AppStore::TasksCollection, m_tasks.size()); // saved also when no task had it
+            m_records.markChanged(StoreRecords::TasksCollection, m_tasks.size()); // saved also when no task had it
             for (qsizetype i = 0; i < m_tasks.size(); ++i) {
                 if (m_tasks.at(i).tagId != tagId)
                     continue;
@@ -46,7 +45,7 @@ void StoreProjects::deleteTag(QString tagId)
                 task.tagId.reset();
                 task.updatedAt = timestampNow();
                 untagged.append(task);
-                m_records.markChanged(AppStore::TasksCollection, i);
+                m_records.markChanged(StoreRecords::TasksCollection, i);
             }
 
             // Its terms go in the same transaction; their deletions reach the outbox first.
@@ -79,7 +78,7 @@ void StoreProjects::assignTag(QString taskId, std::optional<QString> tagId)
             task.tagId = tagId; // not checked against the projects: a pull may bring it later
             task.updatedAt = timestampNow();
             assigned = task;
-            m_records.markChanged(AppStore::TasksCollection, index);
+            m_records.markChanged(StoreRecords::TasksCollection, index);
         },
         [&] {
             if (m_deps.sync)
@@ -93,7 +92,7 @@ std::optional<QString> StoreProjects::activeProjectTagId() const
         return std::nullopt;
     const std::optional<QString>& active = m_deps.dictionary->activeTagId();
     // A deleted project is not given to new tasks.
-    if (active && m_records.m_tagsById.contains(*active))
+    if (active && m_records.tagsById().contains(*active))
         return active;
     return std::nullopt;
 }

@@ -7,7 +7,7 @@
 class StoreProjects : public StoreOperation
 {
 public:
-    explicit StoreProjects(AppStore& records) : StoreOperation(records) {}
+    StoreProjects(StoreRecords& records, const StoreDependencies& deps) : StoreOperation(records, deps) {}
 
     QString createTag(const QString& name);
     void deleteTag(QString tagId);

@@ -2,7 +2,6 @@
 
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
-#include "store/AppStoreSaveScope.h"
 #include "store/DictionaryManager.h"
 #include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
@@ -26,22 +25,22 @@ void SyncRollback::handleDroppedOp(const SyncOutbox::Op& op)
         return;
     const QString& id = op.entityId;
     if (op.path == u"/tasks") {
-        AppStore::SaveScope scope(m_records);
-        m_records.removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == id; });
+        StoreRecords::SaveScope scope(m_records);
+        m_records.removeRecords<TaskModel>([&](const TaskModel& t) { return t.id == id; });
         // Its rows go by their owner, without reading the history; a record that
         // names the task only as where a switch came from stays.
         m_records.removeRecordsOf(id);
     } else if (op.path == u"/time-entries") {
-        AppStore::SaveScope scope(m_records);
-        m_records.removeRecordById(m_timeEntries, id);
+        StoreRecords::SaveScope scope(m_records);
+        m_records.removeRecordById<TimeEntry>(id);
     } else if (op.path == u"/switch-logs") {
-        AppStore::SaveScope scope(m_records);
-        m_records.removeRecordById(m_switchLogs, id);
+        StoreRecords::SaveScope scope(m_records);
+        m_records.removeRecordById<SwitchLog>(id);
     } else if (op.path == u"/tags") {
-        AppStore::SaveScope scope(m_records);
+        StoreRecords::SaveScope scope(m_records);
         // What was filed under it keeps naming it, here as on the server: the
         // outbox sends those records as they are.
-        m_records.removeRecords(m_tags, [&](const TagModel& t) { return t.id == id; });
+        m_records.removeRecords<TagModel>([&](const TagModel& t) { return t.id == id; });
         if (m_deps.dictionary) {
             QSet<QString> remaining;
             for (const TagModel& t : std::as_const(m_tags))
@@ -59,19 +58,19 @@ void SyncRollback::handleDroppedOp(const SyncOutbox::Op& op)
     } else {
         return;
     }
-    m_records.recomputeDerived();
+    m_records.recompute();
 }
 
 void SyncRollback::resetForSignOut()
 {
     m_records.start();
-    m_records.reconciler().signOut();
-    m_records.m_deletedTaskIds.clear();
-    m_records.history().setEarliestDate(std::nullopt);
+    m_reconciler.signOut();
+    m_records.deletedTaskIds().clear();
+    m_history.setEarliestDate(std::nullopt);
 
     {
         // The collections, the dictionary and the profile go in one transaction.
-        AppStore::SaveScope scope(m_records);
+        StoreRecords::SaveScope scope(m_records);
         m_records.replaceAll(QList<TaskModel>());
         m_records.replaceAll(QList<TimeEntry>());
         m_records.replaceAll(QList<SwitchLog>());
@@ -86,5 +85,5 @@ void SyncRollback::resetForSignOut()
 
     if (m_deps.outbox)
         m_deps.outbox->rebindToCurrentUser();
-    m_records.recomputeDerived();
+    m_records.recompute();
 }

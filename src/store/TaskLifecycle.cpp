@@ -8,7 +8,6 @@
 #include "store/TaskLifecycle.h"
 
 #include "platform/Clock.h"
-#include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/StoreProjects.h"
 #include "store/SyncService.h"
@@ -44,10 +43,7 @@ void TaskLifecycle::startRunningClock(const QString& startedAt)
 {
     if (const auto ms = parseTimestampMs(startedAt, m_deps.clock->timeZone())) {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc());
-        if (m_records.m_saveDepth > 0)
-            m_records.m_tickAfterCommit = at;
-        else
-            m_deps.timeTick->setNow(at);
+        m_records.moveClock(at);
     }
 }
 
@@ -76,9 +72,8 @@ TaskLifecycle::Handover TaskLifecycle::stopRunningTasks(const QString& now)
 void TaskLifecycle::openRun(Handover& h, const QString& taskId, const std::optional<QString>& from)
 {
     h.entry = newTimeEntry(taskId, h.now);
-    m_records.markChanged(AppStore::EntriesCollection, m_timeEntries.size());
-    if (m_records.m_openEntriesKnown)
-        m_records.m_openEntries.append(m_timeEntries.size());
+    m_records.markChanged(StoreRecords::EntriesCollection, m_timeEntries.size());
+    m_records.entryOpened(m_timeEntries.size());
     m_timeEntries.append(h.entry);
 
     h.log.id = newRecordId();
@@ -86,7 +81,7 @@ void TaskLifecycle::openRun(Handover& h, const QString& taskId, const std::optio
     h.log.toTaskId = taskId;
     h.log.switchedAt = h.now;
     h.log.source = QStringLiteral("manual");
-    m_records.markChanged(AppStore::LogsCollection, m_switchLogs.size());
+    m_records.markChanged(StoreRecords::LogsCollection, m_switchLogs.size());
     m_switchLogs.append(h.log);
 }
 
@@ -133,8 +128,8 @@ std::optional<QString> TaskLifecycle::startTask(const QString& rawTitle)
             task.updatedAt = h.now;
             task.sortOrder = m_tasks.size();
             task.colorIndex = task.sortOrder % 12;
-            task.tagId = m_records.projects().activeProjectTagId();
-            m_records.markChanged(AppStore::TasksCollection, m_tasks.size());
+            task.tagId = m_projects.activeProjectTagId();
+            m_records.markChanged(StoreRecords::TasksCollection, m_tasks.size());
             m_tasks.append(task);
 
             openRun(h, task.id, std::nullopt); // a start never records where it came from
@@ -176,7 +171,7 @@ void TaskLifecycle::switchTo(QString taskId)
                 task.completedAt.reset();
             }
             resumed = task;
-            m_records.markChanged(AppStore::TasksCollection, index);
+            m_records.markChanged(StoreRecords::TasksCollection, index);
 
             openRun(h, taskId, h.from);
             Q_EMIT todayWanted();
@@ -231,7 +226,7 @@ void TaskLifecycle::endTask(qsizetype index, const QString& endedAt, const QStri
                 closeOpenEntries(task.id, endedAt);
             }
             ended = task;
-            m_records.markChanged(AppStore::TasksCollection, index);
+            m_records.markChanged(StoreRecords::TasksCollection, index);
         },
         [&] {
             if (!m_deps.sync)
@@ -247,7 +242,7 @@ void TaskLifecycle::endTask(qsizetype index, const QString& endedAt, const QStri
 void TaskLifecycle::deleteTask(QString taskId)
 {
     m_records.start();
-    const TaskModel* found = m_records.m_tasksById.find(taskId);
+    const TaskModel* found = m_records.tasksById().find(taskId);
     if (!found)
         return;
     const TaskModel task = *found; // as it was before the deletion changes the list
@@ -262,8 +257,8 @@ void TaskLifecycle::deleteTask(QString taskId)
                 closeOpenEntries(taskId, now);
                 closed = closedNow({task});
             }
-            m_records.m_deletedTaskIds.insert(taskId);
-            m_records.removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });
+            m_records.deletedTaskIds().insert(taskId);
+            m_records.removeRecords<TaskModel>([&](const TaskModel& t) { return t.id == taskId; });
             m_records.removeRecordsOf(taskId);
         },
         [&] {
@@ -285,7 +280,7 @@ void TaskLifecycle::setSwitchReason(QString switchLogId, QString reason)
     };
     auto found = find();
     if (found == m_switchLogs.cend()) { // perhaps not read yet: the whole history is read (once)
-        m_records.ensureHistory();
+        m_records.ensureWhole();
         found = find();
     }
     if (found == m_switchLogs.cend())
@@ -296,7 +291,7 @@ void TaskLifecycle::setSwitchReason(QString switchLogId, QString reason)
     saveRecomputeQueue(
         [&] {
             m_switchLogs[index].reason = reason; // as given: an empty reason stays an empty text
-            m_records.markChanged(AppStore::LogsCollection, index);
+            m_records.markChanged(StoreRecords::LogsCollection, index);
         },
         [&] {
             if (m_deps.sync)
@@ -315,8 +310,8 @@ QList<TaskModel> TaskLifecycle::activeTasks() const
 
 std::optional<QString> TaskLifecycle::deactivateAll(const QString& timestamp)
 {
-    AppStore::SaveScope scope(m_records);
-    m_records.markChanged(AppStore::TasksCollection, m_tasks.size()); // saved whether or not a task ran
+    StoreRecords::SaveScope scope(m_records);
+    m_records.markChanged(StoreRecords::TasksCollection, m_tasks.size()); // saved whether or not a task ran
     std::optional<QString> last;
     const qsizetype count = m_tasks.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -325,7 +320,7 @@ std::optional<QString> TaskLifecycle::deactivateAll(const QString& timestamp)
         TaskModel& task = m_tasks[i];
         task.isActive = false;
         task.updatedAt = timestamp;
-        m_records.markChanged(AppStore::TasksCollection, i);
+        m_records.markChanged(StoreRecords::TasksCollection, i);
         closeOpenEntries(task.id, timestamp);
         last = task.id;
     }
@@ -338,9 +333,9 @@ void TaskLifecycle::closeOpenEntries(QString taskId, QString timestamp)
     const auto end = parseTimestampMs(timestamp, zone);
     if (!end)
         return;
-    AppStore::SaveScope scope(m_records);
-    m_records.markChanged(AppStore::EntriesCollection, m_timeEntries.size()); // saved also when none was open
-    const QList<qsizetype> open = openEntries();
+    StoreRecords::SaveScope scope(m_records);
+    m_records.markChanged(StoreRecords::EntriesCollection, m_timeEntries.size()); // saved also when none was open
+    const QList<qsizetype> open = m_records.openEntries();
     for (qsizetype i : open) {
         if (m_timeEntries.at(i).taskId != taskId)
             continue;
@@ -349,30 +344,16 @@ void TaskLifecycle::closeOpenEntries(QString taskId, QString timestamp)
         // Never clamped: a start after the end is stored as a negative duration.
         if (const auto start = parseTimestampMs(e.startedAt, zone))
             e.durationMs = *end - *start;
-        m_records.markChanged(AppStore::EntriesCollection, i);
-        m_records.m_openEntries.removeOne(i);
-        m_records.m_closedNow.append(e);
+        m_records.markChanged(StoreRecords::EntriesCollection, i);
+        m_records.entryClosed(i);
     }
-}
-
-// Found by one pass over the history, then kept as entries open and close.
-const QList<qsizetype>& TaskLifecycle::openEntries()
-{
-    if (!m_records.m_openEntriesKnown) {
-        m_records.m_openEntries.clear();
-        for (qsizetype i = 0; i < m_timeEntries.size(); ++i)
-            if (!m_timeEntries.at(i).endedAt)
-                m_records.m_openEntries.append(i);
-        m_records.m_openEntriesKnown = true;
-    }
-    return m_records.m_openEntries;
 }
 
 QList<TimeEntry> TaskLifecycle::closedNow(const QList<TaskModel>& tasks) const
 {
     const QSet<QString> ids = idsOf(tasks);
     QList<TimeEntry> closed;
-    for (const TimeEntry& e : m_records.m_closedNow)
+    for (const TimeEntry& e : m_records.closedNow())
         if (ids.contains(e.taskId))
             closed.append(e);
     return closed;

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+class StoreProjects;
+
 // Starts, resumes, stops, completes and deletes tasks and sets a switch's reason,
 // each one operation on the records (`AppStore::lifecycle`).
 class TaskLifecycle : public QObject, public StoreOperation
@@ -11,7 +13,11 @@ class TaskLifecycle : public QObject, public StoreOperation
     Q_OBJECT
 
 public:
-    explicit TaskLifecycle(AppStore& records) : StoreOperation(records) {}
+    // A new task joins the active project of `projects`.
+    TaskLifecycle(StoreRecords& records, const StoreDependencies& deps, const StoreProjects& projects)
+        : StoreOperation(records, deps), m_projects(projects)
+    {
+    }
 
     // Ids are taken by value: a caller may pass a text that lives in the store's own
     // lists, which the operation changes.
@@ -55,6 +61,6 @@ private:
     void endTask(qsizetype index, const QString& endedAt, const QString& updatedAt, bool complete);
     void startRunningClock(const QString& startedAt);
     TimeEntry newTimeEntry(const QString& taskId, const QString& startedAt) const;
-    // Where the open entries are: found once, then kept as entries open and close.
-    const QList<qsizetype>& openEntries();
+
+    const StoreProjects& m_projects;
 };

@@ -68,7 +68,7 @@ ViewedDays::ViewedDays(AppStore& records, Clock& clock) : m_records(records), m_
 {
     m_currentDate = m_records.todayKey();
     m_records.setViewedSpan(m_currentDate, m_currentDate);
-    connect(&m_records, &AppStore::recomputed, this, &ViewedDays::recompute);
+    connect(&m_records.records(), &StoreRecords::recomputed, this, &ViewedDays::recompute);
     connect(&m_records, &AppStore::committed, this, &ViewedDays::informCommitted);
     connect(&m_records.lifecycle(), &TaskLifecycle::todayWanted, this, &ViewedDays::showToday);
     connect(&m_records.rollback(), &SyncRollback::signedOut, this, &ViewedDays::reset);
@@ -187,7 +187,7 @@ void ViewedDays::takeViewedFirst(const QList<TimeEntry>& entries, const QList<Sw
     m_dateSwitchLogs = joined(logs, std::move(m_dateSwitchLogs));
 }
 
-void ViewedDays::recompute(const AppStore::Touched& touched)
+void ViewedDays::recompute(const StoreRecords::Touched& touched)
 {
     const QTimeZone zone = m_clock.timeZone();
     const ViewedSpan span(m_currentDate, m_endDate.value_or(m_currentDate), zone);

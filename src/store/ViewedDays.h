@@ -55,7 +55,7 @@ private:
     // Inside one of the records' operations the signal waits for its commit.
     void inform(Notifier signal);
     void informCommitted();
-    void recompute(const AppStore::Touched& touched);
+    void recompute(const StoreRecords::Touched& touched);
     void showToday();
     void reset();
     // Records read meanwhile that fall in the unchanged view go before those it shows.

@@ -21,9 +21,14 @@ set(allowed_app app ui reports telemetry voice backend store net platform embedd
 # Inside a layer too, some arrows run one way: the classes a class leans on (named
 # by a pattern of their files) never include that class's header.
 set(parts_of_store/SyncOutbox.h "^store/Outbox[^/]*$")
-set(parts_of_store/AppStore.h "^store/LiveTicker[^/]*$")
-# The records' files: the store's own, and the operations that edit its lists.
-set(records "AppStoreSaveScope|StoreOperation|TaskLifecycle|StoreProjects|StoredRows|Records")
+# The records and the operations that edit them (each handed the records).
+set(held "StoreRecords|StoreDependencies|StoredRows|Records")
+set(records "${held}|StoreOperation|TaskLifecycle|StoreProjects")
+# The façade owns the records and what leans on them; none of these knows it.
+set(parts_of_store/AppStore.h "^store/(LiveTicker|${records}|StoreMerge|SyncRollback|StoreHistory|UnsavedChanges)[.]")
+# The operations lean on the records: the records know no operation.
+set(parts_of_store/StoreOperation.h "^store/(${held})[.]")
+set(parts_of_store/StoreProjects.h "^store/(${held})[.]")
 # The reconciler feeds the records: the records' files and the merge never include it.
 set(parts_of_store/StoreReconciler.h "^store/(${records}|StoreMerge|StoreHistory|PullMerge)[.]")
 # The viewed days follow the records: the records' files never include them.
@@ -36,9 +41,9 @@ set(parts_of_store/StoreHistory.h "^store/(${records}|PullMerge)[.]")
 set(parts_of_store/StoreMerge.h "^store/(${records})[.]")
 set(parts_of_store/SyncRollback.h "^store/(${records})[.]")
 # A task started joins the active project: the projects never include the lifecycle.
-set(parts_of_store/TaskLifecycle.h "^store/(AppStoreSaveScope|StoreOperation|StoreProjects|StoredRows|Records)[.]")
-set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h store/ViewedDays.h store/StoreHistory.h
-    store/StoreMerge.h store/SyncRollback.h store/TaskLifecycle.h)
+set(parts_of_store/TaskLifecycle.h "^store/(${held}|StoreOperation|StoreProjects)[.]")
+set(owners store/SyncOutbox.h store/AppStore.h store/StoreOperation.h store/StoreProjects.h store/StoreReconciler.h
+    store/ViewedDays.h store/StoreHistory.h store/StoreMerge.h store/SyncRollback.h store/TaskLifecycle.h)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(violations "")

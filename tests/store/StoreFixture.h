@@ -15,13 +15,7 @@
 class StoreFixture : public ::testing::Test
 {
 protected:
-    // Exposes the replacement of a whole collection, as a merge makes it.
-    class Store : public AppStore
-    {
-    public:
-        using AppStore::AppStore;
-        using AppStore::replaceAll;
-    };
+    using Store = AppStore;
 
     void SetUp() override
     {

@@ -439,7 +439,7 @@ TEST_F(TaskLifecycleTest, WhatIsStoredMatchesMemoryAfterEveryKindOfChange)
     EXPECT_TRUE(storedMatches());
     s.lifecycle().setSwitchReason(QStringLiteral("S1"), QStringLiteral("first"));
     EXPECT_TRUE(storedMatches());
-    s.replaceAll(QList<TimeEntry>{entry("P1", "A", nine), entry("P2", "C", nine)});
+    s.records().replaceAll(QList<TimeEntry>{entry("P1", "A", nine), entry("P2", "C", nine)});
     s.lifecycle().stopActive(QStringLiteral("B")); // saves the entries, though none of B's was open
     EXPECT_TRUE(storedMatches()) << "the replaced entries are saved whole";
     s.lifecycle().completeTask(QStringLiteral("A"));
