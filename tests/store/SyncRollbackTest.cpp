@@ -1,6 +1,6 @@
+#include "store/SyncRollback.h"
 #include "SyncedStoreFixture.h"
 #include "store/StoreHistory.h"
-#include "store/SyncRollback.h"
 #include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-class SyncUndoTest : public SyncedStoreFixture
+class SyncRollbackTest : public SyncedStoreFixture
 {
 protected:
     SyncOutbox::Op dropped(const QString& method, const QString& path, const QString& entityId) const
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
+TEST_F(SyncRollbackTest, ARefusedCreationIsTakenBackLocally)
 {
     struct Case
     {
@@ -139,7 +139,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
     }
 }
 
-TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
+TEST_F(SyncRollbackTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
 {
     defaults->setString(SettingsKeys::authUserId, QStringLiteral("U1"));
     outbox->rebindToCurrentUser();
@@ -195,7 +195,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     EXPECT_EQ(outbox->pendingCount(), 3);
 }
 
-TEST_F(SyncUndoTest, SignOutKeepsAsideStoredValuesItCouldNotRead)
+TEST_F(SyncRollbackTest, SignOutKeepsAsideStoredValuesItCouldNotRead)
 {
     put(AppStore::tasksKey, QByteArrayLiteral("[{\"id\":\"A\"}]"));
     put(SettingsKeys::dictionaries, QByteArrayLiteral("{\"entries\":[{\"hint\":\"no term\"}]}"));
