@@ -1,6 +1,7 @@
 #include "platform/speech/PocketSphinxDecoder.h"
 
 #include "platform/speech/CommandGrammar.h"
+#include "platform/speech/HeardWords.h"
 #include "platform/speech/PhraseModel.h"
 #include "platform/speech/Pronouncer.h"
 
@@ -37,19 +38,53 @@ constexpr int openBetterPerFrame = 11;
 // of phones, when no part of the utterance is a command, to be taken as speech:
 // hums, coughs and noise fit words by less, speech by 12 and more.
 constexpr int wordsBetterPerFrame = 8;
+// How long a word the open model heard must be (0.2 s) for the grammar to have missed
+// it when its path has none there.
+constexpr int leftOutFrames = 20;
 const char* const unknownWord = "<UNK>";
 
 // Sounds people make that say nothing: both models may hear them, as a path of
 // their own, and no transcript keeps them.
-const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"),
-                              QStringLiteral("umm"), QStringLiteral("uh"), QStringLiteral("mm"),
-                              QStringLiteral("mhm"), QStringLiteral("ah"), QStringLiteral("er")};
+const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"),  QStringLiteral("umm"),
+                              QStringLiteral("uh"),  QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
+                              QStringLiteral("er"),  QStringLiteral("huh")};
+
+bool isFiller(const QString& word)
+{
+    return fillerWords.contains(word);
+}
 
 QString withoutFillers(const QString& text)
 {
     QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    words.removeIf([](const QString& word) { return fillerWords.contains(word); });
+    words.removeIf(isFiller);
     return words.join(u' ');
+}
+
+// A word as the dictionary has it, without an alternate's mark: "the(2)" is "the".
+QString baseWord(const QString& word)
+{
+    const qsizetype mark = word.indexOf(u'(');
+    return mark > 0 ? word.left(mark) : word;
+}
+
+// Silences, noises, the grammar's empty steps ("(NULL)") and fillers say nothing.
+bool isSpeech(const QString& word)
+{
+    return !word.isEmpty() && word[0] != u'<' && word[0] != u'[' && word[0] != u'(' && !isFiller(baseWord(word));
+}
+
+// A word the open model heard where the grammar's path holds no speech at all: its
+// command leaves out something said ("i'm stepping out for a sec" as "stepping
+// away" and silence). Short words ("to", "the") at a command's edges go either way.
+bool leavesSpeechOut(const QList<HeardWord>& grammar, const QList<HeardWord>& open)
+{
+    return std::any_of(open.begin(), open.end(), [&](const HeardWord& word) {
+        return isSpeech(word.word) && word.end - word.start + 1 >= leftOutFrames
+               && std::none_of(grammar.begin(), grammar.end(), [&](const HeardWord& said) {
+                      return isSpeech(said.word) && said.start <= word.end && word.start <= said.end;
+                  });
+    });
 }
 
 // The open model heard more words than the grammar's command has, and none of
@@ -89,7 +124,8 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     decoder->m_commands = std::move(commands);
     for (const QString& filler : fillerWords)
         decoder->m_commands << filler;
-    decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm");
+    decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm")
+                        << QStringLiteral("uh huh");
     const QByteArray hmm = modelPath(modelFolder, "en-us");
     // The library's log is one global file that "-logfn" reopens (closing the one
     // another decoder may be writing to): it is switched off once, for all.
@@ -416,13 +452,25 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     const std::optional<CommandGrammar::Hypothesis> grammar =
         grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
     const int frames = std::max(1, ps_get_n_frames(m_decoder));
-    if (grammar)
+    if (grammar && lcChoice().isDebugEnabled()) {
+        const auto spell = [](const QList<HeardWord>& words) {
+            QStringList out;
+            for (const HeardWord& w : words)
+                out << QStringLiteral("%1[%2-%3 %4]").arg(w.word).arg(w.start).arg(w.end).arg(w.acoustic);
+            return out.join(u' ');
+        };
         qCDebug(lcChoice).noquote() << "open" << open << "|grammar" << grammar->text << "|outside" << grammar->outside
                                     << "|open better per frame" << double(score - grammar->score) / frames << "|frames"
-                                    << frames;
+                                    << frames << "|open words" << spell(heardWords(m_decoder)) << "|grammar words"
+                                    << spell(grammar->words);
+    }
     if (grammar && !grammar->text.isEmpty() && !grammar->outside
-        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open))
-        return withoutFillers(grammar->text);
+        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open)) {
+        const QString command = withoutFillers(grammar->text);
+        // A filler alone is taken as it is: no words.
+        if (command.isEmpty() || !leavesSpeechOut(grammar->words, heardWords(m_decoder)))
+            return command;
+    }
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
     if (grammar && grammar->outside && grammar->text.isEmpty() && score - grammar->score < wordsBetterPerFrame * frames)
