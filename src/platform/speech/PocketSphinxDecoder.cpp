@@ -38,6 +38,11 @@ constexpr int openBetterPerFrame = 11;
 // of phones, when no part of the utterance is a command, to be taken as speech:
 // hums, coughs and noise fit words by less, speech by 12 and more.
 constexpr int wordsBetterPerFrame = 8;
+// How much better a frame the open model's path may score against a command none of
+// whose words it heard: such commands said were within 4.3 a frame on the voices
+// tuned on, fillers and hums forced onto a command ("huh" as "heading out", a hum as
+// "stop") 7.5 to 11.
+constexpr double unheardBetterPerFrame = 7.5;
 // How long a word the open model heard must be (0.2 s) for the grammar to have missed
 // it when its path has none there.
 constexpr int leftOutFrames = 20;
@@ -87,16 +92,21 @@ bool leavesSpeechOut(const QList<HeardWord>& grammar, const QList<HeardWord>& op
     });
 }
 
+bool sharesAWord(const QString& command, const QString& open)
+{
+    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
+    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
+    return std::any_of(commandWords.begin(), commandWords.end(),
+                       [&](const QString& word) { return openWords.contains(word); });
+}
+
 // The open model heard more words than the grammar's command has, and none of
 // them: talk the grammar could only force onto a command ("let me grab some water"
 // as "all done").
 bool isTalk(const QString& command, const QString& open)
 {
-    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
-    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
-    return openWords.size() >= commandWords.size() + 2
-           && std::none_of(commandWords.begin(), commandWords.end(),
-                           [&](const QString& word) { return openWords.contains(word); });
+    return open.split(u' ', Qt::SkipEmptyParts).size() >= command.split(u' ', Qt::SkipEmptyParts).size() + 2
+           && !sharesAWord(command, open);
 }
 
 QByteArray modelPath(const QString& folder, const char* name)
@@ -468,7 +478,14 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
         && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open)) {
         const QString command = withoutFillers(grammar->text);
         // A filler alone is taken as it is: no words.
-        if (command.isEmpty() || !leavesSpeechOut(grammar->words, heardWords(m_decoder)))
+        if (command.isEmpty())
+            return command;
+        // A command none of whose words the open model heard, where the grammar fits
+        // far worse, was not clearly said: a hum or a grunt forced onto "stop". Nothing
+        // is heard rather than the open model's guess.
+        if (!sharesAWord(command, open) && score - grammar->score > unheardBetterPerFrame * frames)
+            return QString();
+        if (!leavesSpeechOut(grammar->words, heardWords(m_decoder)))
             return command;
     }
     // Nothing of it is a command, and the open model's words fit it barely better
