@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
-#include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
 #include "store/Records.h"
@@ -15,23 +14,22 @@
 Q_LOGGING_CATEGORY(lcOutbox, "pendro.outbox", QtInfoMsg)
 
 SyncOutbox::SyncOutbox(const Dependencies& deps, QObject* parent)
-    : QObject(parent), m_deps(deps), m_rows(*deps.defaults), m_send(deps.backend, deps.readToken, m_closing)
+    : QObject(parent), m_deps(deps), m_rows(*deps.defaults),
+      m_drain(OutboxDrain::Queue{m_ops, m_rows,
+                                 [this] {
+                                     updatePendingCount();
+                                     save();
+                                 }},
+              OutboxDrain::Dependencies{deps.defaults, deps.clock, deps.systemEvents, deps.suppression, deps.backend,
+                                        deps.onUnauthorized, deps.readToken})
 {
     Q_ASSERT(m_deps.defaults && m_deps.clock);
-    m_onUnauthorized = m_deps.onUnauthorized;
     connect(m_deps.defaults, &UserDefaults::groupEnded, this, &SyncOutbox::settle);
     open(storedUserId());
     write(); // rows that could not be read go aside, an old file's operations come in
-    if (m_deps.systemEvents)
-        connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &SyncOutbox::kick);
 }
 
-SyncOutbox::~SyncOutbox()
-{
-    m_closing->cancel();
-    if (m_retryTimer)
-        m_deps.clock->cancel(m_retryTimer);
-}
+SyncOutbox::~SyncOutbox() = default;
 
 QString SyncOutbox::storedUserId() const
 {
@@ -160,7 +158,7 @@ void SyncOutbox::informSaved()
         return;
     }
     updatePendingCount();
-    kick();
+    m_drain.kick();
 }
 
 void SyncOutbox::setOps(QList<Op> ops)

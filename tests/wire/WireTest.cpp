@@ -180,7 +180,7 @@ protected:
     // Operations as the outbox keeps them while they wait: with a body and without.
     void queueWhileHeld()
     {
-        outbox->setPaused(true);
+        outbox->drain().setPaused(true);
         const QString held = *store->startTask(QStringLiteral("Held"));
         store->deleteTask(held);
         SqliteUserDefaults file(dir.filePath(QStringLiteral("defaults.sqlite")));
