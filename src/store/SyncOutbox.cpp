@@ -131,6 +131,12 @@ void SyncOutbox::append(const QList<Op>& ops)
     queued();
 }
 
+void SyncOutbox::append(const OutboxRows::Encoded& encoded)
+{
+    m_rows.rowsReady(encoded, m_ops.size());
+    append(encoded.ops);
+}
+
 void SyncOutbox::queued()
 {
     if (m_batchDepth > 0) {

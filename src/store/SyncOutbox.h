@@ -101,6 +101,8 @@ public:
     void append(const Op& op);
     // Queues ready-made operations in their order with one save and one drain start.
     void append(const QList<Op>& ops);
+    // The same with their rows made already (e.g. on a worker): the save only writes them.
+    void append(const OutboxRows::Encoded& encoded);
 
     // While one lives, what is queued is saved and the drain started once, when the
     // outermost ends: the operations of one local change cost one save. Inside an
