@@ -50,9 +50,14 @@ public:
         Clock* clock = nullptr;
         SystemEvents* systemEvents = nullptr;     // optional: each activation starts a drain
         SuppressionWindow* suppression = nullptr; // optional: the change stream's quiet window
-        // Without it, and without `readToken`, nothing is ever sent.
+        // Base URL, network, session token and clock for sending. Without it the
+        // queue only fills and is never sent (tests of the queue, signed-out tools).
         const BackendContext* backend = nullptr;
+        // The session-expiry step, given the token that a 401 answered
+        // (SyncService::handleUnauthorized); also settable later, see setOnUnauthorized.
         std::function<void(const QString& sentToken)> onUnauthorized;
+        // Where the session token comes from when not from `backend` (tests that
+        // run passes without a backend: every send then counts as offline).
         std::function<std::optional<QString>()> readToken;
     };
 

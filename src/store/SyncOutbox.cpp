@@ -14,14 +14,12 @@
 Q_LOGGING_CATEGORY(lcOutbox, "pendro.outbox", QtInfoMsg)
 
 SyncOutbox::SyncOutbox(const Dependencies& deps, QObject* parent)
-    : QObject(parent), m_deps(deps), m_rows(*deps.defaults),
-      m_drain(OutboxDrain::Queue{m_ops, m_rows,
-                                 [this] {
-                                     updatePendingCount();
-                                     save();
-                                 }},
-              OutboxDrain::Dependencies{deps.defaults, deps.clock, deps.systemEvents, deps.suppression, deps.backend,
-                                        deps.onUnauthorized, deps.readToken})
+    : QObject(parent), m_deps(deps), m_rows(*deps.defaults), m_drain(OutboxDrain::Queue{m_ops, m_rows,
+                                                                                        [this] {
+                                                                                            updatePendingCount();
+                                                                                            save();
+                                                                                        }},
+                                                                     deps)
 {
     Q_ASSERT(m_deps.defaults && m_deps.clock);
     connect(m_deps.defaults, &UserDefaults::groupEnded, this, &SyncOutbox::settle);

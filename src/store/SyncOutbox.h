@@ -13,14 +13,7 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
-
-struct BackendContext;
-class Clock;
-class SuppressionWindow;
-class SystemEvents;
-class UserDefaults;
 
 // The durable first-in first-out queue of local changes that must reach the
 // backend, one HTTP request per operation. It survives restarts as rows of the
@@ -37,22 +30,9 @@ public:
     using Op = OutboxOp;
     using NewOp = OutboxNewOp;
 
-    struct Dependencies
-    {
-        UserDefaults* defaults = nullptr; // the queue's rows, and the signed-in user's id ("pendro.auth.userId")
-        Clock* clock = nullptr;
-        SystemEvents* systemEvents = nullptr;     // optional: each activation starts a drain
-        SuppressionWindow* suppression = nullptr; // optional: the change stream's quiet window
-        // Base URL, network, session token and clock for sending. Without it the
-        // queue only fills and is never sent (tests of the queue, signed-out tools).
-        const BackendContext* backend = nullptr;
-        // The session-expiry step, given the token that a 401 answered
-        // (SyncService::handleUnauthorized); also settable later on the drain.
-        std::function<void(const QString& sentToken)> onUnauthorized;
-        // Where the session token comes from when not from `backend` (tests that
-        // run passes without a backend: every send then counts as offline).
-        std::function<std::optional<QString>()> readToken;
-    };
+    // The queue's and its drain's: the drain's list, whose `defaults` also hold the
+    // queue's rows and the signed-in user's id ("pendro.auth.userId").
+    using Dependencies = OutboxDrain::Dependencies;
 
     explicit SyncOutbox(const Dependencies& deps, QObject* parent = nullptr);
     ~SyncOutbox() override;
