@@ -57,7 +57,7 @@ void AppStore::begin()
         // The queue's own saves (the drain's) fail the same way and are shown and retried alike.
         connect(m_deps.outbox, &SyncOutbox::saveFailed, this, [this] { m_records->unsaved().settled(false); });
         // The outbox may outlive the store: a drop after the store is gone does nothing.
-        m_deps.outbox->setOnOpDropped([store = QPointer<AppStore>(this)](const SyncOutbox::Op& op) {
+        m_deps.outbox->drain().setOnOpDropped([store = QPointer<AppStore>(this)](const SyncOutbox::Op& op) {
             if (store)
                 store->rollback().handleDroppedOp(op);
         });
