@@ -15,8 +15,8 @@ namespace ReadOncePages {
 
 namespace {
 
-constexpr std::string_view readOnce[] = {".rela.dyn", ".rela.plt", ".relr.dyn", ".gcc_except_table", ".eh_frame_hdr",
-                                         ".eh_frame"};
+constexpr std::string_view readOnce[] = {".rela.dyn",         ".rela.plt",     ".relr.dyn",
+                                         ".gcc_except_table", ".eh_frame_hdr", ".eh_frame"};
 
 struct Range
 {
@@ -52,7 +52,7 @@ std::vector<Range> readOnceSections()
             sections.clear();
     }
     close(fd);
-    for (const ElfW(Shdr)& s : sections) {
+    for (const ElfW(Shdr) & s : sections) {
         // Only what the loader maps and never writes.
         if (!(s.sh_flags & SHF_ALLOC) || (s.sh_flags & SHF_WRITE) || s.sh_name >= names.size() - 1)
             continue;
@@ -73,38 +73,45 @@ bool loaderWroteReadOnlyPages(const ElfW(Dyn) * dynamic)
     return false;
 }
 
+struct Executable
+{
+    ElfW(Addr) bias = 0;
+    const ElfW(Dyn) * dynamic = nullptr;
+};
+
+Executable executable()
+{
+    Executable found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* e = static_cast<Executable*>(data);
+            e->bias = info->dlpi_addr;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type == PT_DYNAMIC)
+                    e->dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            }
+            return 1; // the first object is the executable
+        },
+        &found);
+    return found;
+}
+
 } // namespace
 
 std::size_t release()
 {
     std::vector<Range> ranges = readOnceSections();
-    ElfW(Addr) bias = 0;
-    const ElfW(Dyn)* dynamic = nullptr;
-    // The first object is the executable.
-    struct Found
-    {
-        ElfW(Addr)* bias;
-        const ElfW(Dyn)** dynamic;
-    } found{&bias, &dynamic};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto* f = static_cast<Found*>(data);
-            *f->bias = info->dlpi_addr;
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                if (info->dlpi_phdr[i].p_type == PT_DYNAMIC)
-                    *f->dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-            }
-            return 1;
-        },
-        &found);
-    if (ranges.empty() || loaderWroteReadOnlyPages(dynamic))
+    const Executable self = executable();
+    if (ranges.empty() || loaderWroteReadOnlyPages(self.dynamic))
         return 0;
 
-    // Neighbouring sections join, so the pages between them go too.
+    // Neighbouring sections join (across their alignment's padding), so the pages
+    // where one ends and the next begins go too.
     std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+    constexpr ElfW(Addr) alignmentPadding = 64;
     std::vector<Range> joined;
     for (const Range& r : ranges) {
-        if (!joined.empty() && r.begin <= joined.back().end + 16)
+        if (!joined.empty() && r.begin <= joined.back().end + alignmentPadding)
             joined.back().end = std::max(joined.back().end, r.end);
         else
             joined.push_back(r);
@@ -112,9 +119,9 @@ std::size_t release()
     const auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
     std::size_t released = 0;
     for (const Range& r : joined) {
-        // Whole pages only: a page shared with other data keeps it.
-        const ElfW(Addr) begin = (bias + r.begin + page - 1) / page * page;
-        const ElfW(Addr) end = (bias + r.end) / page * page;
+        // Whole pages only: a page that other data shares stays.
+        const ElfW(Addr) begin = (self.bias + r.begin + page - 1) / page * page;
+        const ElfW(Addr) end = (self.bias + r.end) / page * page;
         if (end > begin && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) == 0)
             released += end - begin;
     }
