@@ -17,7 +17,7 @@ T.AbstractButton {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Role: " + account.roleLabel
     onClicked: menu.open()
-    Keys.onReturnPressed: menu.open()
+    ReturnClicks { button: button }
 
     HoverCursor { hovered: button.hovered; cursorShape: Qt.PointingHandCursor }
 
@@ -79,7 +79,7 @@ T.AbstractButton {
                 Accessible.role: Accessible.MenuItem
                 Accessible.name: modelData.label
                 onClicked: { button.account.setRole(modelData.value); menu.close() }
-                Keys.onReturnPressed: clicked()
+                ReturnClicks { button: item }
                 Keys.onUpPressed: if (index > 0) list.itemAtIndex(index - 1).forceActiveFocus()
                 Keys.onDownPressed: if (index < list.count - 1) list.itemAtIndex(index + 1).forceActiveFocus()
                 background: Rectangle {
