@@ -299,8 +299,8 @@ TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
         }
 }
 
-// The role's menu from the keyboard: Return opens it on the role in use, and Enter
-// (as Return) chooses the role in focus.
+// The role's menu from the keyboard: Return opens it, as wide as its rows, on the
+// role in use; Down moves to the next role and Enter (as Return) chooses it.
 TEST_F(AccountWindowTest, TheRoleMenuOpensAndChoosesFromTheKeyboard)
 {
     Composition app(signedIn());
@@ -317,7 +317,11 @@ TEST_F(AccountWindowTest, TheRoleMenuOpensAndChoosesFromTheKeyboard)
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(
         processEventsUntil([&] { return menu->property("opened").toBool() && window->activeFocusItem() != button; }));
+    EXPECT_GE(menu->property("width").toReal(), 220);
+    QQuickItem* first = window->activeFocusItem();
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return window->activeFocusItem() != first; }));
     QTest::keyClick(window, Qt::Key_Enter);
     ASSERT_TRUE(processEventsUntil([&] { return !menu->property("visible").toBool(); }));
-    EXPECT_EQ(label->property("text").toString(), u"Engineer / Developer"_s);
+    EXPECT_EQ(label->property("text").toString(), u"Designer"_s);
 }

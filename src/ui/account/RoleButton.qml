@@ -48,12 +48,11 @@ T.AbstractButton {
         }
     }
 
-    T.Popup {
+    DropdownPopup {
         id: menu
         objectName: "roleMenu"
         y: button.height + 4
         padding: 4
-        focus: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         onOpened: list.itemAtIndex(Math.max(0, list.currentIndex)).forceActiveFocus()
         background: CardSurface {
