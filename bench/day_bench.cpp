@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "store/ViewedDays.h"
 #include "ui/day/DayView.h"
@@ -65,7 +66,7 @@ void BM_DayCardsRefreshAfterOneChange(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        p.store->setSwitchReason(logs.last().id, QStringLiteral("reason %1").arg(++n));
+        p.store->lifecycle().setSwitchReason(logs.last().id, QStringLiteral("reason %1").arg(++n));
         state.ResumeTiming();
         p.day->cards()->refresh();
     }

@@ -13,6 +13,7 @@
 #include "store/BulkTerms.h"
 #include "store/DictionaryManager.h"
 #include "store/StoreChain.h"
+#include "store/StoreProjects.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/TextLimits.h"
@@ -320,9 +321,9 @@ void BM_OpenPage(benchmark::State& state, const char* section)
     Composition& app = *started;
     AppStore& store = app.store();
     for (int i = 0; i < projectCount; ++i)
-        store.createTag(QStringLiteral("Project %1").arg(i));
+        store.projects().createTag(QStringLiteral("Project %1").arg(i));
     for (qsizetype i = 0; i < store.tasks().size(); ++i)
-        store.assignTag(store.tasks()[i].id, store.tags()[i % projectCount].id);
+        store.projects().assignTag(store.tasks()[i].id, store.tags()[i % projectCount].id);
     QStringList personal, perProject;
     for (int i = 0; i < 2600; ++i)
         personal << QStringLiteral("term%1 (hint %1)").arg(i);

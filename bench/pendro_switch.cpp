@@ -15,6 +15,7 @@
 #include "store/DateUtils.h"
 #include "store/StoreChain.h"
 #include "store/SuppressionWindow.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "store/ViewedDays.h"
 
@@ -53,7 +54,7 @@ int resumePrevious(AppStore& store)
     if (!previous)
         return 1;
     const QString id = previous->id; // the switch changes the list `previous` points into
-    store.switchTo(id);
+    store.lifecycle().switchTo(id);
     return store.activeTask() && store.activeTask()->id == id ? 0 : 1;
 }
 
@@ -88,6 +89,6 @@ int main(int argc, char* argv[])
     if (op == u"history")
         return history(store, clock.now());
     if (args.size() > 3)
-        return store.startTask(args[3]) ? 0 : 1;
+        return store.lifecycle().startTask(args[3]) ? 0 : 1;
     return resumePrevious(store);
 }

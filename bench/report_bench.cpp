@@ -14,6 +14,7 @@
 #include "reports/pdf/PdfExport.h"
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
+#include "store/StoreHistory.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "ui/reports/ReportsPageModel.h"
@@ -287,7 +288,7 @@ void BM_PageFirstFigures(benchmark::State& state)
     state.counters["longest_stall_ms"] = stall;
     state.counters["entries"] = double(a.page()->period()->report().entries.size());
     state.counters["entries_in_memory"] = double(a.app->store().loadedTimeEntries().size());
-    state.counters["history_loaded"] = a.app->store().isHistoryLoaded();
+    state.counters["history_loaded"] = a.app->store().history().isWholeRead();
 }
 BENCHMARK(BM_PageFirstFigures)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -327,7 +328,7 @@ void BM_PagePeriodChange(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["longest_stall_ms"] = stall;
-    state.counters["history_loaded"] = a.app->store().isHistoryLoaded();
+    state.counters["history_loaded"] = a.app->store().history().isWholeRead();
 }
 BENCHMARK(BM_PagePeriodChange)->Unit(benchmark::kMillisecond)->Iterations(20);
 

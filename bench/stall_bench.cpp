@@ -11,6 +11,8 @@
 #include "store/StoreHistory.h"
 #include "store/StoreReconciler.h"
 #include "store/SuppressionWindow.h"
+#include "store/SyncRollback.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "store/ViewedDays.h"
 #include "support/BackendTestEnv.h"
@@ -272,7 +274,7 @@ void BM_StallDeleteTask(benchmark::State& state)
 {
     const QString id = oldTaskId();
     measure(
-        state, "deleting a task", false, startNow, [&](Session& s) { s.store->deleteTask(id); },
+        state, "deleting a task", false, startNow, [&](Session& s) { s.store->lifecycle().deleteTask(id); },
         [&](Session& s) { return !s.store->tasksById().find(id); });
 }
 BENCHMARK(BM_StallDeleteTask)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -283,13 +285,13 @@ void BM_StallUndoRefusedCreation(benchmark::State& state)
     QString id;
     measure(
         state, "undoing a refused creation", false,
-        [&](Session& s) { id = s.store->startTask(QStringLiteral("Refused")).value_or(QString()); },
+        [&](Session& s) { id = s.store->lifecycle().startTask(QStringLiteral("Refused")).value_or(QString()); },
         [&](Session& s) {
             SyncOutbox::Op op;
             op.method = QStringLiteral("POST");
             op.path = QStringLiteral("/tasks");
             op.entityId = id;
-            s.store->handleDroppedOp(op);
+            s.store->rollback().handleDroppedOp(op);
         },
         [&](Session& s) { return !s.store->tasksById().find(id); });
 }

@@ -5,9 +5,11 @@
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 #include "store/StoreChain.h"
+#include "store/StoreMerge.h"
 #include "store/SuppressionWindow.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncPull.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "store/ViewedDays.h"
 
@@ -149,12 +151,12 @@ void BM_StartTask(benchmark::State& state)
     AppStore store(chain.storeDependencies());
     // The first save after launch encodes and writes every collection whole (once
     // per run of the app); what is measured is every start after it.
-    store.startTask(QStringLiteral("Warm-up"));
+    store.lifecycle().startTask(QStringLiteral("Warm-up"));
     outbox.clear();
 
     int n = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store.startTask(QStringLiteral("Typed task %1").arg(++n)));
+        benchmark::DoNotOptimize(store.lifecycle().startTask(QStringLiteral("Typed task %1").arg(++n)));
         state.PauseTiming();
         outbox.clear(); // a signed-in outbox drains to empty between starts
         state.ResumeTiming();
@@ -197,7 +199,7 @@ void BM_ApplyRangedPull(benchmark::State& state)
     for (auto _ : state) {
         if (!answer.timeEntries.isEmpty())
             answer.timeEntries.first().createdAt = isoTimestampMs(now.toMSecsSinceEpoch() + ++n);
-        store->applyPull(answer, DayRange{today, today}, {});
+        store->merge().applyPull(answer, DayRange{today, today}, {});
     }
     state.counters["today's entries"] = double(answer.timeEntries.size());
 }

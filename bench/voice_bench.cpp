@@ -9,6 +9,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "voice/PushToTalkHotkey.h"
@@ -54,7 +55,7 @@ public:
         if (!m_app->showWindow())
             return;
         processEventsUntil([&] { return store().isStarted() && m_app->voice().isSetUp(); });
-        m_email = *store().startTask(QStringLiteral("Email"));
+        m_email = *store().lifecycle().startTask(QStringLiteral("Email"));
         m_other = store().tasks().first().id;
         m_ready = true;
     }
@@ -72,7 +73,7 @@ public:
     // switched to "Email".
     bool command(const std::function<void()>& speak, benchmark::State* state)
     {
-        store().switchTo(m_other);
+        store().lifecycle().switchTo(m_other);
         desktop->fakeHotkeys.hold(HotkeySource::Modifiers{PushToTalkHotkey::defaultBits});
         QCoreApplication::processEvents();
         speak();

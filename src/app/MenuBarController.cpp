@@ -4,6 +4,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "store/ViewedDays.h"
 #include "ui/day/DayRows.h"
@@ -163,10 +164,10 @@ void MenuBarController::trigger(const QString& action)
     const auto runningIs = [&store](const QString& id) { return store.activeTask() && store.activeTask()->id == id; };
     if (action.startsWith(stopAction)) {
         if (const QString id = action.mid(stopAction.size()); runningIs(id))
-            store.stopActive(id);
+            store.lifecycle().stopActive(id);
     } else if (action.startsWith(doneAction)) {
         if (const QString id = action.mid(doneAction.size()); runningIs(id))
-            store.completeTask(id);
+            store.lifecycle().completeTask(id);
     } else if (action.startsWith(switchAction)) {
         const QString id = action.mid(switchAction.size());
         const QList<TaskModel>& tasks = store.tasks();
@@ -174,7 +175,7 @@ void MenuBarController::trigger(const QString& action)
             return task.id == id && task.status == u"open" && !task.isActive;
         });
         if (stillOther)
-            store.switchTo(id);
+            store.lifecycle().switchTo(id);
     } else if (action == openAction) {
         if (m_deps.openMainWindow)
             m_deps.openMainWindow();

@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 #include "store/StoreChain.h"
 #include "store/SyncOutbox.h"
+#include "store/SyncRollback.h"
 #include "store/SyncService.h"
 
 StoreAssembly::StoreAssembly(const Dependencies& deps, const Options& options)
@@ -33,7 +34,7 @@ StoreAssembly::StoreAssembly(const Dependencies& deps, const Options& options)
     authDeps.backend = deps.backend;
     authDeps.defaults = deps.defaults;
     authDeps.hooks.rebindOutbox = [this] { m_chain->outbox().rebindToCurrentUser(); };
-    authDeps.hooks.resetStore = [this] { m_store->resetForSignOut(); };
+    authDeps.hooks.resetStore = [this] { m_store->rollback().resetForSignOut(); };
     authDeps.hooks.stopChangeStream = [this] { m_stream->stop(); };
     authDeps.hooks.resetTelemetry = deps.resetTelemetry;
     m_auth = std::make_unique<AuthService>(authDeps);

@@ -7,14 +7,22 @@
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
 #include "store/StoreHistory.h"
+#include "store/StoreMerge.h"
+#include "store/StoreProjects.h"
 #include "store/StoreReconciler.h"
+#include "store/SyncRollback.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
+#include "store/UnsavedChanges.h"
 #include "store/ViewedDays.h"
+#include "store/ViewedSpan.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcStore, "pendro.store.save")
 
@@ -22,7 +30,12 @@ AppStore::AppStore(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps), m_reconciler(std::make_unique<StoreReconciler>(*this, m_deps))
 {
     Q_ASSERT(deps.defaults && deps.clock && deps.timeTick);
+    m_unsaved = std::make_unique<UnsavedChanges>(*deps.clock, [this] { retrySave(); });
     m_history = std::make_unique<StoreHistory>(*this);
+    m_lifecycle = std::make_unique<TaskLifecycle>(*this);
+    m_projects = std::make_unique<StoreProjects>(*this);
+    m_merge = std::make_unique<StoreMerge>(*this);
+    m_rollback = std::make_unique<SyncRollback>(*this);
     m_days = std::make_unique<ViewedDays>(*this, *deps.clock);
     connect(m_days.get(), &ViewedDays::spanShown, m_reconciler.get(), &StoreReconciler::startNavPull);
     if (!deps.startLater)
@@ -34,7 +47,7 @@ void AppStore::start()
     if (m_started)
         return;
     m_started = true;
-    load();
+    m_history->load();
     m_liveTicker.start();
     if (m_deps.outbox) {
         // The queue's own saves (the drain's) fail the same way and are shown and retried alike.
@@ -42,7 +55,7 @@ void AppStore::start()
         // The outbox may outlive the store: a drop after the store is gone does nothing.
         m_deps.outbox->setOnOpDropped([store = QPointer<AppStore>(this)](const SyncOutbox::Op& op) {
             if (store)
-                store->handleDroppedOp(op);
+                store->rollback().handleDroppedOp(op);
         });
     }
     // So do the dictionary's: its next try rides on the store's.
@@ -53,8 +66,6 @@ void AppStore::start()
 
 AppStore::~AppStore()
 {
-    if (m_saveRetryTimer)
-        m_deps.clock->cancel(m_saveRetryTimer);
     m_reconciler.reset();
     m_days.reset();
 }
@@ -64,96 +75,9 @@ QString AppStore::todayKey() const
     return dayKeyOf(m_deps.clock->now().toMSecsSinceEpoch(), m_deps.clock->timeZone());
 }
 
-void AppStore::load()
-{
-    UserDefaults& d = *m_deps.defaults;
-    SharedStrings shared;
-    m_tasks = rows<TaskModel>().load(d, shared);
-    m_tags = rows<TagModel>().load(d, shared);
-    shared.keepIdsOf(m_tasks);
-    if (d.boolean(rowStampsKey).value_or(false) && d.boolean(rowOwnersKey).value_or(false)) {
-        // The first window needs today and what runs: older records wait until asked for.
-        const QTimeZone zone = m_deps.clock->timeZone();
-        const QDate today = m_deps.clock->now().toTimeZone(zone).date();
-        m_recentSince = startOfDayMs(today.addDays(-historyMarginDays), zone);
-        m_history->forgetSpans();
-        m_timeEntries = rows<TimeEntry>().loadRecent(d, m_recentSince, shared);
-        m_switchLogs = rows<SwitchLog>().loadRecent(d, m_recentSince, shared);
-    } else {
-        m_timeEntries = rows<TimeEntry>().load(d, shared);
-        m_switchLogs = rows<SwitchLog>().load(d, shared);
-        stampRows();
-    }
-    const qsizetype keptWithTasks = keepRecordsOfUnreadTasksAside();
-    // The former layout's large values are gone: their space goes back, once.
-    if (rows<TaskModel>().migrated() || rows<TimeEntry>().migrated() || rows<SwitchLog>().migrated())
-        m_deps.defaults->compact();
-    inform(&AppStore::tasksChanged);
-    inform(&AppStore::timeEntriesChanged);
-    inform(&AppStore::switchLogsChanged);
-    inform(&AppStore::tagsChanged);
-    m_touched.rebuild = true;
-    m_openEntriesKnown = false;
-    recomputeDerived();
-    m_history->noteKeptAside(keptWithTasks);
-}
-
-// The entries and switch records of a task that could not be read would show
-// without it: they go aside with it (each collection's kept-aside rows), until a
-// task of that id can be read again. Tasks kept aside at an earlier start count too.
-qsizetype AppStore::keepRecordsOfUnreadTasksAside()
-{
-    UserDefaults& d = *m_deps.defaults;
-    QStringList unread;
-    d.readRows(rows<TaskModel>().unreadableCollection(), [&](const QString& id, QByteArrayView) { unread << id; });
-    if (unread.isEmpty())
-        return 0;
-    QSet<QString> known;
-    for (const TaskModel& t : std::as_const(m_tasks))
-        known.insert(t.id);
-    QSet<QString> owners;
-    qsizetype moved = 0;
-    d.beginGroup();
-    bool ok = true;
-    for (const QString& id : std::as_const(unread)) {
-        if (known.contains(id))
-            continue;
-        owners.insert(id);
-        for (const auto& [from, to] : {std::pair(entriesKey, rows<TimeEntry>().unreadableCollection()),
-                                       std::pair(logsKey, rows<SwitchLog>().unreadableCollection())}) {
-            const std::optional<qsizetype> n = d.moveOwnedRows(from, id, to);
-            ok = ok && n;
-            moved += n.value_or(0);
-        }
-    }
-    if (!d.endGroup() || !ok) {
-        qCWarning(lcStore) << "could not keep the records of unreadable tasks aside; they show without their task";
-        return 0;
-    }
-    const auto owned = [&](const QString& owner) { return owners.contains(owner); };
-    m_timeEntries.removeIf([&](const TimeEntry& e) { return owned(e.taskId); });
-    m_switchLogs.removeIf([&](const SwitchLog& l) { return owned(l.toTaskId); });
-    if (moved > 0)
-        qCWarning(lcStore) << "kept" << moved << "records of unreadable tasks aside with them";
-    return moved;
-}
-
-// Rows written before they carried their place in time and their task get them,
-// once, in one transaction: until it commits, every start reads the whole history.
-void AppStore::stampRows()
-{
-    UserDefaults& d = *m_deps.defaults;
-    d.beginGroup();
-    bool ok = rows<TimeEntry>().stampAll(d, m_timeEntries);
-    ok = ok && rows<SwitchLog>().stampAll(d, m_switchLogs);
-    ok = ok && d.setBool(rowStampsKey, true) && d.setBool(rowOwnersKey, true);
-    if (!d.endGroup() || !ok)
-        qCWarning(lcStore) << "could not stamp the stored records; the next start reads them all again";
-}
-
 void AppStore::ensureHistory()
 {
-    if (isHistoryLoaded())
+    if (m_history->isWholeRead())
         return;
     QElapsedTimer timer;
     timer.start();
@@ -176,17 +100,21 @@ void AppStore::ensureHistory()
     m_history->noteKeptAside();
 }
 
-void AppStore::readViewedHistory()
+// The entries and switch records in memory replaced by a merge's, the history
+// not read staying as stored but for the records of removed tasks.
+void AppStore::replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs,
+                                    const QSet<QString>& removedTaskIds)
 {
-    if (!m_history->covers(m_viewFirst, m_viewLast))
-        m_history->readDays(m_viewFirst, m_viewLast, true);
-}
-
-bool AppStore::readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range,
-                              const QString& first, const QString& last)
-{
-    m_history->readFor(response, range);
-    return !isHistoryLoaded() && m_history->covers(first, last);
+    rows<TimeEntry>().replacedPart(m_timeEntries, entries);
+    rows<TimeEntry>().removeOwned(removedTaskIds);
+    rows<SwitchLog>().replacedPart(m_switchLogs, logs);
+    rows<SwitchLog>().removeOwned(removedTaskIds);
+    m_timeEntries = std::move(entries);
+    m_switchLogs = std::move(logs);
+    m_touched.rebuild = true;
+    m_openEntriesKnown = false;
+    inform(&AppStore::timeEntriesChanged);
+    inform(&AppStore::switchLogsChanged);
 }
 
 const QList<TimeEntry>& AppStore::timeEntries() const
@@ -290,27 +218,7 @@ void AppStore::saveCommitted(bool ok)
         rows<TagModel>().committed();
     }
     const bool dictionaryOwed = m_deps.dictionary && m_deps.dictionary->saveOwed();
-    if (!ok || dictionaryOwed) {
-        qCWarning(lcStore) << "a save did not reach the disk; the changes are kept in memory and retried";
-        if (m_saveError != saveFailedMessage) {
-            m_saveError = saveFailedMessage;
-            Q_EMIT saveErrorChanged();
-        }
-        if (!m_saveRetryTimer)
-            m_saveRetryTimer = m_deps.clock->schedule(std::chrono::seconds(5), this, [this] {
-                m_saveRetryTimer = 0;
-                retrySave();
-            });
-        return;
-    }
-    if (!m_saveError.isEmpty()) {
-        m_saveError.clear();
-        Q_EMIT saveErrorChanged();
-    }
-    if (!m_notYetSaved.isEmpty()) {
-        m_notYetSaved.clear();
-        Q_EMIT notYetSavedChanged();
-    }
+    m_unsaved->settled(ok && !dictionaryOwed);
 }
 
 void AppStore::inform(Notifier signal)
@@ -340,5 +248,67 @@ bool AppStore::retrySave()
     if (m_deps.outbox)
         m_deps.outbox->save();
     scope.commit();
-    return m_saveError.isEmpty();
+    return m_unsaved->saveError().isEmpty();
+}
+
+void AppStore::setViewedSpan(const QString& first, const QString& last)
+{
+    m_viewFirst = first;
+    m_viewLast = last;
+}
+
+void AppStore::recomputeDerived()
+{
+    // Older days are read by their dates; a long span joins the view once it is read.
+    if (!m_history->covers(m_viewFirst, m_viewLast))
+        m_history->readDays(m_viewFirst, m_viewLast, true);
+
+    // A new view or a zone change has the viewed days look at everything again.
+    const QString viewKey = viewKeyOf(m_viewFirst, m_viewLast, m_deps.clock->timeZone());
+    Touched touched = std::exchange(m_touched, Touched{{}, {}, {}, false});
+    touched.rebuild = touched.rebuild || viewKey != m_derivedViewKey;
+    m_derivedViewKey = viewKey;
+
+    // Tasks: an operation changes a few; a rebuild reads them all.
+    QList<qsizetype>& touchedTasks = touched.tasks;
+    std::sort(touchedTasks.begin(), touchedTasks.end());
+    touchedTasks.erase(std::unique(touchedTasks.begin(), touchedTasks.end()), touchedTasks.end());
+    while (!touchedTasks.isEmpty() && touchedTasks.last() >= m_tasks.size())
+        touchedTasks.removeLast();
+    if (touched.rebuild)
+        m_tasksById.rebuild();
+    else
+        m_tasksById.update(touchedTasks);
+
+    QHash<QString, TagModel> tagsById;
+    tagsById.reserve(m_tags.size());
+    for (const TagModel& t : std::as_const(m_tags))
+        tagsById.insert(t.id, t);
+    m_tagsById = std::move(tagsById);
+
+    // The first running task in store order.
+    qsizetype active = -1;
+    if (!touched.rebuild) {
+        if (m_activeIndex >= 0 && m_activeIndex < m_tasks.size() && m_tasks[m_activeIndex].isActive)
+            active = m_activeIndex;
+        for (qsizetype i : std::as_const(touchedTasks))
+            if (m_tasks[i].isActive && (active < 0 || i < active))
+                active = i;
+    }
+    if (active < 0 || touched.rebuild) {
+        active = -1;
+        for (qsizetype i = 0; i < m_tasks.size(); ++i)
+            if (m_tasks[i].isActive) {
+                active = i;
+                break;
+            }
+    }
+    m_activeIndex = active;
+    m_activeTask = active >= 0 ? std::optional(m_tasks[active]) : std::nullopt;
+
+    // The viewed lists first: whoever hears of a lookup or the running task finds them made.
+    Q_EMIT recomputed(touched);
+    inform(&AppStore::tasksByIdChanged);
+    inform(&AppStore::tagsByIdChanged);
+    inform(&AppStore::activeTaskChanged);
 }

@@ -31,17 +31,24 @@ class SystemEvents;
 class TokenStore;
 class SuppressionWindow;
 class StoreHistory;
+class StoreMerge;
+class StoreProjects;
 class StoreReconciler;
+class SyncRollback;
 class SyncService;
+class TaskLifecycle;
 class TimeTick;
+class UnsavedChanges;
 class ViewedDays;
 class QThreadPool;
 class UserDefaults;
 
 // The central store: every task, time entry, switch record and project, their
-// lookups by id and the running task; it owns the history read by span
-// (`history`), the viewed days (`days`) and the reconciler (`reconciler`), which
-// lean on it. Lives on the main thread.
+// lookups by id and the running task, and the one transaction in which an
+// operation saves, recomputes and queues. It owns what leans on it: the history
+// read by span (`history`), the viewed days (`days`), the reconciler
+// (`reconciler`), and the operations (`lifecycle`, `projects`, `merge`,
+// `rollback`). Lives on the main thread.
 // Every assignment of a published property emits its signal, changed or not;
 // inside an operation the signals wait for its commit and then fire once each.
 class AppStore : public QObject
@@ -49,8 +56,13 @@ class AppStore : public QObject
     Q_OBJECT
     // Reads the past records into the store's lists and marks what they touched.
     friend class StoreHistory;
-    // Non-empty while changes are held in memory because they could not be saved.
-    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    // The operations: they edit the lists and mark what they changed, inside the
+    // store's transaction.
+    friend class StoreOperation;
+    friend class TaskLifecycle;
+    friend class StoreProjects;
+    friend class StoreMerge;
+    friend class SyncRollback;
 
 public:
     struct Dependencies
@@ -106,7 +118,6 @@ public:
     const TasksById& tasksById() const { return m_tasksById; }
     const QHash<QString, TagModel>& tagsById() const { return m_tagsById; }
     const std::optional<TaskModel>& activeTask() const { return m_activeTask; }
-    const std::optional<QString>& earliestDate() const { return m_earliestDate; }
 
     // Reads the records and begins the store's work (timers, change stream, pulls).
     // Every operation starts it first, so nothing runs on a store not yet read.
@@ -114,11 +125,9 @@ public:
     bool isStarted() const { return m_started; }
 
     // ---- persistence ----
-    // Reads tasks, projects, the open entries and the records of the last days;
-    // older records are read by `ensureHistory`, which whatever needs them calls.
-    void load();
+    // The launch reads the last days (`StoreHistory::load`); older records are read
+    // by `ensureHistory`, which whatever needs them calls.
     void ensureHistory();
-    bool isHistoryLoaded() const { return std::get<1>(m_rows).complete() && std::get<2>(m_rows).complete(); }
     // Writes one whole collection under its key. False (logged) when it did not reach the store.
     template <typename Record> bool save(const QString& key, const QList<Record>& records);
 
@@ -126,12 +135,8 @@ public:
     StoreHistory& history() const { return *m_history; }
 
     // ---- failed saves ----
-    static inline const QString saveFailedMessage =
-        QStringLiteral("Your latest changes could not be saved. They are kept, and saving is tried again.");
-    QString saveError() const { return m_saveError; }
-    // A task started while saves fail: it is not yet on disk, so it is not shown as
-    // running, and starting the same title again saves it instead of starting it twice.
-    bool notYetSaved(const QString& taskId) const { return m_notYetSaved.contains(taskId); }
+    // What could not be saved, told and retried.
+    UnsavedChanges& unsaved() const { return *m_unsaved; }
     // Writes whatever is still unsaved (the store's, its outbox's and the
     // dictionary's); true when nothing is left unsaved. Runs by itself every few
     // seconds after a failure.
@@ -161,45 +166,19 @@ public:
     // ---- keeping in step with the server and the calendar ----
     // Pulls, the change stream, wake and activation, and the day rollover.
     StoreReconciler& reconciler() { return *m_reconciler; }
-    // Merges one answer (`range` none for a whole pull); `pendingSnapshot` holds the
-    // records changed here since the request was sent, or queued then (its
-    // `SyncOutbox::ChangeMark`): the answer may predate them.
-    void applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
-                   const QSet<QString>& pendingSnapshot);
-    // The task, running, ends at 23:59:59 of `day` and is done then (the day rollover's step).
-    void endRunningTaskAtDayEnd(QString taskId, QString day);
+    // A pull's answer merged into the records.
+    StoreMerge& merge() const { return *m_merge; }
 
     // The beats of the running time on screen.
     LiveTicker& liveTicker() { return m_liveTicker; }
 
-    // ---- task lifecycle ----
-    // Ids are taken by value: a caller may pass a text that lives in the store's own
-    // lists, which the operation changes.
-    // Starts a new task and stops whatever runs. No id when the cleaned title is empty.
-    std::optional<QString> startTask(const QString& title);
-    // Resumes (or reopens) a task; nothing when it is unknown or already running.
-    void switchTo(QString taskId);
-    void stopActive(QString taskId);
-    void completeTask(QString taskId);
-    void deleteTask(QString taskId);
-    void setSwitchReason(QString switchLogId, QString reason);
-
-    QList<TaskModel> activeTasks() const;
-    // Entries of these tasks that the operation under way has closed, in store order.
-    QList<TimeEntry> closedNow(const QList<TaskModel>& tasks) const;
-    // Stops every running task; returns the last one stopped.
-    std::optional<QString> deactivateAll(const QString& timestamp);
-    void closeOpenEntries(QString taskId, QString timestamp);
-
-    // ---- projects ----
-    QString createTag(const QString& name);
-    void deleteTag(QString tagId);
-    void assignTag(QString taskId, std::optional<QString> tagId);
-    std::optional<QString> activeProjectTagId() const;
-
-    // ---- undo for the sync layer ----
-    void handleDroppedOp(const SyncOutbox::Op& op);
-    void resetForSignOut();
+    // ---- operations ----
+    // Starting, switching, stopping, completing and deleting tasks.
+    TaskLifecycle& lifecycle() const { return *m_lifecycle; }
+    // Creating, deleting and assigning projects.
+    StoreProjects& projects() const { return *m_projects; }
+    // Undo for the sync layer: a refused creation taken back, the sign-out reset.
+    SyncRollback& rollback() const { return *m_rollback; }
 
 Q_SIGNALS:
     void tasksChanged();
@@ -209,60 +188,39 @@ Q_SIGNALS:
     void tasksByIdChanged();
     void tagsByIdChanged();
     void activeTaskChanged();
-    void earliestDateChanged();
-    void saveErrorChanged();
-    void notYetSavedChanged();
     // For the viewed days: what the records' recompute found touched; the end of an
-    // operation's commit; a task started (today is to be shown); the sign-out reset;
-    // records read on another thread that fall in the unchanged viewed span.
+    // operation's commit.
     void recomputed(const AppStore::Touched& touched);
     void committed();
-    void todayWanted();
-    void signedOut();
-    void viewedRecordsRead(const QList<TimeEntry>& entries, const QList<SwitchLog>& logs);
 
 protected:
     // A collection replaced whole (a merge, sign-out): the next save writes what differs.
-    void setTasks(QList<TaskModel> v)
+    template <typename Record> void replaceAll(QList<Record> v)
     {
-        rows<TaskModel>().replaced(m_tasks, v);
+        // A replacing history is compared with the whole history, unless it empties it.
+        if constexpr (std::is_same_v<Record, TimeEntry> || std::is_same_v<Record, SwitchLog>)
+            if (!v.isEmpty())
+                ensureHistory();
+        QList<Record>& list = std::get<QList<Record>&>(std::tie(m_tasks, m_timeEntries, m_switchLogs, m_tags));
+        rows<Record>().replaced(list, v);
         m_touched.rebuild = true;
-        m_tasksById.invalidate();
-        m_tasks = std::move(v);
-        inform(&AppStore::tasksChanged);
-    }
-    void setTimeEntries(QList<TimeEntry> v)
-    {
-        historyReplaced(v.isEmpty());
-        rows<TimeEntry>().replaced(m_timeEntries, v);
-        m_touched.rebuild = true;
-        m_openEntriesKnown = false;
-        m_timeEntries = std::move(v);
-        inform(&AppStore::timeEntriesChanged);
-    }
-    void setSwitchLogs(QList<SwitchLog> v)
-    {
-        historyReplaced(v.isEmpty());
-        rows<SwitchLog>().replaced(m_switchLogs, v);
-        m_touched.rebuild = true;
-        m_switchLogs = std::move(v);
-        inform(&AppStore::switchLogsChanged);
+        if constexpr (std::is_same_v<Record, TaskModel>)
+            m_tasksById.invalidate();
+        if constexpr (std::is_same_v<Record, TimeEntry>)
+            m_openEntriesKnown = false;
+        list = std::move(v);
+        if constexpr (std::is_same_v<Record, TaskModel>)
+            inform(&AppStore::tasksChanged);
+        else if constexpr (std::is_same_v<Record, TimeEntry>)
+            inform(&AppStore::timeEntriesChanged);
+        else if constexpr (std::is_same_v<Record, SwitchLog>)
+            inform(&AppStore::switchLogsChanged);
+        else
+            inform(&AppStore::tagsChanged);
     }
     // The entries and switch records in memory replaced by a merge's, the history
     // not read staying as stored but for the records of removed tasks.
     void replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs, const QSet<QString>& removedTaskIds);
-    void setTags(QList<TagModel> v)
-    {
-        rows<TagModel>().replaced(m_tags, v);
-        m_touched.rebuild = true;
-        m_tags = std::move(v);
-        inform(&AppStore::tagsChanged);
-    }
-    void setEarliestDate(const std::optional<QString>& v)
-    {
-        m_earliestDate = v;
-        inform(&AppStore::earliestDateChanged);
-    }
 
     Dependencies m_deps;
 
@@ -274,19 +232,6 @@ private:
     void inform(Notifier signal);
     // The outermost operation has ended: what waited for it is told, each once.
     void informCommitted();
-    void stampRows();
-    qsizetype keepRecordsOfUnreadTasksAside();
-    // The viewed days not in memory join the records, read on another thread when many.
-    void readViewedHistory();
-    // The viewed day or range and the zone, as the derived lists were last made for.
-    QString currentViewKey() const;
-    quint64 historyRemovals() { return rows<TimeEntry>().removals() + rows<SwitchLog>().removals(); }
-    // A replacing list is compared with the whole history, unless it empties it.
-    void historyReplaced(bool emptied)
-    {
-        if (!emptied)
-            ensureHistory();
-    }
 
     // The saves of one operation: each changed collection is written once, all in
     // one defaults transaction. Scopes nest; the outermost one writes.
@@ -305,7 +250,10 @@ private:
     // The same among the records in memory only: rows not read stay as stored.
     template <typename Record, typename Pred> qsizetype removeLoadedRecords(QList<Record>& list, Pred pred)
     {
-        m_changed |= collectionOf<Record>();
+        m_changed |= std::is_same_v<Record, TaskModel>   ? TasksCollection
+                     : std::is_same_v<Record, TimeEntry> ? EntriesCollection
+                     : std::is_same_v<Record, SwitchLog> ? LogsCollection
+                                                         : TagsCollection;
         m_touched.rebuild = true;
         m_openEntriesKnown = false;
         if constexpr (std::is_same_v<Record, TaskModel>)
@@ -331,55 +279,6 @@ private:
     bool saveChanged();
     void saveCommitted(bool ok);
     template <typename Record> StoredRows<Record>& rows() { return std::get<StoredRows<Record>>(m_rows); }
-    template <typename Record> static constexpr Collection collectionOf()
-    {
-        if constexpr (std::is_same_v<Record, TaskModel>)
-            return TasksCollection;
-        else if constexpr (std::is_same_v<Record, TimeEntry>)
-            return EntriesCollection;
-        else if constexpr (std::is_same_v<Record, SwitchLog>)
-            return LogsCollection;
-        else
-            return TagsCollection;
-    }
-
-    struct Handover
-    {
-        QString now;
-        QList<TaskModel> stopped;    // the tasks that ran, as now stored
-        std::optional<QString> from; // the last of them
-        TimeEntry entry;             // opened for the task that runs now
-        SwitchLog log;
-    };
-    Handover stopRunningTasks(const QString& now);
-    void openRun(Handover& h, const QString& taskId, const std::optional<QString>& from);
-    void finishHandover(const Handover& h);
-
-    // One operation in the order every operation keeps: `change` edits and marks
-    // the records (and may move the view), then the derived lists are recomputed,
-    // then `queue` adds the outbox operations; records and operations commit in one
-    // transaction. Defined in AppStoreSaveScope.h.
-    template <typename Change, typename Queue> void saveRecomputeQueue(Change&& change, Queue&& queue);
-    // The task at `index` stops running at `endedAt` (its open entries close) and,
-    // with `complete`, is done then; the stop, the completion and the closings are
-    // queued. The shared step of stopping, completing and the day's end.
-    void endTask(qsizetype index, const QString& endedAt, const QString& updatedAt, bool complete);
-
-    void suppressStream();
-    std::optional<SyncOutbox::Batch> outboxBatch();
-    QString timestampNow() const;
-    void enqueueEntryClose(const TimeEntry& entry);
-    QList<TaskModel> stopMergedTasks(const QStringList& taskIds);
-    void startRunningClock(const QString& startedAt);
-    TimeEntry newTimeEntry(const QString& taskId, const QString& startedAt) const;
-
-    QSet<QString> pendingEntityIds() const;
-    QStringList unansweredTasks(const SyncPullResponse& response, const QSet<QString>& pending) const;
-    // The stored days that an answer's records (and `range`) fall on join the records
-    // in memory before the merge: it then compares with them and writes only what
-    // changed. True when the days from `first` to `last` are in memory but not all the history.
-    bool readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range, const QString& first,
-                        const QString& last);
 
     // published, in declaration order
     QList<TaskModel> m_tasks;
@@ -389,7 +288,6 @@ private:
     TasksById m_tasksById{m_tasks};
     QHash<QString, TagModel> m_tagsById;
     std::optional<TaskModel> m_activeTask;
-    std::optional<QString> m_earliestDate;
 
     // plain
     bool m_started = false;
@@ -408,8 +306,7 @@ private:
     QString m_viewFirst;
     QString m_viewLast;
     // Where the open entries are (known until entries are removed or replaced), and
-    // the entries the operation under way has closed.
-    const QList<qsizetype>& openEntries();
+    // the entries the operation under way has closed (`TaskLifecycle` keeps them).
     QList<qsizetype> m_openEntries;
     bool m_openEntriesKnown = false;
     QList<TimeEntry> m_closedNow;
@@ -420,12 +317,14 @@ private:
         StoredRows<TaskModel>(tasksKey), StoredRows<TimeEntry>(entriesKey), StoredRows<SwitchLog>(logsKey),
         StoredRows<TagModel>(tagsKey)};
 
-    QString m_saveError;
-    QSet<QString> m_notYetSaved; // tasks started since the last save that committed
-    Clock::TimerId m_saveRetryTimer = 0;
+    std::unique_ptr<UnsavedChanges> m_unsaved;
 
     std::unique_ptr<StoreHistory> m_history;
     std::unique_ptr<ViewedDays> m_days;
+    std::unique_ptr<TaskLifecycle> m_lifecycle;
+    std::unique_ptr<StoreProjects> m_projects;
+    std::unique_ptr<StoreMerge> m_merge;
+    std::unique_ptr<SyncRollback> m_rollback;
     // Stopped (its timer, pulls and stream) before anything else of the store goes.
     std::unique_ptr<StoreReconciler> m_reconciler;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/StoreOperation.h"
 
 // One defaults transaction for one operation: its records and its outbox
 // operations. `commit`, or the end of the outermost scope, writes the pending rows
@@ -45,11 +46,11 @@ private:
     bool m_done = false;
 };
 
-template <typename Change, typename Queue> void AppStore::saveRecomputeQueue(Change&& change, Queue&& queue)
+template <typename Change, typename Queue> void StoreOperation::saveRecomputeQueue(Change&& change, Queue&& queue)
 {
-    SaveScope operation(*this);
+    AppStore::SaveScope operation(m_records);
     const auto batch = outboxBatch(); // after the scope: its rows are written before the commit
     change();
-    recomputeDerived();
+    m_records.recomputeDerived();
     queue();
 }

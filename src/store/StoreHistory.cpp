@@ -21,6 +21,8 @@
 #include <limits>
 #include <memory>
 
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
 namespace {
 
 // Days read on the spot; a longer span is read on another thread.
@@ -55,6 +57,101 @@ template <typename Record> QList<Record> marked(const QList<Record>& all, qsizet
 
 StoreHistory::StoreHistory(AppStore& records) : m_records(records) {}
 
+bool StoreHistory::isWholeRead() const
+{
+    return m_records.rows<TimeEntry>().complete() && m_records.rows<SwitchLog>().complete();
+}
+
+void StoreHistory::load()
+{
+    UserDefaults& d = *m_records.m_deps.defaults;
+    SharedStrings shared;
+    m_records.m_tasks = m_records.rows<TaskModel>().load(d, shared);
+    m_records.m_tags = m_records.rows<TagModel>().load(d, shared);
+    shared.keepIdsOf(m_records.m_tasks);
+    if (d.boolean(AppStore::rowStampsKey).value_or(false) && d.boolean(AppStore::rowOwnersKey).value_or(false)) {
+        // The first window needs today and what runs: older records wait until asked for.
+        const QTimeZone zone = m_records.m_deps.clock->timeZone();
+        const QDate today = m_records.m_deps.clock->now().toTimeZone(zone).date();
+        m_records.m_recentSince = startOfDayMs(today.addDays(-AppStore::historyMarginDays), zone);
+        forgetSpans();
+        m_records.m_timeEntries = m_records.rows<TimeEntry>().loadRecent(d, m_records.m_recentSince, shared);
+        m_records.m_switchLogs = m_records.rows<SwitchLog>().loadRecent(d, m_records.m_recentSince, shared);
+    } else {
+        m_records.m_timeEntries = m_records.rows<TimeEntry>().load(d, shared);
+        m_records.m_switchLogs = m_records.rows<SwitchLog>().load(d, shared);
+        stampRows();
+    }
+    const qsizetype keptWithTasks = keepRecordsOfUnreadTasksAside();
+    // The former layout's large values are gone: their space goes back, once.
+    if (m_records.rows<TaskModel>().migrated() || m_records.rows<TimeEntry>().migrated()
+        || m_records.rows<SwitchLog>().migrated())
+        m_records.m_deps.defaults->compact();
+    m_records.inform(&AppStore::tasksChanged);
+    m_records.inform(&AppStore::timeEntriesChanged);
+    m_records.inform(&AppStore::switchLogsChanged);
+    m_records.inform(&AppStore::tagsChanged);
+    m_records.m_touched.rebuild = true;
+    m_records.m_openEntriesKnown = false;
+    m_records.recomputeDerived();
+    noteKeptAside(keptWithTasks);
+}
+
+// The entries and switch records of a task that could not be read would show
+// without it: they go aside with it (each collection's kept-aside rows), until a
+// task of that id can be read again. Tasks kept aside at an earlier start count too.
+qsizetype StoreHistory::keepRecordsOfUnreadTasksAside()
+{
+    UserDefaults& d = *m_records.m_deps.defaults;
+    QStringList unread;
+    d.readRows(m_records.rows<TaskModel>().unreadableCollection(),
+               [&](const QString& id, QByteArrayView) { unread << id; });
+    if (unread.isEmpty())
+        return 0;
+    QSet<QString> known;
+    for (const TaskModel& t : std::as_const(m_records.m_tasks))
+        known.insert(t.id);
+    QSet<QString> owners;
+    qsizetype moved = 0;
+    d.beginGroup();
+    bool ok = true;
+    for (const QString& id : std::as_const(unread)) {
+        if (known.contains(id))
+            continue;
+        owners.insert(id);
+        for (const auto& [from, to] :
+             {std::pair(AppStore::entriesKey, m_records.rows<TimeEntry>().unreadableCollection()),
+              std::pair(AppStore::logsKey, m_records.rows<SwitchLog>().unreadableCollection())}) {
+            const std::optional<qsizetype> n = d.moveOwnedRows(from, id, to);
+            ok = ok && n;
+            moved += n.value_or(0);
+        }
+    }
+    if (!d.endGroup() || !ok) {
+        qCWarning(lcStore) << "could not keep the records of unreadable tasks aside; they show without their task";
+        return 0;
+    }
+    const auto owned = [&](const QString& owner) { return owners.contains(owner); };
+    m_records.m_timeEntries.removeIf([&](const TimeEntry& e) { return owned(e.taskId); });
+    m_records.m_switchLogs.removeIf([&](const SwitchLog& l) { return owned(l.toTaskId); });
+    if (moved > 0)
+        qCWarning(lcStore) << "kept" << moved << "records of unreadable tasks aside with them";
+    return moved;
+}
+
+// Rows written before they carried their place in time and their task get them,
+// once, in one transaction: until it commits, every start reads the whole history.
+void StoreHistory::stampRows()
+{
+    UserDefaults& d = *m_records.m_deps.defaults;
+    d.beginGroup();
+    bool ok = m_records.rows<TimeEntry>().stampAll(d, m_records.m_timeEntries);
+    ok = ok && m_records.rows<SwitchLog>().stampAll(d, m_records.m_switchLogs);
+    ok = ok && d.setBool(AppStore::rowStampsKey, true) && d.setBool(AppStore::rowOwnersKey, true);
+    if (!d.endGroup() || !ok)
+        qCWarning(lcStore) << "could not stamp the stored records; the next start reads them all again";
+}
+
 // A record that cannot be read is not shown (a task, say, with its entries left
 // without it): the user hears how many there were, once.
 void StoreHistory::noteKeptAside(qsizetype keptWithTasks)
@@ -66,6 +163,12 @@ void StoreHistory::noteKeptAside(qsizetype keptWithTasks)
     m_keptAside += found;
     m_keptWithTasks += keptWithTasks;
     Q_EMIT recordsKeptAside();
+}
+
+void StoreHistory::setEarliestDate(const std::optional<QString>& day)
+{
+    m_earliestDate = day;
+    Q_EMIT earliestDateChanged();
 }
 
 QString StoreHistory::keptAsideNotice() const
@@ -100,7 +203,7 @@ QSet<QString> StoreHistory::entryDays(const QDate& first, const QDate& last) con
     for (const TimeEntry& e : m_records.m_timeEntries)
         if (const QString day = dayKeyOfTimestamp(e.startedAt, zone); inSpan(day))
             days.insert(day);
-    if (!m_records.isHistoryLoaded()) {
+    if (!isWholeRead()) {
         // The older ones by the instants stored beside their rows (a day's margin
         // on each side: a stamp reads a text without offset as UTC).
         const qint64 from = startOfDayMs(first.addDays(-1), zone);
@@ -120,7 +223,7 @@ EntrySpan StoreHistory::entrySpan()
     if (!span.readStored)
         m_records.ensureHistory();
     span.loaded = m_records.m_timeEntries;
-    span.complete = m_records.isHistoryLoaded();
+    span.complete = isWholeRead();
     span.collection = AppStore::entriesKey;
     span.removedIds = m_records.rows<TimeEntry>().removedIds();
     span.removedOwners = m_records.rows<TimeEntry>().removedOwners();
@@ -130,7 +233,7 @@ EntrySpan StoreHistory::entrySpan()
 QList<TimeEntry> StoreHistory::entriesForProjectStats(const QString& firstDay)
 {
     m_records.start();
-    if (m_records.isHistoryLoaded())
+    if (isWholeRead())
         return m_records.m_timeEntries;
     // In memory: the recent days, every change not yet saved; those win over their rows.
     QList<TimeEntry> out = m_records.m_timeEntries;
@@ -179,7 +282,7 @@ struct StoreHistory::SpanRead
 
 bool StoreHistory::covers(const QString& firstDay, const QString& lastDay) const
 {
-    if (m_records.isHistoryLoaded())
+    if (isWholeRead())
         return true;
     const auto span = stampsOf(firstDay, lastDay, m_records.m_deps.clock->timeZone());
     return span && stampsInMemory(span->first, span->second);
@@ -187,7 +290,7 @@ bool StoreHistory::covers(const QString& firstDay, const QString& lastDay) const
 
 bool StoreHistory::stampsInMemory(qint64 from, qint64 to) const
 {
-    if (m_records.isHistoryLoaded())
+    if (isWholeRead())
         return true;
     // Walks from the first stamp through the spans in memory (the recent one has no end).
     qint64 at = from;
@@ -244,7 +347,7 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
             [&](const UserDefaults::RowVisitor& visit) { r.ok = reader(AppStore::logsKey, from, to, visit) && r.ok; });
         return r;
     };
-    const quint64 removals = m_records.historyRemovals();
+    const quint64 removals = historyRemovals();
     if (!later || from > to - spanDaysReadHere * 24 * 3600 * 1000) {
         addSpan(read(), from, to, removals, false);
         return;
@@ -254,17 +357,20 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
             return; // already on its way
     m_spansReading.append({from, to});
     const ViewedSpan view(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone());
-    QFuture<SpanRead> future = runOnPool(m_records.m_deps.workers, [read, view, viewKey = m_records.currentViewKey()] {
-        SpanRead r = read();
-        r.viewKey = viewKey;
-        r.entriesInView.reserve(r.entries.size());
-        for (const TimeEntry& e : std::as_const(r.entries))
-            r.entriesInView.append(view.contains(e.startedAt));
-        r.logsInView.reserve(r.logs.size());
-        for (const SwitchLog& l : std::as_const(r.logs))
-            r.logsInView.append(view.contains(l.switchedAt));
-        return r;
-    });
+    QFuture<SpanRead> future = runOnPool(
+        m_records.m_deps.workers,
+        [read, view,
+         viewKey = viewKeyOf(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone())] {
+            SpanRead r = read();
+            r.viewKey = viewKey;
+            r.entriesInView.reserve(r.entries.size());
+            for (const TimeEntry& e : std::as_const(r.entries))
+                r.entriesInView.append(view.contains(e.startedAt));
+            r.logsInView.reserve(r.logs.size());
+            for (const SwitchLog& l : std::as_const(r.logs))
+                r.logsInView.append(view.contains(l.switchedAt));
+            return r;
+        });
     // Taken, not copied: the records move into the store's lists without a copy.
     auto* watcher = new QFutureWatcher<SpanRead>(this);
     connect(watcher, &QFutureWatcher<SpanRead>::finished, this, [this, watcher, from, to, removals] {
@@ -276,21 +382,27 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
     watcher->setFuture(future);
 }
 
+quint64 StoreHistory::historyRemovals() const
+{
+    return m_records.rows<TimeEntry>().removals() + m_records.rows<SwitchLog>().removals();
+}
+
 bool StoreHistory::viewUnchangedSince(const QString& viewKey) const
 {
     // Nothing waits to be looked at again: the viewed lists match the records in memory.
-    return !viewKey.isEmpty() && viewKey == m_records.m_derivedViewKey && viewKey == m_records.currentViewKey()
+    return !viewKey.isEmpty() && viewKey == m_records.m_derivedViewKey
+           && viewKey == viewKeyOf(m_records.m_viewFirst, m_records.m_viewLast, m_records.m_deps.clock->timeZone())
            && !m_records.m_touched.rebuild && m_records.m_touched.entries.isEmpty()
            && m_records.m_touched.logs.isEmpty();
 }
 
 void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later)
 {
-    if (m_records.isHistoryLoaded())
+    if (isWholeRead())
         return; // read whole meanwhile, or emptied by a sign-out
     if (!read.ok) {
         m_records.ensureHistory();
-    } else if (m_records.historyRemovals() != removals) {
+    } else if (historyRemovals() != removals) {
         // Records went meanwhile that the read may still hold: read again.
         readSpan(from, to, later);
         return;
@@ -303,7 +415,7 @@ void StoreHistory::addSpan(SpanRead read, qint64 from, qint64 to, quint64 remova
         m_records.rows<SwitchLog>().addRead(m_records.m_switchLogs, std::move(read.logs), &read.logsInView);
         m_loadedSpans.append({from, to});
         m_records.m_openEntriesKnown = false;
-        Q_EMIT m_records.viewedRecordsRead(
+        Q_EMIT viewedRecordsRead(
             marked(m_records.m_timeEntries, m_records.m_timeEntries.size() - entriesBefore, read.entriesInView),
             marked(m_records.m_switchLogs, m_records.m_switchLogs.size() - logsBefore, read.logsInView));
     } else {
@@ -324,7 +436,7 @@ std::optional<qint64> StoreHistory::unreadStartFor(const SyncPullResponse& respo
                                                    const std::optional<DayRange>& range) const
 {
     // Without a reader by stamps the merge works on what is in memory, as it can.
-    if (m_records.isHistoryLoaded() || !m_records.m_deps.defaults->spanReader())
+    if (isWholeRead() || !m_records.m_deps.defaults->spanReader())
         return std::nullopt;
     std::optional<qint64> first;
     const auto take = [&](const QString& timestamp) {

@@ -27,6 +27,8 @@ public:
     // The records of a long viewed span are being read on another thread;
     // `spanRead` says when a read has joined the records in memory.
     bool isReading() const { return !m_spansReading.isEmpty(); }
+    // The whole history has been read (`AppStore::ensureHistory`).
+    bool isWholeRead() const;
     // Every record is in memory (read whole, or by spans that leave nothing out).
     bool wholeInMemory() const;
     // Reads what of the history is not in memory on another thread.
@@ -48,6 +50,10 @@ public:
     // when it is read already or the defaults cannot find the latest rows.
     QList<TimeEntry> entriesForProjectStats(const QString& firstDay);
 
+    // The first day the server holds records for (none: not said), as the last pull said.
+    const std::optional<QString>& earliestDate() const { return m_earliestDate; }
+    void setEarliestDate(const std::optional<QString>& day);
+
     // ---- unreadable records ----
     // What to tell the user about the records that could not be read since the
     // launch (each is kept aside unchanged, under "<collection>.unreadable"): empty
@@ -55,6 +61,9 @@ public:
     QString keptAsideNotice() const;
 
     // ---- for the records' own reading (their load and whole read) ----
+    // Reads tasks, projects, the open entries and the records of the last days into
+    // the records (the launch's read); older days wait until they are asked for.
+    void load();
     // The records found unreadable by the last read (and `keptWithTasks` moved aside
     // with their task) are counted for the notice.
     void noteKeptAside(qsizetype keptWithTasks = 0);
@@ -73,9 +82,18 @@ Q_SIGNALS:
     // Reading found records it could not read and kept them aside (`keptAsideNotice`).
     void recordsKeptAside();
     void spanRead();
+    void earliestDateChanged();
+    // Records read on another thread that fall in the unchanged viewed span.
+    void viewedRecordsRead(const QList<TimeEntry>& entries, const QList<SwitchLog>& logs);
 
 private:
     struct SpanRead;
+    // Rows written before they carried their place in time and their task get them.
+    void stampRows();
+    // The records of tasks that could not be read go aside with them; how many.
+    qsizetype keepRecordsOfUnreadTasksAside();
+    // Grows with every removal from the history: a read that overlapped one reads again.
+    quint64 historyRemovals() const;
     void readSpan(qint64 from, qint64 to, bool later);
     bool stampsInMemory(qint64 from, qint64 to) const;
     void addSpan(SpanRead read, qint64 from, qint64 to, quint64 removals, bool later);
@@ -89,4 +107,5 @@ private:
     QList<std::pair<qint64, qint64>> m_spansReading;
     qsizetype m_keptAside = 0;     // records found unreadable since the launch
     qsizetype m_keptWithTasks = 0; // readable records kept aside with their unreadable task
+    std::optional<QString> m_earliestDate;
 };

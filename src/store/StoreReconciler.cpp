@@ -3,6 +3,7 @@
 // gone stale meanwhile (another user signed in, the token gone, or a newer pull
 // of its kind took over).
 #include "store/StoreReconciler.h"
+#include "store/StoreMerge.h"
 
 #include "net/TokenStore.h"
 #include "platform/SettingsKeys.h"
@@ -140,7 +141,7 @@ QCoro::Task<> StoreReconciler::launchPullBody(CancelToken cancel)
         co_return;
     if (cancel->isCancelled() || storedUserId() != userId || !sessionToken())
         co_return; // stale: signed out, or someone else signed in, while it was in flight
-    m_store.applyPull(result.value(), std::nullopt, changes.entityIds());
+    m_store.merge().applyPull(result.value(), std::nullopt, changes.entityIds());
     const bool first = !std::exchange(m_hasPulledSinceLaunch, true);
     if (first || m_staleCheckPending)
         checkDayRollover();
@@ -176,7 +177,7 @@ QCoro::Task<bool> StoreReconciler::pullRange(QString from, QString to, CancelTok
         co_return false;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return false;
-    m_store.applyPull(result.value(), range, changes.entityIds());
+    m_store.merge().applyPull(result.value(), range, changes.entityIds());
     co_return true;
 }
 

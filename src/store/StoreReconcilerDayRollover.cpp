@@ -1,5 +1,6 @@
 // A task is never left running across midnight, and the view follows the date.
 #include "store/StoreReconciler.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
 #include "store/DateUtils.h"
@@ -79,7 +80,7 @@ void StoreReconciler::checkDayRollover()
         return;
     if (!signedIn) {
         if (open)
-            m_store.endRunningTaskAtDayEnd(taskId, startDay);
+            m_store.lifecycle().endRunningTaskAtDayEnd(taskId, startDay);
         return;
     }
     // Another device may have stopped it: pull the days concerned first.
@@ -104,5 +105,5 @@ QCoro::Task<> StoreReconciler::rolloverAfterPull(QString from, QString today, QS
         co_return;
     const QString startDay = dayKeyOfTimestamp(open->startedAt, m_deps.clock->timeZone());
     if (startDay < today)
-        m_store.endRunningTaskAtDayEnd(taskId, startDay);
+        m_store.lifecycle().endRunningTaskAtDayEnd(taskId, startDay);
 }

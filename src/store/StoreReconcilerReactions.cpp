@@ -1,6 +1,7 @@
 // How the reconciler keeps the store in step with the server unasked: change
 // signals from the stream, the stream's (re)connection, wake from sleep and
 // activation.
+#include "store/StoreMerge.h"
 #include "store/StoreReconciler.h"
 #include "store/ViewedDays.h"
 
@@ -159,7 +160,7 @@ QCoro::Task<> StoreReconciler::pullAfterSSE(CancelToken cancel)
         co_return;
     if ((cancel && cancel->isCancelled()) || storedUserId() != userId || !sessionToken())
         co_return;
-    m_store.applyPull(result.value(), std::nullopt, changes.entityIds());
+    m_store.merge().applyPull(result.value(), std::nullopt, changes.entityIds());
     const bool first = !std::exchange(m_hasPulledSinceLaunch, true);
     if (first || m_staleCheckPending)
         checkDayRollover();

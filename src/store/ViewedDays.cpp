@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "store/DateUtils.h"
 #include "store/StoreHistory.h"
+#include "store/SyncRollback.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedSpan.h"
 
 #include <QLoggingCategory>
@@ -68,9 +70,9 @@ ViewedDays::ViewedDays(AppStore& records, Clock& clock) : m_records(records), m_
     m_records.setViewedSpan(m_currentDate, m_currentDate);
     connect(&m_records, &AppStore::recomputed, this, &ViewedDays::recompute);
     connect(&m_records, &AppStore::committed, this, &ViewedDays::informCommitted);
-    connect(&m_records, &AppStore::todayWanted, this, &ViewedDays::showToday);
-    connect(&m_records, &AppStore::signedOut, this, &ViewedDays::reset);
-    connect(&m_records, &AppStore::viewedRecordsRead, this, &ViewedDays::takeViewedFirst);
+    connect(&m_records.lifecycle(), &TaskLifecycle::todayWanted, this, &ViewedDays::showToday);
+    connect(&m_records.rollback(), &SyncRollback::signedOut, this, &ViewedDays::reset);
+    connect(&m_records.history(), &StoreHistory::viewedRecordsRead, this, &ViewedDays::takeViewedFirst);
 }
 
 bool ViewedDays::isViewingToday() const

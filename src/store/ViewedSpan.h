@@ -5,6 +5,12 @@
 #include <QString>
 #include <QTimeZone>
 
+// The viewed days and the zone as one text: lists made for another are made again.
+inline QString viewKeyOf(const QString& first, const QString& last, const QTimeZone& zone)
+{
+    return first + QLatin1Char('/') + last + QLatin1Char('/') + QString::fromUtf8(zone.id());
+}
+
 // A span of days [first, last] (the viewed days, the days a pull speaks for) as
 // instants, so that each record's day is found by one parse and two comparisons.
 // A timestamp that does not parse falls back to its first ten characters,

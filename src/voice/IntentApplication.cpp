@@ -1,6 +1,7 @@
 #include "voice/IntentApplication.h"
 
 #include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +25,7 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
             return {none, u"Couldn't find that task"_s};
         if (task->isActive)
             return {none, u"Already running: "_s + task->title};
-        store->switchTo(task->id);
+        store->lifecycle().switchTo(task->id);
         QString feedback = u"→ "_s + task->title;
         if (intent.reason)
             feedback += u" · "_s + *intent.reason;
@@ -34,7 +35,7 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
         const std::optional<TaskModel> running = store->activeTask();
         if (!running)
             return {none, u"Nothing is running"_s};
-        store->stopActive(running->id);
+        store->lifecycle().stopActive(running->id);
         return {intent, u"⏸ "_s + running->title};
     }
     if (intent.action == VoiceAction::Done) {
@@ -42,7 +43,7 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
             const std::optional<TaskModel> task = taskById(intent.taskId);
             if (!task)
                 return {none, u"Couldn't find that task"_s};
-            store->completeTask(task->id);
+            store->lifecycle().completeTask(task->id);
             return {intent, u"✓ "_s + task->title};
         }
         if (!t.isEmpty())
@@ -50,18 +51,18 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
         const std::optional<TaskModel> running = store->activeTask();
         if (!running)
             return {none, u"Nothing is running"_s};
-        store->completeTask(running->id);
+        store->lifecycle().completeTask(running->id);
         return {intent, u"✓ "_s + running->title};
     }
     if (intent.action == VoiceAction::Start) {
         const QString title = t.isEmpty() ? transcript.trimmed() : t;
-        if (!store->startTask(title))
+        if (!store->lifecycle().startTask(title))
             return {none, u"Nothing to start"_s};
         return {{VoiceAction::Start, std::nullopt, title, intent.reason}, title};
     }
 
     const QString heard = transcript.trimmed();
-    if (!signedIn && !heard.isEmpty() && store->startTask(heard))
+    if (!signedIn && !heard.isEmpty() && store->lifecycle().startTask(heard))
         return {{VoiceAction::Start, std::nullopt, heard, std::nullopt}, heard};
     return {none, heard.isEmpty() ? QString() : u"Heard: “"_s + heard + u"”"_s};
 }

@@ -1,6 +1,7 @@
 #include "SignInFixture.h"
 
 #include "platform/SettingsKeys.h"
+#include "store/TaskLifecycle.h"
 #include "support/PushBodies.h"
 
 #include "ui/account/AccountInitials.h"
@@ -375,7 +376,7 @@ TEST_F(AccountPage, TheSessionClearIsIdempotent)
 {
     signIn();
     auth->clearSession();
-    store->startTask(u"Written signed out"_s);
+    store->lifecycle().startTask(u"Written signed out"_s);
     auth->clearSession(); // the other end of the same session
     EXPECT_EQ(env.posted.count(u"pendroAuthStateChanged"_s), 1);
     ASSERT_EQ(store->tasks().size(), 1);

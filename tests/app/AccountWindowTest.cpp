@@ -6,6 +6,7 @@
 #include "platform/desktop/ModifierKeyFilter.h"
 #include "store/AppStore.h"
 #include "store/SyncOutbox.h"
+#include "store/TaskLifecycle.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
@@ -124,7 +125,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
     // a change of this user's that cannot go out yet
     app.outbox().rebindToCurrentUser();
     app.outbox().setPaused(true);
-    app.store().startTask(u"Write the report"_s);
+    app.store().lifecycle().startTask(u"Write the report"_s);
     ASSERT_GE(app.outbox().pendingCount(), 1);
 
     // the account page: the name

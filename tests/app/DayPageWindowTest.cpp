@@ -1,4 +1,7 @@
 #include "MainWindowFixture.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
+#include "store/UnsavedChanges.h"
 #include "store/ViewedDays.h"
 
 namespace {
@@ -120,7 +123,7 @@ TEST_F(MainWindowTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
     EXPECT_EQ(app.input()->property("text").toString(), QStringLiteral("Call the bank\n")) << "the title stays";
     EXPECT_EQ(app.shownTexts().value(0), QStringLiteral("Call the bank")) << "kept in memory";
     EXPECT_TRUE(banner->property("visible").toBool());
-    EXPECT_EQ(banner->property("text").toString(), AppStore::saveFailedMessage);
+    EXPECT_EQ(banner->property("text").toString(), UnsavedChanges::saveFailedMessage);
     EXPECT_EQ(banner->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_TRUE(storedArray(file(), AppStore::tasksKey).isEmpty());
     QQuickTest::qWaitForPolish(app.window);
@@ -181,7 +184,7 @@ TEST_F(MainWindowTest, TheDayStripsCalendarMovesTheHomePage)
     ASSERT_TRUE(app.window);
     ASSERT_TRUE(app.activate());
     app.type(QStringLiteral("Plan the sprint")); // yesterday, seen from the day after
-    app.app->store().stopActive(app.app->store().activeTask()->id);
+    app.app->store().lifecycle().stopActive(app.app->store().activeTask()->id);
     clock.advance(std::chrono::hours(24)); // midnight turns the view to the new day
     ASSERT_EQ(app.app->store().days().currentDate(), QStringLiteral("2024-05-02"));
     app.type(QStringLiteral("Write the report"));
@@ -376,8 +379,8 @@ TEST_F(MainWindowTest, TheProjectMenusShowNamesAsTypedStayInsideTheWindowAndClos
     app.window->resize(app.window->minimumSize());
     ASSERT_TRUE(app.activate());
     AppStore& store = app.app->store();
-    const QString markup = store.createTag(QStringLiteral("<b>WWWW</b>"));
-    const QString ampersand = store.createTag(QStringLiteral("R&D"));
+    const QString markup = store.projects().createTag(QStringLiteral("<b>WWWW</b>"));
+    const QString ampersand = store.projects().createTag(QStringLiteral("R&D"));
     ASSERT_FALSE(markup.isEmpty() || ampersand.isEmpty());
     app.type(QStringLiteral("Write the report"));
     const QString taskId = store.activeTask()->id;
@@ -614,10 +617,10 @@ TEST_F(MainWindowTest, InTheDarkSetTheFirstColoursMarksAndTheChosenPeriodStandOu
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     AppStore& store = app.app->store();
-    const QString project = store.createTag(QStringLiteral("Design"));
+    const QString project = store.projects().createTag(QStringLiteral("Design"));
     ASSERT_EQ(store.tags().first().colorIndex, 0);
     app.type(QStringLiteral("Draw the icons"));
-    store.assignTag(store.activeTask()->id, project);
+    store.projects().assignTag(store.activeTask()->id, project);
     app.app->theme().setMode(QStringLiteral("dark"));
     const PendroColors& dark = PendroColors::dark();
     const auto colorOf = [](QQuickItem* item) { return item->property("color").value<QColor>(); };
@@ -668,16 +671,17 @@ TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
     ASSERT_TRUE(app.activate());
     AppStore& store = app.app->store();
     for (int i = 1; i <= 3; ++i) { // the day before, in the same week
-        store.startTask(QStringLiteral("Yesterday %1").arg(i));
+        store.lifecycle().startTask(QStringLiteral("Yesterday %1").arg(i));
         clock.advance(std::chrono::minutes(20));
     }
-    store.stopActive(store.activeTask()->id);
+    store.lifecycle().stopActive(store.activeTask()->id);
     clock.advance(std::chrono::hours(22));
     ASSERT_EQ(store.days().currentDate(), QStringLiteral("2024-05-02"));
     for (int i = 1; i <= 32; ++i) {
-        store.startTask(i == 7 ? QStringLiteral("Write the quarterly report for the board with every figure of the "
-                                                "spring, the notes of the last three meetings and a summary for all")
-                               : QStringLiteral("Task %1").arg(i));
+        store.lifecycle().startTask(
+            i == 7 ? QStringLiteral("Write the quarterly report for the board with every figure of the "
+                                    "spring, the notes of the last three meetings and a summary for all")
+                   : QStringLiteral("Task %1").arg(i));
         clock.advance(std::chrono::minutes(9));
     }
     QQuickItem* scene = app.window->contentItem();

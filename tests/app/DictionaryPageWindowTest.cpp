@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "store/StoreProjects.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ TEST_F(MainWindowTest, TheDictionaryPageKeepsItsPlaceAndFocusAcrossAChange)
     ASSERT_TRUE(app.activate());
     AppStore& store = app.app->store();
     for (int i = 0; i < 30; ++i)
-        store.createTag(QStringLiteral("Project %1").arg(i));
+        store.projects().createTag(QStringLiteral("Project %1").arg(i));
     for (int i = 0; i < 2; ++i)
         app.app->dictionary().addEntry(QStringLiteral("Term %1").arg(i), QString());
     const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
@@ -55,7 +56,7 @@ TEST_F(MainWindowTest, SetActiveComesBeforeItsSectionsFieldsInTheTabOrder)
     QStringList projects;
     QHash<QString, QString> sectionOf; // by entry id
     const auto addProject = [&](int i) {
-        projects << store.createTag(QStringLiteral("Project %1").arg(i));
+        projects << store.projects().createTag(QStringLiteral("Project %1").arg(i));
         dictionary.addProjectEntry(projects.last(), QStringLiteral("Term %1").arg(i), QString());
         sectionOf.insert(dictionary.entries().last().id, projects.last());
     };

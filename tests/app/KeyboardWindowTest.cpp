@@ -1,4 +1,6 @@
 #include "MainWindowFixture.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 
 namespace {
 
@@ -136,14 +138,14 @@ TEST_F(MainWindowTest, TabBringsEachControlOfALongPageIntoSight)
     // seven tasks with time this month (the reports list shows six), four of them
     // without a project; enough projects to reach below the fold
     for (int i = 0; i < 8; ++i)
-        store.createTag(QStringLiteral("Project %1").arg(i));
+        store.projects().createTag(QStringLiteral("Project %1").arg(i));
     for (int i = 0; i < 7; ++i) {
-        const QString task = *store.startTask(QStringLiteral("Task %1").arg(i));
+        const QString task = *store.lifecycle().startTask(QStringLiteral("Task %1").arg(i));
         if (i < 3)
-            store.assignTag(task, store.tags()[i].id);
+            store.projects().assignTag(task, store.tags()[i].id);
         clock.advance(std::chrono::minutes(10 + i));
     }
-    store.stopActive(store.activeTask()->id);
+    store.lifecycle().stopActive(store.activeTask()->id);
     const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
 
     struct Case
@@ -245,7 +247,7 @@ TEST_F(MainWindowTest, TheArrowsMoveWithinAGroupOfChoices)
          "engineer pill_engineer", "designer pill_designer"},
         {"project filter", false,
          [](RunningApp& app) {
-             app.app->store().createTag(QStringLiteral("Design"));
+             app.app->store().projects().createTag(QStringLiteral("Design"));
              ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
              ASSERT_TRUE(tabTo(app.window, QStringLiteral("filterField")));
              QTest::keyClick(app.window, Qt::Key_Space);
@@ -336,9 +338,10 @@ TEST_F(MainWindowTest, TheExportButtonsTakeTheFocusLeftToRight)
 {
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.activate());
-    const QString task = *app.app->store().startTask(QStringLiteral("Write the report")); // something to export
+    const QString task =
+        *app.app->store().lifecycle().startTask(QStringLiteral("Write the report")); // something to export
     clock.advance(std::chrono::minutes(20));
-    app.app->store().stopActive(task);
+    app.app->store().lifecycle().stopActive(task);
     ASSERT_TRUE(showPage(app, QStringLiteral("reports")));
     QStringList order;
     qreal x = -1;

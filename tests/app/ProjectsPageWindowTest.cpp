@@ -1,4 +1,6 @@
 #include "MainWindowFixture.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 
 namespace {
 
@@ -9,12 +11,12 @@ TEST_F(MainWindowTest, TheProjectsWeekFigureIsNeverCut)
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     AppStore& store = app.app->store();
-    const QString project = store.createTag(QStringLiteral("Design"));
-    const std::optional<QString> task = store.startTask(QStringLiteral("Draw the icons"));
+    const QString project = store.projects().createTag(QStringLiteral("Design"));
+    const std::optional<QString> task = store.lifecycle().startTask(QStringLiteral("Draw the icons"));
     ASSERT_TRUE(task);
-    store.assignTag(*task, project);
+    store.projects().assignTag(*task, project);
     clock.advance(std::chrono::hours(10) + std::chrono::minutes(17) + std::chrono::seconds(15));
-    store.stopActive(*task);
+    store.lifecycle().stopActive(*task);
     app.app->root().content()->selectSectionByName(QStringLiteral("projects"));
     QQuickItem* week = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -78,11 +80,11 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
 
     // enough rows to scroll: projects, and open tasks without one
     for (int i = 0; i < 12; ++i)
-        store.createTag(QStringLiteral("Project %1").arg(i));
+        store.projects().createTag(QStringLiteral("Project %1").arg(i));
     QStringList tasks;
     for (int i = 0; i < 12; ++i)
-        tasks << *store.startTask(QStringLiteral("Open task %1").arg(i));
-    store.stopActive(tasks.last());
+        tasks << *store.lifecycle().startTask(QStringLiteral("Open task %1").arg(i));
+    store.lifecycle().stopActive(tasks.last());
     settle();
 
     // A row the list has laid out at its place: one made ahead of sight may be
@@ -138,7 +140,7 @@ TEST_F(MainWindowTest, TheProjectsPageKeepsItsPlaceAndFocusAcrossAChange)
     EXPECT_EQ(sceneRect(assign).y(), place) << "an assignment";
 
     // another device's change: all stays
-    store.createTag(QStringLiteral("From the phone"));
+    store.projects().createTag(QStringLiteral("From the phone"));
     settle();
     EXPECT_EQ(view->property("contentY").toReal(), scrolled) << "a change from elsewhere";
     EXPECT_TRUE(assign->hasActiveFocus()) << "a change from elsewhere";
@@ -225,14 +227,14 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     field->setProperty("text", QStringLiteral("Website relaunch with a name long enough to be cut off at the end"));
     QMetaObject::invokeMethod(field, "submitted");
     AppStore& store = app.app->store();
-    const QString report = *store.startTask(QStringLiteral("Write the report"));
-    store.assignTag(report, store.tags()[0].id);
+    const QString report = *store.lifecycle().startTask(QStringLiteral("Write the report"));
+    store.projects().assignTag(report, store.tags()[0].id);
     clock.advance(std::chrono::minutes(95));
-    const QString review = *store.startTask(QStringLiteral("Review the pull request"));
-    store.assignTag(review, store.tags()[1].id);
+    const QString review = *store.lifecycle().startTask(QStringLiteral("Review the pull request"));
+    store.projects().assignTag(review, store.tags()[1].id);
     clock.advance(std::chrono::minutes(12));
-    store.startTask(QStringLiteral("Plan the week"));
-    store.stopActive(store.activeTask()->id);
+    store.lifecycle().startTask(QStringLiteral("Plan the week"));
+    store.lifecycle().stopActive(store.activeTask()->id);
     ASSERT_TRUE(
         processEventsUntil([&] { return find(QStringLiteral("untaggedTask-") + store.tasks().last().id) != nullptr; }));
     shoot("projects-page");
@@ -335,8 +337,8 @@ TEST_F(MainWindowTest, RightToLeftNamesStartWhereTheirRowStartsAndLongNamesShowW
     const QString arabic = QStringLiteral("مراجعة التقرير الشهري");
     const QString longName =
         QStringLiteral("Quarterly planning for the northern region's warehouse renovation programme");
-    store.createTag(hebrew);
-    store.createTag(longName);
+    store.projects().createTag(hebrew);
+    store.projects().createTag(longName);
     app.type(arabic);
     app.type(QStringLiteral("Write the report"));
 

@@ -4,7 +4,9 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/SystemEvents.h"
 #include "store/AppStore.h"
+#include "store/StoreProjects.h"
 #include "store/SyncOutbox.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "store/ViewedDays.h"
 #include "support/DiskFull.h"
@@ -111,9 +113,9 @@ TEST_F(ShellModels, DayStripStepsAndFilters)
     strip.nextDay();
     EXPECT_EQ(strip.label(), u"Today");
 
-    store->startTask(u"Unfiled"_s);
+    store->lifecycle().startTask(u"Unfiled"_s);
     EXPECT_EQ(strip.taskCount(), u"1 task");
-    const QString work = store->createTag(u"Work"_s);
+    const QString work = store->projects().createTag(u"Work"_s);
     EXPECT_TRUE(strip.showsFilter());
     EXPECT_EQ(strip.filterLabel(), u"All Projects");
     strip.setFilter(work);

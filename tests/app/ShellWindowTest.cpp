@@ -1,4 +1,6 @@
 #include "MainWindowFixture.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 
 namespace {
 
@@ -263,10 +265,10 @@ TEST_F(MainWindowTest, APageLeftIsDeletedAndShowsTheSameWhenShownAgain)
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     AppStore& store = app.app->store();
-    const QString project = store.createTag(QStringLiteral("Design"));
+    const QString project = store.projects().createTag(QStringLiteral("Design"));
     QStringList untagged;
     for (int i = 0; i < 200; ++i)
-        untagged << *store.startTask(QStringLiteral("Open task %1").arg(i));
+        untagged << *store.lifecycle().startTask(QStringLiteral("Open task %1").arg(i));
     const auto find = [&](const QString& name) { return itemIn(app.window->contentItem(), name); };
     const auto made = [&](const QString& prefix) {
         int n = 0;

@@ -2,6 +2,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 #include "store/TaskPicks.h"
 #include "store/TimeTick.h"
 #include "support/EventLoop.h"
@@ -188,9 +189,9 @@ protected:
 
 TEST_F(ContentShortcuts, StopThenResumeTheTaskJustStopped)
 {
-    const QString first = *store->startTask(u"First"_s);
+    const QString first = *store->lifecycle().startTask(u"First"_s);
     later();
-    const QString second = *store->startTask(u"Second"_s);
+    const QString second = *store->lifecycle().startTask(u"Second"_s);
     later();
     EXPECT_TRUE(press(Ctrl | Shift, u"s"_s));
     EXPECT_FALSE(store->activeTask());
@@ -216,9 +217,9 @@ TEST_F(ContentShortcuts, NothingToDoStillTakesThePress)
 
 TEST_F(ContentShortcuts, NextCyclesTodaysOpenTasks)
 {
-    const QString a = *store->startTask(u"A"_s);
+    const QString a = *store->lifecycle().startTask(u"A"_s);
     later();
-    const QString b = *store->startTask(u"B"_s);
+    const QString b = *store->lifecycle().startTask(u"B"_s);
     later();
     QStringList ran;
     for (int i = 0; i < 3; ++i) {

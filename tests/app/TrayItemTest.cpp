@@ -3,6 +3,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "platform/desktop/StatusNotifierTray.h"
 #include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "support/EventLoop.h"
 #include "support/FakeTrayHost.h"
@@ -88,7 +89,7 @@ TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
     EXPECT_EQ(label(), QString());
     EXPECT_TRUE(host->property(u"ItemIsMenu"_s).toBool());
 
-    const std::optional<QString> id = store->startTask(u"Write the quarterly report"_s);
+    const std::optional<QString> id = store->lifecycle().startTask(u"Write the quarterly report"_s);
     ASSERT_TRUE(id);
     processEventsUntil([&] { return label() == u"0m  Write the quarterly report"_s; });
     ASSERT_EQ(label(), u"0m  Write the quarterly report"_s);
@@ -115,7 +116,7 @@ TEST_F(TrayItemTest, RegistersAndShowsTheRunningTaskWithItsMinutes)
     EXPECT_EQ(host->signalCount(u"XAyatanaNewLabel"_s), labelsBefore + 1);
     EXPECT_EQ(host->signalCount(u"NewTitle"_s), titlesBefore + 1);
 
-    store->stopActive(*id);
+    store->lifecycle().stopActive(*id);
     processEventsUntil(
         [&] { return host->property(u"IconName"_s).toString() == u"preferences-system-time-symbolic"_s; });
     ASSERT_EQ(host->property(u"IconName"_s).toString(), u"preferences-system-time-symbolic"_s);
@@ -130,7 +131,7 @@ TEST_F(TrayItemTest, ATitleThatLooksLikeMarkupStaysText)
     controller->install();
     ASSERT_TRUE(host->waitForItems(1));
     const QString title = u"<b>Q&A</b> <img src=\"x\">"_s; // short enough to be shown whole
-    ASSERT_TRUE(store->startTask(title));
+    ASSERT_TRUE(store->lifecycle().startTask(title));
     processEventsUntil(
         [&] { return host->toolTip().text == u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s; });
     ASSERT_EQ(host->toolTip().text, u"0m  &lt;b&gt;Q&amp;A&lt;/b&gt; &lt;img src=&quot;x&quot;&gt;"_s);
@@ -147,7 +148,7 @@ TEST_F(TrayItemTest, TheTitleTurnsItsMinutesWhileTheSharedClockRests)
     controller->install();
     ASSERT_TRUE(host->waitForItems(1));
     const int idleTimers = clock.pendingTimers();
-    const std::optional<QString> id = store->startTask(u"Review"_s);
+    const std::optional<QString> id = store->lifecycle().startTask(u"Review"_s);
     ASSERT_TRUE(id);
     processEventsUntil([&] { return label() == u"0m  Review"_s; });
     ASSERT_EQ(label(), u"0m  Review"_s);
@@ -158,7 +159,7 @@ TEST_F(TrayItemTest, TheTitleTurnsItsMinutesWhileTheSharedClockRests)
         ASSERT_EQ(label(), QString::number(minute) + u"m  Review"_s);
         EXPECT_EQ(clock.pendingTimers(), idleTimers + 1);
     }
-    store->stopActive(*id);
+    store->lifecycle().stopActive(*id);
     processEventsUntil([&] { return label() == QString(); });
     ASSERT_EQ(label(), QString());
     EXPECT_EQ(clock.pendingTimers(), idleTimers);
@@ -166,9 +167,9 @@ TEST_F(TrayItemTest, TheTitleTurnsItsMinutesWhileTheSharedClockRests)
 
 TEST_F(TrayItemTest, MenuReadOverTheBusAndStopClickedThroughIt)
 {
-    store->startTask(u"Older"_s);
+    store->lifecycle().startTask(u"Older"_s);
     clock.advance(1s);
-    const std::optional<QString> id = store->startTask(u"Plan_the week"_s);
+    const std::optional<QString> id = store->lifecycle().startTask(u"Plan_the week"_s);
     ASSERT_TRUE(id);
     controller->install();
     ASSERT_TRUE(host->waitForItems(1));
@@ -202,24 +203,24 @@ TEST_F(TrayItemTest, MenuReadOverTheBusAndStopClickedThroughIt)
 
 TEST_F(TrayItemTest, StaleChoicesDoNothing)
 {
-    const std::optional<QString> other = store->startTask(u"Other"_s);
+    const std::optional<QString> other = store->lifecycle().startTask(u"Other"_s);
     clock.advance(1s);
-    const std::optional<QString> running = store->startTask(u"Running"_s);
+    const std::optional<QString> running = store->lifecycle().startTask(u"Running"_s);
     ASSERT_TRUE(other && running);
     controller->install();
     ASSERT_TRUE(host->waitForItems(1));
     const QList<FakeTrayHost::MenuEntry> shown = host->menu();
 
     // Stopped elsewhere, then another task started: the shown "Stop" stops nothing.
-    store->stopActive(*running);
-    store->startTask(u"Third"_s);
+    store->lifecycle().stopActive(*running);
+    store->lifecycle().startTask(u"Third"_s);
     const QString third = store->activeTask()->id;
     controller->trigger(u"stop:"_s + *running);
     controller->trigger(u"done:"_s + *running);
     EXPECT_EQ(store->activeTask()->id, third);
 
     // "Switch to" a task deleted meanwhile does nothing.
-    store->deleteTask(*other);
+    store->lifecycle().deleteTask(*other);
     controller->trigger(u"switch:"_s + *other);
     EXPECT_EQ(store->activeTask()->id, third);
     EXPECT_NE(FakeTrayHost::find(shown, u"Other"_s).id, 0);

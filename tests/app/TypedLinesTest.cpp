@@ -8,7 +8,9 @@
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/StoreProjects.h"
 #include "store/SyncOutbox.h"
+#include "store/TaskLifecycle.h"
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
@@ -95,7 +97,7 @@ TEST_F(TypedLinesTest, EveryTypedLineIsKeptAndSentByOneRule)
 {
     DictionaryPageModel page;
     page.setServices(&app->projectPages());
-    const QString project = app->store().createTag(u"Search"_s);
+    const QString project = app->store().projects().createTag(u"Search"_s);
     DictionaryManager& dictionary = app->dictionary();
     const auto lastEntry = [&] { return dictionary.entries().last(); };
     const auto added = [&](const QString& section, const QString& term, const QString& hint, bool keepHint) {
@@ -128,7 +130,7 @@ TEST_F(TypedLinesTest, EveryTypedLineIsKeptAndSentByOneRule)
     const QList<Field> fields{
         {"task title", 500,
          [&](const QString& typed) {
-             app->store().startTask(typed);
+             app->store().lifecycle().startTask(typed);
              return Kept{app->store().tasks().last().title, lastQueued(u"/tasks"_s).value(u"title"_s).toString()};
          }},
         {"personal term", 500, [&](const QString& typed) { return added(QString(), typed, QString(), false); }},
@@ -139,7 +141,7 @@ TEST_F(TypedLinesTest, EveryTypedLineIsKeptAndSentByOneRule)
         {"edited hint", 500, [&](const QString& typed) { return edited(typed, true); }},
         {"switch reason", 500,
          [&](const QString& typed) {
-             app->store().startTask(u"Reasoned"_s);
+             app->store().lifecycle().startTask(u"Reasoned"_s);
              const QString logId = app->store().switchLogs().last().id;
              app->day().saveReason(logId, typed);
              return Kept{app->store().switchLogs().last().reason.value_or(QString()),

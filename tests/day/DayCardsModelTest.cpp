@@ -1,4 +1,6 @@
 #include "store/SyncedStoreFixture.h"
+#include "store/TaskLifecycle.h"
+#include "store/UnsavedChanges.h"
 #include "store/ViewedDays.h"
 #include "support/DiskFull.h"
 #include "ui/day/DayView.h"
@@ -71,7 +73,7 @@ TEST_F(DayCardsModelTest, StoreChangesMoveInsertAndRemoveCardsByIdWithoutAReset)
     QObject::connect(&m, &DayCardsModel::runningTaskLeads, [&] { ++leads; });
 
     clock.advance(std::chrono::minutes(1));
-    s.switchTo("C"); // C runs and leads; A stops; several store signals
+    s.lifecycle().switchTo("C"); // C runs and leads; A stops; several store signals
     EXPECT_TRUE(m.refreshPending());
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshes, 1);
@@ -81,14 +83,14 @@ TEST_F(DayCardsModelTest, StoreChangesMoveInsertAndRemoveCardsByIdWithoutAReset)
     EXPECT_EQ(leads, 1);
 
     clock.advance(std::chrono::minutes(1));
-    const QString started = s.startTask("D").value();
-    s.deleteTask("B");
+    const QString started = s.lifecycle().startTask("D").value();
+    s.lifecycle().deleteTask("B");
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshes, 2);
     EXPECT_EQ(ids(m), QStringList({started, "C", "A"}));
     EXPECT_EQ(cardC.row(), 1);
     EXPECT_EQ(leads, 2);
-    s.completeTask(started); // C leads again but does not run: no scrolling
+    s.lifecycle().completeTask(started); // C leads again but does not run: no scrolling
     QCoreApplication::processEvents();
     EXPECT_EQ(leads, 2);
     EXPECT_EQ(resets, 0);
@@ -109,27 +111,27 @@ TEST_F(DayCardsModelTest, AStartThatCouldNotBeSavedIsShownNotSavedAndNotStartedT
         return QModelIndex();
     };
     auto full = std::make_unique<DiskFull>(defaults->filePath());
-    const std::optional<QString> id = s.startTask(QStringLiteral("Write the report"));
+    const std::optional<QString> id = s.lifecycle().startTask(QStringLiteral("Write the report"));
     ASSERT_TRUE(id);
-    EXPECT_FALSE(s.saveError().isEmpty());
+    EXPECT_FALSE(s.unsaved().saveError().isEmpty());
     QCoreApplication::processEvents();
     ASSERT_TRUE(cardOf(*id).isValid());
     EXPECT_FALSE(cardOf(*id).data(DayCardsModel::RunningRole).toBool());
     EXPECT_FALSE(cardOf(*id).data(DayCardsModel::SavedRole).toBool());
 
-    EXPECT_EQ(s.startTask(QStringLiteral("  Write the report ")), id);
+    EXPECT_EQ(s.lifecycle().startTask(QStringLiteral("  Write the report ")), id);
     EXPECT_EQ(s.tasks().size(), 2);
-    EXPECT_FALSE(s.saveError().isEmpty());
+    EXPECT_FALSE(s.unsaved().saveError().isEmpty());
 
     full.reset(); // room again: the retry on the clock saves it
     clock.advance(std::chrono::seconds(5));
-    EXPECT_TRUE(s.saveError().isEmpty());
+    EXPECT_TRUE(s.unsaved().saveError().isEmpty());
     QCoreApplication::processEvents();
     EXPECT_TRUE(cardOf(*id).data(DayCardsModel::RunningRole).toBool());
     EXPECT_TRUE(cardOf(*id).data(DayCardsModel::SavedRole).toBool());
     EXPECT_EQ(::ids(stored<TaskModel>(AppStore::tasksKey)), QStringList({"B", *id}));
     // Saved, the same title is a new start again.
-    EXPECT_NE(s.startTask(QStringLiteral("Write the report")), id);
+    EXPECT_NE(s.lifecycle().startTask(QStringLiteral("Write the report")), id);
 }
 
 TEST_F(DayCardsModelTest, ReasonsAreSavedTrimmedThroughTheStoreAndQueued)
@@ -193,7 +195,7 @@ TEST_F(DayCardsModelTest, OpenSectionsFollowTheTaskAndEndWhenItLeaves)
     EXPECT_TRUE(open("C", DayCardsModel::ActivityOpenRole));
     EXPECT_FALSE(open("C", DayCardsModel::LogOpenRole));
 
-    s.switchTo("C");
+    s.lifecycle().switchTo("C");
     QCoreApplication::processEvents();
     ASSERT_EQ(ids(m).first(), "C");
     EXPECT_TRUE(open("C", DayCardsModel::ActivityOpenRole)) << "moved with its task";
@@ -314,13 +316,13 @@ TEST_F(DayCardsModelTest, AnOpenHistoryFollowsTheStoreInPlace)
     const QPersistentModelIndex running = history->index(1, 0);
 
     clock.advance(std::chrono::minutes(5));
-    s.switchTo("B"); // A's entry ends
+    s.lifecycle().switchTo("B"); // A's entry ends
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(history), QStringList({"1 8:00 AM-9:00 AM 1h 00m 00s", "2 11:00 AM-12:05 PM 1h 05m 00s, last"}));
     EXPECT_EQ(running.row(), 1);
 
     clock.advance(std::chrono::minutes(5));
-    s.switchTo("A"); // a third entry, opened by a switch from B
+    s.lifecycle().switchTo("A"); // a third entry, opened by a switch from B
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(history), QStringList({"1 8:00 AM-9:00 AM 1h 00m 00s", "2 11:00 AM-12:05 PM 1h 05m 00s",
                                            "3 12:10 PM-now 0s, from Task B, add reason, last"}));
@@ -343,9 +345,9 @@ TEST_F(DayCardsModelTest, AReasonBeingTypedIsItsRowsRoleAndOutlivesTheHistory)
     DayView& v = view(s);
     DayCardsModel& m = *v.cards();
     clock.advance(std::chrono::minutes(5));
-    s.switchTo("B");
+    s.lifecycle().switchTo("B");
     clock.advance(std::chrono::minutes(5));
-    s.switchTo("A"); // a third entry of A, opened by a switch record
+    s.lifecycle().switchTo("A"); // a third entry of A, opened by a switch record
     QCoreApplication::processEvents();
     QVariantMap row = historyRow(m, "A", 2);
     const QString logId = row.value("logId").toString();
@@ -439,7 +441,7 @@ TEST_F(DayCardsModelTest, AnOpenChainShowsTheLinkedTasksAndFollowsTheStore)
               QStringList({"A | Apr 1 | 20m 00s | 2 switches", "B | May 2 | 45m 00s | 1 switch | current"}));
 
     clock.advance(std::chrono::minutes(1));
-    s.switchTo("B");
+    s.lifecycle().switchTo("B");
     QCoreApplication::processEvents();
     EXPECT_EQ(chips("B"),
               QStringList({"A | Apr 1 | 20m 00s | 2 switches", "B | May 2 | 45m 00s | 2 switches | current"}));

@@ -22,17 +22,23 @@ set(allowed_app app ui reports telemetry voice backend store net platform embedd
 # by a pattern of their files) never include that class's header.
 set(parts_of_store/SyncOutbox.h "^store/Outbox[^/]*$")
 set(parts_of_store/AppStore.h "^store/LiveTicker[^/]*$")
-# The reconciler feeds the records: the records' files never include it.
-set(parts_of_store/StoreReconciler.h
-    "^store/(AppStore(Merge|Derived|Projects|Lifecycle|SaveScope)|StoreHistory|StoredRows|Records|PullMerge)[.]")
+# The records' files: the store's own, and the operations that edit its lists.
+set(records "AppStoreSaveScope|StoreOperation|TaskLifecycle|StoreProjects|StoredRows|Records")
+# The reconciler feeds the records: the records' files and the merge never include it.
+set(parts_of_store/StoreReconciler.h "^store/(${records}|StoreMerge|StoreHistory|PullMerge)[.]")
 # The viewed days follow the records: the records' files never include them.
-set(parts_of_store/ViewedDays.h
-    "^store/(AppStore(Merge|Derived|Projects|Lifecycle|Undo|SaveScope)|StoreHistory|StoredRows|Records|PullMerge)[.]")
+set(parts_of_store/ViewedDays.h "^store/(${records}|StoreMerge|SyncRollback|StoreHistory|PullMerge)[.]")
 # The history reads the records into them: the records' files never include it
-# (only the store itself, which owns it).
-set(parts_of_store/StoreHistory.h
-    "^store/(AppStore(Merge|Derived|Projects|Lifecycle|Undo|SaveScope)|StoredRows|Records|PullMerge)[.]")
-set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h store/ViewedDays.h store/StoreHistory.h)
+# (only the store itself, which owns it, the merge, which reads before it merges,
+# and the sign-out reset, which forgets the server's earliest day).
+set(parts_of_store/StoreHistory.h "^store/(${records}|PullMerge)[.]")
+# The merge and the sign-out reset lean on the operations: these never include them.
+set(parts_of_store/StoreMerge.h "^store/(${records})[.]")
+set(parts_of_store/SyncRollback.h "^store/(${records})[.]")
+# A task started joins the active project: the projects never include the lifecycle.
+set(parts_of_store/TaskLifecycle.h "^store/(AppStoreSaveScope|StoreOperation|StoreProjects|StoredRows|Records)[.]")
+set(owners store/SyncOutbox.h store/AppStore.h store/StoreReconciler.h store/ViewedDays.h store/StoreHistory.h
+    store/StoreMerge.h store/SyncRollback.h store/TaskLifecycle.h)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(violations "")

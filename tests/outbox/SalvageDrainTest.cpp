@@ -7,7 +7,10 @@
 #include "DrainFixture.h"
 
 #include "store/AppStore.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
+#include "store/UnsavedChanges.h"
 #include "support/PageDamage.h"
 
 #include <QSignalSpy>
@@ -74,13 +77,15 @@ protected:
             clock.advance(std::chrono::minutes(7 + i % 50));
             switch (i % 5) {
             case 0:
-            case 1: ids << *s.startTask(QStringLiteral("Task %1 with a title long enough to take room").arg(i)); break;
-            case 2: s.switchTo(ids[i / 3]); break;
-            case 3: s.stopActive(ids.last()); break;
+            case 1:
+                ids << *s.lifecycle().startTask(QStringLiteral("Task %1 with a title long enough to take room").arg(i));
+                break;
+            case 2: s.lifecycle().switchTo(ids[i / 3]); break;
+            case 3: s.lifecycle().stopActive(ids.last()); break;
             case 4:
-                s.completeTask(ids[i / 4]);
+                s.lifecycle().completeTask(ids[i / 4]);
                 if (i % 20 == 4)
-                    s.assignTag(ids.last(), s.createTag(QStringLiteral("Project %1").arg(i)));
+                    s.projects().assignTag(ids.last(), s.projects().createTag(QStringLiteral("Project %1").arg(i)));
                 break;
             }
         }
@@ -163,9 +168,9 @@ TEST_P(SalvageDrain, EveryReadableRecordSettingAndOperationIsBackAndTheQueueDrai
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_EQ(PageDamage::contents(kept), damaged);
     clock.advance(1min);
-    const std::optional<QString> typedAfter = s.startTask(QStringLiteral("Typed after the warning"));
+    const std::optional<QString> typedAfter = s.lifecycle().startTask(QStringLiteral("Typed after the warning"));
     ASSERT_TRUE(typedAfter);
-    EXPECT_TRUE(s.saveError().isEmpty());
+    EXPECT_TRUE(s.unsaved().saveError().isEmpty());
     quitApp();
 
     // The next start: everything readable is there.

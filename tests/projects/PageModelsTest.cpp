@@ -1,10 +1,12 @@
 // The projects page's and the dictionary page's models over the real store, its
 // SQLite file, the outbox and the dictionary: trimming, silent refusals, the
 // deletion, the import sheet and the project toggle.
+#include "store/StoreProjects.h"
 #include "store/SyncedStoreFixture.h"
 
 #include "platform/SettingsKeys.h"
 #include "store/BulkTerms.h"
+#include "store/TaskLifecycle.h"
 #include "support/EventLoop.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/dictionary/EntryEdit.h"
@@ -141,7 +143,7 @@ TEST_F(PageModelsTest, ProjectsPageListsProjectsThenTheUntaggedTasks)
         }
         return out;
     };
-    synced->startTask(QStringLiteral("Write"));
+    synced->lifecycle().startTask(QStringLiteral("Write"));
     processEventsUntil([&] { return projects.untagged().size() == 1; });
     ASSERT_EQ(projects.untagged().size(), 1);
     EXPECT_EQ(listed(), QStringList{}); // no projects: the untagged tasks stay hidden
@@ -153,8 +155,8 @@ TEST_F(PageModelsTest, ProjectsPageListsProjectsThenTheUntaggedTasks)
     });
     ASSERT_EQ(listed(), (QStringList{"project Design", "untaggedLabel", "task Write first last"}));
 
-    synced->startTask(QStringLiteral("Plan"));
-    synced->startTask(QStringLiteral("Review"));
+    synced->lifecycle().startTask(QStringLiteral("Plan"));
+    synced->lifecycle().startTask(QStringLiteral("Review"));
     processEventsUntil([&] { return projects.untagged().size() == 3; });
     ASSERT_EQ(projects.untagged().size(), 3);
     QStringList expected{"project Design", "untaggedLabel"};
@@ -188,7 +190,7 @@ TEST_F(PageModelsTest, ProjectsPageFollowsTheStore)
     EXPECT_EQ(projects.summary(), QStringLiteral("2 PROJECTS \u00B7 0 ACTIVE"));
 
     // An open task without a project can be given one.
-    const QString task = *synced->startTask(QStringLiteral("Write the report"));
+    const QString task = *synced->lifecycle().startTask(QStringLiteral("Write the report"));
     processEventsUntil([&] { return projects.untagged().size() == 1; });
     ASSERT_EQ(projects.untagged().size(), 1);
     projects.assignProject(task, synced->tags()[0].id);
@@ -202,11 +204,11 @@ TEST_F(PageModelsTest, ProjectsPageFollowsTheStore)
 // time stays; "Delete" removes the project, the task keeps its entries untagged.
 TEST_F(PageModelsTest, DeletingAProjectKeepsItsTasksAndTheirTime)
 {
-    const QString tagId = synced->createTag(QStringLiteral("Client \"A\""));
-    const QString task = *synced->startTask(QStringLiteral("Call"));
-    synced->assignTag(task, tagId);
+    const QString tagId = synced->projects().createTag(QStringLiteral("Client \"A\""));
+    const QString task = *synced->lifecycle().startTask(QStringLiteral("Call"));
+    synced->projects().assignTag(task, tagId);
     clock.advance(std::chrono::minutes(30));
-    synced->stopActive(task);
+    synced->lifecycle().stopActive(task);
     projects.refresh();
 
     DeleteConfirmation* confirmation = projects.deleteConfirmation();
@@ -221,7 +223,7 @@ TEST_F(PageModelsTest, DeletingAProjectKeepsItsTasksAndTheirTime)
     EXPECT_EQ(synced->tags().size(), 1);
 
     projects.requestDelete(tagId);
-    synced->createTag(QStringLiteral("Other")); // the rows change meanwhile: the captured row is deleted
+    synced->projects().createTag(QStringLiteral("Other")); // the rows change meanwhile: the captured row is deleted
     confirmation->confirm();
     EXPECT_FALSE(confirmation->asking());
     confirmation->confirm(); // answered: nothing more happens
@@ -240,11 +242,11 @@ TEST_F(PageModelsTest, DeletingAProjectKeepsItsTasksAndTheirTime)
 // else to none; a change from elsewhere hands nothing on.
 TEST_F(PageModelsTest, ARowTakenAwayByThePageHandsTheFocusOn)
 {
-    const QString design = synced->createTag(QStringLiteral("Design"));
+    const QString design = synced->projects().createTag(QStringLiteral("Design"));
     QStringList tasks;
     for (const char* title : {"Plan", "Write", "Review"})
-        tasks << *synced->startTask(QString::fromLatin1(title));
-    synced->stopActive(tasks.last());
+        tasks << *synced->lifecycle().startTask(QString::fromLatin1(title));
+    synced->lifecycle().stopActive(tasks.last());
     projects.refresh();
     // rows: Design, the untagged label, Plan, Write, Review
     QSignalSpy handed(&projects, &ProjectsPageModel::focusRowRequested);
@@ -253,7 +255,7 @@ TEST_F(PageModelsTest, ARowTakenAwayByThePageHandsTheFocusOn)
         return handed.isEmpty() ? -2 : handed.takeLast().at(0).toInt();
     };
 
-    synced->assignTag(tasks[0], design); // elsewhere
+    synced->projects().assignTag(tasks[0], design); // elsewhere
     EXPECT_EQ(handedTo(), -2);
     projects.assignProject(tasks[1], design); // Write's place: Review
     EXPECT_EQ(handedTo(), 2);
@@ -268,8 +270,8 @@ TEST_F(PageModelsTest, ARowTakenAwayByThePageHandsTheFocusOn)
 // blank term refused (its hint stays), drafts kept per project.
 TEST_F(PageModelsTest, DictionaryAddRowsTrimAndRefuseBlankTerms)
 {
-    const QString a = synced->createTag(QStringLiteral("Alpha"));
-    const QString b = synced->createTag(QStringLiteral("Beta"));
+    const QString a = synced->projects().createTag(QStringLiteral("Alpha"));
+    const QString b = synced->projects().createTag(QStringLiteral("Beta"));
     dictionaryPage.setDraftTerm(QString(), QStringLiteral("\t Marvet\u00A0 "));
     dictionaryPage.addTerm(QString());
     dictionaryPage.setDraftTerm(QString(), QStringLiteral("   "));
@@ -304,7 +306,7 @@ TEST_F(PageModelsTest, DictionaryAddRowsTrimAndRefuseBlankTerms)
 // always leaves that project active.
 TEST_F(PageModelsTest, NewProjectDictionaryReusesANameAndBecomesActive)
 {
-    const QString design = synced->createTag(QStringLiteral("Design"));
+    const QString design = synced->projects().createTag(QStringLiteral("Design"));
     dictionaryPage.setNewProjectName(QStringLiteral("  dESIGN "));
     dictionaryPage.createProject();
     EXPECT_EQ(synced->tags().size(), 1);
@@ -324,8 +326,8 @@ TEST_F(PageModelsTest, NewProjectDictionaryReusesANameAndBecomesActive)
 // elsewhere changes nothing.
 TEST_F(PageModelsTest, TheProjectToggleActsOnTheStateItShows)
 {
-    const QString a = synced->createTag(QStringLiteral("Alpha"));
-    const QString b = synced->createTag(QStringLiteral("Beta"));
+    const QString a = synced->projects().createTag(QStringLiteral("Alpha"));
+    const QString b = synced->projects().createTag(QStringLiteral("Beta"));
     dictionaryPage.toggleActiveProject(a, false);
     EXPECT_EQ(dictionary->activeTagId(), a);
     dictionaryPage.toggleActiveProject(b, false);
@@ -469,14 +471,14 @@ TEST_F(PageModelsTest, NewProjectNamesAreCleanedAndShownIsolated)
 // projects meanwhile; a project that is gone gives way to the personal dictionary.
 TEST_F(PageModelsTest, TheImportGoesToTheProjectChosen)
 {
-    synced->createTag(QStringLiteral("Alpha"));
-    const QString beta = synced->createTag(QStringLiteral("Beta"));
+    synced->projects().createTag(QStringLiteral("Alpha"));
+    const QString beta = synced->projects().createTag(QStringLiteral("Beta"));
     EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0 checked", "Alpha=1", "Beta=2"}));
     dictionaryPage.setTargetIndex(2);
     ASSERT_EQ(dictionaryPage.bulkTarget(), beta);
     EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0", "Alpha=1", "Beta=2 checked"}));
     // Alpha goes: Beta moves up the list, and stays the target.
-    synced->deleteTag(synced->tags()[0].id);
+    synced->projects().deleteTag(synced->tags()[0].id);
     EXPECT_EQ(dictionaryPage.targetIndex(), 1);
     EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0", "Beta=1 checked"}));
     dictionaryPage.setBulkText(QStringLiteral("Marvet\nindexer"));
@@ -486,7 +488,7 @@ TEST_F(PageModelsTest, TheImportGoesToTheProjectChosen)
     ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
     EXPECT_EQ(dictionary->entriesForTag(beta).size(), 2);
     EXPECT_EQ(dictionaryPage.bulkTarget(), beta);
-    synced->deleteTag(beta);
+    synced->projects().deleteTag(beta);
     EXPECT_FALSE(dictionaryPage.bulkTarget());
     EXPECT_EQ(dictionaryPage.targetIndex(), 0);
 }

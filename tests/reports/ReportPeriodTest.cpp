@@ -3,6 +3,8 @@
 #include "platform/SqliteUserDefaults.h"
 #include "reports/ProjectFilterField.h"
 #include "store/AppStore.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "support/ManualClock.h"
 #include "support/ScriptedFileChooser.h"
@@ -166,20 +168,20 @@ TEST_F(ReportPeriodTest, TheReportIsComputedOnlyWhenItsInputsChange)
     p.appear();
     EXPECT_EQ(p.computations(), 1);
 
-    const auto id = store->startTask(QStringLiteral("Write"));
+    const auto id = store->lifecycle().startTask(QStringLiteral("Write"));
     ASSERT_TRUE(id);
     settle();
     EXPECT_EQ(p.computations(), 2); // a new entry id, the same numbers
     EXPECT_EQ(p.report().totalMs, 0);
 
     clock.advance(std::chrono::minutes(30));
-    store->stopActive(*id);
+    store->lifecycle().stopActive(*id);
     settle();
     EXPECT_EQ(p.computations(), 3);
     EXPECT_EQ(p.report().totalMs, 30 * 60'000);
 
     for (const SwitchLog& log : store->switchLogs())
-        store->setSwitchReason(log.id, QStringLiteral("because"));
+        store->lifecycle().setSwitchReason(log.id, QStringLiteral("because"));
     settle();
     EXPECT_EQ(p.computations(), 3);
 
@@ -190,11 +192,11 @@ TEST_F(ReportPeriodTest, TheReportIsComputedOnlyWhenItsInputsChange)
     p.setSelectedProjectId(untaggedKey);
     EXPECT_EQ(p.computations(), 4);
 
-    const QString tag = store->createTag(QStringLiteral("Client"));
+    const QString tag = store->projects().createTag(QStringLiteral("Client"));
     settle();
     EXPECT_EQ(p.computations(), 5);
 
-    store->assignTag(*id, tag);
+    store->projects().assignTag(*id, tag);
     settle();
     EXPECT_EQ(p.report().totalMs, 0); // the task left the untagged filter
 
@@ -210,7 +212,7 @@ TEST_F(ReportPeriodTest, TheReportIsComputedOnlyWhenItsInputsChange)
 
     // None after the page is left.
     p.disappear();
-    store->assignTag(*id, std::nullopt);
+    store->projects().assignTag(*id, std::nullopt);
     settle();
     EXPECT_EQ(p.fingerprintRefreshes(), refreshes + 1);
     EXPECT_EQ(p.computations(), computations);
@@ -223,9 +225,9 @@ TEST_F(ReportPeriodTest, ExportCapAndErrors)
     EXPECT_TRUE(p.exportDisabled()); // nothing to export
     EXPECT_FALSE(p.exportCapped());
 
-    const auto id = store->startTask(QStringLiteral("Write"));
+    const auto id = store->lifecycle().startTask(QStringLiteral("Write"));
     clock.advance(std::chrono::minutes(5));
-    store->stopActive(*id);
+    store->lifecycle().stopActive(*id);
     settle();
     EXPECT_FALSE(p.exportDisabled());
 

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 #include "store/StoreHistory.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
 #include "support/LogCapture.h"
@@ -102,7 +103,7 @@ TEST_F(AppStoreTest, AnUnreadableRowIsSkippedAndKeptAsideNeverLost)
     EXPECT_EQ(s.tasks().size(), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("skipped 1 unreadable")));
     // Gone from the collection, so no save can overwrite or drop it; kept beside it.
-    s.startTask(QStringLiteral("D"));
+    s.lifecycle().startTask(QStringLiteral("D"));
     ASSERT_TRUE(s.save(AppStore::tasksKey, QList<TaskModel>{}));
     QStringList kept;
     defaults->readRows(
@@ -213,7 +214,7 @@ TEST_F(AppStoreTest, AStoreStartedLaterReadsItsRecordsBeforeAnyOperation)
         Store later(deps);
         EXPECT_FALSE(later.isStarted());
         EXPECT_TRUE(later.tasks().isEmpty());
-        later.startTask(QStringLiteral("B"));
+        later.lifecycle().startTask(QStringLiteral("B"));
         EXPECT_TRUE(later.isStarted());
         EXPECT_EQ(later.tasks().size(), 2);
         EXPECT_FALSE(later.tasksById().value(QStringLiteral("A")).isActive) << "the running task was stopped";

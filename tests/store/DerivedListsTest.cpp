@@ -1,4 +1,6 @@
 #include "StoreFixture.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 #include <QRandomGenerator>
 
@@ -211,20 +213,20 @@ TEST_F(DerivedListsTest, UpdatedListsEqualRebuiltListsAfterAnyRunOfOperations)
         const QList<TaskModel>& all = s.tasks();
         const QString some = all[random.bounded(int(all.size()))].id;
         switch (random.bounded(9)) {
-        case 0: s.startTask(QStringLiteral("New %1").arg(step)); break;
+        case 0: s.lifecycle().startTask(QStringLiteral("New %1").arg(step)); break;
         case 1:
-        case 2: s.switchTo(some); break;
-        case 3: s.stopActive(some); break;
-        case 4: s.completeTask(some); break;
+        case 2: s.lifecycle().switchTo(some); break;
+        case 3: s.lifecycle().stopActive(some); break;
+        case 4: s.lifecycle().completeTask(some); break;
         case 5:
             if (all.size() > 20)
-                s.deleteTask(some);
+                s.lifecycle().deleteTask(some);
             break;
         case 6: s.days().stepDay(-1 - int(random.bounded(2))); break;
-        case 7: s.assignTag(some, s.createTag(QStringLiteral("P"))); break;
+        case 7: s.projects().assignTag(some, s.projects().createTag(QStringLiteral("P"))); break;
         case 8:
             if (!s.switchLogs().isEmpty())
-                s.setSwitchReason(s.switchLogs().last().id, QStringLiteral("why"));
+                s.lifecycle().setSwitchReason(s.switchLogs().last().id, QStringLiteral("why"));
             break;
         }
         SCOPED_TRACE(testing::Message() << "step " << step);

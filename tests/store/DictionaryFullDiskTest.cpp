@@ -1,5 +1,7 @@
 #include "SyncedStoreFixture.h"
 
+#include "store/TaskLifecycle.h"
+#include "store/UnsavedChanges.h"
 #include "support/DiskFull.h"
 
 #include <QJsonArray>
@@ -42,16 +44,16 @@ protected:
 
         auto full = std::make_unique<DiskFull>(defaults->filePath());
         change(d);
-        EXPECT_EQ(s.saveError(), failedSave);
+        EXPECT_EQ(s.unsaved().saveError(), failedSave);
         EXPECT_EQ(d.entries().size(), terms) << "kept in memory";
         EXPECT_TRUE(storedTerms(*defaults).isEmpty());
 
         clock.advance(std::chrono::seconds(5)); // still full: the retry fails and the line stays
-        EXPECT_EQ(s.saveError(), failedSave);
+        EXPECT_EQ(s.unsaved().saveError(), failedSave);
 
         full.reset();
         clock.advance(std::chrono::seconds(5));
-        EXPECT_TRUE(s.saveError().isEmpty());
+        EXPECT_TRUE(s.unsaved().saveError().isEmpty());
         EXPECT_EQ(storedTerms(*defaults).size(), terms);
         EXPECT_EQ(defaults->rowCount(QStringLiteral("sync-outbox")), terms) << "one upload per term";
         EXPECT_TRUE(s.retrySave()) << "nothing left unsaved";
@@ -96,17 +98,17 @@ TEST_F(DictionaryFullDiskTest, ADictionaryOnlySaveIsShownAndRidesOnTheNextStoreS
     Store& s = open();
     DictionaryManager& d = *dictionary;
     d.addEntry(QStringLiteral("shard"), QString());
-    ASSERT_TRUE(s.saveError().isEmpty());
+    ASSERT_TRUE(s.unsaved().saveError().isEmpty());
 
     auto full = std::make_unique<DiskFull>(defaults->filePath());
     d.setActiveTagId(QStringLiteral("P1"));
     d.save();
-    EXPECT_EQ(s.saveError(), failedSave);
+    EXPECT_EQ(s.unsaved().saveError(), failedSave);
     EXPECT_TRUE(d.saveOwed());
 
     full.reset();
-    ASSERT_TRUE(s.startTask(QStringLiteral("Write the report")));
-    EXPECT_TRUE(s.saveError().isEmpty());
+    ASSERT_TRUE(s.lifecycle().startTask(QStringLiteral("Write the report")));
+    EXPECT_TRUE(s.unsaved().saveError().isEmpty());
     EXPECT_FALSE(d.saveOwed());
     const auto bytes = defaults->data(QStringLiteral("pendro.dictionaries"));
     ASSERT_TRUE(bytes);

@@ -1,8 +1,11 @@
 #include "platform/SettingsKeys.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
+#include "store/StoreMerge.h"
 #include "store/SyncPull.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
+#include "store/UnsavedChanges.h"
 #include "support/ManualClock.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/StoredRecords.h"
@@ -51,11 +54,11 @@ protected:
 TEST_F(FailedCommitTest, TaskOperation)
 {
     defaults.failNextCommit();
-    store().startTask(QStringLiteral("first"));
+    store().lifecycle().startTask(QStringLiteral("first"));
     EXPECT_EQ(defaults.data(AppStore::tasksKey), raw);
     EXPECT_FALSE(defaults.contains(backupKey));
 
-    store().startTask(QStringLiteral("second"));
+    store().lifecycle().startTask(QStringLiteral("second"));
     EXPECT_EQ(store().tasks().size(), 3);
     expectMovedWhole();
 }
@@ -65,11 +68,11 @@ TEST_F(FailedCommitTest, MergeOfAPull)
     SyncPullResponse response;
     response.tasks = store().tasks();
     defaults.failNextCommit();
-    store().applyPull(response, std::nullopt, {});
+    store().merge().applyPull(response, std::nullopt, {});
     EXPECT_EQ(defaults.data(AppStore::tasksKey), raw);
     EXPECT_FALSE(defaults.contains(backupKey));
 
-    store().applyPull(response, std::nullopt, {});
+    store().merge().applyPull(response, std::nullopt, {});
     expectMovedWhole();
 }
 
@@ -113,21 +116,21 @@ TEST(FailedSave, IsShownKeptAndRetriedUntilItLands)
     ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate)};
     TimeTick tick{clock.now()};
     AppStore store(AppStore::Dependencies{&defaults, &clock, &tick});
-    QSignalSpy shown(&store, &AppStore::saveErrorChanged);
+    QSignalSpy shown(&store.unsaved(), &UnsavedChanges::saveErrorChanged);
 
     defaults.failNextCommit();
-    const auto id = store.startTask(QStringLiteral("Report"));
+    const auto id = store.lifecycle().startTask(QStringLiteral("Report"));
     ASSERT_TRUE(id);
-    EXPECT_EQ(store.saveError(), AppStore::saveFailedMessage);
+    EXPECT_EQ(store.unsaved().saveError(), UnsavedChanges::saveFailedMessage);
     EXPECT_EQ(shown.count(), 1);
     ASSERT_EQ(store.tasks().size(), 1) << "kept in memory";
     EXPECT_TRUE(storedRecords<TaskModel>(defaults, AppStore::tasksKey).isEmpty());
 
     defaults.failNextCommit();
     clock.advance(std::chrono::seconds(5)); // the first retry fails too
-    EXPECT_EQ(store.saveError(), AppStore::saveFailedMessage);
+    EXPECT_EQ(store.unsaved().saveError(), UnsavedChanges::saveFailedMessage);
     clock.advance(std::chrono::seconds(5));
-    EXPECT_TRUE(store.saveError().isEmpty());
+    EXPECT_TRUE(store.unsaved().saveError().isEmpty());
     EXPECT_EQ(storedRecords<TaskModel>(defaults, AppStore::tasksKey), store.tasks());
     EXPECT_EQ(storedRecords<TimeEntry>(defaults, AppStore::entriesKey), store.timeEntries());
     EXPECT_EQ(storedRecords<SwitchLog>(defaults, AppStore::logsKey), store.switchLogs());

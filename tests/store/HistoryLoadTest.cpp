@@ -3,6 +3,8 @@
 #include "StoreFixture.h"
 #include "store/StoreHistory.h"
 #include "store/SyncOutbox.h"
+#include "store/SyncRollback.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 #include "support/EventLoop.h"
 
@@ -36,7 +38,7 @@ protected:
         put(AppStore::logsKey, toJsonArray(QList<SwitchLog>{switchLog("L1", "B", "A", "2024-03-15T09:00:00.000Z"),
                                                             switchLog("L2", "A", "B", "2024-05-02T08:00:00.000Z")}));
         makeStore(); // moves the former layout into stamped rows, reading everything once
-        EXPECT_TRUE(store->isHistoryLoaded());
+        EXPECT_TRUE(store->history().isWholeRead());
         EXPECT_EQ(defaults->boolean(AppStore::rowStampsKey), true);
     }
 
@@ -62,7 +64,7 @@ protected:
 TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
 {
     Store& s = makeStore();
-    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_FALSE(s.history().isWholeRead());
     EXPECT_EQ(ids(s.days().dateEntries()), QStringList{"E4"});
     EXPECT_EQ(ids(s.days().dateSwitchLogs()), QStringList{"L2"});
     // The entry left running in March is found without the history and ended with its day.
@@ -73,15 +75,15 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
     EXPECT_EQ(s.history().entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
     EXPECT_EQ(s.history().entryDays(QDate(2024, 3, 2), QDate(2024, 3, 31)), QSet<QString>{"2024-03-15"});
 
-    s.switchTo(QStringLiteral("C"));
-    EXPECT_FALSE(s.isHistoryLoaded());
+    s.lifecycle().switchTo(QStringLiteral("C"));
+    EXPECT_FALSE(s.history().isWholeRead());
     ASSERT_TRUE(s.activeTask());
     EXPECT_EQ(s.activeTask()->id, u"C");
     ASSERT_EQ(s.days().dateEntries().size(), 2);
 
     // Asked for, the history comes in stored order with the launch's and the switch's changes in it.
     const QList<TimeEntry> all = s.timeEntries();
-    EXPECT_TRUE(s.isHistoryLoaded());
+    EXPECT_TRUE(s.history().isWholeRead());
     ASSERT_EQ(all.size(), 5);
     EXPECT_EQ(ids(all).mid(0, 4), (QStringList{"E1", "E2", "E3", "E4"}));
     ASSERT_TRUE(all[1].endedAt);
@@ -123,7 +125,7 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
          },
          false},
         {"an old switch gets a reason",
-         [](Store& s) { s.setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
+         [](Store& s) { s.lifecycle().setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
          [this](Store&) {
              EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey).first().reason, QStringLiteral("call"));
          },
@@ -133,10 +135,10 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Store& s = startFrom(copy);
-        ASSERT_FALSE(s.isHistoryLoaded());
+        ASSERT_FALSE(s.history().isWholeRead());
         c.act(s);
         ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
-        EXPECT_EQ(s.isHistoryLoaded(), c.wholeRead);
+        EXPECT_EQ(s.history().isWholeRead(), c.wholeRead);
         c.check(s);
         EXPECT_EQ(ids(s.timeEntries()), ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)));
         EXPECT_EQ(ids(s.switchLogs()), ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)));
@@ -151,9 +153,9 @@ TEST_F(HistoryLoadTest, ARangeReadMeanwhileDoesNotBringBackADeletedTask)
     Store& s = makeStore();
     s.days().setRange(QStringLiteral("2024-02-01"), QStringLiteral("2024-05-31"));
     ASSERT_TRUE(s.history().isReading());
-    s.deleteTask(QStringLiteral("B"));
+    s.lifecycle().deleteTask(QStringLiteral("B"));
     ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
-    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_FALSE(s.history().isWholeRead());
     QStringList viewed = ids(s.days().dateEntries());
     viewed.sort();
     EXPECT_EQ(viewed, (QStringList{"E2", "E3"}));
@@ -181,7 +183,7 @@ TEST_F(HistoryLoadTest, ARangeReadElsewhereJoinsTheViewAsARebuildWould)
          {"L1"}},
         {"an old day", [](Store& s) { s.days().goToDay(QStringLiteral("2024-03-01")); }, {"E1"}, {}},
         {"a recent switch gets a reason",
-         [](Store& s) { s.setSwitchReason(QStringLiteral("L2"), QStringLiteral("call")); },
+         [](Store& s) { s.lifecycle().setSwitchReason(QStringLiteral("L2"), QStringLiteral("call")); },
          {"E1", "E2", "E3", "E4"},
          {"L1", "L2"}},
     };
@@ -218,7 +220,7 @@ TEST_F(HistoryLoadTest, ACardsActivityLogWaitsForTheHistoryReadElsewhere)
     Store& s = makeStore();
     EXPECT_TRUE(s.days().activityLog(QStringLiteral("B")).isEmpty());
     ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
-    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_FALSE(s.history().isWholeRead());
     EXPECT_EQ(rows(s.days().activityLog(QStringLiteral("B"))), expected);
 }
 
@@ -246,8 +248,8 @@ TEST_F(HistoryLoadTest, ARefusedCreationIsTakenBackWithoutReadingTheHistory)
         op.method = QStringLiteral("POST");
         op.path = QString::fromLatin1(c.path);
         op.entityId = QString::fromLatin1(c.id);
-        s.handleDroppedOp(op);
-        EXPECT_FALSE(s.isHistoryLoaded());
+        s.rollback().handleDroppedOp(op);
+        EXPECT_FALSE(s.history().isWholeRead());
         EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), c.entries);
         EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)), c.logs);
         EXPECT_EQ(ids(s.timeEntries()), c.entries);
@@ -306,9 +308,9 @@ TEST_F(HistoryLoadTest, RowsWithoutTheirTaskGainItOnceAtTheNextLaunch)
     };
     ASSERT_TRUE(owners().isEmpty());
 
-    EXPECT_TRUE(makeStore().isHistoryLoaded());
+    EXPECT_TRUE(makeStore().history().isWholeRead());
     EXPECT_EQ(owners(), (QSet<QString>{"A", "B", "C"}));
-    EXPECT_FALSE(makeStore().isHistoryLoaded());
+    EXPECT_FALSE(makeStore().history().isWholeRead());
     EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), entries);
 }
 
@@ -321,8 +323,8 @@ namespace {
 TEST_F(HistoryLoadTest, ADeletedTasksOldTimeGoesWithoutReadingTheHistory)
 {
     Store& s = makeStore();
-    s.deleteTask(QStringLiteral("B"));
-    EXPECT_FALSE(s.isHistoryLoaded());
+    s.lifecycle().deleteTask(QStringLiteral("B"));
+    EXPECT_FALSE(s.history().isWholeRead());
     EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), (QStringList{"E2", "E3"}));
     EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)), QStringList{"L1"});
     EXPECT_EQ(ids(s.timeEntries()), (QStringList{"E2", "E3"}));

@@ -1,4 +1,5 @@
 #include "SyncedStoreFixture.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
 #include <algorithm>
@@ -72,14 +73,14 @@ TEST_F(InformAfterCommitTest, ObserversAreToldOnceEachAfterTheChangeIsInTheFile)
     const QStringList handover{"pendingCount", "now",         "tasks",       "timeEntries",
                                "switchLogs",   "dateEntries", "tasksToShow", "activeTask"};
     const Case cases[] = {
-        {"a typed task", [](AppStore& s) { s.startTask(QStringLiteral("Typed")); }, runningIs(QStringLiteral("Typed")),
-         handover},
-        {"a switch back", [](AppStore& s) { s.switchTo(QStringLiteral("B")); }, runningIs(QStringLiteral("Task B")),
-         handover},
-        {"a typed task seen from an earlier day", [](AppStore& s) { s.startTask(QStringLiteral("Typed")); },
+        {"a typed task", [](AppStore& s) { s.lifecycle().startTask(QStringLiteral("Typed")); },
+         runningIs(QStringLiteral("Typed")), handover},
+        {"a switch back", [](AppStore& s) { s.lifecycle().switchTo(QStringLiteral("B")); },
+         runningIs(QStringLiteral("Task B")), handover},
+        {"a typed task seen from an earlier day", [](AppStore& s) { s.lifecycle().startTask(QStringLiteral("Typed")); },
          runningIs(QStringLiteral("Typed")), handover + QStringList{"currentDate"}, QStringLiteral("2024-04-20")},
         {"a completion",
-         [](AppStore& s) { s.completeTask(QStringLiteral("A")); },
+         [](AppStore& s) { s.lifecycle().completeTask(QStringLiteral("A")); },
          [](const QList<TaskModel>& tasks) {
              const TaskModel* t = withTitle(tasks, QStringLiteral("Task A"));
              return t && t->status == u"done";
@@ -114,9 +115,9 @@ TEST_F(InformAfterCommitTest, AnOperationStartedByAnObserverCommitsOnItsOwn)
     bool again = true;
     QObject::connect(&s, &AppStore::activeTaskChanged, &s, [&] {
         if (std::exchange(again, false))
-            s.switchTo(QStringLiteral("B"));
+            s.lifecycle().switchTo(QStringLiteral("B"));
     });
-    s.startTask(QStringLiteral("Typed"));
+    s.lifecycle().startTask(QStringLiteral("Typed"));
 
     EXPECT_EQ(recorder->takeEvents().count(QStringLiteral("commit")), 2);
     const QList<TaskModel> stored = this->stored<TaskModel>(AppStore::tasksKey);

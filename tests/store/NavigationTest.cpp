@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
 #include <QSignalSpy>
@@ -136,9 +137,12 @@ TEST_F(NavigationTest, EachMoveAsksForAPullOfItsSpan)
         {"a day that is no day", {"2024-05-02", {}}, [](AppStore& s) { s.days().goToDay(QStringLiteral("soon")); }, {}},
         {"a start seen from an earlier day",
          {"2024-04-20", {}},
-         [](AppStore& s) { s.startTask(QStringLiteral("Typed")); },
+         [](AppStore& s) { s.lifecycle().startTask(QStringLiteral("Typed")); },
          {{"2024-05-02", "2024-05-02"}}},
-        {"a start seen from today", {"2024-05-02", {}}, [](AppStore& s) { s.startTask(QStringLiteral("Typed")); }, {}},
+        {"a start seen from today",
+         {"2024-05-02", {}},
+         [](AppStore& s) { s.lifecycle().startTask(QStringLiteral("Typed")); },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

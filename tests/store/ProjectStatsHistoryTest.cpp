@@ -25,7 +25,7 @@ TEST_F(StoreFixture, ProjectStatsReadTheWindowAndEachTasksLatestEntryOnly)
                                      closed("E4", "B", "2024-05-02T08:00:00.000Z", "2024-05-02T08:01:00.000Z")}));
     makeStore(); // stamps the rows
     Store& s = makeStore();
-    ASSERT_FALSE(s.isHistoryLoaded());
+    ASSERT_FALSE(s.history().isWholeRead());
 
     QSet<QString> read;
     for (const TimeEntry& e : s.history().entriesForProjectStats(QStringLiteral("2024-04-03")))
@@ -33,7 +33,7 @@ TEST_F(StoreFixture, ProjectStatsReadTheWindowAndEachTasksLatestEntryOnly)
     // The window's, the open one, and each task's latest before the window;
     // E0 is older than B's latest (E1), so it is not read.
     EXPECT_EQ(read, (QSet<QString>{"E1", "E2", "E3", "E4", "E5"}));
-    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_FALSE(s.history().isWholeRead());
 }
 
 } // namespace

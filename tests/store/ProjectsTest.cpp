@@ -1,4 +1,6 @@
 #include "SyncedStoreFixture.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
 #include "platform/SettingsKeys.h"
@@ -27,7 +29,7 @@ TEST_F(ProjectsTest, CreateTagColoursWrapAtTenAndNamesAreKeptAsGiven)
     eleven = ten + eleven;
     for (const auto& [existing, colour] : {std::pair{QList<TagModel>{}, 0}, std::pair{ten, 0}, std::pair{eleven, 1}}) {
         Store& s = openWith({}, {}, {}, existing);
-        const QString id = s.createTag(QStringLiteral("Search"));
+        const QString id = s.projects().createTag(QStringLiteral("Search"));
         const TagModel tag = s.tagsById().value(id);
         EXPECT_EQ(tag.colorIndex, colour);
         EXPECT_EQ(tag.createdAt, stamp());
@@ -44,7 +46,7 @@ TEST_F(ProjectsTest, CreateTagColoursWrapAtTenAndNamesAreKeptAsGiven)
         EXPECT_EQ(suppression->suppressUntil(), at("2024-05-02T12:00:08.000Z"));
     }
     Store& s = open();
-    EXPECT_NE(s.createTag(QStringLiteral(" Same ")), s.createTag(QStringLiteral(" Same ")));
+    EXPECT_NE(s.projects().createTag(QStringLiteral(" Same ")), s.projects().createTag(QStringLiteral(" Same ")));
     EXPECT_EQ(s.tags().last().name, QStringLiteral(" Same "));
 }
 
@@ -60,7 +62,7 @@ TEST_F(ProjectsTest, DeleteTagQueuesTermDeletionsThenTheProjectThenEachTaskThatL
     dict.save();
     forgetSideEffects();
 
-    s.deleteTag(QStringLiteral("P"));
+    s.projects().deleteTag(QStringLiteral("P"));
 
     EXPECT_EQ(s.tags(), QList<TagModel>({project("Q")}));
     for (const char* id : {"T1", "T3", "T4"}) {
@@ -80,13 +82,13 @@ TEST_F(ProjectsTest, DeleteTagQueuesTermDeletionsThenTheProjectThenEachTaskThatL
     EXPECT_EQ(outboxWrites(), 1u);
 
     // The deleted project was the active one: the next task joins no project.
-    EXPECT_FALSE(s.tasksById().value(*s.startTask(QStringLiteral("next"))).tagId);
+    EXPECT_FALSE(s.tasksById().value(*s.lifecycle().startTask(QStringLiteral("next"))).tagId);
 }
 
 TEST_F(ProjectsTest, DeleteTagOfAnUnknownIdStillQueuesItsDeletion)
 {
     Store& s = openWith({task("T1")});
-    s.deleteTag(QStringLiteral("ghost"));
+    s.projects().deleteTag(QStringLiteral("ghost"));
     EXPECT_EQ(queued(), QStringList({"DELETE /tags/ghost"}));
     EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + SettingsKeys::dictionaries, "commit"}))
         << "no record changed";
@@ -110,7 +112,7 @@ TEST_F(ProjectsTest, AssignTagSetsOrClearsWithoutCheckingTheProject)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Store& s = openWith({c.before}, {}, {}, {project("P")});
-        s.assignTag(QStringLiteral("T"), c.tagId);
+        s.projects().assignTag(QStringLiteral("T"), c.tagId);
         EXPECT_EQ(s.tasks().first().tagId, c.tagId);
         EXPECT_EQ(s.tasks().first().updatedAt, stamp());
         EXPECT_EQ(s.days().tasksToShow().size(), 1) << "touched today, so shown today";
@@ -123,16 +125,16 @@ TEST_F(ProjectsTest, ANewTaskJoinsTheActiveProjectOnlyWhileItExists)
 {
     DictionaryManager& dict = makeDictionary();
     Store& s = openWith({}, {}, {}, {project("P")});
-    EXPECT_FALSE(s.activeProjectTagId());
+    EXPECT_FALSE(s.projects().activeProjectTagId());
     dict.setActiveTagId(QStringLiteral("P"));
-    EXPECT_EQ(s.activeProjectTagId(), QStringLiteral("P"));
-    const QString id = *s.startTask(QStringLiteral("in P"));
+    EXPECT_EQ(s.projects().activeProjectTagId(), QStringLiteral("P"));
+    const QString id = *s.lifecycle().startTask(QStringLiteral("in P"));
     EXPECT_EQ(s.tasksById().value(id).tagId, QStringLiteral("P"));
     EXPECT_TRUE(queued().at(0).contains(R"("tagId":"P")"));
 
     dict.setActiveTagId(QStringLiteral("ghost"));
-    EXPECT_FALSE(s.activeProjectTagId());
-    EXPECT_FALSE(s.tasksById().value(*s.startTask(QStringLiteral("no project"))).tagId);
+    EXPECT_FALSE(s.projects().activeProjectTagId());
+    EXPECT_FALSE(s.tasksById().value(*s.lifecycle().startTask(QStringLiteral("no project"))).tagId);
 }
 
 } // namespace

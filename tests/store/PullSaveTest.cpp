@@ -1,5 +1,7 @@
 #include "SyncedStoreFixture.h"
 
+#include "store/StoreHistory.h"
+#include "store/StoreMerge.h"
 #include "store/SyncPull.h"
 
 namespace {
@@ -26,7 +28,7 @@ TEST_F(PullSaveTest, AMergeWritesOnlyWhatItChangedAndKeepsTheStoredOrder)
     TimeEntry e2 = entry("e2", "B", today);
     e2.endedAt = QStringLiteral("2024-05-02T09:30:00.000Z");
     answer.timeEntries = {entry("e4", "A", QStringLiteral("2024-05-02T11:00:00.000Z")), e2};
-    s.applyPull(answer, DayRange{QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")}, {});
+    s.merge().applyPull(answer, DayRange{QStringLiteral("2024-05-02"), QStringLiteral("2024-05-02")}, {});
 
     QStringList writes = recorder->takeRowWrites();
     writes.sort();
@@ -105,14 +107,14 @@ TEST_F(PullSaveTest, AMergeWithoutTheOlderHistoryGivesWhatTheWholeHistoryGives)
         openWith(tasks, entries, logs);
         Store& whole = open();
         (void)whole.timeEntries();
-        whole.applyPull(answer, c.range, {});
+        whole.merge().applyPull(answer, c.range, {});
         const QStringList expected = storedNow();
 
         openWith(tasks, entries, logs);
         Store& part = open();
-        ASSERT_FALSE(part.isHistoryLoaded());
-        part.applyPull(answer, c.range, {});
-        EXPECT_EQ(part.isHistoryLoaded(), c.readsHistory);
+        ASSERT_FALSE(part.history().isWholeRead());
+        part.merge().applyPull(answer, c.range, {});
+        EXPECT_EQ(part.history().isWholeRead(), c.readsHistory);
         EXPECT_EQ(storedNow(), expected);
     }
 }
@@ -126,13 +128,13 @@ TEST_F(PullSaveTest, AMergeThatCannotListTheOwnersReadsTheWholeHistory)
                                            entry("e1", "A", QStringLiteral("2024-05-02T09:00:00.000Z"))});
     (void)s;
     Store& launched = open();
-    ASSERT_FALSE(launched.isHistoryLoaded());
+    ASSERT_FALSE(launched.history().isWholeRead());
     recorder->failOwnerReads = true;
     SyncPullResponse answer;
     answer.tasks = {task("A")};
     answer.timeEntries = {entry("e1", "A", QStringLiteral("2024-05-02T09:00:00.000Z"))};
-    launched.applyPull(answer, std::nullopt, {});
-    EXPECT_TRUE(launched.isHistoryLoaded());
+    launched.merge().applyPull(answer, std::nullopt, {});
+    EXPECT_TRUE(launched.history().isWholeRead());
     EXPECT_EQ(ids(launched.tasks()), (QStringList{"A", "OLD"}));
 }
 

@@ -20,7 +20,7 @@ protected:
     {
     public:
         using AppStore::AppStore;
-        using AppStore::setTimeEntries;
+        using AppStore::replaceAll;
     };
 
     void SetUp() override

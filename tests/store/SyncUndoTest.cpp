@@ -1,4 +1,7 @@
 #include "SyncedStoreFixture.h"
+#include "store/StoreHistory.h"
+#include "store/SyncRollback.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
 #include "platform/SettingsKeys.h"
@@ -116,7 +119,7 @@ TEST_F(SyncUndoTest, ARefusedCreationIsTakenBackLocally)
                             {TagModel{"P", "P", 0, stamp(), stamp()}, TagModel{"Q", "Q", 1, stamp(), stamp()}});
         QSignalSpy recomputeSpy(&s, &AppStore::activeTaskChanged);
 
-        s.handleDroppedOp(c.op);
+        s.rollback().handleDroppedOp(c.op);
 
         EXPECT_EQ(ids(s.tasks()), c.tasks);
         EXPECT_EQ(ids(s.timeEntries()), c.entries);
@@ -146,7 +149,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     dict.addEntry(QStringLiteral("shard"), QString());
     dict.setActiveTagId(QStringLiteral("P"));
     dict.save();
-    s.startTask(QStringLiteral("queued for U1"));
+    s.lifecycle().startTask(QStringLiteral("queued for U1"));
     ASSERT_EQ(outbox->pendingCount(), 1 + 5);
     const QString userQueue = outbox->collection();
     for (const char* key : {"pendro.profile.role", "pendro.profile.useCase", "pendro.profile.source"})
@@ -159,12 +162,12 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     recorder->takeEvents();
     const qsizetype userPending = outbox->pendingCount();
 
-    s.resetForSignOut();
+    s.rollback().resetForSignOut();
 
     EXPECT_TRUE(s.tasks().isEmpty() && s.timeEntries().isEmpty() && s.switchLogs().isEmpty() && s.tags().isEmpty());
     EXPECT_TRUE(s.days().tasksToShow().isEmpty() && s.days().dateEntries().isEmpty() && s.tasksById().isEmpty());
     EXPECT_FALSE(s.activeTask());
-    EXPECT_FALSE(s.earliestDate());
+    EXPECT_FALSE(s.history().earliestDate());
     EXPECT_EQ(s.days().currentDate(), QStringLiteral("2024-05-02"));
     EXPECT_FALSE(s.days().endDate());
     EXPECT_EQ(s.days().projectFilter(), ProjectFilter::all());
@@ -188,7 +191,7 @@ TEST_F(SyncUndoTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     EXPECT_EQ(userRows, userPending);
 
     // A new session works with the same store.
-    EXPECT_TRUE(s.startTask(QStringLiteral("after sign-out")));
+    EXPECT_TRUE(s.lifecycle().startTask(QStringLiteral("after sign-out")));
     EXPECT_EQ(outbox->pendingCount(), 3);
 }
 
@@ -198,7 +201,7 @@ TEST_F(SyncUndoTest, SignOutKeepsAsideStoredValuesItCouldNotRead)
     put(SettingsKeys::dictionaries, QByteArrayLiteral("{\"entries\":[{\"hint\":\"no term\"}]}"));
     makeDictionary();
     Store& s = open();
-    s.resetForSignOut();
+    s.rollback().resetForSignOut();
     EXPECT_FALSE(defaults->contains(AppStore::tasksKey));
     EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")),
               QByteArrayLiteral("[{\"id\":\"A\"}]"));

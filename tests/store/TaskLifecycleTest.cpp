@@ -1,4 +1,6 @@
+#include "store/TaskLifecycle.h"
 #include "SyncedStoreFixture.h"
+#include "store/StoreProjects.h"
 #include "store/ViewedDays.h"
 #include "support/ViewedTotal.h"
 
@@ -74,7 +76,7 @@ TEST_F(TaskLifecycleTest, StartTaskStopsWhateverRunsThenCreatesTaskEntryAndSwitc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Store& s = openWith(c.tasks, c.entries);
-        const auto id = s.startTask(QStringLiteral("Write the report"));
+        const auto id = s.lifecycle().startTask(QStringLiteral("Write the report"));
         ASSERT_TRUE(id);
 
         const TaskModel& created = s.tasks().last();
@@ -153,14 +155,14 @@ TEST_F(TaskLifecycleTest, SwitchToResumesOrReopensAndRecordsTheTaskItCameFrom)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Store& s = openWith(c.tasks, c.entries);
-        s.switchTo(QStringLiteral("B"));
+        s.lifecycle().switchTo(QStringLiteral("B"));
 
         const TaskModel b = s.tasksById().value(QStringLiteral("B"));
         EXPECT_TRUE(b.isActive);
         EXPECT_EQ(b.status, QStringLiteral("open"));
         EXPECT_FALSE(b.completedAt);
         EXPECT_EQ(b.updatedAt, stamp());
-        EXPECT_EQ(s.activeTasks().size(), 1);
+        EXPECT_EQ(s.lifecycle().activeTasks().size(), 1);
         EXPECT_EQ(s.switchLogs().last().fromTaskId, c.from);
         EXPECT_EQ(s.timeEntries().last().taskId, QStringLiteral("B"));
         EXPECT_EQ(recorder->takeEvents(),
@@ -190,7 +192,7 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
 
     const Case cases[] = {
         {"stop the running task",
-         [](AppStore& s) { s.stopActive("A"); },
+         [](AppStore& s) { s.lifecycle().stopActive("A"); },
          {AppStore::tasksKey, AppStore::entriesKey},
          {R"(PATCH /tasks/A {"isActive":false,"updatedAt":"{now}"})", closeEA},
          [](AppStore& s) {
@@ -199,7 +201,7 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
              EXPECT_EQ(s.timeEntries().at(0).endedAt, eight) << "an entry closed before keeps its end";
          }},
         {"complete the running task",
-         [](AppStore& s) { s.completeTask("A"); },
+         [](AppStore& s) { s.lifecycle().completeTask("A"); },
          {AppStore::tasksKey, AppStore::entriesKey},
          {R"(PATCH /tasks/A {"completedAt":"{now}","isActive":false,"status":"done","updatedAt":"{now}"})", closeEA},
          [](AppStore& s) {
@@ -207,12 +209,12 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
              EXPECT_EQ(s.tasks().first().completedAt, stamp());
          }},
         {"complete an idle task",
-         [](AppStore& s) { s.completeTask("B"); },
+         [](AppStore& s) { s.lifecycle().completeTask("B"); },
          {AppStore::tasksKey},
          {R"(PATCH /tasks/B {"completedAt":"{now}","isActive":false,"status":"done","updatedAt":"{now}"})"},
          [](AppStore& s) { EXPECT_EQ(s.activeTask()->id, QStringLiteral("A")); }},
         {"delete the running task",
-         [](AppStore& s) { s.deleteTask("A"); },
+         [](AppStore& s) { s.lifecycle().deleteTask("A"); },
          {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey},
          {closeEA, "DELETE /tasks/A"},
          [](AppStore& s) {
@@ -223,18 +225,18 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
              EXPECT_FALSE(s.activeTask());
          }},
         {"delete an idle task",
-         [](AppStore& s) { s.deleteTask("B"); },
+         [](AppStore& s) { s.lifecycle().deleteTask("B"); },
          // B has no entries in memory; any it has in the file's unread history go too
          {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey},
          {"DELETE /tasks/B"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().size(), 1); }},
         {"an empty reason stays an empty text",
-         [](AppStore& s) { s.setSwitchReason("S2", QString()); },
+         [](AppStore& s) { s.lifecycle().setSwitchReason("S2", QString()); },
          {AppStore::logsKey},
          {R"(PATCH /switch-logs/S2 {"reason":""})"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().at(1).reason, std::optional(QString())); }},
         {"a reason is stored untrimmed",
-         [](AppStore& s) { s.setSwitchReason("S1", "  call came in "); },
+         [](AppStore& s) { s.lifecycle().setSwitchReason("S1", "  call came in "); },
          {AppStore::logsKey},
          {R"(PATCH /switch-logs/S1 {"reason":"  call came in "})"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().at(0).reason, QStringLiteral("  call came in ")); }},
@@ -262,16 +264,17 @@ TEST_F(TaskLifecycleTest, AFailedGuardChangesNothingAtAll)
         std::function<void(AppStore&)> act;
     };
     const Case cases[] = {
-        {"a title of white space", [](AppStore& s) { EXPECT_FALSE(s.startTask(QStringLiteral(" \t\n\u2003 "))); }},
-        {"an empty title", [](AppStore& s) { EXPECT_FALSE(s.startTask(QString())); }},
-        {"switch to an unknown task", [](AppStore& s) { s.switchTo("nope"); }},
-        {"switch to the running task", [](AppStore& s) { s.switchTo("A"); }},
-        {"stop an idle task", [](AppStore& s) { s.stopActive("B"); }},
-        {"stop an unknown task", [](AppStore& s) { s.stopActive("nope"); }},
-        {"complete an unknown task", [](AppStore& s) { s.completeTask("nope"); }},
-        {"delete an unknown task", [](AppStore& s) { s.deleteTask("nope"); }},
-        {"reason for an unknown switch record", [](AppStore& s) { s.setSwitchReason("nope", "x"); }},
-        {"assign an unknown task", [](AppStore& s) { s.assignTag("nope", QStringLiteral("P")); }},
+        {"a title of white space",
+         [](AppStore& s) { EXPECT_FALSE(s.lifecycle().startTask(QStringLiteral(" \t\n\u2003 "))); }},
+        {"an empty title", [](AppStore& s) { EXPECT_FALSE(s.lifecycle().startTask(QString())); }},
+        {"switch to an unknown task", [](AppStore& s) { s.lifecycle().switchTo("nope"); }},
+        {"switch to the running task", [](AppStore& s) { s.lifecycle().switchTo("A"); }},
+        {"stop an idle task", [](AppStore& s) { s.lifecycle().stopActive("B"); }},
+        {"stop an unknown task", [](AppStore& s) { s.lifecycle().stopActive("nope"); }},
+        {"complete an unknown task", [](AppStore& s) { s.lifecycle().completeTask("nope"); }},
+        {"delete an unknown task", [](AppStore& s) { s.lifecycle().deleteTask("nope"); }},
+        {"reason for an unknown switch record", [](AppStore& s) { s.lifecycle().setSwitchReason("nope", "x"); }},
+        {"assign an unknown task", [](AppStore& s) { s.projects().assignTag("nope", QStringLiteral("P")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,10 +305,11 @@ TEST_F(TaskLifecycleTest, AFailedGuardChangesNothingAtAll)
 TEST_F(TaskLifecycleTest, TitlesAreTrimmedAndCut)
 {
     Store& s = open();
-    EXPECT_EQ(s.tasksById().value(*s.startTask(QStringLiteral("  Email \n"))).title, QStringLiteral("Email"));
-    EXPECT_EQ(s.tasksById().value(*s.startTask(QString(600, u'x'))).title, QString(500, u'x'));
+    EXPECT_EQ(s.tasksById().value(*s.lifecycle().startTask(QStringLiteral("  Email \n"))).title,
+              QStringLiteral("Email"));
+    EXPECT_EQ(s.tasksById().value(*s.lifecycle().startTask(QString(600, u'x'))).title, QString(500, u'x'));
     const QString emoji = QString(499, u'a') + QString::fromUtf8("😀") + QStringLiteral("tail");
-    EXPECT_EQ(s.tasksById().value(*s.startTask(emoji)).title, QString(499, u'a'));
+    EXPECT_EQ(s.tasksById().value(*s.lifecycle().startTask(emoji)).title, QString(499, u'a'));
 }
 
 TEST_F(TaskLifecycleTest, SortOrderCountsTasksAndColourWrapsAtTwelve)
@@ -316,7 +320,7 @@ TEST_F(TaskLifecycleTest, SortOrderCountsTasksAndColourWrapsAtTwelve)
     for (const auto& [stored, sortOrder, colour] :
          {std::tuple{QList<TaskModel>{}, 0, 0}, std::tuple{twelve, 12, 0}, std::tuple{twelve.first(5), 5, 5}}) {
         Store& s = openWith(stored);
-        const TaskModel t = s.tasksById().value(*s.startTask(QStringLiteral("next")));
+        const TaskModel t = s.tasksById().value(*s.lifecycle().startTask(QStringLiteral("next")));
         EXPECT_EQ(t.sortOrder, sortOrder);
         EXPECT_EQ(t.colorIndex, colour);
     }
@@ -346,9 +350,9 @@ TEST_F(TaskLifecycleTest, StartAndSwitchBringAnEarlierDayOrARangeBackToToday)
             s.recomputeDerived();
             QSignalSpy viewSpy(&s.days(), &ViewedDays::currentDateChanged);
             if (viaSwitch)
-                s.switchTo(QStringLiteral("B"));
+                s.lifecycle().switchTo(QStringLiteral("B"));
             else
-                s.startTask(QStringLiteral("new"));
+                s.lifecycle().startTask(QStringLiteral("new"));
             EXPECT_EQ(s.days().currentDate(), QStringLiteral("2024-05-02"));
             EXPECT_FALSE(s.days().endDate());
             EXPECT_EQ(viewSpy.count(), c.viewChanges);
@@ -363,13 +367,13 @@ TEST_F(TaskLifecycleTest, TheSharedClockMovesToTheStartSoARunningTotalNeverStart
 {
     tick.setNow(at("2024-05-02T07:00:00.000Z"));
     Store& s = openWith({task("B")});
-    const QString id = *s.startTask(QStringLiteral("new"));
+    const QString id = *s.lifecycle().startTask(QStringLiteral("new"));
     EXPECT_EQ(tick.now(), at("2024-05-02T12:00:00.000Z"));
     EXPECT_EQ(viewedTotalMs(s, id, tick, clock.timeZone()), 0);
 
     clock.advance(std::chrono::seconds(90));
     tick.setNow(at("2024-05-02T06:00:00.000Z")); // stale again
-    s.switchTo(QStringLiteral("B"));
+    s.lifecycle().switchTo(QStringLiteral("B"));
     EXPECT_EQ(tick.now(), at("2024-05-02T12:01:30.000Z"));
     EXPECT_EQ(viewedTotalMs(s, QStringLiteral("B"), tick, clock.timeZone()), 0);
     EXPECT_EQ(viewedTotalMs(s, id, tick, clock.timeZone()), 90'000);
@@ -384,7 +388,7 @@ TEST_F(TaskLifecycleTest, ClosingEntriesKeepsOddDurationsAsTheyCome)
     const QList<TimeEntry> entries{entry("late", "A", QStringLiteral("2024-05-02T12:00:05.250Z")),
                                    entry("odd", "A", QStringLiteral("not a time")), entry("other", "B", eight)};
     Store& s = openWith({running("A"), task("B")}, entries);
-    s.stopActive(QStringLiteral("A"));
+    s.lifecycle().stopActive(QStringLiteral("A"));
     EXPECT_EQ(s.timeEntries().at(0).durationMs, -5'250) << "never clamped";
     EXPECT_EQ(s.timeEntries().at(1).endedAt, stamp());
     EXPECT_FALSE(s.timeEntries().at(1).durationMs);
@@ -396,7 +400,7 @@ TEST_F(TaskLifecycleTest, ClosingEntriesKeepsOddDurationsAsTheyCome)
 
     // An unreadable closing time closes nothing and writes nothing.
     recorder->takeEvents();
-    s.closeOpenEntries(QStringLiteral("B"), QStringLiteral("yesterday-ish"));
+    s.lifecycle().closeOpenEntries(QStringLiteral("B"), QStringLiteral("yesterday-ish"));
     EXPECT_FALSE(s.timeEntries().at(2).endedAt);
     EXPECT_TRUE(recorder->takeEvents().isEmpty());
 }
@@ -404,16 +408,16 @@ TEST_F(TaskLifecycleTest, ClosingEntriesKeepsOddDurationsAsTheyCome)
 TEST_F(TaskLifecycleTest, HelpersSaveOnTheirOwnWhenCalledAlone)
 {
     Store& s = openWith({running("A"), task("B"), running("C")}, {entry("EA", "A", eight), entry("EC", "C", nine)});
-    EXPECT_EQ(s.activeTasks().size(), 2);
-    EXPECT_EQ(s.deactivateAll(stamp()), QStringLiteral("C"));
+    EXPECT_EQ(s.lifecycle().activeTasks().size(), 2);
+    EXPECT_EQ(s.lifecycle().deactivateAll(stamp()), QStringLiteral("C"));
     EXPECT_EQ(recorder->takeEvents(), oneTransaction({AppStore::tasksKey, AppStore::entriesKey}));
-    EXPECT_TRUE(s.activeTasks().isEmpty());
+    EXPECT_TRUE(s.lifecycle().activeTasks().isEmpty());
     QStringList closed;
     for (const TimeEntry& e : s.timeEntries())
         if (e.endedAt == stamp())
             closed << e.id;
     EXPECT_EQ(closed, (QStringList{QStringLiteral("EA"), QStringLiteral("EC")}));
-    EXPECT_FALSE(s.deactivateAll(stamp())) << "nothing ran";
+    EXPECT_FALSE(s.lifecycle().deactivateAll(stamp())) << "nothing ran";
     EXPECT_EQ(recorder->takeEvents(), oneTransaction({})) << "and nothing is written";
     EXPECT_TRUE(queued().isEmpty()) << "the helpers queue nothing themselves";
 }
@@ -429,22 +433,22 @@ TEST_F(TaskLifecycleTest, WhatIsStoredMatchesMemoryAfterEveryKindOfChange)
                && stored<TimeEntry>(AppStore::entriesKey) == s.timeEntries()
                && stored<SwitchLog>(AppStore::logsKey) == s.switchLogs();
     };
-    s.startTask(QStringLiteral("D"));
+    s.lifecycle().startTask(QStringLiteral("D"));
     EXPECT_TRUE(storedMatches());
-    s.switchTo(QStringLiteral("B"));
+    s.lifecycle().switchTo(QStringLiteral("B"));
     EXPECT_TRUE(storedMatches());
-    s.setSwitchReason(QStringLiteral("S1"), QStringLiteral("first"));
+    s.lifecycle().setSwitchReason(QStringLiteral("S1"), QStringLiteral("first"));
     EXPECT_TRUE(storedMatches());
-    s.setTimeEntries({entry("P1", "A", nine), entry("P2", "C", nine)});
-    s.stopActive(QStringLiteral("B")); // saves the entries, though none of B's was open
+    s.replaceAll(QList<TimeEntry>{entry("P1", "A", nine), entry("P2", "C", nine)});
+    s.lifecycle().stopActive(QStringLiteral("B")); // saves the entries, though none of B's was open
     EXPECT_TRUE(storedMatches()) << "the replaced entries are saved whole";
-    s.completeTask(QStringLiteral("A"));
+    s.lifecycle().completeTask(QStringLiteral("A"));
     EXPECT_TRUE(storedMatches());
-    s.deleteTask(QStringLiteral("C"));
+    s.lifecycle().deleteTask(QStringLiteral("C"));
     EXPECT_TRUE(storedMatches());
-    s.assignTag(QStringLiteral("A"), QStringLiteral("P"));
-    s.createTag(QStringLiteral("P"));
-    s.deleteTag(QStringLiteral("P"));
+    s.projects().assignTag(QStringLiteral("A"), QStringLiteral("P"));
+    s.projects().createTag(QStringLiteral("P"));
+    s.projects().deleteTag(QStringLiteral("P"));
     EXPECT_TRUE(storedMatches());
     EXPECT_EQ(stored<TagModel>(AppStore::tagsKey), s.tags());
     EXPECT_TRUE(s.save(AppStore::entriesKey, s.timeEntries()));
@@ -455,13 +459,13 @@ TEST_F(TaskLifecycleTest, ARestartReadsBackWhatTheOperationsWrote)
 {
     {
         Store& s = open();
-        const QString a = *s.startTask(QStringLiteral("A"));
+        const QString a = *s.lifecycle().startTask(QStringLiteral("A"));
         clock.advance(std::chrono::minutes(1));
-        s.startTask(QStringLiteral("B"));
+        s.lifecycle().startTask(QStringLiteral("B"));
         clock.advance(std::chrono::minutes(1));
-        s.switchTo(a);
+        s.lifecycle().switchTo(a);
         clock.advance(std::chrono::minutes(1));
-        s.completeTask(a);
+        s.lifecycle().completeTask(a);
     }
     const QList<QString> before = queued();
     Store& s = open();

@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
 #include <QNetworkReply>
@@ -94,7 +95,7 @@ TEST_F(ChangeStreamToStore, ALocalChangeDoesNotBounceBackDuringTheSuppressionWin
 
     // A local change holds signals back; the outbox's pass over it ends, and the
     // window closes 3 s after that.
-    ASSERT_TRUE(s.startTask(QStringLiteral("Write the report")));
+    ASSERT_TRUE(s.lifecycle().startTask(QStringLiteral("Write the report")));
     ASSERT_TRUE(waitFor([&] { return !outbox->isDraining(); }));
     env.clock.advance(2s);
     const quint64 blocks = stream->blocksRead();
@@ -116,7 +117,7 @@ TEST_F(ChangeStreamToStore, ALocalChangeDoesNotBounceBackDuringTheSuppressionWin
     EXPECT_EQ(notified, 1);
 
     // A window with no signal in it delivers nothing when it ends.
-    s.stopActive(s.activeTask()->id);
+    s.lifecycle().stopActive(s.activeTask()->id);
     ASSERT_TRUE(waitFor([&] { return !outbox->isDraining(); }));
     EXPECT_TRUE(suppression.isSuppressed());
     env.clock.advance(10s);

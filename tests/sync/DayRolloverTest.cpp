@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 
 using namespace std::chrono_literals;
@@ -142,7 +143,7 @@ TEST_F(DayRollover, TheDayEndsAt235959LocalTimeAcrossAZoneChange)
     env.clock.setTimeZone(QTimeZone("America/Santiago"));
     setNow("2024-09-08T02:00:00Z"); // 22:00 on the 7th, local (UTC-4)
     AppStore& s = makeStore();
-    ASSERT_TRUE(s.startTask(QStringLiteral("Late work")));
+    ASSERT_TRUE(s.lifecycle().startTask(QStringLiteral("Late work")));
     const QString entryId = s.timeEntries().last().id;
     env.clock.advance(2h); // the new day begins at 01:00 local
     EXPECT_FALSE(s.activeTask());
@@ -162,7 +163,7 @@ TEST_F(DayRollover, WakeAfterMidnightCatchesUpAndRearms)
 {
     setNow("2025-03-03T21:00:00Z");
     AppStore& s = makeStore();
-    ASSERT_TRUE(s.startTask(QStringLiteral("Before sleep")));
+    ASSERT_TRUE(s.lifecycle().startTask(QStringLiteral("Before sleep")));
     // Asleep over midnight: the timer's own moment has not come on a clock that stopped counting.
     setNow("2025-03-04T07:30:00Z");
     systemEvents.emitDidWake();

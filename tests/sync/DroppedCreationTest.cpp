@@ -1,4 +1,6 @@
 #include "SyncFixture.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 
 namespace {
 
@@ -11,11 +13,11 @@ TEST_F(DroppedCreationTest, ARefusedTaskIsTakenBackWithItsEntryAndSwitchRecord)
     signIn();
     outboxSends = true;
     AppStore& s = makeStore(false);
-    const QString kept = *s.startTask(QStringLiteral("Kept"));
+    const QString kept = *s.lifecycle().startTask(QStringLiteral("Kept"));
     ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0; }));
 
     env.backend.script("POST", "/tasks", {FakeBackend::Reply::error(422, "no")});
-    const QString refused = *s.startTask(QStringLiteral("Refused"));
+    const QString refused = *s.lifecycle().startTask(QStringLiteral("Refused"));
     ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0; }));
 
     EXPECT_EQ(taskIds(), QStringList({kept}));
@@ -42,13 +44,13 @@ TEST_F(DroppedCreationTest, ARefusedProjectKeepsWhatWasFiledUnderIt)
     outboxSends = true;
     AppStore& s = makeStore(false);
     outbox->setPaused(true);
-    const QString project = s.createTag(QStringLiteral("Refused"));
+    const QString project = s.projects().createTag(QStringLiteral("Refused"));
     dictionary->setActiveTagId(project);
-    const QString filed = *s.startTask(QStringLiteral("Filed"));
-    const QString moved = *s.startTask(QStringLiteral("Moved"));
+    const QString filed = *s.lifecycle().startTask(QStringLiteral("Filed"));
+    const QString moved = *s.lifecycle().startTask(QStringLiteral("Moved"));
     dictionary->setActiveTagId(std::nullopt);
-    s.assignTag(moved, std::nullopt);
-    s.assignTag(moved, project);
+    s.projects().assignTag(moved, std::nullopt);
+    s.projects().assignTag(moved, project);
     dictionary->addProjectEntry(project, QStringLiteral("shard"), QString());
     dictionary->addEntry(QStringLiteral("indexer"), QString());
     dictionary->setActiveTagId(project);

@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 #include "platform/SettingsKeys.h"
 #include "store/StoreHistory.h"
+#include "store/TaskLifecycle.h"
 #include "store/ViewedDays.h"
 #include "support/ViewedTotal.h"
 
@@ -202,7 +203,7 @@ TEST_F(Pulls, ARecordPendingWhenThePullStartedKeepsItsLocalVersion)
     auto local = s.tasks();
     local[0].title = QStringLiteral("renamed");
     s.save(AppStore::tasksKey, local);
-    s.load();
+    s.history().load();
     env.backend.script("GET", pullPath, {stalledPull({taskCreated("T1", "2025-03-04T08:00:00.000Z")})});
     auto pull = s.reconciler().pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
     ASSERT_TRUE(env.backend.waitForStalls(1));
@@ -233,7 +234,7 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
                                       {"updatedAt", "2025-03-01T00:00:00.000Z"}});
     env.backend.setEarliestDate(ada, QStringLiteral("2024-11-02"));
     finish(s.reconciler().refreshFromServer());
-    EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
+    EXPECT_EQ(s.history().earliestDate(), QStringLiteral("2024-11-02"));
     ASSERT_EQ(dictionary->entries().size(), 1);
     EXPECT_EQ(dictionary->entries().first().term, QStringLiteral("Kubernetes"));
     // saved: a new store reads the merged records back
@@ -247,7 +248,7 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     env.backend.script("GET", pullPath,
                        {Reply::json(200, QByteArray(R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})"))});
     finish(s.reconciler().pullAfterSSE());
-    EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
+    EXPECT_EQ(s.history().earliestDate(), QStringLiteral("2024-11-02"));
     EXPECT_EQ(dictionary->entries().size(), 2);
     EXPECT_FALSE(dictionary->activeTagId());
 
@@ -261,7 +262,7 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     finish(s.reconciler().pullAfterSSE());
     ASSERT_EQ(dictionary->entries().size(), 1);
     EXPECT_EQ(dictionary->entries().first().id, localTerm);
-    EXPECT_EQ(s.earliestDate(), QStringLiteral("2024-11-02"));
+    EXPECT_EQ(s.history().earliestDate(), QStringLiteral("2024-11-02"));
 }
 
 // Fault: starting a task from another day began today's pull before the start
@@ -276,7 +277,7 @@ TEST_F(Pulls, APullStartedByAStartSeesTheStartsOwnOperationsAsPending)
     ASSERT_TRUE(waitUntilQuiet());
 
     env.backend.script("GET", pullPath, {stalledPull()});
-    const auto id = s.startTask(QStringLiteral("Write"));
+    const auto id = s.lifecycle().startTask(QStringLiteral("Write"));
     ASSERT_TRUE(id);
     ASSERT_TRUE(env.backend.waitForStalls(1));
     outbox->clear(); // sent while the answer was on its way
@@ -328,7 +329,7 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
         env.backend.script("GET", pullPath, {stalledPull({kept})}); // the server as it was before the start
         auto pull = c.pull(s);
         ASSERT_TRUE(env.backend.waitForStalls(profile)); // counted since the backend started
-        const auto id = s.startTask(QStringLiteral("Write"));
+        const auto id = s.lifecycle().startTask(QStringLiteral("Write"));
         ASSERT_TRUE(id);
         ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0 && !outbox->isDraining(); }));
         ASSERT_TRUE(env.backend.record(ada, QStringLiteral("tasks"), *id));
@@ -417,11 +418,11 @@ TEST_F(Pulls, ASignedInLaunchMergesWithoutReadingTheOlderHistory)
     closeAll();
 
     AppStore& s = makeStore(false);
-    ASSERT_FALSE(s.isHistoryLoaded());
+    ASSERT_FALSE(s.history().isWholeRead());
     finish(s.reconciler().refreshFromServer());
     settle();
     EXPECT_TRUE(s.reconciler().hasPulledSinceLaunch());
-    EXPECT_FALSE(s.isHistoryLoaded());
+    EXPECT_FALSE(s.history().isWholeRead());
     EXPECT_EQ(taskIds(), (QStringList{"OLD", "T1"}));
     ASSERT_EQ(s.timeEntries().size(), 2);
     EXPECT_EQ(s.timeEntries().first(), oldTime);
@@ -454,10 +455,13 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
     };
     const Case cases[] = {
         {"nothing", [](AppStore&) {}},
-        {"a task started", [](AppStore& s) { s.startTask(QStringLiteral("Write")); }, true, {"OLD", "T1", "new"}},
+        {"a task started",
+         [](AppStore& s) { s.lifecycle().startTask(QStringLiteral("Write")); },
+         true,
+         {"OLD", "T1", "new"}},
         // Needs the whole history at once: the read on its way is dropped.
         {"an old switch's reason given",
-         [](AppStore& s) { s.setSwitchReason(QStringLiteral("L-OLD"), QStringLiteral("focus")); }},
+         [](AppStore& s) { s.lifecycle().setSwitchReason(QStringLiteral("L-OLD"), QStringLiteral("focus")); }},
         {"the user signed out", [this](AppStore&) { signOutLocally(); }, false},
     };
     int profile = 0;
@@ -476,7 +480,7 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
         closeAll();
 
         AppStore& s = makeStore(false);
-        ASSERT_FALSE(s.isHistoryLoaded());
+        ASSERT_FALSE(s.history().isWholeRead());
         auto launch = s.reconciler().refreshFromServer();
         // One turn at a time: the read hands its records over a turn after it began at the earliest.
         QDeadlineTimer deadline(std::chrono::seconds(10));

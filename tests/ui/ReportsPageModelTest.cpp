@@ -5,6 +5,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "reports/ReportPresentation.h"
 #include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 #include "support/EventLoop.h"
 #include "support/ManualClock.h"
@@ -196,9 +197,9 @@ TEST_F(ReportsPageModelTest, APageClosedWhileItsNarrativeLoadsIsNotTouched)
 
 TEST_F(ReportsPageModelTest, TheRowsFollowTheReport)
 {
-    const QString task = *store->startTask(QStringLiteral("Write ‮evil‬ <b>report</b>"));
+    const QString task = *store->lifecycle().startTask(QStringLiteral("Write ‮evil‬ <b>report</b>"));
     clock.advance(std::chrono::minutes(90));
-    store->stopActive(task);
+    store->lifecycle().stopActive(task);
     auto model = open();
     ASSERT_TRUE(processEventsUntil([&] { return !model->pending(); }));
     const ReportData& report = model->period()->report();

@@ -1,5 +1,6 @@
 #include "VoiceFixture.h"
 
+#include "store/TaskLifecycle.h"
 #include "voice/IntentApplication.h"
 
 using namespace Qt::StringLiterals;
@@ -165,10 +166,10 @@ TEST(ApplyIntent, FeedbackTexts)
     for (const FeedbackCase& c : cases) {
         SCOPED_TRACE(c.what);
         VoiceRig f;
-        const QString email = *f.store->startTask(u"Email"_s);
-        const QString coding = *f.store->startTask(u"Coding"_s);
+        const QString email = *f.store->lifecycle().startTask(u"Email"_s);
+        const QString coding = *f.store->lifecycle().startTask(u"Coding"_s);
         if (!c.running)
-            f.store->stopActive(coding);
+            f.store->lifecycle().stopActive(coding);
         Intent intent = c.intent;
         if (intent.taskId == u"EMAIL"_s)
             intent.taskId = email;

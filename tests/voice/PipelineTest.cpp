@@ -1,6 +1,7 @@
 #include "VoiceFixture.h"
 
 #include "platform/SettingsKeys.h"
+#include "store/TaskLifecycle.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -369,8 +370,8 @@ TEST_F(PipelineTest, ResolutionOutcomesAndBackendParses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VoiceRig f;
-        const QString existing = *f.store->startTask(u"Email"_s);
-        f.store->startTask(u"Coding"_s);
+        const QString existing = *f.store->lifecycle().startTask(u"Email"_s);
+        f.store->lifecycle().startTask(u"Coding"_s);
         Q_UNUSED(existing);
         if (c.signedIn)
             f.env.signIn();
@@ -423,7 +424,7 @@ TEST_F(PipelineTest, OpenSpeechNeverActsOnAListedTask)
     for (const QString& sentence : sentences) {
         SCOPED_TRACE(sentence.toStdString());
         VoiceRig f;
-        const QString report = *f.store->startTask(u"Quarterly report"_s);
+        const QString report = *f.store->lifecycle().startTask(u"Quarterly report"_s);
         f.makeManager();
         f.speak(sentence);
         ASSERT_TRUE(f.waitForFeedback());

@@ -1,6 +1,7 @@
 #include "VoiceFixture.h"
 
 #include "platform/SettingsKeys.h"
+#include "store/TaskLifecycle.h"
 
 using namespace Qt::StringLiterals;
 
@@ -250,7 +251,7 @@ TEST_F(ReleasedAudioTest, TheMicrophoneOpensBeforeTheFileAndLosesNothing)
 TEST_F(ReleasedAudioTest, NoWordsAtTheEndUndoTheGuessesOnTheWay)
 {
     makeManager();
-    const QString running = *store->startTask(u"Budget review"_s);
+    const QString running = *store->lifecycle().startTask(u"Budget review"_s);
     recognizer.fileError = true; // the recording, heard again, brings no words either
     press();
     audio.feed(longEnough);

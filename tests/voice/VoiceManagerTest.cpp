@@ -1,6 +1,7 @@
 #include "VoiceFixture.h"
 
 #include "platform/SettingsKeys.h"
+#include "store/TaskLifecycle.h"
 #include "voice/VoiceErrorTexts.h"
 
 using namespace Qt::StringLiterals;
@@ -223,8 +224,8 @@ TEST_F(VoiceManagerTest, TheRecognizerIsReadiedForTheListedTasksAndTerms)
     ASSERT_EQ(recognizer.prepared, QList<QStringList>{QStringList{}});
 
     dictionary->addEntry(u"Kubernetes"_s, {});
-    store->startTask(u"Quarterly report"_s);
-    store->startTask(u"Email"_s);
+    store->lifecycle().startTask(u"Quarterly report"_s);
+    store->lifecycle().startTask(u"Email"_s);
     QCoreApplication::processEvents();
     ASSERT_EQ(recognizer.prepared.size(), 2);
     EXPECT_EQ(recognizer.prepared.last(), manager->context().contextualStrings());

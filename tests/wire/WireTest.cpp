@@ -2,6 +2,8 @@
 // HTTPS and every record it leaves on disk for later, held against the forms
 // typed by hand into tests/fixtures/wire (the keys, which are required, and the
 // form of each value). One table: each file, and what makes its messages.
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 #include "sync/SyncFixture.h"
 
 #include "backend/AIService.h"
@@ -53,17 +55,17 @@ protected:
     // Every kind of change the store and the dictionary send, sent.
     void changeEverything()
     {
-        const QString first = *store->startTask(QStringLiteral("Write the report"));
-        const QString second = *store->startTask(QStringLiteral("Review"));
-        store->setSwitchReason(store->switchLogs().last().id, QStringLiteral("meeting"));
-        const QString project = store->createTag(QStringLiteral("Client"));
-        store->assignTag(second, project);
-        store->deleteTask(first);
-        store->deleteTag(project);
+        const QString first = *store->lifecycle().startTask(QStringLiteral("Write the report"));
+        const QString second = *store->lifecycle().startTask(QStringLiteral("Review"));
+        store->lifecycle().setSwitchReason(store->switchLogs().last().id, QStringLiteral("meeting"));
+        const QString project = store->projects().createTag(QStringLiteral("Client"));
+        store->projects().assignTag(second, project);
+        store->lifecycle().deleteTask(first);
+        store->projects().deleteTag(project);
         const QString term = dictionary->addEntry(QStringLiteral("Pendro"), QStringLiteral("the app"));
         dictionary->removePersonalEntry(term);
         // terms that stay, one of a project in use: the stored dictionary and the pull have them
-        const QString design = store->createTag(QStringLiteral("Design"));
+        const QString design = store->projects().createTag(QStringLiteral("Design"));
         dictionary->addEntry(QStringLiteral("Kubernetes"), QString());
         dictionary->addProjectEntry(design, QStringLiteral("Figma"), QStringLiteral("the tool"));
         dictionary->setActiveTagId(design);
@@ -181,8 +183,8 @@ protected:
     void queueWhileHeld()
     {
         outbox->setPaused(true);
-        const QString held = *store->startTask(QStringLiteral("Held"));
-        store->deleteTask(held);
+        const QString held = *store->lifecycle().startTask(QStringLiteral("Held"));
+        store->lifecycle().deleteTask(held);
         SqliteUserDefaults file(dir.filePath(QStringLiteral("defaults.sqlite")));
         const QString userId = file.string(SettingsKeys::authUserId).value_or(QString());
         file.readRows(OutboxRows::collectionForUser(userId), [&](const QString&, QByteArrayView bytes) {

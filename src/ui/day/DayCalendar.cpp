@@ -26,7 +26,7 @@ DayCalendar::DayCalendar(AppStore* store, Clock* clock, LocalCalendar* calendar,
 {
     for (auto signal : {&ViewedDays::currentDateChanged, &ViewedDays::endDateChanged})
         connect(&store->days(), signal, this, &DayCalendar::changed);
-    connect(store, &AppStore::earliestDateChanged, this, &DayCalendar::changed);
+    connect(&store->history(), &StoreHistory::earliestDateChanged, this, &DayCalendar::changed);
     connect(store, &AppStore::timeEntriesChanged, this, [this] {
         m_entryDays.reset();
         Q_EMIT changed();
@@ -104,7 +104,7 @@ QVariantList DayCalendar::cells() const
 
 std::optional<QDate> DayCalendar::earliestMonth() const
 {
-    const auto earliest = m_store->earliestDate();
+    const auto earliest = m_store->history().earliestDate();
     if (!earliest)
         return std::nullopt;
     const auto day = parseDayKey(*earliest);

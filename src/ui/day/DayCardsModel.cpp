@@ -4,6 +4,7 @@
 #include "store/DateUtils.h"
 #include "store/TextLimits.h"
 #include "store/TimeTick.h"
+#include "store/UnsavedChanges.h"
 #include "store/ViewedDays.h"
 #include "ui/day/DayRows.h"
 #include "ui/day/SwitchHistoryModel.h"
@@ -35,8 +36,9 @@ DayCardsModel::DayCardsModel(AppStore* store, TimeTick* tick, Clock* clock, QObj
     for (auto signal : {&ViewedDays::tasksToShowChanged, &ViewedDays::dateEntriesChanged,
                         &ViewedDays::dateSwitchLogsChanged, &ViewedDays::currentDateChanged})
         connect(&store->days(), signal, this, &DayCardsModel::scheduleRefresh);
-    for (auto signal : {&AppStore::tagsChanged, &AppStore::tasksByIdChanged, &AppStore::notYetSavedChanged})
+    for (auto signal : {&AppStore::tagsChanged, &AppStore::tasksByIdChanged})
         connect(store, signal, this, &DayCardsModel::scheduleRefresh);
+    connect(&store->unsaved(), &UnsavedChanges::notYetSavedChanged, this, &DayCardsModel::scheduleRefresh);
     connect(tick, &TimeTick::nowChanged, this, &DayCardsModel::redrawRunning);
 }
 
@@ -63,7 +65,7 @@ QList<DayCardsModel::Card> DayCardsModel::build() const
     out.reserve(tasks.size());
     for (const TaskModel& t : tasks) {
         Card c{t, entries.value(t.id), t.previousTaskId.has_value() || successors.contains(t.id)};
-        c.saved = !m_store->notYetSaved(t.id);
+        c.saved = !m_store->unsaved().notYetSaved(t.id);
         if (t.tagId)
             if (const auto tag = tags.constFind(*t.tagId); tag != tags.cend()) {
                 c.tagName = bidiIsolated(tag->name);

@@ -3,7 +3,10 @@
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/StoreProjects.h"
+#include "store/TaskLifecycle.h"
 #include "store/TextLimits.h"
+#include "store/UnsavedChanges.h"
 #include "store/ViewedDays.h"
 #include "ui/day/DayRows.h"
 #include "ui/day/EmptyDayHint.h"
@@ -17,7 +20,7 @@ DayView::DayView(const Dependencies& deps, QObject* parent)
 {
     connect(&m_cards, &DayCardsModel::refreshed, &m_boundary, &DayBoundary::refresh);
     connect(deps.store, &AppStore::tagsChanged, this, &DayView::projectsChanged);
-    connect(deps.store, &AppStore::saveErrorChanged, this, &DayView::saveErrorChanged);
+    connect(&deps.store->unsaved(), &UnsavedChanges::saveErrorChanged, this, &DayView::saveErrorChanged);
     connect(&deps.store->days(), &ViewedDays::currentDateChanged, this, &DayView::viewChanged);
     connect(&deps.store->days(), &ViewedDays::endDateChanged, this, &DayView::viewChanged);
     if (deps.defaults)
@@ -57,7 +60,7 @@ QVariantList DayView::projectMenu(const QString& tagId) const
 
 QString DayView::saveError() const
 {
-    return m_deps.store->saveError();
+    return m_deps.store->unsaved().saveError();
 }
 
 bool DayView::hintToday() const
@@ -101,17 +104,17 @@ QString DayView::activityLabel(int entries, bool open) const
 
 void DayView::resume(const QString& taskId)
 {
-    m_deps.store->switchTo(taskId);
+    m_deps.store->lifecycle().switchTo(taskId);
 }
 
 void DayView::complete(const QString& taskId)
 {
-    m_deps.store->completeTask(taskId);
+    m_deps.store->lifecycle().completeTask(taskId);
 }
 
 void DayView::remove(const QString& taskId)
 {
-    m_deps.store->deleteTask(taskId);
+    m_deps.store->lifecycle().deleteTask(taskId);
 }
 
 void DayView::requestDelete(const QString& taskId, const QString& title)
@@ -122,20 +125,20 @@ void DayView::requestDelete(const QString& taskId, const QString& title)
 
 void DayView::assignProject(const QString& taskId, const QString& projectId)
 {
-    m_deps.store->assignTag(taskId, projectId.isEmpty() ? std::nullopt : std::optional<QString>(projectId));
+    m_deps.store->projects().assignTag(taskId, projectId.isEmpty() ? std::nullopt : std::optional<QString>(projectId));
 }
 
 bool DayView::saveReason(const QString& logId, const QString& typed)
 {
     const auto reason = DayRows::reasonToSave(typed);
     if (reason)
-        m_deps.store->setSwitchReason(logId, *reason);
+        m_deps.store->lifecycle().setSwitchReason(logId, *reason);
     return reason.has_value();
 }
 
 void DayView::removeReason(const QString& logId)
 {
-    m_deps.store->setSwitchReason(logId, QString(""));
+    m_deps.store->lifecycle().setSwitchReason(logId, QString(""));
 }
 
 void DayView::setReasonEditing(const QString& logId, bool open)

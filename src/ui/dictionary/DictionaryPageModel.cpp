@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
 #include "store/PoolWork.h"
+#include "store/StoreProjects.h"
 #include "store/TextLimits.h"
 #include "store/TextUnits.h"
 #include "ui/design/MenuItems.h"
@@ -255,7 +256,7 @@ void DictionaryPageModel::createProject()
     const auto& tags = store.tags();
     const auto same =
         std::find_if(tags.cbegin(), tags.cend(), [&](const TagModel& t) { return t.name.toLower() == lowered; });
-    const QString id = same != tags.cend() ? same->id : store.createTag(name);
+    const QString id = same != tags.cend() ? same->id : store.projects().createTag(name);
     DictionaryManager& dictionary = dictionaryOf(m_services);
     dictionary.setActiveTagId(id);
     dictionary.save();

@@ -7,7 +7,9 @@
 #include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 #include "store/TextLimits.h"
+#include "store/UnsavedChanges.h"
 #include "store/ViewedDays.h"
 #include "ui/design/MenuItems.h"
 #include "ui/voice/VoiceStatus.h"
@@ -156,7 +158,7 @@ bool InputBarModel::submit(const QString& text)
     if (!m_store)
         return false;
     // A task that could not be saved keeps its title in the field, to be tried again.
-    return m_store->startTask(*title).has_value() && m_store->saveError().isEmpty();
+    return m_store->lifecycle().startTask(*title).has_value() && m_store->unsaved().saveError().isEmpty();
 }
 
 QString InputBarModel::fitted(const QString& text) const

@@ -5,6 +5,7 @@
 #include "store/AppStore.h"
 #include "store/DateUtils.h"
 #include "store/StoreHistory.h"
+#include "store/StoreProjects.h"
 #include "store/StoreReconciler.h"
 #include "store/TextLimits.h"
 #include "store/ViewedDays.h"
@@ -73,7 +74,7 @@ void ProjectsPageModel::createProject()
     const QString name = cleanTypedText(m_newName);
     if (name.isEmpty() || !m_services)
         return;
-    m_services->store().createTag(name);
+    m_services->store().projects().createTag(name);
     setNewName(QString());
 }
 
@@ -88,7 +89,7 @@ void ProjectsPageModel::requestDelete(const QString& projectId)
                 if (!m_services)
                     return;
                 actingOn(projectKey(id));
-                m_services->store().deleteTag(id);
+                m_services->store().projects().deleteTag(id);
             });
             return;
         }
@@ -99,7 +100,7 @@ void ProjectsPageModel::assignProject(const QString& taskId, const QString& proj
     if (!m_services)
         return;
     actingOn(taskKey(taskId));
-    m_services->store().assignTag(taskId, projectId);
+    m_services->store().projects().assignTag(taskId, projectId);
 }
 
 void ProjectsPageModel::actingOn(const QString& key)

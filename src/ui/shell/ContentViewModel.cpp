@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 #include "store/TaskPicks.h"
 #include "store/ViewedDays.h"
 
@@ -107,19 +108,19 @@ bool ContentViewModel::handleShortcut(const ShortcutAction& action)
         if (!store)
             return true;
         if (const auto& active = store->activeTask())
-            store->stopActive(active->id);
+            store->lifecycle().stopActive(active->id);
         else if (const auto paused = lastPausedOpenTask(store->tasks(), zone))
-            store->switchTo(paused->id);
+            store->lifecycle().switchTo(paused->id);
         return true;
     case Kind::CompleteActive:
         if (store && store->activeTask())
-            store->completeTask(store->activeTask()->id);
+            store->lifecycle().completeTask(store->activeTask()->id);
         return true;
     case Kind::NextOpenTask:
         if (!store)
             return true;
         if (const auto next = nextOpenTask(store->days().tasksToShow(), store->tasks(), zone))
-            store->switchTo(next->id);
+            store->lifecycle().switchTo(next->id);
         return true;
     }
     return false;

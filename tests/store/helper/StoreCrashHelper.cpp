@@ -15,7 +15,9 @@
 #include "store/DictionaryManager.h"
 #include "store/PoolWork.h"
 #include "store/StoreChain.h"
+#include "store/StoreProjects.h"
 #include "store/SuppressionWindow.h"
+#include "store/TaskLifecycle.h"
 #include "store/TimeTick.h"
 
 #include <QCoreApplication>
@@ -61,19 +63,19 @@ int workForever(const QString& folder, quint32 seed)
         QByteArray started = "-";
         const QString some = tasks.isEmpty() ? QString() : tasks[random.bounded(int(tasks.size()))].id;
         switch (tasks.size() < 3 ? 0 : random.bounded(7)) {
-        case 0: started = s.startTask(QStringLiteral("Task %1").arg(n)).value_or(QString()).toUtf8(); break;
-        case 1: s.switchTo(some); break;
-        case 2: s.stopActive(some); break;
-        case 3: s.completeTask(some); break;
+        case 0: started = s.lifecycle().startTask(QStringLiteral("Task %1").arg(n)).value_or(QString()).toUtf8(); break;
+        case 1: s.lifecycle().switchTo(some); break;
+        case 2: s.lifecycle().stopActive(some); break;
+        case 3: s.lifecycle().completeTask(some); break;
         case 4:
             if (tasks.size() > 8)
-                s.deleteTask(some);
+                s.lifecycle().deleteTask(some);
             break;
         case 5:
             if (!s.switchLogs().isEmpty())
-                s.setSwitchReason(s.switchLogs().last().id, QStringLiteral("reason %1").arg(n));
+                s.lifecycle().setSwitchReason(s.switchLogs().last().id, QStringLiteral("reason %1").arg(n));
             break;
-        case 6: s.assignTag(some, s.createTag(QStringLiteral("Project %1").arg(n))); break;
+        case 6: s.projects().assignTag(some, s.projects().createTag(QStringLiteral("Project %1").arg(n))); break;
         }
         say(QByteArray::number(n) + ' ' + started);
     }

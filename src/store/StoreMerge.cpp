@@ -1,25 +1,28 @@
-// The merge of a pull's answer into the records (the pulls themselves are the
-// reconciler's).
-#include "store/AppStore.h"
-
-#include "store/AppStoreSaveScope.h"
+// The pulls themselves are the reconciler's.
+#include "store/StoreMerge.h"
 
 #include "platform/UserDefaults.h"
+#include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
+#include "store/StoreHistory.h"
 #include "store/SyncOutbox.h"
 #include "store/SyncService.h"
-
-#include <QPointer>
+#include "store/TaskLifecycle.h"
 
 #include <algorithm>
 
-QSet<QString> AppStore::pendingEntityIds() const
+bool StoreMerge::readHistoryFor(const SyncPullResponse& response, const std::optional<DayRange>& range,
+                                const QString& first, const QString& last)
+{
+    m_records.history().readFor(response, range);
+    return !m_records.history().isWholeRead() && m_records.history().covers(first, last);
+}
+
+QSet<QString> StoreMerge::pendingEntityIds() const
 {
     return m_deps.outbox ? m_deps.outbox->pendingEntityIds() : QSet<QString>();
 }
-
-// ---- the merge ----
 
 namespace {
 
@@ -50,7 +53,7 @@ template <typename Record> void keepStoredOrder(const QList<Record>& before, QLi
 
 // The local tasks a whole answer lacks, with nothing queued: only they can go for
 // want of an entry.
-QStringList AppStore::unansweredTasks(const SyncPullResponse& response, const QSet<QString>& pending) const
+QStringList StoreMerge::unansweredTasks(const SyncPullResponse& response, const QSet<QString>& pending) const
 {
     QSet<QString> answered;
     answered.reserve(response.tasks.size());
@@ -63,38 +66,38 @@ QStringList AppStore::unansweredTasks(const SyncPullResponse& response, const QS
     return ids;
 }
 
-void AppStore::applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
-                         const QSet<QString>& pendingSnapshot)
+void StoreMerge::applyPull(const SyncPullResponse& response, const std::optional<DayRange>& range,
+                           const QSet<QString>& pendingSnapshot)
 {
-    start();
+    m_records.start();
     // The merge needs the days the pull covers and the tasks the entries refer to;
     // an older history not read yet stays as stored, and loses what a removed task
     // takes along without being read.
-    const QString first = range ? range->from : todayKey();
+    const QString first = range ? range->from : m_records.todayKey();
     const QString last = range ? range->to : QString();
     bool part = readHistoryFor(response, range, first, last);
     const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;
     QSet<QString> tasksWithStoredEntries;
     if (part && !range) // a task only unread time refers to must not look unused
-        part = m_deps.defaults->readOwnersAmong(entriesKey, unansweredTasks(response, pending),
+        part = m_deps.defaults->readOwnersAmong(AppStore::entriesKey, unansweredTasks(response, pending),
                                                 [&](const QString& taskId) { tasksWithStoredEntries.insert(taskId); });
     if (!part)
-        ensureHistory();
+        m_records.ensureHistory();
     if (response.earliestDate)
-        setEarliestDate(response.earliestDate);
+        m_records.history().setEarliestDate(response.earliestDate);
 
     PullMerge::Input in;
     in.local = {m_tasks, m_timeEntries, m_switchLogs, m_tags};
     if (part)
         in.tasksWithStoredEntries = std::move(tasksWithStoredEntries);
-    in.deletedTaskIds = m_deletedTaskIds;
+    in.deletedTaskIds = m_records.m_deletedTaskIds;
     in.server = {response.tasks, response.timeEntries, response.switchLogs, response.tags};
     in.pending = pending;
     in.range = range;
     in.nowMs = m_deps.clock->now().toMSecsSinceEpoch();
     in.zone = m_deps.clock->timeZone();
     PullMerge::Result merged = PullMerge::merge(in);
-    m_deletedTaskIds = std::move(merged.deletedTaskIds);
+    m_records.m_deletedTaskIds = std::move(merged.deletedTaskIds);
     keepStoredOrder(m_tasks, merged.merged.tasks);
     keepStoredOrder(m_timeEntries, merged.merged.timeEntries);
     keepStoredOrder(m_switchLogs, merged.merged.switchLogs);
@@ -108,15 +111,15 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
     QList<TaskModel> stopped;
     saveRecomputeQueue(
         [&] {
-            setTasks(std::move(merged.merged.tasks));
+            m_records.replaceAll(std::move(merged.merged.tasks));
             if (part) {
-                replaceLoadedHistory(std::move(merged.merged.timeEntries), std::move(merged.merged.switchLogs),
-                                     merged.removedTaskIds);
+                m_records.replaceLoadedHistory(std::move(merged.merged.timeEntries),
+                                               std::move(merged.merged.switchLogs), merged.removedTaskIds);
             } else {
-                setTimeEntries(std::move(merged.merged.timeEntries));
-                setSwitchLogs(std::move(merged.merged.switchLogs));
+                m_records.replaceAll(std::move(merged.merged.timeEntries));
+                m_records.replaceAll(std::move(merged.merged.switchLogs));
             }
-            setTags(std::move(merged.merged.tags));
+            m_records.replaceAll(std::move(merged.merged.tags));
             stopped = stopMergedTasks(merged.stoppedTaskIds);
 
             if (m_deps.dictionary) {
@@ -140,29 +143,12 @@ void AppStore::applyPull(const SyncPullResponse& response, const std::optional<D
                 return;
             for (const TaskModel& task : std::as_const(stopped))
                 m_deps.sync->updateTask(task, SyncService::TaskField::IsActive);
-            for (const TimeEntry& e : closedNow(stopped))
+            for (const TimeEntry& e : m_records.lifecycle().closedNow(stopped))
                 enqueueEntryClose(e);
         });
 }
 
-void AppStore::replaceLoadedHistory(QList<TimeEntry> entries, QList<SwitchLog> logs,
-                                    const QSet<QString>& removedTaskIds)
-{
-    rows<TimeEntry>().replacedPart(m_timeEntries, entries);
-    rows<TimeEntry>().removeOwned(removedTaskIds);
-    rows<SwitchLog>().replacedPart(m_switchLogs, logs);
-    rows<SwitchLog>().removeOwned(removedTaskIds);
-    m_timeEntries = std::move(entries);
-    m_switchLogs = std::move(logs);
-    m_touched.rebuild = true;
-    m_openEntriesKnown = false;
-    inform(&AppStore::timeEntriesChanged);
-    inform(&AppStore::switchLogsChanged);
-}
-
-// A task the merge stopped stops as the stop button would: its open entries end
-// now, instead of running on uncounted by anyone.
-QList<TaskModel> AppStore::stopMergedTasks(const QStringList& taskIds)
+QList<TaskModel> StoreMerge::stopMergedTasks(const QStringList& taskIds)
 {
     QList<TaskModel> stopped;
     if (taskIds.isEmpty())
@@ -173,8 +159,8 @@ QList<TaskModel> AppStore::stopMergedTasks(const QStringList& taskIds)
         if (found == m_tasks.end())
             continue;
         found->updatedAt = now;
-        markChanged(TasksCollection, found - m_tasks.begin());
-        closeOpenEntries(id, now);
+        m_records.markChanged(AppStore::TasksCollection, found - m_tasks.begin());
+        m_records.lifecycle().closeOpenEntries(id, now);
         stopped.append(*found);
     }
     return stopped;

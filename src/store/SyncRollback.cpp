@@ -1,15 +1,11 @@
-// Undo on behalf of the sync layer: a creation the backend refused is taken back
-// locally, and signing out returns the store to a signed-out first launch.
-
-#include "store/AppStore.h"
-
-#include "store/StoreReconciler.h"
+#include "store/SyncRollback.h"
 
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/AppStoreSaveScope.h"
-#include "store/ChangeStream.h"
 #include "store/DictionaryManager.h"
+#include "store/StoreHistory.h"
+#include "store/StoreReconciler.h"
 
 namespace {
 
@@ -22,30 +18,30 @@ const QStringList profileKeys{
 
 } // namespace
 
-void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
+void SyncRollback::handleDroppedOp(const SyncOutbox::Op& op)
 {
-    start();
+    m_records.start();
     // Only creations are taken back; a refused change or deletion leaves the record as it is.
     if (op.method != u"POST")
         return;
     const QString& id = op.entityId;
     if (op.path == u"/tasks") {
-        SaveScope scope(*this);
-        removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == id; });
+        AppStore::SaveScope scope(m_records);
+        m_records.removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == id; });
         // Its rows go by their owner, without reading the history; a record that
         // names the task only as where a switch came from stays.
-        removeRecordsOf(id);
+        m_records.removeRecordsOf(id);
     } else if (op.path == u"/time-entries") {
-        SaveScope scope(*this);
-        removeRecordById(m_timeEntries, id);
+        AppStore::SaveScope scope(m_records);
+        m_records.removeRecordById(m_timeEntries, id);
     } else if (op.path == u"/switch-logs") {
-        SaveScope scope(*this);
-        removeRecordById(m_switchLogs, id);
+        AppStore::SaveScope scope(m_records);
+        m_records.removeRecordById(m_switchLogs, id);
     } else if (op.path == u"/tags") {
-        SaveScope scope(*this);
+        AppStore::SaveScope scope(m_records);
         // What was filed under it keeps naming it, here as on the server: the
         // outbox sends those records as they are.
-        removeRecords(m_tags, [&](const TagModel& t) { return t.id == id; });
+        m_records.removeRecords(m_tags, [&](const TagModel& t) { return t.id == id; });
         if (m_deps.dictionary) {
             QSet<QString> remaining;
             for (const TagModel& t : std::as_const(m_tags))
@@ -63,32 +59,32 @@ void AppStore::handleDroppedOp(const SyncOutbox::Op& op)
     } else {
         return;
     }
-    recomputeDerived();
+    m_records.recomputeDerived();
 }
 
-void AppStore::resetForSignOut()
+void SyncRollback::resetForSignOut()
 {
-    start();
-    m_reconciler->signOut();
-    m_deletedTaskIds.clear();
-    setEarliestDate(std::nullopt);
+    m_records.start();
+    m_records.reconciler().signOut();
+    m_records.m_deletedTaskIds.clear();
+    m_records.history().setEarliestDate(std::nullopt);
 
     {
         // The collections, the dictionary and the profile go in one transaction.
-        SaveScope scope(*this);
-        setTasks({});
-        setTimeEntries({});
-        setSwitchLogs({});
-        setTags({});
+        AppStore::SaveScope scope(m_records);
+        m_records.replaceAll(QList<TaskModel>());
+        m_records.replaceAll(QList<TimeEntry>());
+        m_records.replaceAll(QList<SwitchLog>());
+        m_records.replaceAll(QList<TagModel>());
         if (m_deps.dictionary)
             m_deps.dictionary->clearAll();
         for (const QString& key : profileKeys)
             m_deps.defaults->remove(key);
     }
 
-    Q_EMIT signedOut(); // the view goes back to today and every project
+    Q_EMIT signedOut();
 
     if (m_deps.outbox)
         m_deps.outbox->rebindToCurrentUser();
-    recomputeDerived();
+    m_records.recomputeDerived();
 }

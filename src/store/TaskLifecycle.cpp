@@ -1,25 +1,20 @@
-// The task lifecycle: start, switch (resume), stop, complete, delete, and the
-// reason of a switch. Every operation runs in one fixed order: its guard (nothing
+// Every operation runs in one fixed order: its guard (nothing
 // at all happens when it fails), the change-stream suppression, the records, the
 // view, the recompute, and last the outbox operations in the order the backend
 // relies on (a task's PATCH before the PATCHes of the entries closed with it, both
 // before the creations). The records and the outbox operations reach the disk in
 // one transaction: a change is never stored without being queued.
 
-#include "store/AppStore.h"
+#include "store/TaskLifecycle.h"
 
 #include "platform/Clock.h"
-#include "platform/JsonFields.h"
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
-#include "store/SuppressionWindow.h"
-#include "store/SyncOutbox.h"
+#include "store/StoreProjects.h"
 #include "store/SyncService.h"
 #include "store/TextLimits.h"
 #include "store/TimeTick.h"
-
-#include <QJsonObject>
-#include <QUrl>
+#include "store/UnsavedChanges.h"
 
 namespace {
 
@@ -42,41 +37,21 @@ QList<TaskModel> tasksWithIds(const QList<TaskModel>& tasks, const QSet<QString>
 
 } // namespace
 
-// The server's echo of this change must not start a pull while it is being sent.
-void AppStore::suppressStream()
-{
-    if (m_deps.suppression)
-        m_deps.suppression->suppressFor(std::chrono::seconds(8));
-}
-
-// The outbox operations of one change reach its file in one write.
-std::optional<SyncOutbox::Batch> AppStore::outboxBatch()
-{
-    if (!m_deps.outbox)
-        return std::nullopt;
-    return std::optional<SyncOutbox::Batch>(std::in_place, *m_deps.outbox);
-}
-
-QString AppStore::timestampNow() const
-{
-    return isoTimestamp(m_deps.clock->now());
-}
-
 // A running total must not count from a clock value older than the start (it
 // would show negative until the next tick), so the shared clock moves to the
 // start as soon as the start is committed (every running total redraws then).
-void AppStore::startRunningClock(const QString& startedAt)
+void TaskLifecycle::startRunningClock(const QString& startedAt)
 {
     if (const auto ms = parseTimestampMs(startedAt, m_deps.clock->timeZone())) {
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc());
-        if (m_saveDepth > 0)
-            m_tickAfterCommit = at;
+        if (m_records.m_saveDepth > 0)
+            m_records.m_tickAfterCommit = at;
         else
             m_deps.timeTick->setNow(at);
     }
 }
 
-TimeEntry AppStore::newTimeEntry(const QString& taskId, const QString& startedAt) const
+TimeEntry TaskLifecycle::newTimeEntry(const QString& taskId, const QString& startedAt) const
 {
     TimeEntry entry;
     entry.id = newRecordId();
@@ -86,18 +61,9 @@ TimeEntry AppStore::newTimeEntry(const QString& taskId, const QString& startedAt
     return entry;
 }
 
-void AppStore::enqueueEntryClose(const TimeEntry& entry)
-{
-    if (!m_deps.outbox)
-        return;
-    const QJsonObject body = JsonFields::body(entry, {&entry.endedAt, &entry.durationMs});
-    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(entry.id));
-    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/time-entries/") + segment, body, entry.id);
-}
-
 // A start and a switch share their middle: whatever runs stops (its entries
 // close), and the task that now runs gets a new open entry and a switch record.
-AppStore::Handover AppStore::stopRunningTasks(const QString& now)
+TaskLifecycle::Handover TaskLifecycle::stopRunningTasks(const QString& now)
 {
     Handover h;
     h.now = now;
@@ -107,12 +73,12 @@ AppStore::Handover AppStore::stopRunningTasks(const QString& now)
     return h;
 }
 
-void AppStore::openRun(Handover& h, const QString& taskId, const std::optional<QString>& from)
+void TaskLifecycle::openRun(Handover& h, const QString& taskId, const std::optional<QString>& from)
 {
     h.entry = newTimeEntry(taskId, h.now);
-    markChanged(EntriesCollection, m_timeEntries.size());
-    if (m_openEntriesKnown)
-        m_openEntries.append(m_timeEntries.size());
+    m_records.markChanged(AppStore::EntriesCollection, m_timeEntries.size());
+    if (m_records.m_openEntriesKnown)
+        m_records.m_openEntries.append(m_timeEntries.size());
     m_timeEntries.append(h.entry);
 
     h.log.id = newRecordId();
@@ -120,13 +86,13 @@ void AppStore::openRun(Handover& h, const QString& taskId, const std::optional<Q
     h.log.toTaskId = taskId;
     h.log.switchedAt = h.now;
     h.log.source = QStringLiteral("manual");
-    markChanged(LogsCollection, m_switchLogs.size());
+    m_records.markChanged(AppStore::LogsCollection, m_switchLogs.size());
     m_switchLogs.append(h.log);
 }
 
 // After the derived lists: the clock, then the stopped tasks' PATCHes and their
 // entries' closings, which the backend must see before the new run.
-void AppStore::finishHandover(const Handover& h)
+void TaskLifecycle::finishHandover(const Handover& h)
 {
     startRunningClock(h.now);
     const QList<TimeEntry> closed = closedNow(h.stopped);
@@ -137,18 +103,18 @@ void AppStore::finishHandover(const Handover& h)
         enqueueEntryClose(e);
 }
 
-std::optional<QString> AppStore::startTask(const QString& rawTitle)
+std::optional<QString> TaskLifecycle::startTask(const QString& rawTitle)
 {
-    start();
+    m_records.start();
     const QString title = cleanTypedText(rawTitle);
     if (title.isEmpty())
         return std::nullopt;
     // The same title again while the task it started is not yet saved (a full
     // disk): that task is saved again, not started a second time.
     for (const TaskModel& t : std::as_const(m_tasks))
-        if (m_notYetSaved.contains(t.id) && t.title == title) {
+        if (m_records.unsaved().notYetSaved(t.id) && t.title == title) {
             const QString id = t.id;
-            retrySave();
+            m_records.retrySave();
             return id;
         }
 
@@ -167,8 +133,8 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
             task.updatedAt = h.now;
             task.sortOrder = m_tasks.size();
             task.colorIndex = task.sortOrder % 12;
-            task.tagId = activeProjectTagId();
-            markChanged(TasksCollection, m_tasks.size());
+            task.tagId = m_records.projects().activeProjectTagId();
+            m_records.markChanged(AppStore::TasksCollection, m_tasks.size());
             m_tasks.append(task);
 
             openRun(h, task.id, std::nullopt); // a start never records where it came from
@@ -182,16 +148,13 @@ std::optional<QString> AppStore::startTask(const QString& rawTitle)
                 m_deps.sync->createSwitchLog(h.log);
             }
         });
-    if (!m_saveError.isEmpty()) {
-        m_notYetSaved.insert(task.id);
-        Q_EMIT notYetSavedChanged();
-    }
+    m_records.unsaved().startedUnsaved(task.id);
     return task.id;
 }
 
-void AppStore::switchTo(QString taskId)
+void TaskLifecycle::switchTo(QString taskId)
 {
-    start();
+    m_records.start();
     const auto found =
         std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend() || found->isActive)
@@ -213,7 +176,7 @@ void AppStore::switchTo(QString taskId)
                 task.completedAt.reset();
             }
             resumed = task;
-            markChanged(TasksCollection, index);
+            m_records.markChanged(AppStore::TasksCollection, index);
 
             openRun(h, taskId, h.from);
             Q_EMIT todayWanted();
@@ -228,9 +191,9 @@ void AppStore::switchTo(QString taskId)
         });
 }
 
-void AppStore::stopActive(QString taskId)
+void TaskLifecycle::stopActive(QString taskId)
 {
-    start();
+    m_records.start();
     const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
                                     [&](const TaskModel& t) { return t.id == taskId && t.isActive; });
     if (found == m_tasks.cend())
@@ -240,9 +203,9 @@ void AppStore::stopActive(QString taskId)
     endTask(found - m_tasks.cbegin(), now, now, false);
 }
 
-void AppStore::completeTask(QString taskId)
+void TaskLifecycle::completeTask(QString taskId)
 {
-    start();
+    m_records.start();
     const auto found =
         std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
@@ -252,7 +215,7 @@ void AppStore::completeTask(QString taskId)
     endTask(found - m_tasks.cbegin(), now, now, true);
 }
 
-void AppStore::endTask(qsizetype index, const QString& endedAt, const QString& updatedAt, bool complete)
+void TaskLifecycle::endTask(qsizetype index, const QString& endedAt, const QString& updatedAt, bool complete)
 {
     TaskModel ended;
     saveRecomputeQueue(
@@ -268,7 +231,7 @@ void AppStore::endTask(qsizetype index, const QString& endedAt, const QString& u
                 closeOpenEntries(task.id, endedAt);
             }
             ended = task;
-            markChanged(TasksCollection, index);
+            m_records.markChanged(AppStore::TasksCollection, index);
         },
         [&] {
             if (!m_deps.sync)
@@ -281,10 +244,10 @@ void AppStore::endTask(qsizetype index, const QString& endedAt, const QString& u
         });
 }
 
-void AppStore::deleteTask(QString taskId)
+void TaskLifecycle::deleteTask(QString taskId)
 {
-    start();
-    const TaskModel* found = m_tasksById.find(taskId);
+    m_records.start();
+    const TaskModel* found = m_records.m_tasksById.find(taskId);
     if (!found)
         return;
     const TaskModel task = *found; // as it was before the deletion changes the list
@@ -299,9 +262,9 @@ void AppStore::deleteTask(QString taskId)
                 closeOpenEntries(taskId, now);
                 closed = closedNow({task});
             }
-            m_deletedTaskIds.insert(taskId);
-            removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });
-            removeRecordsOf(taskId);
+            m_records.m_deletedTaskIds.insert(taskId);
+            m_records.removeRecords(m_tasks, [&](const TaskModel& t) { return t.id == taskId; });
+            m_records.removeRecordsOf(taskId);
         },
         [&] {
             // The closed entries' patches go before the deletion, so the server sees
@@ -313,16 +276,16 @@ void AppStore::deleteTask(QString taskId)
         });
 }
 
-void AppStore::setSwitchReason(QString switchLogId, QString reason)
+void TaskLifecycle::setSwitchReason(QString switchLogId, QString reason)
 {
-    start();
+    m_records.start();
     const auto find = [&] {
         return std::find_if(m_switchLogs.cbegin(), m_switchLogs.cend(),
                             [&](const SwitchLog& l) { return l.id == switchLogId; });
     };
     auto found = find();
-    if (found == m_switchLogs.cend() && !isHistoryLoaded()) {
-        ensureHistory();
+    if (found == m_switchLogs.cend()) { // perhaps not read yet: the whole history is read (once)
+        m_records.ensureHistory();
         found = find();
     }
     if (found == m_switchLogs.cend())
@@ -333,7 +296,7 @@ void AppStore::setSwitchReason(QString switchLogId, QString reason)
     saveRecomputeQueue(
         [&] {
             m_switchLogs[index].reason = reason; // as given: an empty reason stays an empty text
-            markChanged(LogsCollection, index);
+            m_records.markChanged(AppStore::LogsCollection, index);
         },
         [&] {
             if (m_deps.sync)
@@ -341,7 +304,7 @@ void AppStore::setSwitchReason(QString switchLogId, QString reason)
         });
 }
 
-QList<TaskModel> AppStore::activeTasks() const
+QList<TaskModel> TaskLifecycle::activeTasks() const
 {
     QList<TaskModel> running;
     for (const TaskModel& t : m_tasks)
@@ -350,10 +313,10 @@ QList<TaskModel> AppStore::activeTasks() const
     return running;
 }
 
-std::optional<QString> AppStore::deactivateAll(const QString& timestamp)
+std::optional<QString> TaskLifecycle::deactivateAll(const QString& timestamp)
 {
-    SaveScope scope(*this);
-    markChanged(TasksCollection, m_tasks.size()); // saved whether or not a task ran
+    AppStore::SaveScope scope(m_records);
+    m_records.markChanged(AppStore::TasksCollection, m_tasks.size()); // saved whether or not a task ran
     std::optional<QString> last;
     const qsizetype count = m_tasks.size();
     for (qsizetype i = 0; i < count; ++i) {
@@ -362,21 +325,21 @@ std::optional<QString> AppStore::deactivateAll(const QString& timestamp)
         TaskModel& task = m_tasks[i];
         task.isActive = false;
         task.updatedAt = timestamp;
-        markChanged(TasksCollection, i);
+        m_records.markChanged(AppStore::TasksCollection, i);
         closeOpenEntries(task.id, timestamp);
         last = task.id;
     }
     return last;
 }
 
-void AppStore::closeOpenEntries(QString taskId, QString timestamp)
+void TaskLifecycle::closeOpenEntries(QString taskId, QString timestamp)
 {
     const QTimeZone zone = m_deps.clock->timeZone();
     const auto end = parseTimestampMs(timestamp, zone);
     if (!end)
         return;
-    SaveScope scope(*this);
-    markChanged(EntriesCollection, m_timeEntries.size()); // saved also when none was open
+    AppStore::SaveScope scope(m_records);
+    m_records.markChanged(AppStore::EntriesCollection, m_timeEntries.size()); // saved also when none was open
     const QList<qsizetype> open = openEntries();
     for (qsizetype i : open) {
         if (m_timeEntries.at(i).taskId != taskId)
@@ -386,37 +349,37 @@ void AppStore::closeOpenEntries(QString taskId, QString timestamp)
         // Never clamped: a start after the end is stored as a negative duration.
         if (const auto start = parseTimestampMs(e.startedAt, zone))
             e.durationMs = *end - *start;
-        markChanged(EntriesCollection, i);
-        m_openEntries.removeOne(i);
-        m_closedNow.append(e);
+        m_records.markChanged(AppStore::EntriesCollection, i);
+        m_records.m_openEntries.removeOne(i);
+        m_records.m_closedNow.append(e);
     }
 }
 
 // Found by one pass over the history, then kept as entries open and close.
-const QList<qsizetype>& AppStore::openEntries()
+const QList<qsizetype>& TaskLifecycle::openEntries()
 {
-    if (!m_openEntriesKnown) {
-        m_openEntries.clear();
+    if (!m_records.m_openEntriesKnown) {
+        m_records.m_openEntries.clear();
         for (qsizetype i = 0; i < m_timeEntries.size(); ++i)
             if (!m_timeEntries.at(i).endedAt)
-                m_openEntries.append(i);
-        m_openEntriesKnown = true;
+                m_records.m_openEntries.append(i);
+        m_records.m_openEntriesKnown = true;
     }
-    return m_openEntries;
+    return m_records.m_openEntries;
 }
 
-QList<TimeEntry> AppStore::closedNow(const QList<TaskModel>& tasks) const
+QList<TimeEntry> TaskLifecycle::closedNow(const QList<TaskModel>& tasks) const
 {
     const QSet<QString> ids = idsOf(tasks);
     QList<TimeEntry> closed;
-    for (const TimeEntry& e : m_closedNow)
+    for (const TimeEntry& e : m_records.m_closedNow)
         if (ids.contains(e.taskId))
             closed.append(e);
     return closed;
 }
 
 // A task left running from an earlier day ends at 23:59:59 of that day.
-void AppStore::endRunningTaskAtDayEnd(QString taskId, QString day)
+void TaskLifecycle::endRunningTaskAtDayEnd(QString taskId, QString day)
 {
     const auto found =
         std::find_if(m_tasks.begin(), m_tasks.end(), [&](const TaskModel& t) { return t.id == taskId && t.isActive; });

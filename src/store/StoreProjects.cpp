@@ -1,15 +1,13 @@
-// Projects: create, delete, assign, and the project a newly started task joins.
-
-#include "store/AppStore.h"
+#include "store/StoreProjects.h"
 
 #include "store/AppStoreSaveScope.h"
 #include "store/DateUtils.h"
 #include "store/DictionaryManager.h"
 #include "store/SyncService.h"
 
-QString AppStore::createTag(const QString& name)
+QString StoreProjects::createTag(const QString& name)
 {
-    start();
+    m_records.start();
     suppressStream();
     TagModel tag;
     tag.id = newRecordId();
@@ -19,7 +17,7 @@ QString AppStore::createTag(const QString& name)
     tag.updatedAt = tag.createdAt;
     saveRecomputeQueue(
         [&] {
-            markChanged(TagsCollection, m_tags.size());
+            m_records.markChanged(AppStore::TagsCollection, m_tags.size());
             m_tags.append(tag);
         },
         [&] {
@@ -29,18 +27,18 @@ QString AppStore::createTag(const QString& name)
     return tag.id;
 }
 
-void AppStore::deleteTag(QString tagId)
+void StoreProjects::deleteTag(QString tagId)
 {
-    start();
+    m_records.start();
     // No existence check: the deletion is queued also for an id no project has.
     suppressStream();
     // One batch: the terms' deletions, the project's, the tasks' patches.
     QList<TaskModel> untagged;
     saveRecomputeQueue(
         [&] {
-            removeRecords(m_tags, [&](const TagModel& t) { return t.id == tagId; });
+            m_records.removeRecords(m_tags, [&](const TagModel& t) { return t.id == tagId; });
 
-            markChanged(TasksCollection, m_tasks.size()); // saved also when no task had it
+            m_records.markChanged(AppStore::TasksCollection, m_tasks.size()); // saved also when no task had it
             for (qsizetype i = 0; i < m_tasks.size(); ++i) {
                 if (m_tasks.at(i).tagId != tagId)
                     continue;
@@ -48,7 +46,7 @@ void AppStore::deleteTag(QString tagId)
                 task.tagId.reset();
                 task.updatedAt = timestampNow();
                 untagged.append(task);
-                markChanged(TasksCollection, i);
+                m_records.markChanged(AppStore::TasksCollection, i);
             }
 
             // Its terms go in the same transaction; their deletions reach the outbox first.
@@ -64,9 +62,9 @@ void AppStore::deleteTag(QString tagId)
         });
 }
 
-void AppStore::assignTag(QString taskId, std::optional<QString> tagId)
+void StoreProjects::assignTag(QString taskId, std::optional<QString> tagId)
 {
-    start();
+    m_records.start();
     const auto found =
         std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const TaskModel& t) { return t.id == taskId; });
     if (found == m_tasks.cend())
@@ -81,7 +79,7 @@ void AppStore::assignTag(QString taskId, std::optional<QString> tagId)
             task.tagId = tagId; // not checked against the projects: a pull may bring it later
             task.updatedAt = timestampNow();
             assigned = task;
-            markChanged(TasksCollection, index);
+            m_records.markChanged(AppStore::TasksCollection, index);
         },
         [&] {
             if (m_deps.sync)
@@ -89,13 +87,13 @@ void AppStore::assignTag(QString taskId, std::optional<QString> tagId)
         });
 }
 
-std::optional<QString> AppStore::activeProjectTagId() const
+std::optional<QString> StoreProjects::activeProjectTagId() const
 {
     if (!m_deps.dictionary)
         return std::nullopt;
     const std::optional<QString>& active = m_deps.dictionary->activeTagId();
     // A deleted project is not given to new tasks.
-    if (active && m_tagsById.contains(*active))
+    if (active && m_records.m_tagsById.contains(*active))
         return active;
     return std::nullopt;
 }

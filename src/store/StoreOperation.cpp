@@ -1,0 +1,42 @@
+#include "store/StoreOperation.h"
+
+#include "platform/Clock.h"
+#include "platform/JsonFields.h"
+#include "store/DateUtils.h"
+#include "store/SuppressionWindow.h"
+
+#include <QJsonObject>
+#include <QUrl>
+
+StoreOperation::StoreOperation(AppStore& records)
+    : m_records(records), m_deps(records.m_deps), m_tasks(records.m_tasks), m_timeEntries(records.m_timeEntries),
+      m_switchLogs(records.m_switchLogs), m_tags(records.m_tags)
+{
+}
+
+void StoreOperation::suppressStream() const
+{
+    if (m_deps.suppression)
+        m_deps.suppression->suppressFor(std::chrono::seconds(8));
+}
+
+std::optional<SyncOutbox::Batch> StoreOperation::outboxBatch() const
+{
+    if (!m_deps.outbox)
+        return std::nullopt;
+    return std::optional<SyncOutbox::Batch>(std::in_place, *m_deps.outbox);
+}
+
+QString StoreOperation::timestampNow() const
+{
+    return isoTimestamp(m_deps.clock->now());
+}
+
+void StoreOperation::enqueueEntryClose(const TimeEntry& entry) const
+{
+    if (!m_deps.outbox)
+        return;
+    const QJsonObject body = JsonFields::body(entry, {&entry.endedAt, &entry.durationMs});
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(entry.id));
+    m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/time-entries/") + segment, body, entry.id);
+}

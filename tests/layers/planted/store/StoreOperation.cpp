@@ -1,0 +1,2 @@
+// Planted: the operations' shared part reaching the merge, which leans on the operations.
+#include "store/StoreMerge.h"
