@@ -263,7 +263,7 @@ TEST_F(PipelineTest, CancelWhileDecidingAppliesUnseenAndLeavesTheNextCommandAlon
 // nothing and is recorded as none.
 TEST_F(PipelineTest, AnActionTheAppDoesNotKnowIsRecordedAsNone)
 {
-    const QString coding = *store->startTask(u"Coding"_s);
+    const QString coding = *store->lifecycle().startTask(u"Coding"_s);
     makeManager(true, false); // unsure on the device: the backend decides
     env.signIn();
     const Reply pause = Reply::json(200, R"({"action":"pause","task":"coding"})");
