@@ -86,7 +86,7 @@ void BM_BulkImport5000(benchmark::State& state)
     SuppressionWindow suppression(clock);
     const StoreChain chain({.defaults = &defaults, .clock = &clock, .suppression = &suppression});
     SyncOutbox& outbox = chain.outbox();
-    outbox.setPaused(true);
+    outbox.drain().setPaused(true);
     DictionaryManager& dictionary = *chain.dictionary();
     QStringList lines;
     for (int i = 0; i < 5000; ++i)
@@ -188,7 +188,7 @@ struct ImportFile
         chain = std::make_unique<StoreChain>(
             StoreChain::Dependencies{.defaults = &defaults, .clock = &clock, .suppression = &suppression});
         outbox = &chain->outbox();
-        outbox->setPaused(true);
+        outbox->drain().setPaused(true);
         dictionary = chain->dictionary();
     }
     ~ImportFile() { Paths::setAppDataDirForTesting(QString()); }

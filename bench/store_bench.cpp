@@ -147,7 +147,7 @@ void BM_StartTask(benchmark::State& state)
     SuppressionWindow suppression(clock);
     const StoreChain chain({.defaults = &defaults, .clock = &clock, .tick = &tick, .suppression = &suppression});
     SyncOutbox& outbox = chain.outbox();
-    outbox.setPaused(true); // queue only; the drain is not what is measured
+    outbox.drain().setPaused(true); // queue only; the drain is not what is measured
     AppStore store(chain.storeDependencies());
     // The first save after launch encodes and writes every collection whole (once
     // per run of the app); what is measured is every start after it.

@@ -226,7 +226,7 @@ void SSEStream::handleEvents(const SSEParser::Result& result)
             if (connection == m_connection && m_onConnect)
                 m_onConnect();
             if (m_deps.outbox)
-                QTimer::singleShot(0, m_deps.outbox, &SyncOutbox::kick);
+                QTimer::singleShot(0, &m_deps.outbox->drain(), &OutboxDrain::kick);
             break;
         }
         case SSEParser::Event::Change:

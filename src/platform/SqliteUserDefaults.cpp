@@ -206,10 +206,16 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::open(bool check)
 // there too. The log starts over only once a copy has caught up with it before the
 // next write, which a copy beside a stream of commits never does: a log that
 // reaches the full length anyway is copied here, where no commit comes in between.
+// One commit that alone made the log that long (a large import) leaves its copy,
+// and the syncs that go with it, to the flushing thread; a commit that comes
+// before that copy is done copies what is left here.
 int SqliteUserDefaults::onCommit(void* self, sqlite3* db, const char* name, int pages)
 {
-    static_cast<SqliteUserDefaults*>(self)->m_logSync->request(pages >= checkpointPages / 2);
-    if (pages >= checkpointPages)
+    auto* defaults = static_cast<SqliteUserDefaults*>(self);
+    const int added = pages - (pages >= defaults->m_logPages ? defaults->m_logPages : 0);
+    defaults->m_logPages = pages;
+    defaults->m_logSync->request(pages >= checkpointPages / 2);
+    if (pages >= checkpointPages && added < checkpointPages / 2)
         sqlite3_wal_checkpoint(db, name);
     return SQLITE_OK;
 }

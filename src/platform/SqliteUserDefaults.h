@@ -175,6 +175,7 @@ private:
     SqliteFullCheck* m_fullCheck = nullptr;
     std::unique_ptr<SqliteLogSync> m_logSync;
     quint64 m_flushedUpTo = 0; // the commit marks whose flush is over, as told on this thread
+    int m_logPages = 0;        // the log's length after the last commit, in pages
     bool m_salvageDue = false; // damage seen inside a group: salvaged once it ends
     bool m_salvaging = false;
     bool m_salvageFailed = false;              // not tried again in this run

@@ -53,7 +53,7 @@ void AppStore::start()
         // The queue's own saves (the drain's) fail the same way and are shown and retried alike.
         connect(m_deps.outbox, &SyncOutbox::saveFailed, this, [this] { saveCommitted(false); });
         // The outbox may outlive the store: a drop after the store is gone does nothing.
-        m_deps.outbox->setOnOpDropped([store = QPointer<AppStore>(this)](const SyncOutbox::Op& op) {
+        m_deps.outbox->drain().setOnOpDropped([store = QPointer<AppStore>(this)](const SyncOutbox::Op& op) {
             if (store)
                 store->rollback().handleDroppedOp(op);
         });

@@ -321,13 +321,15 @@ DictionaryManager::PreparedImport DictionaryManager::prepareImport(ImportBase ba
     if (read.refused() || read.terms.isEmpty())
         return out;
     out.added.reserve(read.terms.size());
-    out.uploads.reserve(read.terms.size());
+    QList<OutboxOp> uploads;
+    uploads.reserve(read.terms.size());
     for (const BulkTerms::Term& t : read.terms) {
         const DictEntry& e = out.added.emplace_back(DictEntry{newRecordId(), t.term, t.hint, tagId});
         const QByteArray body = QJsonDocument(upsertBody(e)).toJson(QJsonDocument::Compact);
-        out.uploads.append(
+        uploads.append(
             SyncOutbox::makeOp(QStringLiteral("POST"), QStringLiteral("/dictionaries"), body, e.id, out.base.queuedAt));
     }
+    out.uploads = OutboxRows::Encoded::of(std::move(uploads));
     out.stored = storedValue(out.base.activeTagId, out.base.entries + out.added);
     return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/JsonFields.h"
-#include "store/OutboxOp.h"
+#include "store/OutboxRows.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -102,7 +102,7 @@ public:
     int importTerms(const BulkTerms& read, const std::optional<QString>& tagId);
 
     // An import split so that only its writing runs here: `prepareImport` makes the
-    // records, their uploads and the stored value on any thread, from the list as
+    // records, their uploads (rows included) and the stored value on any thread, from the list as
     // `importBase` took it; `applyImport` writes them in one transaction. Should the
     // list have changed in between, the stored value is made again here.
     struct ImportBase
@@ -115,8 +115,8 @@ public:
     {
         ImportBase base;
         QList<DictEntry> added;
-        QList<OutboxOp> uploads;
-        QByteArray stored; // the stored value of the base with the added terms
+        OutboxRows::Encoded uploads; // with their rows, as the outbox stores them
+        QByteArray stored;           // the stored value of the base with the added terms
         const QThread* madeOn = QThread::currentThread();
     };
     ImportBase importBase() const;

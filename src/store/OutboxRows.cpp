@@ -40,6 +40,15 @@ QByteArray OutboxRows::encodeOp(const OutboxOp& op)
     return out;
 }
 
+OutboxRows::Encoded OutboxRows::Encoded::of(QList<OutboxOp> ops)
+{
+    Encoded out{std::move(ops), {}};
+    out.rows.reserve(out.ops.size());
+    for (const OutboxOp& op : std::as_const(out.ops))
+        out.rows.append(encodeOp(op));
+    return out;
+}
+
 std::optional<OutboxOp> OutboxRows::decodeOp(QByteArrayView json)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()));
@@ -103,8 +112,26 @@ bool OutboxRows::importing(const QString& legacyFile) const
                        [&](const Pending& p) { return p.owed.legacyFiles.contains(legacyFile); });
 }
 
+void OutboxRows::rowsReady(const Encoded& encoded, qsizetype at)
+{
+    Q_ASSERT(encoded.ops.size() == encoded.rows.size());
+    if (!encoded.ops.isEmpty())
+        m_ready.append({at, encoded});
+}
+
 bool OutboxRows::write(const QList<OutboxOp>& ops)
 {
+    // A row made ready when its operation was queued holds only while the queue
+    // still has that operation, unchanged, in that place.
+    const QList<ReadyRows> ready = std::exchange(m_ready, {});
+    const auto row = [&ready, &ops](qsizetype i) {
+        for (const ReadyRows& r : ready) {
+            const qsizetype k = i - r.at;
+            if (k >= 0 && k < r.encoded.ops.size() && r.encoded.ops[k] == ops[i])
+                return r.encoded.rows[k];
+        }
+        return encodeOp(ops[i]);
+    };
     const qsizetype inGroup = pendingIndex(m_collection);
     Owed owed = std::exchange(m_owed, {});
     const QList<OutboxOp>& base = inGroup >= 0 ? m_pending[inGroup].written : m_saved;
@@ -127,13 +154,13 @@ bool OutboxRows::write(const QList<OutboxOp>& ops)
         ok = ok && d.removeRows(other);
     if (owed.wipe || diff.reordered) {
         ok = ok && d.removeRows(c);
-        for (const OutboxOp& op : ops)
-            ok = ok && d.putRow(c, op.id, encodeOp(op));
+        for (qsizetype i = 0; i < ops.size(); ++i)
+            ok = ok && d.putRow(c, ops[i].id, row(i));
     } else {
         for (const QString& id : diff.removed)
             ok = ok && d.removeRow(c, id);
         for (const qsizetype i : diff.written)
-            ok = ok && d.putRow(c, ops[i].id, encodeOp(ops[i]));
+            ok = ok && d.putRow(c, ops[i].id, row(i));
     }
     if (!ok)
         qCWarning(lcOutbox) << "could not write the outbox" << c;

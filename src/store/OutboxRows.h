@@ -29,6 +29,15 @@ public:
         bool ok = true;
     };
 
+    // Operations with their rows made already, on whichever thread made the
+    // operations: saving them then only writes the bytes.
+    struct Encoded
+    {
+        QList<OutboxOp> ops;
+        QList<QByteArray> rows; // `encodeOp` of each operation, in order
+        static Encoded of(QList<OutboxOp> ops);
+    };
+
     explicit OutboxRows(UserDefaults& defaults) : m_defaults(defaults) {}
 
     // "sync-outbox" for an empty id (signed out), else "sync-outbox:<user id>".
@@ -62,6 +71,10 @@ public:
     bool inOpenGroup() const { return !m_pending.isEmpty(); }
     // Newly queued operations wait for their save's commit mark before they go out.
     void queuedNow() { m_queuedUnsaved = true; }
+    // Rows made already for operations about to be queued from index `at` of the
+    // queue: the next save writes them as they are, for those operations that are
+    // still there and as they were made.
+    void rowsReady(const Encoded& encoded, qsizetype at);
     quint64 queuedMark() const { return m_queuedMark; }
     bool lastSaveFailed() const { return m_lastSaveFailed; }
 
@@ -86,6 +99,11 @@ private:
         Owed owed;
         bool failed = false; // a write was refused
     };
+    struct ReadyRows
+    {
+        qsizetype at; // the queue's index of the first
+        Encoded encoded;
+    };
     qsizetype pendingIndex(const QString& collection) const;
 
     UserDefaults& m_defaults;
@@ -93,6 +111,7 @@ private:
     QList<OutboxOp> m_saved; // the queue as the last committed save left it (shared with the queue until they differ)
     Owed m_owed;
     QList<Pending> m_pending; // by collection
+    QList<ReadyRows> m_ready; // until the next save
     bool m_lastSaveFailed = false;
     // Nothing goes out before it is on the disk: the server must never hold a change
     // that a power cut could take from this machine. The commit mark of the last

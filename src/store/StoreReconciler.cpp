@@ -120,7 +120,7 @@ QCoro::Task<> StoreReconciler::launchPullBody(CancelToken cancel)
     const std::optional<QString> userId = storedUserId();
     if (m_deps.outbox) {
         m_deps.outbox->rebindToCurrentUser();
-        co_await m_deps.outbox->flushAndWait(); // our own queued changes first
+        co_await m_deps.outbox->drain().flushAndWait(); // our own queued changes first
         if (!self)
             co_return;
     }

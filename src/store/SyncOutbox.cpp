@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/SettingsKeys.h"
-#include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
 #include "store/DateUtils.h"
 #include "store/Records.h"
@@ -15,23 +14,20 @@
 Q_LOGGING_CATEGORY(lcOutbox, "pendro.outbox", QtInfoMsg)
 
 SyncOutbox::SyncOutbox(const Dependencies& deps, QObject* parent)
-    : QObject(parent), m_deps(deps), m_rows(*deps.defaults), m_send(deps.backend, deps.readToken, m_closing)
+    : QObject(parent), m_deps(deps), m_rows(*deps.defaults), m_drain(OutboxDrain::Queue{m_ops, m_rows,
+                                                                                        [this] {
+                                                                                            updatePendingCount();
+                                                                                            save();
+                                                                                        }},
+                                                                     deps)
 {
     Q_ASSERT(m_deps.defaults && m_deps.clock);
-    m_onUnauthorized = m_deps.onUnauthorized;
     connect(m_deps.defaults, &UserDefaults::groupEnded, this, &SyncOutbox::settle);
     open(storedUserId());
     write(); // rows that could not be read go aside, an old file's operations come in
-    if (m_deps.systemEvents)
-        connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &SyncOutbox::kick);
 }
 
-SyncOutbox::~SyncOutbox()
-{
-    m_closing->cancel();
-    if (m_retryTimer)
-        m_deps.clock->cancel(m_retryTimer);
-}
+SyncOutbox::~SyncOutbox() = default;
 
 QString SyncOutbox::storedUserId() const
 {
@@ -133,6 +129,12 @@ void SyncOutbox::append(const QList<Op>& ops)
     queued();
 }
 
+void SyncOutbox::append(const OutboxRows::Encoded& encoded)
+{
+    m_rows.rowsReady(encoded, m_ops.size());
+    append(encoded.ops);
+}
+
 void SyncOutbox::queued()
 {
     if (m_batchDepth > 0) {
@@ -160,7 +162,7 @@ void SyncOutbox::informSaved()
         return;
     }
     updatePendingCount();
-    kick();
+    m_drain.kick();
 }
 
 void SyncOutbox::setOps(QList<Op> ops)

@@ -1,39 +1,25 @@
 #pragma once
 
-#include "net/Cancellation.h"
+#include "store/OutboxDrain.h"
 #include "store/OutboxOp.h"
 #include "store/OutboxQueuings.h"
 #include "store/OutboxRows.h"
-#include "store/OutboxSend.h"
-#include "store/OutboxStatus.h"
 
 #include <QByteArray>
-#include <QCoro/QCoroTask>
-#include <QDateTime>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
 #include <optional>
-
-struct BackendContext;
-class Clock;
-class SuppressionWindow;
-class SystemEvents;
-class UserDefaults;
 
 // The durable first-in first-out queue of local changes that must reach the
 // backend, one HTTP request per operation. It survives restarts as rows of the
 // defaults database, one collection per signed-in user ("sync-outbox:<user id>",
 // or "sync-outbox" while signed out), so that a change and its operations can
-// commit in one transaction. The drain sends one operation at a time, head first.
+// commit in one transaction. Its drain sends them one at a time, head first.
 // Lives on the main thread.
 class SyncOutbox : public QObject
 {
@@ -44,29 +30,9 @@ public:
     using Op = OutboxOp;
     using NewOp = OutboxNewOp;
 
-    struct Dependencies
-    {
-        UserDefaults* defaults = nullptr; // the queue's rows, and the signed-in user's id ("pendro.auth.userId")
-        Clock* clock = nullptr;
-        SystemEvents* systemEvents = nullptr;     // optional: each activation starts a drain
-        SuppressionWindow* suppression = nullptr; // optional: the change stream's quiet window
-        // Base URL, network, session token and clock for sending. Without it the
-        // queue only fills and is never sent (tests of the queue, signed-out tools).
-        const BackendContext* backend = nullptr;
-        // The session-expiry step, given the token that a 401 answered
-        // (SyncService::handleUnauthorized); also settable later, see setOnUnauthorized.
-        std::function<void(const QString& sentToken)> onUnauthorized;
-        // Where the session token comes from when not from `backend` (tests that
-        // run passes without a backend: every send then counts as offline).
-        std::function<std::optional<QString>()> readToken;
-    };
-
-    static inline const QString offlineReason = QStringLiteral("Offline, will retry");
-    static inline const QString serverErrorReason = QStringLiteral("Server error, retrying");
-    static inline const QString rejectedMessage =
-        QStringLiteral("The server rejected a change; it was undone locally.");
-    static inline const QString skippedMessage =
-        QStringLiteral("A change could not be sent for over a day and was skipped; check that the app is up to date.");
+    // The queue's and its drain's: the drain's list, whose `defaults` also hold the
+    // queue's rows and the signed-in user's id ("pendro.auth.userId").
+    using Dependencies = OutboxDrain::Dependencies;
 
     explicit SyncOutbox(const Dependencies& deps, QObject* parent = nullptr);
     ~SyncOutbox() override;
@@ -115,6 +81,8 @@ public:
     void append(const Op& op);
     // Queues ready-made operations in their order with one save and one drain start.
     void append(const QList<Op>& ops);
+    // The same with their rows made already (e.g. on a worker): the save only writes them.
+    void append(const OutboxRows::Encoded& encoded);
 
     // While one lives, what is queued is saved and the drain started once, when the
     // outermost ends: the operations of one local change cost one save. Inside an
@@ -145,39 +113,16 @@ public:
     // (which joins a group already open).
     void save();
 
-    // Told of every operation that the drain drops as rejected, so the store can undo it.
-    void setOnOpDropped(std::function<void(const Op&)> callback) { m_onOpDropped = std::move(callback); }
-    // The session-expiry step, given the token that a 401 answered (SyncService::handleUnauthorized).
-    void setOnUnauthorized(std::function<void(const QString& sentToken)> callback)
-    {
-        m_onUnauthorized = std::move(callback);
-    }
-
-    // ---- status ----
-    double parkedDelay() const { return m_parkedDelay; } // seconds before the retry after the next park
-    const OutboxStatus& status() const { return m_status; }
-
-    // ---- sending ----
-    // Starts a drain when none runs and the queue is not empty; returns at once.
-    void kick();
-    // Returns when the running pass, or one it starts, has ended.
-    QCoro::Task<> flushAndWait();
-    // While paused nothing is sent; the queue keeps filling, and a 401 answer to a
-    // send already in flight is not passed on as a session expiry. Resuming kicks.
-    void setPaused(bool paused);
-    bool isPaused() const { return m_paused; }
-    bool isDraining() const { return m_draining; }
+    // What sends the queue.
+    OutboxDrain& drain() { return m_drain; }
+    const OutboxDrain& drain() const { return m_drain; }
 
 Q_SIGNALS:
     void pendingCountChanged();
-    // A drain pass has ended (used by `flushAndWait`).
-    void drainPassEnded();
     // A save did not reach the disk (see lastSaveFailed).
     void saveFailed();
 
 private:
-    using SendOutcome = OutboxSend::Outcome;
-
     void queued();
     void endBatch();
     void informSaved();
@@ -191,38 +136,15 @@ private:
     void setOps(QList<Op> ops);
     void updatePendingCount();
 
-    QCoro::Task<> runPass();
-    // Until the commits that stored what was queued are flushed to the disk.
-    QCoro::Task<> untilQueuedOnDisk();
-    // Applies the answer to the operation that was sent; false ends the pass.
-    bool applyOutcome(const Op& sent, const QString& token, const SendOutcome& outcome);
-    bool applyServerError(const Op& sent);
-    void applyRejection(const Op& sent, int status);
-    void forgetDelivered(const QString& collection, const QString& opId);
-    void resetHeadFailures();
-    void park(const QString& reason);
-    void endDrainPass();
-
     Dependencies m_deps;
     QList<Op> m_ops;
     int m_pendingCount = 0;    // as last told by pendingCountChanged
     OutboxQueuings m_queuings; // for the change marks
-    OutboxStatus m_status{*m_deps.clock};
-    std::function<void(const Op&)> m_onOpDropped;
-    std::function<void(const QString&)> m_onUnauthorized;
-    std::optional<QString> m_refusedToken; // the token a 401 answered in the last pass
-    bool m_draining = false;
-    bool m_paused = false;
-    // Ended when the queue goes: a send waiting out a back-off must not wake to send
-    // through a connection that is gone, nor the pass it ends go on in a queue that is.
-    CancelToken m_closing = Cancellation::create();
-    quint64 m_retryTimer = 0;
-    double m_parkedDelay = 5.0;
     int m_batchDepth = 0;
     bool m_batchQueued = false;
     bool m_informAfterGroup = false; // the count and a drain wait for the open group's end
 
     OutboxRows m_rows;
     quint64 m_writes = 0;
-    OutboxSend m_send;
+    OutboxDrain m_drain; // last: it goes first, while the queue it sends is still whole
 };

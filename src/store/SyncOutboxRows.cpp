@@ -81,7 +81,7 @@ void SyncOutbox::settle(bool committed)
     }
     if (std::exchange(m_informAfterGroup, false)) {
         updatePendingCount();
-        kick();
+        m_drain.kick();
     }
 }
 

@@ -30,7 +30,7 @@ protected:
     {
         signIn();
         outbox->rebindToCurrentUser();
-        outbox->setPaused(true);
+        outbox->drain().setPaused(true);
         outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P1"_s, u"Work"_s), u"P1"_s);
     }
     qsizetype userQueueRows() const
@@ -261,7 +261,7 @@ TEST_F(AccountPage, EachFailedDeletionSaysWhyAndKeepsSessionDataAndQueue)
         EXPECT_EQ(outbox->pendingCount(), queued);
         EXPECT_EQ(userQueueRows(), rows);
         EXPECT_GE(rows, 1);
-        EXPECT_TRUE(outbox->isPaused()); // as it was
+        EXPECT_TRUE(outbox->drain().isPaused()); // as it was
         EXPECT_EQ(posts(NotificationCenter::AuthStateChanged), 0);
         EXPECT_EQ(posts(NotificationCenter::SessionExpired), 0);
     }
@@ -287,14 +287,14 @@ TEST_F(AccountPage, ASignOutDuringADeletionRunsAndEndsFirst)
     EXPECT_FALSE(page->signedIn());
     EXPECT_EQ(requestsTo("POST", "/auth/logout"), 1);
     EXPECT_TRUE(page->deleteBusy());
-    EXPECT_TRUE(outbox->isPaused()) << "the deletion still runs";
+    EXPECT_TRUE(outbox->drain().isPaused()) << "the deletion still runs";
 
     page->deleteAccount(); // its own second press
     env.backend.releaseStalls();
     ASSERT_TRUE(idle(*page));
     EXPECT_EQ(requestsTo("DELETE", "/auth/me"), 1);
     EXPECT_EQ(page->deleteError(), u"Could not delete the account (HTTP 500).");
-    EXPECT_FALSE(outbox->isPaused());
+    EXPECT_FALSE(outbox->drain().isPaused());
 }
 
 TEST_F(AccountPage, ADeletionDuringASignOutRunsAndEndsFirst)
@@ -314,7 +314,7 @@ TEST_F(AccountPage, ADeletionDuringASignOutRunsAndEndsFirst)
     EXPECT_EQ(requestsTo("DELETE", "/auth/me"), 1);
     EXPECT_FALSE(env.tokens.currentAuthToken());
     EXPECT_TRUE(page->signingOut());
-    EXPECT_TRUE(outbox->isPaused()) << "the sign-out still runs";
+    EXPECT_TRUE(outbox->drain().isPaused()) << "the sign-out still runs";
 
     page->signOut(); // its own second press
     env.backend.releaseStalls();
@@ -322,7 +322,7 @@ TEST_F(AccountPage, ADeletionDuringASignOutRunsAndEndsFirst)
     EXPECT_EQ(requestsTo("POST", "/auth/logout"), 1);
     EXPECT_FALSE(page->signedIn());
     EXPECT_EQ(page->signOutLabel(), u"Sign out");
-    EXPECT_FALSE(outbox->isPaused());
+    EXPECT_FALSE(outbox->drain().isPaused());
 }
 
 // A change in flight when the session is ended on purpose is answered 401 once
@@ -341,16 +341,16 @@ TEST_F(AccountPage, TheOutboxIsParkedWhileTheSessionIsEnded)
         env.posted.clear();
         auto page = makeAccount();
         deleting ? page->deleteAccount() : page->signOut();
-        for (int i = 0; !deleting && i < 40 && !outbox->isPaused(); ++i) {
+        for (int i = 0; !deleting && i < 40 && !outbox->drain().isPaused(); ++i) {
             env.clock.advance(150ms); // the change never goes out: 5 s of looks at the queue
             QCoreApplication::processEvents();
         }
-        ASSERT_TRUE(processEventsUntil([&] { return outbox->isPaused(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return outbox->drain().isPaused(); }));
         ASSERT_TRUE(env.backend.waitForStalls(deleting ? 4 : 2));
         env.backend.releaseStalls();
         ASSERT_TRUE(idle(*page));
         EXPECT_FALSE(page->signedIn());
-        EXPECT_FALSE(outbox->isPaused());
+        EXPECT_FALSE(outbox->drain().isPaused());
         EXPECT_EQ(posts(NotificationCenter::SessionExpired), 0);
         EXPECT_EQ(posts(NotificationCenter::AuthStateChanged), 1);
         // sign-out keeps the user's queue for their next sign-in; a deletion drops it
@@ -369,7 +369,7 @@ TEST_F(AccountPage, ASuccessfulDeletionDropsTheQueueAndClearsTheSession)
     EXPECT_EQ(userQueueRows(), 0);
     EXPECT_EQ(outbox->pendingCount(), 0);
     EXPECT_FALSE(env.tokens.currentAuthToken());
-    EXPECT_TRUE(outbox->isPaused()); // as it was before
+    EXPECT_TRUE(outbox->drain().isPaused()); // as it was before
 }
 
 TEST_F(AccountPage, TheSessionClearIsIdempotent)
@@ -403,7 +403,7 @@ TEST_F(AccountPage, SyncStatusAndTheSignOutQuestionFollowTheOutbox)
 {
     signIn();
     outbox->rebindToCurrentUser();
-    outbox->setPaused(true);
+    outbox->drain().setPaused(true);
     auto page = makeAccount();
     EXPECT_EQ(page->syncStatusText(), u"Synced");
     EXPECT_EQ(page->signOutAlertMessage(), u"You'll need to sign in again to sync.");

@@ -225,7 +225,7 @@ TEST_F(SignInPage, SignOutWaitsAtMostFiveSecondsForTheOutboxAndStartsOnce)
 {
     signIn();
     const QString token = env.tokens.currentAuthToken().value();
-    outbox->setPaused(true); // operations that never drain
+    outbox->drain().setPaused(true); // operations that never drain
     outbox->enqueue(u"POST"_s, u"/tags"_s, PushBodies::tag(u"P1"_s, u"Work"_s), u"P1"_s);
     auto page = makePage();
     ASSERT_EQ(page->view(), View::SignedIn);

@@ -124,7 +124,7 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
 
     // a change of this user's that cannot go out yet
     app.outbox().rebindToCurrentUser();
-    app.outbox().setPaused(true);
+    app.outbox().drain().setPaused(true);
     app.store().lifecycle().startTask(u"Write the report"_s);
     ASSERT_GE(app.outbox().pendingCount(), 1);
 

@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(processEventsUntil(
             [&] { return app->root().root() == RootModel::Root::Content && app->store().isStarted(); }));
         app->outbox().rebindToCurrentUser();
-        app->outbox().setPaused(true); // what would be sent stays in the queue to be read
+        app->outbox().drain().setPaused(true); // what would be sent stays in the queue to be read
     }
     void TearDown() override
     {

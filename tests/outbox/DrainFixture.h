@@ -83,11 +83,11 @@ protected:
         SyncService::Dependencies syncDeps{outbox.get(), &clock};
         syncDeps.backend = &ctx;
         sync = std::make_unique<SyncService>(syncDeps);
-        outbox->setOnUnauthorized([this](const QString& sent) {
+        outbox->drain().setOnUnauthorized([this](const QString& sent) {
             unauthorized << sent;
             sync->handleUnauthorized(sent);
         });
-        outbox->setOnOpDropped([this](const SyncOutbox::Op& op) { dropped.append(op); });
+        outbox->drain().setOnOpDropped([this](const SyncOutbox::Op& op) { dropped.append(op); });
         return *outbox;
     }
 
@@ -150,12 +150,12 @@ protected:
     }
     bool drained()
     {
-        return runUntil([this] { return outbox->ops().isEmpty() && !outbox->isDraining(); });
+        return runUntil([this] { return outbox->ops().isEmpty() && !outbox->drain().isDraining(); });
     }
     // Runs until the current pass has ended (parked, unauthorized, no token or empty).
     bool passEnded()
     {
-        return runUntil([this] { return !outbox->isDraining(); });
+        return runUntil([this] { return !outbox->drain().isDraining(); });
     }
 
     QList<FakeBackend::Request> pushes() const

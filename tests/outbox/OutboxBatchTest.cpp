@@ -8,7 +8,7 @@ using OutboxBatch = OutboxFixture;
 TEST_F(OutboxBatch, SavesOnceWhenTheOutermostBatchEnds)
 {
     SyncOutbox& box = makeOutbox();
-    box.setPaused(true);
+    box.drain().setPaused(true);
     const quint64 before = box.writes();
     {
         const SyncOutbox::Batch outer(box);

@@ -48,6 +48,9 @@ QStringList entityIds(const QList<SyncOutbox::Op>& ops)
 
 } // namespace
 
+// The tests keep their suite's name, which is also the class they test.
+namespace suite {
+
 using OutboxDrain = DrainFixture;
 
 // An operation goes out only once the commit that stored it is on the disk: while
@@ -62,7 +65,7 @@ TEST_F(OutboxDrain, SendsAnOperationOnlyOnceItsCommitIsOnTheDisk)
     sync->createTask(task("T1"));                // a flushed queue starts its send right here
     EXPECT_EQ(storedIds(signedOut()).size(), 1); // committed, not yet flushed
     QCoreApplication::processEvents();
-    EXPECT_TRUE(box.isDraining());
+    EXPECT_TRUE(box.drain().isDraining());
     EXPECT_EQ(network.started(), 0);
 
     const QDateTime before = clock.now();
@@ -78,14 +81,14 @@ TEST_F(OutboxDrain, SendsTheQueueInOrderInOnePassThenEndsTheQuietWindow)
 {
     SyncOutbox& box = makeDrainingOutbox();
     QSignalSpy released(suppression.get(), &SuppressionWindow::missedChangeReleased);
-    box.setPaused(true);
+    box.drain().setPaused(true);
     sync->createTask(task("T1"));
     sync->updateTask(task("T1"), SyncService::TaskField::Title);
     sync->deleteTask("T1");
     EXPECT_EQ(storedIds(signedOut()).size(), 3);
     EXPECT_TRUE(suppression->admit()) << "nothing sent yet, nothing held back";
 
-    box.setPaused(false);
+    box.drain().setPaused(false);
     EXPECT_TRUE(suppression->isSuppressed()); // before the first send
     EXPECT_FALSE(suppression->admit());       // a change signal during the pass is held back
     ASSERT_TRUE(drained());
@@ -121,7 +124,7 @@ TEST_F(OutboxDrain, OfflineParksWithGrowingWaitsAndANewChangeSendsAtOnce)
     SyncOutbox& box = makeDrainingOutbox();
     sync->createTask(task("T1"));
     ASSERT_TRUE(passEnded());
-    EXPECT_EQ(box.status().parkedReason(), SyncOutbox::offlineReason);
+    EXPECT_EQ(box.drain().status().parkedReason(), ::OutboxDrain::offlineReason);
 
     // each pass: three attempts with back-offs of 375 and 750 ms (jitter at its low end), then the park
     const QList<qint64> waits{5000, 10000, 20000, 40000, 60000, 60000};
@@ -161,7 +164,7 @@ TEST_F(OutboxDrain, InsecureOrMissingBaseUrlParksAndSendsNothing)
         SyncOutbox& box = makeDrainingOutbox();
         sync->createTask(task("T1"));
         ASSERT_TRUE(passEnded());
-        EXPECT_EQ(box.status().parkedReason(), SyncOutbox::offlineReason) << base.toStdString();
+        EXPECT_EQ(box.drain().status().parkedReason(), ::OutboxDrain::offlineReason) << base.toStdString();
         EXPECT_EQ(box.pendingCount(), 1);
         box.clear();
     }
@@ -175,7 +178,7 @@ TEST_F(OutboxDrain, WithoutATokenAPassEndsQuietly)
     SyncOutbox& box = makeDrainingOutbox();
     sync->createTask(task("T1"));
     ASSERT_TRUE(passEnded());
-    EXPECT_FALSE(box.status().parkedReason());
+    EXPECT_FALSE(box.drain().status().parkedReason());
     EXPECT_EQ(box.pendingCount(), 1);
     EXPECT_EQ(network.started(), 0);
     EXPECT_EQ(clock.pendingTimers(), 1); // only the end of the quiet window, no retry
@@ -214,14 +217,14 @@ TEST_F(OutboxDrain, AnswerTable)
          {"POST /tasks", "POST /tasks"},
          {},
          {"POST /tasks"},
-         SyncOutbox::rejectedMessage},
+         ::OutboxDrain::rejectedMessage},
         {"task update without a project key answered 400 is dropped at once",
          [](SyncService& s) { s.updateTask(task("T1"), SyncService::TaskField::Title); },
          {Reply::error(400, "bad")},
          {"PATCH /tasks/T1"},
          {},
          {"PATCH /tasks/T1"},
-         SyncOutbox::rejectedMessage},
+         ::OutboxDrain::rejectedMessage},
         {"409 to a PATCH drops only it",
          [](SyncService& s) {
              s.updateTask(task("T1"), SyncService::TaskField::Title);
@@ -254,18 +257,18 @@ TEST_F(OutboxDrain, AnswerTable)
         dropped.clear();
         setToken(token);
         SyncOutbox& box = makeDrainingOutbox();
-        box.setPaused(true);
+        box.drain().setPaused(true);
         c.queue(*sync);
         const QString first = box.ops().first().method;
         const QString firstPath = box.ops().first().path;
         backend.script(first.toLatin1(), QRegularExpression::escape(firstPath), c.replies);
-        box.setPaused(false);
+        box.drain().setPaused(false);
         ASSERT_TRUE(passEnded());
         EXPECT_EQ(lines(pushes()), c.sent);
         EXPECT_EQ(entityIds(box.ops()), c.left);
         EXPECT_EQ(entityIds(dropped), c.droppedOps);
-        EXPECT_EQ(box.status().lastRejection(), c.rejection);
-        EXPECT_FALSE(box.status().parkedReason());
+        EXPECT_EQ(box.drain().status().lastRejection(), c.rejection);
+        EXPECT_FALSE(box.drain().status().parkedReason());
         box.clear();
     }
 }
@@ -281,24 +284,24 @@ TEST_F(OutboxDrain, TaskRetriedWithoutItsProjectIsStoredThatWay)
     EXPECT_EQ(sent[0].json().value("tagId").toString(), "G1");
     EXPECT_TRUE(sent[1].json().value("tagId").isNull());
     EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1")->value("tagId").isNull());
-    EXPECT_FALSE(box.status().lastRejection());
+    EXPECT_FALSE(box.drain().status().lastRejection());
 }
 
 // The first send landed but its answer was lost; the retry meets the record it made.
 TEST_F(OutboxDrain, CreateAnsweredConflictKeepsTheRecordAndItsFollowers)
 {
     SyncOutbox& box = makeDrainingOutbox();
-    box.setPaused(true);
+    box.drain().setPaused(true);
     sync->createTask(task("T1"));
     sync->updateTask(task("T1"), SyncService::TaskField::Title);
     backend.putRecord("ada@example.com", "tasks", QJsonObject{{"id", "T1"}, {"title", "Old"}});
     backend.script("POST", "/tasks", {Reply::error(409, "id exists")});
-    box.setPaused(false);
+    box.drain().setPaused(false);
     ASSERT_TRUE(drained());
 
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "PATCH /tasks/T1"}));
     EXPECT_TRUE(dropped.isEmpty());
-    EXPECT_FALSE(box.status().lastRejection());
+    EXPECT_FALSE(box.drain().status().lastRejection());
     EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T1"));
 }
 
@@ -306,16 +309,16 @@ TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
 {
     SyncOutbox& box = makeDrainingOutbox();
     QStringList messages;
-    QObject::connect(&box.status(), &OutboxStatus::lastRejectionChanged,
-                     [&] { messages << box.status().lastRejectionText(); });
-    box.setPaused(true);
+    QObject::connect(&box.drain().status(), &OutboxStatus::lastRejectionChanged,
+                     [&] { messages << box.drain().status().lastRejectionText(); });
+    box.drain().setPaused(true);
     sync->createTask(task("T1"));
     sync->updateTask(task("T1"), SyncService::TaskField::Title);
     sync->createTimeEntry(entry("E1", "T1"));
     box.enqueue("DELETE", "/time-entries/E1", std::nullopt, "E1");
     sync->createTask(task("T2")); // unrelated: still sent
     backend.script("POST", "/tasks", {Reply::error(422, "invalid")});
-    box.setPaused(false);
+    box.drain().setPaused(false);
     ASSERT_TRUE(drained());
 
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tasks"}));
@@ -323,7 +326,8 @@ TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
               (QStringList{"PATCH /tasks/T1", "POST /time-entries", "DELETE /time-entries/E1", "POST /tasks"}));
     EXPECT_EQ(dropped.last().entityId, "T1");
     EXPECT_TRUE(backend.record("ada@example.com", "tasks", "T2"));
-    EXPECT_EQ(messages, (QStringList{SyncOutbox::rejectedMessage, QString()})); // shown, then cleared by T2's success
+    EXPECT_EQ(messages,
+              (QStringList{::OutboxDrain::rejectedMessage, QString()})); // shown, then cleared by T2's success
 }
 
 // What is filed under a refused project is sent as it is; what names the project
@@ -331,7 +335,7 @@ TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
 TEST_F(OutboxDrain, ARefusedProjectTakesAlongOnlyWhatNamesItOtherwise)
 {
     SyncOutbox& box = makeDrainingOutbox();
-    box.setPaused(true);
+    box.drain().setPaused(true);
     box.enqueue("POST", "/tags", PushBodies::tag(QStringLiteral("G1"), QStringLiteral("Refused")), "G1");
     sync->createTask(task("T1", QStringLiteral("G1")));
     sync->updateTask(task("T1", QStringLiteral("G1")), SyncService::TaskField::TagId);
@@ -341,7 +345,7 @@ TEST_F(OutboxDrain, ARefusedProjectTakesAlongOnlyWhatNamesItOtherwise)
     box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K2"}, {"term", "G1"}, {"hint", ""}, {"tagId", "G1"}},
                 "K2");
     backend.script("POST", "/tags", {Reply::error(422, "invalid")});
-    box.setPaused(false);
+    box.drain().setPaused(false);
     ASSERT_TRUE(drained());
 
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tags", "POST /tasks", "PATCH /tasks/T1", "POST /dictionaries"}));
@@ -361,14 +365,14 @@ TEST_F(OutboxDrain, UnauthorizedRunsTheSessionExpiryWithTheSentToken)
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(box.pendingCount(), 1);
     EXPECT_EQ(unauthorized, QStringList{token});
-    EXPECT_FALSE(box.status().parkedReason());
+    EXPECT_FALSE(box.drain().status().parkedReason());
     EXPECT_FALSE(tokens->currentAuthToken());
     settle();
     EXPECT_EQ(posted, (QStringList{NotificationCenter::SessionExpired, NotificationCenter::AuthStateChanged}));
 
     // signed in again: the same operation goes
     setToken(token);
-    box.kick();
+    box.drain().kick();
     ASSERT_TRUE(drained());
     EXPECT_EQ(backend.requests("POST", "/tasks").size(), 2);
 }
@@ -403,12 +407,12 @@ TEST_F(OutboxDrain, ServerErrorsForMoreThanADaySkipTheOperation)
     backend.script("PATCH", "/tasks/T1",
                    {Reply::error(503, "down"), Reply::error(503, "down"), Reply::error(503, "down")});
     backend.script("POST", "/tags", {Reply::stall(200)});
-    box.kick();
+    box.drain().kick();
     // the stale one is skipped without an undo, and the next one is on its way
     ASSERT_TRUE(runUntil([&] { return backend.stalledCount() == 1; }));
-    EXPECT_EQ(box.status().lastRejection(), SyncOutbox::skippedMessage);
+    EXPECT_EQ(box.drain().status().lastRejection(), ::OutboxDrain::skippedMessage);
     EXPECT_TRUE(dropped.isEmpty());
-    EXPECT_FALSE(box.status().parkedReason());
+    EXPECT_FALSE(box.drain().status().parkedReason());
     EXPECT_EQ(entityIds(box.ops()), (QStringList{"POST /tags"}));
     EXPECT_EQ(lines(pushes()), (QStringList{"PATCH /tasks/T1", "PATCH /tasks/T1", "PATCH /tasks/T1", "POST /tags"}));
 }
@@ -424,7 +428,7 @@ TEST_F(OutboxDrain, SuccessResetsTheFailuresOfTheNewHead)
     SyncOutbox& box = makeDrainingOutbox();
     backend.script("POST", "/tags", {Reply::json(200), Reply::stall(200)});
     watch().take();
-    box.kick();
+    box.drain().kick();
     ASSERT_TRUE(runUntil([&] { return backend.stalledCount() == 1; }));
     ASSERT_EQ(box.ops().size(), 1);
     EXPECT_EQ(box.ops().first().id, "OP2");
@@ -442,13 +446,13 @@ TEST_F(OutboxDrain, ServerErrorKeepsTheOperationAndCountsTheRun)
     TagModel tag{"G1", "Client", 1, "2025-03-04T09:00:00.000Z", "2025-03-04T09:00:00.000Z"};
     sync->createTag(tag);
     ASSERT_TRUE(passEnded());
-    EXPECT_EQ(box.status().parkedReason(), SyncOutbox::serverErrorReason);
+    EXPECT_EQ(box.drain().status().parkedReason(), ::OutboxDrain::serverErrorReason);
     ASSERT_EQ(box.ops().size(), 1);
     EXPECT_EQ(box.ops().first().serverFailures, 1);
     EXPECT_EQ(box.ops().first().serverFailingSince, clock.now());
     EXPECT_EQ(stored(signedOut()), box.ops()); // kept on disk
     ASSERT_TRUE(drained());
-    EXPECT_FALSE(box.status().parkedReason());
+    EXPECT_FALSE(box.drain().status().parkedReason());
 }
 
 // A queue that goes while a send waits out its back-off ends the send there:
@@ -514,7 +518,7 @@ TEST_F(OutboxDrain, SuccessAfterSignOutLeavesTheUsersQueue)
 
     defaults->setString(SettingsKeys::authUserId, "USER");
     box.rebindToCurrentUser();
-    box.kick();
+    box.drain().kick();
     ASSERT_TRUE(drained());
     EXPECT_EQ(lines(pushes()), (QStringList{"POST /tasks", "POST /tasks"}));
     EXPECT_EQ(backend.requests("POST", "/tasks").last().json().value("id").toString(), "T2");
@@ -551,30 +555,30 @@ TEST_F(OutboxDrain, RejectionMessageStaysTwentySecondsAfterItsLastSetting)
     backend.script("PATCH", "/switch-logs/.*", {Reply::error(409, "x"), Reply::error(409, "y")});
     sync->updateSwitchLogReason("S1", "a");
     ASSERT_TRUE(passEnded());
-    ASSERT_EQ(box.status().lastRejection(), SyncOutbox::rejectedMessage);
+    ASSERT_EQ(box.drain().status().lastRejection(), ::OutboxDrain::rejectedMessage);
     clock.advance(15s);
     sync->updateSwitchLogReason("S2", "b");
     ASSERT_TRUE(passEnded());
     clock.advance(19999ms);
-    EXPECT_EQ(box.status().lastRejection(), SyncOutbox::rejectedMessage);
+    EXPECT_EQ(box.drain().status().lastRejection(), ::OutboxDrain::rejectedMessage);
     clock.advance(1ms);
-    EXPECT_FALSE(box.status().lastRejection());
+    EXPECT_FALSE(box.drain().status().lastRejection());
 }
 
 TEST_F(OutboxDrain, FlushAndWaitReturnsWhenThePassEnds)
 {
     SyncOutbox& box = makeDrainingOutbox();
-    box.setPaused(true);
+    box.drain().setPaused(true);
     sync->createTask(task("T1"));
     sync->createTask(task("T2"));
-    box.setPaused(false); // a pass runs
+    box.drain().setPaused(false); // a pass runs
     bool firstDone = false, secondDone = false;
     auto first = [&]() -> QCoro::Task<> {
-        co_await box.flushAndWait();
+        co_await box.drain().flushAndWait();
         firstDone = true;
     };
     auto second = [&]() -> QCoro::Task<> {
-        co_await box.flushAndWait();
+        co_await box.drain().flushAndWait();
         secondDone = true;
     };
     auto a = first();
@@ -607,14 +611,16 @@ TEST_F(OutboxDrain, ActivationStartsADrain)
 TEST_F(OutboxDrain, ARefusedSessionIsNotRetriedByItself)
 {
     SyncOutbox& box = makeDrainingOutbox();
-    box.setOnUnauthorized([](const QString&) {});
+    box.drain().setOnUnauthorized([](const QString&) {});
     backend.script("POST", "/tasks", {Reply::error(401, "expired"), Reply::error(401, "expired")});
     sync->createTask(task("T1"));
     ASSERT_TRUE(passEnded());
     settle();
     EXPECT_EQ(network.started(), 1);
     EXPECT_EQ(box.pendingCount(), 1);
-    box.kick();
+    box.drain().kick();
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(network.started(), 2);
 }
+
+} // namespace suite

@@ -356,7 +356,7 @@ TEST_F(OutboxFaultInjection, EveryChangeArrivesInOrderOrIsDroppedByTheRules)
         // a refused create leaves nothing behind that names it (or what was taken
         // along with it), but what is filed under a refused project
         QStringList leftBehind;
-        box.setOnOpDropped([&](const SyncOutbox::Op& op) {
+        box.drain().setOnOpDropped([&](const SyncOutbox::Op& op) {
             dropped.append(op);
             if (op.method != "POST")
                 return;
@@ -391,12 +391,12 @@ TEST_F(OutboxFaultInjection, EveryChangeArrivesInOrderOrIsDroppedByTheRules)
         // drive until empty; an expired session is signed in again as the same user
         bool finished = false;
         for (int round = 0; round < 200 && !finished; ++round) {
-            finished =
-                runUntil([&] { return (box.ops().isEmpty() || !tokens->currentAuthToken()) && !box.isDraining(); },
-                         std::chrono::hours(2));
+            finished = runUntil(
+                [&] { return (box.ops().isEmpty() || !tokens->currentAuthToken()) && !box.drain().isDraining(); },
+                std::chrono::hours(2));
             if (!tokens->currentAuthToken()) {
                 setToken(token);
-                box.kick();
+                box.drain().kick();
                 finished = false;
             }
         }

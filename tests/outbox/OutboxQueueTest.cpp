@@ -340,7 +340,7 @@ TEST_F(OutboxQueue, SaveWritesOnlyTheRowsThatChanged)
 TEST_F(OutboxQueue, SaveInsideAnOpenGroupCommitsWithIt)
 {
     SyncOutbox& box = makeOutbox();
-    box.setPaused(true);
+    box.drain().setPaused(true);
     watch();
     {
         const UserDefaults::Group group(*defaults);
@@ -365,7 +365,7 @@ TEST_F(OutboxQueue, SaveInsideAnOpenGroupCommitsWithIt)
 TEST_F(OutboxQueue, SaveInARolledBackGroupIsWrittenByTheNextSave)
 {
     SyncOutbox& box = makeOutbox();
-    box.setPaused(true);
+    box.drain().setPaused(true);
     box.enqueue("POST", "/tags", QJsonObject{{"id", "A"}}, "A");
     QSignalSpy failures(&box, &SyncOutbox::saveFailed);
     watch().refuse("records-of-the-store");

@@ -30,7 +30,7 @@ TEST_F(OutboxSignIn, ChangesMadeSignedOutFollowTheUserAndAreSentWithTheNewSessio
     EXPECT_EQ(stored(userQueue), box.ops());
     EXPECT_TRUE(rawRows(signedOut()).isEmpty());
 
-    box.kick();
+    box.drain().kick();
     ASSERT_TRUE(drained());
     const auto sent = pushes();
     ASSERT_EQ(sent.size(), 2);

@@ -51,7 +51,7 @@ protected:
         outbox.reset();
         defaults.reset();
         defaults = std::make_unique<SqliteUserDefaults>(path());
-        makeDrainingOutbox().setPaused(true);
+        makeDrainingOutbox().drain().setPaused(true);
         AppStore::Dependencies d{defaults.get(), &clock, &tick};
         d.sync = sync.get();
         d.outbox = outbox.get();
@@ -226,7 +226,7 @@ TEST_P(SalvageDrain, EveryReadableRecordSettingAndOperationIsBackAndTheQueueDrai
 
     // The queue goes out: what was queued before, and the work typed after the warning.
     const qsizetype queued = outbox->ops().size();
-    outbox->setPaused(false);
+    outbox->drain().setPaused(false);
     ASSERT_TRUE(drained());
     EXPECT_EQ(pushes().size(), queued);
     EXPECT_TRUE(backend.record(QStringLiteral("ada@example.com"), QStringLiteral("tasks"), *typedAfter));

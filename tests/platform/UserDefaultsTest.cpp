@@ -117,6 +117,27 @@ TEST_F(UserDefaultsTest, ALongLogIsCopiedIntoTheFileWithItsFlush)
     sqlite3_close(db);
 }
 
+// One commit that alone makes the log long (a large import) leaves its copy into
+// the file to the flushing thread as well: while flushes are held the file has
+// not grown; once the flush is done it holds every value.
+TEST_F(UserDefaultsTest, ALogMadeLongByOneCommitIsCopiedWithItsFlush)
+{
+    SqliteUserDefaults d(path());
+    const qint64 before = QFileInfo(path()).size();
+    d.holdFlushes(true);
+    {
+        const UserDefaults::Group group(d);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(d.setData(QStringLiteral("key %1").arg(i), QByteArray(3000, 'p')));
+    }
+    EXPECT_EQ(QFileInfo(path()).size(), before) << "the commit copied its own log into the file";
+    d.holdFlushes(false);
+    ASSERT_TRUE(d.flushToDisk());
+    EXPECT_GE(QFileInfo(path()).size(), 200 * 3000);
+    SqliteUserDefaults again(path());
+    EXPECT_EQ(again.data(QStringLiteral("key 199")), QByteArray(3000, 'p'));
+}
+
 TEST_F(UserDefaultsTest, FilesArePrivate)
 {
     SqliteUserDefaults d(path());

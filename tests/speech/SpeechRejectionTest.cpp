@@ -95,10 +95,6 @@ TEST_P(SpeechRejectionTest, TalkIsNoCommandAndANewTitleMakesANewTask)
     const LocalVoiceParser parser;
     for (qsizetype i = 0; i < everydayTalk.size(); ++i) {
         std::printf("  %s: \"%s\" heard as \"%s\"\n", voice.name, qPrintable(everydayTalk[i]), qPrintable(heard[i]));
-        // Known fault, left out until mended: the grammar hears espeak-ng's m3 "i'm
-        // stepping out for a sec" as "stepping away", which the parser takes as a stop.
-        if (QLatin1String(voice.name) == QLatin1String("espeak_m3") && i == 0)
-            continue;
         expectNothingDoneToTheTasks(parser, everydayTalk[i], heard[i]);
     }
     int meant = 0;
@@ -134,12 +130,13 @@ TEST(SpeechRejection, FillersGiveNoWords)
         {{"espeak_us", "espeak-ng", "en-us", 0, false}, "uh um"},
         {{"espeak_m3", "espeak-ng", "en-us+m3", 0, false}, "uh um"},
         {{"rms", "flite", "rms", 0, false}, "uh um"},
+        {{"rms", "flite", "rms", 0, false}, "huh"},
+        {{"rms", "flite", "rms", 0, false}, "uh huh"},
+        {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, "hmm"},
     };
-    // Known faults, left out until mended: flite's kal16 voice says "uh um" so that
-    // both models hear "done"; the grammar hears espeak-ng's Klatt "hmm" as "stop"
-    // (8.6 a frame below the open model's "to the", where commands said plainly
-    // reach 9), and a stricter margin for commands the open model heard none of cost
-    // other voices their "done".
+    // Known fault, left out until mended: flite's kal16 voice says "uh um" so that
+    // the grammar hears "done" and the open model "the", the two within 4.3 a frame,
+    // where commands said plainly that the open model heard as other words are too.
     for (const auto& c : cases) {
         if (const QString missing = HeardSpeech::missingTools(c.voice); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();

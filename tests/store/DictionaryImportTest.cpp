@@ -126,6 +126,45 @@ TEST_F(DictionaryImportTest, TheNewTermsAreQueuedInOrderWithOneOutboxWrite)
     EXPECT_EQ(makeDictionary().entries().size(), 200) << "saved";
 }
 
+// What the file keeps of an import, byte for byte: the upload rows a later start
+// sends from, and the dictionary's value. Only the ids are new each time.
+TEST_F(DictionaryImportTest, AnImportIsStoredByteForByteAsBefore)
+{
+    DictionaryManager& d = makeDictionary();
+    forgetSideEffects();
+    ASSERT_EQ(d.importBulk(QStringLiteral("Zo\u00eb (say \"zo-ee\")\nshard"), QStringLiteral("P")), 2);
+
+    QList<QPair<QString, QByteArray>> rows;
+    ASSERT_TRUE(defaults->readRows(QStringLiteral("sync-outbox"), [&](const QString& id, QByteArrayView bytes) {
+        rows.append({id, bytes.toByteArray()});
+    }));
+    ASSERT_EQ(rows.size(), 2);
+    const QString bodies[] = {
+        QStringLiteral(R"({"hint":"say \"zo-ee\"","id":"%1","tagId":"P","term":"Zo)") + u'\u00eb'
+            + QStringLiteral("\"}"),
+        QStringLiteral(R"({"hint":"","id":"%1","tagId":"P","term":"shard"})"),
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString& entry = d.entries().at(i).id;
+        const QString& op = outbox->ops().at(i).id;
+        EXPECT_EQ(rows[i].first, op);
+        EXPECT_EQ(rows[i].second.toStdString(),
+                  QStringLiteral(R"({"id":"%1","method":"POST","path":"/dictionaries","body":"%2","entityId":"%3",)"
+                                 R"("createdAt":"2024-05-02T12:00:00.000Z","serverFailures":0,)"
+                                 R"("droppedTag":false})")
+                      .arg(op, QString::fromLatin1(bodies[i].arg(entry).toUtf8().toBase64()), entry)
+                      .toStdString());
+    }
+    const QString value =
+        QStringLiteral(R"({"entries":[{"hint":"say \"zo-ee\"","id":"%1","tagId":"P","term":"Zo)")
+            .arg(d.entries().at(0).id)
+        + u'\u00eb'
+        + QStringLiteral(R"("},{"hint":"","id":"%1","tagId":"P","term":"shard"}]})").arg(d.entries().at(1).id);
+    EXPECT_EQ(defaults->data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray()).toStdString(),
+              value.toStdString());
+}
+
 // Faults: 15 MB of text became 293,329 terms in one transaction, and 1 MB of
 // random bytes 16,187 garbage terms, silently. One import takes at most 5,000
 // terms of at most 500 characters each (hints too); a text past a limit imports

@@ -135,7 +135,7 @@ protected:
             StoreChain::Options{.dictionary = false});
         outbox = &chain->outbox();
         sync = &chain->sync();
-        outbox->setPaused(true); // a drain pass would move the quiet window itself
+        outbox->drain().setPaused(true); // a drain pass would move the quiet window itself
     }
     void TearDown() override
     {

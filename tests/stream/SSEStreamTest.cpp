@@ -310,8 +310,8 @@ TEST_F(SSEStreamTest, EveryConnectionKicksTheOutbox)
     od.readToken = [&]() -> std::optional<QString> { return tokenForOutbox ? std::optional(token) : std::nullopt; };
     SyncOutbox outbox(od);
     outbox.enqueue("DELETE", "/tasks/T1", std::nullopt, "T1");
-    QSignalSpy passes(&outbox, &SyncOutbox::drainPassEnded);
-    ASSERT_TRUE(processEventsUntil([&] { return !outbox.isDraining(); }));
+    QSignalSpy passes(&outbox.drain(), &OutboxDrain::drainPassEnded);
+    ASSERT_TRUE(processEventsUntil([&] { return !outbox.drain().isDraining(); }));
     passes.clear();
 
     tokenForOutbox = true;

@@ -96,7 +96,7 @@ TEST_F(ChangeStreamToStore, ALocalChangeDoesNotBounceBackDuringTheSuppressionWin
     // A local change holds signals back; the outbox's pass over it ends, and the
     // window closes 3 s after that.
     ASSERT_TRUE(s.lifecycle().startTask(QStringLiteral("Write the report")));
-    ASSERT_TRUE(waitFor([&] { return !outbox->isDraining(); }));
+    ASSERT_TRUE(waitFor([&] { return !outbox->drain().isDraining(); }));
     env.clock.advance(2s);
     const quint64 blocks = stream->blocksRead();
     env.backend.emitStreamEvent("event: change\ndata: {\"collection\":\"tasks\"}\n\n");
@@ -118,7 +118,7 @@ TEST_F(ChangeStreamToStore, ALocalChangeDoesNotBounceBackDuringTheSuppressionWin
 
     // A window with no signal in it delivers nothing when it ends.
     s.lifecycle().stopActive(s.activeTask()->id);
-    ASSERT_TRUE(waitFor([&] { return !outbox->isDraining(); }));
+    ASSERT_TRUE(waitFor([&] { return !outbox->drain().isDraining(); }));
     EXPECT_TRUE(suppression.isSuppressed());
     env.clock.advance(10s);
     settle();

@@ -32,7 +32,7 @@ TEST_F(DroppedCreationTest, ARefusedTaskIsTakenBackWithItsEntryAndSwitchRecord)
     for (const TimeEntry& e : storedRecords<TimeEntry>(file, AppStore::entriesKey))
         EXPECT_NE(e.taskId, refused);
     EXPECT_EQ(env.backend.requests("POST", "/time-entries").size(), 1) << "only the kept task's entry was sent";
-    EXPECT_EQ(outbox->status().lastRejection(), SyncOutbox::rejectedMessage);
+    EXPECT_EQ(outbox->drain().status().lastRejection(), OutboxDrain::rejectedMessage);
 }
 
 // A refused project takes back only itself: what was filed under it, with the
@@ -43,7 +43,7 @@ TEST_F(DroppedCreationTest, ARefusedProjectKeepsWhatWasFiledUnderIt)
     signIn();
     outboxSends = true;
     AppStore& s = makeStore(false);
-    outbox->setPaused(true);
+    outbox->drain().setPaused(true);
     const QString project = s.projects().createTag(QStringLiteral("Refused"));
     dictionary->setActiveTagId(project);
     const QString filed = *s.lifecycle().startTask(QStringLiteral("Filed"));
@@ -55,8 +55,8 @@ TEST_F(DroppedCreationTest, ARefusedProjectKeepsWhatWasFiledUnderIt)
     dictionary->addEntry(QStringLiteral("indexer"), QString());
     dictionary->setActiveTagId(project);
     env.backend.script("POST", "/tags", {FakeBackend::Reply::error(422, "no")});
-    outbox->setPaused(false);
-    ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0 && !outbox->isDraining(); }));
+    outbox->drain().setPaused(false);
+    ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0 && !outbox->drain().isDraining(); }));
 
     EXPECT_TRUE(s.tags().isEmpty());
     EXPECT_EQ(taskIds(), (QStringList{filed, moved}));

@@ -331,7 +331,7 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
         ASSERT_TRUE(env.backend.waitForStalls(profile)); // counted since the backend started
         const auto id = s.lifecycle().startTask(QStringLiteral("Write"));
         ASSERT_TRUE(id);
-        ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0 && !outbox->isDraining(); }));
+        ASSERT_TRUE(waitFor([&] { return outbox->pendingCount() == 0 && !outbox->drain().isDraining(); }));
         ASSERT_TRUE(env.backend.record(ada, QStringLiteral("tasks"), *id));
         env.backend.releaseStalls();
         finish(pull);

@@ -182,7 +182,7 @@ protected:
     // Operations as the outbox keeps them while they wait: with a body and without.
     void queueWhileHeld()
     {
-        outbox->setPaused(true);
+        outbox->drain().setPaused(true);
         const QString held = *store->lifecycle().startTask(QStringLiteral("Held"));
         store->lifecycle().deleteTask(held);
         SqliteUserDefaults file(dir.filePath(QStringLiteral("defaults.sqlite")));

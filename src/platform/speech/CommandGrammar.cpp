@@ -410,6 +410,7 @@ std::future<std::optional<CommandGrammar::Hypothesis>> CommandGrammar::endUttera
         if (!text)
             return std::nullopt;
         hypothesis.text = QString::fromUtf8(text).simplified();
+        hypothesis.words = heardWords(decoder.ps);
         const QStringList said = hypothesis.text.split(u' ', Qt::SkipEmptyParts);
         QStringList inGrammar;
         for (const QString& word : said) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/speech/HeardWords.h"
 #include "platform/speech/PhraseModel.h"
 
 #include <QByteArray>
@@ -32,6 +33,9 @@ public:
         int32_t score = 0; // the path's score, acoustic and grammar together (log domain)
         // Part of it, or all, was speech the grammar cannot say; `text` holds the rest.
         bool outside = false;
+        // Every word of the path with its frames, speech outside the grammar as
+        // phones and words marked "+aa+", "+review+".
+        QList<HeardWord> words;
     };
 
     // A word's pronunciation in the open model's dictionary (phones separated by

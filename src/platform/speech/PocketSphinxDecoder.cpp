@@ -1,6 +1,7 @@
 #include "platform/speech/PocketSphinxDecoder.h"
 
 #include "platform/speech/CommandGrammar.h"
+#include "platform/speech/HeardWords.h"
 #include "platform/speech/PhraseModel.h"
 #include "platform/speech/Pronouncer.h"
 
@@ -37,19 +38,66 @@ constexpr int openBetterPerFrame = 11;
 // of phones, when no part of the utterance is a command, to be taken as speech:
 // hums, coughs and noise fit words by less, speech by 12 and more.
 constexpr int wordsBetterPerFrame = 8;
+// How much better a frame the open model's path may score against a command none of
+// whose words it heard: such commands said were within 4.3 a frame on the voices
+// tuned on, fillers and hums forced onto a command ("huh" as "heading out", a hum as
+// "stop") 7.5 to 11.
+constexpr double unheardBetterPerFrame = 7.5;
+// How long a word the open model heard must be (0.2 s) for the grammar to have missed
+// it when its path has none there.
+constexpr int leftOutFrames = 20;
 const char* const unknownWord = "<UNK>";
 
 // Sounds people make that say nothing: both models may hear them, as a path of
 // their own, and no transcript keeps them.
-const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"),
-                              QStringLiteral("umm"), QStringLiteral("uh"), QStringLiteral("mm"),
-                              QStringLiteral("mhm"), QStringLiteral("ah"), QStringLiteral("er")};
+const QStringList fillerWords{QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("um"),  QStringLiteral("umm"),
+                              QStringLiteral("uh"),  QStringLiteral("mm"), QStringLiteral("mhm"), QStringLiteral("ah"),
+                              QStringLiteral("er"),  QStringLiteral("huh")};
+
+bool isFiller(const QString& word)
+{
+    return fillerWords.contains(word);
+}
 
 QString withoutFillers(const QString& text)
 {
     QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    words.removeIf([](const QString& word) { return fillerWords.contains(word); });
+    words.removeIf(isFiller);
     return words.join(u' ');
+}
+
+// A word as the dictionary has it, without an alternate's mark: "the(2)" is "the".
+QString baseWord(const QString& word)
+{
+    const qsizetype mark = word.indexOf(u'(');
+    return mark > 0 ? word.left(mark) : word;
+}
+
+// Silences, noises, the grammar's empty steps ("(NULL)") and fillers say nothing.
+bool isSpeech(const QString& word)
+{
+    return !word.isEmpty() && word[0] != u'<' && word[0] != u'[' && word[0] != u'(' && !isFiller(baseWord(word));
+}
+
+// A word the open model heard where the grammar's path holds no speech at all: its
+// command leaves out something said ("i'm stepping out for a sec" as "stepping
+// away" and silence). Short words ("to", "the") at a command's edges go either way.
+bool leavesSpeechOut(const QList<HeardWord>& grammar, const QList<HeardWord>& open)
+{
+    return std::any_of(open.begin(), open.end(), [&](const HeardWord& word) {
+        return isSpeech(word.word) && word.end - word.start + 1 >= leftOutFrames
+               && std::none_of(grammar.begin(), grammar.end(), [&](const HeardWord& said) {
+                      return isSpeech(said.word) && said.start <= word.end && word.start <= said.end;
+                  });
+    });
+}
+
+bool sharesAWord(const QString& command, const QString& open)
+{
+    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
+    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
+    return std::any_of(commandWords.begin(), commandWords.end(),
+                       [&](const QString& word) { return openWords.contains(word); });
 }
 
 // The open model heard more words than the grammar's command has, and none of
@@ -57,11 +105,8 @@ QString withoutFillers(const QString& text)
 // as "all done").
 bool isTalk(const QString& command, const QString& open)
 {
-    const QStringList commandWords = command.split(u' ', Qt::SkipEmptyParts);
-    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
-    return openWords.size() >= commandWords.size() + 2
-           && std::none_of(commandWords.begin(), commandWords.end(),
-                           [&](const QString& word) { return openWords.contains(word); });
+    return open.split(u' ', Qt::SkipEmptyParts).size() >= command.split(u' ', Qt::SkipEmptyParts).size() + 2
+           && !sharesAWord(command, open);
 }
 
 QByteArray modelPath(const QString& folder, const char* name)
@@ -89,7 +134,8 @@ std::unique_ptr<PocketSphinxDecoder> PocketSphinxDecoder::create(const QString& 
     decoder->m_commands = std::move(commands);
     for (const QString& filler : fillerWords)
         decoder->m_commands << filler;
-    decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm");
+    decoder->m_commands << QStringLiteral("uh um") << QStringLiteral("um uh") << QStringLiteral("hmm hmm")
+                        << QStringLiteral("uh huh");
     const QByteArray hmm = modelPath(modelFolder, "en-us");
     // The library's log is one global file that "-logfn" reopens (closing the one
     // another decoder may be writing to): it is switched off once, for all.
@@ -416,13 +462,32 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     const std::optional<CommandGrammar::Hypothesis> grammar =
         grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
     const int frames = std::max(1, ps_get_n_frames(m_decoder));
-    if (grammar)
+    if (grammar && lcChoice().isDebugEnabled()) {
+        const auto spell = [](const QList<HeardWord>& words) {
+            QStringList out;
+            for (const HeardWord& w : words)
+                out << QStringLiteral("%1[%2-%3 %4]").arg(w.word).arg(w.start).arg(w.end).arg(w.acoustic);
+            return out.join(u' ');
+        };
         qCDebug(lcChoice).noquote() << "open" << open << "|grammar" << grammar->text << "|outside" << grammar->outside
                                     << "|open better per frame" << double(score - grammar->score) / frames << "|frames"
-                                    << frames;
+                                    << frames << "|open words" << spell(heardWords(m_decoder)) << "|grammar words"
+                                    << spell(grammar->words);
+    }
     if (grammar && !grammar->text.isEmpty() && !grammar->outside
-        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open))
-        return withoutFillers(grammar->text);
+        && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open)) {
+        const QString command = withoutFillers(grammar->text);
+        // A filler alone is taken as it is: no words.
+        if (command.isEmpty())
+            return command;
+        // A command none of whose words the open model heard, where the grammar fits
+        // far worse, was not clearly said: a hum or a grunt forced onto "stop". Nothing
+        // is heard rather than the open model's guess.
+        if (!sharesAWord(command, open) && score - grammar->score > unheardBetterPerFrame * frames)
+            return QString();
+        if (!leavesSpeechOut(grammar->words, heardWords(m_decoder)))
+            return command;
+    }
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
     if (grammar && grammar->outside && grammar->text.isEmpty() && score - grammar->score < wordsBetterPerFrame * frames)

@@ -40,7 +40,7 @@ void AccountPageModel::setServices(SignInServices* services)
         m_connections << connect(store, &AppStore::timeEntriesChanged, this, counts);
         m_connections << connect(store, &AppStore::switchLogsChanged, this, counts);
         m_connections << connect(outbox, &SyncOutbox::pendingCountChanged, this, counts);
-        m_connections << connect(&outbox->status(), &OutboxStatus::parkedReasonChanged, this, counts);
+        m_connections << connect(&outbox->drain().status(), &OutboxStatus::parkedReasonChanged, this, counts);
     }
     refreshEmail(); // the page has just come on screen
     Q_EMIT servicesChanged();
@@ -189,8 +189,8 @@ QString AccountPageModel::syncStatusText() const
     const SyncOutbox& outbox = m_services->outbox();
     if (outbox.pendingCount() == 0)
         return QStringLiteral("Synced");
-    if (outbox.status().parkedReason())
-        return *outbox.status().parkedReason();
+    if (outbox.drain().status().parkedReason())
+        return *outbox.drain().status().parkedReason();
     return QStringLiteral("%1 waiting").arg(outbox.pendingCount());
 }
 

@@ -29,14 +29,14 @@ public:
     explicit ParkedOutbox(std::shared_ptr<OutboxParking> parking) : m_parking(std::move(parking))
     {
         if (m_parking->parks++ == 0) {
-            m_parking->wasPaused = m_parking->outbox.isPaused();
-            m_parking->outbox.setPaused(true);
+            m_parking->wasPaused = m_parking->outbox.drain().isPaused();
+            m_parking->outbox.drain().setPaused(true);
         }
     }
     ~ParkedOutbox()
     {
         if (--m_parking->parks == 0)
-            m_parking->outbox.setPaused(m_parking->wasPaused);
+            m_parking->outbox.drain().setPaused(m_parking->wasPaused);
     }
     ParkedOutbox(const ParkedOutbox&) = delete;
     ParkedOutbox& operator=(const ParkedOutbox&) = delete;
@@ -84,7 +84,7 @@ QCoro::Task<> SignInServices::signOut()
         co_return;
     QPointer<SignInServices> self(this);
     setFlag(m_signingOut, true);
-    m_outbox.kick();
+    m_outbox.drain().kick();
     const QDateTime deadline = m_clock.now().addMSecs(outboxWaitLimit.count());
     while (!m_outbox.ops().isEmpty()) {
         const qint64 left = m_clock.now().msecsTo(deadline);

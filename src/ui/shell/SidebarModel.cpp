@@ -16,8 +16,9 @@ SidebarModel::SidebarModel(const Dependencies& deps, QObject* parent) : QObject(
         m_email = storedEmail(*m_deps.defaults);
     if (m_deps.outbox) {
         connect(m_deps.outbox, &SyncOutbox::pendingCountChanged, this, &SidebarModel::syncChanged);
-        connect(&m_deps.outbox->status(), &OutboxStatus::parkedReasonChanged, this, &SidebarModel::syncChanged);
-        connect(&m_deps.outbox->status(), &OutboxStatus::lastRejectionChanged, this, &SidebarModel::syncChanged);
+        connect(&m_deps.outbox->drain().status(), &OutboxStatus::parkedReasonChanged, this, &SidebarModel::syncChanged);
+        connect(&m_deps.outbox->drain().status(), &OutboxStatus::lastRejectionChanged, this,
+                &SidebarModel::syncChanged);
     }
     if (m_deps.notifications) {
         connect(m_deps.notifications, &NotificationCenter::posted, this, [this](const QString& name) {
@@ -54,8 +55,8 @@ QStringList SidebarModel::details() const
     if (!m_deps.outbox || local())
         return out;
     for (const SyncDetailLine& line :
-         syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->status().parkedReasonText(),
-                     m_deps.outbox->status().lastRejectionText()))
+         syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->drain().status().parkedReasonText(),
+                     m_deps.outbox->drain().status().lastRejectionText()))
         out.append(line.text);
     return out;
 }
@@ -66,8 +67,8 @@ QStringList SidebarModel::detailKinds() const
     if (!m_deps.outbox || local())
         return out;
     for (const SyncDetailLine& line :
-         syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->status().parkedReasonText(),
-                     m_deps.outbox->status().lastRejectionText())) {
+         syncDetails(m_deps.outbox->pendingCount(), m_deps.outbox->drain().status().parkedReasonText(),
+                     m_deps.outbox->drain().status().lastRejectionText())) {
         switch (line.kind) {
         case SyncDetailLine::Kind::Pending: out.append(QStringLiteral("pending")); break;
         case SyncDetailLine::Kind::Parked: out.append(QStringLiteral("parked")); break;

@@ -97,12 +97,12 @@ int drainAndExit(QCoreApplication& app, const QString& folder, const QString& ba
     deps.clock = &clock;
     deps.backend = &ctx;
     SyncOutbox outbox(deps);
-    QObject::connect(&outbox, &SyncOutbox::drainPassEnded, &app, [&] {
+    QObject::connect(&outbox.drain(), &OutboxDrain::drainPassEnded, &app, [&] {
         if (outbox.ops().isEmpty())
             app.quit();
     });
     say("draining " + QByteArray::number(outbox.pendingCount()));
-    outbox.kick();
+    outbox.drain().kick();
     return outbox.ops().isEmpty() ? 0 : app.exec();
 }
 

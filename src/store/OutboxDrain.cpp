@@ -1,11 +1,13 @@
 // Sending the queue: one operation at a time, head first, and what each answer
 // does to the operation and to the queue.
-#include "store/SyncOutbox.h"
+#include "store/OutboxDrain.h"
 
 #include "net/BackendUrl.h"
 #include "platform/Clock.h"
 #include "platform/JsonFields.h"
+#include "platform/SystemEvents.h"
 #include "platform/UserDefaults.h"
+#include "store/OutboxRows.h"
 #include "store/SuppressionWindow.h"
 
 #include <QCoro/QCoroFuture>
@@ -128,18 +130,42 @@ qsizetype indexOfOp(const QList<OutboxOp>& ops, const QString& id)
     return -1;
 }
 
+// The head's run of server errors is over once an operation was delivered.
+void resetHeadFailures(QList<OutboxOp>& ops)
+{
+    if (ops.isEmpty())
+        return;
+    ops.first().serverFailures = 0;
+    ops.first().serverFailingSince.reset();
+}
+
 } // namespace
 
-void SyncOutbox::setPaused(bool paused)
+OutboxDrain::OutboxDrain(Queue queue, const Dependencies& deps, QObject* parent)
+    : QObject(parent), m_queue(std::move(queue)), m_deps(deps), m_onUnauthorized(deps.onUnauthorized),
+      m_send(deps.backend, deps.readToken, m_closing)
+{
+    if (m_deps.systemEvents)
+        connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, &OutboxDrain::kick);
+}
+
+OutboxDrain::~OutboxDrain()
+{
+    m_closing->cancel();
+    if (m_retryTimer)
+        m_deps.clock->cancel(m_retryTimer);
+}
+
+void OutboxDrain::setPaused(bool paused)
 {
     m_paused = paused;
     if (!paused)
         kick();
 }
 
-void SyncOutbox::kick()
+void OutboxDrain::kick()
 {
-    if (m_draining || m_ops.isEmpty() || m_paused || (!m_deps.backend && !m_deps.readToken))
+    if (m_draining || m_queue.ops.isEmpty() || m_paused || (!m_deps.backend && !m_deps.readToken))
         return;
     if (m_retryTimer) {
         m_deps.clock->cancel(m_retryTimer);
@@ -148,13 +174,13 @@ void SyncOutbox::kick()
     flushAndWait(); // runs on by itself; nobody needs to wait for it here
 }
 
-QCoro::Task<> SyncOutbox::flushAndWait()
+QCoro::Task<> OutboxDrain::flushAndWait()
 {
     if (m_draining) {
-        co_await qCoro(this, &SyncOutbox::drainPassEnded);
+        co_await qCoro(this, &OutboxDrain::drainPassEnded);
         co_return;
     }
-    QPointer<SyncOutbox> self(this);
+    QPointer<OutboxDrain> self(this);
     m_draining = true;
     co_await runPass();
     if (!self || m_closing->isCancelled())
@@ -164,23 +190,23 @@ QCoro::Task<> SyncOutbox::flushAndWait()
     // Go on with what was queued meanwhile, unless the session is the one that was
     // just refused (the session-expiry step normally removes it; never hammer the server).
     const std::optional<QString> token = m_send.currentToken();
-    if (!m_ops.isEmpty() && token && token != m_refusedToken && !m_retryTimer)
+    if (!m_queue.ops.isEmpty() && token && token != m_refusedToken && !m_retryTimer)
         kick();
 }
 
-QCoro::Task<> SyncOutbox::runPass()
+QCoro::Task<> OutboxDrain::runPass()
 {
-    QPointer<SyncOutbox> self(this);
+    QPointer<OutboxDrain> self(this);
     m_refusedToken.reset();
-    while (!m_ops.isEmpty() && !m_paused) {
-        const Op sent = m_ops.first();
-        const QString from = m_rows.collection();
+    while (!m_queue.ops.isEmpty() && !m_paused) {
+        const OutboxOp sent = m_queue.ops.first();
+        const QString from = m_queue.rows.collection();
         const std::optional<QString> token = m_send.currentToken();
         if (!token)
             break; // waits, unparked, for the next kick
         if (m_deps.suppression)
             m_deps.suppression->suppressFor(8s);
-        if (!m_deps.defaults->isFlushed(m_rows.queuedMark())) {
+        if (!m_deps.defaults->isFlushed(m_queue.rows.queuedMark())) {
             co_await untilQueuedOnDisk();
             if (!self || m_closing->isCancelled())
                 co_return;
@@ -189,7 +215,7 @@ QCoro::Task<> SyncOutbox::runPass()
         const SendOutcome outcome = co_await m_send.send(sent, *token);
         if (!self || m_closing->isCancelled())
             co_return; // the queue went meanwhile (its end wakes the send at once)
-        if (outcome.kind == SendOutcome::Success && from != m_rows.collection())
+        if (outcome.kind == SendOutcome::Success && from != m_queue.rows.collection())
             forgetDelivered(from, sent.id);
         if (!applyOutcome(sent, *token, outcome))
             break;
@@ -200,10 +226,10 @@ QCoro::Task<> SyncOutbox::runPass()
 // Not an await of the signal itself: it comes after every flush, and a second one
 // before the first was taken would wake a wait that is over. The wait ends once;
 // with the queue gone, it ends cancelled.
-QCoro::Task<> SyncOutbox::untilQueuedOnDisk()
+QCoro::Task<> OutboxDrain::untilQueuedOnDisk()
 {
     UserDefaults* defaults = m_deps.defaults;
-    const quint64 mark = m_rows.queuedMark();
+    const quint64 mark = m_queue.rows.queuedMark();
     if (defaults->isFlushed(mark))
         co_return;
     auto onDisk = std::make_shared<QPromise<void>>();
@@ -222,18 +248,16 @@ QCoro::Task<> SyncOutbox::untilQueuedOnDisk()
 // The queue may have changed while the request was in flight (new operations,
 // a clear, a re-bind that put other operations in front): the answer applies to
 // the operation that was sent, found by its id, wherever it now stands.
-bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOutcome& outcome)
+bool OutboxDrain::applyOutcome(const OutboxOp& sent, const QString& token, const SendOutcome& outcome)
 {
     qCDebug(lcOutbox) << sent.method << sent.path << "answered" << outcome.kind << outcome.status;
     switch (outcome.kind) {
     case SendOutcome::Success: {
-        const qsizetype at = indexOfOp(m_ops, sent.id);
-        if (at >= 0) {
-            m_ops.removeAt(at);
-            updatePendingCount();
-        }
-        resetHeadFailures();
-        save();
+        const qsizetype at = indexOfOp(m_queue.ops, sent.id);
+        if (at >= 0)
+            m_queue.ops.removeAt(at);
+        resetHeadFailures(m_queue.ops);
+        m_queue.changed();
         m_parkedDelay = 5.0;
         m_status.setParkedReason(std::nullopt);
         m_status.setLastRejection(std::nullopt);
@@ -254,34 +278,33 @@ bool SyncOutbox::applyOutcome(const Op& sent, const QString& token, const SendOu
     return false;
 }
 
-bool SyncOutbox::applyServerError(const Op& sent)
+bool OutboxDrain::applyServerError(const OutboxOp& sent)
 {
-    const qsizetype at = indexOfOp(m_ops, sent.id);
+    const qsizetype at = indexOfOp(m_queue.ops, sent.id);
     if (at < 0) {
         park(serverErrorReason);
         return false;
     }
-    Op& op = m_ops[at];
+    OutboxOp& op = m_queue.ops[at];
     const QDateTime now = m_deps.clock->now();
     op.serverFailures += 1;
     if (!op.serverFailingSince)
         op.serverFailingSince = now;
     if (op.serverFailingSince->msecsTo(now) > 86400 * 1000) {
         qCWarning(lcOutbox) << "skipping" << op.method << op.path << "after more than a day of server errors";
-        m_ops.removeAt(at);
-        updatePendingCount();
-        save();
+        m_queue.ops.removeAt(at);
+        m_queue.changed();
         m_status.setLastRejection(skippedMessage);
         return true;
     }
-    save();
+    m_queue.changed();
     park(serverErrorReason);
     return false;
 }
 
-void SyncOutbox::applyRejection(const Op& sent, int status)
+void OutboxDrain::applyRejection(const OutboxOp& sent, int status)
 {
-    const qsizetype at = indexOfOp(m_ops, sent.id);
+    const qsizetype at = indexOfOp(m_queue.ops, sent.id);
     if (at < 0)
         return;
 
@@ -290,9 +313,8 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
     const bool delivered = (sent.method == QLatin1String("DELETE") && status == 404)
                            || (sent.method == QLatin1String("POST") && status == 409 && !sent.entityId.isEmpty());
     if (delivered) {
-        m_ops.removeAt(at);
-        updatePendingCount();
-        save();
+        m_queue.ops.removeAt(at);
+        m_queue.changed();
         m_parkedDelay = 5.0;
         m_status.setParkedReason(std::nullopt);
         return;
@@ -300,27 +322,26 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
 
     if (status == 400 && sent.path.startsWith(QLatin1String("/tasks")) && !sent.droppedTag) {
         // The project may be gone on the server: send it again at once without it.
-        if (std::optional<Op> retry = withoutTag(sent)) {
-            m_ops[at] = std::move(*retry);
-            save();
+        if (std::optional<OutboxOp> retry = withoutTag(sent)) {
+            m_queue.ops[at] = std::move(*retry);
+            m_queue.changed();
             return;
         }
     }
 
     qCWarning(lcOutbox) << "the server refused" << sent.method << sent.path << "with" << status << "; dropping it";
-    const Op dropped = m_ops.takeAt(at);
-    QList<Op> dependents;
+    const OutboxOp dropped = m_queue.ops.takeAt(at);
+    QList<OutboxOp> dependents;
     if (dropped.method == QLatin1String("POST"))
-        dependents = takeDependents(m_ops, dropped);
-    updatePendingCount();
-    save();
+        dependents = takeDependents(m_queue.ops, dropped);
+    m_queue.changed();
     m_parkedDelay = 5.0;
     m_status.setParkedReason(std::nullopt);
     m_status.setLastRejection(rejectedMessage);
     if (m_onOpDropped) {
         // the callback may change the queue; it gets copies
         const auto callback = m_onOpDropped;
-        for (const Op& op : dependents)
+        for (const OutboxOp& op : dependents)
             callback(op);
         callback(dropped);
     }
@@ -328,24 +349,16 @@ void SyncOutbox::applyRejection(const Op& sent, int status)
 
 // The queue was switched while the operation was on its way (a sign-out, another
 // user): it is delivered, so it leaves the queue it was sent from.
-void SyncOutbox::forgetDelivered(const QString& collection, const QString& opId)
+void OutboxDrain::forgetDelivered(const QString& collection, const QString& opId)
 {
-    if (indexOfOp(m_ops, opId) >= 0)
+    if (indexOfOp(m_queue.ops, opId) >= 0)
         return; // it came along into the current queue, whose save removes it
     const UserDefaults::Group group(*m_deps.defaults);
     if (!m_deps.defaults->removeRow(collection, opId))
         qCWarning(lcOutbox) << "cannot remove the delivered operation" << opId << "from" << collection;
 }
 
-void SyncOutbox::resetHeadFailures()
-{
-    if (m_ops.isEmpty())
-        return;
-    m_ops.first().serverFailures = 0;
-    m_ops.first().serverFailingSince.reset();
-}
-
-void SyncOutbox::park(const QString& reason)
+void OutboxDrain::park(const QString& reason)
 {
     m_status.setParkedReason(reason);
     if (m_retryTimer)
@@ -358,7 +371,7 @@ void SyncOutbox::park(const QString& reason)
     });
 }
 
-void SyncOutbox::endDrainPass()
+void OutboxDrain::endDrainPass()
 {
     SuppressionWindow* window = m_deps.suppression;
     if (!window)
