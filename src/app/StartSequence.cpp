@@ -1,5 +1,6 @@
 #include "StartSequence.h"
 
+#include "platform/ReadOncePages.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 
@@ -24,4 +25,5 @@ void StartSequence::afterFirstFrame()
     m_store.start();
     m_defaults.releaseCache(); // the launch's reads are done
     m_defaults.startFullCheck();
+    ReadOncePages::release(); // the loader and the crash handlers' warm-up are done with them
 }

@@ -11,7 +11,8 @@ class SqliteUserDefaults;
 
 // What follows the window's first frame: the window appears at once, then the store
 // reads its records (the last days), the launch's reads leave the database's page
-// cache and the defaults file's full check begins. Should no frame come, the store
+// cache, the defaults file's full check begins and the executable's pages that only
+// its start read are given back. Should no frame come, the store
 // still reads once `noFrameWait` has passed; the full check waits for a frame.
 class StartSequence : public QObject
 {

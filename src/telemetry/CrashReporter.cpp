@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <cxxabi.h>
@@ -42,10 +41,24 @@ QString orUnknown(const QString& text)
     return text.isEmpty() ? QStringLiteral("?") : text;
 }
 
+// "Linux " and the kernel's version number: its leading digits and the dotted groups
+// of digits after them ("6.1.0" of "6.1.0-13-amd64").
 QString currentOs()
 {
-    static const QRegularExpression version(QStringLiteral("^\\d+(\\.\\d+)*"));
-    return QStringLiteral("Linux ") + version.match(QSysInfo::kernelVersion()).captured();
+    const QString kernel = QSysInfo::kernelVersion();
+    const auto digitsFrom = [&kernel](qsizetype i) {
+        while (i < kernel.size() && kernel[i].isDigit())
+            ++i;
+        return i;
+    };
+    qsizetype end = digitsFrom(0);
+    while (end > 0 && end < kernel.size() && kernel[end] == u'.') {
+        const qsizetype next = digitsFrom(end + 1);
+        if (next == end + 1)
+            break;
+        end = next;
+    }
+    return QStringLiteral("Linux ") + kernel.left(end);
 }
 
 QString exceptionTypeName()

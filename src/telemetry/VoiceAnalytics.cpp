@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "telemetry/QueueHandOff.h"
 #include "telemetry/TelemetryText.h"
+#include "voice/parse/VoiceAction.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -25,7 +26,7 @@ VoiceAnalytics::VoiceAnalytics(const QString& bufferPath, const BackendContext* 
 
 void VoiceAnalytics::record(VoiceCommandRecord entry)
 {
-    if (entry.action == u"none")
+    if (voiceActionFrom(entry.action) == VoiceAction::None)
         entry.method = QStringLiteral("ignored");
     entry.id = TelemetryText::newId();
     const QDateTime now = m_backend && m_backend->clock ? m_backend->clock->now() : QDateTime::currentDateTimeUtc();

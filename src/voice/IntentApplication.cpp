@@ -11,7 +11,7 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
     if (!store)
         return {intent, std::nullopt};
     const QString t = intent.task.trimmed();
-    const VoiceParseService::VoiceIntent none{u"none"_s, std::nullopt, t, std::nullopt};
+    const VoiceParseService::VoiceIntent none{VoiceAction::None, std::nullopt, t, std::nullopt};
     const auto taskById = [store](const std::optional<QString>& id) -> std::optional<TaskModel> {
         if (!id)
             return std::nullopt;
@@ -19,7 +19,7 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
         return task ? std::optional<TaskModel>(*task) : std::nullopt;
     };
 
-    if (intent.action == u"switch"_s) {
+    if (intent.action == VoiceAction::Switch) {
         const std::optional<TaskModel> task = taskById(intent.taskId);
         if (!task)
             return {none, u"Couldn't find that task"_s};
@@ -31,14 +31,14 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
             feedback += u" · "_s + *intent.reason;
         return {intent, feedback};
     }
-    if (intent.action == u"stop"_s) {
+    if (intent.action == VoiceAction::Stop) {
         const std::optional<TaskModel> running = store->activeTask();
         if (!running)
             return {none, u"Nothing is running"_s};
         store->lifecycle().stopActive(running->id);
         return {intent, u"⏸ "_s + running->title};
     }
-    if (intent.action == u"done"_s) {
+    if (intent.action == VoiceAction::Done) {
         if (intent.taskId) {
             const std::optional<TaskModel> task = taskById(intent.taskId);
             if (!task)
@@ -54,15 +54,15 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
         store->lifecycle().completeTask(running->id);
         return {intent, u"✓ "_s + running->title};
     }
-    if (intent.action == u"start"_s) {
+    if (intent.action == VoiceAction::Start) {
         const QString title = t.isEmpty() ? transcript.trimmed() : t;
         if (!store->lifecycle().startTask(title))
             return {none, u"Nothing to start"_s};
-        return {{u"start"_s, std::nullopt, title, intent.reason}, title};
+        return {{VoiceAction::Start, std::nullopt, title, intent.reason}, title};
     }
 
     const QString heard = transcript.trimmed();
     if (!signedIn && !heard.isEmpty() && store->lifecycle().startTask(heard))
-        return {{u"start"_s, std::nullopt, heard, std::nullopt}, heard};
+        return {{VoiceAction::Start, std::nullopt, heard, std::nullopt}, heard};
     return {none, heard.isEmpty() ? QString() : u"Heard: “"_s + heard + u"”"_s};
 }

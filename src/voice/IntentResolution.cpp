@@ -13,12 +13,12 @@ VoiceParseService::VoiceIntent localIntent(const LocalVoiceParser::ParseResult& 
 
 VoiceParseService::VoiceIntent noneIntent(const QString& transcript)
 {
-    return {u"none"_s, std::nullopt, transcript, std::nullopt};
+    return {VoiceAction::None, std::nullopt, transcript, std::nullopt};
 }
 
 VoiceParseService::VoiceIntent floorIntent(const LocalVoiceParser::ParseResult& local, const QString& transcript)
 {
-    if (local.action == u"start"_s && local.confidence >= localOnlyFloor)
+    if (local.action == VoiceAction::Start && local.confidence >= localOnlyFloor)
         return localIntent(local);
     return noneIntent(transcript);
 }

@@ -14,7 +14,7 @@ struct VoiceCommandRecord
     QString id;        // made when recorded
     QString timestamp; // made when recorded: UTC, whole seconds, "Z"
     QString transcript;
-    QString action; // "start", "switch", "stop", "done" or "none"
+    QString action; // the raw value of the applied VoiceAction
     QString taskTitle;
     QString method; // the parser's method, "llm", or "ignored" (set when recorded for "none")
     double confidence = 0;

@@ -19,7 +19,8 @@ QCoro::Task<LocalVoiceParser::ParseResult> VoiceCommand::runLocalParser(QString 
     const QString vocabulary = m_context.vocabulary();
     const LocalVoiceParser* parser = m_context.deps().localParser;
     if (!parser)
-        co_return LocalVoiceParser::ParseResult{u"start"_s, std::nullopt, transcript, std::nullopt, 0, u"none"_s};
+        co_return LocalVoiceParser::ParseResult{VoiceAction::Start, std::nullopt, transcript, std::nullopt, 0,
+                                                u"none"_s};
 
     // Off the main thread: the parse may compute sentence vectors.
     auto promise = std::make_shared<QPromise<LocalVoiceParser::ParseResult>>();
@@ -80,9 +81,9 @@ void VoiceCommand::complete(const QString& text, const IntentResolution& resolut
         record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         record.timestamp = now.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss'Z'"_s);
         record.transcript = text;
-        record.action = applied.intent.action;
+        record.action = rawValue(applied.intent.action);
         record.taskTitle = applied.intent.task;
-        record.method = applied.intent.action == u"none"_s ? u"ignored"_s : resolution.method;
+        record.method = applied.intent.action == VoiceAction::None ? u"ignored"_s : resolution.method;
         record.confidence = resolution.confidence;
         record.resolvedLocally = resolution.resolvedLocally;
         record.llmFallback = resolution.llmFallback;

@@ -106,7 +106,7 @@ TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
         EXPECT_EQ(find(u"emailField"_s)->width(), 300);
         EXPECT_EQ(find(u"sendButton"_s)->width(), 300);
         EXPECT_EQ(find(u"signInTitle"_s)->property("text").toString(), u"Sign in to Pendro");
-        EXPECT_EQ(find(u"appMarkImage"_s)->property("status").toInt(), 1); // Image.Ready
+        EXPECT_TRUE(find(u"appMarkImage"_s)->property("ready").toBool());
     } else {
         EXPECT_EQ(find(u"emailField"_s)->width(), 360);
     }

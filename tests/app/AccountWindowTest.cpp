@@ -79,6 +79,23 @@ protected:
         return signedInStart(backend, clock, ada, u"Ada"_s, dir.path() + u"/recordings"_s, heldKeys);
     }
 
+    // The app's window, shown and active, turned to the account page; none when it
+    // does not come up.
+    static QQuickWindow* accountPage(Composition& app)
+    {
+        if (!app.showWindow())
+            return nullptr;
+        QQuickWindow* window = app.window();
+        if (!processEventsUntil(
+                [&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }))
+            return nullptr;
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window))
+            return nullptr;
+        app.root().content()->selectSectionByName(u"account"_s);
+        return window;
+    }
+
     QTemporaryDir dir;
     FakeBackend backend;
     ManualClock clock{QDateTime::fromString(u"2024-05-02T12:00:00Z"_s, Qt::ISODate), QTimeZone::utc()};
@@ -230,13 +247,8 @@ TEST_F(AccountWindowTest, TheAccountAndSettingsPagesThroughTheApp)
 TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
 {
     Composition app(signedIn());
-    ASSERT_TRUE(app.showWindow());
-    QQuickWindow* window = app.window();
-    ASSERT_TRUE(
-        processEventsUntil([&] { return app.root().root() == RootModel::Root::Content && app.store().isStarted(); }));
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    app.root().content()->selectSectionByName(u"account"_s);
+    QQuickWindow* window = accountPage(app);
+    ASSERT_TRUE(window);
     ASSERT_TRUE(
         processEventsUntil([&] { return shown(window, u"signOutButton"_s) && shown(window, u"storageCard"_s); }));
     QQuickItem* button = shown(window, u"signOutButton"_s);
@@ -286,4 +298,31 @@ TEST_F(AccountWindowTest, ThePageBehindTheSignOutQuestionStaysInPlace)
             QQuickTest::qWaitForPolish(window);
             EXPECT_EQ(sceneTop(card), cardTop) << "and after";
         }
+}
+
+// The role's menu from the keyboard: Return opens it, as wide as its rows, on the
+// role in use; Down moves to the next role and Enter (as Return) chooses it.
+TEST_F(AccountWindowTest, TheRoleMenuOpensAndChoosesFromTheKeyboard)
+{
+    Composition app(signedIn());
+    QQuickWindow* window = accountPage(app);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"roleButton"_s); }));
+    QQuickItem* button = shown(window, u"roleButton"_s);
+    QQuickItem* label = shown(window, u"roleLabel"_s);
+    auto* menu = window->findChild<QObject*>(u"roleMenu"_s);
+    ASSERT_TRUE(label && menu);
+    ASSERT_EQ(label->property("text").toString(), u"Not set"_s);
+
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return menu->property("opened").toBool() && window->activeFocusItem() != button; }));
+    EXPECT_GE(menu->property("width").toReal(), 220);
+    QQuickItem* first = window->activeFocusItem();
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return window->activeFocusItem() != first; }));
+    QTest::keyClick(window, Qt::Key_Enter);
+    ASSERT_TRUE(processEventsUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(label->property("text").toString(), u"Designer"_s);
 }

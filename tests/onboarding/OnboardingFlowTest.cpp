@@ -147,21 +147,31 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_EQ(state->step(), Step::Role);
 
-    // the questions: Return does nothing without an answer
+    // the questions: Return does nothing without an answer; Space answers as a click
+    // does, and Return then goes on from the answer in focus
     const struct
     {
         QString page, pill;
         Step next;
+        bool byKeyboard;
     } questions[] = {
-        {u"rolePage"_s, u"pill_other"_s, Step::UseCase},
-        {u"useCasePage"_s, u"pill_focus"_s, Step::Source},
-        {u"sourcePage"_s, u"pill_producthunt"_s, Step::SignIn},
+        {u"rolePage"_s, u"pill_other"_s, Step::UseCase, false},
+        {u"useCasePage"_s, u"pill_focus"_s, Step::Source, false},
+        {u"sourcePage"_s, u"pill_producthunt"_s, Step::SignIn, true},
     };
     for (const auto& q : questions) {
         ASSERT_TRUE(processEventsUntil([&] { return find(q.page) != nullptr; })) << q.page.toStdString();
         QTest::keyClick(&view, Qt::Key_Return);
         EXPECT_EQ(int(state->step()), int(q.next) - 1);
-        click(q.pill);
+        if (q.byKeyboard) {
+            QQuickItem* pill = find(q.pill);
+            ASSERT_TRUE(pill);
+            pill->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&view, Qt::Key_Space);
+            ASSERT_TRUE(pill->property("selected").toBool()) << q.pill.toStdString();
+        } else {
+            click(q.pill);
+        }
         shoot(q.page.chopped(4));
         QTest::keyClick(&view, Qt::Key_Return);
         ASSERT_EQ(state->step(), q.next);

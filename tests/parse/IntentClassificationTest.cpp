@@ -33,34 +33,34 @@ TEST(IntentClassification, PatternsDecideInListOrder)
     struct Case
     {
         const char* text;
-        const char* intent;
+        VoiceAction intent;
         double confidence;
     };
     const Case cases[] = {
-        {"stop", "stop", 0.95},
-        {"stop.", "stop", 0.95},
-        {"done for now", "stop", 0.95}, // the stop list comes first
-        {"i'm done", "stop", 0.95},
-        {"i'm done with the report", "done", 0.85},
-        {"done", "done", 0.85},
-        {"finished", "done", 0.85},
-        {"mark the report as done", "done", 0.85},
-        {"go to lunch", "switch", 0.85}, // matches anywhere in the text
-        {"let's go on", "switch", 0.85}, // switch before start
-        {"then switch over", "switch", 0.85},
-        {"task 12", "switch", 0.85},
-        {"start the report", "start", 0.8},
-        {"START THE REPORT", "start", 0.8}, // case does not matter
-        {"let's tackle the backlog", "start", 0.8},
-        {"start", "unknown", 0.3}, // needs a blank after the word
-        {"finish", "unknown", 0.3},
-        {"stopwatch repair", "unknown", 0.3}, // \b: "stop" is only the start of a word
-        {"", "unknown", 0.3},
+        {"stop", VoiceAction::Stop, 0.95},
+        {"stop.", VoiceAction::Stop, 0.95},
+        {"done for now", VoiceAction::Stop, 0.95}, // the stop list comes first
+        {"i'm done", VoiceAction::Stop, 0.95},
+        {"i'm done with the report", VoiceAction::Done, 0.85},
+        {"done", VoiceAction::Done, 0.85},
+        {"finished", VoiceAction::Done, 0.85},
+        {"mark the report as done", VoiceAction::Done, 0.85},
+        {"go to lunch", VoiceAction::Switch, 0.85}, // matches anywhere in the text
+        {"let's go on", VoiceAction::Switch, 0.85}, // switch before start
+        {"then switch over", VoiceAction::Switch, 0.85},
+        {"task 12", VoiceAction::Switch, 0.85},
+        {"start the report", VoiceAction::Start, 0.8},
+        {"START THE REPORT", VoiceAction::Start, 0.8}, // case does not matter
+        {"let's tackle the backlog", VoiceAction::Start, 0.8},
+        {"start", VoiceAction::None, 0.3}, // needs a blank after the word
+        {"finish", VoiceAction::None, 0.3},
+        {"stopwatch repair", VoiceAction::None, 0.3}, // \b: "stop" is only the start of a word
+        {"", VoiceAction::None, 0.3},
     };
     const P parser;
     for (const auto& c : cases) {
         const P::Intent intent = parser.classifyIntent(s(c.text));
-        EXPECT_EQ(intent, (P::Intent{s(c.intent), c.confidence, false})) << c.text;
+        EXPECT_EQ(intent, (P::Intent{c.intent, c.confidence, false})) << c.text;
     }
 }
 
@@ -80,8 +80,8 @@ TEST(IntentClassification, SampleLikenessFromExactlyTheThreshold)
     v.set("fire it some up", {11, 15, 7, 2, 1.01});
     const P parser(v.fake.provider());
 
-    EXPECT_EQ(parser.classifyIntent(s("fire it all up")), (P::Intent{s("start"), 0.55, true}));
-    EXPECT_EQ(parser.classifyIntent(s("fire it some up")), (P::Intent{s("unknown"), 0.3, false}));
+    EXPECT_EQ(parser.classifyIntent(s("fire it all up")), (P::Intent{VoiceAction::Start, 0.55, true}));
+    EXPECT_EQ(parser.classifyIntent(s("fire it some up")), (P::Intent{VoiceAction::None, 0.3, false}));
     EXPECT_FALSE(parser.classifyByEmbedding(s("no vector for me")));
 }
 
@@ -95,7 +95,7 @@ TEST(IntentClassification, EqualScoresGoToTheEarlierIntent)
     const P parser(v.fake.provider());
     const auto best = parser.classifyByEmbedding(s("wind it down"));
     ASSERT_TRUE(best);
-    EXPECT_EQ(best->intent, s("stop"));
+    EXPECT_EQ(best->intent, VoiceAction::Stop);
     EXPECT_NEAR(best->score, std::sqrt(0.5), 1e-12);
 }
 
@@ -116,8 +116,8 @@ TEST(IntentClassification, WithoutAnEmbeddingEverythingElseIsUnknown)
         ++asked;
         return nullptr;
     });
-    EXPECT_EQ(parser.classifyIntent(s("let us get going")), (P::Intent{s("unknown"), 0.3, false}));
-    EXPECT_EQ(parser.classifyIntent(s("another one")), (P::Intent{s("unknown"), 0.3, false}));
+    EXPECT_EQ(parser.classifyIntent(s("let us get going")), (P::Intent{VoiceAction::None, 0.3, false}));
+    EXPECT_EQ(parser.classifyIntent(s("another one")), (P::Intent{VoiceAction::None, 0.3, false}));
     EXPECT_FALSE(parser.vector(s("title")));
     EXPECT_EQ(asked, 1); // asked once, never again
 }

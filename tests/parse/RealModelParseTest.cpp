@@ -25,7 +25,7 @@ TEST_F(RealModelParse, FindsATaskByMeaning)
         {QStringLiteral("t2"), QStringLiteral("Auth flow refactor"), 2, true},
     };
     const auto r = parser.parse(QStringLiteral("switch to refactoring the authentication flow"), tasks, QString());
-    EXPECT_EQ(r.action, QStringLiteral("switch"));
+    EXPECT_EQ(r.action, VoiceAction::Switch);
     EXPECT_EQ(r.taskId, QStringLiteral("t2"));
     EXPECT_EQ(r.method, QStringLiteral("embedding"));
     EXPECT_NEAR(r.confidence, 0.741, 0.002);
@@ -35,7 +35,7 @@ TEST_F(RealModelParse, LeavesUnrelatedSpeechAlone)
 {
     const QList<LocalVoiceParser::TaskInfo> tasks = {{QStringLiteral("t1"), QStringLiteral("Email"), 1, true}};
     const auto r = parser.parse(QStringLiteral("what is the weather like today"), tasks, QString());
-    EXPECT_EQ(r.action, QStringLiteral("start"));
+    EXPECT_EQ(r.action, VoiceAction::Start);
     EXPECT_EQ(r.taskId, std::nullopt);
     EXPECT_LT(r.confidence, 0.85); // never confident enough to act on alone
 }
@@ -46,7 +46,7 @@ TEST_F(RealModelParse, WarmUpPreparesTheSamples)
     parser.waitForWarmUp();
     const auto intent = parser.classifyByEmbedding(QStringLiteral("pause for now please"));
     ASSERT_TRUE(intent);
-    EXPECT_EQ(intent->intent, QStringLiteral("stop"));
+    EXPECT_EQ(intent->intent, VoiceAction::Stop);
 }
 
 } // namespace

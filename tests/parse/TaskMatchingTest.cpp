@@ -162,7 +162,7 @@ TEST(ParsePipeline, CutsANewTitleToFiveHundredCharacters)
         transcript += s("e\u0301");
     const P parser;
     const P::ParseResult r = parser.parse(transcript, {}, QString());
-    EXPECT_EQ(r.action, s("start"));
+    EXPECT_EQ(r.action, VoiceAction::Start);
     EXPECT_EQ(r.taskTitle.size(), 1000);
     EXPECT_TRUE(r.taskTitle.startsWith(s("E\u0301e\u0301")));
     EXPECT_EQ(r.confidence, 0.55);
@@ -179,12 +179,12 @@ TEST(ParsePipeline, TakesTheSmallerConfidenceWhenTheVectorsDecided)
     const auto list = tasks({"A", "B"});
 
     const P::ParseResult belowMatch = parser.parse(s("previous one"), list, QString());
-    EXPECT_EQ(belowMatch.action, s("done"));
+    EXPECT_EQ(belowMatch.action, VoiceAction::Done);
     EXPECT_EQ(belowMatch.taskId, s("t2"));
     EXPECT_NEAR(belowMatch.confidence, 0.8, 1e-9); // the vectors' 0.8, below the match's 0.9
 
     const P::ParseResult aboveMatch = parser.parse(s("the previous one"), list, QString());
-    EXPECT_EQ(aboveMatch.action, s("done"));
+    EXPECT_EQ(aboveMatch.action, VoiceAction::Done);
     EXPECT_EQ(aboveMatch.taskId, s("t2"));
     EXPECT_NEAR(aboveMatch.confidence, 0.9, 1e-9);
     EXPECT_EQ(aboveMatch.method, s("position"));

@@ -80,7 +80,7 @@ TEST_F(VoiceParseServiceTest, SendsTheTranscriptTasksAndDictionaryWithTheToken)
                                                     {QStringLiteral("isActive"), true},
                                                     {QStringLiteral("status"), QStringLiteral("active")}}));
     // The fake backend's own parser found the task.
-    EXPECT_EQ(result.value(), (VoiceParseService::VoiceIntent{QStringLiteral("switch"), QStringLiteral("t1"),
+    EXPECT_EQ(result.value(), (VoiceParseService::VoiceIntent{VoiceAction::Switch, QStringLiteral("t1"),
                                                               QStringLiteral("email"), std::nullopt}));
 }
 
@@ -99,16 +99,16 @@ TEST_F(VoiceParseServiceTest, ReadsTheAnswer)
     const AnswerCase cases[] = {
         {"full",
          R"({"action":"switch","task":"Email","taskId":"t1"})",
-         VI{"switch", QStringLiteral("t1"), "Email", std::nullopt},
+         VI{VoiceAction::Switch, QStringLiteral("t1"), "Email", std::nullopt},
          {}},
-        {"unknown action", R"({"action":"pause"})", VI{"none", std::nullopt, "", std::nullopt}, {}},
+        {"unknown action", R"({"action":"pause"})", VI{VoiceAction::None, std::nullopt, "", std::nullopt}, {}},
         {"null task id",
          R"({"action":"start","taskId":null,"task":"Gym"})",
-         VI{"start", std::nullopt, "Gym", std::nullopt},
+         VI{VoiceAction::Start, std::nullopt, "Gym", std::nullopt},
          {}},
         {"odd member types",
          R"({"action":"done","taskId":5,"task":7,"reason":"finished it","x":1})",
-         VI{"done", std::nullopt, "", QStringLiteral("finished it")},
+         VI{VoiceAction::Done, std::nullopt, "", QStringLiteral("finished it")},
          {}},
         {"no action", R"({"task":"Email"})", {}, Kind::Decoding},
         {"action not a string", R"({"action":3})", {}, Kind::Decoding},
@@ -267,11 +267,11 @@ TEST_F(VoiceParseServiceTest, CallsMayOverlap)
     ASSERT_TRUE(env.backend.waitForStalls(1));
     const auto second = finish(service().parse(QStringLiteral("done"), tasks));
     ASSERT_TRUE(second.ok());
-    EXPECT_EQ(second->action, QStringLiteral("done"));
+    EXPECT_EQ(second->action, VoiceAction::Done);
     env.backend.releaseStalls();
     const auto firstResult = finish(first);
     ASSERT_TRUE(firstResult.ok());
-    EXPECT_EQ(firstResult->action, QStringLiteral("stop"));
+    EXPECT_EQ(firstResult->action, VoiceAction::Stop);
 }
 
 } // namespace

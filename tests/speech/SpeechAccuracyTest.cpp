@@ -165,7 +165,7 @@ void PrintTo(const Rendering& rendering, std::ostream* out)
 QString meaning(const LocalVoiceParser& parser, const QString& text, const QList<LocalVoiceParser::TaskInfo>& tasks)
 {
     const LocalVoiceParser::ParseResult parsed = parser.parse(text, tasks, {});
-    return parsed.action + u' ' + (parsed.taskId ? *parsed.taskId : parsed.taskTitle.toLower());
+    return rawValue(parsed.action) + u' ' + (parsed.taskId ? *parsed.taskId : parsed.taskTitle.toLower());
 }
 
 class SpeechAccuracyTest : public ::testing::TestWithParam<Rendering>

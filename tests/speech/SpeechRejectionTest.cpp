@@ -66,7 +66,8 @@ void expectNothingDoneToTheTasks(const LocalVoiceParser& parser, const QString& 
     if (heard.isEmpty())
         return; // no words: the app goes back to idle
     const LocalVoiceParser::ParseResult result = parsed(parser, heard);
-    EXPECT_EQ(result.action, u"start") << '"' << said.toStdString() << "\" heard as \"" << heard.toStdString() << '"';
+    EXPECT_EQ(result.action, VoiceAction::Start)
+        << '"' << said.toStdString() << "\" heard as \"" << heard.toStdString() << '"';
     EXPECT_FALSE(result.taskId) << '"' << said.toStdString() << "\" heard as \"" << heard.toStdString() << "\" names "
                                 << result.taskTitle.toStdString();
 }
@@ -102,10 +103,10 @@ TEST_P(SpeechRejectionTest, TalkIsNoCommandAndANewTitleMakesANewTask)
         const LocalVoiceParser::ParseResult result = parsed(parser, text);
         const LocalVoiceParser::ParseResult asSaid = parsed(parser, newTitles[i]);
         std::printf("  %s: \"%s\" heard as \"%s\": %s %s\n", voice.name, qPrintable(newTitles[i]), qPrintable(text),
-                    qPrintable(result.action), qPrintable(result.taskTitle));
+                    qPrintable(rawValue(result.action)), qPrintable(result.taskTitle));
         // Whatever is heard, the running task is neither done nor stopped.
-        EXPECT_NE(result.action, u"done") << text.toStdString();
-        EXPECT_NE(result.action, u"stop") << text.toStdString();
+        EXPECT_NE(result.action, VoiceAction::Done) << text.toStdString();
+        EXPECT_NE(result.action, VoiceAction::Stop) << text.toStdString();
         // A new task of the words heard, or the task the parser finds for the words said.
         if (result.action == asSaid.action && result.taskId == asSaid.taskId)
             ++meant;

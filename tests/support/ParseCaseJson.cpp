@@ -90,12 +90,18 @@ std::optional<Input> readInput(const QJsonObject& object, QString* error)
 std::optional<LocalVoiceParser::ParseResult> readResult(const QJsonObject& object, QString* error)
 {
     LocalVoiceParser::ParseResult result;
-    if (!readString(object, u"action"_s, &result.action, error)
+    QString action;
+    if (!readString(object, u"action"_s, &action, error)
         || !readOptionalString(object, u"taskId"_s, &result.taskId, error)
         || !readString(object, u"taskTitle"_s, &result.taskTitle, error)
         || !readOptionalString(object, u"reason"_s, &result.reason, error)
         || !readString(object, u"method"_s, &result.method, error))
         return std::nullopt;
+    result.action = voiceActionFrom(action);
+    if (result.action == VoiceAction::None) {
+        fail(error, u"\"action\" must be \"start\", \"switch\", \"stop\" or \"done\""_s);
+        return std::nullopt;
+    }
     if (!object.value(u"confidence"_s).isDouble()) {
         fail(error, u"\"confidence\" must be a number"_s);
         return std::nullopt;
@@ -108,9 +114,9 @@ QJsonObject toJson(const LocalVoiceParser::ParseResult& result)
 {
     auto optional = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
     return {
-        {u"action"_s, result.action},         {u"taskId"_s, optional(result.taskId)},
-        {u"taskTitle"_s, result.taskTitle},   {u"reason"_s, optional(result.reason)},
-        {u"confidence"_s, result.confidence}, {u"method"_s, result.method},
+        {u"action"_s, rawValue(result.action)}, {u"taskId"_s, optional(result.taskId)},
+        {u"taskTitle"_s, result.taskTitle},     {u"reason"_s, optional(result.reason)},
+        {u"confidence"_s, result.confidence},   {u"method"_s, result.method},
     };
 }
 

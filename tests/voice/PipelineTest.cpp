@@ -259,6 +259,26 @@ TEST_F(PipelineTest, CancelWhileDecidingAppliesUnseenAndLeavesTheNextCommandAlon
     manager->cancelListening();
 }
 
+// An action the backend's parser names that the app does not know changes
+// nothing and is recorded as none.
+TEST_F(PipelineTest, AnActionTheAppDoesNotKnowIsRecordedAsNone)
+{
+    const QString coding = *store->lifecycle().startTask(u"Coding"_s);
+    makeManager(true, false); // unsure on the device: the backend decides
+    env.signIn();
+    const Reply pause = Reply::json(200, R"({"action":"pause","task":"coding"})");
+    env.backend.script("POST", u"/voice/parse"_s, {pause, pause});
+    speak(u"hold coding"_s);
+    ASSERT_TRUE(waitForFeedback());
+    EXPECT_EQ(manager->doneText(), u"Heard: “hold coding”"_s);
+    ASSERT_TRUE(store->activeTask());
+    EXPECT_EQ(store->activeTask()->id, coding);
+    ASSERT_EQ(log.records.size(), 1);
+    EXPECT_EQ(log.records[0].action, u"none"_s);
+    EXPECT_EQ(log.records[0].method, u"ignored"_s);
+    EXPECT_EQ(log.records[0].taskTitle, u"coding"_s);
+}
+
 TEST_F(PipelineTest, WithoutAStoreNothingIsAppliedButTheCommandIsRecorded)
 {
     makeManager();

@@ -17,7 +17,7 @@ T.AbstractButton {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Role: " + account.roleLabel
     onClicked: menu.open()
-    Keys.onReturnPressed: menu.open()
+    ReturnClicks { button: button }
 
     HoverCursor { hovered: button.hovered; cursorShape: Qt.PointingHandCursor }
 
@@ -48,12 +48,11 @@ T.AbstractButton {
         }
     }
 
-    T.Popup {
+    DropdownPopup {
         id: menu
         objectName: "roleMenu"
         y: button.height + 4
         padding: 4
-        focus: true
         closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         onOpened: list.itemAtIndex(Math.max(0, list.currentIndex)).forceActiveFocus()
         background: CardSurface {
@@ -79,7 +78,7 @@ T.AbstractButton {
                 Accessible.role: Accessible.MenuItem
                 Accessible.name: modelData.label
                 onClicked: { button.account.setRole(modelData.value); menu.close() }
-                Keys.onReturnPressed: clicked()
+                ReturnClicks { button: item }
                 Keys.onUpPressed: if (index > 0) list.itemAtIndex(index - 1).forceActiveFocus()
                 Keys.onDownPressed: if (index < list.count - 1) list.itemAtIndex(index + 1).forceActiveFocus()
                 background: Rectangle {

@@ -25,11 +25,9 @@ Item {
         far.offsetY: 7
         far.strength: 0.22
     }
-    Image {
+    MarkPicture {
         objectName: "appMarkImage"
         anchors.fill: parent
         source: "qrc:/Pendro/app/desktop/app.pendro.Pendro.svg"
-        sourceSize: Qt.size(2 * mark.width, 2 * mark.height)
-        smooth: true
     }
 }

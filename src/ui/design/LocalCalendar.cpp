@@ -2,8 +2,6 @@
 
 #include "platform/Clock.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 // Qt has short and long date formats only; the medium one is the long one without
@@ -11,8 +9,16 @@ namespace {
 QString mediumDateFormat(const QLocale& locale)
 {
     QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
-    format.remove(weekday);
+    // the weekday ("dddd"), its comma or full stop and the blanks after it
+    for (qsizetype at = format.indexOf(QLatin1String("dddd")); at >= 0;
+         at = format.indexOf(QLatin1String("dddd"), at)) {
+        qsizetype end = at + 4;
+        if (end < format.size() && (format[end] == u',' || format[end] == u'.'))
+            ++end;
+        while (end < format.size() && format[end].isSpace())
+            ++end;
+        format.remove(at, end - at);
+    }
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
     return format.trimmed();
 }

@@ -19,7 +19,6 @@ T.AbstractButton {
     Accessible.role: Accessible.RadioButton
     Accessible.name: text
     Accessible.checked: selected
-    Keys.onSpacePressed: clicked()
 
     contentItem: Text {
         text: pill.text

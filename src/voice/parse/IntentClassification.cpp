@@ -20,7 +20,7 @@ constexpr double embeddingThreshold = 0.55;
 
 struct PatternList
 {
-    QString intent;
+    VoiceAction intent;
     double confidence;
     QRegularExpression anyOf; // matches where any pattern of the list would
 };
@@ -46,10 +46,10 @@ QRegularExpression anyOf(const QStringList& sources)
 const std::array<PatternList, 4>& patternLists()
 {
     static const std::array<PatternList, 4> lists{{
-        {u"stop"_s, 0.95, anyOf(LocalVoiceParser::stopPatterns())},
-        {u"done"_s, 0.85, anyOf(LocalVoiceParser::donePatterns())},
-        {u"switch"_s, 0.85, anyOf(LocalVoiceParser::switchPatterns())},
-        {u"start"_s, 0.8, anyOf(LocalVoiceParser::startPatterns())},
+        {VoiceAction::Stop, 0.95, anyOf(LocalVoiceParser::stopPatterns())},
+        {VoiceAction::Done, 0.85, anyOf(LocalVoiceParser::donePatterns())},
+        {VoiceAction::Switch, 0.85, anyOf(LocalVoiceParser::switchPatterns())},
+        {VoiceAction::Start, 0.8, anyOf(LocalVoiceParser::startPatterns())},
     }};
     return lists;
 }
@@ -73,7 +73,7 @@ double LocalVoiceParser::cosine(const EmbeddingVector& a, const EmbeddingVector&
     return score > 0 ? score : 0; // also turns NaN into 0
 }
 
-double LocalVoiceParser::patternConfidence(const QString& intent)
+double LocalVoiceParser::patternConfidence(VoiceAction intent)
 {
     const auto& lists = patternLists();
     const auto list =
@@ -89,7 +89,7 @@ LocalVoiceParser::Intent LocalVoiceParser::classifyIntent(const QString& text) c
     }
     if (std::optional<IntentScore> byVectors = classifyByEmbedding(text))
         return {byVectors->intent, byVectors->score, true};
-    return {u"unknown"_s, 0.3, false};
+    return {VoiceAction::None, 0.3, false};
 }
 
 std::optional<LocalVoiceParser::IntentScore> LocalVoiceParser::classifyByEmbedding(const QString& text) const

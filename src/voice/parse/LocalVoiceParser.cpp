@@ -43,7 +43,7 @@ const QRegularExpression& markDone()
     return re;
 }
 
-LocalVoiceParser::ParseResult result(const QString& action, std::optional<QString> taskId, const QString& title,
+LocalVoiceParser::ParseResult result(VoiceAction action, std::optional<QString> taskId, const QString& title,
                                      double confidence, const QString& method)
 {
     return {action, std::move(taskId), title, std::nullopt, confidence, method};
@@ -80,7 +80,7 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
 {
     const QString t = trimmedWhitespaceAndNewlines(transcript);
     if (t.isEmpty())
-        return result(u"stop"_s, std::nullopt, QString(), 1.0, u"empty"_s);
+        return result(VoiceAction::Stop, std::nullopt, QString(), 1.0, u"empty"_s);
     // the encoder's weights stay in memory while a command is parsed, not after
     const auto handBack = qScopeGuard([this] { m_vectors->release(); });
 
@@ -98,40 +98,40 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
     if (leadIn && leadIn->intent == u"resume"_s) {
         for (const TaskInfo& task : tasks) {
             if (lowercased(task.title) == a) // a task called "Continue"
-                return result(u"switch"_s, task.id, task.title, 0.98, u"exact"_s);
+                return result(VoiceAction::Switch, task.id, task.title, 0.98, u"exact"_s);
         }
         const auto ranLast =
             std::find_if(tasks.begin(), tasks.end(), [](const TaskInfo& task) { return task.ranLast; });
         if (ranLast != tasks.end())
-            return result(u"switch"_s, ranLast->id, ranLast->title, 0.9, u"position"_s);
-        return result(u"switch"_s, std::nullopt, t, 0.2, u"none"_s);
+            return result(VoiceAction::Switch, ranLast->id, ranLast->title, 0.9, u"position"_s);
+        return result(VoiceAction::Switch, std::nullopt, t, 0.2, u"none"_s);
     }
 
     // A lead-in's intent is as sure as a pattern's.
-    const Intent intent =
-        !leadIn ? classifyIntent(a) : Intent{leadIn->intent, patternConfidence(leadIn->intent), false};
+    const VoiceAction said = leadIn ? voiceActionFrom(leadIn->intent) : VoiceAction::None;
+    const Intent intent = !leadIn ? classifyIntent(a) : Intent{said, patternConfidence(said), false};
     const double c = intent.confidence;
 
-    if (intent.intent == u"stop"_s) {
+    if (intent.intent == VoiceAction::Stop) {
         // A task may be called what a stop command sounds like ("Break").
         for (const TaskInfo& task : tasks) {
             if (lowercased(task.title) == a)
-                return result(u"switch"_s, task.id, task.title, 0.98, u"exact"_s);
+                return result(VoiceAction::Switch, task.id, task.title, 0.98, u"exact"_s);
         }
         QString rest;
         if (stopPhrase().isValid() && stopPhrase().match(a).hasMatch())
             rest = trimmedWhitespace(QString(a).replace(stopPhrase(), QString()));
         if (rest.isEmpty() || isBareCommand(rest))
-            return result(u"stop"_s, std::nullopt, QString(), c, u"keyword"_s);
+            return result(VoiceAction::Stop, std::nullopt, QString(), c, u"keyword"_s);
         const std::optional<TaskMatchResult> m = matchTask(rest, tasks, rest);
         if (!m || m->confidence < 0.85)
-            return result(u"stop"_s, std::nullopt, QString(), c, u"keyword"_s);
+            return result(VoiceAction::Stop, std::nullopt, QString(), c, u"keyword"_s);
         // "stop X" while X runs is a plain stop; naming another task is likely a mishearing.
         const auto named =
             std::find_if(tasks.begin(), tasks.end(), [&](const TaskInfo& task) { return task.id == m->id; });
         if (named != tasks.end() && named->isActive)
-            return result(u"stop"_s, std::nullopt, QString(), 0.95, u"keyword"_s);
-        return result(u"stop"_s, std::nullopt, m->title, 0.4, u"keyword"_s);
+            return result(VoiceAction::Stop, std::nullopt, QString(), 0.95, u"keyword"_s);
+        return result(VoiceAction::Stop, std::nullopt, m->title, 0.4, u"keyword"_s);
     }
 
     // The title without its command phrase or lead-in, lower-cased and as said.
@@ -142,7 +142,7 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
         b2 = asSaid ? asSaid->title : leadIn->title;
     }
 
-    if (intent.intent == u"done"_s) {
+    if (intent.intent == VoiceAction::Done) {
         if (const QRegularExpressionMatch mark = markDone().match(a2); mark.hasMatch()) {
             a2 = trimmedWhitespace(mark.captured(1));
             if (const QRegularExpressionMatch kept = markDone().match(b2); kept.hasMatch())
@@ -151,36 +151,37 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
         if (donePhrase().isValid())
             a2 = trimmedWhitespace(a2.replace(donePhrase(), QString()));
         if (isBareCommand(a2) && !taskNumber(a2) && !isPreviousReference(a2))
-            return result(u"done"_s, std::nullopt, QString(), intent.fromEmbedding ? c : 0.95, u"keyword"_s);
+            return result(VoiceAction::Done, std::nullopt, QString(), intent.fromEmbedding ? c : 0.95, u"keyword"_s);
     }
 
     // A switch, a done or a lead-in names a task that exists; a start may name a new one.
-    const Names names =
-        leadIn || intent.intent == u"switch"_s || intent.intent == u"done"_s ? Names::ExistingTask : Names::AnyTask;
+    const Names names = leadIn || intent.intent == VoiceAction::Switch || intent.intent == VoiceAction::Done
+                            ? Names::ExistingTask
+                            : Names::AnyTask;
     const std::optional<TaskMatchResult> m = matchTask(a2, tasks, a, names);
     const QString& titleSource = b2.isEmpty() ? b : b2;
 
     if (!m) {
-        if (intent.intent == u"start"_s || intent.intent == u"unknown"_s) {
+        if (intent.intent == VoiceAction::Start || intent.intent == VoiceAction::None) {
             const QString title = firstCharacters(cleanTitle(titleSource), maxNewTitleLength);
             double confidence = 0.75;
-            if (intent.intent == u"unknown"_s)
+            if (intent.intent == VoiceAction::None)
                 confidence = characterCount(title) > 5 ? 0.55 : 0.3;
-            return result(u"start"_s, std::nullopt, title, confidence, u"keyword"_s);
+            return result(VoiceAction::Start, std::nullopt, title, confidence, u"keyword"_s);
         }
         return result(intent.intent, std::nullopt, t, 0.2, u"none"_s);
     }
 
-    const bool taken = intent.intent == u"done"_s || intent.intent == u"switch"_s
-                       || (intent.intent == u"start"_s && m->confidence >= 0.8)
-                       || (intent.intent == u"unknown"_s && m->confidence >= 0.85);
+    const bool taken = intent.intent == VoiceAction::Done || intent.intent == VoiceAction::Switch
+                       || (intent.intent == VoiceAction::Start && m->confidence >= 0.8)
+                       || (intent.intent == VoiceAction::None && m->confidence >= 0.85);
     if (taken) {
-        const QString action = intent.intent == u"done"_s ? u"done"_s : u"switch"_s;
+        const VoiceAction action = intent.intent == VoiceAction::Done ? VoiceAction::Done : VoiceAction::Switch;
         const double confidence = intent.fromEmbedding ? std::min(m->confidence, c) : m->confidence;
         return result(action, m->id, m->title, confidence, m->method);
     }
 
     // A weak likeness to an existing task: a new task is meant.
-    return result(u"start"_s, std::nullopt, cleanTitle(titleSource), m->confidence >= 0.6 ? 0.45 : m->confidence,
-                  m->method);
+    return result(VoiceAction::Start, std::nullopt, cleanTitle(titleSource),
+                  m->confidence >= 0.6 ? 0.45 : m->confidence, m->method);
 }

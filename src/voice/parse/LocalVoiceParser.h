@@ -1,6 +1,7 @@
 #pragma once
 
 #include "embedding/SentenceEmbedding.h"
+#include "voice/parse/VoiceAction.h"
 
 #include <QHash>
 #include <QList>
@@ -55,7 +56,7 @@ public:
 
     struct ParseResult
     {
-        QString action; // "start", "stop", "done", "switch"
+        VoiceAction action = VoiceAction::None; // start, stop, done or switch
         std::optional<QString> taskId;
         QString taskTitle;
         std::optional<QString> reason; // never set by this parser
@@ -66,7 +67,7 @@ public:
 
     struct Intent
     {
-        QString intent; // "stop", "done", "switch", "start", "unknown"
+        VoiceAction intent = VoiceAction::None; // None: no command recognised
         double confidence = 0;
         bool fromEmbedding = false;
         friend bool operator==(const Intent&, const Intent&) = default;
@@ -74,7 +75,7 @@ public:
 
     struct IntentScore
     {
-        QString intent;
+        VoiceAction intent = VoiceAction::None;
         double score = 0;
     };
 
@@ -117,7 +118,7 @@ public:
     // --- Intent classification and task matching ---
     Intent classifyIntent(const QString& text) const;
     // The confidence a pattern of the intent's list gives (a lead-in is as sure).
-    static double patternConfidence(const QString& intent);
+    static double patternConfidence(VoiceAction intent);
     std::optional<IntentScore> classifyByEmbedding(const QString& text) const;
     // A text's vector through the title-vector cache.
     std::optional<EmbeddingVector> vector(const QString& text) const;

@@ -56,7 +56,7 @@ const SentenceVectors::SampleVectors& SentenceVectors::sampleVectors()
                 if (std::optional<EmbeddingVector> v = compute(phrase))
                     vectors.append(std::move(*v));
             }
-            m_samples.append({intent, vectors});
+            m_samples.append({voiceActionFrom(intent), vectors});
         }
     });
     return m_samples;

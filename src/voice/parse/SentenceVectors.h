@@ -1,6 +1,7 @@
 #pragma once
 
 #include "embedding/SentenceEmbedding.h"
+#include "voice/parse/VoiceAction.h"
 
 #include <QHash>
 #include <QList>
@@ -18,7 +19,7 @@
 class SentenceVectors
 {
 public:
-    using SampleVectors = QList<QPair<QString, QList<EmbeddingVector>>>;
+    using SampleVectors = QList<QPair<VoiceAction, QList<EmbeddingVector>>>;
 
     static constexpr qsizetype cacheLimit = 512;
 

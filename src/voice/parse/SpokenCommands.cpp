@@ -2,25 +2,60 @@
 
 #include "voice/parse/LocalVoiceParser.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
+
+// The pattern without its anchors ("^", "$" and "\b"), read left to right.
+QString withoutAnchors(const QString& pattern)
+{
+    QString words;
+    words.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'^' || pattern[i] == u'$')
+            continue;
+        if (pattern[i] == u'\\' && i + 1 < pattern.size() && pattern[i + 1] == u'b') {
+            ++i;
+            continue;
+        }
+        words += pattern[i];
+    }
+    return words;
+}
+
+bool isPlainWords(const QString& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || c == u'\'' || c == u' ';
+    });
+}
+
+// Whether plain words end on a blank or on a whole "the", "with" or "to".
+bool endsOpen(const QString& words)
+{
+    if (words.endsWith(u' '))
+        return true;
+    for (const QLatin1String last : {QLatin1String("the"), QLatin1String("with"), QLatin1String("to")}) {
+        if (words.endsWith(last)) {
+            const qsizetype before = words.size() - last.size() - 1;
+            return before < 0 || !(words[before] >= u'a' && words[before] <= u'z');
+        }
+    }
+    return false;
+}
 
 // A pattern that is plain words once its anchors are gone ("^take a break"), as a
 // command. One that ends in a blank or on a word no command ends on ("^finish ",
 // "^done the\b") begins a command naming a task: alone it is no command, and a
-// recognizer offered it alone hears "done" as "done the".
-std::optional<QString> literalPattern(QString pattern)
+// recognizer offered it alone hears "done" as "done the". Read without regular
+// expressions: the library that runs them stays unread until a command is parsed.
+std::optional<QString> literalPattern(const QString& pattern)
 {
-    static const QRegularExpression anchors(QStringLiteral(R"(\^|\$|\\b)"));
-    static const QRegularExpression plain(QStringLiteral("^[a-z' ]+$"));
-    static const QRegularExpression openEnd(QStringLiteral("(?: |\\b(?:the|with|to))$"));
-    pattern.remove(anchors);
-    if (pattern.trimmed().isEmpty() || !plain.match(pattern).hasMatch())
+    const QString words = withoutAnchors(pattern);
+    if (words.trimmed().isEmpty() || !isPlainWords(words))
         return std::nullopt;
-    const bool takesTitle = openEnd.match(pattern).hasMatch();
-    pattern = pattern.trimmed();
-    return takesTitle ? pattern + QStringLiteral(" {}") : pattern;
+    const QString trimmed = words.trimmed();
+    return endsOpen(words) ? trimmed + QStringLiteral(" {}") : trimmed;
 }
 
 } // namespace

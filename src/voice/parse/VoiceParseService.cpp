@@ -46,11 +46,6 @@ struct ParseAnswer
     }
 };
 
-bool isKnownAction(const QString& action)
-{
-    return action == u"start"_s || action == u"switch"_s || action == u"stop"_s || action == u"done"_s;
-}
-
 } // namespace
 
 QString VoiceParseService::errorDescription(const BackendError& error)
@@ -112,7 +107,7 @@ QCoro::Task<VoiceParseService::Result> VoiceParseService::parse(QString transcri
         if (!parsed.action)
             co_return BackendError::of(Kind::Decoding, 0, u"Invalid response structure"_s);
         VoiceIntent intent;
-        intent.action = isKnownAction(*parsed.action) ? *parsed.action : u"none"_s;
+        intent.action = voiceActionFrom(*parsed.action);
         intent.task = parsed.task.value_or(QString());
         intent.taskId = parsed.taskId;
         intent.reason = parsed.reason;

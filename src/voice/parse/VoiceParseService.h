@@ -2,6 +2,7 @@
 
 #include "net/BackendError.h"
 #include "net/Expected.h"
+#include "voice/parse/VoiceAction.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -38,7 +39,7 @@ public:
 
     struct VoiceIntent
     {
-        QString action; // "start", "switch", "stop", "done", or "none" for anything else
+        VoiceAction action = VoiceAction::None; // None for an action the parser does not know
         std::optional<QString> taskId;
         QString task; // a title; empty when the server gave none
         std::optional<QString> reason;
