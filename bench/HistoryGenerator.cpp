@@ -61,9 +61,9 @@ bool writePendroProfile(const QString& folder, const History& history)
         return false;
     SqliteUserDefaults defaults(folder + QStringLiteral("/defaults.sqlite"));
     defaults.beginGroup();
-    const bool written = defaults.setData(AppStore::tasksKey, toJsonArray(history.tasks))
-                         && defaults.setData(AppStore::entriesKey, toJsonArray(history.entries))
-                         && defaults.setData(AppStore::logsKey, toJsonArray(history.logs));
+    const bool written = defaults.setData(SettingsKeys::tasks, toJsonArray(history.tasks))
+                         && defaults.setData(SettingsKeys::timeEntries, toJsonArray(history.entries))
+                         && defaults.setData(SettingsKeys::switchLogs, toJsonArray(history.logs));
     return defaults.endGroup() && written;
 }
 

@@ -118,7 +118,7 @@ void BM_SaveEntries(benchmark::State& state)
 {
     auto store = fixture().store();
     for (auto _ : state)
-        store->save(AppStore::entriesKey, store->timeEntries());
+        store->save(SettingsKeys::timeEntries, store->timeEntries());
 }
 BENCHMARK(BM_SaveEntries)->Unit(benchmark::kMillisecond);
 

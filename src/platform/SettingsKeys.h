@@ -4,9 +4,18 @@
 
 // The keys of the settings and session values kept in the defaults database
 // (`UserDefaults`), each defined once here, below every layer that reads or
-// writes one. The store's own collections ("pendro:tasks" and the like) are
-// named in `AppStore`.
+// writes one.
 namespace SettingsKeys {
+
+// the store's collections, one row each record (`StoreRecords`)
+inline const QString tasks = QStringLiteral("pendro:tasks");
+inline const QString timeEntries = QStringLiteral("pendro:timeEntries");
+inline const QString switchLogs = QStringLiteral("pendro:switchLogs");
+inline const QString tags = QStringLiteral("pendro:tags");
+// Set once the entries' and switch records' rows carry their place in time.
+inline const QString rowStamps = QStringLiteral("pendro:recordStamps");
+// Entries and switch records carry the task they belong to beside their rows.
+inline const QString rowOwners = QStringLiteral("pendro:recordOwners");
 
 // sign-in (written by `AuthService`)
 inline const QString authUserId = QStringLiteral("pendro.auth.userId");

@@ -57,14 +57,6 @@ class AppStore : public QObject
 public:
     using Dependencies = StoreDependencies;
 
-    // The keys the records are stored under (`StoreRecords`'), as callers name them.
-    static inline const QString& tasksKey = StoreRecords::tasksKey;
-    static inline const QString& entriesKey = StoreRecords::entriesKey;
-    static inline const QString& logsKey = StoreRecords::logsKey;
-    static inline const QString& tagsKey = StoreRecords::tagsKey;
-    static inline const QString& rowStampsKey = StoreRecords::rowStampsKey;
-    static inline const QString& rowOwnersKey = StoreRecords::rowOwnersKey;
-
     explicit AppStore(const Dependencies& deps, QObject* parent = nullptr);
     ~AppStore() override;
 

@@ -73,8 +73,7 @@ void StoreHistory::load()
     m_records.list<TaskModel>() = m_records.rows<TaskModel>().load(d, shared);
     m_records.list<TagModel>() = m_records.rows<TagModel>().load(d, shared);
     shared.keepIdsOf(m_records.list<TaskModel>());
-    if (d.boolean(StoreRecords::rowStampsKey).value_or(false)
-        && d.boolean(StoreRecords::rowOwnersKey).value_or(false)) {
+    if (d.boolean(SettingsKeys::rowStamps).value_or(false) && d.boolean(SettingsKeys::rowOwners).value_or(false)) {
         // The first window needs today and what runs: older records wait until asked for.
         const QTimeZone zone = m_deps.clock->timeZone();
         const QDate today = m_deps.clock->now().toTimeZone(zone).date();
@@ -120,8 +119,8 @@ qsizetype StoreHistory::keepRecordsOfUnreadTasksAside()
             continue;
         owners.insert(id);
         for (const auto& [from, to] :
-             {std::pair(StoreRecords::entriesKey, m_records.rows<TimeEntry>().unreadableCollection()),
-              std::pair(StoreRecords::logsKey, m_records.rows<SwitchLog>().unreadableCollection())}) {
+             {std::pair(SettingsKeys::timeEntries, m_records.rows<TimeEntry>().unreadableCollection()),
+              std::pair(SettingsKeys::switchLogs, m_records.rows<SwitchLog>().unreadableCollection())}) {
             const std::optional<qsizetype> n = d.moveOwnedRows(from, id, to);
             ok = ok && n;
             moved += n.value_or(0);
@@ -147,7 +146,7 @@ void StoreHistory::stampRows()
     d.beginGroup();
     bool ok = m_records.rows<TimeEntry>().stampAll(d, m_records.list<TimeEntry>());
     ok = ok && m_records.rows<SwitchLog>().stampAll(d, m_records.list<SwitchLog>());
-    ok = ok && d.setBool(StoreRecords::rowStampsKey, true) && d.setBool(StoreRecords::rowOwnersKey, true);
+    ok = ok && d.setBool(SettingsKeys::rowStamps, true) && d.setBool(SettingsKeys::rowOwners, true);
     if (!d.endGroup() || !ok)
         qCWarning(lcStore) << "could not stamp the stored records; the next start reads them all again";
 }
@@ -208,7 +207,7 @@ QSet<QString> StoreHistory::entryDays(const QDate& first, const QDate& last) con
         // on each side: a stamp reads a text without offset as UTC).
         const qint64 from = startOfDayMs(first.addDays(-1), zone);
         const qint64 to = startOfDayMs(last.addDays(2), zone);
-        m_deps.defaults->readRowStamps(StoreRecords::entriesKey, from, to, [&](qint64 stamp) {
+        m_deps.defaults->readRowStamps(SettingsKeys::timeEntries, from, to, [&](qint64 stamp) {
             if (const QString day = dayKeyOf(stamp, zone); inSpan(day))
                 days.insert(day);
         });
@@ -224,7 +223,7 @@ EntrySpan StoreHistory::entrySpan()
         m_records.ensureWhole();
     span.loaded = m_records.list<TimeEntry>();
     span.complete = isWholeRead();
-    span.collection = StoreRecords::entriesKey;
+    span.collection = SettingsKeys::timeEntries;
     span.removedIds = m_records.rows<TimeEntry>().removedIds();
     span.removedOwners = m_records.rows<TimeEntry>().removedOwners();
     return span;
@@ -255,10 +254,10 @@ QList<TimeEntry> StoreHistory::entriesForProjectStats(const QString& firstDay)
         std::min(day ? startOfDayMs(day->addDays(-1), m_deps.clock->timeZone()) : m_recentSince, m_recentSince);
     if (since < m_recentSince)
         add(StoredRows<TimeEntry>::peek(
-            [&](const UserDefaults::RowVisitor& visit) { d.readRecentRows(StoreRecords::entriesKey, since, visit); }));
+            [&](const UserDefaults::RowVisitor& visit) { d.readRecentRows(SettingsKeys::timeEntries, since, visit); }));
     bool found = true;
     add(StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
-        found = d.readLatestOwnedRows(StoreRecords::entriesKey, since, visit);
+        found = d.readLatestOwnedRows(SettingsKeys::timeEntries, since, visit);
     }));
     if (!found) {
         m_records.ensureWhole();
@@ -340,10 +339,10 @@ void StoreHistory::readSpan(qint64 from, qint64 to, bool later)
     const auto read = [reader, from, to] {
         SpanRead r;
         r.entries = StoredRows<TimeEntry>::peek([&](const UserDefaults::RowVisitor& visit) {
-            r.ok = reader(StoreRecords::entriesKey, from, to, visit) && r.ok;
+            r.ok = reader(SettingsKeys::timeEntries, from, to, visit) && r.ok;
         });
         r.logs = StoredRows<SwitchLog>::peek([&](const UserDefaults::RowVisitor& visit) {
-            r.ok = reader(StoreRecords::logsKey, from, to, visit) && r.ok;
+            r.ok = reader(SettingsKeys::switchLogs, from, to, visit) && r.ok;
         });
         return r;
     };

@@ -79,7 +79,7 @@ void StoreMerge::applyPull(const SyncPullResponse& response, const std::optional
     const QSet<QString> pending = pendingEntityIds() | pendingSnapshot;
     QSet<QString> tasksWithStoredEntries;
     if (part && !range) // a task only unread time refers to must not look unused
-        part = m_deps.defaults->readOwnersAmong(StoreRecords::entriesKey, unansweredTasks(response, pending),
+        part = m_deps.defaults->readOwnersAmong(SettingsKeys::timeEntries, unansweredTasks(response, pending),
                                                 [&](const QString& taskId) { tasksWithStoredEntries.insert(taskId); });
     if (!part)
         m_records.ensureWhole();

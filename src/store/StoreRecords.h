@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
 #include "store/Records.h"
 #include "store/StoreDependencies.h"
@@ -27,15 +28,6 @@ class StoreRecords : public QObject
     Q_OBJECT
 
 public:
-    static inline const QString tasksKey = QStringLiteral("pendro:tasks");
-    static inline const QString entriesKey = QStringLiteral("pendro:timeEntries");
-    static inline const QString logsKey = QStringLiteral("pendro:switchLogs");
-    static inline const QString tagsKey = QStringLiteral("pendro:tags");
-    // Set once the entries' and switch records' rows carry their place in time.
-    static inline const QString rowStampsKey = QStringLiteral("pendro:recordStamps");
-    // Entries and switch records carry the task they belong to beside their rows.
-    static inline const QString rowOwnersKey = QStringLiteral("pendro:recordOwners");
-
     // What the owner does for the records, which know nothing of who reads them in:
     // read them before their first change (`start`), and read the viewed days not in
     // memory before a recompute (`readViewed`).
@@ -224,8 +216,8 @@ private:
     std::optional<TaskModel> m_activeTask;
     QSet<QString> m_deletedTaskIds;
     std::tuple<StoredRows<TaskModel>, StoredRows<TimeEntry>, StoredRows<SwitchLog>, StoredRows<TagModel>> m_rows{
-        StoredRows<TaskModel>(tasksKey), StoredRows<TimeEntry>(entriesKey), StoredRows<SwitchLog>(logsKey),
-        StoredRows<TagModel>(tagsKey)};
+        StoredRows<TaskModel>(SettingsKeys::tasks), StoredRows<TimeEntry>(SettingsKeys::timeEntries),
+        StoredRows<SwitchLog>(SettingsKeys::switchLogs), StoredRows<TagModel>(SettingsKeys::tags)};
 
     int m_saveDepth = 0;
     quint8 m_changed = 0;

@@ -117,8 +117,8 @@ TEST_F(DamageNoticesTest, RecordsTheStoreCouldNotReadAreTold)
 {
     {
         SqliteUserDefaults d(path);
-        ASSERT_TRUE(d.putRow(AppStore::tasksKey, QStringLiteral("B"), "{not json"));
-        ASSERT_TRUE(d.putRow(AppStore::tasksKey, QStringLiteral("C"), R"({"id":"C"})"));
+        ASSERT_TRUE(d.putRow(SettingsKeys::tasks, QStringLiteral("B"), "{not json"));
+        ASSERT_TRUE(d.putRow(SettingsKeys::tasks, QStringLiteral("C"), R"({"id":"C"})"));
     }
     LogCapture log;
     open();

@@ -15,15 +15,15 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
         app.type(QStringLiteral("  Write the <b>report</b>\n"));
         EXPECT_EQ(app.input()->property("text").toString(), QString()) << "the field empties once the task runs";
 
-        const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+        const QJsonArray tasks = storedArray(file(), SettingsKeys::tasks);
         ASSERT_EQ(tasks.size(), 1);
         firstId = tasks[0][QStringLiteral("id")].toString();
         EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Write the <b>report</b>"));
         EXPECT_TRUE(tasks[0][QStringLiteral("isActive")].toBool());
-        const QJsonArray entries = storedArray(file(), AppStore::entriesKey);
+        const QJsonArray entries = storedArray(file(), SettingsKeys::timeEntries);
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0][QStringLiteral("taskId")].toString(), firstId);
-        const QJsonArray logs = storedArray(file(), AppStore::logsKey);
+        const QJsonArray logs = storedArray(file(), SettingsKeys::switchLogs);
         ASSERT_EQ(logs.size(), 1);
         EXPECT_EQ(logs[0][QStringLiteral("toTaskId")].toString(), firstId);
         EXPECT_EQ(app.app->outbox().pendingCount(), 3);
@@ -49,14 +49,14 @@ TEST_F(MainWindowTest, ATypedTitleStartsATaskThatSurvivesARestartAndASecondTitle
 
     clock.advance(std::chrono::seconds(10));
     app.type(QStringLiteral("Email"));
-    const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+    const QJsonArray tasks = storedArray(file(), SettingsKeys::tasks);
     ASSERT_EQ(tasks.size(), 2);
     EXPECT_FALSE(tasks[0][QStringLiteral("isActive")].toBool());
     EXPECT_TRUE(tasks[1][QStringLiteral("isActive")].toBool());
-    const QJsonArray entries = storedArray(file(), AppStore::entriesKey);
+    const QJsonArray entries = storedArray(file(), SettingsKeys::timeEntries);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0][QStringLiteral("durationMs")].toInteger(), 75'000);
-    EXPECT_EQ(storedArray(file(), AppStore::logsKey).size(), 2);
+    EXPECT_EQ(storedArray(file(), SettingsKeys::switchLogs).size(), 2);
     EXPECT_EQ(app.shownTexts(), QStringList({QStringLiteral("Email"), QStringLiteral("0s"),
                                              QStringLiteral("Write the <b>report</b>"), QStringLiteral("1m 15s")}));
     EXPECT_EQ(app.app->outbox().pendingCount(), 3 + 5);
@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, APasteLongerThanATitleKeepsWhatTheTitleKeeps)
         EXPECT_EQ(app.input()->property("text").toString(), title);
 
         QTest::keyClick(app.window, Qt::Key_Return);
-        const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+        const QJsonArray tasks = storedArray(file(), SettingsKeys::tasks);
         ASSERT_EQ(tasks.size(), ++started);
         EXPECT_EQ(tasks.last()[QStringLiteral("title")].toString(), title);
         EXPECT_EQ(app.input()->property("text").toString(), QString());
@@ -125,14 +125,14 @@ TEST_F(MainWindowTest, AFailedSaveIsShownKeepsTheTitleAndIsRetried)
     EXPECT_TRUE(banner->property("visible").toBool());
     EXPECT_EQ(banner->property("text").toString(), UnsavedChanges::saveFailedMessage);
     EXPECT_EQ(banner->property("textFormat").toInt(), int(Qt::PlainText));
-    EXPECT_TRUE(storedArray(file(), AppStore::tasksKey).isEmpty());
+    EXPECT_TRUE(storedArray(file(), SettingsKeys::tasks).isEmpty());
     QQuickTest::qWaitForPolish(app.window);
     QDir().mkpath(QStringLiteral(PENDRO_SCREENSHOT_DIR));
     app.window->grabWindow().save(QStringLiteral(PENDRO_SCREENSHOT_DIR "/main-window-save-error.png"));
 
     clock.advance(std::chrono::seconds(5));
     EXPECT_FALSE(banner->property("visible").toBool());
-    const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+    const QJsonArray tasks = storedArray(file(), SettingsKeys::tasks);
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Call the bank"));
     EXPECT_EQ(app.app->outbox().pendingCount(), 3) << "and its operations are queued with it";

@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     ASSERT_EQ(app.app->store().tags().size(), 1);
     EXPECT_EQ(app.app->store().tags()[0].name, u"Design");
     EXPECT_TRUE(field->property("text").toString().isEmpty());
-    const QJsonArray storedTags = storedArray(file(), AppStore::tagsKey);
+    const QJsonArray storedTags = storedArray(file(), SettingsKeys::tags);
     ASSERT_EQ(storedTags.size(), 1);
     EXPECT_EQ(storedTags[0].toObject().value(u"name").toString(), u"Design");
     EXPECT_TRUE(ops().contains(u"POST /tags"));

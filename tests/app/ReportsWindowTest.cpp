@@ -108,9 +108,9 @@ struct Profile
         TimeTick tick(clock.now());
         AppStore store(AppStore::Dependencies{&defaults, &clock, &tick});
         store.start();
-        store.save(AppStore::tagsKey, tags);
-        store.save(AppStore::tasksKey, tasks);
-        store.save(AppStore::entriesKey, entries);
+        store.save(SettingsKeys::tags, tags);
+        store.save(SettingsKeys::tasks, tasks);
+        store.save(SettingsKeys::timeEntries, entries);
         defaults.setBool(SettingsKeys::onboardingCompleted, true);
         defaults.setString(SettingsKeys::authEmail, QStringLiteral("ada.lovelace@example.com"));
     }

@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, ABuildWithoutABackendWorksOnThisComputer)
         EXPECT_FALSE(shown(app.window, QStringLiteral("signInPage")));
 
         app.type(QStringLiteral("Write the report"));
-        const QJsonArray tasks = storedArray(file(), AppStore::tasksKey);
+        const QJsonArray tasks = storedArray(file(), SettingsKeys::tasks);
         ASSERT_EQ(tasks.size(), 1);
         EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), QStringLiteral("Write the report"));
 

@@ -129,7 +129,7 @@ TEST_F(DayCardsModelTest, AStartThatCouldNotBeSavedIsShownNotSavedAndNotStartedT
     QCoreApplication::processEvents();
     EXPECT_TRUE(cardOf(*id).data(DayCardsModel::RunningRole).toBool());
     EXPECT_TRUE(cardOf(*id).data(DayCardsModel::SavedRole).toBool());
-    EXPECT_EQ(::ids(stored<TaskModel>(AppStore::tasksKey)), QStringList({"B", *id}));
+    EXPECT_EQ(::ids(stored<TaskModel>(SettingsKeys::tasks)), QStringList({"B", *id}));
     // Saved, the same title is a new start again.
     EXPECT_NE(s.lifecycle().startTask(QStringLiteral("Write the report")), id);
 }
@@ -143,7 +143,7 @@ TEST_F(DayCardsModelTest, ReasonsAreSavedTrimmedThroughTheStoreAndQueued)
     EXPECT_TRUE(queued().isEmpty());
 
     EXPECT_TRUE(d.saveReason("s1", "  call came in  "));
-    EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey).at(0).reason, std::optional(QStringLiteral("call came in")));
+    EXPECT_EQ(stored<SwitchLog>(SettingsKeys::switchLogs).at(0).reason, std::optional(QStringLiteral("call came in")));
     EXPECT_EQ(queued(), QStringList({R"(PATCH /switch-logs/s1 {"reason":"call came in"})"}));
     QCoreApplication::processEvents();
     const QVariantMap row = historyRow(*d.cards(), "A", 0);
@@ -151,7 +151,7 @@ TEST_F(DayCardsModelTest, ReasonsAreSavedTrimmedThroughTheStoreAndQueued)
     EXPECT_EQ(row.value("reason"), "call came in");
 
     d.removeReason("s1");
-    EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey).at(0).reason, std::optional(QString("")));
+    EXPECT_EQ(stored<SwitchLog>(SettingsKeys::switchLogs).at(0).reason, std::optional(QString("")));
     QCoreApplication::processEvents();
     EXPECT_FALSE(historyRow(*d.cards(), "A", 0).value("showsReason").toBool());
     EXPECT_TRUE(historyRow(*d.cards(), "A", 0).value("hasLog").toBool());

@@ -182,7 +182,7 @@ TEST_F(DayPageTest, ListsTheDayExpandsHistoryEditsReasonsAndPicksYesterday)
     forgetSideEffects();
     click(liveItemIn(editor, "saveReason"));
     QCoreApplication::processEvents();
-    const QList<SwitchLog> logs = stored<SwitchLog>(AppStore::logsKey);
+    const QList<SwitchLog> logs = stored<SwitchLog>(SettingsKeys::switchLogs);
     const auto s9 = std::find_if(logs.cbegin(), logs.cend(), [](const SwitchLog& l) { return l.id == "S9"; });
     ASSERT_NE(s9, logs.cend());
     EXPECT_EQ(s9->reason, std::optional(QStringLiteral("Waiting on CI")));
@@ -257,7 +257,7 @@ TEST_F(DayPageTest, DeleteAsksFirstAndTheCardLeavesWithATransition)
     QTest::keyClick(view, Qt::Key_Tab);
     ASSERT_TRUE(find("confirmAccept")->hasActiveFocus());
     QTest::keyClick(view, Qt::Key_Return);
-    const QList<TaskModel> tasks = stored<TaskModel>(AppStore::tasksKey);
+    const QList<TaskModel> tasks = stored<TaskModel>(SettingsKeys::tasks);
     EXPECT_TRUE(std::none_of(tasks.cbegin(), tasks.cend(), [](const TaskModel& t) { return t.id == "T5"; }));
     EXPECT_FALSE(queued().isEmpty());
     ASSERT_TRUE(processEventsUntil([&] { return !card || (card->opacity() > 0 && card->opacity() < 1); }));

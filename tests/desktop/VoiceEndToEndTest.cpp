@@ -190,7 +190,7 @@ protected:
     // The stored tasks as they are on disk now.
     QList<TaskModel> storedTasks() const
     {
-        return storedRecords<TaskModel>(SqliteUserDefaults(profile(u"defaults.sqlite"_s)), AppStore::tasksKey);
+        return storedRecords<TaskModel>(SqliteUserDefaults(profile(u"defaults.sqlite"_s)), SettingsKeys::tasks);
     }
 
     // Until the stored tasks are as `wanted` says, read from the data file a few

@@ -79,7 +79,7 @@ TEST_F(LocalBuildRoad, OnboardsKeepsTasksHereExportsAndStartsAgainWithoutAGate)
     ASSERT_TRUE(waitForExit(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(app().exitCode(), 0);
     EXPECT_TRUE(endedInOrder());
-    EXPECT_EQ(titlesOf(stored(AppStore::tasksKey)), (QStringList{second, first}));
+    EXPECT_EQ(titlesOf(stored(SettingsKeys::tasks)), (QStringList{second, first}));
     // Kept for a later build that has a backend: at its first sign-in they upload,
     // and its first pull does not take the records they carry for gone.
     EXPECT_GT(queuedOperations(OutboxRows::collectionForUser(QString())).value_or(0), 0);
@@ -95,7 +95,7 @@ TEST_F(LocalBuildRoad, OnboardsKeepsTasksHereExportsAndStartsAgainWithoutAGate)
     ASSERT_TRUE(press(QStringLiteral("ctrl+q")));
     ASSERT_TRUE(waitForExit(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(app().exitCode(), 0);
-    EXPECT_EQ(titlesOf(stored(AppStore::tasksKey)), (QStringList{second, first}));
+    EXPECT_EQ(titlesOf(stored(SettingsKeys::tasks)), (QStringList{second, first}));
 }
 
 } // namespace

@@ -174,7 +174,7 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
 
     // What the app keeps: two tasks, the first running again; an entry for each run;
     // a record of each start and of the switch back.
-    const QJsonArray tasks = stored(AppStore::tasksKey);
+    const QJsonArray tasks = stored(SettingsKeys::tasks);
     ASSERT_EQ(tasks.size(), 2);
     const QString first = idOfTitle(tasks, firstTitle);
     const QString second = idOfTitle(tasks, secondTitle);
@@ -183,7 +183,7 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
     for (const QJsonValue& t : tasks)
         EXPECT_EQ(t[QStringLiteral("isActive")].toBool(), t[QStringLiteral("id")].toString() == first);
 
-    const QJsonArray entries = stored(AppStore::entriesKey);
+    const QJsonArray entries = stored(SettingsKeys::timeEntries);
     ASSERT_EQ(entries.size(), 3);
     const QList<QJsonObject> runs = sortedBy(entries, QStringLiteral("startedAt"));
     QList<QString> entryTasks;
@@ -196,7 +196,7 @@ TEST_F(NewcomerRoad, OnboardsSignsInTracksTwoTasksSwitchesBackAndQuits)
     }
     EXPECT_EQ(entryTasks, (QList<QString>{first, second, first}));
 
-    const QJsonArray logRows = stored(AppStore::logsKey);
+    const QJsonArray logRows = stored(SettingsKeys::switchLogs);
     ASSERT_EQ(logRows.size(), 3);
     const QList<QJsonObject> logs = sortedBy(logRows, QStringLiteral("switchedAt"));
     EXPECT_EQ(logs[0].value(QStringLiteral("toTaskId")).toString(), first);

@@ -53,11 +53,11 @@ TEST_F(QuitRoad, SigtermWhileATaskRunsQuitsInOrder)
     EXPECT_TRUE(endedInOrder());
 
     // The running task stays running, its entry open, for the next start.
-    const QJsonArray tasks = stored(AppStore::tasksKey);
+    const QJsonArray tasks = stored(SettingsKeys::tasks);
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), title);
     EXPECT_TRUE(tasks[0][QStringLiteral("isActive")].toBool());
-    const QJsonArray entries = stored(AppStore::entriesKey);
+    const QJsonArray entries = stored(SettingsKeys::timeEntries);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(entries[0][QStringLiteral("endedAt")].isUndefined() || entries[0][QStringLiteral("endedAt")].isNull());
 

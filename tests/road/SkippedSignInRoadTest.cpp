@@ -48,7 +48,7 @@ TEST_F(SkippedSignInRoad, SkipsOnboardingsSignInThenSignsInFromTheSignInPage)
     EXPECT_EQ(app().exitCode(), 0);
     EXPECT_TRUE(endedInOrder());
 
-    const QJsonArray tasks = stored(AppStore::tasksKey);
+    const QJsonArray tasks = stored(SettingsKeys::tasks);
     ASSERT_EQ(tasks.size(), 1);
     EXPECT_EQ(tasks[0][QStringLiteral("title")].toString(), title);
     const QList<QJsonObject> there = remote(QStringLiteral("tasks"));

@@ -22,7 +22,8 @@ TEST_F(AppStoreTest, FirstLaunchStartsEmptyOnTodayAndWritesNothing)
     EXPECT_FALSE(s.days().endDate());
     EXPECT_FALSE(s.activeTask());
     EXPECT_EQ(s.days().projectFilter(), ProjectFilter::all());
-    for (const QString& key : {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey, AppStore::tagsKey})
+    for (const QString& key :
+         {SettingsKeys::tasks, SettingsKeys::timeEntries, SettingsKeys::switchLogs, SettingsKeys::tags})
         EXPECT_FALSE(defaults->contains(key));
 }
 
@@ -47,10 +48,10 @@ TEST_F(AppStoreTest, CollectionsRoundTripInOrder)
 
     {
         Store& s = makeStore();
-        EXPECT_TRUE(s.save(AppStore::tasksKey, tasks));
-        EXPECT_TRUE(s.save(AppStore::entriesKey, entries));
-        EXPECT_TRUE(s.save(AppStore::logsKey, logs));
-        EXPECT_TRUE(s.save(AppStore::tagsKey, tags));
+        EXPECT_TRUE(s.save(SettingsKeys::tasks, tasks));
+        EXPECT_TRUE(s.save(SettingsKeys::timeEntries, entries));
+        EXPECT_TRUE(s.save(SettingsKeys::switchLogs, logs));
+        EXPECT_TRUE(s.save(SettingsKeys::tags, tags));
     }
     Store& s = makeStore();
     EXPECT_EQ(s.tasks(), tasks);
@@ -66,8 +67,8 @@ TEST_F(AppStoreTest, OneBadRecordCostsOnlyItselfAndItsBytesAreKeptWhenMovedToRow
     const QByteArray raw =
         R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
         R"({"id":"B","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0}])";
-    put(AppStore::tasksKey, raw);
-    put(AppStore::tagsKey, R"([{"id":"P1","name":"Work","colorIndex":1,"createdAt":"c","updatedAt":"u"}])");
+    put(SettingsKeys::tasks, raw);
+    put(SettingsKeys::tags, R"([{"id":"P1","name":"Work","colorIndex":1,"createdAt":"c","updatedAt":"u"}])");
 
     LogCapture log;
     Store& s = makeStore();
@@ -76,27 +77,27 @@ TEST_F(AppStoreTest, OneBadRecordCostsOnlyItselfAndItsBytesAreKeptWhenMovedToRow
     EXPECT_EQ(s.tags().size(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("skipped 1 unreadable")));
     // The old value became rows; its bytes are kept aside whole.
-    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
-    EXPECT_FALSE(defaults->contains(AppStore::tasksKey));
-    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
+    EXPECT_EQ(defaults->data(SettingsKeys::tasks + QStringLiteral(".unreadable")), raw);
+    EXPECT_FALSE(defaults->contains(SettingsKeys::tasks));
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, SettingsKeys::tasks), s.tasks());
 
     // A later save does not replace the kept bytes, and an older backup is never overwritten.
-    ASSERT_TRUE(s.save(AppStore::tasksKey, QList<TaskModel>{}));
-    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
+    ASSERT_TRUE(s.save(SettingsKeys::tasks, QList<TaskModel>{}));
+    EXPECT_EQ(defaults->data(SettingsKeys::tasks + QStringLiteral(".unreadable")), raw);
     const QByteArray second = "not json";
-    put(AppStore::tasksKey, second);
+    put(SettingsKeys::tasks, second);
     Store& again = makeStore();
     EXPECT_TRUE(again.tasks().isEmpty());
-    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
-    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable-2")), second);
+    EXPECT_EQ(defaults->data(SettingsKeys::tasks + QStringLiteral(".unreadable")), raw);
+    EXPECT_EQ(defaults->data(SettingsKeys::tasks + QStringLiteral(".unreadable-2")), second);
 }
 
 TEST_F(AppStoreTest, AnUnreadableRowIsSkippedAndKeptAsideNeverLost)
 {
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A")), task(QStringLiteral("C"))}));
+    put(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{task(QStringLiteral("A")), task(QStringLiteral("C"))}));
     makeStore();
     store.reset();
-    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), R"({"id":"B","status":"open"})"));
+    ASSERT_TRUE(defaults->putRow(SettingsKeys::tasks, QStringLiteral("B"), R"({"id":"B","status":"open"})"));
 
     LogCapture log;
     Store& s = makeStore();
@@ -104,10 +105,10 @@ TEST_F(AppStoreTest, AnUnreadableRowIsSkippedAndKeptAsideNeverLost)
     EXPECT_TRUE(log.contains(QStringLiteral("skipped 1 unreadable")));
     // Gone from the collection, so no save can overwrite or drop it; kept beside it.
     s.lifecycle().startTask(QStringLiteral("D"));
-    ASSERT_TRUE(s.save(AppStore::tasksKey, QList<TaskModel>{}));
+    ASSERT_TRUE(s.save(SettingsKeys::tasks, QList<TaskModel>{}));
     QStringList kept;
     defaults->readRows(
-        AppStore::tasksKey + QStringLiteral(".unreadable"),
+        SettingsKeys::tasks + QStringLiteral(".unreadable"),
         [&](const QString& id, QByteArrayView bytes) { kept << id + QLatin1Char(' ') + QString::fromUtf8(bytes); });
     EXPECT_EQ(kept, QStringList{R"(B {"id":"B","status":"open"})"});
 }
@@ -126,17 +127,17 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
         const QString end = QDateTime::fromString(start, Qt::ISODateWithMs).addSecs(1800).toString(Qt::ISODateWithMs);
         return TimeEntry{QString::fromLatin1(id), QString::fromLatin1(taskId), start, end, 1'800'000, start};
     };
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A")), task(QStringLiteral("B"))}));
-    put(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-05-02T08:00:00.000Z"),
-                                                           entry("E2", "B", "2024-05-02T09:00:00.000Z"),
-                                                           entry("E3", "B", "2024-01-02T09:00:00.000Z")}));
-    put(AppStore::logsKey,
+    put(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{task(QStringLiteral("A")), task(QStringLiteral("B"))}));
+    put(SettingsKeys::timeEntries, toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-05-02T08:00:00.000Z"),
+                                                                entry("E2", "B", "2024-05-02T09:00:00.000Z"),
+                                                                entry("E3", "B", "2024-01-02T09:00:00.000Z")}));
+    put(SettingsKeys::switchLogs,
         toJsonArray(QList<SwitchLog>{
             log("L1", QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("2024-05-02T09:00:00.000Z")),
             log("L2", QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("2024-05-02T10:00:00.000Z"))}));
     makeStore();
     store.reset();
-    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), "{not json"));
+    ASSERT_TRUE(defaults->putRow(SettingsKeys::tasks, QStringLiteral("B"), "{not json"));
 
     LogCapture capture;
     AppStore::Dependencies deps{defaults.get(), &clock, &tick};
@@ -157,9 +158,9 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
                            [&](const QString& id, QByteArrayView) { out << id; });
         return out;
     };
-    EXPECT_EQ(keptIds(AppStore::tasksKey), QStringList{"B"});
-    EXPECT_EQ(keptIds(AppStore::entriesKey), (QStringList{"E2", "E3"}));
-    EXPECT_EQ(keptIds(AppStore::logsKey), QStringList{"L1"});
+    EXPECT_EQ(keptIds(SettingsKeys::tasks), QStringList{"B"});
+    EXPECT_EQ(keptIds(SettingsKeys::timeEntries), (QStringList{"E2", "E3"}));
+    EXPECT_EQ(keptIds(SettingsKeys::switchLogs), QStringList{"L1"});
 
     // Told once; the next start finds nothing more to keep aside.
     store.reset();
@@ -170,7 +171,7 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
     // Records of a task kept aside at an earlier start (before its records went
     // with it) go now, and are told alone.
     store.reset();
-    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E4"),
+    ASSERT_TRUE(defaults->putRow(SettingsKeys::timeEntries, QStringLiteral("E4"),
                                  toJson(entry("E4", "B", "2024-05-02T11:00:00.000Z")),
                                  RowStamp{1'714'647'600'000, false, QStringLiteral("B")}));
     Store& later = makeStore();
@@ -181,8 +182,8 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
     // A task of that id that can be read again (a pull brought it back) keeps
     // whatever records it has.
     store.reset();
-    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), toJson(task(QStringLiteral("B")))));
-    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E5"),
+    ASSERT_TRUE(defaults->putRow(SettingsKeys::tasks, QStringLiteral("B"), toJson(task(QStringLiteral("B")))));
+    ASSERT_TRUE(defaults->putRow(SettingsKeys::timeEntries, QStringLiteral("E5"),
                                  toJson(entry("E5", "B", "2024-05-02T11:30:00.000Z")),
                                  RowStamp{1'714'649'400'000, false, QStringLiteral("B")}));
     Store& back = makeStore();
@@ -192,20 +193,20 @@ TEST_F(AppStoreTest, TheRecordsOfAnUnreadableTaskGoAsideWithIt)
 
 TEST_F(AppStoreTest, ValueOfTheWrongKindReadsEmptyAndIsKeptAside)
 {
-    ASSERT_TRUE(defaults->setString(AppStore::tagsKey, QStringLiteral("[]")));
+    ASSERT_TRUE(defaults->setString(SettingsKeys::tags, QStringLiteral("[]")));
     Store& s = makeStore();
     EXPECT_TRUE(s.tags().isEmpty());
-    const auto kept = defaults->value(AppStore::tagsKey + QStringLiteral(".unreadable"));
+    const auto kept = defaults->value(SettingsKeys::tags + QStringLiteral(".unreadable"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->kind, UserDefaults::Kind::String);
-    EXPECT_FALSE(defaults->contains(AppStore::tagsKey));
+    EXPECT_FALSE(defaults->contains(SettingsKeys::tags));
 }
 
 // The app shows its window before reading the history; whatever comes first, the
 // start or an operation, reads it, and nothing is written over unread records.
 TEST_F(AppStoreTest, AStoreStartedLaterReadsItsRecordsBeforeAnyOperation)
 {
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"), QStringLiteral("x"), true)}));
+    put(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"), QStringLiteral("x"), true)}));
     makeStore();
     store.reset(); // the records are rows now
     AppStore::Dependencies deps{defaults.get(), &clock, &tick};
@@ -220,7 +221,7 @@ TEST_F(AppStoreTest, AStoreStartedLaterReadsItsRecordsBeforeAnyOperation)
         EXPECT_FALSE(later.tasksById().value(QStringLiteral("A")).isActive) << "the running task was stopped";
     }
     Store& s = makeStore();
-    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, SettingsKeys::tasks), s.tasks());
     EXPECT_EQ(s.tasks().size(), 2);
 
     Store quiet(deps);
@@ -242,7 +243,7 @@ TEST_F(AppStoreTest, LiveTickMovesTheClockOnlyWhileATaskRuns)
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(tick.now(), before);
 
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"), QStringLiteral("x"), true)}));
+    put(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"), QStringLiteral("x"), true)}));
     Store& running = makeStore();
     clock.advance(std::chrono::seconds(5));
     running.liveTicker().tick();

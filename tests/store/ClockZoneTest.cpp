@@ -39,8 +39,8 @@ TEST_F(ClockZoneTest, RecordsLandOnTheClockZonesDay)
         {QStringLiteral("before"), a.id, QStringLiteral("2024-05-01T14:00:00.000Z"),
          QStringLiteral("2024-05-01T14:01:00.000Z"), 60'000, QStringLiteral("2024-05-01T14:01:00.000Z")},
     };
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{a}));
-    put(AppStore::entriesKey, toJsonArray(entries));
+    put(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{a}));
+    put(SettingsKeys::timeEntries, toJsonArray(entries));
     Store& s = makeStore();
 
     EXPECT_EQ(s.todayKey(), QStringLiteral("2024-05-02"));

@@ -12,9 +12,9 @@ protected:
     Store& storeWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {},
                      const QList<SwitchLog>& logs = {})
     {
-        put(AppStore::tasksKey, toJsonArray(tasks));
-        put(AppStore::entriesKey, toJsonArray(entries));
-        put(AppStore::logsKey, toJsonArray(logs));
+        put(SettingsKeys::tasks, toJsonArray(tasks));
+        put(SettingsKeys::timeEntries, toJsonArray(entries));
+        put(SettingsKeys::switchLogs, toJsonArray(logs));
         return makeStore(); // "now" is 2024-05-02 12:00 UTC
     }
 
@@ -204,8 +204,8 @@ TEST_F(DerivedListsTest, UpdatedListsEqualRebuiltListsAfterAnyRunOfOperations)
         entries << entry(QStringLiteral("E%1").arg(i), tasks.last().id,
                          QStringLiteral("2024-05-0%1T07:00:00.000Z").arg(1 + i % 2));
     }
-    put(AppStore::tasksKey, toJsonArray(tasks));
-    put(AppStore::entriesKey, toJsonArray(entries));
+    put(SettingsKeys::tasks, toJsonArray(tasks));
+    put(SettingsKeys::timeEntries, toJsonArray(entries));
     Store& s = makeStore();
     QRandomGenerator random(3);
     for (int step = 0; step < 400; ++step) {

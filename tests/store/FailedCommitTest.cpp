@@ -26,22 +26,22 @@ protected:
     const QByteArray raw =
         R"([{"id":"A","title":"ok","status":"open","isActive":false,"createdAt":"c","updatedAt":"u","sortOrder":0,"colorIndex":0},)"
         R"({"id":"B","status":"open"}])";
-    const QString backupKey = AppStore::tasksKey + QStringLiteral(".unreadable");
+    const QString backupKey = SettingsKeys::tasks + QStringLiteral(".unreadable");
 
     void SetUp() override
     {
-        defaults.setData(AppStore::tasksKey, raw);
+        defaults.setData(SettingsKeys::tasks, raw);
         defaults.failNextCommit(); // the move into rows at load
         owned = std::make_unique<AppStore>(AppStore::Dependencies{&defaults, &clock, &tick});
         ASSERT_EQ(store().tasks().size(), 1);
-        ASSERT_EQ(defaults.data(AppStore::tasksKey), raw);
+        ASSERT_EQ(defaults.data(SettingsKeys::tasks), raw);
     }
 
     void expectMovedWhole()
     {
         EXPECT_EQ(defaults.data(backupKey), raw);
-        EXPECT_FALSE(defaults.contains(AppStore::tasksKey));
-        EXPECT_EQ(storedRecords<TaskModel>(defaults, AppStore::tasksKey), store().tasks());
+        EXPECT_FALSE(defaults.contains(SettingsKeys::tasks));
+        EXPECT_EQ(storedRecords<TaskModel>(defaults, SettingsKeys::tasks), store().tasks());
     }
 
     MemoryUserDefaults defaults;
@@ -55,7 +55,7 @@ TEST_F(FailedCommitTest, TaskOperation)
 {
     defaults.failNextCommit();
     store().lifecycle().startTask(QStringLiteral("first"));
-    EXPECT_EQ(defaults.data(AppStore::tasksKey), raw);
+    EXPECT_EQ(defaults.data(SettingsKeys::tasks), raw);
     EXPECT_FALSE(defaults.contains(backupKey));
 
     store().lifecycle().startTask(QStringLiteral("second"));
@@ -69,7 +69,7 @@ TEST_F(FailedCommitTest, MergeOfAPull)
     response.tasks = store().tasks();
     defaults.failNextCommit();
     store().merge().applyPull(response, std::nullopt, {});
-    EXPECT_EQ(defaults.data(AppStore::tasksKey), raw);
+    EXPECT_EQ(defaults.data(SettingsKeys::tasks), raw);
     EXPECT_FALSE(defaults.contains(backupKey));
 
     store().merge().applyPull(response, std::nullopt, {});
@@ -124,16 +124,16 @@ TEST(FailedSave, IsShownKeptAndRetriedUntilItLands)
     EXPECT_EQ(store.unsaved().saveError(), UnsavedChanges::saveFailedMessage);
     EXPECT_EQ(shown.count(), 1);
     ASSERT_EQ(store.tasks().size(), 1) << "kept in memory";
-    EXPECT_TRUE(storedRecords<TaskModel>(defaults, AppStore::tasksKey).isEmpty());
+    EXPECT_TRUE(storedRecords<TaskModel>(defaults, SettingsKeys::tasks).isEmpty());
 
     defaults.failNextCommit();
     clock.advance(std::chrono::seconds(5)); // the first retry fails too
     EXPECT_EQ(store.unsaved().saveError(), UnsavedChanges::saveFailedMessage);
     clock.advance(std::chrono::seconds(5));
     EXPECT_TRUE(store.unsaved().saveError().isEmpty());
-    EXPECT_EQ(storedRecords<TaskModel>(defaults, AppStore::tasksKey), store.tasks());
-    EXPECT_EQ(storedRecords<TimeEntry>(defaults, AppStore::entriesKey), store.timeEntries());
-    EXPECT_EQ(storedRecords<SwitchLog>(defaults, AppStore::logsKey), store.switchLogs());
+    EXPECT_EQ(storedRecords<TaskModel>(defaults, SettingsKeys::tasks), store.tasks());
+    EXPECT_EQ(storedRecords<TimeEntry>(defaults, SettingsKeys::timeEntries), store.timeEntries());
+    EXPECT_EQ(storedRecords<SwitchLog>(defaults, SettingsKeys::switchLogs), store.switchLogs());
     EXPECT_TRUE(store.retrySave()) << "nothing left unsaved";
 }
 

@@ -27,19 +27,20 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        put(AppStore::tasksKey,
+        put(SettingsKeys::tasks,
             toJsonArray(QList<TaskModel>{task("A", "2024-03-15T09:00:00.000Z", true), task("B"), task("C")}));
-        put(AppStore::entriesKey,
+        put(SettingsKeys::timeEntries,
             toJsonArray(QList<TimeEntry>{
                 closedEntry("E1", "B", "2024-03-01T09:00:00.000Z", "2024-03-01T10:00:00.000Z", 3'600'000),
                 entry("E2", "A", "2024-03-15T09:00:00.000Z"),
                 closedEntry("E3", "C", "2024-04-20T09:00:00.000Z", "2024-04-20T09:30:00.000Z", 1'800'000),
                 closedEntry("E4", "B", "2024-05-02T08:00:00.000Z", "2024-05-02T08:30:00.000Z", 1'800'000)}));
-        put(AppStore::logsKey, toJsonArray(QList<SwitchLog>{switchLog("L1", "B", "A", "2024-03-15T09:00:00.000Z"),
-                                                            switchLog("L2", "A", "B", "2024-05-02T08:00:00.000Z")}));
+        put(SettingsKeys::switchLogs,
+            toJsonArray(QList<SwitchLog>{switchLog("L1", "B", "A", "2024-03-15T09:00:00.000Z"),
+                                         switchLog("L2", "A", "B", "2024-05-02T08:00:00.000Z")}));
         makeStore(); // moves the former layout into stamped rows, reading everything once
         EXPECT_TRUE(store->history().isWholeRead());
-        EXPECT_EQ(defaults->boolean(AppStore::rowStampsKey), true);
+        EXPECT_EQ(defaults->boolean(SettingsKeys::rowStamps), true);
     }
 
     // A table's cases each start again from the file as SetUp left it.
@@ -92,8 +93,8 @@ TEST_F(HistoryLoadTest, ALaunchReadsTheRecentAndTheOpenAndTheRestWhenAsked)
     EXPECT_EQ(s.history().entryDays(QDate(2024, 3, 1), QDate(2024, 5, 31)), spring);
     EXPECT_EQ(ids(s.switchLogs()).mid(0, 2), (QStringList{"L1", "L2"}));
     EXPECT_EQ(s.switchLogs().size(), 3);
-    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), all);
-    EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey), s.switchLogs());
+    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries), all);
+    EXPECT_EQ(storedRecords<SwitchLog>(*defaults, SettingsKeys::switchLogs), s.switchLogs());
 }
 
 // An old day or range reads its own days by their stamps (a long range on another
@@ -127,7 +128,8 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
         {"an old switch gets a reason",
          [](Store& s) { s.lifecycle().setSwitchReason(QStringLiteral("L1"), QStringLiteral("call")); },
          [this](Store&) {
-             EXPECT_EQ(storedRecords<SwitchLog>(*defaults, AppStore::logsKey).first().reason, QStringLiteral("call"));
+             EXPECT_EQ(storedRecords<SwitchLog>(*defaults, SettingsKeys::switchLogs).first().reason,
+                       QStringLiteral("call"));
          },
          true},
     };
@@ -140,8 +142,8 @@ TEST_F(HistoryLoadTest, OldDaysAreReadByTheirDatesAndTheRestWhenNeeded)
         ASSERT_TRUE(processEventsUntil([&] { return !s.history().isReading(); }));
         EXPECT_EQ(s.history().isWholeRead(), c.wholeRead);
         c.check(s);
-        EXPECT_EQ(ids(s.timeEntries()), ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)));
-        EXPECT_EQ(ids(s.switchLogs()), ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)));
+        EXPECT_EQ(ids(s.timeEntries()), ids(storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries)));
+        EXPECT_EQ(ids(s.switchLogs()), ids(storedRecords<SwitchLog>(*defaults, SettingsKeys::switchLogs)));
         store.reset();
         defaults.reset();
     }
@@ -250,8 +252,8 @@ TEST_F(HistoryLoadTest, ARefusedCreationIsTakenBackWithoutReadingTheHistory)
         op.entityId = QString::fromLatin1(c.id);
         s.rollback().handleDroppedOp(op);
         EXPECT_FALSE(s.history().isWholeRead());
-        EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), c.entries);
-        EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)), c.logs);
+        EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries)), c.entries);
+        EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, SettingsKeys::switchLogs)), c.logs);
         EXPECT_EQ(ids(s.timeEntries()), c.entries);
         store.reset();
         defaults.reset();
@@ -294,16 +296,16 @@ namespace {
 // rest refers to.
 TEST_F(HistoryLoadTest, RowsWithoutTheirTaskGainItOnceAtTheNextLaunch)
 {
-    const QList<TimeEntry> entries = storedRecords<TimeEntry>(*defaults, AppStore::entriesKey);
+    const QList<TimeEntry> entries = storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries);
     for (const TimeEntry& e : entries) {
         RowStamp stamp = rowStampOf(e);
         stamp.owner.clear();
-        ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, e.id, toJson(e), stamp));
+        ASSERT_TRUE(defaults->putRow(SettingsKeys::timeEntries, e.id, toJson(e), stamp));
     }
-    ASSERT_TRUE(defaults->remove(AppStore::rowOwnersKey));
+    ASSERT_TRUE(defaults->remove(SettingsKeys::rowOwners));
     const auto owners = [this] {
         QSet<QString> found;
-        defaults->readRowOwners(AppStore::entriesKey, [&found](const QString& o) { found.insert(o); });
+        defaults->readRowOwners(SettingsKeys::timeEntries, [&found](const QString& o) { found.insert(o); });
         return found;
     };
     ASSERT_TRUE(owners().isEmpty());
@@ -311,7 +313,7 @@ TEST_F(HistoryLoadTest, RowsWithoutTheirTaskGainItOnceAtTheNextLaunch)
     EXPECT_TRUE(makeStore().history().isWholeRead());
     EXPECT_EQ(owners(), (QSet<QString>{"A", "B", "C"}));
     EXPECT_FALSE(makeStore().history().isWholeRead());
-    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), entries);
+    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries), entries);
 }
 
 } // namespace
@@ -325,8 +327,8 @@ TEST_F(HistoryLoadTest, ADeletedTasksOldTimeGoesWithoutReadingTheHistory)
     Store& s = makeStore();
     s.lifecycle().deleteTask(QStringLiteral("B"));
     EXPECT_FALSE(s.history().isWholeRead());
-    EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey)), (QStringList{"E2", "E3"}));
-    EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, AppStore::logsKey)), QStringList{"L1"});
+    EXPECT_EQ(ids(storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries)), (QStringList{"E2", "E3"}));
+    EXPECT_EQ(ids(storedRecords<SwitchLog>(*defaults, SettingsKeys::switchLogs)), QStringList{"L1"});
     EXPECT_EQ(ids(s.timeEntries()), (QStringList{"E2", "E3"}));
     EXPECT_EQ(ids(s.switchLogs()), QStringList{"L1"});
 }

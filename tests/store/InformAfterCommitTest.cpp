@@ -28,7 +28,7 @@ protected:
         const auto note = [this, changeSeen](const char* name) {
             return [this, changeSeen, name] {
                 told.append(
-                    {QString::fromLatin1(name), changeSeen(storedRecords<TaskModel>(*reader, AppStore::tasksKey))});
+                    {QString::fromLatin1(name), changeSeen(storedRecords<TaskModel>(*reader, SettingsKeys::tasks))});
             };
         };
         QObject::connect(outbox, &SyncOutbox::pendingCountChanged, &s, note("pendingCount"));
@@ -120,7 +120,7 @@ TEST_F(InformAfterCommitTest, AnOperationStartedByAnObserverCommitsOnItsOwn)
     s.lifecycle().startTask(QStringLiteral("Typed"));
 
     EXPECT_EQ(recorder->takeEvents().count(QStringLiteral("commit")), 2);
-    const QList<TaskModel> stored = this->stored<TaskModel>(AppStore::tasksKey);
+    const QList<TaskModel> stored = this->stored<TaskModel>(SettingsKeys::tasks);
     ASSERT_NE(withTitle(stored, QStringLiteral("Task B")), nullptr);
     EXPECT_TRUE(withTitle(stored, QStringLiteral("Task B"))->isActive);
     EXPECT_FALSE(withTitle(stored, QStringLiteral("Typed"))->isActive);

@@ -210,10 +210,10 @@ TEST_F(DamagedCollectionTest, RecordsAfterTheDamageLoadAndTheValueIsKeptAside)
 {
     const QByteArray raw = "[" + toJson(task(QStringLiteral("A"))) + R"(,{"id":"B","title":"Task B","status":open},)"
                            + toJson(task(QStringLiteral("C"), QStringLiteral("2024-05-02T08:00:00.000Z"), true)) + "]";
-    put(AppStore::tasksKey, raw);
+    put(SettingsKeys::tasks, raw);
     const QList<TimeEntry> entries{
         entry(QStringLiteral("e1"), QStringLiteral("C"), QStringLiteral("2024-05-02T11:00:00.000Z"))};
-    put(AppStore::entriesKey, toJsonArray(entries));
+    put(SettingsKeys::timeEntries, toJsonArray(entries));
 
     Store& s = makeStore();
     ASSERT_EQ(s.tasks().size(), 2);
@@ -223,8 +223,8 @@ TEST_F(DamagedCollectionTest, RecordsAfterTheDamageLoadAndTheValueIsKeptAside)
     EXPECT_EQ(s.activeTask()->id, QStringLiteral("C"));
     EXPECT_EQ(s.timeEntries(), entries);
 
-    ASSERT_TRUE(s.save(AppStore::tasksKey, s.tasks()));
-    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")), raw);
+    ASSERT_TRUE(s.save(SettingsKeys::tasks, s.tasks()));
+    EXPECT_EQ(defaults->data(SettingsKeys::tasks + QStringLiteral(".unreadable")), raw);
 }
 
 } // namespace

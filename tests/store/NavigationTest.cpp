@@ -160,9 +160,9 @@ TEST_F(NavigationTest, EachMoveAsksForAPullOfItsSpan)
 
 TEST_F(NavigationTest, TheDerivedListsFollowTheView)
 {
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task("A"), task("B")}));
-    put(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-04-30T10:00:00.000Z"),
-                                                           entry("E2", "B", "2024-05-01T10:00:00.000Z")}));
+    put(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{task("A"), task("B")}));
+    put(SettingsKeys::timeEntries, toJsonArray(QList<TimeEntry>{entry("E1", "A", "2024-04-30T10:00:00.000Z"),
+                                                                entry("E2", "B", "2024-05-01T10:00:00.000Z")}));
     Store& s = makeStore();
     s.days().goToDay(QStringLiteral("2024-04-30"));
     ASSERT_EQ(s.days().tasksToShow().size(), 1);

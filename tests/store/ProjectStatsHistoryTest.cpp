@@ -14,9 +14,9 @@ TimeEntry closed(const QString& id, const QString& taskId, const QString& from, 
 
 TEST_F(StoreFixture, ProjectStatsReadTheWindowAndEachTasksLatestEntryOnly)
 {
-    put(AppStore::tasksKey,
+    put(SettingsKeys::tasks,
         toJsonArray(QList<TaskModel>{task("A", "2024-03-15T09:00:00.000Z", true), task("B"), task("C")}));
-    put(AppStore::entriesKey,
+    put(SettingsKeys::timeEntries,
         toJsonArray(QList<TimeEntry>{closed("E0", "B", "2024-02-01T09:00:00.000Z", "2024-02-01T09:01:00.000Z"),
                                      closed("E1", "B", "2024-03-01T09:00:00+05:00", "2024-03-01T09:01:00+05:00"),
                                      entry("E2", "A", "2024-03-15T09:00:00.000Z"),

@@ -34,8 +34,8 @@ TEST_F(ProjectsTest, CreateTagColoursWrapAtTenAndNamesAreKeptAsGiven)
         EXPECT_EQ(tag.colorIndex, colour);
         EXPECT_EQ(tag.createdAt, stamp());
         EXPECT_EQ(tag.updatedAt, stamp());
-        EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + AppStore::tagsKey, "commit"}));
-        EXPECT_EQ(stored<TagModel>(AppStore::tagsKey), s.tags());
+        EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + SettingsKeys::tags, "commit"}));
+        EXPECT_EQ(stored<TagModel>(SettingsKeys::tags), s.tags());
         EXPECT_EQ(
             queued(),
             QStringList(
@@ -73,8 +73,9 @@ TEST_F(ProjectsTest, DeleteTagQueuesTermDeletionsThenTheProjectThenEachTaskThatL
     ASSERT_EQ(dict.entries().size(), 1);
     EXPECT_EQ(dict.entries().first().id, personal);
     EXPECT_FALSE(dict.activeTagId());
-    EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + SettingsKeys::dictionaries,
-                                                   "set " + AppStore::tasksKey, "set " + AppStore::tagsKey, "commit"}))
+    EXPECT_EQ(recorder->takeEvents(),
+              QStringList({"begin", "set " + SettingsKeys::dictionaries, "set " + SettingsKeys::tasks,
+                           "set " + SettingsKeys::tags, "commit"}))
         << "the dictionary is written in the same transaction";
     const QString untag = QStringLiteral(R"(PATCH /tasks/%1 {"tagId":null,"updatedAt":"%2"})");
     EXPECT_EQ(queued(), QStringList({"DELETE /dictionaries/" + term1, "DELETE /dictionaries/" + term2, "DELETE /tags/P",
@@ -116,7 +117,7 @@ TEST_F(ProjectsTest, AssignTagSetsOrClearsWithoutCheckingTheProject)
         EXPECT_EQ(s.tasks().first().tagId, c.tagId);
         EXPECT_EQ(s.tasks().first().updatedAt, stamp());
         EXPECT_EQ(s.days().tasksToShow().size(), 1) << "touched today, so shown today";
-        EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + AppStore::tasksKey, "commit"}));
+        EXPECT_EQ(recorder->takeEvents(), QStringList({"begin", "set " + SettingsKeys::tasks, "commit"}));
         EXPECT_EQ(queued(), QStringList({"PATCH /tasks/T " + c.body.arg(stamp())}));
     }
 }

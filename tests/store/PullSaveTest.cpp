@@ -33,8 +33,9 @@ TEST_F(PullSaveTest, AMergeWritesOnlyWhatItChangedAndKeepsTheStoredOrder)
     QStringList writes = recorder->takeRowWrites();
     writes.sort();
     SCOPED_TRACE(writes.join(u", ").toStdString());
-    EXPECT_EQ(writes, QStringList({"put " + AppStore::tasksKey + " B", "put " + AppStore::entriesKey + " e2",
-                                   "put " + AppStore::entriesKey + " e4", "remove " + AppStore::entriesKey + " e5"}));
+    EXPECT_EQ(writes,
+              QStringList({"put " + SettingsKeys::tasks + " B", "put " + SettingsKeys::timeEntries + " e2",
+                           "put " + SettingsKeys::timeEntries + " e4", "remove " + SettingsKeys::timeEntries + " e5"}));
 
     const QStringList inMemory = ids(s.timeEntries());
     Store& reopened = open(); // `s` is gone

@@ -91,10 +91,10 @@ TEST(StoreCrash, EveryStoredChangeIsQueuedAndNothingAcknowledgedIsLost)
                 EXPECT_TRUE(queued.contains(r.id)) << kind << " " << r.id.toStdString() << " is stored but not queued";
             }
         };
-        expectQueued(storedRecords<TaskModel>(defaults, AppStore::tasksKey), "task");
-        expectQueued(storedRecords<TimeEntry>(defaults, AppStore::entriesKey), "time entry");
-        expectQueued(storedRecords<SwitchLog>(defaults, AppStore::logsKey), "switch record");
-        expectQueued(storedRecords<TagModel>(defaults, AppStore::tagsKey), "project");
+        expectQueued(storedRecords<TaskModel>(defaults, SettingsKeys::tasks), "task");
+        expectQueued(storedRecords<TimeEntry>(defaults, SettingsKeys::timeEntries), "time entry");
+        expectQueued(storedRecords<SwitchLog>(defaults, SettingsKeys::switchLogs), "switch record");
+        expectQueued(storedRecords<TagModel>(defaults, SettingsKeys::tags), "project");
         for (const QString& id : std::as_const(started))
             EXPECT_TRUE(stored.contains(id) || deletions.contains(id))
                 << "acknowledged task " << id.toStdString() << " is lost";
@@ -201,14 +201,14 @@ TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
                              QStringLiteral("2024-05-01T08:00:00.000Z")};
     {
         SqliteUserDefaults d(file);
-        ASSERT_TRUE(d.setData(AppStore::tasksKey, toJsonArray(tasks)));
-        ASSERT_TRUE(d.setData(AppStore::entriesKey, toJsonArray(entries)));
+        ASSERT_TRUE(d.setData(SettingsKeys::tasks, toJsonArray(tasks)));
+        ASSERT_TRUE(d.setData(SettingsKeys::timeEntries, toJsonArray(entries)));
     }
     // Either the old value is whole or the rows are: never half of each.
     const auto expectWhole = [&] {
         SqliteUserDefaults d(file);
-        const bool moved = !d.contains(AppStore::entriesKey);
-        const QList<TimeEntry> rows = storedRecords<TimeEntry>(d, AppStore::entriesKey);
+        const bool moved = !d.contains(SettingsKeys::timeEntries);
+        const QList<TimeEntry> rows = storedRecords<TimeEntry>(d, SettingsKeys::timeEntries);
         if (moved)
             EXPECT_EQ(rows, entries);
         else
@@ -233,13 +233,13 @@ TEST(StoreCrash, KilledWhileMovingAFormerProfileIntoRowsLosesNothing)
     EXPECT_EQ(helper.readAllStandardOutput().trimmed(), QByteArray::number(entries.size()));
     EXPECT_TRUE(expectWhole());
     SqliteUserDefaults d(file);
-    EXPECT_EQ(storedRecords<TaskModel>(d, AppStore::tasksKey), tasks);
+    EXPECT_EQ(storedRecords<TaskModel>(d, SettingsKeys::tasks), tasks);
     // The rows got their instants too (a later launch reads only the recent ones).
-    EXPECT_EQ(d.boolean(AppStore::rowStampsKey), true);
+    EXPECT_EQ(d.boolean(SettingsKeys::rowStamps), true);
     int recent = 0;
-    d.readRecentRows(AppStore::entriesKey, 0, [&](const QString&, QByteArrayView) { ++recent; });
+    d.readRecentRows(SettingsKeys::timeEntries, 0, [&](const QString&, QByteArrayView) { ++recent; });
     EXPECT_EQ(recent, entries.size());
-    d.readRecentRows(AppStore::entriesKey, QDateTime::currentMSecsSinceEpoch(),
+    d.readRecentRows(SettingsKeys::timeEntries, QDateTime::currentMSecsSinceEpoch(),
                      [&](const QString&, QByteArrayView) { --recent; });
     EXPECT_EQ(recent, entries.size());
     Paths::setAppDataDirForTesting(QString());
@@ -263,7 +263,7 @@ TEST(StoreCrash, KilledWhileSalvagingADamagedFileLosesNothingReadable)
                              QStringLiteral("2024-05-01T08:00:00.000Z")};
     {
         SqliteUserDefaults d(file);
-        ASSERT_TRUE(d.setData(AppStore::entriesKey, toJsonArray(entries)));
+        ASSERT_TRUE(d.setData(SettingsKeys::timeEntries, toJsonArray(entries)));
     }
     QProcess moved;
     moved.start(QStringLiteral(STORE_CRASH_HELPER), {"open", dir.path()});
@@ -306,7 +306,7 @@ TEST(StoreCrash, KilledWhileSalvagingADamagedFileLosesNothingReadable)
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".salvaged")));
     EXPECT_FALSE(QFile::exists(SqliteUserDefaults::checkFailedMarker(file)));
     SqliteUserDefaults d(file);
-    const QList<TimeEntry> read = storedRecords<TimeEntry>(d, AppStore::entriesKey);
+    const QList<TimeEntry> read = storedRecords<TimeEntry>(d, SettingsKeys::timeEntries);
     EXPECT_EQ(read.size(), entries.size() - page.cells);
     for (const TimeEntry& e : read)
         EXPECT_EQ(e, entries[e.id.sliced(1).toInt()]);

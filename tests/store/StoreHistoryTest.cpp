@@ -14,14 +14,14 @@ using StoreHistoryTest = StoreFixture;
 // entries of the history read later), once: kept aside, they are not found again.
 TEST_F(StoreHistoryTest, UnreadableRecordsAreToldOnce)
 {
-    put(AppStore::tasksKey, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"))}));
-    put(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{entry(QStringLiteral("E1"), QStringLiteral("A"),
-                                                                 QStringLiteral("2024-01-02T08:00:00.000Z"))}));
+    put(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{task(QStringLiteral("A"))}));
+    put(SettingsKeys::timeEntries, toJsonArray(QList<TimeEntry>{entry(QStringLiteral("E1"), QStringLiteral("A"),
+                                                                      QStringLiteral("2024-01-02T08:00:00.000Z"))}));
     makeStore();
     store.reset();
-    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("B"), "{not json"));
-    ASSERT_TRUE(defaults->putRow(AppStore::tasksKey, QStringLiteral("C"), R"({"id":"C"})"));
-    ASSERT_TRUE(defaults->putRow(AppStore::entriesKey, QStringLiteral("E2"), "garbage",
+    ASSERT_TRUE(defaults->putRow(SettingsKeys::tasks, QStringLiteral("B"), "{not json"));
+    ASSERT_TRUE(defaults->putRow(SettingsKeys::tasks, QStringLiteral("C"), R"({"id":"C"})"));
+    ASSERT_TRUE(defaults->putRow(SettingsKeys::timeEntries, QStringLiteral("E2"), "garbage",
                                  RowStamp{1'704'182'400'000, false, QStringLiteral("A")})); // an old one
 
     AppStore::Dependencies deps{defaults.get(), &clock, &tick};

@@ -29,8 +29,8 @@ TEST_F(SyncRollbackTest, ARefusedCreationIsTakenBackLocally)
         QStringList saved;
     };
     const QStringList allTasks{"A", "B"}, allEntries{"EA", "EB"}, allLogs{"S1", "S2", "S3"}, allTags{"P", "Q"};
-    const QString tasksSet = "set " + AppStore::tasksKey, entriesSet = "set " + AppStore::entriesKey,
-                  logsSet = "set " + AppStore::logsKey, tagsSet = "set " + AppStore::tagsKey,
+    const QString tasksSet = "set " + SettingsKeys::tasks, entriesSet = "set " + SettingsKeys::timeEntries,
+                  logsSet = "set " + SettingsKeys::switchLogs, tagsSet = "set " + SettingsKeys::tags,
                   dictSet = "set " + SettingsKeys::dictionaries;
     const Case cases[] = {
         {"POST /tasks of the running task",
@@ -174,8 +174,8 @@ TEST_F(SyncRollbackTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
     EXPECT_TRUE(dict.entries().isEmpty());
     EXPECT_FALSE(dict.activeTagId());
     for (const QString& key :
-         {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey, AppStore::tagsKey, SettingsKeys::dictionaries,
-          QStringLiteral("pendro.profile.role"), QStringLiteral("pendro.profile.useCase"),
+         {SettingsKeys::tasks, SettingsKeys::timeEntries, SettingsKeys::switchLogs, SettingsKeys::tags,
+          SettingsKeys::dictionaries, QStringLiteral("pendro.profile.role"), QStringLiteral("pendro.profile.useCase"),
           QStringLiteral("pendro.profile.source"), QStringLiteral("pendro.profile.pendingSync")})
         EXPECT_FALSE(defaults->contains(key)) << key.toStdString();
     const QStringList events = recorder->takeEvents();
@@ -197,13 +197,13 @@ TEST_F(SyncRollbackTest, SignOutLeavesAFirstLaunchOnTodayAndTheAnonymousOutbox)
 
 TEST_F(SyncRollbackTest, SignOutKeepsAsideStoredValuesItCouldNotRead)
 {
-    put(AppStore::tasksKey, QByteArrayLiteral("[{\"id\":\"A\"}]"));
+    put(SettingsKeys::tasks, QByteArrayLiteral("[{\"id\":\"A\"}]"));
     put(SettingsKeys::dictionaries, QByteArrayLiteral("{\"entries\":[{\"hint\":\"no term\"}]}"));
     makeDictionary();
     Store& s = open();
     s.rollback().resetForSignOut();
-    EXPECT_FALSE(defaults->contains(AppStore::tasksKey));
-    EXPECT_EQ(defaults->data(AppStore::tasksKey + QStringLiteral(".unreadable")),
+    EXPECT_FALSE(defaults->contains(SettingsKeys::tasks));
+    EXPECT_EQ(defaults->data(SettingsKeys::tasks + QStringLiteral(".unreadable")),
               QByteArrayLiteral("[{\"id\":\"A\"}]"));
     EXPECT_EQ(defaults->data(SettingsKeys::dictionaries + QStringLiteral(".unreadable")),
               QByteArrayLiteral("{\"entries\":[{\"hint\":\"no term\"}]}"));

@@ -166,10 +166,10 @@ protected:
     Store& openWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {},
                     const QList<SwitchLog>& logs = {}, const QList<TagModel>& tags = {})
     {
-        put(AppStore::tasksKey, toJsonArray(tasks));
-        put(AppStore::entriesKey, toJsonArray(entries));
-        put(AppStore::logsKey, toJsonArray(logs));
-        put(AppStore::tagsKey, toJsonArray(tags));
+        put(SettingsKeys::tasks, toJsonArray(tasks));
+        put(SettingsKeys::timeEntries, toJsonArray(entries));
+        put(SettingsKeys::switchLogs, toJsonArray(logs));
+        put(SettingsKeys::tags, toJsonArray(tags));
         return open();
     }
 

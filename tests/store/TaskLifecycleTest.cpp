@@ -99,10 +99,10 @@ TEST_F(TaskLifecycleTest, StartTaskStopsWhateverRunsThenCreatesTaskEntryAndSwitc
         EXPECT_FALSE(log.fromTaskId) << "a start never records where it came from";
 
         EXPECT_EQ(recorder->takeEvents(),
-                  oneTransaction({AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey}));
-        EXPECT_EQ(stored<TaskModel>(AppStore::tasksKey), s.tasks());
-        EXPECT_EQ(stored<TimeEntry>(AppStore::entriesKey), s.timeEntries());
-        EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey), s.switchLogs());
+                  oneTransaction({SettingsKeys::tasks, SettingsKeys::timeEntries, SettingsKeys::switchLogs}));
+        EXPECT_EQ(stored<TaskModel>(SettingsKeys::tasks), s.tasks());
+        EXPECT_EQ(stored<TimeEntry>(SettingsKeys::timeEntries), s.timeEntries());
+        EXPECT_EQ(stored<SwitchLog>(SettingsKeys::switchLogs), s.switchLogs());
         ASSERT_TRUE(s.activeTask());
         EXPECT_EQ(s.activeTask()->id, *id);
         EXPECT_EQ(s.days().tasksToShow().first().id, *id);
@@ -166,8 +166,8 @@ TEST_F(TaskLifecycleTest, SwitchToResumesOrReopensAndRecordsTheTaskItCameFrom)
         EXPECT_EQ(s.switchLogs().last().fromTaskId, c.from);
         EXPECT_EQ(s.timeEntries().last().taskId, QStringLiteral("B"));
         EXPECT_EQ(recorder->takeEvents(),
-                  oneTransaction({AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey}));
-        EXPECT_EQ(stored<TaskModel>(AppStore::tasksKey), s.tasks());
+                  oneTransaction({SettingsKeys::tasks, SettingsKeys::timeEntries, SettingsKeys::switchLogs}));
+        EXPECT_EQ(stored<TaskModel>(SettingsKeys::tasks), s.tasks());
         EXPECT_EQ(s.activeTask()->id, QStringLiteral("B"));
         EXPECT_EQ(queued(), expand(c.ops));
         EXPECT_EQ(outboxWrites(), 1u);
@@ -193,7 +193,7 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
     const Case cases[] = {
         {"stop the running task",
          [](AppStore& s) { s.lifecycle().stopActive("A"); },
-         {AppStore::tasksKey, AppStore::entriesKey},
+         {SettingsKeys::tasks, SettingsKeys::timeEntries},
          {R"(PATCH /tasks/A {"isActive":false,"updatedAt":"{now}"})", closeEA},
          [](AppStore& s) {
              EXPECT_FALSE(s.activeTask());
@@ -202,7 +202,7 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
          }},
         {"complete the running task",
          [](AppStore& s) { s.lifecycle().completeTask("A"); },
-         {AppStore::tasksKey, AppStore::entriesKey},
+         {SettingsKeys::tasks, SettingsKeys::timeEntries},
          {R"(PATCH /tasks/A {"completedAt":"{now}","isActive":false,"status":"done","updatedAt":"{now}"})", closeEA},
          [](AppStore& s) {
              EXPECT_EQ(s.tasks().first().status, QStringLiteral("done"));
@@ -210,12 +210,12 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
          }},
         {"complete an idle task",
          [](AppStore& s) { s.lifecycle().completeTask("B"); },
-         {AppStore::tasksKey},
+         {SettingsKeys::tasks},
          {R"(PATCH /tasks/B {"completedAt":"{now}","isActive":false,"status":"done","updatedAt":"{now}"})"},
          [](AppStore& s) { EXPECT_EQ(s.activeTask()->id, QStringLiteral("A")); }},
         {"delete the running task",
          [](AppStore& s) { s.lifecycle().deleteTask("A"); },
-         {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey},
+         {SettingsKeys::tasks, SettingsKeys::timeEntries, SettingsKeys::switchLogs},
          {closeEA, "DELETE /tasks/A"},
          [](AppStore& s) {
              EXPECT_EQ(s.tasks().size(), 1);
@@ -227,17 +227,17 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
         {"delete an idle task",
          [](AppStore& s) { s.lifecycle().deleteTask("B"); },
          // B has no entries in memory; any it has in the file's unread history go too
-         {AppStore::tasksKey, AppStore::entriesKey, AppStore::logsKey},
+         {SettingsKeys::tasks, SettingsKeys::timeEntries, SettingsKeys::switchLogs},
          {"DELETE /tasks/B"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().size(), 1); }},
         {"an empty reason stays an empty text",
          [](AppStore& s) { s.lifecycle().setSwitchReason("S2", QString()); },
-         {AppStore::logsKey},
+         {SettingsKeys::switchLogs},
          {R"(PATCH /switch-logs/S2 {"reason":""})"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().at(1).reason, std::optional(QString())); }},
         {"a reason is stored untrimmed",
          [](AppStore& s) { s.lifecycle().setSwitchReason("S1", "  call came in "); },
-         {AppStore::logsKey},
+         {SettingsKeys::switchLogs},
          {R"(PATCH /switch-logs/S1 {"reason":"  call came in "})"},
          [](AppStore& s) { EXPECT_EQ(s.switchLogs().at(0).reason, QStringLiteral("  call came in ")); }},
     };
@@ -247,9 +247,9 @@ TEST_F(TaskLifecycleTest, StopCompleteDeleteAndReasonQueueTheirRequestsInOrder)
         c.act(s);
         c.check(s);
         EXPECT_EQ(recorder->takeEvents(), oneTransaction(c.saved));
-        EXPECT_EQ(stored<TaskModel>(AppStore::tasksKey), s.tasks());
-        EXPECT_EQ(stored<TimeEntry>(AppStore::entriesKey), s.timeEntries());
-        EXPECT_EQ(stored<SwitchLog>(AppStore::logsKey), s.switchLogs());
+        EXPECT_EQ(stored<TaskModel>(SettingsKeys::tasks), s.tasks());
+        EXPECT_EQ(stored<TimeEntry>(SettingsKeys::timeEntries), s.timeEntries());
+        EXPECT_EQ(stored<SwitchLog>(SettingsKeys::switchLogs), s.switchLogs());
         EXPECT_EQ(queued(), expand(c.ops));
         EXPECT_EQ(outboxWrites(), 1u);
         EXPECT_EQ(suppression->suppressUntil(), at("2024-05-02T12:00:08.000Z"));
@@ -410,7 +410,7 @@ TEST_F(TaskLifecycleTest, HelpersSaveOnTheirOwnWhenCalledAlone)
     Store& s = openWith({running("A"), task("B"), running("C")}, {entry("EA", "A", eight), entry("EC", "C", nine)});
     EXPECT_EQ(s.lifecycle().activeTasks().size(), 2);
     EXPECT_EQ(s.lifecycle().deactivateAll(stamp()), QStringLiteral("C"));
-    EXPECT_EQ(recorder->takeEvents(), oneTransaction({AppStore::tasksKey, AppStore::entriesKey}));
+    EXPECT_EQ(recorder->takeEvents(), oneTransaction({SettingsKeys::tasks, SettingsKeys::timeEntries}));
     EXPECT_TRUE(s.lifecycle().activeTasks().isEmpty());
     QStringList closed;
     for (const TimeEntry& e : s.timeEntries())
@@ -429,9 +429,9 @@ TEST_F(TaskLifecycleTest, WhatIsStoredMatchesMemoryAfterEveryKindOfChange)
     Store& s = openWith({running("A"), task("B"), task("C")}, {entry("E0", "A", eight), entry("E1", "B", eight)},
                         {switchLog("S1", std::nullopt, "A")});
     const auto storedMatches = [&] {
-        return stored<TaskModel>(AppStore::tasksKey) == s.tasks()
-               && stored<TimeEntry>(AppStore::entriesKey) == s.timeEntries()
-               && stored<SwitchLog>(AppStore::logsKey) == s.switchLogs();
+        return stored<TaskModel>(SettingsKeys::tasks) == s.tasks()
+               && stored<TimeEntry>(SettingsKeys::timeEntries) == s.timeEntries()
+               && stored<SwitchLog>(SettingsKeys::switchLogs) == s.switchLogs();
     };
     s.lifecycle().startTask(QStringLiteral("D"));
     EXPECT_TRUE(storedMatches());
@@ -450,8 +450,8 @@ TEST_F(TaskLifecycleTest, WhatIsStoredMatchesMemoryAfterEveryKindOfChange)
     s.projects().createTag(QStringLiteral("P"));
     s.projects().deleteTag(QStringLiteral("P"));
     EXPECT_TRUE(storedMatches());
-    EXPECT_EQ(stored<TagModel>(AppStore::tagsKey), s.tags());
-    EXPECT_TRUE(s.save(AppStore::entriesKey, s.timeEntries()));
+    EXPECT_EQ(stored<TagModel>(SettingsKeys::tags), s.tags());
+    EXPECT_TRUE(s.save(SettingsKeys::timeEntries, s.timeEntries()));
     EXPECT_TRUE(storedMatches());
 }
 

@@ -10,9 +10,9 @@ protected:
     Store& storeWith(const QList<TaskModel>& tasks, const QList<TimeEntry>& entries = {},
                      const QList<SwitchLog>& logs = {})
     {
-        put(AppStore::tasksKey, toJsonArray(tasks));
-        put(AppStore::entriesKey, toJsonArray(entries));
-        put(AppStore::logsKey, toJsonArray(logs));
+        put(SettingsKeys::tasks, toJsonArray(tasks));
+        put(SettingsKeys::timeEntries, toJsonArray(entries));
+        put(SettingsKeys::switchLogs, toJsonArray(logs));
         return makeStore(); // now: 2024-05-02 12:00 UTC, today viewed
     }
 

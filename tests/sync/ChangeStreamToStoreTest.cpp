@@ -142,7 +142,7 @@ TEST_F(ChangeStreamToStore, A401ToAPullEndsTheSessionAndResetsTheStore)
     EXPECT_FALSE(env.tokens.currentAuthToken());
     EXPECT_FALSE(s.reconciler().hasPulledSinceLaunch());
     EXPECT_EQ(s.days().currentDate(), QStringLiteral("2025-03-04"));
-    EXPECT_FALSE(defaults->contains(AppStore::tasksKey));
+    EXPECT_FALSE(defaults->contains(SettingsKeys::tasks));
     EXPECT_TRUE(stream->manuallyDisconnected());
     EXPECT_FALSE(stream->isOpen());
     EXPECT_EQ(env.posted.mid(0, 2), (QStringList{"pendroSessionExpired", "pendroAuthStateChanged"}));

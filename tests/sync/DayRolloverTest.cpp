@@ -16,8 +16,8 @@ protected:
         const TimeEntry e = serverEntry(QStringLiteral("E1"), QStringLiteral("A"), QString::fromLatin1(startedAt));
         putOnServer(ada, QStringLiteral("tasks"), a);
         putOnServer(ada, QStringLiteral("timeEntries"), e);
-        defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{a}));
-        defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{e}));
+        defaults->setData(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{a}));
+        defaults->setData(SettingsKeys::timeEntries, toJsonArray(QList<TimeEntry>{e}));
         return {a, e};
     }
 };
@@ -46,8 +46,8 @@ QStringList opsOf(const SyncOutbox& outbox)
 TEST_F(DayRollover, SignedOutATaskLeftRunningEndsAtTheLastSecondOfItsDay)
 {
     setNow("2025-03-03T23:00:00Z");
-    defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{runningTask("A", "2025-03-03T22:00:00.000Z")}));
-    defaults->setData(AppStore::entriesKey,
+    defaults->setData(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{runningTask("A", "2025-03-03T22:00:00.000Z")}));
+    defaults->setData(SettingsKeys::timeEntries,
                       toJsonArray(QList<TimeEntry>{serverEntry("E1", "A", "2025-03-03T22:00:00.000Z")}));
     AppStore& s = makeStore();
     ASSERT_TRUE(s.activeTask()); // started today: nothing yet
@@ -69,8 +69,8 @@ TEST_F(DayRollover, SignedOutATaskLeftRunningEndsAtTheLastSecondOfItsDay)
     // Both in one save of the outbox: a crash between them would lose the entry's end.
     EXPECT_EQ(outbox->writes() - writesBefore, 1u);
     // saved
-    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
-    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), s.timeEntries());
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, SettingsKeys::tasks), s.tasks());
+    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries), s.timeEntries());
     // and armed again for the next midnight
     EXPECT_TRUE(env.clock.pendingDelaysMs().contains(24 * 3600 * 1000));
 }
@@ -221,9 +221,9 @@ TEST_F(DayRollover, SignedOutOnlyAnOpenEntryFromAnEarlierDayEndsATask)
          "2025-03-02T23:59:59.000Z"},
     };
     for (const Case& c : cases) {
-        defaults->setData(AppStore::tasksKey,
+        defaults->setData(SettingsKeys::tasks,
                           toJsonArray(QList<TaskModel>{runningTask("A", "2025-03-01T10:00:00.000Z")}));
-        defaults->setData(AppStore::entriesKey, toJsonArray(c.entries));
+        defaults->setData(SettingsKeys::timeEntries, toJsonArray(c.entries));
         AppStore& s = makeStore(); // arming at launch runs the check
         EXPECT_EQ(s.activeTask().has_value(), c.stillRunning) << c.name;
         if (c.completedAt)

@@ -27,9 +27,9 @@ TEST_F(DroppedCreationTest, ARefusedTaskIsTakenBackWithItsEntryAndSwitchRecord)
     for (const SwitchLog& l : s.switchLogs())
         EXPECT_NE(l.toTaskId, refused);
     SqliteUserDefaults file(dir.filePath(QStringLiteral("defaults.sqlite")));
-    for (const TaskModel& t : storedRecords<TaskModel>(file, AppStore::tasksKey))
+    for (const TaskModel& t : storedRecords<TaskModel>(file, SettingsKeys::tasks))
         EXPECT_NE(t.id, refused);
-    for (const TimeEntry& e : storedRecords<TimeEntry>(file, AppStore::entriesKey))
+    for (const TimeEntry& e : storedRecords<TimeEntry>(file, SettingsKeys::timeEntries))
         EXPECT_NE(e.taskId, refused);
     EXPECT_EQ(env.backend.requests("POST", "/time-entries").size(), 1) << "only the kept task's entry was sent";
     EXPECT_EQ(outbox->drain().status().lastRejection(), OutboxDrain::rejectedMessage);
@@ -64,8 +64,8 @@ TEST_F(DroppedCreationTest, ARefusedProjectKeepsWhatWasFiledUnderIt)
         EXPECT_EQ(t.tagId, project) << t.title.toStdString();
     EXPECT_EQ(s.timeEntries().size(), 2);
     EXPECT_EQ(s.switchLogs().size(), 2);
-    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
-    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey), s.timeEntries());
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, SettingsKeys::tasks), s.tasks());
+    EXPECT_EQ(storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries), s.timeEntries());
     for (const QString& id : {filed, moved}) {
         const auto onServer = env.backend.record(ada, QStringLiteral("tasks"), id);
         ASSERT_TRUE(onServer);

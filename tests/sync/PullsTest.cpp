@@ -202,7 +202,7 @@ TEST_F(Pulls, ARecordPendingWhenThePullStartedKeepsItsLocalVersion)
     outbox->enqueue("PATCH", "/tasks/T1", QJsonObject{{"title", "renamed"}}, "T1");
     auto local = s.tasks();
     local[0].title = QStringLiteral("renamed");
-    s.save(AppStore::tasksKey, local);
+    s.save(SettingsKeys::tasks, local);
     s.history().load();
     env.backend.script("GET", pullPath, {stalledPull({taskCreated("T1", "2025-03-04T08:00:00.000Z")})});
     auto pull = s.reconciler().pullRange(QStringLiteral("2025-03-04"), QStringLiteral("2025-03-04"));
@@ -238,8 +238,8 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     ASSERT_EQ(dictionary->entries().size(), 1);
     EXPECT_EQ(dictionary->entries().first().term, QStringLiteral("Kubernetes"));
     // saved: a new store reads the merged records back
-    EXPECT_EQ(storedRecords<TaskModel>(*defaults, AppStore::tasksKey), s.tasks());
-    EXPECT_EQ(storedRecords<TagModel>(*defaults, AppStore::tagsKey), s.tags());
+    EXPECT_EQ(storedRecords<TaskModel>(*defaults, SettingsKeys::tasks), s.tasks());
+    EXPECT_EQ(storedRecords<TagModel>(*defaults, SettingsKeys::tags), s.tags());
 
     // An answer without "earliestDate" or "dictionaries" leaves both alone; the
     // active dictionary project goes with its project.
@@ -319,8 +319,8 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         freshProfile(QStringLiteral("race%1").arg(++profile));
-        ASSERT_TRUE(defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{kept})));
-        ASSERT_TRUE(defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{deletedOnServer})));
+        ASSERT_TRUE(defaults->setData(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{kept})));
+        ASSERT_TRUE(defaults->setData(SettingsKeys::timeEntries, toJsonArray(QList<TimeEntry>{deletedOnServer})));
         signIn();
         putOnServer(ada, QStringLiteral("tasks"), kept);
         AppStore& s = makeStore(false);
@@ -357,9 +357,9 @@ TEST_F(Pulls, AChangeSentWhileThePullWasOnItsWaySurvivesItsMerge)
         closeAll();
         {
             SCOPED_TRACE("on disk");
-            check(storedRecords<TaskModel>(*defaults, AppStore::tasksKey),
-                  storedRecords<TimeEntry>(*defaults, AppStore::entriesKey),
-                  storedRecords<SwitchLog>(*defaults, AppStore::logsKey));
+            check(storedRecords<TaskModel>(*defaults, SettingsKeys::tasks),
+                  storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries),
+                  storedRecords<SwitchLog>(*defaults, SettingsKeys::switchLogs));
         }
     }
 }
@@ -377,7 +377,7 @@ TEST_F(Pulls, ATaskTheMergeStopsClosesItsEntryAndTellsTheServer)
     finish(s.reconciler().refreshFromServer());
 
     ASSERT_EQ(s.activeTask()->id, QStringLiteral("B"));
-    const auto stored = storedRecords<TimeEntry>(*defaults, AppStore::entriesKey);
+    const auto stored = storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries);
     for (const QList<TimeEntry>& entries : {s.timeEntries(), stored}) {
         const auto ea = std::find_if(entries.cbegin(), entries.cend(), [](const TimeEntry& e) { return e.id == "EA"; });
         ASSERT_NE(ea, entries.cend());
@@ -409,8 +409,8 @@ TEST_F(Pulls, ASignedInLaunchMergesWithoutReadingTheOlderHistory)
                                           QStringLiteral("2025-01-10T10:00:00.000Z"));
     const TimeEntry todaysTime = serverEntry(QStringLiteral("E1"), today.id, QStringLiteral("2025-03-04T08:00:00.000Z"),
                                              QStringLiteral("2025-03-04T08:30:00.000Z"));
-    ASSERT_TRUE(defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{old, today})));
-    ASSERT_TRUE(defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{oldTime, todaysTime})));
+    ASSERT_TRUE(defaults->setData(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{old, today})));
+    ASSERT_TRUE(defaults->setData(SettingsKeys::timeEntries, toJsonArray(QList<TimeEntry>{oldTime, todaysTime})));
     signIn();
     putOnServer(ada, QStringLiteral("tasks"), today);
     putOnServer(ada, QStringLiteral("timeEntries"), todaysTime);
@@ -468,9 +468,9 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         freshProfile(QStringLiteral("profile%1").arg(++profile));
-        ASSERT_TRUE(defaults->setData(AppStore::tasksKey, toJsonArray(QList<TaskModel>{old, today})));
-        ASSERT_TRUE(defaults->setData(AppStore::entriesKey, toJsonArray(QList<TimeEntry>{oldTime, todaysTime})));
-        ASSERT_TRUE(defaults->setData(AppStore::logsKey, toJsonArray(QList<SwitchLog>{oldSwitch})));
+        ASSERT_TRUE(defaults->setData(SettingsKeys::tasks, toJsonArray(QList<TaskModel>{old, today})));
+        ASSERT_TRUE(defaults->setData(SettingsKeys::timeEntries, toJsonArray(QList<TimeEntry>{oldTime, todaysTime})));
+        ASSERT_TRUE(defaults->setData(SettingsKeys::switchLogs, toJsonArray(QList<SwitchLog>{oldSwitch})));
         signIn();
         putOnServer(ada, QStringLiteral("tasks"), old);
         putOnServer(ada, QStringLiteral("tasks"), today);
@@ -507,6 +507,6 @@ TEST_F(Pulls, AnAnswerWaitsForTheDaysItNeedsAndIsMergedOnce)
                   1);
         EXPECT_EQ(entries.size(), c.tasks.size()); // one entry each
         closeAll();
-        EXPECT_EQ(storedRecords<TimeEntry>(*defaults, AppStore::entriesKey).size(), entries.size());
+        EXPECT_EQ(storedRecords<TimeEntry>(*defaults, SettingsKeys::timeEntries).size(), entries.size());
     }
 }
