@@ -46,6 +46,9 @@ TEST_F(Reactions, AChangeSignalPullsByHowFarTheViewLiesFromToday)
         settle();
         EXPECT_EQ(requestsInFlight(), 0) << c.name;
         env.clock.advance(1ms);
+        // A follow-up pull is sent a turn after the first one's answer is merged,
+        // so quiet alone can come between them.
+        ASSERT_TRUE(waitFor([&] { return pullQueries().size() >= c.pulls.size(); })) << c.name;
         ASSERT_TRUE(waitUntilQuiet());
         EXPECT_EQ(pullQueries(), c.pulls) << c.name;
     }
