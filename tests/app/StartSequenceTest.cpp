@@ -49,7 +49,8 @@ TEST_F(StartSequenceTest, TheStoreReadsAndTheFullCheckBeginsAfterTheFirstFrame)
 
     window.show();
     ASSERT_TRUE(processEventsUntil([&] { return store->isStarted(); }));
-    ASSERT_TRUE(checked.wait(30'000));
+    // the check may end while the loop above still runs: wait on the count, not for a new signal
+    ASSERT_TRUE(processEventsUntil([&] { return checked.count() > 0; }, 30s));
     EXPECT_FALSE(checked.first().first().toBool()) << "a new file is whole";
 }
 
