@@ -48,8 +48,9 @@ int resumePrevious(AppStore& store)
 {
     const QString running = store.activeTask() ? store.activeTask()->id : QString();
     const TaskModel* previous = nullptr;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const TaskModel& t : store.tasks())
-        if (t.id != running && (!previous || t.updatedAt > previous->updatedAt))
+        if (t.id != running && (!previous || compareInstants(t.updatedAt, previous->updatedAt, zone) > 0))
             previous = &t;
     if (!previous)
         return 1;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <concepts>
 #include <optional>
 #include <type_traits>
 
@@ -20,7 +21,8 @@
 // members are left out when absent and read as absent when missing or null, and
 // `Defaulted` members are always written but an older file may lack them. Bytes are
 // Base64 text; an instant (`QDateTime`) is seconds since 2001-01-01 00:00:00 UTC,
-// to the millisecond. A `QList` of records is an array of their objects; a
+// to the millisecond; a value with a text form (`text()`, made from a `QString`) is
+// that text. A `QList` of records is an array of their objects; a
 // `QJsonArray` or `QJsonObject` member is taken as it is (read from a `QJsonObject`
 // only). Unknown keys are ignored; any wrong type fails the object.
 namespace JsonFields {
@@ -34,6 +36,11 @@ template <typename T> Defaulted<T> defaulted(T& value)
 {
     return {value};
 }
+
+template <typename T>
+concept TextForm = std::constructible_from<T, QString> && requires(const T& value) {
+    { value.text() } -> std::same_as<QString>;
+};
 
 template <typename T> struct IsOptional : std::false_type
 {
@@ -84,6 +91,7 @@ public:
             null(key);
     }
     template <typename T> void field(const char* key, Defaulted<T> member) { field(key, std::as_const(member.value)); }
+    template <TextForm T> void field(const char* key, const T& value) { field(key, value.text()); }
 
 private:
     void name(const char* key);
@@ -118,6 +126,13 @@ bool readValue(ValueView&& v, QByteArray& out);
 bool readValue(ValueView&& v, QDateTime& out);
 bool readValue(ValueView&& v, QJsonArray& out);
 bool readValue(ValueView&& v, QJsonObject& out);
+template <TextForm T> bool readValue(ValueView&& v, T& out)
+{
+    if (v.type != ValueView::Type::String)
+        return false;
+    out = T(v.string);
+    return true;
+}
 
 template <typename Record, typename Source>
 bool readInto(Record& record, const Source& object, QString* failedKey = nullptr);
@@ -150,7 +165,7 @@ template <typename T> struct IsList<QList<T>> : std::true_type
 // What a member of type T must hold, in a reader's words ("a string").
 template <typename T> constexpr const char* kindName()
 {
-    if constexpr (std::is_same_v<T, QString>)
+    if constexpr (std::is_same_v<T, QString> || TextForm<T>)
         return "a string";
     else if constexpr (std::is_same_v<T, qint64>)
         return "an integer";

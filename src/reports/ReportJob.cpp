@@ -1,6 +1,7 @@
 #include "reports/ReportJob.h"
 
 #include "store/DateUtils.h"
+#include "store/StoredInstant.h"
 
 #include <limits>
 
@@ -10,7 +11,7 @@ namespace {
 class Hasher
 {
 public:
-    void add(QStringView text)
+    void add(const QString& text)
     {
         for (QChar c : text)
             addByte(c.unicode() & 0xFF), addByte(c.unicode() >> 8);
@@ -22,6 +23,7 @@ public:
             addByte(quint8(quint64(n) >> (8 * i)));
     }
     void add(bool b) { addByte(b ? 1 : 0); }
+    void add(const StoredInstant& instant) { add(instant.text()); }
     template <typename T> void add(const std::optional<T>& value)
     {
         add(qint64(value.has_value()));

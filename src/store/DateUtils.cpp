@@ -140,7 +140,8 @@ QString isoTimestamp(const QDateTime& instant)
 
 QString isoTimestampMs(qint64 msecsSinceEpoch)
 {
-    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, QTimeZone::utc());
+    // The spec, not QTimeZone::utc(): that makes a zone object on the heap at each call.
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC);
     const QDate d = utc.date();
     const QTime t = utc.time();
     char buf[32];
@@ -172,6 +173,16 @@ std::optional<qint64> parseTimestampMs(QStringView text, const QTimeZone& zone)
             return local.toMSecsSinceEpoch();
     }
     return std::nullopt;
+}
+
+std::optional<qint64> parseIsoTimestampMs(QStringView text)
+{
+    Civil c{};
+    int ms = 0;
+    if (text.size() != 24 || text[19] != u'.' || text[23] != u'Z' || !readCivil(text, c) || c.year < 1
+        || !readNumber(text, 20, 3, ms))
+        return std::nullopt;
+    return utcMs(c, ms);
 }
 
 std::optional<QDateTime> parseTimestamp(QStringView text, const QTimeZone& zone)

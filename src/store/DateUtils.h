@@ -26,6 +26,8 @@ QString isoTimestampMs(qint64 msecsSinceEpoch);
 // without fractional seconds, with a zone; "yyyy-MM-ddTHH:mm:ss.SSS" as local time.
 std::optional<QDateTime> parseTimestamp(QStringView text, const QTimeZone& zone);
 std::optional<qint64> parseTimestampMs(QStringView text, const QTimeZone& zone);
+// Only a text that isoTimestampMs writes back exactly as it is (years 0001 to 9999).
+std::optional<qint64> parseIsoTimestampMs(QStringView text);
 
 // Orders two timestamps by the instants they name; text order only when one of
 // them does not parse. Returns <0, 0 or >0.

@@ -56,7 +56,7 @@ QStringList keepOneRunning(QList<TaskModel>& tasks, const QSet<QString>& pending
     if (keeper < 0) {
         keeper = running.first();
         for (qsizetype i : running)
-            if (compareTimestamps(tasks[i].updatedAt, tasks[keeper].updatedAt, zone) > 0)
+            if (compareInstants(tasks[i].updatedAt, tasks[keeper].updatedAt, zone) > 0)
                 keeper = i;
     }
     QStringList stopped;
@@ -98,10 +98,10 @@ PullMerge::Result PullMerge::merge(const Input& in)
 
     if (!in.range) {
         // An open task changed recently that the whole answer lacks was deleted elsewhere.
-        const QString cutoff = isoTimestampMs(in.nowMs - recentTaskWindowMs);
+        const StoredInstant cutoff(isoTimestampMs(in.nowMs - recentTaskWindowMs));
         for (const TaskModel& t : in.local.tasks)
             if (!pending.contains(t.id) && !live.contains(t.id) && t.status == u"open"
-                && compareTimestamps(t.updatedAt, cutoff, in.zone) >= 0)
+                && compareInstants(t.updatedAt, cutoff, in.zone) >= 0)
                 removed.insert(t.id);
     }
 

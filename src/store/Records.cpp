@@ -17,7 +17,7 @@ void SharedStrings::share(QString& text)
 namespace {
 
 // A record made and never changed has two equal instants.
-void shareEqual(QString& text, const QString& same)
+template <typename Instant> void shareEqual(Instant& text, const Instant& same)
 {
     if (text == same)
         text = same;

@@ -9,12 +9,14 @@
 #include <QString>
 
 #include "platform/JsonArrayReader.h"
+#include "store/StoredInstant.h"
 
 #include <optional>
 
 // The synced records. Plain values; JSON keys are the field names; absent
 // optionals are left out when written and read as absent when missing or null.
-// Timestamps are kept as the exact text they arrived with.
+// Timestamps are written back as the exact text they arrived with: a task's and a
+// project's as a `StoredInstant`, the others as that text.
 //
 // Each record's `fields` names every field under its JSON key, in the stored
 // order: the one list that the stored JSON is written and read by and the
@@ -27,9 +29,9 @@ struct TaskModel
     QString title;
     QString status; // "open", "done"; the server may send "deleted"
     bool isActive = false;
-    QString createdAt;
-    QString updatedAt;
-    std::optional<QString> completedAt;
+    StoredInstant createdAt;
+    StoredInstant updatedAt;
+    std::optional<StoredInstant> completedAt;
     qint64 sortOrder = 0;
     qint64 colorIndex = 0;
     std::optional<QString> previousTaskId;
@@ -64,8 +66,8 @@ struct TagModel
     QString id;
     QString name;
     qint64 colorIndex = 0;
-    QString createdAt;
-    QString updatedAt;
+    StoredInstant createdAt;
+    StoredInstant updatedAt;
 
     template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
     {

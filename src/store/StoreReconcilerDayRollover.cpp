@@ -75,7 +75,7 @@ void StoreReconciler::checkDayRollover()
     const QTimeZone zone = m_deps.clock->timeZone();
     const QString taskId = m_store.activeTask()->id;
     const TimeEntry* open = lastOpenEntry(m_store.loadedTimeEntries(), taskId);
-    const QString startDay = dayKeyOfTimestamp(open ? open->startedAt : m_store.activeTask()->updatedAt, zone);
+    const QString startDay = dayKeyOfTimestamp(open ? open->startedAt : m_store.activeTask()->updatedAt.text(), zone);
     if (open && startDay >= today)
         return;
     if (!signedIn) {

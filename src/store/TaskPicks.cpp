@@ -13,8 +13,8 @@ bool isOpen(const TaskModel& task)
 
 bool updatedLater(const TaskModel& a, const TaskModel& b, const QTimeZone& zone)
 {
-    const std::optional<qint64> at = parseTimestampMs(a.updatedAt, zone);
-    const std::optional<qint64> other = parseTimestampMs(b.updatedAt, zone);
+    const std::optional<qint64> at = a.updatedAt.msecs(zone);
+    const std::optional<qint64> other = b.updatedAt.msecs(zone);
     return at && (!other || *at > *other);
 }
 

@@ -261,7 +261,7 @@ void ViewedDays::recompute(const StoreRecords::Touched& touched)
         const bool visible =
             (today && t.status == u"open" && span.notBeforeFirst(t.updatedAt)) || withTime.contains(t.id);
         if (visible && m_projectFilter.passes(t))
-            shown.append({&t, parseTimestampMs(t.updatedAt, zone)});
+            shown.append({&t, t.updatedAt.msecs(zone)});
     }
     // Running first; then the later updatedAt first (by instant; by text when one does not parse).
     std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
@@ -269,7 +269,7 @@ void ViewedDays::recompute(const StoreRecords::Touched& touched)
             return a.task->isActive;
         if (a.updated && b.updated)
             return *a.updated > *b.updated;
-        return a.task->updatedAt.compare(b.task->updatedAt) > 0;
+        return a.task->updatedAt.text().compare(b.task->updatedAt.text()) > 0;
     });
     QList<TaskModel> toShow;
     toShow.reserve(shown.size());
@@ -326,7 +326,7 @@ QList<TaskLogEntry> ViewedDays::activityLog(const QString& taskId)
     for (const TaskModel& task : std::as_const(chain)) {
         TaskLogEntry row;
         row.task = task;
-        row.date = dayKeyOfTimestamp(task.createdAt, zone);
+        row.date = dayKeyOfTimestamp(task.createdAt.text(), zone);
         for (const TimeEntry& e : m_records.loadedTimeEntries())
             if (e.taskId == task.id)
                 row.totalMs += elapsedMs(e, m_clock.now(), zone);

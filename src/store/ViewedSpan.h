@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DateUtils.h"
+#include "store/StoredInstant.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -44,9 +45,12 @@ public:
 
     bool notBeforeFirst(QStringView timestamp) const
     {
-        if (const auto ms = parseTimestampMs(timestamp, m_zone))
-            return m_instants ? *ms >= m_lo : QStringView(dayKeyOf(*ms, m_zone)).compare(m_first) >= 0;
-        return timestamp.left(10).compare(m_first) >= 0;
+        return notBeforeFirst(parseTimestampMs(timestamp, m_zone), timestamp);
+    }
+    bool notBeforeFirst(const StoredInstant& instant) const
+    {
+        const auto ms = instant.msecs(m_zone);
+        return notBeforeFirst(ms, ms ? QString() : instant.text());
     }
 
     bool notAfterLast(QStringView timestamp) const
@@ -57,6 +61,13 @@ public:
     }
 
 private:
+    bool notBeforeFirst(std::optional<qint64> ms, QStringView text) const
+    {
+        if (ms)
+            return m_instants ? *ms >= m_lo : QStringView(dayKeyOf(*ms, m_zone)).compare(m_first) >= 0;
+        return text.left(10).compare(m_first) >= 0;
+    }
+
     QString m_first, m_last;
     QTimeZone m_zone;
     qint64 m_lo = 0, m_hi = 0;

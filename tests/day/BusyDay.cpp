@@ -6,8 +6,8 @@
 BusyDay BusyDay::make()
 {
     BusyDay d;
-    d.tags = {TagModel{"P1", "Client work", 2, "2024-04-01T08:00:00.000Z", "2024-04-01T08:00:00.000Z"},
-              TagModel{"P2", "Internal", 6, "2024-04-01T08:00:00.000Z", "2024-04-01T08:00:00.000Z"}};
+    d.tags = {TagModel{"P1", "Client work", 2, QStringLiteral("2024-04-01T08:00:00.000Z"), QStringLiteral("2024-04-01T08:00:00.000Z")},
+              TagModel{"P2", "Internal", 6, QStringLiteral("2024-04-01T08:00:00.000Z"), QStringLiteral("2024-04-01T08:00:00.000Z")}};
     const QStringList titles{"Quarterly report",
                              "Code review: sync outbox",
                              "Standup",
@@ -70,7 +70,7 @@ BusyDay BusyDay::make()
                                QStringLiteral("2024-05-01T1%1:00:00.000Z").arg(i),
                                QStringLiteral("2024-05-01T1%1:30:00.000Z").arg(i),
                                1800000,
-                               t.createdAt};
+                               t.createdAt.text()};
     }
     return d;
 }

@@ -11,8 +11,8 @@ TaskModel sampleTask()
     t.title = "Write the report";
     t.status = "open";
     t.isActive = true;
-    t.createdAt = "2025-03-04T09:00:00.000Z";
-    t.updatedAt = "2025-03-04T09:05:00.000Z";
+    t.createdAt = QStringLiteral("2025-03-04T09:00:00.000Z");
+    t.updatedAt = QStringLiteral("2025-03-04T09:05:00.000Z");
     t.sortOrder = 3;
     t.colorIndex = 4;
     return t;
@@ -57,14 +57,14 @@ TEST_F(SyncPush, EachOperationQueuesItsRequest)
 {
     TaskModel done = sampleTask();
     done.status = "done";
-    done.completedAt = "2025-03-04T10:00:00.000Z";
+    done.completedAt = QStringLiteral("2025-03-04T10:00:00.000Z");
     done.tagId = "G1";
     done.previousTaskId = "T0";
     TaskModel left = sampleTask(); // left its project: tagId absent
 
     TimeEntry running{"E1", "T1", "2025-03-04T09:00:00.000Z", std::nullopt, std::nullopt, "2025-03-04T09:00:00.000Z"};
     SwitchLog log{"S1", std::nullopt, "T1", "2025-03-04T09:00:00.000Z", std::nullopt, "voice"};
-    TagModel tag{"G1", "Client", 2, "2025-03-04T09:00:00.000Z", "2025-03-04T09:00:01.000Z"};
+    TagModel tag{"G1", "Client", 2, QStringLiteral("2025-03-04T09:00:00.000Z"), QStringLiteral("2025-03-04T09:00:01.000Z")};
     using F = SyncService::TaskField;
 
     struct Case

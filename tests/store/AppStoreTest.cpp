@@ -113,6 +113,40 @@ TEST_F(AppStoreTest, AnUnreadableRowIsSkippedAndKeptAsideNeverLost)
     EXPECT_EQ(kept, QStringList{R"(B {"id":"B","status":"open"})"});
 }
 
+// A task's instants are written back exactly as they were read, whatever their form:
+// the usual one, another zone, no or more fractional digits, or a text that names no instant.
+TEST_F(AppStoreTest, TaskInstantsAreWrittenBackAsTheyWereRead)
+{
+    const QStringList rows{
+        R"({"id":"A","title":"A","status":"done","isActive":false,"createdAt":"2024-05-01T08:00:00.000Z","updatedAt":"2024-05-01T08:00:00Z","completedAt":"2024-05-01T10:15:02.5+02:00","sortOrder":0,"colorIndex":0})",
+        R"({"id":"B","title":"B","status":"open","isActive":false,"createdAt":"2024-05-01 at nine","updatedAt":"2024-05-01T09:00:00.123456Z","sortOrder":1,"colorIndex":0})",
+        R"({"id":"C","title":"C","status":"done","isActive":false,"createdAt":"","updatedAt":"0000-01-01T00:00:00.000Z","completedAt":"2023-02-29T00:00:00.000Z","sortOrder":2,"colorIndex":0})",
+        R"({"id":"D","title":"D","status":"open","isActive":false,"createdAt":"1969-12-31T23:59:59.999Z","updatedAt":"2024-05-01T10:00:00.000+00:00","sortOrder":3,"colorIndex":0})",
+        R"({"id":"E","title":"E","status":"open","isActive":false,"createdAt":"2024-05-01T10:00:00.000z","updatedAt":"9999-12-31T23:59:59.999Z","sortOrder":4,"colorIndex":0})",
+    };
+    for (const QString& row : rows)
+        ASSERT_TRUE(defaults->putRow(SettingsKeys::tasks, row.mid(7, 1), row.toUtf8())); // {"id":"A"
+
+    Store& s = makeStore();
+    ASSERT_EQ(s.tasks().size(), rows.size());
+    QList<TaskModel> renamed = s.tasks();
+    for (TaskModel& t : renamed)
+        t.title += QStringLiteral(" 2");
+    ASSERT_TRUE(s.save(SettingsKeys::tasks, renamed));
+
+    QStringList written;
+    defaults->readRows(SettingsKeys::tasks,
+                       [&](const QString&, QByteArrayView bytes) { written << QString::fromUtf8(bytes); });
+    const QStringList expected{
+        R"({"id":"A","title":"A 2","status":"done","isActive":false,"createdAt":"2024-05-01T08:00:00.000Z","updatedAt":"2024-05-01T08:00:00Z","completedAt":"2024-05-01T10:15:02.5+02:00","sortOrder":0,"colorIndex":0})",
+        R"({"id":"B","title":"B 2","status":"open","isActive":false,"createdAt":"2024-05-01 at nine","updatedAt":"2024-05-01T09:00:00.123456Z","sortOrder":1,"colorIndex":0})",
+        R"({"id":"C","title":"C 2","status":"done","isActive":false,"createdAt":"","updatedAt":"0000-01-01T00:00:00.000Z","completedAt":"2023-02-29T00:00:00.000Z","sortOrder":2,"colorIndex":0})",
+        R"({"id":"D","title":"D 2","status":"open","isActive":false,"createdAt":"1969-12-31T23:59:59.999Z","updatedAt":"2024-05-01T10:00:00.000+00:00","sortOrder":3,"colorIndex":0})",
+        R"({"id":"E","title":"E 2","status":"open","isActive":false,"createdAt":"2024-05-01T10:00:00.000z","updatedAt":"9999-12-31T23:59:59.999Z","sortOrder":4,"colorIndex":0})",
+    };
+    EXPECT_EQ(written, expected);
+}
+
 // Fault: after a task row that could not be read, its entries and switch records
 // still pointed to it and showed as orphans. They go aside with it, told in the
 // same notice; another task's records stay, and so does a switch that only left it.

@@ -125,7 +125,8 @@ QList<Row> rows(const QList<TagModel>& tags, const QList<TaskModel>& tasks, cons
         Row& row = out[*at];
         if (task.isActive)
             ++row.activeCount;
-        const Start updated{parseTimestampMs(task.updatedAt, zone), task.updatedAt};
+        const QString updatedText = task.updatedAt.text();
+        const Start updated{task.updatedAt.msecs(zone), updatedText};
         if (recentTasks.contains(task.id) || window.contains(updated))
             ++row.taskCount;
     }
