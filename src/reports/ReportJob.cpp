@@ -23,7 +23,7 @@ public:
             addByte(quint8(quint64(n) >> (8 * i)));
     }
     void add(bool b) { addByte(b ? 1 : 0); }
-    void add(const StoredInstant& instant) { add(instant.text()); }
+    void add(const StoredInstant& instant) { add(qint64(qHash(instant))); }
     template <typename T> void add(const std::optional<T>& value)
     {
         add(qint64(value.has_value()));

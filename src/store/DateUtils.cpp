@@ -140,7 +140,7 @@ QString isoTimestamp(const QDateTime& instant)
 
 QString isoTimestampMs(qint64 msecsSinceEpoch)
 {
-    // The spec, not QTimeZone::utc(): that makes a zone object on the heap at each call.
+    // Qt::UTC rather than QTimeZone::utc(), which makes a zone object on the heap at each call.
     const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC);
     const QDate d = utc.date();
     const QTime t = utc.time();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <QTimeZone>
 #include <QtGlobal>
@@ -22,6 +23,10 @@ public:
     std::optional<qint64> msecs(const QTimeZone& zone) const;
 
     friend bool operator==(const StoredInstant&, const StoredInstant&) = default;
+    friend size_t qHash(const StoredInstant& instant, size_t seed = 0) noexcept
+    {
+        return instant.m_msecs == keptAsText ? qHash(instant.m_text, seed) : qHash(instant.m_msecs, seed);
+    }
     friend int compareInstants(const StoredInstant& a, const StoredInstant& b, const QTimeZone& zone);
 
 private:
