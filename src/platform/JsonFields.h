@@ -12,6 +12,7 @@
 #include <concepts>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 // A record's JSON form made from its one field list: `Record::fields(r, visit)`
 // names each member once under its key, and the writer and the reader below both
@@ -37,10 +38,10 @@ template <typename T> Defaulted<T> defaulted(T& value)
     return {value};
 }
 
+// A value kept as its text: made from a QString, giving it back by `text()`.
 template <typename T>
-concept TextForm = std::constructible_from<T, QString> && requires(const T& value) {
-    { value.text() } -> std::same_as<QString>;
-};
+concept TextForm =
+    std::constructible_from<T, QString> && std::same_as<decltype(std::declval<const T&>().text()), QString>;
 
 template <typename T> struct IsOptional : std::false_type
 {

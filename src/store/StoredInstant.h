@@ -15,7 +15,7 @@
 class StoredInstant
 {
 public:
-    StoredInstant() = default; // the empty text
+    StoredInstant() = default;          // the empty text
     StoredInstant(const QString& text); // NOLINT(google-explicit-constructor): set from its text
 
     QString text() const;

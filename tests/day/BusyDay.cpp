@@ -6,8 +6,10 @@
 BusyDay BusyDay::make()
 {
     BusyDay d;
-    d.tags = {TagModel{"P1", "Client work", 2, QStringLiteral("2024-04-01T08:00:00.000Z"), QStringLiteral("2024-04-01T08:00:00.000Z")},
-              TagModel{"P2", "Internal", 6, QStringLiteral("2024-04-01T08:00:00.000Z"), QStringLiteral("2024-04-01T08:00:00.000Z")}};
+    d.tags = {TagModel{"P1", "Client work", 2, QStringLiteral("2024-04-01T08:00:00.000Z"),
+                       QStringLiteral("2024-04-01T08:00:00.000Z")},
+              TagModel{"P2", "Internal", 6, QStringLiteral("2024-04-01T08:00:00.000Z"),
+                       QStringLiteral("2024-04-01T08:00:00.000Z")}};
     const QStringList titles{"Quarterly report",
                              "Code review: sync outbox",
                              "Standup",

@@ -443,7 +443,8 @@ TEST_F(OutboxDrain, ServerErrorKeepsTheOperationAndCountsTheRun)
 {
     SyncOutbox& box = makeDrainingOutbox();
     backend.script("POST", "/tags", {Reply::error(500, "x"), Reply::error(500, "x"), Reply::error(503, "x")});
-    TagModel tag{"G1", "Client", 1, QStringLiteral("2025-03-04T09:00:00.000Z"), QStringLiteral("2025-03-04T09:00:00.000Z")};
+    TagModel tag{"G1", "Client", 1, QStringLiteral("2025-03-04T09:00:00.000Z"),
+                 QStringLiteral("2025-03-04T09:00:00.000Z")};
     sync->createTag(tag);
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(box.drain().status().parkedReason(), ::OutboxDrain::serverErrorReason);
@@ -461,7 +462,8 @@ TEST_F(OutboxDrain, ASendOutlivingItsQueueSendsNothingMore)
 {
     makeDrainingOutbox();
     backend.script("POST", "/tags", {Reply::error(503, "x"), Reply::json(200)});
-    sync->createTag(TagModel{"G1", "Client", 1, QStringLiteral("2025-03-04T09:00:00.000Z"), QStringLiteral("2025-03-04T09:00:00.000Z")});
+    sync->createTag(TagModel{"G1", "Client", 1, QStringLiteral("2025-03-04T09:00:00.000Z"),
+                             QStringLiteral("2025-03-04T09:00:00.000Z")});
     ASSERT_TRUE(processEventsUntil([&] { return pushes().size() == 1; }));
     settle(); // the answer is in: the send waits on the clock
     sync.reset();

@@ -64,7 +64,8 @@ TEST_F(SyncPush, EachOperationQueuesItsRequest)
 
     TimeEntry running{"E1", "T1", "2025-03-04T09:00:00.000Z", std::nullopt, std::nullopt, "2025-03-04T09:00:00.000Z"};
     SwitchLog log{"S1", std::nullopt, "T1", "2025-03-04T09:00:00.000Z", std::nullopt, "voice"};
-    TagModel tag{"G1", "Client", 2, QStringLiteral("2025-03-04T09:00:00.000Z"), QStringLiteral("2025-03-04T09:00:01.000Z")};
+    TagModel tag{"G1", "Client", 2, QStringLiteral("2025-03-04T09:00:00.000Z"),
+                 QStringLiteral("2025-03-04T09:00:01.000Z")};
     using F = SyncService::TaskField;
 
     struct Case

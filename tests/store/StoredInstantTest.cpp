@@ -55,8 +55,8 @@ TEST(StoredInstant, OrdersByInstantAndByTextWhenOneDoesNotRead)
         {"garbage", "2025-03-04T09:15:02.000Z", 1}, // 'g' > '2'
     };
     for (const Case& c : cases) {
-        const int got = compareInstants(StoredInstant(QString::fromLatin1(c.a)), StoredInstant(QString::fromLatin1(c.b)),
-                                         QTimeZone::utc());
+        const int got = compareInstants(StoredInstant(QString::fromLatin1(c.a)),
+                                        StoredInstant(QString::fromLatin1(c.b)), QTimeZone::utc());
         EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
     }
 }

@@ -224,7 +224,8 @@ TEST_F(Pulls, TheMergeSavesAndCarriesEarliestDateAndTheDictionary)
     AppStore& s = makeStore(false);
     putOnServer(ada, QStringLiteral("tasks"), taskCreated("T1", "2025-03-04T08:00:00.000Z"));
     putOnServer(ada, QStringLiteral("tags"),
-                TagModel{"P1", "Work", 1, QStringLiteral("2025-03-01T00:00:00.000Z"), QStringLiteral("2025-03-01T00:00:00.000Z")});
+                TagModel{"P1", "Work", 1, QStringLiteral("2025-03-01T00:00:00.000Z"),
+                         QStringLiteral("2025-03-01T00:00:00.000Z")});
     env.backend.putRecord(ada, QStringLiteral("dictionaries"),
                           QJsonObject{{"id", "D1"},
                                       {"term", "Kubernetes"},
