@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -43,6 +45,7 @@ public:
     bool remove(const QString& key) override;
     void beginGroup() override;
     bool endGroup() override;
+    void beginSpreadGroup() override;
 
     bool readRows(const QString& collection, const RowVisitor& visit) const override;
     bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override;
@@ -144,6 +147,19 @@ private:
     bool writeChunked(const QString& key, const QByteArray& bytes);
     bool removeChunks(const QString& key, qsizetype fromSeq);
 
+    // A spread group: while its own code runs (`Open`) its writes are kept; once it
+    // has ended (`Writing`) they are made a slice per turn and then committed. Any
+    // other use of the connection catches up first: a read inside the group sees its
+    // writes, and anything after it comes after its commit.
+    enum class Spread { None, Open, Writing };
+    // Runs `write` now, or keeps it when an open spread group holds it (true).
+    bool made(std::function<bool()> write);
+    void catchUp() const;
+    void makeKept(qint64 forMs);
+    void writeSlice();
+    void finishSpread();
+    bool commitGroup();
+
     bool exec(const char* sql);
     bool step(sqlite3_stmt* stmt, const QString& key, const char* what);
     void noteChanged(const QString& key);
@@ -184,5 +200,10 @@ private:
     mutable QHash<QString, Chunked> m_chunked; // as last read or written
     int m_groupDepth = 0;
     bool m_groupFailed = false;
+    Spread m_spread = Spread::None;
+    bool m_makingKept = false;
+    QList<std::function<bool()>> m_kept; // the spread group's writes not made yet, from m_keptDone on
+    qsizetype m_keptDone = 0;
+    QTimer m_spreadTurns;
     QList<QString> m_pendingChanges;
 };

@@ -144,6 +144,65 @@ TEST(StoreCrash, KilledWhileImportingTermsKeepsEachImportWholeOrNotAtAll)
     Paths::setAppDataDirForTesting(QString());
 }
 
+// Killed at any point of imports written over several turns, each with a task
+// started while it is written: each import is stored and queued whole or not at
+// all, every acknowledged task is stored, and the queue keeps the order things
+// were done in (import k's uploads, then task k's, then import k+1's).
+TEST(StoreCrash, KilledWhileAnImportIsWrittenOverTurnsKeepsItWholeAndTheTaskAfterIt)
+{
+    QRandomGenerator random(37);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QTemporaryDir dir;
+        Paths::setAppDataDirForTesting(dir.path());
+        QProcess helper;
+        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"spread", dir.path()});
+        ASSERT_TRUE(helper.waitForStarted());
+        QByteArray pending;
+        Acknowledged acked;
+        readUntil(helper, pending, acked, random.bounded(4));
+        QThread::usleep(random.bounded(300000)); // somewhere inside the next import or task
+        helper.kill();
+        ASSERT_TRUE(helper.waitForFinished());
+        pending += helper.readAllStandardOutput();
+        readUntil(helper, pending, acked, acked.last);
+
+        SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
+        SystemClock clock;
+        SyncOutbox outbox({&defaults, &clock});
+        const QJsonArray stored =
+            QJsonDocument::fromJson(defaults.data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray()))
+                .object()
+                .value(u"entries")
+                .toArray();
+        EXPECT_EQ(stored.size() % 5000, 0) << stored.size() << " terms stored";
+        const qsizetype ackedImports = (acked.last + 1) - acked.started.size();
+        EXPECT_GE(stored.size(), ackedImports * 5000) << "an acknowledged import is lost";
+        QHash<QString, int> taskNumber; // of each stored task: the import it was started during
+        for (const TaskModel& t : storedRecords<TaskModel>(defaults, SettingsKeys::tasks))
+            taskNumber.insert(t.id, t.title.sliced(5).toInt());
+        for (const QString& id : std::as_const(acked.started))
+            EXPECT_TRUE(taskNumber.contains(id)) << "acknowledged task " << id.toStdString() << " is lost";
+
+        qsizetype uploads = 0; // of the imports, in the queue's order
+        QSet<QString> created;
+        for (const SyncOutbox::Op& op : outbox.ops()) {
+            if (op.path == u"/dictionaries") {
+                ++uploads;
+                continue;
+            }
+            // a task's first operation is its creation (later ones follow the next start)
+            if (taskNumber.contains(op.entityId) && !created.contains(op.entityId)) {
+                created.insert(op.entityId);
+                EXPECT_EQ(uploads, (taskNumber.value(op.entityId) + 1) * 5000)
+                    << "task " << taskNumber.value(op.entityId) << " is queued out of order";
+            }
+        }
+        EXPECT_EQ(uploads, stored.size());
+    }
+    Paths::setAppDataDirForTesting(QString());
+}
+
 // Started and killed again and again with nothing opening the store cleanly in
 // between: the log is copied into the file as the app goes, so it stays in
 // proportion to the file instead of growing with every start.
