@@ -345,8 +345,8 @@ int DictionaryManager::applyImport(const PreparedImport& prepared, UserDefaults:
         return 0;
     const bool unchanged = m_entries == prepared.base.entries && m_activeTagId == prepared.base.activeTagId;
     // The terms and their uploads reach the disk together, in one transaction.
+    const UserDefaults::Group group(*m_deps.defaults, writes); // ends an import still written first
     m_importWriting = true;
-    const UserDefaults::Group group(*m_deps.defaults, writes);
     suppressStream();
     m_entries.append(prepared.added);
     Q_EMIT entriesChanged();

@@ -122,4 +122,24 @@ TEST_F(ImportOverTurnsTest, AnImportLeftAloneCommitsWithinAFewTurns)
     EXPECT_EQ(queue.ops().size(), 3000);
 }
 
+// A second import while the first is written: the first commits before it begins,
+// and each is told at its own end.
+TEST_F(ImportOverTurnsTest, ASecondImportEndsTheFirstAndIsToldAtItsOwnEnd)
+{
+    QSignalSpy written(&dictionary, &DictionaryManager::importWritten);
+    ASSERT_EQ(dictionary.applyImport(prepared(), UserDefaults::Group::OverTurns), 3000);
+    ASSERT_EQ(dictionary.applyImport(prepared(), UserDefaults::Group::OverTurns), 3000);
+    EXPECT_EQ(written.count(), 1);
+    EXPECT_TRUE(dictionary.importWriting()) << "the second is still written";
+    {
+        SqliteUserDefaults later(file());
+        EXPECT_EQ(storedTerms(later).size(), 3000);
+    }
+    while (dictionary.importWriting())
+        QCoreApplication::processEvents();
+    EXPECT_EQ(written.count(), 2);
+    SqliteUserDefaults later(file());
+    EXPECT_EQ(storedTerms(later).size(), 6000);
+}
+
 } // namespace
