@@ -145,6 +145,8 @@ private:
     bool writable(const QString& key, const char* what);
     std::optional<QByteArray> readChunks(const QString& key, const QByteArray& generation, int& rc) const;
     bool writeChunked(const QString& key, const QByteArray& bytes);
+    bool removeBy(sqlite3_stmt* SqliteUserDefaults::*statement, const QString& collection, const QString& which,
+                  const char* what);
     bool removeChunks(const QString& key, qsizetype fromSeq);
 
     // A spread group: while its own code runs (`Open`) its writes are kept; once it

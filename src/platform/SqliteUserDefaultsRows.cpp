@@ -276,12 +276,20 @@ bool SqliteUserDefaults::removeRow(const QString& collection, const QString& id)
 {
     if (!writable(collection, "remove row"))
         return false;
-    return made([this, collection, id] {
+    return removeBy(&SqliteUserDefaults::m_rowDelete, collection, id, "remove row");
+}
+
+// A removal by the collection and one more text (an id, an owner). The statement is
+// looked up when the removal is made: a salvage prepares them afresh.
+bool SqliteUserDefaults::removeBy(sqlite3_stmt* SqliteUserDefaults::*statement, const QString& collection,
+                                  const QString& which, const char* what)
+{
+    return made([this, statement, collection, which, what] {
         const QByteArray c = collection.toUtf8();
-        const QByteArray i = id.toUtf8();
-        bindText(m_rowDelete, 1, c);
-        bindText(m_rowDelete, 2, i);
-        return step(m_rowDelete, collection, "remove row");
+        const QByteArray w = which.toUtf8();
+        bindText(this->*statement, 1, c);
+        bindText(this->*statement, 2, w);
+        return step(this->*statement, collection, what);
     });
 }
 
@@ -300,13 +308,7 @@ bool SqliteUserDefaults::removeOwnedRows(const QString& collection, const QStrin
 {
     if (!writable(collection, "remove owned rows"))
         return false;
-    return made([this, collection, owner] {
-        const QByteArray c = collection.toUtf8();
-        const QByteArray o = owner.toUtf8();
-        bindText(m_ownedDelete, 1, c);
-        bindText(m_ownedDelete, 2, o);
-        return step(m_ownedDelete, collection, "remove owned rows");
-    });
+    return removeBy(&SqliteUserDefaults::m_ownedDelete, collection, owner, "remove owned rows");
 }
 
 std::optional<qsizetype> SqliteUserDefaults::moveOwnedRows(const QString& collection, const QString& owner,

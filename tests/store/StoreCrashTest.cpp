@@ -54,6 +54,33 @@ void readUntil(QProcess& helper, QByteArray& pending, Acknowledged& acked, qint6
     }
 }
 
+// Starts the helper with `args`, lets it acknowledge up to `target`, kills it up to
+// `maxDelayUs` later, and returns what it acknowledged.
+Acknowledged killedWhileWorking(const QStringList& args, qint64 target, int maxDelayUs, QRandomGenerator& random)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(STORE_CRASH_HELPER), args);
+    EXPECT_TRUE(helper.waitForStarted());
+    QByteArray pending;
+    Acknowledged acked;
+    readUntil(helper, pending, acked, target);
+    QThread::usleep(random.bounded(maxDelayUs));
+    helper.kill();
+    EXPECT_TRUE(helper.waitForFinished());
+    pending += helper.readAllStandardOutput();
+    readUntil(helper, pending, acked, acked.last); // what was printed before the kill
+    return acked;
+}
+
+// The dictionary's terms as stored.
+QJsonArray storedTerms(const UserDefaults& defaults)
+{
+    return QJsonDocument::fromJson(defaults.data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray()))
+        .object()
+        .value(u"entries")
+        .toArray();
+}
+
 TEST(StoreCrash, EveryStoredChangeIsQueuedAndNothingAcknowledgedIsLost)
 {
     QTemporaryDir dir;
@@ -111,26 +138,13 @@ TEST(StoreCrash, KilledWhileImportingTermsKeepsEachImportWholeOrNotAtAll)
     QRandomGenerator random(31);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        QProcess helper;
-        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"import", dir.path()});
-        ASSERT_TRUE(helper.waitForStarted());
-        QByteArray pending;
-        Acknowledged acked;
-        readUntil(helper, pending, acked, random.bounded(2));
-        QThread::usleep(random.bounded(300000)); // somewhere inside the next import
-        helper.kill();
-        ASSERT_TRUE(helper.waitForFinished());
-        pending += helper.readAllStandardOutput();
-        readUntil(helper, pending, acked, acked.last);
+        // killed somewhere inside the next import
+        const Acknowledged acked = killedWhileWorking({"import", dir.path()}, random.bounded(2), 300000, random);
 
         SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
         SystemClock clock;
         SyncOutbox outbox({&defaults, &clock});
-        const QJsonArray stored =
-            QJsonDocument::fromJson(defaults.data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray()))
-                .object()
-                .value(u"entries")
-                .toArray();
+        const QJsonArray stored = storedTerms(defaults);
         EXPECT_EQ(stored.size() % 5000, 0) << stored.size() << " terms stored";
         EXPECT_GE(stored.size(), (acked.last + 1) * 5000) << "an acknowledged import is lost";
         QSet<QString> queued;
@@ -155,26 +169,13 @@ TEST(StoreCrash, KilledWhileAnImportIsWrittenOverTurnsKeepsItWholeAndTheTaskAfte
         SCOPED_TRACE(testing::Message() << "round " << round);
         QTemporaryDir dir;
         Paths::setAppDataDirForTesting(dir.path());
-        QProcess helper;
-        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"spread", dir.path()});
-        ASSERT_TRUE(helper.waitForStarted());
-        QByteArray pending;
-        Acknowledged acked;
-        readUntil(helper, pending, acked, random.bounded(4));
-        QThread::usleep(random.bounded(300000)); // somewhere inside the next import or task
-        helper.kill();
-        ASSERT_TRUE(helper.waitForFinished());
-        pending += helper.readAllStandardOutput();
-        readUntil(helper, pending, acked, acked.last);
+        // killed somewhere inside the next import or task
+        const Acknowledged acked = killedWhileWorking({"spread", dir.path()}, random.bounded(4), 300000, random);
 
         SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
         SystemClock clock;
         SyncOutbox outbox({&defaults, &clock});
-        const QJsonArray stored =
-            QJsonDocument::fromJson(defaults.data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray()))
-                .object()
-                .value(u"entries")
-                .toArray();
+        const QJsonArray stored = storedTerms(defaults);
         EXPECT_EQ(stored.size() % 5000, 0) << stored.size() << " terms stored";
         const qsizetype ackedImports = (acked.last + 1) - acked.started.size();
         EXPECT_GE(stored.size(), ackedImports * 5000) << "an acknowledged import is lost";
