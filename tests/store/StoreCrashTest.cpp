@@ -165,7 +165,7 @@ TEST(StoreCrash, KilledWhileImportingTermsKeepsEachImportWholeOrNotAtAll)
 TEST(StoreCrash, KilledWhileAnImportIsWrittenOverTurnsKeepsItWholeAndTheTaskAfterIt)
 {
     QRandomGenerator random(37);
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         QTemporaryDir dir;
         Paths::setAppDataDirForTesting(dir.path());
