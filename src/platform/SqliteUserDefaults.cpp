@@ -225,6 +225,7 @@ int SqliteUserDefaults::onCommit(void* self, sqlite3* db, const char* name, int 
 
 bool SqliteUserDefaults::flushToDisk()
 {
+    catchUp(); // a spread group still written is part of what came before
     if (!m_logSync)
         return true;
     const quint64 asked = m_logSync->lastRequest();

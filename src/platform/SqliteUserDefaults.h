@@ -18,7 +18,8 @@ struct IntegrityReport;
 // UserDefaults in one SQLite file: table (key, kind, value), WAL, file mode 0600.
 // One connection, used from the thread that created it. A commit does not wait
 // for the disk: its log is flushed right after it on a thread of its own
-// (`SqliteLogSync`), and `flushToDisk` waits for that.
+// (`SqliteLogSync`), and `flushToDisk` waits for that. A spread group's writes are
+// made a slice per turn after its end (SqliteUserDefaultsSpread.cpp).
 // A large data value is kept as a run of 64 KiB chunks (table chunks; its row in
 // defaults has the kind "chunked" and a generation mark), and a new value rewrites
 // only the chunks that differ from the last one: saving a long collection whose

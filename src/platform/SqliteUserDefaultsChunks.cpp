@@ -107,12 +107,14 @@ bool SqliteUserDefaults::writeChunked(const QString& key, const QByteArray& byte
             return step(m_chunkUpsert, key, "write");
         });
     }
-    ok = ok && made([this, key, count] {
-        if (!removeChunks(key, count))
-            return false;
-        noteChanged(key);
-        return true;
-    });
+    if (ok) {
+        ok = made([this, key, count] {
+            if (!removeChunks(key, count))
+                return false;
+            noteChanged(key);
+            return true;
+        });
+    }
     ok = endGroup() && ok;
     if (ok)
         m_chunked.insert(key, {generation, bytes});

@@ -76,14 +76,16 @@ TEST_F(SpreadGroupTest, AnythingElseFirstHasItCommitted)
         std::function<void(UserDefaults&)> next;
     };
     const Case cases[] = {
-        {"a group", [](UserDefaults& d) {
+        {"a group",
+         [](UserDefaults& d) {
              const UserDefaults::Group group(d);
              d.putRow(QStringLiteral("c"), QStringLiteral("after"), "a");
          }},
         {"a write", [](UserDefaults& d) { d.putRow(QStringLiteral("c"), QStringLiteral("after"), "a"); }},
         {"a value", [](UserDefaults& d) { d.setString(QStringLiteral("after"), QStringLiteral("a")); }},
         {"a read", [](UserDefaults& d) { d.contains(QStringLiteral("after")); }},
-        {"another spread group", [](UserDefaults& d) {
+        {"another spread group",
+         [](UserDefaults& d) {
              const UserDefaults::Group group(d, UserDefaults::Group::OverTurns);
              d.putRow(QStringLiteral("c"), QStringLiteral("after"), "a");
          }},

@@ -443,22 +443,22 @@ void DictionaryPageModel::importPasted()
             return DictionaryManager::prepareImport(base, terms, target);
         });
     prepared.then(this, [this, target = m_bulkTarget](const DictionaryManager::PreparedImport& ready) {
-        m_importing = false;
         // A project deleted meanwhile takes no terms.
         const bool gone = !m_services || (target && !m_services->store().tagsById().contains(*target));
         DictionaryManager* dictionary = gone ? nullptr : &dictionaryOf(m_services);
         m_importCount = dictionary ? dictionary->applyImport(ready, UserDefaults::Group::OverTurns) : 0;
-        Q_EMIT bulkTextChanged();
-        const auto tell = [this] {
+        const auto written = [this] {
+            m_importing = false;
+            Q_EMIT bulkTextChanged();
             QTimer::singleShot(importDoneDelayMs, this, [this] {
                 m_showImportDone = true;
                 Q_EMIT importDoneChanged();
             });
         };
         if (dictionary && dictionary->importWriting())
-            connect(dictionary, &DictionaryManager::importWritten, this, tell, Qt::SingleShotConnection);
+            connect(dictionary, &DictionaryManager::importWritten, this, written, Qt::SingleShotConnection);
         else
-            tell();
+            written();
     });
     setBulkText(QString());
     setShowBulkImport(false);

@@ -117,12 +117,15 @@ int importWhileWorking(const QString& folder)
     const BulkTerms read = BulkTerms::read(lines.join(u'\n'));
     QRandomGenerator random(7);
     for (int k = 0;; ++k) {
-        QFuture<DictionaryManager::PreparedImport> prepared = runOnPool(
-            nullptr, [base = dictionary.importBase(), read] { return DictionaryManager::prepareImport(base, read, {}); });
+        QFuture<DictionaryManager::PreparedImport> prepared =
+            runOnPool(nullptr, [base = dictionary.importBase(), read] {
+                return DictionaryManager::prepareImport(base, read, {});
+            });
         dictionary.applyImport(prepared.result(), UserDefaults::Group::OverTurns);
         for (int turns = random.bounded(12); turns > 0 && dictionary.importWriting(); --turns)
             QCoreApplication::processEvents();
-        const QByteArray started = w.store.lifecycle().startTask(QStringLiteral("Task %1").arg(k)).value_or(QString()).toUtf8();
+        const QByteArray started =
+            w.store.lifecycle().startTask(QStringLiteral("Task %1").arg(k)).value_or(QString()).toUtf8();
         say(QByteArray::number(n++) + ' ' + started);
         while (dictionary.importWriting())
             QCoreApplication::processEvents();
