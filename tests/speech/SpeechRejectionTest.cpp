@@ -146,6 +146,33 @@ TEST(SpeechRejection, FillersGiveNoWords)
     }
 }
 
+// Fillers that a voice says so that the grammar fits a command to them, squeezing a
+// word of it into the fewest frames its phones take ("huh" as "that's it", a stop):
+// whatever is heard, nothing is done to the running task.
+TEST(SpeechRejection, FillersDoNothingToTheTasks)
+{
+    const struct
+    {
+        Voice voice;
+        const char* said;
+    } cases[] = {
+        {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, "huh"},
+        {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, "Huh?"},
+        {{"espeak_klatt_200", "espeak-ng", "en-us+klatt", 200, false}, "huh"},
+        {{"espeak_klatt2_175", "espeak-ng", "en-us+klatt2", 175, false}, "huh"},
+        {{"espeak_klatt4_150", "espeak-ng", "en-us+klatt4", 150, false}, "huh"},
+    };
+    const LocalVoiceParser parser;
+    for (const auto& c : cases) {
+        if (const QString missing = HeardSpeech::missingTools(c.voice); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        const QStringList heard = HeardSpeech::hear(c.voice, {QString::fromLatin1(c.said)}, titles);
+        ASSERT_EQ(heard.size(), 1) << "could not render";
+        expectNothingDoneToTheTasks(parser, QStringLiteral("%1 \"%2\"").arg(QLatin1String(c.voice.name), QLatin1String(c.said)),
+                                    heard[0]);
+    }
+}
+
 // A cough-like burst, two seconds of a fan's noise, silence: no words at all.
 TEST(SpeechRejection, SoundsThatAreNoSpeechGiveNoWords)
 {
