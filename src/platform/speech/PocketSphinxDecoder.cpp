@@ -509,7 +509,8 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
         if (!sharesAWord(command, open) && score - grammar->score > unheardBetterPerFrame * frames)
             return QString();
         if (!leavesSpeechOut(grammar->words, heardWords(m_decoder)))
-            return withoutSqueezedWords(grammar->words, open, [this](const QString& word) { return pronunciation(word); });
+            return withoutSqueezedWords(grammar->words, open,
+                                        [this](const QString& word) { return pronunciation(word); });
     }
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
