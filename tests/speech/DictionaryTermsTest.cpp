@@ -52,18 +52,20 @@ struct Rendering
 {
     HeardSpeech::Voice voice;
     bool heldOut; // never used to tune the recognizer's settings
+    int leastHeard; // of its five sentences, how many must keep their term
 };
 
 // Each voice hears every fourth sentence, starting at its own place.
 const Rendering renderings[] = {
-    {{"slt", "flite", "slt", 0, false}, false},
-    {{"rms", "flite", "rms", 0, false}, false},
-    {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, false},
-    {{"espeak_fan", "espeak-ng", "en-us", 175, true}, false},
-    {{"awb", "flite", "awb", 0, false}, true},
-    {{"kal16", "flite", "kal16", 0, false}, true},
-    {{"espeak_m3", "espeak-ng", "en-us+m3", 0, false}, true},
-    {{"espeak_f3", "espeak-ng", "en-us+f3", 0, false}, true},
+    {{"slt", "flite", "slt", 0, false}, false, 4},
+    {{"rms", "flite", "rms", 0, false}, false, 4},
+    {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, false, 4},
+    {{"espeak_fan", "espeak-ng", "en-us", 175, true}, false, 2},
+    {{"awb", "flite", "awb", 0, false}, true, 4},
+    {{"kal16", "flite", "kal16", 0, false}, true, 2},
+    // espeak-ng's own voices at their own rate lose most words of a new title.
+    {{"espeak_m3", "espeak-ng", "en-us+m3", 0, false}, true, 1},
+    {{"espeak_f3", "espeak-ng", "en-us+f3", 0, false}, true, 0},
 };
 
 void PrintTo(const Rendering& rendering, std::ostream* out)
@@ -103,6 +105,7 @@ TEST_P(DictionaryTermsTest, MadeUpTermsAreHeardInsideLongerTitles)
     }
     std::printf("%s (%s): made-up term heard in %d of %lld\n", rendering.voice.name,
                 rendering.heldOut ? "held out" : "tuned on", termsHeard, qlonglong(said.size()));
+    EXPECT_GE(termsHeard, rendering.leastHeard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderings, DictionaryTermsTest, ::testing::ValuesIn(renderings),
