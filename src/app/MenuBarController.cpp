@@ -67,8 +67,8 @@ void MenuBarController::install()
     if (m_installed || !m_deps.tray)
         return;
     m_installed = true;
-    AppStore* store = m_deps.store;
-    connect(store, &AppStore::activeTaskChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
+    StoreRecords* records = &m_deps.store->records();
+    connect(records, &StoreRecords::activeTaskChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
     connect(m_deps.tick, &TimeTick::nowChanged, this, &MenuBarController::refreshTitle, Qt::QueuedConnection);
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key != SettingsKeys::menuBarEnabled)
@@ -77,8 +77,8 @@ void MenuBarController::install()
         applyEnabled();
     });
     m_enabled = storedEnabled(*m_deps.defaults);
-    connect(store, &AppStore::tasksChanged, this, &MenuBarController::rebuildMenu, Qt::QueuedConnection);
-    connect(store, &AppStore::activeTaskChanged, this, &MenuBarController::rebuildMenu, Qt::QueuedConnection);
+    connect(records, &StoreRecords::tasksChanged, this, &MenuBarController::rebuildMenu, Qt::QueuedConnection);
+    connect(records, &StoreRecords::activeTaskChanged, this, &MenuBarController::rebuildMenu, Qt::QueuedConnection);
     connect(m_deps.updater, &Updater::canCheckForUpdatesChanged, this, &MenuBarController::rebuildMenu);
     connect(m_deps.tray, &TrayItem::menuAboutToShow, this, &MenuBarController::rebuildMenu);
     connect(m_deps.tray, &TrayItem::triggered, this, &MenuBarController::trigger);

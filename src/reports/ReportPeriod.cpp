@@ -21,8 +21,8 @@ ReportPeriod::ReportPeriod(AppStore& store, Clock& clock, ReportExporter* export
     m_customFrom = now.toTimeZone(m_clock.timeZone()).addDays(-30);
     m_customTo = now;
     m_lastInputs = m_requestedInputs = inputs();
-    for (auto signal : {&AppStore::tasksChanged, &AppStore::timeEntriesChanged, &AppStore::tagsChanged})
-        connect(&m_store, signal, this, &ReportPeriod::scheduleFingerprint);
+    for (auto signal : {&StoreRecords::tasksChanged, &StoreRecords::timeEntriesChanged, &StoreRecords::tagsChanged})
+        connect(&m_store.records(), signal, this, &ReportPeriod::scheduleFingerprint);
 }
 
 QString ReportPeriod::today() const

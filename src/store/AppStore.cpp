@@ -36,15 +36,6 @@ AppStore::AppStore(const Dependencies& deps, QObject* parent)
     m_rollback = std::make_unique<SyncRollback>(records, m_deps, *m_history, *m_reconciler);
     m_days = std::make_unique<ViewedDays>(*this, *deps.clock);
     connect(m_days.get(), &ViewedDays::spanShown, m_reconciler.get(), &StoreReconciler::startNavPull);
-    for (const auto& [from, to] : {std::pair(&StoreRecords::tasksChanged, &AppStore::tasksChanged),
-                                   std::pair(&StoreRecords::timeEntriesChanged, &AppStore::timeEntriesChanged),
-                                   std::pair(&StoreRecords::switchLogsChanged, &AppStore::switchLogsChanged),
-                                   std::pair(&StoreRecords::tagsChanged, &AppStore::tagsChanged),
-                                   std::pair(&StoreRecords::tasksByIdChanged, &AppStore::tasksByIdChanged),
-                                   std::pair(&StoreRecords::tagsByIdChanged, &AppStore::tagsByIdChanged),
-                                   std::pair(&StoreRecords::activeTaskChanged, &AppStore::activeTaskChanged),
-                                   std::pair(&StoreRecords::committed, &AppStore::committed)})
-        connect(&records, from, this, to);
     if (!deps.startLater)
         start();
 }

@@ -49,7 +49,9 @@ class UserDefaults;
 // on them, each owned here: the history read by span (`history`), the viewed days
 // (`days`), the reconciler (`reconciler`), and the operations (`lifecycle`,
 // `projects`, `merge`, `rollback`). The parts are handed the records and each
-// other; none knows this class. Lives on the main thread.
+// other; none knows this class. What changes is told by the part that owns it
+// (the records' lists by `records`, the view by `days`): this class tells nothing
+// itself. Lives on the main thread.
 class AppStore : public QObject
 {
     Q_OBJECT
@@ -130,17 +132,6 @@ public:
     StoreProjects& projects() const { return *m_projects; }
     // Undo for the sync layer: a refused creation taken back, the sign-out reset.
     SyncRollback& rollback() const { return *m_rollback; }
-
-Q_SIGNALS:
-    // The records' published lists and lookups, and the end of an operation's commit.
-    void tasksChanged();
-    void timeEntriesChanged();
-    void switchLogsChanged();
-    void tagsChanged();
-    void tasksByIdChanged();
-    void tagsByIdChanged();
-    void activeTaskChanged();
-    void committed();
 
 private:
     // The records' first read, then the timers, the outbox's hooks and the reconciler.

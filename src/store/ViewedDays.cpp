@@ -69,7 +69,7 @@ ViewedDays::ViewedDays(AppStore& records, Clock& clock) : m_records(records), m_
     m_currentDate = m_records.todayKey();
     m_records.setViewedSpan(m_currentDate, m_currentDate);
     connect(&m_records.records(), &StoreRecords::recomputed, this, &ViewedDays::recompute);
-    connect(&m_records, &AppStore::committed, this, &ViewedDays::informCommitted);
+    connect(&m_records.records(), &StoreRecords::committed, this, &ViewedDays::informCommitted);
     connect(&m_records.lifecycle(), &TaskLifecycle::todayWanted, this, &ViewedDays::showToday);
     connect(&m_records.rollback(), &SyncRollback::signedOut, this, &ViewedDays::reset);
     connect(&m_records.history(), &StoreHistory::viewedRecordsRead, this, &ViewedDays::takeViewedFirst);

@@ -164,7 +164,7 @@ void VoiceManager::tearDown()
         disconnect(m_deps.hotkeys, nullptr, this, nullptr);
     }
     if (m_deps.store)
-        disconnect(m_deps.store, nullptr, &m_prepareSoon, nullptr);
+        disconnect(&m_deps.store->days(), nullptr, &m_prepareSoon, nullptr);
     if (m_deps.dictionary)
         disconnect(m_deps.dictionary, nullptr, &m_prepareSoon, nullptr);
     m_prepareSoon.stop();

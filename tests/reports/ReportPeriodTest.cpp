@@ -205,7 +205,7 @@ TEST_F(ReportPeriodTest, TheReportIsComputedOnlyWhenItsInputsChange)
     const int refreshes = p.fingerprintRefreshes();
     const int computations = p.computations();
     for (int i = 0; i < 3; ++i)
-        Q_EMIT store->tasksChanged();
+        Q_EMIT store->records().tasksChanged();
     settle();
     EXPECT_EQ(p.fingerprintRefreshes(), refreshes + 1);
     EXPECT_EQ(p.computations(), computations);

@@ -171,8 +171,9 @@ TEST_F(DerivedListsTest, EveryRecomputeAssignsEachListOnce)
 {
     Store& s = storeWith({task(QStringLiteral("A"), today)});
     int count = 0;
-    for (auto signal : {&AppStore::tasksByIdChanged, &AppStore::tagsByIdChanged, &AppStore::activeTaskChanged})
-        QObject::connect(&s, signal, [&count] { ++count; });
+    for (auto signal :
+         {&StoreRecords::tasksByIdChanged, &StoreRecords::tagsByIdChanged, &StoreRecords::activeTaskChanged})
+        QObject::connect(&s.records(), signal, [&count] { ++count; });
     for (auto signal :
          {&ViewedDays::dateEntriesChanged, &ViewedDays::dateSwitchLogsChanged, &ViewedDays::tasksToShowChanged})
         QObject::connect(&s.days(), signal, [&count] { ++count; });

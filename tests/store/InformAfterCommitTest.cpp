@@ -33,12 +33,12 @@ protected:
         };
         QObject::connect(outbox, &SyncOutbox::pendingCountChanged, &s, note("pendingCount"));
         QObject::connect(&tick, &TimeTick::nowChanged, &s, note("now"));
-        QObject::connect(&s, &AppStore::tasksChanged, &s, note("tasks"));
-        QObject::connect(&s, &AppStore::timeEntriesChanged, &s, note("timeEntries"));
-        QObject::connect(&s, &AppStore::switchLogsChanged, &s, note("switchLogs"));
+        QObject::connect(&s.records(), &StoreRecords::tasksChanged, &s, note("tasks"));
+        QObject::connect(&s.records(), &StoreRecords::timeEntriesChanged, &s, note("timeEntries"));
+        QObject::connect(&s.records(), &StoreRecords::switchLogsChanged, &s, note("switchLogs"));
         QObject::connect(&s.days(), &ViewedDays::dateEntriesChanged, &s, note("dateEntries"));
         QObject::connect(&s.days(), &ViewedDays::tasksToShowChanged, &s, note("tasksToShow"));
-        QObject::connect(&s, &AppStore::activeTaskChanged, &s, note("activeTask"));
+        QObject::connect(&s.records(), &StoreRecords::activeTaskChanged, &s, note("activeTask"));
         QObject::connect(&s.days(), &ViewedDays::currentDateChanged, &s, note("currentDate"));
     }
 
@@ -113,7 +113,7 @@ TEST_F(InformAfterCommitTest, AnOperationStartedByAnObserverCommitsOnItsOwn)
 {
     Store& s = openWith({running("A"), task("B")});
     bool again = true;
-    QObject::connect(&s, &AppStore::activeTaskChanged, &s, [&] {
+    QObject::connect(&s.records(), &StoreRecords::activeTaskChanged, &s, [&] {
         if (std::exchange(again, false))
             s.lifecycle().switchTo(QStringLiteral("B"));
     });

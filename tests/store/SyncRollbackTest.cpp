@@ -117,7 +117,7 @@ TEST_F(SyncRollbackTest, ARefusedCreationIsTakenBackLocally)
                             {switchLog("S1", std::nullopt, "A"), switchLog("S2", QStringLiteral("B"), "A"),
                              switchLog("S3", QStringLiteral("A"), "B")},
                             {TagModel{"P", "P", 0, stamp(), stamp()}, TagModel{"Q", "Q", 1, stamp(), stamp()}});
-        QSignalSpy recomputeSpy(&s, &AppStore::activeTaskChanged);
+        QSignalSpy recomputeSpy(&s.records(), &StoreRecords::activeTaskChanged);
 
         s.rollback().handleDroppedOp(c.op);
 

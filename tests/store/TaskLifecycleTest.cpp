@@ -283,8 +283,8 @@ TEST_F(TaskLifecycleTest, AFailedGuardChangesNothingAtAll)
         const QList<TimeEntry> entriesBefore = s.timeEntries();
         const QList<SwitchLog> logsBefore = s.switchLogs();
         const QDateTime tickBefore = tick.now();
-        QSignalSpy tasksSpy(&s, &AppStore::tasksChanged);
-        QSignalSpy entriesSpy(&s, &AppStore::timeEntriesChanged);
+        QSignalSpy tasksSpy(&s.records(), &StoreRecords::tasksChanged);
+        QSignalSpy entriesSpy(&s.records(), &StoreRecords::timeEntriesChanged);
         QSignalSpy recomputeSpy(&s.days(), &ViewedDays::dateEntriesChanged);
         QSignalSpy viewSpy(&s.days(), &ViewedDays::currentDateChanged);
 

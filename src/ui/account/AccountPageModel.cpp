@@ -34,11 +34,11 @@ void AccountPageModel::setServices(SignInServices* services)
                                  });
         m_connections << connect(m_services, &SignInServices::endingChanged, this, &AccountPageModel::endingChanged);
         const auto counts = [this] { Q_EMIT countsChanged(); };
-        AppStore* store = &m_services->store();
+        StoreRecords* records = &m_services->store().records();
         SyncOutbox* outbox = &m_services->outbox();
-        m_connections << connect(store, &AppStore::tasksChanged, this, counts);
-        m_connections << connect(store, &AppStore::timeEntriesChanged, this, counts);
-        m_connections << connect(store, &AppStore::switchLogsChanged, this, counts);
+        m_connections << connect(records, &StoreRecords::tasksChanged, this, counts);
+        m_connections << connect(records, &StoreRecords::timeEntriesChanged, this, counts);
+        m_connections << connect(records, &StoreRecords::switchLogsChanged, this, counts);
         m_connections << connect(outbox, &SyncOutbox::pendingCountChanged, this, counts);
         m_connections << connect(&outbox->drain().status(), &OutboxStatus::parkedReasonChanged, this, counts);
     }

@@ -27,7 +27,7 @@ DayCalendar::DayCalendar(AppStore* store, Clock* clock, LocalCalendar* calendar,
     for (auto signal : {&ViewedDays::currentDateChanged, &ViewedDays::endDateChanged})
         connect(&store->days(), signal, this, &DayCalendar::changed);
     connect(&store->history(), &StoreHistory::earliestDateChanged, this, &DayCalendar::changed);
-    connect(store, &AppStore::timeEntriesChanged, this, [this] {
+    connect(&store->records(), &StoreRecords::timeEntriesChanged, this, [this] {
         m_entryDays.reset();
         Q_EMIT changed();
     });

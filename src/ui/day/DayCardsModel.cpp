@@ -36,8 +36,8 @@ DayCardsModel::DayCardsModel(AppStore* store, TimeTick* tick, Clock* clock, QObj
     for (auto signal : {&ViewedDays::tasksToShowChanged, &ViewedDays::dateEntriesChanged,
                         &ViewedDays::dateSwitchLogsChanged, &ViewedDays::currentDateChanged})
         connect(&store->days(), signal, this, &DayCardsModel::scheduleRefresh);
-    for (auto signal : {&AppStore::tagsChanged, &AppStore::tasksByIdChanged})
-        connect(store, signal, this, &DayCardsModel::scheduleRefresh);
+    for (auto signal : {&StoreRecords::tagsChanged, &StoreRecords::tasksByIdChanged})
+        connect(&store->records(), signal, this, &DayCardsModel::scheduleRefresh);
     connect(&store->unsaved(), &UnsavedChanges::notYetSavedChanged, this, &DayCardsModel::scheduleRefresh);
     connect(tick, &TimeTick::nowChanged, this, &DayCardsModel::redrawRunning);
 }

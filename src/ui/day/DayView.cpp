@@ -19,7 +19,7 @@ DayView::DayView(const Dependencies& deps, QObject* parent)
       m_calendar(deps.store, deps.clock, deps.calendar), m_deleteConfirmation(new DeleteConfirmation(this))
 {
     connect(&m_cards, &DayCardsModel::refreshed, &m_boundary, &DayBoundary::refresh);
-    connect(deps.store, &AppStore::tagsChanged, this, &DayView::projectsChanged);
+    connect(&deps.store->records(), &StoreRecords::tagsChanged, this, &DayView::projectsChanged);
     connect(&deps.store->unsaved(), &UnsavedChanges::saveErrorChanged, this, &DayView::saveErrorChanged);
     connect(&deps.store->days(), &ViewedDays::currentDateChanged, this, &DayView::viewChanged);
     connect(&deps.store->days(), &ViewedDays::endDateChanged, this, &DayView::viewChanged);

@@ -40,7 +40,7 @@ void DictionaryPageModel::setServices(ProjectPagesServices* services)
     if (m_services == services)
         return;
     if (m_services) {
-        disconnect(&m_services->store(), nullptr, this, nullptr);
+        disconnect(&m_services->store().records(), nullptr, this, nullptr);
         disconnect(&m_services->dictionary(), nullptr, this, nullptr);
     }
     m_services = services;
@@ -48,7 +48,7 @@ void DictionaryPageModel::setServices(ProjectPagesServices* services)
         // Rows index the dictionary's list: they follow each change at once.
         connect(&m_services->dictionary(), &DictionaryManager::entriesChanged, this, &DictionaryPageModel::rebuild);
         connect(&m_services->dictionary(), &DictionaryManager::activeTagIdChanged, this, &DictionaryPageModel::rebuild);
-        connect(&m_services->store(), &AppStore::tagsChanged, this, [this] {
+        connect(&m_services->store().records(), &StoreRecords::tagsChanged, this, [this] {
             // A target project that is gone no longer receives an import.
             if (m_bulkTarget && !m_services->store().tagsById().contains(*m_bulkTarget))
                 m_bulkTarget.reset();

@@ -54,8 +54,8 @@ DayStripModel::DayStripModel(AppStore* store, QObject* parent) : QObject(parent)
     for (auto signal : {&ViewedDays::currentDateChanged, &ViewedDays::endDateChanged, &ViewedDays::tasksToShowChanged,
                         &ViewedDays::projectFilterChanged})
         connect(&store->days(), signal, this, &DayStripModel::changed);
-    for (auto signal : {&AppStore::tagsChanged, &AppStore::tagsByIdChanged})
-        connect(store, signal, this, &DayStripModel::changed);
+    for (auto signal : {&StoreRecords::tagsChanged, &StoreRecords::tagsByIdChanged})
+        connect(&store->records(), signal, this, &DayStripModel::changed);
 }
 
 QString DayStripModel::label() const

@@ -37,14 +37,16 @@ void ProjectsPageModel::setServices(ProjectPagesServices* services)
 {
     if (m_services == services)
         return;
-    if (m_services)
-        disconnect(&m_services->store(), nullptr, this, nullptr);
+    if (m_services) {
+        disconnect(&m_services->store().records(), nullptr, this, nullptr);
+        disconnect(&m_services->store().days(), nullptr, this, nullptr);
+    }
     m_services = services;
     if (m_services) {
         AppStore* store = &m_services->store();
-        for (auto signal : {&AppStore::tasksChanged, &AppStore::timeEntriesChanged, &AppStore::tagsChanged,
-                            &AppStore::activeTaskChanged})
-            connect(store, signal, this, &ProjectsPageModel::scheduleRefresh);
+        for (auto signal : {&StoreRecords::tasksChanged, &StoreRecords::timeEntriesChanged, &StoreRecords::tagsChanged,
+                            &StoreRecords::activeTaskChanged})
+            connect(&store->records(), signal, this, &ProjectsPageModel::scheduleRefresh);
         connect(&store->days(), &ViewedDays::dateEntriesChanged, this, &ProjectsPageModel::scheduleRefresh);
     }
     Q_EMIT servicesChanged();

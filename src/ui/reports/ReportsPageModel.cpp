@@ -62,7 +62,7 @@ void ReportsPageModel::setServices(ReportServices* services)
     });
     connect(p, &ReportPeriod::customDatesChanged, this, &ReportsPageModel::customDatesChanged);
     connect(p, &ReportPeriod::selectedProjectIdChanged, this, &ReportsPageModel::filterChanged);
-    connect(deps.store, &AppStore::tagsChanged, this, &ReportsPageModel::filterChanged);
+    connect(&deps.store->records(), &StoreRecords::tagsChanged, this, &ReportsPageModel::filterChanged);
     connect(p, &ReportPeriod::reportChanged, this, &ReportsPageModel::rebuildRows);
     connect(p, &ReportPeriod::pendingChanged, this, &ReportsPageModel::followPending);
     connect(p, &ReportPeriod::showAllTasksChanged, this, &ReportsPageModel::rebuildTasks);
