@@ -347,9 +347,9 @@ TEST_F(AudioInputTest, StartSaidThroughTheSoundServerIsNeverHeardAsStopAtAnyLeve
             const QString spoken = dir.filePath(QStringLiteral("spoken.wav"));
             const QString played = dir.filePath(QStringLiteral("played.wav"));
             ASSERT_TRUE(run(QStringLiteral("flite"), {"-voice", "awb", "-t", said[i], "-o", spoken}));
-            ASSERT_TRUE(run(QStringLiteral("sox"), QStringList{"-D", spoken, "-r", "48000", "-c", "2", played, "pad",
-                                                               "0.3", "0.6"}
-                                                       + level.effects));
+            ASSERT_TRUE(
+                run(QStringLiteral("sox"),
+                    QStringList{"-D", spoken, "-r", "48000", "-c", "2", played, "pad", "0.3", "0.6"} + level.effects));
             std::mutex mutex;
             std::condition_variable ended;
             std::optional<QString> final;

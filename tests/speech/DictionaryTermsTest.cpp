@@ -26,32 +26,19 @@ const QStringList titles{"Quarterly report", "Budget review", "Hiring plan", "Re
 // New titles that hold a made-up term among ordinary words: the term must be heard
 // wherever it stands, not only where a command's slot ends.
 const QStringList sentences{
-    "start the velmora launch plan",
-    "start velmora customer interviews",
-    "switch to the velmora budget sheet",
-    "start working on velmora onboarding",
-    "start the velmora design review",
-    "let me work on the velmora roadmap",
-    "start the new velmora website",
-    "start velmora pricing page",
-    "switch to velmora support tickets",
-    "start writing the velmora newsletter",
-    "start the velmora team meeting",
-    "start velmora sales deck",
-    "start planning the velmora event",
-    "start the velmora partner call",
-    "start velmora hiring",
-    "start the velmora contract review",
-    "start quenlix data export",
-    "start the draveth release checklist",
-    "switch to zorvani account setup",
-    "start fixing the quenlix login bug",
+    "start the velmora launch plan",        "start velmora customer interviews",  "switch to the velmora budget sheet",
+    "start working on velmora onboarding",  "start the velmora design review",    "let me work on the velmora roadmap",
+    "start the new velmora website",        "start velmora pricing page",         "switch to velmora support tickets",
+    "start writing the velmora newsletter", "start the velmora team meeting",     "start velmora sales deck",
+    "start planning the velmora event",     "start the velmora partner call",     "start velmora hiring",
+    "start the velmora contract review",    "start quenlix data export",          "start the draveth release checklist",
+    "switch to zorvani account setup",      "start fixing the quenlix login bug",
 };
 
 struct Rendering
 {
     HeardSpeech::Voice voice;
-    bool heldOut; // never used to tune the recognizer's settings
+    bool heldOut;   // never used to tune the recognizer's settings
     int leastHeard; // of its five sentences, how many must keep their term
 };
 
@@ -83,9 +70,8 @@ TEST_P(DictionaryTermsTest, MadeUpTermsAreHeardInsideLongerTitles)
     const Rendering& rendering = GetParam();
     if (const QString missing = HeardSpeech::missingTools(rendering.voice); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
-    const auto at = std::find_if(std::begin(renderings), std::end(renderings), [&](const Rendering& r) {
-        return qstrcmp(r.voice.name, rendering.voice.name) == 0;
-    });
+    const auto at = std::find_if(std::begin(renderings), std::end(renderings),
+                                 [&](const Rendering& r) { return qstrcmp(r.voice.name, rendering.voice.name) == 0; });
     const qsizetype place = (at - std::begin(renderings)) % 4;
     QStringList said;
     for (qsizetype i = place; i < sentences.size(); i += 4)
@@ -100,8 +86,8 @@ TEST_P(DictionaryTermsTest, MadeUpTermsAreHeardInsideLongerTitles)
             return said[i].contains(term.toLower()) && words.contains(term.toLower());
         });
         termsHeard += has ? 1 : 0;
-        std::printf("  %s: \"%s\" heard as \"%s\"%s\n", rendering.voice.name, qPrintable(said[i]),
-                    qPrintable(heard[i]), has ? "" : "  (term missed)");
+        std::printf("  %s: \"%s\" heard as \"%s\"%s\n", rendering.voice.name, qPrintable(said[i]), qPrintable(heard[i]),
+                    has ? "" : "  (term missed)");
     }
     std::printf("%s (%s): made-up term heard in %d of %lld\n", rendering.voice.name,
                 rendering.heldOut ? "held out" : "tuned on", termsHeard, qlonglong(said.size()));
