@@ -47,7 +47,7 @@ const Rendering renderings[] = {
     {{"slt", "flite", "slt", 0, false}, false, 4},
     {{"rms", "flite", "rms", 0, false}, false, 4},
     {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, false, 4},
-    {{"espeak_fan", "espeak-ng", "en-us", 175, true}, false, 2},
+    {{"espeak_fan", "espeak-ng", "en-us", 175, true}, false, 1},
     {{"awb", "flite", "awb", 0, false}, true, 4},
     {{"kal16", "flite", "kal16", 0, false}, true, 2},
     // espeak-ng's own voices at their own rate lose most words of a new title.
