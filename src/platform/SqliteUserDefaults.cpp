@@ -77,6 +77,8 @@ const QList<const char*>& SqliteUserDefaults::indexes()
 SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
     : UserDefaults(parent), m_path(filePath)
 {
+    m_spreadTurns.setInterval(0);
+    connect(&m_spreadTurns, &QTimer::timeout, this, &SqliteUserDefaults::writeSlice);
     // A salvaged copy left by a run that stopped before it took the damaged file's place.
     if (!finishSalvage()) {
         m_openError = QStringLiteral("Pendro cannot put the repaired copy of its data file %1 in place.")
@@ -123,6 +125,7 @@ void SqliteUserDefaults::truncateLog()
 SqliteUserDefaults::~SqliteUserDefaults()
 {
     delete m_fullCheck; // stops it before this connection closes
+    catchUp();
     while (m_groupDepth > 0)
         endGroup();
     close();
@@ -222,6 +225,7 @@ int SqliteUserDefaults::onCommit(void* self, sqlite3* db, const char* name, int 
 
 bool SqliteUserDefaults::flushToDisk()
 {
+    catchUp(); // a spread group still written is part of what came before
     if (!m_logSync)
         return true;
     const quint64 asked = m_logSync->lastRequest();
@@ -268,6 +272,7 @@ void SqliteUserDefaults::close()
 
 std::optional<UserDefaults::Value> SqliteUserDefaults::value(const QString& key) const
 {
+    catchUp();
     const QByteArray k = key.toUtf8();
     for (int attempt = 0; m_db && attempt < 2; ++attempt) {
         sqlite3_reset(m_select);
@@ -309,34 +314,40 @@ bool SqliteUserDefaults::setValue(const QString& key, const Value& value)
         return false;
     if (value.kind == Kind::Data && value.bytes.size() >= chunkedFrom)
         return writeChunked(key, value.bytes);
-    beginGroup(); // with the chunks of a large value it replaces, if any
-    const QByteArray k = key.toUtf8();
-    sqlite3_bind_text(m_upsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_upsert, 2, kindName(value.kind), -1, SQLITE_STATIC);
-    sqlite3_bind_blob64(m_upsert, 3, value.bytes.constData(), sqlite3_uint64(value.bytes.size()), SQLITE_STATIC);
-    bool ok = step(m_upsert, key, "write") && removeChunks(key, 0);
-    if (ok)
-        noteChanged(key);
-    ok = endGroup() && ok;
-    return ok;
+    return made([this, key, value] {
+        beginGroup(); // with the chunks of a large value it replaces, if any
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(m_upsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_upsert, 2, kindName(value.kind), -1, SQLITE_STATIC);
+        sqlite3_bind_blob64(m_upsert, 3, value.bytes.constData(), sqlite3_uint64(value.bytes.size()), SQLITE_STATIC);
+        bool ok = step(m_upsert, key, "write") && removeChunks(key, 0);
+        if (ok)
+            noteChanged(key);
+        ok = endGroup() && ok;
+        return ok;
+    });
 }
 
 bool SqliteUserDefaults::remove(const QString& key)
 {
     if (!writable(key, "remove"))
         return false;
-    beginGroup();
-    const QByteArray k = key.toUtf8();
-    sqlite3_bind_text(m_delete, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-    bool ok = step(m_delete, key, "remove") && removeChunks(key, 0);
-    if (ok)
-        noteChanged(key);
-    ok = endGroup() && ok;
-    return ok;
+    return made([this, key] {
+        beginGroup();
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(m_delete, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+        bool ok = step(m_delete, key, "remove") && removeChunks(key, 0);
+        if (ok)
+            noteChanged(key);
+        ok = endGroup() && ok;
+        return ok;
+    });
 }
 
 void SqliteUserDefaults::beginGroup()
 {
+    if (m_spread == Spread::Writing)
+        catchUp();
     if (m_groupDepth++ == 0 && m_db) {
         m_groupFailed = !exec("BEGIN IMMEDIATE");
         m_pendingChanges.clear();
@@ -345,8 +356,19 @@ void SqliteUserDefaults::beginGroup()
 
 bool SqliteUserDefaults::endGroup()
 {
+    if (m_spread == Spread::Open && m_groupDepth == 1 && !m_makingKept) {
+        // The spread group's own code is done: its writes go on over the next turns.
+        m_spread = Spread::Writing;
+        m_spreadTurns.start();
+        return m_db != nullptr;
+    }
     if (m_groupDepth == 0 || --m_groupDepth > 0 || !m_db)
         return m_db != nullptr;
+    return commitGroup();
+}
+
+bool SqliteUserDefaults::commitGroup()
+{
     bool ok = !m_groupFailed && exec("COMMIT");
     if (!ok) {
         if (!sqlite3_get_autocommit(m_db))

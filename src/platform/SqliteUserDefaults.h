@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -16,7 +18,8 @@ struct IntegrityReport;
 // UserDefaults in one SQLite file: table (key, kind, value), WAL, file mode 0600.
 // One connection, used from the thread that created it. A commit does not wait
 // for the disk: its log is flushed right after it on a thread of its own
-// (`SqliteLogSync`), and `flushToDisk` waits for that.
+// (`SqliteLogSync`), and `flushToDisk` waits for that. A spread group's writes are
+// made a slice per turn after its end (SqliteUserDefaultsSpread.cpp).
 // A large data value is kept as a run of 64 KiB chunks (table chunks; its row in
 // defaults has the kind "chunked" and a generation mark), and a new value rewrites
 // only the chunks that differ from the last one: saving a long collection whose
@@ -43,6 +46,7 @@ public:
     bool remove(const QString& key) override;
     void beginGroup() override;
     bool endGroup() override;
+    void beginSpreadGroup() override;
 
     bool readRows(const QString& collection, const RowVisitor& visit) const override;
     bool readRecentRows(const QString& collection, qint64 since, const RowVisitor& visit) const override;
@@ -142,7 +146,22 @@ private:
     bool writable(const QString& key, const char* what);
     std::optional<QByteArray> readChunks(const QString& key, const QByteArray& generation, int& rc) const;
     bool writeChunked(const QString& key, const QByteArray& bytes);
+    bool removeBy(sqlite3_stmt* SqliteUserDefaults::*statement, const QString& collection, const QString& which,
+                  const char* what);
     bool removeChunks(const QString& key, qsizetype fromSeq);
+
+    // A spread group: while its own code runs (`Open`) its writes are kept; once it
+    // has ended (`Writing`) they are made a slice per turn and then committed. Any
+    // other use of the connection catches up first: a read inside the group sees its
+    // writes, and anything after it comes after its commit.
+    enum class Spread { None, Open, Writing };
+    // Runs `write` now, or keeps it when an open spread group holds it (true).
+    bool made(std::function<bool()> write);
+    void catchUp() const;
+    void makeKept(qint64 forMs);
+    void writeSlice();
+    void finishSpread();
+    bool commitGroup();
 
     bool exec(const char* sql);
     bool step(sqlite3_stmt* stmt, const QString& key, const char* what);
@@ -184,5 +203,10 @@ private:
     mutable QHash<QString, Chunked> m_chunked; // as last read or written
     int m_groupDepth = 0;
     bool m_groupFailed = false;
+    Spread m_spread = Spread::None;
+    bool m_makingKept = false;
+    QList<std::function<bool()>> m_kept; // the spread group's writes not made yet, from m_keptDone on
+    qsizetype m_keptDone = 0;
+    QTimer m_spreadTurns;
     QList<QString> m_pendingChanges;
 };

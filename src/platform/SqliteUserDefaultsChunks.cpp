@@ -60,6 +60,7 @@ bool SqliteUserDefaults::writeChunked(const QString& key, const QByteArray& byte
 {
     // What is stored now, when this connection knows it for sure: the generation
     // on disk must be the one it last read or wrote.
+    catchUp();
     QByteArray previous;
     bool knowPrevious = false;
     if (const auto cached = m_chunked.constFind(key); cached != m_chunked.cend()) {
@@ -82,10 +83,13 @@ bool SqliteUserDefaults::writeChunked(const QString& key, const QByteArray& byte
     beginGroup(); // the row and its chunks change together
     const QByteArray generation = QUuid::createUuid().toRfc4122();
     const QByteArray k = key.toUtf8();
-    sqlite3_bind_text(m_upsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_upsert, 2, chunkedKind, -1, SQLITE_STATIC);
-    sqlite3_bind_blob(m_upsert, 3, generation.constData(), int(generation.size()), SQLITE_STATIC);
-    bool ok = step(m_upsert, key, "write");
+    // Each chunk a write of its own, so that a spread group makes them a few at a time.
+    bool ok = made([this, key, k, generation] {
+        sqlite3_bind_text(m_upsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_upsert, 2, chunkedKind, -1, SQLITE_STATIC);
+        sqlite3_bind_blob(m_upsert, 3, generation.constData(), int(generation.size()), SQLITE_STATIC);
+        return step(m_upsert, key, "write");
+    });
 
     const qsizetype count = (bytes.size() + chunkSize - 1) / chunkSize;
     for (qsizetype seq = 0; ok && seq < count; ++seq) {
@@ -95,14 +99,22 @@ bool SqliteUserDefaults::writeChunked(const QString& key, const QByteArray& byte
             && QByteArrayView(previous).sliced(seq * chunkSize, chunk.size()) == chunk
             && (seq < count - 1 || previous.size() == bytes.size()))
             continue;
-        sqlite3_bind_text(m_chunkUpsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(m_chunkUpsert, 2, seq);
-        sqlite3_bind_blob64(m_chunkUpsert, 3, chunk.data(), sqlite3_uint64(chunk.size()), SQLITE_STATIC);
-        ok = step(m_chunkUpsert, key, "write");
+        ok = made([this, key, k, bytes, seq, size = chunk.size()] {
+            sqlite3_bind_text(m_chunkUpsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(m_chunkUpsert, 2, seq);
+            sqlite3_bind_blob64(m_chunkUpsert, 3, bytes.constData() + seq * chunkSize, sqlite3_uint64(size),
+                                SQLITE_STATIC);
+            return step(m_chunkUpsert, key, "write");
+        });
     }
-    ok = ok && removeChunks(key, count);
-    if (ok)
-        noteChanged(key);
+    if (ok) {
+        ok = made([this, key, count] {
+            if (!removeChunks(key, count))
+                return false;
+            noteChanged(key);
+            return true;
+        });
+    }
     ok = endGroup() && ok;
     if (ok)
         m_chunked.insert(key, {generation, bytes});

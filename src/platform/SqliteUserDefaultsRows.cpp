@@ -130,6 +130,7 @@ bool SqliteUserDefaults::readLatestOwnedRows(const QString& collection, qint64 b
 bool SqliteUserDefaults::readRowsWith(sqlite3_stmt* const& select, const QString& collection, const RowVisitor& visit,
                                       const std::function<void()>& bind) const
 {
+    catchUp();
     qint64 after = std::numeric_limits<qint64>::min();
     for (int attempt = 0; m_db && attempt < 2; ++attempt) {
         bind();
@@ -145,6 +146,7 @@ bool SqliteUserDefaults::readRowsWith(sqlite3_stmt* const& select, const QString
 bool SqliteUserDefaults::readRowStamps(const QString& collection, qint64 from, qint64 to,
                                        const StampVisitor& visit) const
 {
+    catchUp();
     const QByteArray c = collection.toUtf8();
     for (int attempt = 0; m_db && attempt < 2; ++attempt) {
         bindText(m_stampSelect, 1, c);
@@ -162,6 +164,7 @@ bool SqliteUserDefaults::readRowStamps(const QString& collection, qint64 from, q
 
 qsizetype SqliteUserDefaults::rowCount(const QString& collection) const
 {
+    catchUp();
     const QByteArray c = collection.toUtf8();
     for (int attempt = 0; m_db && attempt < 2; ++attempt) {
         bindText(m_rowCount, 1, c);
@@ -177,6 +180,7 @@ qsizetype SqliteUserDefaults::rowCount(const QString& collection) const
 
 bool SqliteUserDefaults::readRowOwners(const QString& collection, const OwnerVisitor& visit) const
 {
+    catchUp();
     const QByteArray c = collection.toUtf8();
     for (int attempt = 0; m_db && attempt < 2; ++attempt) {
         bindText(m_ownerSelect, 1, c);
@@ -197,6 +201,7 @@ bool SqliteUserDefaults::readRowOwners(const QString& collection, const OwnerVis
 bool SqliteUserDefaults::readOwnersAmong(const QString& collection, const QStringList& owners,
                                          const OwnerVisitor& visit) const
 {
+    catchUp();
     const QByteArray c = collection.toUtf8();
     QSet<QString> seen;
     for (const QString& owner : owners) {
@@ -247,53 +252,63 @@ bool SqliteUserDefaults::putRow(const QString& collection, const QString& id, QB
 {
     if (!writable(collection, "write row"))
         return false;
-    const QByteArray c = collection.toUtf8();
-    const QByteArray i = id.toUtf8();
-    bindText(m_rowUpsert, 1, c);
-    bindText(m_rowUpsert, 2, i);
-    sqlite3_bind_blob64(m_rowUpsert, 3, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_STATIC);
-    if (stamp.at)
-        sqlite3_bind_int64(m_rowUpsert, 4, *stamp.at);
-    else
-        sqlite3_bind_null(m_rowUpsert, 4);
-    sqlite3_bind_int(m_rowUpsert, 5, stamp.open ? 1 : 0);
-    const QByteArray owner = stamp.owner.toUtf8();
-    if (stamp.owner.isEmpty())
-        sqlite3_bind_null(m_rowUpsert, 6);
-    else
-        bindText(m_rowUpsert, 6, owner);
-    return step(m_rowUpsert, collection, "write row");
+    return made([this, collection, id, row = bytes.toByteArray(), stamp] {
+        const QByteArray c = collection.toUtf8();
+        const QByteArray i = id.toUtf8();
+        bindText(m_rowUpsert, 1, c);
+        bindText(m_rowUpsert, 2, i);
+        sqlite3_bind_blob64(m_rowUpsert, 3, row.constData(), sqlite3_uint64(row.size()), SQLITE_STATIC);
+        if (stamp.at)
+            sqlite3_bind_int64(m_rowUpsert, 4, *stamp.at);
+        else
+            sqlite3_bind_null(m_rowUpsert, 4);
+        sqlite3_bind_int(m_rowUpsert, 5, stamp.open ? 1 : 0);
+        const QByteArray owner = stamp.owner.toUtf8();
+        if (stamp.owner.isEmpty())
+            sqlite3_bind_null(m_rowUpsert, 6);
+        else
+            bindText(m_rowUpsert, 6, owner);
+        return step(m_rowUpsert, collection, "write row");
+    });
 }
 
 bool SqliteUserDefaults::removeRow(const QString& collection, const QString& id)
 {
     if (!writable(collection, "remove row"))
         return false;
-    const QByteArray c = collection.toUtf8();
-    const QByteArray i = id.toUtf8();
-    bindText(m_rowDelete, 1, c);
-    bindText(m_rowDelete, 2, i);
-    return step(m_rowDelete, collection, "remove row");
+    return removeBy(&SqliteUserDefaults::m_rowDelete, collection, id, "remove row");
+}
+
+// A removal by the collection and one more text (an id, an owner). The statement is
+// looked up when the removal is made: a salvage prepares them afresh.
+bool SqliteUserDefaults::removeBy(sqlite3_stmt* SqliteUserDefaults::*statement, const QString& collection,
+                                  const QString& which, const char* what)
+{
+    return made([this, statement, collection, which, what] {
+        const QByteArray c = collection.toUtf8();
+        const QByteArray w = which.toUtf8();
+        bindText(this->*statement, 1, c);
+        bindText(this->*statement, 2, w);
+        return step(this->*statement, collection, what);
+    });
 }
 
 bool SqliteUserDefaults::removeRows(const QString& collection)
 {
     if (!writable(collection, "remove rows"))
         return false;
-    const QByteArray c = collection.toUtf8();
-    bindText(m_rowsDelete, 1, c);
-    return step(m_rowsDelete, collection, "remove rows");
+    return made([this, collection] {
+        const QByteArray c = collection.toUtf8();
+        bindText(m_rowsDelete, 1, c);
+        return step(m_rowsDelete, collection, "remove rows");
+    });
 }
 
 bool SqliteUserDefaults::removeOwnedRows(const QString& collection, const QString& owner)
 {
     if (!writable(collection, "remove owned rows"))
         return false;
-    const QByteArray c = collection.toUtf8();
-    const QByteArray o = owner.toUtf8();
-    bindText(m_ownedDelete, 1, c);
-    bindText(m_ownedDelete, 2, o);
-    return step(m_ownedDelete, collection, "remove owned rows");
+    return removeBy(&SqliteUserDefaults::m_ownedDelete, collection, owner, "remove owned rows");
 }
 
 std::optional<qsizetype> SqliteUserDefaults::moveOwnedRows(const QString& collection, const QString& owner,
@@ -301,6 +316,7 @@ std::optional<qsizetype> SqliteUserDefaults::moveOwnedRows(const QString& collec
 {
     if (!writable(collection, "move owned rows"))
         return std::nullopt;
+    catchUp(); // its count is wanted now
     const QByteArray c = collection.toUtf8();
     const QByteArray o = owner.toUtf8();
     const QByteArray t = to.toUtf8();
@@ -331,6 +347,7 @@ qint64 SqliteUserDefaults::cacheBytes() const
 
 void SqliteUserDefaults::compact()
 {
+    catchUp();
     if (!m_db || m_groupDepth > 0)
         return;
     // Best effort: a file that stays larger than it needs is no fault.

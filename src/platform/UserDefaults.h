@@ -46,6 +46,12 @@ public:
     // Nested groups join the outermost one.
     virtual void beginGroup() = 0;
     virtual bool endGroup() = 0;
+    // A group for a large write that need not hold the thread: where the store can,
+    // its writes are made over the next turns of the event loop, still in its one
+    // transaction, and any other use of the store (a read, a write, another group)
+    // first makes the rest and commits them. `groupEnded` tells the commit. Inside
+    // another group it joins that one; a store that cannot spread writes at once.
+    virtual void beginSpreadGroup() { beginGroup(); }
 
     // ---- records kept as rows ----
     // A collection of records, one row per record id, read back in the order the
@@ -120,7 +126,14 @@ public:
     class Group
     {
     public:
-        explicit Group(UserDefaults& d) : m_d(d) { m_d.beginGroup(); }
+        enum Writes { AtOnce, OverTurns };
+        explicit Group(UserDefaults& d, Writes writes = AtOnce) : m_d(d)
+        {
+            if (writes == OverTurns)
+                m_d.beginSpreadGroup();
+            else
+                m_d.beginGroup();
+        }
         ~Group() { m_d.endGroup(); }
         Group(const Group&) = delete;
         Group& operator=(const Group&) = delete;

@@ -17,7 +17,11 @@
 DictionaryManager::DictionaryManager(const Dependencies& deps, QObject* parent) : QObject(parent), m_deps(deps)
 {
     Q_ASSERT(deps.defaults && deps.clock);
-    connect(deps.defaults, &UserDefaults::groupEnded, this, &DictionaryManager::saveEnded);
+    connect(deps.defaults, &UserDefaults::groupEnded, this, [this](bool committed) {
+        saveEnded(committed);
+        if (std::exchange(m_importWriting, false))
+            Q_EMIT importWritten();
+    });
     load();
 }
 
@@ -334,14 +338,15 @@ DictionaryManager::PreparedImport DictionaryManager::prepareImport(ImportBase ba
     return out;
 }
 
-int DictionaryManager::applyImport(const PreparedImport& prepared)
+int DictionaryManager::applyImport(const PreparedImport& prepared, UserDefaults::Group::Writes writes)
 {
     m_lastImportMadeOn = prepared.madeOn;
     if (prepared.added.isEmpty())
         return 0;
     const bool unchanged = m_entries == prepared.base.entries && m_activeTagId == prepared.base.activeTagId;
     // The terms and their uploads reach the disk together, in one transaction.
-    const UserDefaults::Group group(*m_deps.defaults);
+    const UserDefaults::Group group(*m_deps.defaults, writes); // ends an import still written first
+    m_importWriting = true;
     suppressStream();
     m_entries.append(prepared.added);
     Q_EMIT entriesChanged();

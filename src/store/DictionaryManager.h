@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/JsonFields.h"
+#include "platform/UserDefaults.h"
 #include "store/OutboxRows.h"
 
 #include <QJsonObject>
@@ -17,7 +18,6 @@ struct BulkTerms;
 class SuppressionWindow;
 class SyncOutbox;
 class SyncService;
-class UserDefaults;
 
 // The voice dictionary: personal terms and per-project terms, each with an
 // optional hint, that recognition, transcription and parsing should get right.
@@ -103,8 +103,10 @@ public:
 
     // An import split so that only its writing runs here: `prepareImport` makes the
     // records, their uploads (rows included) and the stored value on any thread, from the list as
-    // `importBase` took it; `applyImport` writes them in one transaction. Should the
-    // list have changed in between, the stored value is made again here.
+    // `importBase` took it; `applyImport` writes them in one transaction, at once or
+    // over the next turns (`UserDefaults::Group::OverTurns`: `importWritten` tells
+    // when it has ended). Should the list have changed in between, the stored value
+    // is made again here.
     struct ImportBase
     {
         QList<DictEntry> entries;
@@ -122,7 +124,9 @@ public:
     ImportBase importBase() const;
     static PreparedImport prepareImport(ImportBase base, const BulkTerms& read, const std::optional<QString>& tagId);
     // How many terms were added.
-    int applyImport(const PreparedImport& prepared);
+    int applyImport(const PreparedImport& prepared, UserDefaults::Group::Writes writes = UserDefaults::Group::AtOnce);
+    // The transaction of the last import has not ended yet.
+    bool importWriting() const { return m_importWriting; }
     // The thread that prepared the import written last (null before any): tests
     // hold the window's thread to the writing alone.
     const QThread* lastImportMadeOn() const { return m_lastImportMadeOn; }
@@ -146,6 +150,8 @@ Q_SIGNALS:
     void activeTagIdChanged();
     // A save did not reach the disk (see saveOwed).
     void saveFailed();
+    // The transaction of an import has ended (committed, or failed as `saveFailed` tells).
+    void importWritten();
 
 private:
     bool keepUnreadableAside();
@@ -169,4 +175,5 @@ private:
     QByteArray m_writing;                    // the bytes of the save whose group has not ended yet
     bool m_saveWaiting = false;              // a save waits for the end of its group
     bool m_saveOwed = false;                 // the last save that ended did not commit
+    bool m_importWriting = false;            // an import's transaction has not ended yet
 };

@@ -236,8 +236,8 @@ TEST_P(SpeechAccuracyTest, ContextualStringsBringCommandsNearlyWordForWord)
         if (rendering.heldOut && text.isEmpty())
             continue;
         // Known fault, left out until mended: espeak-ng's own voice at its own rate
-        // says "pause" so that the open model hears "close out" and the grammar no
-        // command.
+        // says "pause" so that the open model hears "close" and the grammar "close
+        // out" with an "out" squeezed in, which is left out: "close", no command.
         if (QLatin1String(voice.name) == QLatin1String("espeak_us") && bareCommands[i] == u"pause")
             continue;
         EXPECT_EQ(text.toStdString(), bareCommands[i].toStdString()) << voice.name;

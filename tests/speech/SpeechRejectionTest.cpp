@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <ostream>
+#include <vector>
 
 using HeardSpeech::Voice;
 
@@ -118,32 +120,67 @@ TEST_P(SpeechRejectionTest, TalkIsNoCommandAndANewTitleMakesANewTask)
 INSTANTIATE_TEST_SUITE_P(Voices, SpeechRejectionTest, ::testing::ValuesIn(voices),
                          [](const ::testing::TestParamInfo<Voice>& info) { return std::string(info.param.name); });
 
-// Fillers as the engines say them: no words at all.
-TEST(SpeechRejection, FillersGiveNoWords)
+namespace {
+
+struct SaidBy
 {
-    const struct
-    {
-        Voice voice;
-        const char* said;
-    } cases[] = {
-        {{"espeak_us", "espeak-ng", "en-us", 0, false}, "hmm"},
-        {{"espeak_us", "espeak-ng", "en-us", 0, false}, "uh um"},
-        {{"espeak_m3", "espeak-ng", "en-us+m3", 0, false}, "uh um"},
-        {{"rms", "flite", "rms", 0, false}, "uh um"},
-        {{"rms", "flite", "rms", 0, false}, "huh"},
-        {{"rms", "flite", "rms", 0, false}, "uh huh"},
-        {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, "hmm"},
-    };
-    // Known fault, left out until mended: flite's kal16 voice says "uh um" so that
-    // the grammar hears "done" and the open model "the", the two within 4.3 a frame,
-    // where commands said plainly that the open model heard as other words are too.
-    for (const auto& c : cases) {
+    Voice voice;
+    const char* said;
+};
+
+// Each said alone and heard, then checked.
+void hearEach(const std::vector<SaidBy>& cases, const std::function<void(const SaidBy&, const QString& heard)>& check)
+{
+    for (const SaidBy& c : cases) {
         if (const QString missing = HeardSpeech::missingTools(c.voice); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
         const QStringList heard = HeardSpeech::hear(c.voice, {QString::fromLatin1(c.said)}, titles);
         ASSERT_EQ(heard.size(), 1) << "could not render";
-        EXPECT_EQ(heard[0].toStdString(), "") << c.voice.name << " \"" << c.said << '"';
+        check(c, heard[0]);
     }
+}
+
+} // namespace
+
+// Fillers as the engines say them: no words at all.
+TEST(SpeechRejection, FillersGiveNoWords)
+{
+    // Known fault, left out until mended: flite's kal16 voice says "uh um" so that
+    // the grammar hears "done" and the open model "the", the two within 4.3 a frame,
+    // where commands said plainly that the open model heard as other words are too.
+    hearEach(
+        {
+            {{"espeak_us", "espeak-ng", "en-us", 0, false}, "hmm"},
+            {{"espeak_us", "espeak-ng", "en-us", 0, false}, "uh um"},
+            {{"espeak_m3", "espeak-ng", "en-us+m3", 0, false}, "uh um"},
+            {{"rms", "flite", "rms", 0, false}, "uh um"},
+            {{"rms", "flite", "rms", 0, false}, "huh"},
+            {{"rms", "flite", "rms", 0, false}, "uh huh"},
+            {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, "hmm"},
+        },
+        [](const SaidBy& c, const QString& heard) {
+            EXPECT_EQ(heard.toStdString(), "") << c.voice.name << " \"" << c.said << '"';
+        });
+}
+
+// Fillers that a voice says so that the grammar fits a command to them, squeezing a
+// word of it into the fewest frames its phones take ("huh" as "that's it", a stop):
+// whatever is heard, nothing is done to the running task.
+TEST(SpeechRejection, FillersDoNothingToTheTasks)
+{
+    const LocalVoiceParser parser;
+    hearEach(
+        {
+            {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, "huh"},
+            {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, "Huh?"},
+            {{"espeak_klatt_200", "espeak-ng", "en-us+klatt", 200, false}, "huh"},
+            {{"espeak_klatt2_175", "espeak-ng", "en-us+klatt2", 175, false}, "huh"},
+            {{"espeak_klatt4_150", "espeak-ng", "en-us+klatt4", 150, false}, "huh"},
+        },
+        [&](const SaidBy& c, const QString& heard) {
+            expectNothingDoneToTheTasks(
+                parser, QStringLiteral("%1 \"%2\"").arg(QLatin1String(c.voice.name), QLatin1String(c.said)), heard);
+        });
 }
 
 // A cough-like burst, two seconds of a fan's noise, silence: no words at all.

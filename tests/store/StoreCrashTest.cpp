@@ -54,6 +54,33 @@ void readUntil(QProcess& helper, QByteArray& pending, Acknowledged& acked, qint6
     }
 }
 
+// Starts the helper with `args`, lets it acknowledge up to `target`, kills it up to
+// `maxDelayUs` later, and returns what it acknowledged.
+Acknowledged killedWhileWorking(const QStringList& args, qint64 target, int maxDelayUs, QRandomGenerator& random)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(STORE_CRASH_HELPER), args);
+    EXPECT_TRUE(helper.waitForStarted());
+    QByteArray pending;
+    Acknowledged acked;
+    readUntil(helper, pending, acked, target);
+    QThread::usleep(random.bounded(maxDelayUs));
+    helper.kill();
+    EXPECT_TRUE(helper.waitForFinished());
+    pending += helper.readAllStandardOutput();
+    readUntil(helper, pending, acked, acked.last); // what was printed before the kill
+    return acked;
+}
+
+// The dictionary's terms as stored.
+QJsonArray storedTerms(const UserDefaults& defaults)
+{
+    return QJsonDocument::fromJson(defaults.data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray()))
+        .object()
+        .value(u"entries")
+        .toArray();
+}
+
 TEST(StoreCrash, EveryStoredChangeIsQueuedAndNothingAcknowledgedIsLost)
 {
     QTemporaryDir dir;
@@ -111,26 +138,13 @@ TEST(StoreCrash, KilledWhileImportingTermsKeepsEachImportWholeOrNotAtAll)
     QRandomGenerator random(31);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        QProcess helper;
-        helper.start(QStringLiteral(STORE_CRASH_HELPER), {"import", dir.path()});
-        ASSERT_TRUE(helper.waitForStarted());
-        QByteArray pending;
-        Acknowledged acked;
-        readUntil(helper, pending, acked, random.bounded(2));
-        QThread::usleep(random.bounded(300000)); // somewhere inside the next import
-        helper.kill();
-        ASSERT_TRUE(helper.waitForFinished());
-        pending += helper.readAllStandardOutput();
-        readUntil(helper, pending, acked, acked.last);
+        // killed somewhere inside the next import
+        const Acknowledged acked = killedWhileWorking({"import", dir.path()}, random.bounded(2), 300000, random);
 
         SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
         SystemClock clock;
         SyncOutbox outbox({&defaults, &clock});
-        const QJsonArray stored =
-            QJsonDocument::fromJson(defaults.data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray()))
-                .object()
-                .value(u"entries")
-                .toArray();
+        const QJsonArray stored = storedTerms(defaults);
         EXPECT_EQ(stored.size() % 5000, 0) << stored.size() << " terms stored";
         EXPECT_GE(stored.size(), (acked.last + 1) * 5000) << "an acknowledged import is lost";
         QSet<QString> queued;
@@ -140,6 +154,52 @@ TEST(StoreCrash, KilledWhileImportingTermsKeepsEachImportWholeOrNotAtAll)
         EXPECT_EQ(queued.size(), stored.size());
         for (const QJsonValue& v : stored)
             EXPECT_TRUE(queued.contains(v.toObject().value(u"id").toString()));
+    }
+    Paths::setAppDataDirForTesting(QString());
+}
+
+// Killed at any point of imports written over several turns, each with a task
+// started while it is written: each import is stored and queued whole or not at
+// all, every acknowledged task is stored, and the queue keeps the order things
+// were done in (import k's uploads, then task k's, then import k+1's).
+TEST(StoreCrash, KilledWhileAnImportIsWrittenOverTurnsKeepsItWholeAndTheTaskAfterIt)
+{
+    QRandomGenerator random(37);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QTemporaryDir dir;
+        Paths::setAppDataDirForTesting(dir.path());
+        // killed somewhere inside the next import or task
+        const Acknowledged acked = killedWhileWorking({"spread", dir.path()}, random.bounded(4), 300000, random);
+
+        SqliteUserDefaults defaults(dir.filePath(QStringLiteral("defaults.sqlite")));
+        SystemClock clock;
+        SyncOutbox outbox({&defaults, &clock});
+        const QJsonArray stored = storedTerms(defaults);
+        EXPECT_EQ(stored.size() % 5000, 0) << stored.size() << " terms stored";
+        const qsizetype ackedImports = (acked.last + 1) - acked.started.size();
+        EXPECT_GE(stored.size(), ackedImports * 5000) << "an acknowledged import is lost";
+        QHash<QString, int> taskNumber; // of each stored task: the import it was started during
+        for (const TaskModel& t : storedRecords<TaskModel>(defaults, SettingsKeys::tasks))
+            taskNumber.insert(t.id, t.title.sliced(5).toInt());
+        for (const QString& id : std::as_const(acked.started))
+            EXPECT_TRUE(taskNumber.contains(id)) << "acknowledged task " << id.toStdString() << " is lost";
+
+        qsizetype uploads = 0; // of the imports, in the queue's order
+        QSet<QString> created;
+        for (const SyncOutbox::Op& op : outbox.ops()) {
+            if (op.path == u"/dictionaries") {
+                ++uploads;
+                continue;
+            }
+            // a task's first operation is its creation (later ones follow the next start)
+            if (taskNumber.contains(op.entityId) && !created.contains(op.entityId)) {
+                created.insert(op.entityId);
+                EXPECT_EQ(uploads, (taskNumber.value(op.entityId) + 1) * 5000)
+                    << "task " << taskNumber.value(op.entityId) << " is queued out of order";
+            }
+        }
+        EXPECT_EQ(uploads, stored.size());
     }
     Paths::setAppDataDirForTesting(QString());
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -90,6 +91,28 @@ bool leavesSpeechOut(const QList<HeardWord>& grammar, const QList<HeardWord>& op
                       return isSpeech(said.word) && said.start <= word.end && word.start <= said.end;
                   });
     });
+}
+
+// A frame a state: a phone's three states take at least three frames.
+constexpr int fewestFramesPerPhone = 3;
+
+// The grammar's command without the words it squeezed in where nothing of them was
+// said: a word the open model did not hear, over no more frames than its phones can
+// take ("huh" heard as "that's" and an "it" of three hundredths of a second a phone;
+// a "with" nobody said before a title).
+QString withoutSqueezedWords(const QList<HeardWord>& grammar, const QString& open,
+                             const std::function<QString(const QString&)>& pronunciation)
+{
+    const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
+    QStringList kept;
+    for (const HeardWord& said : grammar) {
+        if (!isSpeech(said.word))
+            continue;
+        const qsizetype phones = pronunciation(said.word).split(u' ', Qt::SkipEmptyParts).size();
+        if (openWords.contains(said.word) || said.end - said.start + 1 > fewestFramesPerPhone * phones)
+            kept << said.word;
+    }
+    return kept.join(u' ');
 }
 
 bool sharesAWord(const QString& command, const QString& open)
@@ -492,7 +515,8 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
         if (!sharesAWord(command, open) && score - grammar->score > unheardBetterPerFrame * frames)
             return QString();
         if (!leavesSpeechOut(grammar->words, heardWords(m_decoder)))
-            return command;
+            return withoutSqueezedWords(grammar->words, open,
+                                        [this](const QString& word) { return pronunciation(word); });
     }
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.

@@ -429,7 +429,8 @@ void DictionaryPageModel::setTargetIndex(int index)
 }
 
 // The records, their uploads and the stored value are made on a worker; only their
-// writing, one transaction, runs here. The sheet closes at once.
+// writing, one transaction spread over the next turns, runs here. The sheet closes
+// at once; the notice follows once the transaction has ended.
 void DictionaryPageModel::importPasted()
 {
     if (!m_services || !canImport())
@@ -442,15 +443,22 @@ void DictionaryPageModel::importPasted()
             return DictionaryManager::prepareImport(base, terms, target);
         });
     prepared.then(this, [this, target = m_bulkTarget](const DictionaryManager::PreparedImport& ready) {
-        m_importing = false;
         // A project deleted meanwhile takes no terms.
         const bool gone = !m_services || (target && !m_services->store().tagsById().contains(*target));
-        m_importCount = gone ? 0 : dictionaryOf(m_services).applyImport(ready);
-        Q_EMIT bulkTextChanged();
-        QTimer::singleShot(importDoneDelayMs, this, [this] {
-            m_showImportDone = true;
-            Q_EMIT importDoneChanged();
-        });
+        DictionaryManager* dictionary = gone ? nullptr : &dictionaryOf(m_services);
+        m_importCount = dictionary ? dictionary->applyImport(ready, UserDefaults::Group::OverTurns) : 0;
+        const auto written = [this] {
+            m_importing = false;
+            Q_EMIT bulkTextChanged();
+            QTimer::singleShot(importDoneDelayMs, this, [this] {
+                m_showImportDone = true;
+                Q_EMIT importDoneChanged();
+            });
+        };
+        if (dictionary && dictionary->importWriting())
+            connect(dictionary, &DictionaryManager::importWritten, this, written, Qt::SingleShotConnection);
+        else
+            written();
     });
     setBulkText(QString());
     setShowBulkImport(false);

@@ -124,7 +124,7 @@ public:
     QString importDoneTitle() const;
     QString importDoneMessage() const { return m_importSkipped; }
     int importCount() const { return m_importCount; }
-    // An import is being made ready on a worker; it is written when it is.
+    // An import is being made ready on a worker, or written over the next turns.
     bool importing() const { return m_importing; }
 
     // The add rows' drafts, by section.
@@ -193,7 +193,7 @@ private:
     quint64 m_readsStarted = 0;
     std::optional<QString> m_bulkTarget;
     int m_importCount = 0;
-    bool m_importing = false; // an import is being made ready
+    bool m_importing = false; // an import is being made ready or written
     QString m_importSkipped;
     bool m_showImportDone = false;
     bool m_rebuildPosted = false;

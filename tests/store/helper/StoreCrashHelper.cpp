@@ -7,6 +7,11 @@
 //   import <folder>        imports 5,000 terms of 500 characters again and again,
 //                          made ready on a worker and written here, printing
 //                          "<n> -" once each import has returned
+//   spread <folder>        imports 5,000 such terms again and again, each written
+//                          over the next turns, and starts a task "Task <k>" while
+//                          import k is still written (or just after), printing
+//                          "<n> -" once an import has committed and "<n> <id>"
+//                          once a task's start has returned
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/SqliteUserDefaults.h"
@@ -99,6 +104,34 @@ int importForever(const QString& folder)
     }
 }
 
+int importWhileWorking(const QString& folder)
+{
+    Paths::setAppDataDirForTesting(folder);
+    Wired w(folder);
+    DictionaryManager& dictionary = *w.chain.dictionary();
+    qint64 n = 0;
+    QObject::connect(&dictionary, &DictionaryManager::importWritten, [&n] { say(QByteArray::number(n++) + " -"); });
+    QStringList lines;
+    for (int i = 0; i < BulkTerms::maxTerms; ++i)
+        lines << QStringLiteral("%1 (hint)").arg(i).leftJustified(500, u't');
+    const BulkTerms read = BulkTerms::read(lines.join(u'\n'));
+    QRandomGenerator random(7);
+    for (int k = 0;; ++k) {
+        QFuture<DictionaryManager::PreparedImport> prepared =
+            runOnPool(nullptr, [base = dictionary.importBase(), read] {
+                return DictionaryManager::prepareImport(base, read, {});
+            });
+        dictionary.applyImport(prepared.result(), UserDefaults::Group::OverTurns);
+        for (int turns = random.bounded(12); turns > 0 && dictionary.importWriting(); --turns)
+            QCoreApplication::processEvents();
+        const QByteArray started =
+            w.store.lifecycle().startTask(QStringLiteral("Task %1").arg(k)).value_or(QString()).toUtf8();
+        say(QByteArray::number(n++) + ' ' + started);
+        while (dictionary.importWriting())
+            QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -109,6 +142,8 @@ int main(int argc, char* argv[])
         return workForever(args[2], args[3].toUInt());
     if (args.size() >= 3 && args[1] == u"import")
         return importForever(args[2]);
+    if (args.size() >= 3 && args[1] == u"spread")
+        return importWhileWorking(args[2]);
     if (args.size() >= 3 && args[1] == u"open") {
         Paths::setAppDataDirForTesting(args[2]);
         Wired w(args[2]);
