@@ -1,4 +1,7 @@
+#include "platform/PocketSphinxRecognizer.h"
+#include "platform/SpeechDecoder.h"
 #include "platform/desktop/MicrophoneInput.h"
+#include "voice/parse/SpokenCommands.h"
 
 #include "support/EventLoop.h"
 
@@ -6,6 +9,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -14,6 +18,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -306,4 +313,71 @@ TEST(NoAudioInputTest, PreparingLoadsTheDevicesOnceOffTheCallingThread)
     EXPECT_EQ(loads(), 2); // the press asks again; the module's own load is made once
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(loads(), 2);
+}
+
+// "start …" said by a voice the live path once heard as "stop …", played through the
+// sound server at a quiet, a normal and a full level and clipped, heard by the app's
+// capture code and the recognizer as a key press has them: never a stop.
+TEST_F(AudioInputTest, StartSaidThroughTheSoundServerIsNeverHeardAsStopAtAnyLevel)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty()
+        || !SpeechDecoders::modelPresent(SpeechDecoders::defaultModelFolder()))
+        GTEST_SKIP() << "flite or the PocketSphinx model is missing (run scripts/setup)";
+    const QStringList titles{"Quarterly report", "Budget review", "Hiring plan", "Release notes", "Team offsite"};
+    const QStringList said{"start the quarterly report", "start working on the budget review", "start release notes"};
+    struct Level
+    {
+        const char* name;
+        QStringList effects; // sox's, on the rendered speech
+    };
+    const Level levels[]{
+        {"-20 dBFS", {"norm", "-20"}},
+        {"-6 dBFS", {"norm", "-6"}},
+        {"0 dBFS", {"norm", "0"}},
+        {"clipped (+6 dB over full scale)", {"norm", "0", "gain", "6"}},
+    };
+    PocketSphinxRecognizer recognizer({QString(), spokenCommands()});
+    ASSERT_TRUE(recognizer.isAvailable());
+    MicrophoneInput input;
+    const AudioFormat format = input.format();
+    ASSERT_TRUE(format.isValid());
+    for (const Level& level : levels) {
+        int starts = 0;
+        for (qsizetype i = 0; i < said.size(); ++i) {
+            const QString spoken = dir.filePath(QStringLiteral("spoken.wav"));
+            const QString played = dir.filePath(QStringLiteral("played.wav"));
+            ASSERT_TRUE(run(QStringLiteral("flite"), {"-voice", "awb", "-t", said[i], "-o", spoken}));
+            ASSERT_TRUE(
+                run(QStringLiteral("sox"),
+                    QStringList{"-D", spoken, "-r", "48000", "-c", "2", played, "pad", "0.3", "0.6"} + level.effects));
+            std::mutex mutex;
+            std::condition_variable ended;
+            std::optional<QString> final;
+            bool failed = false;
+            const auto live = recognizer.startLive(
+                format, titles,
+                [&](std::optional<SpeechRecognizer::Result> result, std::optional<SpeechRecognizer::Error> error) {
+                    const std::lock_guard lock(mutex);
+                    if (result && result->isFinal)
+                        final = result->text;
+                    failed = failed || error.has_value();
+                    ended.notify_all();
+                });
+            ASSERT_TRUE(live);
+            ASSERT_EQ(input.start([&](const AudioChunk& chunk) { live->append(chunk); }), std::nullopt);
+            ASSERT_TRUE(run(QStringLiteral("paplay"), {QStringLiteral("--device=mic_test"), played}));
+            std::atomic<bool> drained = false;
+            input.finish(std::chrono::seconds(2), [&] { drained = true; });
+            EXPECT_TRUE(processEventsUntil([&] { return drained.load(); }));
+            input.stop();
+            live->endAudio();
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(ended.wait_for(lock, std::chrono::minutes(1), [&] { return final || failed; }));
+            const QString heard = final.value_or(QString());
+            std::printf("  %s: \"%s\" heard as \"%s\"\n", level.name, qPrintable(said[i]), qPrintable(heard));
+            EXPECT_FALSE(heard.startsWith(QLatin1String("stop"))) << level.name << ": " << heard.toStdString();
+            starts += heard.startsWith(QLatin1String("start")) ? 1 : 0;
+        }
+        std::printf("%s: \"start\" heard in %d of %lld\n", level.name, starts, qlonglong(said.size()));
+    }
 }

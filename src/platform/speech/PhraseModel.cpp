@@ -128,6 +128,10 @@ struct ContextStats
 };
 
 const QString sentenceStart = QStringLiteral("<s>");
+const QByteArray unknownWord = QByteArrayLiteral("<UNK>");
+// How much less likely the phrase model makes its words after one it lacks (talk,
+// or a new title's own words) than where nothing came before.
+constexpr double unknownHistoryBackOff = 0.01;
 const QString sentenceEnd = QStringLiteral("</s>");
 
 void appendLog(QByteArray& text, double probability)
@@ -385,10 +389,15 @@ QByteArray PhraseModel::arpaTrigrams(const Corpus& corpus, const QStringList& ke
     };
 
     arpa += "\\data\\\n";
-    arpa += "ngram 1=" + QByteArray::number(qsizetype(grams[0].size() + 1)) + '\n';
+    arpa += "ngram 1=" + QByteArray::number(qsizetype(grams[0].size() + 2)) + '\n';
     arpa += "ngram 2=" + QByteArray::number(qsizetype(grams[1].size())) + '\n';
     arpa += "ngram 3=" + QByteArray::number(qsizetype(grams[2].size())) + "\n\n\\1-grams:\n";
     line(0, 1, true);
+    // Words the model lacks read as this one: never said, and after it the model's
+    // own words are far less likely than after a start ("my sister kotlin").
+    arpa += "-99 " + unknownWord + ' ';
+    appendLog(arpa, unknownHistoryBackOff);
+    arpa += '\n';
     for (const Gram gram : grams[0].sortedKeys())
         line(gram, 1, true);
     arpa += "\n\\2-grams:\n";

@@ -415,9 +415,15 @@ bool PocketSphinxDecoder::mapVocabulary(ngram_model_t* phrases)
         ngram_model_t* models[] = {m_generic, phrases};
         m_set = ngram_model_set_init(m_config, models, names, weights, 2);
         ngram_model_free(phrases);
-        return m_set;
+        if (!m_set)
+            return false;
+    } else {
+        replacePhraseModel(phrases);
     }
-    replacePhraseModel(phrases);
+    // A set as made only borrows its words from its models: once this phrase model
+    // gives way to the next, the words only it had (a dictionary's "velmora") would
+    // point at freed text, and the next model would be mapped through it (such words
+    // lost, at random a word scored out of bounds). Mapped here, the set holds copies.
 
     if (m_genericWords.empty()) {
         const int32 count = int32(ngram_model_get_counts(m_generic)[0]);
