@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 
 namespace {
 
@@ -258,6 +259,30 @@ TEST_F(BulkImportWindowTest, ClearAndAClickAnywhereInTheBoxLetTheEditorBeTypedIn
     }
     QTest::keyClick(window, Qt::Key_Y);
     EXPECT_TRUE(model->bulkText().contains(u'y'));
+}
+
+// The keys alone: typed terms, Tab to the sheet's buttons and Shift+Tab back (not
+// a tab typed into the terms), Return on Import imports them.
+TEST_F(BulkImportWindowTest, TabMovesThroughTheSheetAndReturnImports)
+{
+    for (const char c : std::string_view("Marvet"))
+        QTest::keyClick(window, c);
+    const struct
+    {
+        Qt::Key key;
+        const char* focused;
+    } steps[] = {
+        {Qt::Key_Backtab, "importTarget"}, {Qt::Key_Tab, "bulkEditor"},       {Qt::Key_Tab, "importCancel"},
+        {Qt::Key_Tab, "importButton"},     {Qt::Key_Backtab, "importCancel"}, {Qt::Key_Backtab, "bulkEditor"},
+        {Qt::Key_Tab, "importCancel"},     {Qt::Key_Tab, "importButton"},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(window, step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(find(QString::fromLatin1(step.focused))->hasActiveFocus()) << step.focused;
+    }
+    EXPECT_EQ(model->bulkText(), u"Marvet") << "no tab typed";
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return !model->showBulkImport(); }));
 }
 
 } // namespace

@@ -169,16 +169,22 @@ T.Popup {
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.WrapAnywhere
                     selectByMouse: true
+                    activeFocusOnTab: true
                     font: Typography.font(Typo.Figure)
                     color: sheet.tc.ink
                     selectionColor: sheet.tc.accent
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "Terms to import"
-                    KeyNavigation.tab: cancelButton
-                    // A paste the editor could not lay out at once goes to the model.
+                    // Tab and Shift+Tab leave the terms (a text edit would type a tab);
+                    // a paste the editor could not lay out at once goes to the model.
                     Keys.onPressed: (event) => {
-                        if (event.matches(StandardKey.Paste))
+                        if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                            (event.key === Qt.Key_Tab ? cancelButton : picker).forceActiveFocus(
+                                event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                            event.accepted = true
+                        } else if (event.matches(StandardKey.Paste)) {
                             event.accepted = sheet.model.pasteLarge(editor.selectionStart, editor.selectionEnd)
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent
