@@ -1,8 +1,10 @@
 #include "SyncedStoreFixture.h"
 
+#include "store/BulkTerms.h"
 #include "store/TaskLifecycle.h"
 #include "store/UnsavedChanges.h"
 #include "support/DiskFull.h"
+#include "support/EventLoop.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -82,6 +84,18 @@ TEST_F(DictionaryFullDiskTest, ABulkImportOfFiveThousandLines)
 {
     expectSavedOnceThereIsRoom([](DictionaryManager& d) { EXPECT_EQ(d.importBulk(lines(5000), std::nullopt), 5000); },
                                5000, QStringLiteral("term0"));
+}
+
+// As the dictionary page writes it: a slice a turn, in one transaction that fails at its end.
+TEST_F(DictionaryFullDiskTest, ABulkImportWrittenOverTurns)
+{
+    expectSavedOnceThereIsRoom(
+        [](DictionaryManager& d) {
+            const auto prepared = DictionaryManager::prepareImport(d.importBase(), BulkTerms::read(lines(5000)), {});
+            EXPECT_EQ(d.applyImport(prepared, UserDefaults::Group::OverTurns), 5000);
+            ASSERT_TRUE(processEventsUntil([&] { return !d.importWriting(); }));
+        },
+        5000, QStringLiteral("term0"));
 }
 
 TEST_F(DictionaryFullDiskTest, OneTermTypedInTheAddRow)
