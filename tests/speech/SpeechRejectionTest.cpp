@@ -163,6 +163,23 @@ TEST(SpeechRejection, FillersGiveNoWords)
         });
 }
 
+// Fillers that the grammar forces onto a command without a title ("continue", "i am
+// done") none of whose words the open model heard, its phones far below what the
+// audio sounds most like: no words at all. Known fault, left out until mended:
+// espeak-ng's Klatt at 200 saying "hmm hmm", where both models hear "continue".
+TEST(SpeechRejection, FillersForcedOntoACommandGiveNoWords)
+{
+    hearEach(
+        {
+            {{"espeak_klatt4_150", "espeak-ng", "en-us+klatt4", 150, false}, "hmm hmm"},
+            {{"espeak_klatt2_175", "espeak-ng", "en-us+klatt2", 175, false}, "hmm hmm"},
+            {{"espeak_f3", "espeak-ng", "en-us+f3", 0, false}, "mm hmm"},
+        },
+        [](const SaidBy& c, const QString& heard) {
+            EXPECT_EQ(heard.toStdString(), "") << c.voice.name << " \"" << c.said << '"';
+        });
+}
+
 // Fillers that a voice says so that the grammar fits a command to them, squeezing a
 // word of it into the fewest frames its phones take ("huh" as "that's it", a stop):
 // whatever is heard, nothing is done to the running task.

@@ -332,6 +332,15 @@ bool CommandGrammar::make(const QList<std::pair<QString, QString>>& newWords, co
     }
     if (!anyCommand)
         return false;
+    m_withoutTitle.clear();
+    for (const PhraseModel::Corpus::Command& command : commands) {
+        if (!command.hasSlot && canSay(command.head)) {
+            QStringList said;
+            for (int word : command.head)
+                said << vocabulary[word];
+            m_withoutTitle.insert(said.join(u' '));
+        }
+    }
     if (anyTitle) {
         // A title on its own.
         if (plain.entry < 0)
@@ -420,6 +429,7 @@ std::future<std::optional<CommandGrammar::Hypothesis>> CommandGrammar::endUttera
                 inGrammar << word;
         }
         hypothesis.text = inGrammar.join(u' ');
+        hypothesis.withoutTitle = !hypothesis.outside && m_withoutTitle.contains(hypothesis.text);
         return hypothesis;
     });
 }

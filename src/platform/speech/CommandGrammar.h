@@ -33,6 +33,8 @@ public:
         int32_t score = 0; // the path's score, acoustic and grammar together (log domain)
         // Part of it, or all, was speech the grammar cannot say; `text` holds the rest.
         bool outside = false;
+        // A command without a title ("stop", "i'm done"), said alone.
+        bool withoutTitle = false;
         // Every word of the path with its frames, speech outside the grammar as
         // phones and words marked "+aa+", "+review+".
         QList<HeardWord> words;
@@ -76,7 +78,8 @@ private:
     struct Decoder;
     std::unique_ptr<Decoder> m_decoder;
     std::unique_ptr<Thread> m_thread;
-    QSet<QString> m_offered; // words looked up for the grammar (the caller's side)
-    QSet<QString> m_known;   // words the grammar's dictionary holds (the grammar's side)
+    QSet<QString> m_offered;      // words looked up for the grammar (the caller's side)
+    QSet<QString> m_known;        // words the grammar's dictionary holds (the grammar's side)
+    QSet<QString> m_withoutTitle; // the commands without a title (the grammar's side)
     bool m_hasGrammar = false;
 };

@@ -44,6 +44,11 @@ constexpr int wordsBetterPerFrame = 8;
 // tuned on, fillers and hums forced onto a command ("huh" as "heading out", a hum as
 // "stop") 7.5 to 11.
 constexpr double unheardBetterPerFrame = 7.5;
+// How far a frame the phones of a command without a title, none of whose words the
+// open model heard, may fall below the best the acoustic model has for each frame:
+// such commands said were within 62.9 a frame on the voices tuned on, fillers forced
+// onto one ("er um" as "wrap up") 66.3 and more.
+constexpr double unheardBelowBestPerFrame = 64.5;
 // How long a word the open model heard must be (0.2 s) for the grammar to have missed
 // it when its path has none there.
 constexpr int leftOutFrames = 20;
@@ -113,6 +118,22 @@ QString withoutSqueezedWords(const QList<HeardWord>& grammar, const QString& ope
             kept << said.word;
     }
     return kept.join(u' ');
+}
+
+// How far below the best the acoustic model has for each frame the command's words
+// fit, a frame on average: every senone is scored, and each frame's scores are taken
+// relative to its best.
+double belowBestPerFrame(const QList<HeardWord>& grammar)
+{
+    double below = 0;
+    int frames = 0;
+    for (const HeardWord& said : grammar) {
+        if (isSpeech(said.word)) {
+            below -= said.acoustic;
+            frames += said.end - said.start + 1;
+        }
+    }
+    return frames > 0 ? below / frames : 0;
 }
 
 bool sharesAWord(const QString& command, const QString& open)
@@ -499,9 +520,10 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
             return out.join(u' ');
         };
         qCDebug(lcChoice).noquote() << "open" << open << "|grammar" << grammar->text << "|outside" << grammar->outside
-                                    << "|open better per frame" << double(score - grammar->score) / frames << "|frames"
-                                    << frames << "|open words" << spell(heardWords(m_decoder)) << "|grammar words"
-                                    << spell(grammar->words);
+                                    << "|open better per frame" << double(score - grammar->score) / frames
+                                    << "|without title" << grammar->withoutTitle << "|below best per frame"
+                                    << belowBestPerFrame(grammar->words) << "|frames" << frames << "|open words"
+                                    << spell(heardWords(m_decoder)) << "|grammar words" << spell(grammar->words);
     }
     if (grammar && !grammar->text.isEmpty() && !grammar->outside
         && score - grammar->score <= openBetterPerFrame * frames && !isTalk(grammar->text, open)) {
@@ -513,6 +535,12 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
         // far worse, was not clearly said: a hum or a grunt forced onto "stop". Nothing
         // is heard rather than the open model's guess.
         if (!sharesAWord(command, open) && score - grammar->score > unheardBetterPerFrame * frames)
+            return QString();
+        // Nor was a command without a title that the open model did not hear either,
+        // whose phones fit far below what the audio sounds most like: "hmm hmm" forced
+        // onto "continue", "mm hmm" onto "i am done".
+        if (grammar->withoutTitle && !sharesAWord(command, open)
+            && belowBestPerFrame(grammar->words) > unheardBelowBestPerFrame)
             return QString();
         if (!leavesSpeechOut(grammar->words, heardWords(m_decoder)))
             return withoutSqueezedWords(grammar->words, open,
