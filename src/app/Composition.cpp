@@ -365,6 +365,9 @@ bool Composition::showWindow()
     QQuickWindow* shown = window();
     if (!shown)
         return false;
+    // Without a window manager nothing else makes the window active, and its shortcuts
+    // (Return to go on in onboarding) would never fire; with one, this is what it does.
+    shown->requestActivate();
     m_incubation->followFrames(shown);
     m_shell->watchInput(shown);
     // The window appears at once; the store's read and the file's full check follow its first frame.

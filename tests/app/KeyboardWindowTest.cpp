@@ -424,6 +424,27 @@ TEST_F(MainWindowTest, ADatePickedWithTheMouseLeavesTheFocusInItsField)
     app.saveScreenshots(QStringLiteral("reports-date-picked"));
 }
 
+// With no window manager nothing activates a window but the app itself: the first
+// window asks once when it shows, or the flow's Return (a window shortcut) would do
+// nothing once an answer has the keyboard. Run on a display of its own too (app_tests.x11).
+TEST_F(MainWindowTest, TheFirstWindowIsActiveWhenItShowsSoReturnGoesOn)
+{
+    RunningApp app(dir.path(), clock, {.onboardingDone = false});
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == app.window; }));
+    OnboardingState& onboarding = app.app->onboarding();
+    for (const auto step :
+         {OnboardingState::Step::HowItWorks, OnboardingState::Step::Permissions, OnboardingState::Step::Role}) {
+        QTest::keyClick(app.window, Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return onboarding.step() == step; }));
+    }
+    QQuickItem* answer = itemIn(app.window->contentItem(), QStringLiteral("pill_engineer"));
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(processEventsUntil([&] { return answer->hasActiveFocus(); }));
+    QTest::keyClick(app.window, Qt::Key_Space);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return onboarding.step() == OnboardingState::Step::UseCase; }));
+}
+
 // A page change in onboarding gives the keyboard to the new page's primary button,
 // never to the Back the change hid: Return on Back, then Return goes on again.
 TEST_F(MainWindowTest, AnOnboardingPageChangeGivesTheKeyboardToItsPrimaryButton)
