@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -155,8 +156,17 @@ private:
     // other use of the connection catches up first: a read inside the group sees its
     // writes, and anything after it comes after its commit.
     enum class Spread { None, Open, Writing };
-    // Runs `write` now, or keeps it when an open spread group holds it (true).
-    bool made(std::function<bool()> write);
+    // Runs `write` now, or keeps it when an open spread group holds it (true). A
+    // template, so that a write made now is never wrapped.
+    template <typename Write> bool made(Write&& write)
+    {
+        if (m_spread == Spread::Open && !m_makingKept) {
+            m_kept.append(std::forward<Write>(write));
+            return true;
+        }
+        catchUp();
+        return write();
+    }
     void catchUp() const;
     void makeKept(qint64 forMs);
     void writeSlice();

@@ -24,16 +24,6 @@ void SqliteUserDefaults::beginSpreadGroup()
         m_spread = Spread::Open;
 }
 
-bool SqliteUserDefaults::made(std::function<bool()> write)
-{
-    if (m_spread == Spread::Open && !m_makingKept) {
-        m_kept.append(std::move(write));
-        return true;
-    }
-    catchUp();
-    return write();
-}
-
 // Reads and writes from outside see, and follow, every write of the group.
 void SqliteUserDefaults::catchUp() const
 {

@@ -140,6 +140,11 @@ void hearEach(const std::vector<SaidBy>& cases, const std::function<void(const S
     }
 }
 
+void expectNoWords(const SaidBy& c, const QString& heard)
+{
+    EXPECT_EQ(heard.toStdString(), "") << c.voice.name << " \"" << c.said << '"';
+}
+
 } // namespace
 
 // Fillers as the engines say them: no words at all.
@@ -158,9 +163,7 @@ TEST(SpeechRejection, FillersGiveNoWords)
             {{"rms", "flite", "rms", 0, false}, "uh huh"},
             {{"espeak_klatt_170", "espeak-ng", "en-us+klatt", 170, false}, "hmm"},
         },
-        [](const SaidBy& c, const QString& heard) {
-            EXPECT_EQ(heard.toStdString(), "") << c.voice.name << " \"" << c.said << '"';
-        });
+        expectNoWords);
 }
 
 // Fillers that the grammar forces onto a command without a title ("continue", "i am
@@ -175,9 +178,7 @@ TEST(SpeechRejection, FillersForcedOntoACommandGiveNoWords)
             {{"espeak_klatt2_175", "espeak-ng", "en-us+klatt2", 175, false}, "hmm hmm"},
             {{"espeak_f3", "espeak-ng", "en-us+f3", 0, false}, "mm hmm"},
         },
-        [](const SaidBy& c, const QString& heard) {
-            EXPECT_EQ(heard.toStdString(), "") << c.voice.name << " \"" << c.said << '"';
-        });
+        expectNoWords);
 }
 
 // Fillers that a voice says so that the grammar fits a command to them, squeezing a
