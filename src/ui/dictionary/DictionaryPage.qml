@@ -33,7 +33,7 @@ FocusScope {
                 kind: Looks.Secondary
                 iconName: "square.and.arrow.down"
                 text: "Bulk import"
-                onClicked: pageModel.showBulkImport = true
+                onClicked: pageModel.importSheet.shown = true
             }
         }
 
@@ -224,12 +224,12 @@ FocusScope {
         id: sheetLoader
         active: false
         sourceComponent: BulkImportSheet {
-            model: pageModel
+            model: pageModel.importSheet
         }
         Connections {
-            target: pageModel
-            function onBulkChanged() {
-                if (pageModel.showBulkImport && !sheetLoader.active) {
+            target: pageModel.importSheet
+            function onShownChanged() {
+                if (pageModel.importSheet.shown && !sheetLoader.active) {
                     sheetLoader.active = true
                     sheetLoader.item.open()
                 }
@@ -245,16 +245,16 @@ FocusScope {
     ConfirmDialog {
         id: importDone
         objectName: "importDoneDialog"
-        title: pageModel.importDoneTitle
-        message: pageModel.importDoneMessage
+        title: pageModel.importSheet.doneTitle
+        message: pageModel.importSheet.doneMessage
         confirmText: "OK"
         cancelText: ""
-        onConfirmed: pageModel.dismissImportDone()
+        onConfirmed: pageModel.importSheet.dismissDone()
     }
     Connections {
-        target: pageModel
-        function onImportDoneChanged() {
-            if (pageModel.showImportDone)
+        target: pageModel.importSheet
+        function onDoneChanged() {
+            if (pageModel.importSheet.showDone)
                 importDone.open()
         }
     }
