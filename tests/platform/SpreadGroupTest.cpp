@@ -3,6 +3,7 @@
 #include "platform/SqliteUserDefaults.h"
 
 #include "support/EventLoop.h"
+#include "support/RowIds.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -16,13 +17,6 @@ class SpreadGroupTest : public ::testing::Test
 protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
-
-    static QStringList rowIds(const UserDefaults& d, const QString& collection)
-    {
-        QStringList ids;
-        d.readRows(collection, [&](const QString& id, QByteArrayView) { ids.append(id); });
-        return ids;
-    }
 
     // Rows and a large value, enough to take several turns.
     static void writeMany(UserDefaults& d)
