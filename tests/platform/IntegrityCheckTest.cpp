@@ -3,6 +3,8 @@
 // left as it is, and takes in its log.
 #include "platform/SqliteUserDefaults.h"
 
+#include "DefaultsFileTest.h"
+
 #include "support/LogCapture.h"
 #include "support/PageDamage.h"
 #include "support/RowIds.h"
@@ -19,12 +21,8 @@
 
 namespace {
 
-class IntegrityCheckTest : public ::testing::Test
-{
-protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
-};
+class IntegrityCheckTest : public DefaultsFileTest
+{};
 
 // A few settings and a history of 2,000 rows, spread over many pages.
 void writeHistory(const QString& path)

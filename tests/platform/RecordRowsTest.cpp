@@ -1,22 +1,19 @@
 // Records as rows: their order, their stamps and their owners.
 #include "platform/SqliteUserDefaults.h"
 
+#include "DefaultsFileTest.h"
+
 #include "support/RowIds.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 namespace {
 
-class RecordRowsTest : public ::testing::Test
-{
-protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
-};
+class RecordRowsTest : public DefaultsFileTest
+{};
 
 TEST_F(RecordRowsTest, RowsKeepTheirPlaceAcrossReopening)
 {

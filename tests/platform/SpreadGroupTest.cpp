@@ -2,6 +2,8 @@
 // seen whole by its own reads, and committed before anything else uses the store.
 #include "platform/SqliteUserDefaults.h"
 
+#include "DefaultsFileTest.h"
+
 #include "support/EventLoop.h"
 #include "support/RowIds.h"
 
@@ -12,12 +14,9 @@
 
 namespace {
 
-class SpreadGroupTest : public ::testing::Test
+class SpreadGroupTest : public DefaultsFileTest
 {
 protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
-
     // Rows and a large value, enough to take several turns.
     static void writeMany(UserDefaults& d)
     {

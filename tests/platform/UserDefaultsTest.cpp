@@ -1,5 +1,7 @@
 #include "platform/SqliteUserDefaults.h"
 
+#include "DefaultsFileTest.h"
+
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/NoFileHandles.h"
@@ -9,7 +11,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -17,12 +18,8 @@
 
 namespace {
 
-class UserDefaultsTest : public ::testing::Test
-{
-protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
-};
+class UserDefaultsTest : public DefaultsFileTest
+{};
 
 TEST_F(UserDefaultsTest, KindsStayApartAndSurviveReopening)
 {
