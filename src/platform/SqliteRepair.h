@@ -48,14 +48,13 @@ public:
     QString damageNotice() const { return m_damageNotice; }
     QString openError() const { return m_openError; }
 
-    // The key under which a salvaged file carries its report until it is opened.
-    static constexpr char salvageReportKey[] = "pendro:salvaged";
-
 Q_SIGNALS:
     void fullCheckFinished(bool damaged);
     void damageFound();
 
 private:
+    // The key under which a salvaged file carries its report until it is opened.
+    static constexpr char salvageReportKey[] = "pendro:salvaged";
     using OpenResult = SqliteDefaultsConnection::OpenResult;
     OpenResult openChecked(bool check = true);
     OpenResult checkIntegrity();
