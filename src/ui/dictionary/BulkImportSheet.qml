@@ -6,7 +6,7 @@ import Pendro
 // The bulk import sheet: pasted JSON or plain text, the dictionary it goes to,
 // and the number of terms it holds. Cancel (or Escape) keeps the text and the
 // target; an import clears the text and keeps the target.
-T.Popup {
+PendroPopup {
     id: sheet
     objectName: "bulkImportSheet"
     required property DictionaryPageModel model
