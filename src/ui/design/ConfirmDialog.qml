@@ -88,6 +88,7 @@ PendroPopup {
             }
             Text {
                 objectName: "confirmMessage"
+                visible: dialog.message.length > 0 // a title alone leaves no empty line under it
                 width: parent.width
                 text: dialog.message
                 textFormat: Text.PlainText
