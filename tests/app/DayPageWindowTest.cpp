@@ -743,6 +743,7 @@ namespace {
 // running card's foot.
 TEST_F(MainWindowTest, TheCardsKeepTheirGapAfterTheHistoryOpensAndTheDayMoves)
 {
+    clock.setNow(QDateTime::fromString(QStringLiteral("2024-05-01T15:00:00Z"), Qt::ISODate));
     RunningApp app(dir.path(), clock);
     ASSERT_TRUE(app.window);
     app.desktop->fakeAppearance.setAnimationsEnabled(true); // cards leave and come in as the user sees them
@@ -750,10 +751,20 @@ TEST_F(MainWindowTest, TheCardsKeepTheirGapAfterTheHistoryOpensAndTheDayMoves)
     ASSERT_TRUE(app.activate());
     AppStore& store = app.app->store();
     QString report;
-    for (const char* title : {"Write the report", "Email", "Review the budget", "Plan the sprint", "Call the bank"}) {
+    // yesterday: the report between two calls, so its card is on both days with other rows
+    for (const char* title : {"Write the report", "Call the printer", "Write the report", "Call the office"}) {
         app.type(QString::fromLatin1(title));
         if (report.isEmpty())
             report = store.activeTask()->id;
+        clock.advance(std::chrono::minutes(20));
+    }
+    store.lifecycle().stopActive(store.activeTask()->id);
+    clock.advance(std::chrono::hours(18));
+    ASSERT_EQ(store.days().currentDate(), QStringLiteral("2024-05-02"));
+    store.lifecycle().switchTo(report);
+    clock.advance(std::chrono::minutes(10));
+    for (const char* title : {"Email", "Review the budget", "Plan the sprint", "Call the bank"}) {
+        app.type(QString::fromLatin1(title));
         clock.advance(std::chrono::minutes(10));
     }
     for (int i = 0; i < 3; ++i) { // the report resumed, between other tasks: its history has rows
