@@ -14,6 +14,7 @@
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
+#include "ui/design/ThemeManager.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/projects/ProjectPagesServices.h"
 #include "ui/shell/ContentViewModel.h"
@@ -351,6 +352,44 @@ TEST_F(BulkImportWindowTest, TheImportOutlivesItsPageAndIsToldOnlyOnceOnDisk)
         EXPECT_EQ(model->doneTitle(), u"Imported 5000 entries");
         EXPECT_EQ(app->outbox().pendingCount(), 5000);
         model->dismissDone();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Four terms imported: the notice says so in its title, with its button right under
+// it (no empty line where a message would be).
+TEST_F(BulkImportWindowTest, TheImportNoticeIsItsTitleAndItsButton)
+{
+    model->setText(QStringLiteral("Marvet\nKubernetes\nGrafana\nPostgres"));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton"))->isEnabled(); }));
+    QQuickItem* import = find(QStringLiteral("importButton"));
+    QQuickTest::qWaitForPolish(window);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      import->mapToScene(QPointF(import->width() / 2, import->height() / 2)).toPoint());
+    ASSERT_TRUE(processEventsUntil([&] { return model->showDone(); }));
+    QObject* notice = window->findChild<QObject*>(QStringLiteral("importDoneDialog"));
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(processEventsUntil([&] { return notice->property("opened").toBool(); }));
+    QQuickTest::qWaitForPolish(window);
+    QQuickItem* title = nullptr;
+    QQuickItem* button = nullptr;
+    for (QQuickItem* item : window->findChildren<QQuickItem*>()) {
+        if (item->objectName() == u"confirmTitle" && item->property("text").toString() == u"Imported 4 entries")
+            title = item;
+        if (item->objectName() == u"confirmAccept" && item->isVisible())
+            button = item;
+    }
+    ASSERT_TRUE(title && button);
+    const qreal between = button->mapToScene(QPointF()).y() - title->mapToScene(QPointF(0, title->height())).y();
+    EXPECT_LE(between, 32) << "only the dialog's spacing between its title and its button";
+    for (const char* mode : {"light", "dark"}) {
+        app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(window);
+        window->grabWindow().save(
+            QStringLiteral(PENDRO_SCREENSHOT_DIR "/dictionary-import-done-%1.png").arg(QLatin1String(mode)));
     }
 }
 

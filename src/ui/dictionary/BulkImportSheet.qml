@@ -7,7 +7,7 @@ import Pendro
 // and the number of terms it holds. Cancel (or Escape) keeps the text and the
 // target; an import shows itself here until it is on disk, then clears the text
 // and keeps the target.
-T.Popup {
+PendroPopup {
     id: sheet
     objectName: "bulkImportSheet"
     required property BulkImportModel model

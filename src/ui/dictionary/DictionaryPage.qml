@@ -24,6 +24,8 @@ FocusScope {
         anchors.fill: parent
         focus: true
         model: pageModel
+        // a deleted term hands the keyboard on to the row now at its place
+        LeavingRowFocus { list: list.list }
 
         header: PageHeader {
             section: "VOICE RECOGNITION"
