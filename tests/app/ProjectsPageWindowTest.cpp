@@ -472,7 +472,7 @@ TEST_F(MainWindowTest, RightToLeftAndLongNamesInMenusAndTheDictionaryReadWhole)
     QList<QQuickItem*> terms;
     QQuickItem* longTerm = nullptr;
     for (QQuickItem* field : shownNamed(scene, u"termField"_s)) {
-        QQuickItem* input = itemIn(field, u"fieldInput"_s);
+        QQuickItem* input = shownItemsOf(field, "QQuickTextInput").value(0);
         ASSERT_TRUE(input);
         EXPECT_TRUE(startsAtTheLeft(input)) << input->property("text").toString().toStdString();
         if (input->property("text").toString().startsWith(u"Kubernetes"))

@@ -26,7 +26,6 @@ Item {
 
     TextInput {
         id: input
-        objectName: "fieldInput"
         cursorDelegate: Caret {}
         anchors.left: parent.left
         anchors.right: parent.right
