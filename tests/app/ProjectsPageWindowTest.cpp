@@ -456,6 +456,27 @@ TEST_F(MainWindowTest, RightToLeftAndLongNamesInMenusAndTheDictionaryReadWhole)
     QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
     checkMenu(shown(u"assignButton"_s), "assignMenu");
 
+    QTest::keyClick(app.window, Qt::Key_1, Qt::ControlModifier);
+    // the card's chip cuts a long name: under the pointer it shows whole
+    const QString longId = [&] {
+        for (const TagModel& tag : store.tags())
+            if (tag.name == longName)
+                return tag.id;
+        return QString();
+    }();
+    app.app->day().assignProject(store.activeTask()->id, longId);
+    QQuickItem* chipName = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        chipName = itemIn(scene, u"projectChipName"_s);
+        return chipName && chipName->isVisible() && chipName->property("text") == longName;
+    }));
+    QQuickTest::qWaitForPolish(app.window);
+    EXPECT_TRUE(chipName->property("truncated").toBool());
+    EXPECT_EQ(tipOver(shown(u"projectControl"_s)), longName);
+    app.saveScreenshots(QStringLiteral("rtl-chip-tip"));
+    app.app->theme().setMode(QStringLiteral("light"));
+    QTest::mouseMove(app.window, QPoint(5, 5));
+
     QTest::keyClick(app.window, Qt::Key_4, Qt::ControlModifier);
     QList<QQuickItem*> headers;
     ASSERT_TRUE(processEventsUntil([&] {
