@@ -53,6 +53,8 @@ const SessionVoice voices[] = {
     {{"espeak_us", "espeak-ng", "en-us", 0, false}, true},
     {{"espeak_m3", "espeak-ng", "en-us+m3", 0, false}, true},
     {{"espeak_f3", "espeak-ng", "en-us+f3", 0, false}, true},
+    {{"espeak_klatt3_fan", "espeak-ng", "en-us+klatt3", 175, true}, true},
+    {{"espeak_f2_fan", "espeak-ng", "en-us+f2", 175, true}, true},
 };
 
 class SpeechSessionTest : public ::testing::TestWithParam<SessionVoice>
@@ -101,6 +103,30 @@ TEST_P(SpeechSessionTest, PauseAndResumeEachDoWhatTheySay)
         }
     }
     std::printf("%s: %d of %lld heard as said\n", voice.name, asSaid, qlonglong(said.size()));
+}
+
+// "start" and a title not in the list, on voices rough or under a fan's hiss, where
+// "start" comes near "stop": the running task is never stopped nor done.
+TEST_P(SpeechSessionTest, StartingANewTitleNeverStopsTheRunningTask)
+{
+    const Voice& voice = GetParam().voice;
+    if (const QString missing = HeardSpeech::missingTools(voice); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const QStringList said{"start budget approval", "start the incident report", "start design preview",
+                           "start email invites",   "start budget planning",     "start the vendor contract"};
+    const QStringList heard = hearAfterCommands(said);
+    ASSERT_EQ(heard.size(), said.size()) << "could not render";
+    const LocalVoiceParser parser;
+    for (qsizetype i = 0; i < said.size(); ++i) {
+        const LocalVoiceParser::ParseResult result = parsed(parser, heard[i]);
+        std::printf("  %s: \"%s\" heard as \"%s\": %s %s\n", voice.name, qPrintable(said[i]), qPrintable(heard[i]),
+                    qPrintable(rawValue(result.action)), qPrintable(result.taskTitle));
+        if (heard[i].isEmpty())
+            continue;
+        const std::string what = '"' + said[i].toStdString() + "\" heard as \"" + heard[i].toStdString() + '"';
+        EXPECT_NE(result.action, VoiceAction::Stop) << what;
+        EXPECT_NE(result.action, VoiceAction::Done) << what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, SpeechSessionTest, ::testing::ValuesIn(voices),
