@@ -20,6 +20,7 @@
 #include "reports/ReportExport.h"
 #include "reports/pdf/PdfExport.h"
 #include "store/AppStore.h"
+#include "store/DictionaryImport.h"
 #include "store/DictionaryManager.h"
 #include "store/StoreReconciler.h"
 #include "store/SuppressionWindow.h"
@@ -285,7 +286,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_inputBar->setVoice(m_voice.get());
     m_notices = std::make_unique<AppNotices>();
     m_settings = std::make_unique<SettingsModel>(SettingsModel::Dependencies{
-        m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys});
+        m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys, desktop.tray});
     m_voiceSettings = std::make_unique<VoiceSettingsModel>(
         VoiceSettingsModel::Dependencies{m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
     // The reports page: its computation on the background workers, its export
@@ -416,6 +417,9 @@ void Composition::aboutToQuit()
     const QDeadlineTimer uploads(std::chrono::seconds(2));
     m_analytics->flush();
     m_voiceAnalytics->flush();
+    // An import the user started is written before the last save: a failure of
+    // either is then told by that save.
+    m_projectPages->dictionaryImport().finish();
     m_quitGuard->saveBeforeQuit();
     m_voiceAnalytics->finishUploads(uploads);
     m_analytics->stop(std::chrono::duration_cast<std::chrono::milliseconds>(uploads.remainingTimeAsDuration()));

@@ -58,6 +58,7 @@ Item {
         }
         Text {
             id: dateText
+            objectName: "dateText"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - calendarIcon.width - chevron.width - 2 * 8 - 4
             text: field.calendar.mediumDate(field.date)
@@ -87,11 +88,10 @@ Item {
 
     DropdownPopup {
         id: popup
+        objectName: "datePopup"
         y: field.height + 6
         width: 300
         onOpened: if (popover.item) popover.item.forceActiveFocus()
-        // The keyboard goes on from the field; a click elsewhere then takes it on.
-        onClosed: field.forceActiveFocus()
         background: Item {}
         // A new popover for each opening: it starts on the chosen date's month.
         contentItem: Loader {
