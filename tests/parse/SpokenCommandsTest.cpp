@@ -8,7 +8,8 @@
 TEST(SpokenCommands, PatternsThatNeedWordsAfterThemTakeATitle)
 {
     const QStringList commands = spokenCommands();
-    for (const char* whole : {"stop", "pause", "done", "take a break", "done for today", "that's it for today"})
+    for (const char* whole : {"stop", "pause", "done", "take a break", "done for today", "that's it for today",
+                              "pause the timer", "pause timer", "unpause the timer"})
         EXPECT_TRUE(commands.contains(QLatin1String(whole))) << whole;
     for (const char* open : {"done the", "done with", "back to", "finish", "complete", "create"}) {
         EXPECT_FALSE(commands.contains(QLatin1String(open))) << open;

@@ -104,7 +104,9 @@ public:
     // Without a provider the parser works as on a machine without a sentence embedding.
     explicit LocalVoiceParser(SentenceEmbeddingProvider embeddingProvider = {});
     ~LocalVoiceParser();
-    LocalVoiceParser(const LocalVoiceParser&) = delete;
+    // A copy shares the sentence-vector state: a parse handed to another thread holds
+    // one, so it may outlive the parser it was made from.
+    LocalVoiceParser(const LocalVoiceParser&) = default;
     LocalVoiceParser& operator=(const LocalVoiceParser&) = delete;
 
     // --- The pipeline ---

@@ -58,6 +58,21 @@ std::optional<QString> literalPattern(const QString& pattern)
     return endsOpen(words) ? trimmed + QStringLiteral(" {}") : trimmed;
 }
 
+// The commands a pattern stands for, with and without its optional "the" ("^pause
+// (the )?timer"): a recognizer offered only "unpause the timer" hears "pause the
+// timer" as it.
+QStringList literalPatterns(const QString& pattern)
+{
+    const QString optionalThe = QStringLiteral("(the )?");
+    QStringList commands;
+    for (const QString& form :
+         {QString(pattern).replace(optionalThe, QStringLiteral("the ")), QString(pattern).remove(optionalThe)}) {
+        if (const auto words = literalPattern(form))
+            commands << *words;
+    }
+    return commands;
+}
+
 } // namespace
 
 QStringList spokenCommands()
@@ -80,10 +95,8 @@ QStringList spokenCommands()
         commands << samples;
     for (const QStringList* patterns : {&LocalVoiceParser::stopPatterns(), &LocalVoiceParser::donePatterns(),
                                         &LocalVoiceParser::switchPatterns(), &LocalVoiceParser::startPatterns()}) {
-        for (const QString& pattern : *patterns) {
-            if (const auto words = literalPattern(pattern))
-                commands << *words;
-        }
+        for (const QString& pattern : *patterns)
+            commands << literalPatterns(pattern);
     }
     for (const QString& phrase : LocalVoiceParser::previousPhrases())
         commands << QStringLiteral("switch to ") + phrase << QStringLiteral("go back to ") + phrase;
