@@ -147,8 +147,8 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_EQ(state->step(), Step::Role);
 
-    // the questions: Return does nothing without an answer; Space answers as a click
-    // does, and Return then goes on from the answer in focus
+    // the questions: Space answers as a click does, and Return then goes on from the
+    // answer in focus (Return on the first answer as it arrives is tested apart)
     const struct
     {
         QString page, pill;
@@ -161,7 +161,6 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     };
     for (const auto& q : questions) {
         ASSERT_TRUE(processEventsUntil([&] { return find(q.page) != nullptr; })) << q.page.toStdString();
-        QTest::keyClick(&view, Qt::Key_Return);
         EXPECT_EQ(int(state->step()), int(q.next) - 1);
         if (q.byKeyboard) {
             QQuickItem* pill = find(q.pill);
