@@ -23,7 +23,7 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: button.hovered ? Looks.wash(Looks.ChoiceHover, button.tc) : "transparent"
+        color: button.hovered ? Looks.wash(Looks.Hover, button.tc) : "transparent"
         border.width: button.activeFocus ? 1 : 0
         border.color: button.tc.accent
     }
@@ -83,7 +83,7 @@ T.AbstractButton {
                 Keys.onDownPressed: if (index < list.count - 1) list.itemAtIndex(index + 1).forceActiveFocus()
                 background: Rectangle {
                     radius: 6
-                    color: item.hovered || item.activeFocus ? Looks.wash(Looks.ChoiceRowHover, button.tc) : "transparent"
+                    color: item.hovered || item.activeFocus ? Looks.wash(Looks.Hover, button.tc) : "transparent"
                 }
                 contentItem: Text {
                     leftPadding: 8

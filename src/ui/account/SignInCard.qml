@@ -47,7 +47,7 @@ Item {
             visible: root.dark
             antialiasing: true
             gradient: Gradient {
-                GradientStop { position: 0; color: Looks.wash(Looks.SignInSheen, root.tc) }
+                GradientStop { position: 0; color: Looks.wash(Looks.Sheen, root.tc) }
                 GradientStop { position: 0.5; color: "transparent" }
             }
         }

@@ -83,7 +83,7 @@ FocusScope {
                 enabled: view.calendar.canStepBack
                 iconName: "chevron.left"
                 step: -1
-                iconColor: enabled ? view.tc.inkDim : Looks.wash(Looks.DisabledInk, view.tc)
+                iconColor: enabled ? view.tc.inkDim : Looks.wash(Looks.Disabled, view.tc)
                 Accessible.name: "Previous month"
             }
             Text {
@@ -160,13 +160,13 @@ FocusScope {
                         visible: cell.c.inRange
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width; height: 30
-                        color: Looks.wash(Looks.RangeBand, view.tc)
+                        color: Looks.wash(Looks.Highlight, view.tc)
                     }
                     Rectangle {
                         visible: cell.c.highlighted
                         anchors.centerIn: parent
                         width: 30; height: 30; radius: 15
-                        color: Looks.wash(Looks.HighlightedDay, view.tc)
+                        color: Looks.wash(Looks.Chosen, view.tc)
                     }
                     Rectangle {
                         anchors.centerIn: parent
@@ -182,7 +182,7 @@ FocusScope {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: cell.c.day ?? ""
                             font: Typography.font(cell.c.highlighted ? Typo.CaptionBold : Typo.Caption)
-                            color: cell.c.future ? Looks.wash(Looks.FutureDayInk, view.tc)
+                            color: cell.c.future ? Looks.wash(Looks.Disabled, view.tc)
                                                  : cell.c.highlighted ? view.tc.ink : view.tc.inkSoft
                         }
                         Rectangle {

@@ -33,7 +33,7 @@ Item {
         color: field.tc.paper
         border.width: 1
         border.color: field.isOpen || field.activeFocus ? field.tc.accent
-                      : field.hovering ? Looks.wash(Looks.FieldHoverOutline, field.tc)
+                      : field.hovering ? Looks.wash(Looks.HoverOutline, field.tc)
                       : field.tc.inputBorder
         Behavior on border.color {
             enabled: !Theme.reduceMotion

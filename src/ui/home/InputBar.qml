@@ -34,7 +34,7 @@ Item {
         radius: 14
         far.blur: 16
         far.offsetY: 4
-        color: bar.active ? bar.tc.accent : "black"
+        color: bar.active ? bar.tc.accent : Looks.shadow
         far.strength: bar.active ? 0.25 : bar.focused ? 0.06 : 0
         Behavior on far.strength {
             enabled: !Theme.reduceMotion
@@ -211,9 +211,9 @@ Item {
             width: 32
             height: 32
             radius: 16
-            color: hot ? Looks.wash(Looks.MicHotFill, bar.tc) : bar.tc.chipBg
+            color: hot ? Looks.wash(Looks.Highlight, bar.tc) : bar.tc.chipBg
             border.width: 0.5
-            border.color: hot ? Looks.wash(Looks.MicHotOutline, bar.tc) : bar.tc.hairline
+            border.color: hot ? Looks.wash(Looks.HoverOutline, bar.tc) : bar.tc.hairline
             FocusRing { cornerRadius: 16; gap: 2 }
             Behavior on color {
                 enabled: !Theme.reduceMotion

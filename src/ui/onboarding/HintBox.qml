@@ -11,9 +11,9 @@ Rectangle {
     width: parent ? parent.width : implicitWidth
     implicitHeight: label.implicitHeight + 28
     radius: 14
-    color: Looks.wash(Looks.HintFill, Theme.colors)
+    color: Looks.wash(Looks.Highlight, Theme.colors)
     border.width: 0.5
-    border.color: Looks.wash(Looks.HintOutline, Theme.colors)
+    border.color: Looks.wash(Looks.HighlightOutline, Theme.colors)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 

@@ -8,6 +8,8 @@ T.AbstractButton {
     id: button
     property bool primary: false
     readonly property pendroColors tc: Theme.colors
+    // the primary is drawn as an accent button, its own pressed fade aside
+    readonly property buttonLook accentLook: Looks.button(Looks.Accent, tc, false, false, enabled)
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -24,13 +26,12 @@ T.AbstractButton {
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: button.primary ? (button.tc.isDark ? button.tc.canvas : "white") : button.tc.inkSoft
+        color: button.primary ? button.accentLook.foreground : button.tc.inkSoft
         font: Typography.font(button.primary ? Typo.BarButtonPrimary : Typo.BarButton)
     }
     background: Rectangle {
         radius: 10
-        color: button.primary ? (button.enabled ? button.tc.accent : Looks.wash(Looks.PrimaryDisabled, button.tc))
-                              : button.tc.chipBg
+        color: button.primary ? button.accentLook.background : button.tc.chipBg
         Rectangle {
             anchors.fill: parent
             anchors.margins: -3

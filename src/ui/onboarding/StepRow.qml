@@ -16,7 +16,7 @@ OnboardingCard {
         width: 28
         height: 28
         radius: 14
-        color: Looks.wash(Looks.StepDisc, Theme.colors)
+        color: Looks.wash(Looks.Highlight, Theme.colors)
         Text {
             anchors.centerIn: parent
             text: row.number

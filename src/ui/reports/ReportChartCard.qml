@@ -92,7 +92,7 @@ CardSurface {
                         clip: true
                         // the faint shade laid on the card's paper here: a track this tall
                         // drawn translucent is handed to the painting threads and waited for
-                        color: Qt.tint(card.tc.paper, Looks.wash(Looks.ChartTrackShade, card.tc))
+                        color: Looks.washOnPaper(Looks.Track, card.tc)
                         Rectangle {
                             objectName: "plainBar"
                             visible: !bar.stacked

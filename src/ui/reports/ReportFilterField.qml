@@ -25,8 +25,8 @@ Item {
         radius: 8
         color: field.tc.paper
         border.width: field.filter.isOpen || field.hovering || field.activeFocus ? 1 : 0.5
-        border.color: field.filter.isOpen || field.activeFocus ? Looks.wash(Looks.FilterOpenOutline, field.tc)
-                      : field.hovering ? Looks.wash(Looks.FilterHoverOutline, field.tc)
+        border.color: field.filter.isOpen || field.activeFocus ? field.tc.accent
+                      : field.hovering ? Looks.wash(Looks.HoverOutline, field.tc)
                       : field.tc.hairline
         Behavior on border.color {
             enabled: !Theme.reduceMotion
@@ -146,7 +146,7 @@ Item {
                                 anchors.fill: parent
                                 radius: 6
                                 color: option.modelData.selected
-                                       ? Looks.wash(Looks.FilterChosenRow, field.tc)
+                                       ? Looks.wash(Looks.Shade, field.tc)
                                        : "transparent"
                                 border.width: optionRow.activeFocus ? 1 : 0
                                 border.color: field.tc.accent

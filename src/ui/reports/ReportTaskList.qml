@@ -129,7 +129,7 @@ Column {
                 objectName: "tasksTotal"
                 width: parent.width
                 height: totalValue.implicitHeight + 28
-                color: Looks.wash(Looks.TotalRow, list.tc)
+                color: Looks.wash(Looks.Shade, list.tc)
                 Text {
                     x: 44
                     anchors.verticalCenter: parent.verticalCenter

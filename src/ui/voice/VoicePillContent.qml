@@ -56,7 +56,7 @@ Item {
             antialiasing: true
             color: Looks.pillPaper(pill.tc, 0.78, pill.translucent)
             border.width: 0.5
-            border.color: Looks.wash(Looks.PillTabOutline, pill.tc)
+            border.color: Looks.wash(Looks.Lit, pill.tc)
         }
     }
 
