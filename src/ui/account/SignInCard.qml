@@ -90,34 +90,23 @@ Item {
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
-                Text {
-                    id: intro
+                TypoText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(270, parent.width)
                     horizontalAlignment: Text.AlignHCenter
-                    text: "No password needed. Enter your email and we'll send you a code."
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
                     // 13.5 in the design; Qt sizes fonts in whole pixels
-                    font: Typography.font(Typo.Body)
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: introMetrics.lineSpacing + 2
-                    color: root.tc.inkSoft
-                    FontMetrics { id: introMetrics; font: intro.font }
+                    typo: Typo.Lead
+                    text: "No password needed. Enter your email and we'll send you a code."
+                    wrapMode: Text.WordWrap
                 }
-                Text {
-                    id: note
+                TypoText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(270, parent.width)
                     horizontalAlignment: Text.AlignHCenter
+                    typo: Typo.Note
                     text: "Push-to-talk keeps working while you're signed out. Tasks you create sync once you sign in."
-                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font: Typography.font(Typo.Caption)
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: noteMetrics.lineSpacing + 2
                     color: root.tc.inkDim
-                    FontMetrics { id: noteMetrics; font: note.font }
                 }
             }
 

@@ -102,7 +102,7 @@ Column {
         width: Math.min(content.width, 200)
         x: content.inset(width)
         placeholder: "123456"
-        typo: Typo.CodeEntry
+        typo: Typo.Entry
         disabled: content.signIn.busy
         text: content.signIn.code
         onTextChanged: content.signIn.code = text

@@ -222,7 +222,7 @@ Item {
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font: Typography.font(taskCard.running ? Typo.RunningTaskTitle : Typo.TaskTitle)
+                    font: Typography.font(taskCard.running ? Typo.RunningTaskTitle : Typo.Title)
                     color: taskCard.tc.ink
                 }
             }

@@ -34,7 +34,7 @@ Item {
         selectionColor: Theme.colors.accent
         selectByMouse: true
         activeFocusOnTab: true
-        font.family: Typography.uiFamily
+        font: Typography.font(Typo.Detail)
         onAccepted: field.accepted()
         onTextEdited: field.edited()
         onActiveFocusChanged: if (!activeFocus) field.focusLeft()

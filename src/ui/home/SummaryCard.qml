@@ -54,19 +54,13 @@ Item {
             width: parent.width
             caption: "AI · TODAY"
         }
-        Text {
-            id: narrative
+        TypoText {
             objectName: "summaryNarrative"
             visible: card.shown
             width: parent.width
+            typo: Typo.Paragraph
             text: summary.narrative
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: card.tc.ink
-            font: Typography.font(Typo.Body)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: narrativeMetrics.lineSpacing + 3
-            FontMetrics { id: narrativeMetrics; font: narrative.font }
         }
         Text {
             objectName: "summaryStats"

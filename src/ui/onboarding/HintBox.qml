@@ -26,17 +26,13 @@ Rectangle {
         width: 13
         height: 13
     }
-    Text {
+    TypoText {
         id: label
         x: 14 + 13 + 10
         y: 14
         width: box.width - x - 14
+        typo: Typo.Note
         text: box.text
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        color: Theme.colors.inkSoft
-        font: Typography.font(Typo.Caption)
-        lineHeightMode: Text.FixedHeight
-        lineHeight: 17
     }
 }

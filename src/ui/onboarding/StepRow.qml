@@ -38,15 +38,11 @@ OnboardingCard {
             color: Theme.colors.ink
             font: Typography.font(Typo.ItemTitle)
         }
-        Text {
+        TypoText {
             width: parent.width
+            typo: Typo.ItemDetail
             text: row.detail
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: Theme.colors.inkSoft
-            font: Typography.font(Typo.Detail)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 18
         }
     }
 }

@@ -175,16 +175,13 @@ FocusScope {
                                     Layout.preferredHeight: 28
                                     radius: 14
                                     color: Tones.mark(row.colorIndex, page.tc)
-                                    Text {
+                                    TypoText {
                                         objectName: "projectInitials"
                                         anchors.centerIn: parent
-                                        text: row.initials
-                                        textFormat: Text.PlainText
-                                        font: Typography.font(Typo.CountBadge)
-                                        color: "white"
                                         width: 26
+                                        typo: Typo.CountBadge
+                                        text: row.initials
                                         horizontalAlignment: Text.AlignHCenter
-                                        elide: Text.ElideRight
                                     }
                                 }
                                 ColumnLayout {

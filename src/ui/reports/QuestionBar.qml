@@ -72,20 +72,15 @@ Item {
             color: bar.tc.inkDim
             font: Typography.font(Typo.Footnote)
         }
-        Text {
+        TypoText {
             id: answer
             objectName: "answerText"
             visible: question.answerShown
             width: parent.width
             topPadding: 4
             text: question.answer
-            textFormat: Text.PlainText
+            typo: Typo.Paragraph
             wrapMode: Text.Wrap
-            color: bar.tc.ink
-            font: Typography.font(Typo.Body)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: metrics.lineSpacing + 3
-            FontMetrics { id: metrics; font: answer.font }
             onVisibleChanged: if (visible && !Theme.reduceMotion) fadeIn.restart()
             NumberAnimation {
                 id: fadeIn
