@@ -30,14 +30,12 @@ T.AbstractButton {
     contentItem: Row {
         leftPadding: 4
         spacing: 6
-        Text {
+        TypoText {
             id: label
             objectName: "roleLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: button.account.roleLabel
-            textFormat: Text.PlainText
-            font: Typography.font(Typo.RowLabel)
-            color: button.tc.ink
+            typo: Typo.RowLabel
         }
         Icon {
             anchors.verticalCenter: parent.verticalCenter
@@ -85,14 +83,11 @@ T.AbstractButton {
                     radius: 6
                     color: item.hovered || item.activeFocus ? Looks.wash(Looks.Hover, button.tc) : "transparent"
                 }
-                contentItem: Text {
+                contentItem: TypoText {
                     leftPadding: 8
                     verticalAlignment: Text.AlignVCenter
                     text: item.text
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Typography.font(item.modelData.value === button.account.roleSlug ? Typo.RowLabelBold : Typo.Detail)
-                    color: button.tc.ink
+                    typo: item.modelData.value === button.account.roleSlug ? Typo.RowLabelBold : Typo.Detail
                 }
             }
         }

@@ -78,15 +78,13 @@ Item {
                     height: 64
                     raised: true
                 }
-                Text {
+                TypoText {
                     objectName: "signInTitle"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: root.signIn.title
-                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font: Typography.font(Typo.SignInTitle)
-                    color: root.tc.ink
+                    typo: Typo.SignInTitle
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }

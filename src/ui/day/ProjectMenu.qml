@@ -49,14 +49,12 @@ Item {
             name: "folder"
             color: control.foreground
         }
-        Text {
+        TypoText {
             visible: control.card.hasTag
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, 140)
             text: control.card.tagName
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: Typography.font(Typo.MiniLabel)
+            typo: Typo.MiniLabel
             color: control.foreground
         }
     }

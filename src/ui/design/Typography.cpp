@@ -54,7 +54,7 @@ const TypoStyle& TypoStyle::of(Typo typo)
         {.size = 11, .ink = InkDim, .mono = true},                             // FigureSmall
         {.size = 12, .mono = true},                                            // Figure
         {.size = 12, .weight = QFont::Medium, .ink = InkSoft, .mono = true},   // FigureMedium
-        {.size = 13, .mono = true},                                            // Time
+        {.size = 13, .ink = InkDim, .mono = true},                             // Time
         {.size = 13, .weight = QFont::Medium, .mono = true},                   // TimeMedium
         {.size = 13, .weight = QFont::DemiBold, .ink = InkSoft, .mono = true}, // TimeBold
         {.size = 14, .weight = QFont::DemiBold, .ink = Accent, .mono = true},  // StepNumber

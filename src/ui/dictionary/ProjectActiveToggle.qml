@@ -28,12 +28,11 @@ Item {
                     : toggle.hovering || toggle.activeFocus ? Looks.wash(Looks.HoverOutline, toggle.tc) : toggle.tc.hairline
         Behavior on color { enabled: !Theme.reduceMotion; ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
     }
-    Text {
+    TypoText {
         id: label
         anchors.centerIn: parent
         text: toggle.isActive ? "Active" : "Set active"
-        textFormat: Text.PlainText
-        font: Typography.font(Typo.ChipLabel)
+        typo: Typo.ChipLabel
         color: toggle.isActive ? toggle.tc.canvas : toggle.hovering ? toggle.tc.ink : toggle.tc.inkSoft
     }
     HoverHandler { id: hover }

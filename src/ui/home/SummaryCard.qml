@@ -62,16 +62,12 @@ Item {
             text: summary.narrative
             wrapMode: Text.Wrap
         }
-        Text {
+        TypoText {
             objectName: "summaryStats"
             visible: card.shown && text.length > 0
             width: parent.width
             text: summary.statsLine
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: card.tc.inkSoft
-            font: Typography.font(Typo.FigureMedium)
+            typo: Typo.FigureMedium
         }
 
         // the placeholder's bars

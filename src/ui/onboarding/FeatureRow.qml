@@ -20,13 +20,10 @@ OnboardingCard {
         x: tile.width + 14
         width: parent.width - x
         spacing: 4
-        Text {
+        TypoText {
             width: parent.width
             text: row.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.colors.ink
-            font: Typography.font(Typo.ItemTitle)
+            typo: Typo.ItemTitle
         }
         TypoText {
             width: parent.width

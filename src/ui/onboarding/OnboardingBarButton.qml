@@ -21,13 +21,12 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    contentItem: Text {
+    contentItem: TypoText {
         text: button.text.toUpperCase()
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         color: button.primary ? button.accentLook.foreground : button.tc.inkSoft
-        font: Typography.font(button.primary ? Typo.BarButtonPrimary : Typo.BarButton)
+        typo: button.primary ? Typo.BarButtonPrimary : Typo.BarButton
     }
     background: Rectangle {
         radius: 10

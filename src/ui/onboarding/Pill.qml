@@ -22,11 +22,10 @@ T.AbstractButton {
     Accessible.name: text
     Accessible.checked: selected
 
-    contentItem: Text {
+    contentItem: TypoText {
         text: pill.text
-        textFormat: Text.PlainText
         color: pill.selected ? pill.chosenLook.foreground : pill.tc.ink
-        font: Typography.font(pill.selected ? Typo.RowLabelBold : Typo.Detail)
+        typo: pill.selected ? Typo.RowLabelBold : Typo.Detail
     }
     background: Rectangle {
         radius: height / 2

@@ -17,26 +17,21 @@ OnboardingCard {
         height: 28
         radius: 14
         color: Looks.wash(Looks.Highlight, Theme.colors)
-        Text {
+        TypoText {
             anchors.centerIn: parent
             text: row.number
-            textFormat: Text.PlainText
-            color: Theme.colors.accent
-            font: Typography.font(Typo.StepNumber)
+            typo: Typo.StepNumber
         }
     }
     Column {
         x: badge.width + 14
         width: parent.width - x
         spacing: 4
-        Text {
+        TypoText {
             objectName: "stepTitle" + row.number
             width: parent.width
             text: row.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.colors.ink
-            font: Typography.font(Typo.ItemTitle)
+            typo: Typo.ItemTitle
         }
         TypoText {
             width: parent.width

@@ -62,15 +62,13 @@ Item {
                 onClicked: question.ask()
             }
         }
-        Text {
+        TypoText {
             objectName: "questionLimit"
             visible: question.atLimit
             width: parent.width
             text: question.limitText
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: bar.tc.inkDim
-            font: Typography.font(Typo.Footnote)
+            typo: Typo.Footnote
         }
         TypoText {
             id: answer

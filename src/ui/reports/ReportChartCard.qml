@@ -33,14 +33,11 @@ CardSurface {
         y: 22
         width: parent.width - 44
 
-        Text {
+        TypoText {
             objectName: "chartTitle"
             width: parent.width
             text: card.model.chartTitle
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: Typography.font(Typo.RowLabel)
-            color: card.tc.ink
+            typo: Typo.RowLabel
         }
         Item { width: 1; height: 16 }
 
@@ -73,16 +70,13 @@ CardSurface {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: label.trim().length > 0 ? label + " " + valueText : valueText
 
-                    Text {
+                    TypoText {
                         width: parent.width
                         height: 12
                         visible: card.model.showsBarValues
                         text: bar.valueText
-                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
-                        elide: Text.ElideRight
-                        font: Typography.font(Typo.FigureTiny)
-                        color: card.tc.inkDim
+                        typo: Typo.FigureTiny
                     }
                     // the track, and the bar standing on its bottom edge
                     Rectangle {

@@ -47,16 +47,12 @@ Item {
             width: 12
             height: 12
         }
-        Text {
+        TypoText {
             objectName: "filterLabel"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - folder.width - chevron.width - 2 * 8 - 4
             text: field.model.filterLabel
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font: Typography.font(Typo.RowLabel)
-            color: field.tc.ink
+            typo: Typo.RowLabel
         }
         Item { width: 4; height: 1 }
         Icon {
@@ -173,15 +169,11 @@ Item {
                                         opacity: option.modelData.selected ? 1 : 0
                                     }
                                 }
-                                Text {
+                                TypoText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: parent.width - 22
                                     text: option.modelData.title
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    font: Typography.font(option.modelData.selected ? Typo.RowLabel : Typo.Detail)
-                                    color: field.tc.ink
+                                    typo: option.modelData.selected ? Typo.RowLabel : Typo.Detail
                                 }
                             }
                             TapHandler {
