@@ -1,6 +1,7 @@
 # Fails when a view outside the design system makes a colour or a text size
 # itself, in any of QML's spellings: every colour is an entry of the theme's
-# colours, `Looks` or `Tones`, and every font and line height a `Typo` style. Run as
+# colours, `Looks` or `Tones`, and every font and line height a `Typo` style, which
+# a text shows as a `TypoText`. Run as
 #   cmake -DSOURCE_DIR=<src> -P DesignValues.cmake
 # `ui/design/` under SOURCE_DIR, where the entries are made, is left out.
 cmake_minimum_required(VERSION 3.25)
@@ -23,6 +24,21 @@ foreach(view IN LISTS views)
   endif()
   file(STRINGS ${SOURCE_DIR}/${view} lines)
   foreach(line IN LISTS lines)
+    # the type each line's object is of, by its indentation: a styled text is a
+    # TypoText, whose colour and line height come with its font
+    set(depth 0)
+    if(line MATCHES "^( +)")
+      string(LENGTH "${CMAKE_MATCH_1}" depth)
+    endif()
+    if(line MATCHES "^ *([A-Za-z.]+: *)?([A-Z][A-Za-z.]*) *{ *$")
+      set(owner_${depth} ${CMAKE_MATCH_2})
+    endif()
+    math(EXPR above "${depth} - 4")
+    if((line MATCHES "^ *font: *Typography\\.font\\(" AND owner_${above} STREQUAL "Text")
+       OR line MATCHES "(^|[^A-Za-z])Text *{.*font: *Typography\\.font\\(")
+      string(STRIP "${line}" shown)
+      string(APPEND report "\n  ${view}: '${shown}' styles a Text apart from its colour: write a TypoText")
+    endif()
     string(STRIP "${line}" line)
     # kept as text, not a list: a QML line may hold `;`. "transparent" is no colour
     # of its own
