@@ -50,10 +50,13 @@ Item {
             color: control.foreground
         }
         TypoText {
+            id: name
+            objectName: "projectChipName"
             visible: control.card.hasTag
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, 140)
             text: control.card.tagName
+            horizontalAlignment: Text.AlignLeft
             typo: Typo.MiniLabel
             color: control.foreground
         }
@@ -61,6 +64,10 @@ Item {
     FocusRing { cornerRadius: 8; gap: 2 }
     HoverHandler { id: hover }
     HoverCursor { hovered: hover.hovered }
+    HoverTip {
+        text: name.text
+        shown: hover.hovered && name.truncated && !menu.item?.opened
+    }
     TapHandler { onTapped: control.openMenu() }
 
     Loader {
