@@ -67,32 +67,27 @@ Column {
         visible: content.view === SignInPageModel.CodeStep
         x: content.inset(width)
         // the e-mail is the user's own text: drawn apart, in bold, never read as markup
-        Text {
+        TypoText {
             id: sentPrefix
             text: "Code sent to "
-            textFormat: Text.PlainText
-            font: Typography.font(Typo.Body)
+            typo: Typo.Body
             color: content.tc.inkSoft
         }
-        Text {
+        TypoText {
             objectName: "codeSentEmail"
             width: Math.min(implicitWidth, content.width - sentPrefix.implicitWidth)
             text: content.signIn.email
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font: Typography.font(Typo.BodyBold)
+            typo: Typo.BodyBold
             color: content.tc.inkSoft
         }
     }
-    Text {
+    TypoText {
         visible: content.view === SignInPageModel.CodeStep
         width: content.width
         text: "Check your inbox, and your spam folder. The code expires in 10 minutes."
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        font: Typography.font(Typo.Caption)
+        typo: Typo.Caption
         color: content.tc.inkDim
     }
     InputField {
@@ -102,7 +97,7 @@ Column {
         width: Math.min(content.width, 200)
         x: content.inset(width)
         placeholder: "123456"
-        typo: Typo.CodeEntry
+        typo: Typo.Entry
         disabled: content.signIn.busy
         text: content.signIn.code
         onTextChanged: content.signIn.code = text
@@ -151,33 +146,26 @@ Column {
         }
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            Text {
+            TypoText {
                 id: signedInPrefix
                 text: "Signed in as "
-                textFormat: Text.PlainText
-                font: Typography.font(Typo.Body)
-                color: content.tc.ink
+                typo: Typo.Body
             }
-            Text {
+            TypoText {
                 objectName: "signedInEmail"
                 width: Math.min(implicitWidth, content.width - 26 - signedInPrefix.implicitWidth)
                 text: content.signIn.knownEmail
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font: Typography.font(Typo.BodyBold)
-                color: content.tc.ink
+                typo: Typo.BodyBold
             }
         }
     }
-    Text {
+    TypoText {
         visible: content.view === SignInPageModel.SignedIn
         width: content.width
         text: "Your data syncs automatically across devices."
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        font: Typography.font(Typo.Detail)
+        typo: Typo.Detail
         color: content.tc.inkSoft
     }
     PendroButton {

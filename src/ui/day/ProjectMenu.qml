@@ -49,17 +49,15 @@ Item {
             name: "folder"
             color: control.foreground
         }
-        Text {
+        TypoText {
             id: name
             objectName: "projectChipName"
             visible: control.card.hasTag
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, 140)
             text: control.card.tagName
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
-            elide: Text.ElideRight
-            font: Typography.font(Typo.MiniLabel)
+            typo: Typo.MiniLabel
             color: control.foreground
         }
     }

@@ -30,13 +30,12 @@ T.ToolTip {
         radius: 8
         stroke: tip.tc.hairline
     }
-    contentItem: Text {
+    contentItem: TypoText {
         objectName: "tipText"
         text: tip.text
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
-        font: Typography.font(Typo.Caption)
+        typo: Typo.Caption
         color: tip.tc.ink
     }
 }

@@ -115,7 +115,7 @@ PendroPopup {
                         radius: 6
                         color: menu.tc.accent
                     }
-                    Text {
+                    TypoText {
                         id: label
                         objectName: "menuText"
                         visible: !row.divider
@@ -123,12 +123,11 @@ PendroPopup {
                         width: parent.width - x - (check.visible ? check.width + 20 : 12)
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.divider ? "" : row.modelData.text
-                        textFormat: Text.PlainText
                         // a long name wraps, read whole; a name written right to
                         // left runs so from where the row starts
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft
-                        font: Typography.font(Typo.Detail)
+                        typo: Typo.Detail
                         color: row.lit ? "white" : menu.tc.ink
                     }
                     Icon {

@@ -122,7 +122,7 @@ FocusScope {
                     objectName: "entry-" + row.entryId
                     openTop: !row.firstInCard
                     openBottom: true
-                    stroke: row.active ? Qt.alpha(page.tc.accent, 0.3) : page.tc.hairline
+                    stroke: row.active ? Looks.wash(Looks.Lit, page.tc) : page.tc.hairline
                     lineWidth: row.section === "" || row.active ? 1 : 0.5
                     EntryRow {
                         width: parent.width
@@ -143,7 +143,7 @@ FocusScope {
                 SectionCard {
                     objectName: "addRow-" + (row.section || "personal")
                     openTop: !row.firstInCard
-                    stroke: row.active ? Qt.alpha(page.tc.accent, 0.3) : page.tc.hairline
+                    stroke: row.active ? Looks.wash(Looks.Lit, page.tc) : page.tc.hairline
                     lineWidth: row.section === "" || row.active ? 1 : 0.5
                     Item {
                         width: parent.width

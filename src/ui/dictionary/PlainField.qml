@@ -39,7 +39,7 @@ Item {
         // long text shows its start until it is edited
         horizontalAlignment: TextInput.AlignLeft
         autoScroll: activeFocus
-        font.family: Typography.uiFamily
+        font: Typography.font(Typo.Detail)
         onAccepted: field.accepted()
         onTextEdited: field.edited()
         onActiveFocusChanged: if (!activeFocus) field.focusLeft()

@@ -26,7 +26,7 @@ OnboardingShell {
                 objectName: "emailField"
                 width: Math.min(parent.width, 360)
                 placeholder: "you@example.com"
-                font: Qt.font({ family: Typography.uiFamily, pixelSize: 16 })
+                typo: Typo.Entry
                 maxWidth: 360
                 disabled: page.onboarding.signInBusy
                 text: page.onboarding.email
@@ -57,7 +57,7 @@ OnboardingShell {
                 objectName: "codeField"
                 width: Math.min(parent.width, 220)
                 placeholder: "123456"
-                font: Qt.font({ family: Typography.monoFamily, pixelSize: 22, weight: Font.Medium })
+                typo: Typo.CodeFigures
                 maxWidth: 220
                 disabled: page.onboarding.signInBusy
                 text: page.onboarding.otpCode
