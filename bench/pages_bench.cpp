@@ -133,16 +133,16 @@ void BM_PastePreview(benchmark::State& state, bool untilCounted, QString (*make)
     page.setServices(&services);
     const QString text = make();
     for (auto _ : state) {
-        page.setBulkText(text);
+        page.importSheet()->setText(text);
         if (untilCounted)
-            while (page.bulkCounting())
+            while (page.importSheet()->counting())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
-        while (page.bulkCounting())
+        while (page.importSheet()->counting())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (page.bulkRefused() != refused)
+        if (page.importSheet()->refused() != refused)
             state.SkipWithError(refused ? "the paste was not refused" : "the paste was refused");
-        page.setBulkText(QString());
+        page.importSheet()->setText(QString());
         state.ResumeTiming();
     }
     Paths::setAppDataDirForTesting(QString());
@@ -447,7 +447,8 @@ private:
 // has settled; the goal is 100 ms, a hang watchdog's threshold. The reference
 // ("idle") is the longest turn of the same window with the sheet open and nothing
 // done, over half a second.
-enum class Turns { Idle, Paste50MB, EditorLongest, Emoji, ImportLargest };
+constexpr int emojiTermCount = 2000;
+enum class Turns { Idle, Paste50MB, EditorLongest, Emoji, ImportLargest, ImportEmoji };
 void BM_LongestTurn(benchmark::State& state, Turns what)
 {
     const FreshApp fresh(state);
@@ -458,7 +459,8 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
     app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
     const auto find = [window](const char* name) { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); };
     processEventsUntil([&] { return find("dictionaryPage") != nullptr; });
-    auto* model = find("dictionaryPage")->property("model").value<DictionaryPageModel*>();
+    auto* page = find("dictionaryPage")->property("model").value<DictionaryPageModel*>();
+    BulkImportModel* model = page ? page->importSheet() : nullptr;
     if (!model) {
         state.SkipWithError("no dictionary page");
         return;
@@ -473,7 +475,9 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
                          : what == Turns::EditorLongest ? BulkPastes::editorLongest()
                          : what == Turns::Emoji         ? BulkPastes::emojiLine()
                          : what == Turns::ImportLargest ? BulkPastes::largestAccepted()
+                         : what == Turns::ImportEmoji   ? BulkPastes::emojiTerms(emojiTermCount)
                                                         : QString();
+    const bool importing = what == Turns::ImportLargest || what == Turns::ImportEmoji;
     // Every wait is bounded: a condition that never comes fails the case, with why.
     const auto waitFor = [&state](const std::function<bool()>& done, const char* failure,
                                   std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -489,12 +493,12 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
     for (auto _ : state) {
         state.PauseTiming();
         app->dictionary().clearAll();
-        model->dismissImportDone();
-        model->setShowBulkImport(false);
-        model->setBulkText(QString());
-        if (!waitFor([&] { return !model->bulkCounting() && !model->bulkLarge(); }, "the sheet was not emptied"))
+        model->dismissDone();
+        model->setShown(false);
+        model->setText(QString());
+        if (!waitFor([&] { return !model->counting() && !model->large(); }, "the sheet was not emptied"))
             break;
-        model->setShowBulkImport(true);
+        model->setShown(true);
         QQuickItem* editor = nullptr;
         if (!waitFor([&] { return (editor = find("bulkEditor")) && editor->isVisible(); },
                      "the sheet's editor was not shown"))
@@ -502,8 +506,8 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
         editor->forceActiveFocus();
         if (!waitFor([&] { return editor->hasActiveFocus(); }, "the sheet's editor took no focus"))
             break;
-        if (what == Turns::ImportLargest) {
-            model->setBulkText(text);
+        if (importing) {
+            model->setText(text);
             if (!waitFor([&] { return find("importButton")->isEnabled(); }, "the import was not offered",
                          std::chrono::seconds(60)))
                 break;
@@ -526,14 +530,13 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
             break;
         }
         case Turns::ImportLargest:
+        case Turns::ImportEmoji:
             QMetaObject::invokeMethod(find("importButton"), "clicked");
-            done =
-                waitFor([&] { return model->showImportDone(); }, "the import did not finish", std::chrono::seconds(60));
+            done = waitFor([&] { return model->showDone(); }, "the import did not finish", std::chrono::seconds(60));
             break;
         default:
             key(Qt::Key_V, Qt::ControlModifier);
-            done =
-                waitFor([&] { return !model->bulkCounting(); }, "the paste was not counted", std::chrono::seconds(120));
+            done = waitFor([&] { return !model->counting(); }, "the paste was not counted", std::chrono::seconds(120));
             for (const int typed : {Qt::Key_M, Qt::Key_A, Qt::Key_R})
                 key(typed, Qt::NoModifier);
             break;
@@ -542,7 +545,8 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
             break;
         longest = std::max(longest, watch.longestCpu);
         state.PauseTiming();
-        if (what == Turns::ImportLargest && app->dictionary().count() != BulkTerms::maxTerms) {
+        if (importing
+            && app->dictionary().count() != (what == Turns::ImportLargest ? BulkTerms::maxTerms : emojiTermCount)) {
             state.SkipWithError("not every term was imported");
             break;
         }
@@ -559,5 +563,43 @@ BENCHMARK_CAPTURE(BM_LongestTurn, pasteEditorLongest, Turns::EditorLongest)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_LongestTurn, pasteEmoji9000, Turns::Emoji)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_LongestTurn, importLargest, Turns::ImportLargest)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurn, importEmoji2000, Turns::ImportEmoji)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The longest turn of the window's thread from choosing the dictionary page, which
+// holds 2,000 emoji terms, until it has settled; the reference ("home") is the same
+// for the home page, the page left.
+void BM_LongestTurnOpening(benchmark::State& state, bool dictionary)
+{
+    const FreshApp fresh(state);
+    if (!fresh.app)
+        return;
+    Composition* app = fresh.app.get();
+    QQuickWindow* window = app->window();
+    app->dictionary().importBulk(BulkPastes::emojiTerms(emojiTermCount), std::nullopt);
+    const auto find = [window](const char* name) { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+    const char* page = dictionary ? "dictionaryPage" : "homePage";
+    std::chrono::nanoseconds longest{0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        app->root().content()->selectSectionByName(QStringLiteral(dictionary ? "settings" : "dictionary"));
+        if (!processEventsUntil([&] { return !find(page) && !QQuickTest::qIsPolishScheduled(window); })) {
+            state.SkipWithError("the page was not left");
+            break;
+        }
+        state.ResumeTiming();
+        TurnWatch watch;
+        app->root().content()->selectSectionByName(QStringLiteral(dictionary ? "dictionary" : "home"));
+        if (!processEventsUntil([&] { return find(page) && !QQuickTest::qIsPolishScheduled(window); })) {
+            state.SkipWithError("the page did not settle");
+            break;
+        }
+        waitForFrame(window, [] {});
+        longest = std::max(longest, watch.longestCpu);
+    }
+    state.counters["longest_turn_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["goal_ms"] = 100;
+}
+BENCHMARK_CAPTURE(BM_LongestTurnOpening, home_reference, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_LongestTurnOpening, dictionaryEmoji2000, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

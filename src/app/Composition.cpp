@@ -20,6 +20,7 @@
 #include "reports/ReportExport.h"
 #include "reports/pdf/PdfExport.h"
 #include "store/AppStore.h"
+#include "store/DictionaryImport.h"
 #include "store/DictionaryManager.h"
 #include "store/StoreReconciler.h"
 #include "store/SuppressionWindow.h"
@@ -416,6 +417,9 @@ void Composition::aboutToQuit()
     const QDeadlineTimer uploads(std::chrono::seconds(2));
     m_analytics->flush();
     m_voiceAnalytics->flush();
+    // An import the user started is written before the last save: a failure of
+    // either is then told by that save.
+    m_projectPages->dictionaryImport().finish();
     m_quitGuard->saveBeforeQuit();
     m_voiceAnalytics->finishUploads(uploads);
     m_analytics->stop(std::chrono::duration_cast<std::chrono::milliseconds>(uploads.remainingTimeAsDuration()));

@@ -64,9 +64,13 @@ public:
             return nullptr;
         if (const auto logged = m_logged.constFind(n); logged != m_logged.cend())
             return reinterpret_cast<const uchar*>(m_log.constData()) + *logged;
-        const qsizetype at = qsizetype(n - 1) * m_pageSize;
-        if (n - 1 >= m_fileRead.size() || !m_fileRead[n - 1])
+        if (n - 1 >= m_fileAt.size())
             return nullptr;
+        const qsizetype at = m_fileAt[n - 1];
+        if (at == missingPage)
+            return nullptr;
+        if (at == holePage)
+            return zeros().data();
         return reinterpret_cast<const uchar*>(m_file.constData()) + at;
     }
 
@@ -137,12 +141,37 @@ private:
         else
             m_count = filePages;
         const quint32 fromFile = std::min(m_count, filePages);
-        m_file.resize(qsizetype(fromFile) * m_pageSize);
-        m_fileRead.assign(fromFile, false);
-        for (quint32 i = 0; i < fromFile; ++i)
-            m_fileRead[i] = ::pread(fd, m_file.data() + qsizetype(i) * m_pageSize, size_t(m_pageSize),
-                                    off_t(qint64(i) * m_pageSize))
-                            == m_pageSize;
+        m_fileAt.assign(fromFile, missingPage);
+        // A page that lies wholly in a hole of a sparse file is zeros: not read, not
+        // held (a huge file of nothing costs neither time nor memory).
+        const qint64 end = qint64(fromFile) * m_pageSize;
+        const auto dataFrom = [&](qint64 at) -> qint64 {
+            const off_t found = ::lseek(fd, off_t(at), SEEK_DATA);
+            return found >= 0 ? qint64(found) : errno == ENXIO ? end : at; // no holes known: all data
+        };
+        const auto holeFrom = [&](qint64 at) -> qint64 {
+            const off_t found = at < end ? ::lseek(fd, off_t(at), SEEK_HOLE) : -1;
+            return found >= 0 ? qint64(found) : end;
+        };
+        qint64 data = fd >= 0 ? dataFrom(0) : end;
+        qint64 hole = holeFrom(data);
+        for (quint32 i = 0; i < fromFile; ++i) {
+            const qint64 from = qint64(i) * m_pageSize;
+            while (data < end && hole <= from) {
+                data = dataFrom(hole);
+                hole = holeFrom(data);
+            }
+            if (data >= from + m_pageSize) {
+                m_fileAt[i] = holePage;
+                continue;
+            }
+            const qsizetype at = m_file.size();
+            m_file.resize(at + m_pageSize);
+            if (::pread(fd, m_file.data() + at, size_t(m_pageSize), off_t(from)) == m_pageSize)
+                m_fileAt[i] = at;
+            else
+                m_file.resize(at);
+        }
         if (fd >= 0)
             ::close(fd);
         // Bytes kept at the end of each page for extensions, as page 1 says.
@@ -152,8 +181,16 @@ private:
         m_usable = m_pageSize - (firstValid && first[20] < 128 ? first[20] : 0);
     }
 
-    QByteArray m_file;
-    std::vector<bool> m_fileRead;
+    static constexpr qsizetype missingPage = -1; // the disk could not give it back
+    static constexpr qsizetype holePage = -2;    // zeros, in a hole of the file
+    static const std::array<uchar, 65536>& zeros()
+    {
+        static const std::array<uchar, 65536> page{};
+        return page;
+    }
+
+    QByteArray m_file;               // the pages read, one after another
+    std::vector<qsizetype> m_fileAt; // where each page of the file is in m_file
     QByteArray m_log;
     QHash<quint32, qsizetype> m_logged; // page -> where its newest committed frame's data begins
     quint32 m_logCount = 0;

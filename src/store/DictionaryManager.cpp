@@ -20,7 +20,7 @@ DictionaryManager::DictionaryManager(const Dependencies& deps, QObject* parent) 
     connect(deps.defaults, &UserDefaults::groupEnded, this, [this](bool committed) {
         saveEnded(committed);
         if (std::exchange(m_importWriting, false))
-            Q_EMIT importWritten();
+            Q_EMIT importWritten(committed);
     });
     load();
 }
@@ -357,6 +357,12 @@ int DictionaryManager::applyImport(const PreparedImport& prepared, UserDefaults:
     if (m_deps.outbox)
         m_deps.outbox->append(prepared.uploads); // one write for the whole paste
     return int(prepared.added.size());
+}
+
+void DictionaryManager::finishImportWriting()
+{
+    if (m_importWriting)
+        m_deps.defaults->flushToDisk(); // any use of the store first makes the rest and commits it
 }
 
 void DictionaryManager::mergeServerEntries(const QList<DictEntry>& serverEntries, const QSet<QString>& pendingIds)

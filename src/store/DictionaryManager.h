@@ -127,6 +127,8 @@ public:
     int applyImport(const PreparedImport& prepared, UserDefaults::Group::Writes writes = UserDefaults::Group::AtOnce);
     // The transaction of the last import has not ended yet.
     bool importWriting() const { return m_importWriting; }
+    // Makes the rest of the import's writes now and ends its transaction (a quit).
+    void finishImportWriting();
     // The thread that prepared the import written last (null before any): tests
     // hold the window's thread to the writing alone.
     const QThread* lastImportMadeOn() const { return m_lastImportMadeOn; }
@@ -150,8 +152,8 @@ Q_SIGNALS:
     void activeTagIdChanged();
     // A save did not reach the disk (see saveOwed).
     void saveFailed();
-    // The transaction of an import has ended (committed, or failed as `saveFailed` tells).
-    void importWritten();
+    // The transaction of an import has ended: committed, or failed as `saveFailed` tells.
+    void importWritten(bool committed);
 
 private:
     bool keepUnreadableAside();

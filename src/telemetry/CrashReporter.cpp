@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSysInfo>
@@ -326,8 +327,12 @@ void CrashReporter::reportBreadcrumb()
 
 void CrashReporter::reportSignalRecord()
 {
-    const auto record = CrashSignals::read(signalRecordPath());
-    AtomicFile::remove(signalRecordPath());
+    const QString path = signalRecordPath();
+    const auto record = CrashSignals::read(path);
+    // Every run leaves it empty, ready for a crash: only something else is told.
+    if (const qint64 size = QFileInfo(path).size(); !record && size > 0)
+        qCWarning(lcAnalytics) << path << "holds no complete crash record (" << size << "bytes); it is removed";
+    AtomicFile::remove(path);
     if (!record)
         return;
     using CrashSignals::fieldText;

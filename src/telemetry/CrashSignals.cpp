@@ -247,9 +247,10 @@ void ignoreAbort()
 std::optional<Record> read(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A file of any other size is no record of ours: it is never read whole.
+    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(sizeof(Record)))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(qint64(sizeof(Record)));
     if (bytes.size() != qsizetype(sizeof(Record)))
         return std::nullopt;
     Record r;

@@ -10,6 +10,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeBackend.h"
 #include "support/FakeDesktop.h"
+#include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
 #include "support/SignedInStart.h"
@@ -325,4 +326,33 @@ TEST_F(AccountWindowTest, TheRoleMenuOpensAndChoosesFromTheKeyboard)
     QTest::keyClick(window, Qt::Key_Enter);
     ASSERT_TRUE(processEventsUntil([&] { return !menu->property("visible").toBool(); }));
     EXPECT_EQ(label->property("text").toString(), u"Designer"_s);
+}
+
+// A name the server refuses: its error shows under the name row, one line with room
+// below it, and nothing goes round in a binding loop to lay it out.
+TEST_F(AccountWindowTest, ANameErrorShowsUnderTheNameRow)
+{
+    LogCapture log;
+    Composition app(signedIn());
+    QQuickWindow* window = accountPage(app);
+    ASSERT_TRUE(window);
+    backend.script("PUT", u"/auth/me"_s, {FakeBackend::Reply::error(500, u"Down for maintenance"_s)});
+    ASSERT_TRUE(processEventsUntil([&] { return shown(window, u"nameField"_s); }));
+    click(window, shown(window, u"nameField"_s));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string_view("Grace"))
+        QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    QQuickItem* error = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (error = shown(window, u"nameError"_s)) != nullptr; }));
+    QQuickTest::qWaitForPolish(window);
+    EXPECT_FALSE(error->property("text").toString().isEmpty());
+    EXPECT_EQ(error->property("lineCount").toInt(), 1);
+    EXPECT_GT(error->height(), error->property("contentHeight").toReal() + 6) << "room below the line";
+    for (const char* mode : {"light", "dark"}) {
+        app.theme().setMode(QString::fromLatin1(mode));
+        snap(window, u"account-name-error-"_s + QString::fromLatin1(mode));
+    }
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(u"Binding loop")) << line.toStdString();
 }

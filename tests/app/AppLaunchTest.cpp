@@ -134,8 +134,9 @@ qint64 peakMemoryOf(const QProcess& app)
 
 // What a failed or damaged earlier run can leave in the data folder: a breadcrumb
 // of 20,000 well-formed frames, and a gigabyte (never written: no disk) as each
-// analytics buffer and as the old outbox file. The window comes, nothing of a
-// gigabyte is read, the breadcrumb is taken, and the old outbox file is set aside.
+// analytics buffer, the old outbox file, the crash and hang records and the data
+// file itself. The window comes, nothing of a gigabyte is read, the breadcrumb is
+// taken, the records removed, and the old outbox file and the data file set aside.
 TEST(AppLaunch, HugeFilesOfAnEarlierRunNeitherHoldTheWindowNorAreReadWhole)
 {
     QTemporaryDir home;
@@ -152,7 +153,8 @@ TEST(AppLaunch, HugeFilesOfAnEarlierRunNeitherHoldTheWindowNorAreReadWhole)
                     .toJson(QJsonDocument::Compact));
     crumb.close();
     const qint64 huge = qint64(1) << 30;
-    for (const char* name : {"voice-analytics-buffer.json", "product-analytics-buffer.json", "sync-outbox-anon.json"})
+    for (const char* name : {"voice-analytics-buffer.json", "product-analytics-buffer.json", "sync-outbox-anon.json",
+                             "crash-signal.bin", "hang-record.json", "defaults.sqlite"})
         ASSERT_TRUE(makeSparseFile(data + u'/' + QLatin1String(name), huge)) << name;
 
     QProcess app;
@@ -166,9 +168,15 @@ TEST(AppLaunch, HugeFilesOfAnEarlierRunNeitherHoldTheWindowNorAreReadWhole)
         << "taken at launch";
     EXPECT_TRUE(waitWhileRunning([&] { return !QFileInfo::exists(data + QStringLiteral("/sync-outbox-anon.json")); },
                                  app, 20'000));
-    const QStringList kept = QDir(data).entryList({QStringLiteral("sync-outbox-anon.json.damaged-*")}, QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_LT(allocatedBytes(data + u'/' + kept.first()), 1 << 20) << "set aside, not copied";
+    // made again, empty, for this run's own crash
+    EXPECT_TRUE(waitWhileRunning([&] { return QFileInfo(data + QStringLiteral("/crash-signal.bin")).size() == 0; }, app,
+                                 20'000));
+    for (const char* name : {"sync-outbox-anon.json", "defaults.sqlite"}) {
+        const QStringList kept =
+            QDir(data).entryList({QLatin1String(name) + QStringLiteral(".damaged-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << name;
+        EXPECT_LT(allocatedBytes(data + u'/' + kept.first()), 1 << 20) << "set aside, not copied: " << name;
+    }
     const qint64 peak = peakMemoryOf(app);
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, qint64(600) << 20) << "a gigabyte was read";

@@ -6,6 +6,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
+#include "store/DictionaryImport.h"
 #include "store/DictionaryManager.h"
 #include "store/SyncOutbox.h"
 #include "support/BulkPastes.h"
@@ -13,13 +14,19 @@
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
+#include "ui/design/ThemeManager.h"
 #include "ui/dictionary/DictionaryPageModel.h"
+#include "ui/projects/ProjectPagesServices.h"
 #include "ui/shell/ContentViewModel.h"
 #include "ui/shell/RootModel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -80,9 +87,9 @@ protected:
         }));
         app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
         ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("dictionaryPage")) != nullptr; }));
-        model = find(QStringLiteral("dictionaryPage"))->property("model").value<DictionaryPageModel*>();
+        model = find(QStringLiteral("dictionaryPage"))->property("model").value<DictionaryPageModel*>()->importSheet();
         ASSERT_TRUE(model);
-        model->setShowBulkImport(true);
+        model->setShown(true);
         ASSERT_TRUE(processEventsUntil([&] {
             QQuickItem* editor = find(QStringLiteral("bulkEditor"));
             return editor && editor->isVisible() && editor->hasActiveFocus();
@@ -96,13 +103,21 @@ protected:
     }
 
     QQuickItem* find(const QString& name) const { return itemIn(window->contentItem(), name); }
+    // The terms a start would find in the file now, read through a connection of its own.
+    static qsizetype termsOnDisk()
+    {
+        SqliteUserDefaults later(Paths::defaultsFile());
+        const QByteArray stored = later.data(QStringLiteral("pendro.dictionaries")).value_or(QByteArray());
+        return QJsonDocument::fromJson(stored).object().value(u"entries").toArray().size();
+    }
+    DictionaryImport& dictionaryImport() const { return app->projectPages().dictionaryImport(); }
     QString textOf(const QString& name) const { return find(name)->property("text").toString(); }
 
     QTemporaryDir dir;
     ManualClock clock{QDateTime::fromString(QStringLiteral("2024-05-02T12:00:00Z"), Qt::ISODate), QTimeZone::utc()};
     std::unique_ptr<Composition> app;
     QQuickWindow* window = nullptr;
-    DictionaryPageModel* model = nullptr;
+    BulkImportModel* model = nullptr;
 };
 
 // Fault: 50 MB pasted into the sheet held the window's thread in text layout for
@@ -115,8 +130,8 @@ TEST_F(BulkImportWindowTest, A50MegabytePasteIsCountedAndRefusedWithoutStoppingT
 
     TurnCount watch;
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(model->bulkLarge());
-    ASSERT_TRUE(processEventsUntil([&] { return !model->bulkCounting(); }, 120s));
+    EXPECT_TRUE(model->large());
+    ASSERT_TRUE(processEventsUntil([&] { return !model->counting(); }, 120s));
     ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importNotice"))->isVisible(); }));
     QQuickTest::qWaitForPolish(window);
 
@@ -136,7 +151,7 @@ TEST_F(BulkImportWindowTest, A50MegabytePasteIsCountedAndRefusedWithoutStoppingT
 
     // "Clear" gives the editor back.
     QMetaObject::invokeMethod(find(QStringLiteral("bulkClear")), "clicked");
-    EXPECT_FALSE(model->bulkLarge());
+    EXPECT_FALSE(model->large());
     EXPECT_TRUE(processEventsUntil([&] { return find(QStringLiteral("bulkEditor"))->isVisible(); }));
 }
 
@@ -146,7 +161,7 @@ TEST_F(BulkImportWindowTest, APasteTheEditorCanHoldIsItsOwn)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("Marvet (team member)\nindexer"));
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_FALSE(model->bulkLarge());
+    EXPECT_FALSE(model->large());
     EXPECT_TRUE(processEventsUntil([&] { return textOf(QStringLiteral("importPreview")) == u"2 entries"; }));
     EXPECT_EQ(textOf(QStringLiteral("bulkEditor")), u"Marvet (team member)\nindexer");
 
@@ -160,8 +175,8 @@ TEST_F(BulkImportWindowTest, APasteTheEditorCanHoldIsItsOwn)
                == QStringLiteral("%1 entries").arg(longest.size() / line.size());
     }));
     QQuickTest::qWaitForPolish(window);
-    EXPECT_FALSE(model->bulkLarge());
-    EXPECT_EQ(model->bulkText(), longest);
+    EXPECT_FALSE(model->large());
+    EXPECT_EQ(model->text(), longest);
 }
 
 // Fault: 9,000 UTF-16 units of emoji joined by zero-width joiners, under the
@@ -181,17 +196,17 @@ TEST_F(BulkImportWindowTest, EmojiCostlyToLayOutArePastedAndTypedAfterWithoutSto
         QGuiApplication::clipboard()->setText(pasted);
         QQuickTest::qWaitForPolish(window);
         QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-        ASSERT_TRUE(processEventsUntil([&] { return !model->bulkCounting(); }, 60s));
+        ASSERT_TRUE(processEventsUntil([&] { return !model->counting(); }, 60s));
         for (const Qt::Key key : {Qt::Key_M, Qt::Key_A, Qt::Key_R, Qt::Key_V, Qt::Key_E, Qt::Key_T})
             QTest::keyClick(window, key);
         QQuickTest::qWaitForPolish(window);
         if (pasted == few) {
-            EXPECT_FALSE(model->bulkLarge());
-            EXPECT_EQ(model->bulkText(), few + QStringLiteral("marvet")) << "the keys typed after went into the editor";
+            EXPECT_FALSE(model->large());
+            EXPECT_EQ(model->text(), few + QStringLiteral("marvet")) << "the keys typed after went into the editor";
             EXPECT_EQ(textOf(QStringLiteral("importPreview")), u"2 entries");
         } else {
-            EXPECT_TRUE(model->bulkLarge());
-            EXPECT_EQ(model->bulkText(), many);
+            EXPECT_TRUE(model->large());
+            EXPECT_EQ(model->text(), many);
             EXPECT_EQ(find(QStringLiteral("bulkEditor"))->property("length").toInt(), 0) << "the editor never held it";
             EXPECT_TRUE(find(QStringLiteral("bulkClear"))->hasActiveFocus()) << "the focus went to Clear";
             EXPECT_EQ(textOf(QStringLiteral("importPreview")), u"1 entry");
@@ -207,17 +222,17 @@ TEST_F(BulkImportWindowTest, EmojiCostlyToLayOutArePastedAndTypedAfterWithoutSto
 // and queued.
 TEST_F(BulkImportWindowTest, TheLargestAcceptedImportIsWrittenWithoutStoppingTheWindow)
 {
-    model->setBulkText(BulkPastes::largestAccepted());
+    model->setText(BulkPastes::largestAccepted());
     ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton"))->isEnabled(); }, 60s));
     QQuickTest::qWaitForPolish(window);
     const int queuedBefore = app->outbox().pendingCount();
 
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
     EXPECT_EQ(app->dictionary().count(), 0) << "the records are made on a worker, not in the click's turn";
-    ASSERT_TRUE(processEventsUntil([&] { return model->showImportDone(); }, 60s));
+    ASSERT_TRUE(processEventsUntil([&] { return model->showDone(); }, 60s));
     QQuickTest::qWaitForPolish(window);
 
-    EXPECT_EQ(model->importDoneTitle(), u"Imported 5000 entries");
+    EXPECT_EQ(model->doneTitle(), u"Imported 5000 entries");
     ASSERT_TRUE(app->dictionary().lastImportMadeOn());
     EXPECT_NE(app->dictionary().lastImportMadeOn(), window->thread())
         << "the import was prepared on the window's thread";
@@ -234,16 +249,16 @@ TEST_F(BulkImportWindowTest, ClearAndAClickAnywhereInTheBoxLetTheEditorBeTypedIn
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("Marvet (team member)\n").repeated(1000));
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(model->bulkLarge());
+    ASSERT_TRUE(model->large());
     QQuickItem* clear = find(QStringLiteral("bulkClear"));
     ASSERT_TRUE(processEventsUntil([&] { return clear->isVisible() && !QQuickTest::qIsPolishScheduled(window); }));
     QTest::mouseClick(window, Qt::LeftButton, {},
                       clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
-    ASSERT_FALSE(model->bulkLarge());
+    ASSERT_FALSE(model->large());
     QQuickItem* editor = find(QStringLiteral("bulkEditor"));
     ASSERT_TRUE(processEventsUntil([&] { return editor->isVisible(); }));
     QTest::keyClick(window, Qt::Key_X);
-    EXPECT_EQ(model->bulkText(), u"x") << "typed after Clear";
+    EXPECT_EQ(model->text(), u"x") << "typed after Clear";
 
     // the focus elsewhere (the picker), then a click in the box's lower part, far
     // below the editor's one line, and in its margin
@@ -258,7 +273,7 @@ TEST_F(BulkImportWindowTest, ClearAndAClickAnywhereInTheBoxLetTheEditorBeTypedIn
         EXPECT_TRUE(processEventsUntil([&] { return editor->hasActiveFocus(); }));
     }
     QTest::keyClick(window, Qt::Key_Y);
-    EXPECT_TRUE(model->bulkText().contains(u'y'));
+    EXPECT_TRUE(model->text().contains(u'y'));
 }
 
 // The keys alone: typed terms, Tab to the sheet's buttons and Shift+Tab back (not
@@ -280,9 +295,102 @@ TEST_F(BulkImportWindowTest, TabMovesThroughTheSheetAndReturnImports)
         QTest::keyClick(window, step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         ASSERT_TRUE(find(QString::fromLatin1(step.focused))->hasActiveFocus()) << step.focused;
     }
-    EXPECT_EQ(model->bulkText(), u"Marvet") << "no tab typed";
+    EXPECT_EQ(model->text(), u"Marvet") << "no tab typed";
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_TRUE(processEventsUntil([&] { return !model->showBulkImport(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !model->shown(); }));
+}
+
+// Fault: the import was the page's work. Import clicked and the page left at once
+// (Ctrl+1), or the app quit at once, dropped it without a word: no terms, no
+// uploads, an empty sheet. Now the sheet shows the import until it is on disk; the
+// sheet and the page may go meanwhile, the import goes on, and the page tells it
+// when it is next shown; a quit writes it before it ends.
+TEST_F(BulkImportWindowTest, TheImportOutlivesItsPageAndIsToldOnlyOnceOnDisk)
+{
+    enum class After { Stay, LeavePage, Quit };
+    for (const After after : {After::Stay, After::LeavePage, After::Quit}) {
+        SCOPED_TRACE(int(after));
+        app->dictionary().clearAll();
+        app->outbox().clear();
+        model->setShown(true);
+        model->setText(BulkPastes::largestAccepted());
+        ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton"))->isEnabled(); }, 60s));
+        qsizetype onDiskWhenClosed = -1;
+        QObject::connect(model, &BulkImportModel::shownChanged, model, [&] { onDiskWhenClosed = termsOnDisk(); });
+
+        QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
+        EXPECT_TRUE(model->shown()) << "the sheet stays while the import runs";
+        EXPECT_TRUE(model->importing());
+        EXPECT_FALSE(find(QStringLiteral("importButton"))->isEnabled()) << "not twice";
+        if (after == After::Quit) {
+            app->aboutToQuit();
+            EXPECT_FALSE(dictionaryImport().running());
+            EXPECT_EQ(termsOnDisk(), 5000);
+            break; // the quit's work is done: nothing more runs in this app
+        }
+        if (after == After::LeavePage) {
+            QTest::keyClick(window, Qt::Key_Escape); // the sheet goes; the import does not
+            EXPECT_TRUE(dictionaryImport().running());
+            QPointer<QQuickItem> page = find(QStringLiteral("dictionaryPage"));
+            app->root().content()->selectSectionByName(QStringLiteral("home"));
+            ASSERT_TRUE(processEventsUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return page.isNull();
+            })) << "the page was not let go";
+            ASSERT_TRUE(processEventsUntil([&] { return !dictionaryImport().running(); }, 60s));
+            EXPECT_EQ(termsOnDisk(), 5000);
+            app->root().content()->selectSectionByName(QStringLiteral("dictionary"));
+            ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("dictionaryPage")) != nullptr; }));
+            model =
+                find(QStringLiteral("dictionaryPage"))->property("model").value<DictionaryPageModel*>()->importSheet();
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return !model->shown(); }, 60s));
+            EXPECT_EQ(onDiskWhenClosed, 5000) << "the sheet closed before the import was on disk";
+            EXPECT_TRUE(model->text().isEmpty());
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return model->showDone(); }));
+        EXPECT_EQ(model->doneTitle(), u"Imported 5000 entries");
+        EXPECT_EQ(app->outbox().pendingCount(), 5000);
+        model->dismissDone();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Four terms imported: the notice says so in its title, with its button right under
+// it (no empty line where a message would be).
+TEST_F(BulkImportWindowTest, TheImportNoticeIsItsTitleAndItsButton)
+{
+    model->setText(QStringLiteral("Marvet\nKubernetes\nGrafana\nPostgres"));
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton"))->isEnabled(); }));
+    QQuickItem* import = find(QStringLiteral("importButton"));
+    QQuickTest::qWaitForPolish(window);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      import->mapToScene(QPointF(import->width() / 2, import->height() / 2)).toPoint());
+    ASSERT_TRUE(processEventsUntil([&] { return model->showDone(); }));
+    QObject* notice = window->findChild<QObject*>(QStringLiteral("importDoneDialog"));
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(processEventsUntil([&] { return notice->property("opened").toBool(); }));
+    QQuickTest::qWaitForPolish(window);
+    QQuickItem* title = nullptr;
+    QQuickItem* button = nullptr;
+    for (QQuickItem* item : window->findChildren<QQuickItem*>()) {
+        if (item->objectName() == u"confirmTitle" && item->property("text").toString() == u"Imported 4 entries")
+            title = item;
+        if (item->objectName() == u"confirmAccept" && item->isVisible())
+            button = item;
+    }
+    ASSERT_TRUE(title && button);
+    const qreal between = button->mapToScene(QPointF()).y() - title->mapToScene(QPointF(0, title->height())).y();
+    EXPECT_LE(between, 32) << "only the dialog's spacing between its title and its button";
+    for (const char* mode : {"light", "dark"}) {
+        app->theme().setMode(QString::fromLatin1(mode));
+        QQuickTest::qWaitForPolish(window);
+        window->grabWindow().save(
+            QStringLiteral(PENDRO_SCREENSHOT_DIR "/dictionary-import-done-%1.png").arg(QLatin1String(mode)));
+    }
 }
 
 } // namespace

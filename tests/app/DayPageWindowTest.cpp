@@ -735,3 +735,92 @@ TEST_F(MainWindowTest, ALongDaysPageEndsBelowItsLastCard)
 }
 
 } // namespace
+namespace {
+
+// The running card's history open, the window closed and opened again, the day
+// moved to yesterday and back from the keyboard, then Tab down the cards: at every
+// step each card stands below the one before with the list's gap, none over the
+// running card's foot.
+TEST_F(MainWindowTest, TheCardsKeepTheirGapAfterTheHistoryOpensAndTheDayMoves)
+{
+    clock.setNow(QDateTime::fromString(QStringLiteral("2024-05-01T15:00:00Z"), Qt::ISODate));
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.window);
+    app.desktop->fakeAppearance.setAnimationsEnabled(true); // cards leave and come in as the user sees them
+    app.app->theme().setMode(QStringLiteral("dark"));
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    QString report;
+    // yesterday: the report between two calls, so its card is on both days with other rows
+    for (const char* title : {"Write the report", "Call the printer", "Write the report", "Call the office"}) {
+        app.type(QString::fromLatin1(title));
+        if (report.isEmpty())
+            report = store.activeTask()->id;
+        clock.advance(std::chrono::minutes(20));
+    }
+    store.lifecycle().stopActive(store.activeTask()->id);
+    clock.advance(std::chrono::hours(18));
+    ASSERT_EQ(store.days().currentDate(), QStringLiteral("2024-05-02"));
+    store.lifecycle().switchTo(report);
+    clock.advance(std::chrono::minutes(10));
+    for (const char* title : {"Email", "Review the budget", "Plan the sprint", "Call the bank"}) {
+        app.type(QString::fromLatin1(title));
+        clock.advance(std::chrono::minutes(10));
+    }
+    for (int i = 0; i < 3; ++i) { // the report resumed, between other tasks: its history has rows
+        store.lifecycle().switchTo(report);
+        clock.advance(std::chrono::minutes(5));
+        app.type(QStringLiteral("Interruption %1").arg(i));
+        clock.advance(std::chrono::minutes(5));
+    }
+    store.lifecycle().switchTo(report);
+    QQuickItem* list = app.list();
+    ASSERT_TRUE(processEventsUntil([&] { return cardsStacked(list); }));
+    QQuickItem* toggle = tabTo(app.window, QStringLiteral("activityToggle"));
+    ASSERT_TRUE(toggle && itemIn(list, QStringLiteral("card-") + report)->isAncestorOf(toggle));
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return itemIn(list, QStringLiteral("history")); }));
+
+    app.window->close();
+    ASSERT_TRUE(processEventsUntil([&] { return !app.window->isVisible(); }));
+    ASSERT_TRUE(app.activate());
+    const auto stepDay = [&](const char* button) {
+        ASSERT_TRUE(tabTo(app.window, QString::fromLatin1(button)));
+        QTest::keyClick(app.window, Qt::Key_Return);
+    };
+    stepDay("previousDay");
+    ASSERT_TRUE(processEventsUntil([&] { return !store.days().isViewingToday(); }));
+    stepDay("nextDay");
+    ASSERT_TRUE(processEventsUntil([&] { return store.days().isViewingToday(); }));
+
+    // where each card in sight stands, top to bottom
+    const auto stacking = [&] {
+        QList<QQuickItem*> cards = list->property("contentItem").value<QQuickItem*>()->childItems();
+        cards.removeIf([](QQuickItem* card) {
+            return !card->objectName().startsWith(u"card-") || card->property("pooled").toBool() || !card->isVisible();
+        });
+        std::sort(cards.begin(), cards.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        QString out;
+        for (QQuickItem* card : std::as_const(cards))
+            out += QStringLiteral("%1: %2-%3 ")
+                       .arg(card->property("index").toInt())
+                       .arg(card->y())
+                       .arg(card->y() + card->height());
+        return out.toStdString();
+    };
+    for (int tab = 0; tab <= 16; ++tab) {
+        SCOPED_TRACE(testing::Message() << tab << " Tabs: " << stacking());
+        QQuickTest::qWaitForPolish(app.window);
+        EXPECT_TRUE(processEventsUntil([&] { return cardsStacked(list); }));
+        if (HasFailure()) {
+            app.saveScreenshots(QStringLiteral("home-cards-overlap"));
+            return;
+        }
+        QTest::keyClick(app.window, Qt::Key_Tab);
+    }
+    app.saveScreenshots(QStringLiteral("home-history-after-day-moves"));
+}
+
+} // namespace

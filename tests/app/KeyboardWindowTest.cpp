@@ -513,8 +513,6 @@ TEST_F(MainWindowTest, AQuestionWithNoAnswerGivesTheKeyboardToItsFirstAnswer)
     }
     firstAnswerHasTheKeyboard("pill_engineer", "pill_designer");
     app.saveScreenshots(QStringLiteral("onboarding-role-first-answer"));
-    QTest::keyClick(app.window, Qt::Key_Return);
-    EXPECT_EQ(onboarding.step(), OnboardingState::Step::Role) << "nothing chosen yet";
     QTest::keyClick(app.window, Qt::Key_Space);
     EXPECT_EQ(onboarding.role(), QStringLiteral("engineer"));
     QTest::keyClick(app.window, Qt::Key_Return);
@@ -534,6 +532,50 @@ TEST_F(MainWindowTest, AQuestionWithNoAnswerGivesTheKeyboardToItsFirstAnswer)
     clickOn(app.window, primary);
     ASSERT_TRUE(onStep(OnboardingState::Step::Source));
     firstAnswerHasTheKeyboard("pill_search", "pill_referral");
+}
+
+// Return, or the keypad's Enter, on the answer that has the keyboard chooses it and
+// goes on, as Return does on the rest of the flow: on the first answer as the
+// question arrives, and on another one Tab went to after an answer was chosen.
+TEST_F(MainWindowTest, ReturnOnAnAnswerChoosesItAndGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {{"Return", Qt::Key_Return, {}}, {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningApp app(dir.path(), clock, {.onboardingDone = false});
+        ASSERT_TRUE(app.activate());
+        OnboardingState& onboarding = app.app->onboarding();
+        const auto onStep = [&](OnboardingState::Step step) {
+            return processEventsUntil([&] { return onboarding.step() == step; });
+        };
+        for (const auto step :
+             {OnboardingState::Step::HowItWorks, OnboardingState::Step::Permissions, OnboardingState::Step::Role}) {
+            QTest::keyClick(app.window, Qt::Key_Return);
+            ASSERT_TRUE(onStep(step));
+        }
+        QQuickItem* first = itemIn(app.window->contentItem(), QStringLiteral("pill_engineer"));
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(processEventsUntil([&] { return first->hasActiveFocus(); }));
+        QTest::keyClick(app.window, c.key, c.modifiers);
+        EXPECT_EQ(onboarding.role(), QStringLiteral("engineer"));
+        ASSERT_TRUE(onStep(OnboardingState::Step::UseCase));
+
+        QTest::keyClick(app.window, Qt::Key_Space); // the first answer chosen, then another one reached by Tab
+        const QString chosen = onboarding.useCase();
+        ASSERT_FALSE(chosen.isEmpty());
+        QQuickItem* other = tabTo(app.window, QStringLiteral("pill_"), {}, 1);
+        ASSERT_TRUE(other);
+        const QString otherName = other->objectName(); // the page goes, and its answers with it
+        QTest::keyClick(app.window, c.key, c.modifiers);
+        EXPECT_EQ(QStringLiteral("pill_") + onboarding.useCase(), otherName) << "not " << chosen.toStdString();
+        EXPECT_TRUE(onStep(OnboardingState::Step::Source));
+    }
 }
 
 // In the dictionary, Return in a new term's Hint adds the term and takes the
@@ -591,6 +633,164 @@ TEST_F(MainWindowTest, CtrlKBringsTheWholeInputBarIntoSight)
     const QRectF shown = sceneRect(bar);
     EXPECT_GE(shown.top(), sight.top()) << "its top edge in sight";
     EXPECT_LE(shown.bottom(), sight.bottom());
+}
+
+} // namespace
+namespace {
+
+// Every menu, drop-down, dialog and sheet of the app, opened from the keyboard and
+// closed by Escape or by a choice: the keyboard is back on the control that opened
+// it, its ring drawn, so Tab goes on from there. After a deletion it is on the row
+// now at the deleted one's place.
+TEST_F(MainWindowTest, TheKeyboardComesBackToWhatOpenedAPopupOrADialog)
+{
+    using Keys = QList<Qt::Key>;
+    const Keys escape{Qt::Key_Escape};
+    const Keys choose{Qt::Key_Down, Qt::Key_Return};
+    struct Case
+    {
+        const char* name;
+        const char* page;
+        const char* opener; // its name's start: Tab reaches it
+        const char* popup;
+        Keys close;
+        // The row the keyboard goes to instead of the opener: an item's name.
+        std::function<QString(RunningApp&, QQuickItem* opener)> after = nullptr;
+        // What the user does first: opens the sheet the opener lies in.
+        std::function<void(RunningApp&)> before = nullptr;
+    };
+    const auto taskId = [](RunningApp& app, const QString& title) {
+        for (const TaskModel& task : app.app->store().tasks())
+            if (task.title == title)
+                return task.id;
+        return QString();
+    };
+    // The row of the term its button does not delete.
+    const auto otherEntry = [](RunningApp& app, QQuickItem* opener) {
+        for (const auto& entry : app.app->dictionary().entries()) {
+            QQuickItem* row = itemIn(app.window->contentItem(), QStringLiteral("entry-") + entry.id);
+            if (row && !row->isAncestorOf(opener))
+                return row->objectName();
+        }
+        return QString();
+    };
+    const auto openSheet = [](RunningApp& app) {
+        ASSERT_TRUE(tabTo(app.window, QStringLiteral("bulkImportButton")));
+        QTest::keyClick(app.window, Qt::Key_Return);
+        QObject* sheet = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            sheet = app.window->findChild<QObject*>(QStringLiteral("bulkImportSheet"));
+            return sheet && sheet->property("opened").toBool();
+        }));
+    };
+    const auto customPeriod = [](RunningApp& app) {
+        QQuickItem* page = itemIn(app.window->contentItem(), QStringLiteral("reportsPage"));
+        ASSERT_TRUE(page);
+        QObject* period = page->property("model").value<QObject*>()->property("period").value<QObject*>();
+        QMetaObject::invokeMethod(period, "selectRange", Q_ARG(QString, QStringLiteral("custom")));
+        ASSERT_TRUE(processEventsUntil([&] {
+            QQuickItem* field = itemIn(page, QStringLiteral("customFrom"));
+            return field && field->isVisible();
+        }));
+    };
+    const Case cases[] = {
+        {"task deletion kept", "home", "deleteTask", "deleteConfirm", escape},
+        {"task deleted",
+         "home",
+         "deleteTask",
+         "deleteConfirm",
+         {Qt::Key_Tab, Qt::Key_Return},
+         [&](RunningApp& app, QQuickItem*) {
+             return QStringLiteral("card-") + taskId(app, QStringLiteral("Write the report"));
+         }},
+        {"card's project menu", "home", "projectControl", "projectMenu", escape},
+        {"card's project chosen", "home", "projectControl", "projectMenu", choose},
+        {"day calendar", "home", "dayLabel", "calendarPopover", escape},
+        {"day filter", "home", "projectFilter", "filterMenu", escape},
+        {"day filter chosen", "home", "projectFilter", "filterMenu", choose},
+        {"assign menu", "projects", "assignButton", "assignMenu", escape},
+        {"project deletion kept", "projects", "deleteProjectButton", "deleteProjectDialog", escape},
+        {"reports filter", "reports", "filterField", "filterMenu", escape},
+        {"reports filter chosen", "reports", "filterField", "filterMenu", choose},
+        {"custom period's start", "reports", "customFrom", "datePopup", escape, nullptr, customPeriod},
+        {"bulk import sheet", "dictionary", "bulkImportButton", "bulkImportSheet", escape},
+        {"import target menu", "dictionary", "importTarget", "importTargetMenu", escape, nullptr, openSheet},
+        {"term deletion kept", "dictionary", "removeEntryButton", "deleteEntryDialog", escape},
+        {"term deleted",
+         "dictionary",
+         "removeEntryButton",
+         "deleteEntryDialog",
+         {Qt::Key_Tab, Qt::Key_Return},
+         otherEntry},
+        {"role menu", "account", "roleButton", "roleMenu", escape},
+        {"role chosen", "account", "roleButton", "roleMenu", choose},
+        {"sign-out kept", "account", "signOutButton", "signOutDialog", escape},
+        {"account deletion kept", "account", "deleteButton", "deleteDialog", escape},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data; // each case on a day and a dictionary of its own
+        Paths::setAppDataDirForTesting(data.path());
+        FakeBackend backend; // signed in: the account page has its role and its deletion
+        RunningApp app(data.path(), clock, {.backend = &backend});
+        ASSERT_TRUE(app.window);
+        ASSERT_TRUE(app.activate());
+        AppStore& store = app.app->store();
+        const QString design = store.projects().createTag(QStringLiteral("Design"));
+        app.type(QStringLiteral("Write the report"));
+        store.projects().assignTag(store.activeTask()->id, design);
+        app.type(QStringLiteral("Email")); // running, first, with no project
+        app.app->dictionary().addEntry(QStringLiteral("Kubernetes"), QString());
+        app.app->dictionary().addEntry(QStringLiteral("Grafana"), QString());
+        ASSERT_TRUE(showPage(app, QString::fromLatin1(c.page)));
+        if (c.before)
+            c.before(app);
+        if (HasFatalFailure())
+            return;
+
+        QPointer<QQuickItem> opener = tabTo(app.window, QString::fromLatin1(c.opener));
+        ASSERT_TRUE(opener);
+        if (c.name == std::string("reports filter"))
+            app.saveScreenshots(QStringLiteral("reports-filter-focus"));
+        const QString after = c.after ? c.after(app, opener) : QString();
+        QTest::keyClick(app.window, Qt::Key_Return);
+        QObject* popup = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            // its own when a control holds one, as each date field does
+            popup = opener->findChild<QObject*>(QString::fromLatin1(c.popup));
+            if (!popup)
+                popup = app.window->findChild<QObject*>(QString::fromLatin1(c.popup));
+            return popup && popup->property("opened").toBool();
+        }));
+        EXPECT_FALSE(opener->hasActiveFocus()) << "the keyboard is in the popup";
+        for (const Qt::Key key : c.close)
+            QTest::keyClick(app.window, key);
+        ASSERT_TRUE(processEventsUntil([&] { return !popup->property("visible").toBool(); }));
+
+        // where the keyboard is: the names of the focused item and the items around it
+        const auto focusedName = [&] {
+            QStringList names;
+            for (QQuickItem* at = app.window->activeFocusItem(); at; at = at->parentItem())
+                if (!at->objectName().isEmpty())
+                    names << at->objectName();
+            return names.isEmpty() ? QStringLiteral("none") : names.join(u" in ");
+        };
+        if (after.isEmpty()) {
+            EXPECT_TRUE(processEventsUntil([&] { return opener && opener->hasActiveFocus(); }))
+                << focusedName().toStdString();
+            // its ring, where it draws one
+            if (QQuickItem* ring = opener ? opener->findChild<QQuickItem*>(QStringLiteral("focusRing")) : nullptr)
+                EXPECT_TRUE(ring->isVisible());
+        } else {
+            EXPECT_TRUE(processEventsUntil([&] {
+                QQuickItem* row = itemIn(app.window->contentItem(), after, Among::live);
+                return row && focusIn(app.window, row);
+            })) << focusedName().toStdString()
+                << ", not in " << after.toStdString();
+        }
+        if (c.close == escape)
+            app.saveScreenshots(QStringLiteral("focus-back-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+    }
 }
 
 } // namespace

@@ -291,25 +291,25 @@ TEST_F(MainWindowTest, TheProjectAndDictionaryPagesWriteThroughTheStore)
     QStringList lines;
     for (int i = 0; i < 1000; ++i)
         lines << QStringLiteral("term%1 (hint %1)").arg(i);
-    pageModel->setShowBulkImport(true);
-    pageModel->setBulkText(lines.first(3).join(u'\n'));
+    pageModel->importSheet()->setShown(true);
+    pageModel->importSheet()->setText(lines.first(3).join(u'\n'));
     ASSERT_TRUE(processEventsUntil(
         [&] { return find(QStringLiteral("importButton")) && find(QStringLiteral("importButton"))->isVisible(); }));
     EXPECT_EQ(find(QStringLiteral("importPreview"))->property("text").toString(), u"3 entries");
     shoot("import-sheet");
-    pageModel->setBulkText(lines.join(u'\n')); // longer than the editor holds: counted on a worker
+    pageModel->importSheet()->setText(lines.join(u'\n')); // longer than the editor holds: counted on a worker
     ASSERT_TRUE(processEventsUntil(
         [&] { return find(QStringLiteral("importPreview"))->property("text").toString() == u"1,000 entries"; }));
     const qsizetype queued = app.app->outbox().ops().size();
     QSignalSpy transactions(&app.app->defaults(), &UserDefaults::groupEnded);
     QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
-    ASSERT_TRUE(processEventsUntil([&] { return !pageModel->importing(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !pageModel->importSheet()->importing(); }));
     ASSERT_EQ(transactions.size(), 1);
     EXPECT_TRUE(transactions[0][0].toBool());
     EXPECT_EQ(app.app->dictionary().count(), 1002);
     EXPECT_EQ(app.app->outbox().ops().size(), queued + 1000);
-    ASSERT_TRUE(processEventsUntil([&] { return pageModel->showImportDone(); }));
-    EXPECT_EQ(pageModel->importDoneTitle(), u"Imported 1000 entries");
+    ASSERT_TRUE(processEventsUntil([&] { return pageModel->importSheet()->showDone(); }));
+    EXPECT_EQ(pageModel->importSheet()->doneTitle(), u"Imported 1000 entries");
     // Only the rows on screen are made.
     QQuickTest::qWaitForPolish(app.window);
     auto* list = find(QStringLiteral("dictionaryList"))->property("list").value<QQuickItem*>();

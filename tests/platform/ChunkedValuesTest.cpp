@@ -1,8 +1,9 @@
 #include "platform/SqliteUserDefaults.h"
 
+#include "DefaultsFileTest.h"
+
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -63,12 +64,8 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-class ChunkedValuesTest : public ::testing::Test
-{
-protected:
-    QString path() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
-    QTemporaryDir dir;
-};
+class ChunkedValuesTest : public DefaultsFileTest
+{};
 
 TEST_F(ChunkedValuesTest, LargeValuesReadBackWholeAfterReopening)
 {

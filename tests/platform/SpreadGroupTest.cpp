@@ -2,7 +2,10 @@
 // seen whole by its own reads, and committed before anything else uses the store.
 #include "platform/SqliteUserDefaults.h"
 
+#include "DefaultsFileTest.h"
+
 #include "support/EventLoop.h"
+#include "support/RowIds.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -11,19 +14,9 @@
 
 namespace {
 
-class SpreadGroupTest : public ::testing::Test
+class SpreadGroupTest : public DefaultsFileTest
 {
 protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
-
-    static QStringList rowIds(const UserDefaults& d, const QString& collection)
-    {
-        QStringList ids;
-        d.readRows(collection, [&](const QString& id, QByteArrayView) { ids.append(id); });
-        return ids;
-    }
-
     // Rows and a large value, enough to take several turns.
     static void writeMany(UserDefaults& d)
     {

@@ -1,14 +1,16 @@
 #include "platform/SqliteUserDefaults.h"
 
+#include "DefaultsFileTest.h"
+
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/NoFileHandles.h"
+#include "support/RowIds.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -16,12 +18,8 @@
 
 namespace {
 
-class UserDefaultsTest : public ::testing::Test
-{
-protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
-};
+class UserDefaultsTest : public DefaultsFileTest
+{};
 
 TEST_F(UserDefaultsTest, KindsStayApartAndSurviveReopening)
 {
@@ -181,77 +179,6 @@ TEST_F(UserDefaultsTest, FailedWriteIsLoggedAndReported)
     EXPECT_TRUE(log.contains(QStringLiteral("user defaults remove")));
 }
 
-QStringList rowIds(const UserDefaults& d, const QString& collection)
-{
-    QStringList ids;
-    d.readRows(collection, [&](const QString& id, QByteArrayView) { ids << id; });
-    return ids;
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A few settings and a history of 2,000 rows, spread over many pages.
-void writeHistory(const QString& path)
-{
-    SqliteUserDefaults d(path);
-    d.beginGroup();
-    for (int i = 0; i < 20; ++i)
-        d.setString(QStringLiteral("key %1").arg(i), QStringLiteral("value %1").arg(i));
-    for (int i = 0; i < 2000; ++i)
-        d.putRow(QStringLiteral("c"), QString::number(i), QByteArray(300, 'r'));
-    ASSERT_TRUE(d.endGroup());
-}
-
-// Overwrites the last page of one table or index of a closed database file.
-void damageLastPageOf(const QString& path, const char* object)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(
-                  db, "SELECT max(pageno), (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name = ?1", -1,
-                  &stmt, nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(stmt, 1, object, -1, SQLITE_STATIC);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    const qint64 page = sqlite3_column_int64(stmt, 0);
-    const qint64 pageSize = sqlite3_column_int64(stmt, 1);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    ASSERT_GT(page, 1);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek((page - 1) * pageSize));
-    f.write(QByteArray(pageSize, '\xff'));
-}
-
-TEST_F(UserDefaultsTest, RowsKeepTheirPlaceAcrossReopening)
-{
-    {
-        SqliteUserDefaults d(path());
-        for (const char* id : {"a", "b", "c"})
-            ASSERT_TRUE(d.putRow(QStringLiteral("tasks"), QString::fromLatin1(id), QByteArray("v-") + id));
-        ASSERT_TRUE(d.putRow(QStringLiteral("tasks"), QStringLiteral("a"), "changed")); // keeps its place
-        ASSERT_TRUE(d.removeRow(QStringLiteral("tasks"), QStringLiteral("b")));
-        ASSERT_TRUE(d.putRow(QStringLiteral("tasks"), QStringLiteral("b"), "back")); // a new row goes last
-        ASSERT_TRUE(d.putRow(QStringLiteral("other"), QStringLiteral("a"), "elsewhere"));
-    }
-    SqliteUserDefaults d(path());
-    QList<QPair<QString, QByteArray>> rows;
-    d.readRows(QStringLiteral("tasks"), [&](const QString& id, QByteArrayView bytes) {
-        rows.append({id, bytes.toByteArray()});
-    });
-    EXPECT_EQ(rows, (QList<QPair<QString, QByteArray>>{{"a", "changed"}, {"c", "v-c"}, {"b", "back"}}));
-    EXPECT_EQ(rowIds(d, QStringLiteral("other")), QStringList{"a"});
-    ASSERT_TRUE(d.removeRows(QStringLiteral("tasks")));
-    EXPECT_TRUE(rowIds(d, QStringLiteral("tasks")).isEmpty());
-    EXPECT_EQ(rowIds(d, QStringLiteral("other")), QStringList{"a"});
-}
-
 // What a launch read stays cached until it is handed back; the rows read the same
 // afterwards.
 TEST_F(UserDefaultsTest, ReleasingTheCacheHandsBackWhatReadingFilled)
@@ -287,88 +214,6 @@ TEST_F(UserDefaultsTest, ReleasingTheCacheHandsBackWhatReadingFilled)
     EXPECT_EQ(count, 1500);
 }
 
-// The recent rows: stamped at or after the instant, open, or without an instant;
-// a file written before rows had stamps gains them and reads all its rows as recent.
-TEST_F(UserDefaultsTest, RecentRowsAreTheNewOpenAndUnstampedOnes)
-{
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE records (seq INTEGER PRIMARY KEY, collection TEXT NOT NULL, "
-                               "id TEXT NOT NULL, value BLOB NOT NULL, UNIQUE (collection, id));"
-                               "INSERT INTO records (collection, id, value) VALUES ('e', 'before', 'x')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    SqliteUserDefaults d(path());
-    ASSERT_TRUE(d.isOpen());
-    const QString e = QStringLiteral("e");
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("old"), "x", {100, false}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("old-open"), "x", {100, true}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("new"), "x", {500, false}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("at"), "x", {300, false}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("no-instant"), "x"));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("closed-later"), "x", {100, true}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("closed-later"), "x", {100, false})); // a rewrite replaces the stamp
-    QStringList recent;
-    ASSERT_TRUE(d.readRecentRows(e, 300, [&](const QString& id, QByteArrayView) { recent << id; }));
-    EXPECT_EQ(recent, (QStringList{"before", "old-open", "new", "at", "no-instant"}));
-    EXPECT_EQ(rowIds(d, e), (QStringList{"before", "old", "old-open", "new", "at", "no-instant", "closed-later"}));
-}
-
-// Rows are listed and removed by the record they belong to, within their collection;
-// a rewrite changes the owner, and a row without one belongs to none.
-TEST_F(UserDefaultsTest, RowsAreFoundAndRemovedByTheirOwner)
-{
-    SqliteUserDefaults d(path());
-    const QString e = QStringLiteral("e"), other = QStringLiteral("other");
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("1"), "x", {100, false, QStringLiteral("A")}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("2"), "x", {100, false, QStringLiteral("B")}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("3"), "x", {100, false, QStringLiteral("A")}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("4"), "x", {100, false, QStringLiteral("C")}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("4"), "x", {100, false, QStringLiteral("B")}));
-    ASSERT_TRUE(d.putRow(e, QStringLiteral("5"), "x"));
-    ASSERT_TRUE(d.putRow(other, QStringLiteral("1"), "x", {100, false, QStringLiteral("A")}));
-    const auto owners = [&d](const QString& collection) {
-        QStringList found;
-        EXPECT_TRUE(d.readRowOwners(collection, [&found](const QString& o) { found << o; }));
-        found.sort();
-        return found;
-    };
-    EXPECT_EQ(owners(e), (QStringList{"A", "B"}));
-
-    // Asked about a few owners, the store answers those that own a row, each once.
-    struct Ask
-    {
-        QString collection;
-        QStringList owners;
-        QStringList found;
-    };
-    const Ask asks[] = {
-        {e, {"A", "Z", "B", "A"}, {"A", "B"}},
-        {e, {"C"}, {}}, // its row went to B
-        {e, {}, {}},
-        {other, {"A", "B"}, {"A"}},
-        {QStringLiteral("none"), {"A"}, {}},
-    };
-    for (const Ask& ask : asks) {
-        SCOPED_TRACE(ask.collection.toStdString() + ": " + ask.owners.join(u',').toStdString());
-        QStringList found;
-        EXPECT_TRUE(d.readOwnersAmong(ask.collection, ask.owners, [&found](const QString& o) { found << o; }));
-        found.sort();
-        EXPECT_EQ(found, ask.found);
-    }
-
-    ASSERT_TRUE(d.removeOwnedRows(e, QStringLiteral("A")));
-    EXPECT_EQ(rowIds(d, e), (QStringList{"2", "4", "5"}));
-    EXPECT_EQ(d.rowCount(e), 3);
-    EXPECT_EQ(d.rowCount(QStringLiteral("none")), 0);
-    EXPECT_EQ(owners(e), QStringList{"B"});
-    EXPECT_EQ(rowIds(d, other), QStringList{"1"});
-}
-
 // Another process holds the write lock past the busy time-out: the group cannot
 // begin, and none of its writes may land on their own.
 TEST_F(UserDefaultsTest, AGroupThatCannotBeginWritesNothing)
@@ -396,157 +241,6 @@ TEST_F(UserDefaultsTest, AGroupThatCannotBeginWritesNothing)
     d.beginGroup();
     EXPECT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("new")));
     EXPECT_TRUE(d.endGroup());
-}
-
-// A file that is not a readable database is kept aside, byte for byte, and what
-// can still be read of it is carried into the store that takes its place.
-TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndWhatCanBeReadCarriedOver)
-{
-    struct Case
-    {
-        const char* name;
-        std::function<void(const QString&)> damage;
-        int rows; // of the 2,000 written
-    };
-    const QList<Case> cases{
-        {"not a database",
-         [](const QString& p) {
-             QFile f(p);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write(QByteArray(8192, 'z'));
-         },
-         0},
-        // Opening checks the small tables, whatever the size of the history.
-        {"a page of the defaults",
-         [](const QString& p) {
-             writeHistory(p);
-             damageLastPageOf(p, "defaults");
-         },
-         2000},
-        {"a page of the chunks",
-         [](const QString& p) {
-             writeHistory(p);
-             damageLastPageOf(p, "chunks");
-         },
-         2000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir here;
-        const QString p = here.filePath(QStringLiteral("defaults.sqlite"));
-        c.damage(p);
-        const QByteArray bytes = contents(p);
-
-        SqliteUserDefaults d(p);
-        ASSERT_TRUE(d.isOpen());
-        ASSERT_FALSE(d.damagedFileKeptAt().isEmpty());
-        EXPECT_EQ(contents(d.damagedFileKeptAt()), bytes);
-        EXPECT_FALSE(d.damageNotice().isEmpty());
-        EXPECT_TRUE(d.setString(QStringLiteral("k"), QStringLiteral("v")));
-        EXPECT_EQ(rowIds(d, QStringLiteral("c")).size(), c.rows);
-    }
-    SqliteUserDefaults healthy(path());
-    EXPECT_TRUE(healthy.damagedFileKeptAt().isEmpty());
-    EXPECT_TRUE(healthy.damageNotice().isEmpty());
-}
-
-// Damage in the history is left to the full check; once it finds it, the file is
-// salvaged at once, and the work that follows goes into the salvaged one.
-TEST_F(UserDefaultsTest, DamageInTheHistoryFoundByTheFullCheckIsSalvagedAtOnce)
-{
-    for (const char* object : {"records", "records_by_owner"}) {
-        SCOPED_TRACE(object);
-        QTemporaryDir here;
-        const QString p = here.filePath(QStringLiteral("defaults.sqlite"));
-        const QString marker = SqliteUserDefaults::checkFailedMarker(p);
-        writeHistory(p);
-        damageLastPageOf(p, object);
-        const QByteArray bytes = contents(p);
-        {
-            LogCapture log;
-            SqliteUserDefaults d(p);
-            ASSERT_TRUE(d.isOpen());
-            EXPECT_TRUE(d.damagedFileKeptAt().isEmpty());
-            EXPECT_EQ(d.string(QStringLiteral("key 7")), QStringLiteral("value 7"));
-
-            QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
-            QSignalSpy found(&d, &SqliteUserDefaults::damageFound);
-            d.startFullCheck();
-            ASSERT_TRUE(finished.wait(30'000));
-            EXPECT_TRUE(finished.first().first().toBool());
-            EXPECT_EQ(found.count(), 1);
-            ASSERT_FALSE(d.damagedFileKeptAt().isEmpty());
-            EXPECT_EQ(contents(d.damagedFileKeptAt()), bytes);
-            EXPECT_FALSE(QFile::exists(marker));
-            EXPECT_TRUE(log.contains(QStringLiteral("salvaging it")));
-            EXPECT_TRUE(d.putRow(QStringLiteral("c"), QStringLiteral("after"), "typed after the warning"));
-        }
-        SqliteUserDefaults next(p);
-        ASSERT_TRUE(next.isOpen());
-        EXPECT_TRUE(next.damagedFileKeptAt().isEmpty());
-        const QStringList ids = rowIds(next, QStringLiteral("c"));
-        EXPECT_EQ(ids.last(), QStringLiteral("after"));
-        EXPECT_GT(ids.size(), 1900);
-    }
-}
-
-TEST_F(UserDefaultsTest, AHealthyFileStaysInPlaceAndUnmarked)
-{
-    const QString marker = SqliteUserDefaults::checkFailedMarker(path());
-    writeHistory(path());
-    {
-        SqliteUserDefaults d(path());
-        QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
-        d.startFullCheck();
-        ASSERT_TRUE(finished.wait(30'000));
-        EXPECT_FALSE(finished.first().first().toBool());
-        EXPECT_FALSE(QFile::exists(marker));
-    }
-    {
-        // Closed while its check runs: the check stops, and nothing is marked.
-        SqliteUserDefaults d(path());
-        d.startFullCheck();
-    }
-    EXPECT_FALSE(QFile::exists(marker));
-
-    // A mark the file no longer deserves goes once the whole file checks out.
-    QFile stale(marker);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.close();
-    SqliteUserDefaults d(path());
-    EXPECT_TRUE(d.damagedFileKeptAt().isEmpty());
-    EXPECT_EQ(rowIds(d, QStringLiteral("c")).size(), 2000);
-    EXPECT_FALSE(QFile::exists(marker));
-}
-
-} // namespace
-
-namespace {
-
-// What an earlier run left in the log goes into the file once the whole file has
-// checked out, and the log is emptied: it does not grow from start to start.
-TEST_F(UserDefaultsTest, AHealthyFileTakesInItsLogAfterTheFullCheck)
-{
-    writeHistory(path());
-    {
-        // A run that ends without copying its log into the file, as a killed one does.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        ASSERT_EQ(
-            sqlite3_exec(db, "UPDATE defaults SET value = 'again' WHERE key = 'key 3'", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-        sqlite3_close(db);
-    }
-    const QString log = path() + QStringLiteral("-wal");
-    ASSERT_GT(QFileInfo(log).size(), 0);
-    SqliteUserDefaults d(path());
-    EXPECT_GT(QFileInfo(log).size(), 0) << "kept as it is until the file has checked out";
-    QSignalSpy finished(&d, &SqliteUserDefaults::fullCheckFinished);
-    d.startFullCheck();
-    ASSERT_TRUE(finished.wait(30'000));
-    EXPECT_EQ(QFileInfo(log).size(), 0);
-    EXPECT_EQ(d.value(QStringLiteral("key 3"))->bytes, QByteArray("again"));
 }
 
 } // namespace

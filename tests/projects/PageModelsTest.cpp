@@ -344,10 +344,11 @@ TEST_F(PageModelsTest, TheProjectToggleActsOnTheStateItShows)
 // Every form the sheet reads: the preview counts what "Import" adds.
 TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
 {
+    BulkImportModel& sheet = *dictionaryPage.importSheet();
     // The sheet as it first opens, empty: nothing to count and nothing to import.
-    EXPECT_FALSE(dictionaryPage.bulkCounting());
-    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"0 entries");
-    EXPECT_FALSE(dictionaryPage.canImport());
+    EXPECT_FALSE(sheet.counting());
+    EXPECT_EQ(sheet.previewText(), u"0 entries");
+    EXPECT_FALSE(sheet.canImport());
 
     const std::pair<QString, int> cases[] = {
         {R"(["Marvet", "indexer", "Tovane"])", 3},
@@ -359,33 +360,33 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
         {R"(["  ", "ok"])", 1},
     };
     for (const auto& [text, count] : cases) {
-        dictionaryPage.setBulkText(text);
-        EXPECT_EQ(dictionaryPage.bulkPreviewCount(), count) << text.toStdString();
+        sheet.setText(text);
+        EXPECT_EQ(sheet.previewCount(), count) << text.toStdString();
         const int before = dictionary->count();
-        dictionaryPage.setShowBulkImport(true);
-        const bool blank = !dictionaryPage.canImport();
-        dictionaryPage.importPasted();
-        ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
+        sheet.setShown(true);
+        const bool blank = !sheet.canImport();
+        sheet.importPasted();
+        ASSERT_TRUE(processEventsUntil([&] { return !sheet.importing(); }));
         if (blank) { // "Import" is disabled and does nothing
             EXPECT_EQ(dictionary->count(), before);
             continue;
         }
         EXPECT_EQ(dictionary->count() - before, count) << text.toStdString();
-        EXPECT_EQ(dictionaryPage.importCount(), count);
-        EXPECT_TRUE(dictionaryPage.bulkText().isEmpty());
-        EXPECT_FALSE(dictionaryPage.showBulkImport());
+        EXPECT_EQ(sheet.doneCount(), count);
+        EXPECT_TRUE(sheet.text().isEmpty());
+        EXPECT_FALSE(sheet.shown());
     }
     // The same text twice adds every term twice.
-    dictionaryPage.setBulkText(QStringLiteral("again"));
-    dictionaryPage.importPasted();
-    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
-    dictionaryPage.setBulkText(QStringLiteral("again"));
-    dictionaryPage.importPasted();
-    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
+    sheet.setText(QStringLiteral("again"));
+    sheet.importPasted();
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.importing(); }));
+    sheet.setText(QStringLiteral("again"));
+    sheet.importPasted();
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.importing(); }));
     const auto all = dictionary->entries();
     EXPECT_EQ(std::count_if(all.cbegin(), all.cend(), [](const Entry& e) { return e.term == u"again"; }), 2);
-    EXPECT_EQ(dictionaryPage.importDoneTitle(), u"Imported 1 entry");
-    ASSERT_TRUE(processEventsUntil([&] { return dictionaryPage.showImportDone(); }));
+    EXPECT_EQ(sheet.doneTitle(), u"Imported 1 entry");
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.showDone(); }));
 }
 
 // A text too long for the editor is read on a worker, the sheet showing its first
@@ -393,45 +394,46 @@ TEST_F(PageModelsTest, ImportPreviewCountsEachForm)
 // limit; skipped lines are counted before and after the import.
 TEST_F(PageModelsTest, TheSheetReadsALongTextAsideAndRefusesOnePastALimit)
 {
+    BulkImportModel& sheet = *dictionaryPage.importSheet();
     QStringList lines;
     for (int i = 0; i < BulkTerms::maxTerms + 1; ++i)
         lines << QStringLiteral("term%1 (hint %1)").arg(i);
-    dictionaryPage.setShowBulkImport(true);
-    dictionaryPage.setBulkText(lines.join(u'\n'));
-    EXPECT_TRUE(dictionaryPage.bulkLarge());
-    EXPECT_TRUE(dictionaryPage.bulkCounting()) << "read on a worker, not here";
-    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"Counting\u2026");
-    EXPECT_FALSE(dictionaryPage.canImport());
-    EXPECT_EQ(dictionaryPage.bulkHead(), QStringList(lines.mid(0, DictionaryPageModel::headLines)).join(u'\n'));
-    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.bulkCounting(); }));
-    EXPECT_EQ(dictionaryPage.bulkPreviewCount(), 5001);
-    EXPECT_TRUE(dictionaryPage.bulkRefused());
-    EXPECT_EQ(dictionaryPage.bulkNotice(), u"This text holds 5,001 terms; one import takes at most 5,000.");
-    EXPECT_FALSE(dictionaryPage.canImport());
-    dictionaryPage.importPasted();
+    sheet.setShown(true);
+    sheet.setText(lines.join(u'\n'));
+    EXPECT_TRUE(sheet.large());
+    EXPECT_TRUE(sheet.counting()) << "read on a worker, not here";
+    EXPECT_EQ(sheet.previewText(), u"Counting\u2026");
+    EXPECT_FALSE(sheet.canImport());
+    EXPECT_EQ(sheet.head(), QStringList(lines.mid(0, BulkImportModel::headLines)).join(u'\n'));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.counting(); }));
+    EXPECT_EQ(sheet.previewCount(), 5001);
+    EXPECT_TRUE(sheet.refused());
+    EXPECT_EQ(sheet.notice(), u"This text holds 5,001 terms; one import takes at most 5,000.");
+    EXPECT_FALSE(sheet.canImport());
+    sheet.importPasted();
     EXPECT_EQ(dictionary->count(), 0);
-    EXPECT_TRUE(dictionaryPage.showBulkImport());
+    EXPECT_TRUE(sheet.shown());
 
     // One term fewer, and a line of garbage: imported as read, the skipped line told.
     lines.removeLast();
     lines.insert(7, QStringLiteral("\u0001\u0002"));
-    dictionaryPage.setBulkText(lines.join(u'\n'));
-    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.bulkCounting(); }));
-    EXPECT_FALSE(dictionaryPage.bulkRefused());
-    EXPECT_EQ(dictionaryPage.bulkPreviewText(), u"5,000 entries");
+    sheet.setText(lines.join(u'\n'));
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.counting(); }));
+    EXPECT_FALSE(sheet.refused());
+    EXPECT_EQ(sheet.previewText(), u"5,000 entries");
     const QString skipped =
         QStringLiteral("1 line was skipped: it held control characters or text that could not be read.");
-    EXPECT_EQ(dictionaryPage.bulkNotice(), skipped);
-    EXPECT_TRUE(dictionaryPage.bulkHead().contains(u"\uFFFD\uFFFD")) << "shown, not as control characters";
-    ASSERT_TRUE(dictionaryPage.canImport());
-    dictionaryPage.importPasted();
+    EXPECT_EQ(sheet.notice(), skipped);
+    EXPECT_TRUE(sheet.head().contains(u"\uFFFD\uFFFD")) << "shown, not as control characters";
+    ASSERT_TRUE(sheet.canImport());
+    sheet.importPasted();
     EXPECT_EQ(dictionary->count(), 0) << "made ready on a worker, not here";
-    EXPECT_FALSE(dictionaryPage.canImport()) << "not twice";
-    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
+    EXPECT_FALSE(sheet.canImport()) << "not twice";
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.importing(); }));
     EXPECT_EQ(dictionary->count(), 5000);
-    EXPECT_EQ(dictionaryPage.importDoneMessage(), skipped);
-    EXPECT_FALSE(dictionaryPage.bulkLarge());
-    EXPECT_TRUE(dictionaryPage.bulkText().isEmpty());
+    EXPECT_EQ(sheet.doneMessage(), skipped);
+    EXPECT_FALSE(sheet.large());
+    EXPECT_TRUE(sheet.text().isEmpty());
 }
 
 // Fault: a project's name was stored and queued as typed, 10,000 characters and
@@ -462,7 +464,7 @@ TEST_F(PageModelsTest, NewProjectNamesAreCleanedAndShownIsolated)
     projects.createProject();
     EXPECT_EQ(synced->tags()[2].name, spoofed) << "stored as typed";
     const QString shown = QStringLiteral("\u2068\u202Egnp.exe\u2069");
-    EXPECT_EQ(dictionaryPage.targetNames().last(), shown);
+    EXPECT_EQ(dictionaryPage.importSheet()->targetNames().last(), shown);
     const QString row = shown + u'=' + synced->tags()[2].id;
     ASSERT_TRUE(processEventsUntil([&] { return menuRows(projects.assignMenu()).value(2) == row; }));
 }
@@ -471,26 +473,27 @@ TEST_F(PageModelsTest, NewProjectNamesAreCleanedAndShownIsolated)
 // projects meanwhile; a project that is gone gives way to the personal dictionary.
 TEST_F(PageModelsTest, TheImportGoesToTheProjectChosen)
 {
+    BulkImportModel& sheet = *dictionaryPage.importSheet();
     synced->projects().createTag(QStringLiteral("Alpha"));
     const QString beta = synced->projects().createTag(QStringLiteral("Beta"));
-    EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0 checked", "Alpha=1", "Beta=2"}));
-    dictionaryPage.setTargetIndex(2);
-    ASSERT_EQ(dictionaryPage.bulkTarget(), beta);
-    EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0", "Alpha=1", "Beta=2 checked"}));
+    EXPECT_EQ(menuRows(sheet.targetMenu()), (QStringList{"Personal=0 checked", "Alpha=1", "Beta=2"}));
+    sheet.setTargetIndex(2);
+    ASSERT_EQ(sheet.target(), beta);
+    EXPECT_EQ(menuRows(sheet.targetMenu()), (QStringList{"Personal=0", "Alpha=1", "Beta=2 checked"}));
     // Alpha goes: Beta moves up the list, and stays the target.
     synced->projects().deleteTag(synced->tags()[0].id);
-    EXPECT_EQ(dictionaryPage.targetIndex(), 1);
-    EXPECT_EQ(menuRows(dictionaryPage.targetMenu()), (QStringList{"Personal=0", "Beta=1 checked"}));
-    dictionaryPage.setBulkText(QStringLiteral("Marvet\nindexer"));
-    dictionaryPage.setShowBulkImport(false); // "Cancel" keeps text and target
-    EXPECT_EQ(dictionaryPage.bulkText(), u"Marvet\nindexer");
-    dictionaryPage.importPasted();
-    ASSERT_TRUE(processEventsUntil([&] { return !dictionaryPage.importing(); }));
+    EXPECT_EQ(sheet.targetIndex(), 1);
+    EXPECT_EQ(menuRows(sheet.targetMenu()), (QStringList{"Personal=0", "Beta=1 checked"}));
+    sheet.setText(QStringLiteral("Marvet\nindexer"));
+    sheet.setShown(false); // "Cancel" keeps text and target
+    EXPECT_EQ(sheet.text(), u"Marvet\nindexer");
+    sheet.importPasted();
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.importing(); }));
     EXPECT_EQ(dictionary->entriesForTag(beta).size(), 2);
-    EXPECT_EQ(dictionaryPage.bulkTarget(), beta);
+    EXPECT_EQ(sheet.target(), beta);
     synced->projects().deleteTag(beta);
-    EXPECT_FALSE(dictionaryPage.bulkTarget());
-    EXPECT_EQ(dictionaryPage.targetIndex(), 0);
+    EXPECT_FALSE(sheet.target());
+    EXPECT_EQ(sheet.targetIndex(), 0);
 }
 
 // An entry row's edit: trimmed of spaces and tabs; an empty term refused (the
@@ -575,7 +578,7 @@ TEST(LayoutCost, TheEditorHoldsWhatItLaysOutQuickly)
          false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DictionaryPageModel::editorHolds(c.text), c.holds) << c.name;
+        EXPECT_EQ(BulkImportModel::editorHolds(c.text), c.holds) << c.name;
 
     // the head of a long paste is cut at a character, within the cost given
     const QString emoji = QStringLiteral("ab") + family.repeated(3);

@@ -5,6 +5,7 @@
 #include "platform/SqliteUserDefaults.h"
 #include "store/AppStore.h"
 #include "store/BulkTerms.h"
+#include "store/DictionaryImport.h"
 #include "store/DictionaryManager.h"
 #include "store/StoreChain.h"
 #include "store/SuppressionWindow.h"
@@ -32,12 +33,16 @@ protected:
     QString file() const { return dir.filePath(QStringLiteral("defaults.sqlite")); }
 
     // 3,000 terms with long hints: several turns of writing.
-    DictionaryManager::PreparedImport prepared() const
+    static BulkTerms pasted()
     {
         QStringList lines;
         for (int i = 0; i < 3000; ++i)
             lines << QStringLiteral("term %1 (%2)").arg(i).arg(QString(400, u'h'));
-        return DictionaryManager::prepareImport(dictionary.importBase(), BulkTerms::read(lines.join(u'\n')), {});
+        return BulkTerms::read(lines.join(u'\n'));
+    }
+    DictionaryManager::PreparedImport prepared() const
+    {
+        return DictionaryManager::prepareImport(dictionary.importBase(), pasted(), {});
     }
 
     // The stored terms, as a later start reads them.
@@ -140,6 +145,48 @@ TEST_F(ImportOverTurnsTest, ASecondImportEndsTheFirstAndIsToldAtItsOwnEnd)
     EXPECT_EQ(written.count(), 2);
     SqliteUserDefaults later(file());
     EXPECT_EQ(storedTerms(later).size(), 6000);
+}
+
+// Fault: the import went on only while the page that started it lived, and a quit
+// did not wait for it. Run by the dictionary's own import, it is told only once its
+// transaction has committed (a second connection, as the next start would, finds
+// it whole then), and a quit's `finish` writes it at once, however far it had got.
+TEST_F(ImportOverTurnsTest, TheImportIsToldOnlyOnceOnDiskAndAQuitFinishesIt)
+{
+    for (const int turnsBeforeQuit : {-1, 0, 1, 3}) { // -1: no quit, it ends by itself
+        SCOPED_TRACE(turnsBeforeQuit);
+        dictionary.clearAll();
+        chain.outbox().clear();
+        DictionaryImport import({&dictionary, &store.records(), nullptr});
+        qsizetype storedWhenTold = -1;
+        QObject::connect(&import, &DictionaryImport::ended, [&] {
+            SqliteUserDefaults later(file());
+            storedWhenTold = storedTerms(later).size();
+        });
+        ASSERT_TRUE(import.start(pasted(), std::nullopt));
+        EXPECT_TRUE(import.running());
+        EXPECT_FALSE(import.start(pasted(), std::nullopt)) << "one at a time";
+        for (int turn = 0; turn < turnsBeforeQuit; ++turn)
+            QCoreApplication::processEvents();
+        if (turnsBeforeQuit >= 0) {
+            EXPECT_TRUE(import.finish());
+        } else {
+            while (import.running())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        EXPECT_FALSE(import.running());
+        EXPECT_EQ(storedWhenTold, 3000) << "told before it was on disk";
+        const auto outcome = import.takeUntold();
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->count, 3000);
+        EXPECT_TRUE(outcome->saved);
+        EXPECT_FALSE(import.takeUntold()) << "told once";
+        SqliteUserDefaults later(file());
+        SyncOutbox queue({&later, &clock});
+        EXPECT_EQ(queue.ops().size(), 3000);
+        QCoreApplication::processEvents(); // a continuation left over from before the quit does nothing
+        EXPECT_EQ(dictionary.count(), 3000);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "telemetry/Analytics.h"
 #include "telemetry/HangWatchdog.h"
 
+#include "support/LogCapture.h"
 #include "support/SparseFile.h"
 
 #include <QFile>
@@ -391,12 +392,16 @@ TEST_F(ReporterFixture, ABreadcrumbOfTwentyThousandFramesIsTakenAtOnceAndReporte
 TEST_F(ReporterFixture, ACrashFileTooLargeToBeOursIsRemovedUnread)
 {
     const qint64 huge = qint64(1) << 30;
-    ASSERT_TRUE(makeSparseFile(reporter.breadcrumbPath(), huge));
-    ASSERT_TRUE(makeSparseFile(reporter.hangRecordPath(), huge));
+    const QStringList paths{reporter.breadcrumbPath(), reporter.hangRecordPath(), reporter.signalRecordPath()};
+    for (const QString& path : paths)
+        ASSERT_TRUE(makeSparseFile(path, huge));
     const qint64 memoryBefore = peakMemory();
+    const LogCapture log;
     reporter.reportPendingCrash();
-    EXPECT_FALSE(QFile::exists(reporter.breadcrumbPath()));
-    EXPECT_FALSE(QFile::exists(reporter.hangRecordPath()));
+    for (const QString& path : paths) {
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+        EXPECT_EQ(log.lines().filter(path).size(), 1) << "told once: " << path.toStdString();
+    }
     EXPECT_TRUE(events().isEmpty());
     EXPECT_LT(peakMemory() - memoryBefore, 256 << 20);
 }

@@ -410,3 +410,104 @@ TEST_F(ControlsBehaviourTest, ActivationAnswersSpaceReturnAndEnterOnce)
 }
 
 } // namespace
+
+// A popup gives the keyboard back as it closes: to the control that had it as the
+// popup opened, to the field a drop-down drops from even when a click opened it
+// and another field had the keyboard, to the fallback when the opener went
+// meanwhile, and after a loader let the popup go while it was open.
+TEST_F(ControlsBehaviourTest, APopupGivesTheKeyboardBackToWhatOpenedIt)
+{
+    ASSERT_NO_FATAL_FAILURE(show(R"(
+        Item {
+            id: root
+            required property LocalCalendar calendar
+            property bool dialogMade: true
+            width: 600
+            height: 500
+            Column {
+                spacing: 10
+                InputField { objectName: "field"; width: 200 }
+                PendroButton {
+                    id: menuButton
+                    objectName: "menuButton"
+                    text: "Menu"
+                    onClicked: menu.openBelow(menuButton)
+                }
+                PendroButton {
+                    objectName: "askButton"
+                    text: "Ask"
+                    onClicked: dialog.open()
+                }
+                PendroButton { id: fallbackButton; objectName: "fallback"; text: "Fallback" }
+                PendroDateField { objectName: "dateField"; calendar: root.calendar; width: 200 }
+            }
+            PendroMenu {
+                id: menu
+                objectName: "menu"
+                items: [{ text: "One", value: 1 }, { text: "Two", value: 2 }]
+            }
+            ConfirmDialog {
+                id: dialog
+                objectName: "dialog"
+                title: "Sure?"
+                focusReturn.fallback: fallbackButton
+            }
+            Loader {
+                active: root.dialogMade
+                sourceComponent: ConfirmDialog { objectName: "madeDialog"; title: "Made" }
+            }
+        })"));
+    view.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const auto popup = [&](const char* name) { return root->findChild<QObject*>(QString::fromLatin1(name)); };
+    const auto shown = [&](const char* name, bool open) {
+        return QTest::qWaitFor([&] { return popup(name)->property(open ? "opened" : "visible").toBool() == open; });
+    };
+    const auto focused = [&] {
+        QQuickItem* focus = view.activeFocusItem();
+        return focus ? focus->objectName() : QStringLiteral("none");
+    };
+
+    for (const Qt::Key close : {Qt::Key_Escape, Qt::Key_Return}) {
+        item("menuButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&view, Qt::Key_Space);
+        ASSERT_TRUE(shown("menu", true));
+        EXPECT_NE(focused(), "menuButton");
+        QTest::keyClick(&view, close);
+        ASSERT_TRUE(shown("menu", false));
+        EXPECT_EQ(focused(), "menuButton") << "after " << close;
+    }
+
+    item("askButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(shown("dialog", true));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(shown("dialog", false));
+    EXPECT_EQ(focused(), "askButton");
+
+    // the opener hidden while the dialog is up: the fallback
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(shown("dialog", true));
+    item("askButton")->setVisible(false);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(shown("dialog", false));
+    EXPECT_EQ(focused(), "fallback");
+    item("askButton")->setVisible(true);
+
+    // a click on the date field while the text field has the keyboard
+    const auto clickOn = [&](QQuickItem* target) { click(target, QPointF(target->width() / 2, target->height() / 2)); };
+    clickOn(item("field"));
+    ASSERT_TRUE(item("field")->isAncestorOf(view.activeFocusItem()) || focused() == "field");
+    clickOn(item("dateField"));
+    ASSERT_TRUE(item("dateField")->property("isOpen").toBool());
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("dateField")->property("isOpen").toBool(); }));
+    EXPECT_EQ(focused(), "dateField");
+
+    // a dialog its loader lets go of while it is open
+    item("askButton")->forceActiveFocus(Qt::TabFocusReason);
+    QMetaObject::invokeMethod(popup("madeDialog"), "open");
+    ASSERT_TRUE(shown("madeDialog", true));
+    root->setProperty("dialogMade", false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == "askButton"; })) << focused().toStdString();
+}

@@ -173,7 +173,7 @@ Item {
                             objectName: "deleteError"
                             x: 18
                             width: parent.width - 36
-                            height: visible ? implicitHeight + 14 : 0
+                            bottomPadding: 14
                             visible: account.deleteError.length > 0
                             message: account.deleteError
                         }

@@ -79,7 +79,7 @@ SectionCard {
         objectName: "nameError"
         x: 18
         width: card.width - 36
-        height: visible ? implicitHeight + 12 : 0
+        bottomPadding: 12 // room below as padding: a height bound to its own implicit height goes round in a loop
         visible: card.account.nameError.length > 0
         message: card.account.nameError
     }

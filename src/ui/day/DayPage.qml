@@ -111,6 +111,8 @@ Item {
                 }
                 // Tab goes from card to card in the list's order
                 ListTabOrder { list: list }
+                // a deleted card hands the keyboard on to the next one
+                LeavingRowFocus { list: list }
 
                 // A new card springs in (a removed one leaves by itself), and the
                 // cards it makes room for or leaves room to glide there.

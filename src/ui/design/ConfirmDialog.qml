@@ -8,7 +8,7 @@ import Pendro
 // by default), Escape cancels, Tab moves between the two. Either answer closes it.
 // Without a cancelText it is a notice to acknowledge: one button, which Return and
 // Escape both press. While it is shown the window's shortcuts wait.
-T.Popup {
+PendroPopup {
     id: dialog
     property string title: ""
     // Shown as plain text: it may quote what users typed.
@@ -88,6 +88,7 @@ T.Popup {
             }
             Text {
                 objectName: "confirmMessage"
+                visible: dialog.message.length > 0 // a title alone leaves no empty line under it
                 width: parent.width
                 text: dialog.message
                 textFormat: Text.PlainText

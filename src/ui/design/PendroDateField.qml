@@ -87,11 +87,10 @@ Item {
 
     DropdownPopup {
         id: popup
+        objectName: "datePopup"
         y: field.height + 6
         width: 300
         onOpened: if (popover.item) popover.item.forceActiveFocus()
-        // The keyboard goes on from the field; a click elsewhere then takes it on.
-        onClosed: field.forceActiveFocus()
         background: Item {}
         // A new popover for each opening: it starts on the chosen date's month.
         contentItem: Loader {

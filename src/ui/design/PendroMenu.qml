@@ -15,7 +15,7 @@ import Pendro
 //         onChosen: (value) => model.choose(value)
 //     }
 //     ... menu.openBelow(button)
-T.Popup {
+PendroPopup {
     id: menu
     property var items: []
     property real maximumWidth: 280

@@ -6,7 +6,7 @@ import Pendro
 // without a file chooser: the folder's subfolders and files of the offered type,
 // the file's name (its field has the focus), and Save. Return saves (or opens the
 // folder named), Escape cancels; a name taken asks first whether to replace it.
-T.Popup {
+PendroPopup {
     id: dialog
     required property SaveDialogModel model
     readonly property pendroColors tc: Theme.colors

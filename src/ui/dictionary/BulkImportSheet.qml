@@ -5,11 +5,12 @@ import Pendro
 
 // The bulk import sheet: pasted JSON or plain text, the dictionary it goes to,
 // and the number of terms it holds. Cancel (or Escape) keeps the text and the
-// target; an import clears the text and keeps the target.
-T.Popup {
+// target; an import shows itself here until it is on disk, then clears the text
+// and keeps the target.
+PendroPopup {
     id: sheet
     objectName: "bulkImportSheet"
-    required property DictionaryPageModel model
+    required property BulkImportModel model
     readonly property pendroColors tc: Theme.colors
 
     parent: T.Overlay.overlay
@@ -20,17 +21,17 @@ T.Popup {
     modal: true
     focus: true
     closePolicy: T.Popup.CloseOnEscape
-    onClosed: model.showBulkImport = false
+    onClosed: model.shown = false
     Connections {
         target: sheet.model
-        function onBulkChanged() {
-            if (sheet.model.showBulkImport)
+        function onShownChanged() {
+            if (sheet.model.shown)
                 sheet.open()
             else
                 sheet.close()
         }
     }
-    onOpened: (model.bulkLarge ? clearButton : editor).forceActiveFocus()
+    onOpened: (model.large ? clearButton : editor).forceActiveFocus()
 
     T.Overlay.modal: Rectangle { color: Looks.wash(Looks.Scrim, sheet.tc) }
     background: CardSurface {
@@ -146,14 +147,14 @@ T.Popup {
             clip: true
             // A click anywhere in the box, its margins too, types into the editor.
             TapHandler {
-                enabled: !sheet.model.bulkLarge
+                enabled: !sheet.model.large
                 onTapped: editor.forceActiveFocus()
             }
             Flickable {
                 id: editorScroll
                 anchors.fill: parent
                 anchors.margins: 8
-                visible: !sheet.model.bulkLarge
+                visible: !sheet.model.large
                 contentWidth: width
                 contentHeight: editor.height
                 boundsBehavior: Flickable.StopAtBounds
@@ -164,9 +165,11 @@ T.Popup {
                     // the whole box, so that a click below the last line places the cursor
                     height: Math.max(implicitHeight, editorScroll.height)
                     // A text too long to lay out here is held by the model alone.
-                    text: sheet.model.bulkLarge ? "" : sheet.model.bulkText
-                    onTextChanged: if (!sheet.model.bulkLarge && text !== sheet.model.bulkText) sheet.model.bulkText = text
+                    text: sheet.model.large ? "" : sheet.model.text
+                    onTextChanged: if (!sheet.model.large && text !== sheet.model.text) sheet.model.text = text
                     textFormat: TextEdit.PlainText
+                    // what is being imported stays as it is until it is on disk
+                    readOnly: sheet.model.importing
                     wrapMode: TextEdit.WrapAnywhere
                     selectByMouse: true
                     activeFocusOnTab: true
@@ -202,7 +205,7 @@ T.Popup {
                 objectName: "bulkHeadView"
                 anchors.fill: parent
                 anchors.margins: 8
-                visible: sheet.model.bulkLarge
+                visible: sheet.model.large
                 // the editor is gone from under the keys: they go to "Clear"
                 onVisibleChanged: if (visible && sheet.opened) clearButton.forceActiveFocus()
                 PendroButton {
@@ -211,8 +214,9 @@ T.Popup {
                     anchors.right: parent.right
                     kind: Looks.Tertiary
                     text: "Clear"
+                    enabled: !sheet.model.importing
                     onClicked: {
-                        sheet.model.bulkText = ""
+                        sheet.model.text = ""
                         editor.forceActiveFocus()
                     }
                 }
@@ -221,7 +225,7 @@ T.Popup {
                     anchors.right: clearButton.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: clearButton.verticalCenter
-                    text: sheet.model.bulkSizeText
+                    text: sheet.model.sizeText
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: Typography.font(Typo.Footnote)
@@ -234,7 +238,7 @@ T.Popup {
                     anchors.bottom: parent.bottom
                     width: parent.width
                     clip: true
-                    text: sheet.model.bulkHead
+                    text: sheet.model.head
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: Typography.font(Typo.Figure)
@@ -246,13 +250,13 @@ T.Popup {
             objectName: "importNotice"
             Layout.fillWidth: true
             visible: text.length > 0
-            text: sheet.model.bulkNotice
+            text: sheet.model.notice
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
             font: Typography.font(Typo.Caption)
-            color: sheet.model.bulkRefused ? sheet.tc.danger : sheet.tc.inkSoft
+            color: sheet.model.refused ? sheet.tc.danger : sheet.tc.inkSoft
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }
@@ -262,7 +266,7 @@ T.Popup {
             Text {
                 objectName: "importPreview"
                 Layout.fillWidth: true
-                text: sheet.model.bulkPreviewText
+                text: sheet.model.previewText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Typography.font(Typo.Footnote)
@@ -273,7 +277,7 @@ T.Popup {
                 objectName: "importCancel"
                 kind: Looks.Secondary
                 text: "Cancel"
-                onClicked: sheet.model.showBulkImport = false
+                onClicked: sheet.model.shown = false
             }
             PendroButton {
                 objectName: "importButton"

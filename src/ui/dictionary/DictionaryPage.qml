@@ -24,6 +24,8 @@ FocusScope {
         anchors.fill: parent
         focus: true
         model: pageModel
+        // a deleted term hands the keyboard on to the row now at its place
+        LeavingRowFocus { list: list.list }
 
         header: PageHeader {
             section: "VOICE RECOGNITION"
@@ -33,7 +35,7 @@ FocusScope {
                 kind: Looks.Secondary
                 iconName: "square.and.arrow.down"
                 text: "Bulk import"
-                onClicked: pageModel.showBulkImport = true
+                onClicked: pageModel.importSheet.shown = true
             }
         }
 
@@ -224,12 +226,12 @@ FocusScope {
         id: sheetLoader
         active: false
         sourceComponent: BulkImportSheet {
-            model: pageModel
+            model: pageModel.importSheet
         }
         Connections {
-            target: pageModel
-            function onBulkChanged() {
-                if (pageModel.showBulkImport && !sheetLoader.active) {
+            target: pageModel.importSheet
+            function onShownChanged() {
+                if (pageModel.importSheet.shown && !sheetLoader.active) {
                     sheetLoader.active = true
                     sheetLoader.item.open()
                 }
@@ -245,16 +247,16 @@ FocusScope {
     ConfirmDialog {
         id: importDone
         objectName: "importDoneDialog"
-        title: pageModel.importDoneTitle
-        message: pageModel.importDoneMessage
+        title: pageModel.importSheet.doneTitle
+        message: pageModel.importSheet.doneMessage
         confirmText: "OK"
         cancelText: ""
-        onConfirmed: pageModel.dismissImportDone()
+        onConfirmed: pageModel.importSheet.dismissDone()
     }
     Connections {
-        target: pageModel
-        function onImportDoneChanged() {
-            if (pageModel.showImportDone)
+        target: pageModel.importSheet
+        function onDoneChanged() {
+            if (pageModel.importSheet.showDone)
                 importDone.open()
         }
     }

@@ -1,23 +1,13 @@
 #include "DictionaryPageModel.h"
 
 #include "EntryEdit.h"
-#include "LayoutCost.h"
 #include "store/AppStore.h"
 #include "store/DictionaryManager.h"
-#include "store/PoolWork.h"
 #include "store/StoreProjects.h"
 #include "store/TextLimits.h"
-#include "store/TextUnits.h"
-#include "ui/design/MenuItems.h"
 #include "ui/projects/ProjectPagesServices.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QLocale>
-#include <QTimer>
-
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -31,7 +21,8 @@ DictionaryManager& dictionaryOf(ProjectPagesServices* services)
 } // namespace
 
 DictionaryPageModel::DictionaryPageModel(QObject* parent)
-    : SplicedListModel(parent), m_deleteConfirmation(new DeleteConfirmation(this))
+    : SplicedListModel(parent), m_deleteConfirmation(new DeleteConfirmation(this)),
+      m_importSheet(new BulkImportModel(this))
 {
 }
 
@@ -49,16 +40,13 @@ void DictionaryPageModel::setServices(ProjectPagesServices* services)
         connect(&m_services->dictionary(), &DictionaryManager::entriesChanged, this, &DictionaryPageModel::rebuild);
         connect(&m_services->dictionary(), &DictionaryManager::activeTagIdChanged, this, &DictionaryPageModel::rebuild);
         connect(&m_services->store().records(), &StoreRecords::tagsChanged, this, [this] {
-            // A target project that is gone no longer receives an import.
-            if (m_bulkTarget && !m_services->store().tagsById().contains(*m_bulkTarget))
-                m_bulkTarget.reset();
             rebuild();
-            Q_EMIT targetsChanged();
+            m_importSheet->targetsMayHaveChanged();
         });
     }
+    m_importSheet->setServices(m_services);
     Q_EMIT servicesChanged();
     rebuild();
-    Q_EMIT targetsChanged();
 }
 
 // ---- rows ----
@@ -261,217 +249,4 @@ void DictionaryPageModel::createProject()
     dictionary.setActiveTagId(id);
     dictionary.save();
     setNewProjectName(QString());
-}
-
-// ---- the import sheet ----
-
-void DictionaryPageModel::setShowBulkImport(bool shown)
-{
-    if (m_showBulkImport == shown)
-        return;
-    m_showBulkImport = shown;
-    Q_EMIT bulkChanged();
-}
-
-namespace {
-
-// The first lines of a text too long for the editor, each cut short, characters
-// that have no place in text shown as U+FFFD. Reads no further than a screenful of
-// long lines would reach.
-QString headOf(const QString& text, int lines, qsizetype lineLength)
-{
-    const qsizetype end = std::min(text.size(), qsizetype(lines) * lineLength * 8);
-    QStringList shown{QString()};
-    for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = text.at(i);
-        if (TextUnits::isLineBreak(c.unicode())) {
-            if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
-                ++i;
-            if (shown.size() == lines)
-                break;
-            shown.append(QString());
-        } else if (shown.last().size() < lineLength) {
-            shown.last().append(isUnusableAt(text, i) ? QChar(QChar::ReplacementCharacter) : c);
-        } else if (shown.last().size() == lineLength) {
-            shown.last().append(QChar(0x2026));
-        }
-    }
-    const QString head = shown.join(u'\n');
-    return head.left(LayoutCost::fittingLength(head, LayoutCost::budget / 5));
-}
-
-} // namespace
-
-bool DictionaryPageModel::editorHolds(const QString& text)
-{
-    return text.size() <= editorTextLimit && LayoutCost::of(text) <= LayoutCost::budget;
-}
-
-void DictionaryPageModel::setBulkText(const QString& text)
-{
-    if (m_bulkText.size() == text.size() && m_bulkText == text)
-        return;
-    m_bulkText = text;
-    m_bulkLarge = !editorHolds(text);
-    m_bulkHead.clear();
-    m_read.reset();
-    const quint64 reading = ++m_readsStarted;
-    if (!m_bulkLarge) {
-        m_read = Reading{BulkTerms::read(text), TextUnits::isBlank(text)};
-    } else {
-        m_bulkHead = headOf(text, headLines, headLineLength);
-        QFuture<Reading> read = runOnPool(m_services ? m_services->workers() : nullptr, [text] {
-            return Reading{BulkTerms::read(text), TextUnits::isBlank(text)};
-        });
-        read.then(this, [this, reading](Reading done) {
-            if (reading != m_readsStarted)
-                return; // the text changed meanwhile
-            m_read = std::move(done);
-            Q_EMIT bulkTextChanged();
-        });
-    }
-    Q_EMIT bulkTextChanged();
-}
-
-bool DictionaryPageModel::pasteLarge(int selectionStart, int selectionEnd, bool selection)
-{
-    if (bulkLarge())
-        return true; // the editor does not hold this text
-    const QString pasted =
-        QGuiApplication::clipboard()->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
-    const qsizetype from = std::clamp<qsizetype>(std::min(selectionStart, selectionEnd), 0, m_bulkText.size());
-    const qsizetype to = std::clamp<qsizetype>(std::max(selectionStart, selectionEnd), from, m_bulkText.size());
-    const QString whole =
-        from == 0 && to == m_bulkText.size() ? pasted : m_bulkText.first(from) + pasted + m_bulkText.sliced(to);
-    if (editorHolds(whole))
-        return false;
-    setBulkText(whole);
-    return true;
-}
-
-QString DictionaryPageModel::bulkSizeText() const
-{
-    return QStringLiteral("%1 characters pasted; the first lines:").arg(BulkTerms::countText(m_bulkText.size()));
-}
-
-int DictionaryPageModel::bulkPreviewCount() const
-{
-    return m_read ? int(std::min<qsizetype>(m_read->terms.found, std::numeric_limits<int>::max())) : 0;
-}
-
-QString DictionaryPageModel::bulkPreviewText() const
-{
-    if (!m_read)
-        return QStringLiteral("Counting\u2026");
-    const int count = bulkPreviewCount();
-    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(BulkTerms::countText(count));
-}
-
-QString DictionaryPageModel::bulkNotice() const
-{
-    if (!m_read)
-        return {};
-    const QString refusal = m_read->terms.refusal();
-    return refusal.isEmpty() ? m_read->terms.skippedText() : refusal;
-}
-
-bool DictionaryPageModel::bulkRefused() const
-{
-    return m_read && m_read->terms.refused();
-}
-
-// Not while the text is being read, nor when it passes a limit, nor while an import is written.
-bool DictionaryPageModel::canImport() const
-{
-    return m_read && !m_read->blank && !m_read->terms.refused() && !m_importing;
-}
-
-QStringList DictionaryPageModel::targetNames() const
-{
-    QStringList names{QStringLiteral("Personal")};
-    if (m_services)
-        for (const TagModel& tag : m_services->store().tags())
-            names.append(bidiIsolated(tag.name));
-    return names;
-}
-
-QVariantList DictionaryPageModel::targetMenu() const
-{
-    const QStringList names = targetNames();
-    const int chosen = targetIndex();
-    QVariantList rows;
-    for (int i = 0; i < names.size(); ++i)
-        rows.append(MenuItems::entry(names.at(i), i, i == chosen));
-    return rows;
-}
-
-// The choice is kept as the project's id: the list may change under it.
-int DictionaryPageModel::targetIndex() const
-{
-    if (!m_bulkTarget || !m_services)
-        return 0;
-    const auto& tags = m_services->store().tags();
-    for (qsizetype i = 0; i < tags.size(); ++i)
-        if (tags.at(i).id == *m_bulkTarget)
-            return int(i) + 1;
-    return 0;
-}
-
-void DictionaryPageModel::setTargetIndex(int index)
-{
-    std::optional<QString> target;
-    if (m_services && index > 0 && index <= m_services->store().tags().size())
-        target = m_services->store().tags().at(index - 1).id;
-    if (target == m_bulkTarget)
-        return;
-    m_bulkTarget = target;
-    Q_EMIT targetsChanged();
-}
-
-// The records, their uploads and the stored value are made on a worker; only their
-// writing, one transaction spread over the next turns, runs here. The sheet closes
-// at once; the notice follows once the transaction has ended.
-void DictionaryPageModel::importPasted()
-{
-    if (!m_services || !canImport())
-        return;
-    DictionaryManager& dictionary = dictionaryOf(m_services);
-    m_importing = true;
-    m_importSkipped = m_read->terms.skippedText();
-    QFuture<DictionaryManager::PreparedImport> prepared = runOnPool(
-        m_services->workers(), [base = dictionary.importBase(), terms = m_read->terms, target = m_bulkTarget] {
-            return DictionaryManager::prepareImport(base, terms, target);
-        });
-    prepared.then(this, [this, target = m_bulkTarget](const DictionaryManager::PreparedImport& ready) {
-        // A project deleted meanwhile takes no terms.
-        const bool gone = !m_services || (target && !m_services->store().tagsById().contains(*target));
-        DictionaryManager* dictionary = gone ? nullptr : &dictionaryOf(m_services);
-        m_importCount = dictionary ? dictionary->applyImport(ready, UserDefaults::Group::OverTurns) : 0;
-        const auto written = [this] {
-            m_importing = false;
-            Q_EMIT bulkTextChanged();
-            QTimer::singleShot(importDoneDelayMs, this, [this] {
-                m_showImportDone = true;
-                Q_EMIT importDoneChanged();
-            });
-        };
-        if (dictionary && dictionary->importWriting())
-            connect(dictionary, &DictionaryManager::importWritten, this, written, Qt::SingleShotConnection);
-        else
-            written();
-    });
-    setBulkText(QString());
-    setShowBulkImport(false);
-}
-
-void DictionaryPageModel::dismissImportDone()
-{
-    m_showImportDone = false;
-    Q_EMIT importDoneChanged();
-}
-
-QString DictionaryPageModel::importDoneTitle() const
-{
-    return m_importCount == 1 ? QStringLiteral("Imported 1 entry")
-                              : QStringLiteral("Imported %1 entries").arg(m_importCount);
 }

@@ -45,6 +45,7 @@ Item {
             Layout.preferredWidth: 200
             Layout.maximumWidth: 200
             placeholder: "Term"
+            maximumLength: TypedLine.maxLength
             font: Typography.font(Typo.RowLabel)
             onAccepted: entryRow.commit()
             onFocusLeft: entryRow.commit()
@@ -54,6 +55,7 @@ Item {
             objectName: "hintField"
             Layout.fillWidth: true
             placeholder: "Hint (optional)"
+            maximumLength: TypedLine.maxLength
             font: Typography.font(Typo.Caption)
             textColor: entryRow.tc.inkSoft
             onAccepted: entryRow.commit()

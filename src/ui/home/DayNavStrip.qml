@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Pendro
 
 // The line above the day's list: step a day back or forward, open the calendar,
@@ -52,18 +51,13 @@ Item {
             // Below the label, from its leading edge, its arrow pointing up at it. A
             // choice in the calendar, Escape or a click elsewhere closes it; the
             // keyboard goes on from the label.
-            T.Popup {
+            DropdownPopup {
                 id: calendarPopover
                 objectName: "calendarPopover"
                 property bool fromKeyboard: false
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                parent: dayLabel
                 y: dayLabel.height + 8
-                padding: 0
-                focus: true
-                closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
                 onOpened: if (fromKeyboard && calendarView.item) calendarView.item.focusStart()
-                onClosed: dayLabel.forceActiveFocus(Qt.OtherFocusReason)
                 background: Item {
                     Rectangle {
                         objectName: "calendarArrow"

@@ -58,6 +58,13 @@ Item {
         onboarding: flow.onboarding
     }
 
+    Connections {
+        target: page.item
+        ignoreUnknownSignals: true
+        // once the answer's key press is over: going on lets go of the page that has it
+        function onAnswered() { Qt.callLater(flow.onboarding.primaryAction) }
+    }
+
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: flow.onboarding.canContinue

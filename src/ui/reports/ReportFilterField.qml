@@ -34,6 +34,8 @@ Item {
         }
     }
 
+    FocusRing { cornerRadius: 8 }
+
     Row {
         x: 12
         width: parent.width - 24
@@ -148,9 +150,9 @@ Item {
                                 color: option.modelData.selected
                                        ? Looks.wash(Looks.FilterChosenRow, field.tc)
                                        : "transparent"
-                                border.width: optionRow.activeFocus ? 1 : 0
-                                border.color: field.tc.accent
                             }
+                            // inside the row's edge: the rows lie 2 apart
+                            FocusRing { cornerRadius: 6; gap: -2 }
                             SurfaceHover {
                                 anchors.fill: parent
                                 radius: 6

@@ -1,12 +1,14 @@
 // Finding a damaged file (cheaply at open, in full in the background, and in full
 // at the next open once damage was seen) and salvaging it: a new file of every
 // row that can still be read takes its place, and the damaged one is kept.
+#include "platform/SqliteRepair.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/JsonFields.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SqliteIntegrityCheck.h"
 #include "platform/SqliteSalvage.h"
-#include "platform/SqliteUserDefaults.h"
+#include "platform/UserDefaults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -130,7 +132,51 @@ void keepOnboardingDone(SqliteSalvage::Rows& rows)
 
 } // namespace
 
-QString SqliteUserDefaults::checkFailedMarker(const QString& filePath)
+SqliteRepair::SqliteRepair(SqliteDefaultsConnection& connection, UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_connection(connection), m_defaults(defaults), m_path(connection.path())
+{
+}
+
+SqliteRepair::~SqliteRepair() = default;
+
+void SqliteRepair::open()
+{
+    // A salvaged copy left by a run that stopped before it took the damaged file's place.
+    if (!finishSalvage()) {
+        m_openError = QStringLiteral("Pendro cannot put the repaired copy of its data file %1 in place.")
+                          .arg(QDir::toNativeSeparators(m_path));
+        return;
+    }
+    // A new file is made whole under another name and then put in place, so an
+    // empty file at this path is never one of ours: it is damage, not a new start.
+    const bool fresh = !QFile::exists(m_path) && QFileInfo(m_path + QStringLiteral("-wal")).size() == 0;
+    if (fresh && !createFresh()) {
+        m_openError = QStringLiteral("Pendro cannot create its data file %1.").arg(QDir::toNativeSeparators(m_path));
+        m_connection.logError("create", m_path);
+        return;
+    }
+    // A log without its file, or an empty file, is what is left of a damaged one.
+    const bool remains = !fresh && (!QFile::exists(m_path) || looksEmpty());
+    OpenResult result = remains ? OpenResult::Damaged : openChecked();
+    if (result == OpenResult::Damaged)
+        result = salvage();
+    if (result != OpenResult::Open) {
+        m_connection.close();
+        if (m_openError.isEmpty())
+            m_openError = QStringLiteral("Pendro cannot open its data file %1.").arg(QDir::toNativeSeparators(m_path));
+        return;
+    }
+    m_ready = true;
+    readSalvageReport();
+}
+
+SqliteRepair::OpenResult SqliteRepair::openChecked(bool check)
+{
+    const OpenResult result = m_connection.open(m_openError);
+    return result == OpenResult::Open && check ? checkIntegrity() : result;
+}
+
+QString SqliteRepair::checkFailedMarker(const QString& filePath)
 {
     return filePath + QStringLiteral(".check-failed");
 }
@@ -140,17 +186,17 @@ QString SqliteUserDefaults::checkFailedMarker(const QString& filePath)
 // whole history, so only what the open needs is checked: the schema (read by the
 // statements already prepared) and the small tables; the records are left to the
 // full check, unless an earlier one found damage.
-SqliteUserDefaults::OpenResult SqliteUserDefaults::checkIntegrity()
+SqliteRepair::OpenResult SqliteRepair::checkIntegrity()
 {
     const QString marker = checkFailedMarker(m_path);
     const bool whole = QFile::exists(marker);
     IntegrityReport report;
     if (whole) {
-        report = runIntegrityCheck(m_db, "PRAGMA quick_check(1)");
+        report = runIntegrityCheck(m_connection.db(), "PRAGMA quick_check(1)");
     } else {
-        report = runIntegrityCheck(m_db, "PRAGMA quick_check(defaults)");
+        report = runIntegrityCheck(m_connection.db(), "PRAGMA quick_check(defaults)");
         if (report.result == IntegrityReport::Healthy)
-            report = runIntegrityCheck(m_db, "PRAGMA quick_check(chunks)");
+            report = runIntegrityCheck(m_connection.db(), "PRAGMA quick_check(chunks)");
     }
     switch (report.result) {
     case IntegrityReport::Healthy:
@@ -173,16 +219,17 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::checkIntegrity()
 // A file of ours is never empty: a new one is made whole under another name and
 // renamed into place. An empty file with no log beside it is what is left of a
 // damaged one.
-bool SqliteUserDefaults::looksEmpty() const
+bool SqliteRepair::looksEmpty() const
 {
     const QFileInfo file(m_path);
     return file.exists() && file.size() == 0 && QFileInfo(m_path + QStringLiteral("-wal")).size() <= 32;
 }
 
-bool SqliteUserDefaults::createFresh()
+bool SqliteRepair::createFresh()
 {
     const QString scratch = m_path + QStringLiteral(".new");
-    if (!SqliteSalvage::write({}, scratch, tables() + indexes(), {}))
+    if (!SqliteSalvage::write({}, scratch, SqliteDefaultsConnection::tables() + SqliteDefaultsConnection::indexes(),
+                              {}))
         return false;
     if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(m_path).constData()) != 0) {
         QFile::remove(scratch);
@@ -192,7 +239,7 @@ bool SqliteUserDefaults::createFresh()
     return true;
 }
 
-void SqliteUserDefaults::markDamaged(const QString& why)
+void SqliteRepair::markDamaged(const QString& why)
 {
     if (!AtomicFile::write(checkFailedMarker(m_path), why.toUtf8() + '\n'))
         qCWarning(lcDefaults) << "could not mark" << m_path << "as damaged";
@@ -203,7 +250,7 @@ void SqliteUserDefaults::markDamaged(const QString& why)
 // copied, nothing moved), so the original names stay valid until the salvaged
 // copy takes their place. A salvage that was stopped midway already gave them
 // names: those are used again. Empty when they could not be kept.
-QString SqliteUserDefaults::keepDamagedFiles()
+QString SqliteRepair::keepDamagedFiles()
 {
     const QString log = m_path + QStringLiteral("-wal");
     const auto same = [](const QString& a, const QString& b) {
@@ -254,7 +301,7 @@ QString SqliteUserDefaults::keepDamagedFiles()
 // Puts a salvaged copy in the damaged file's place. The log and index of the
 // damaged file go first (they would be read as the new file's), then the copy is
 // renamed over it; a stop at any point leaves the copy, and this runs again.
-bool SqliteUserDefaults::finishSalvage()
+bool SqliteRepair::finishSalvage()
 {
     const QString ready = salvagedCopy(m_path);
     if (!QFileInfo::exists(ready))
@@ -277,13 +324,13 @@ bool SqliteUserDefaults::finishSalvage()
 
 // Closes the damaged file, keeps it, builds the salvaged copy beside it and puts
 // that in its place, then opens it.
-SqliteUserDefaults::OpenResult SqliteUserDefaults::salvage()
+SqliteRepair::OpenResult SqliteRepair::salvage()
 {
     m_salvaging = true;
     // Closing would otherwise copy the log into the damaged file: it is kept as it is.
-    if (m_db)
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    close();
+    if (m_connection.isOpen())
+        sqlite3_db_config(m_connection.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    m_connection.close();
     const QString kept = keepDamagedFiles();
     if (kept.isEmpty()) {
         m_salvaging = false;
@@ -307,10 +354,11 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::salvage()
                                rows.valueCount.totalKnown};
     const QString building = m_path + QStringLiteral(".salvaging");
     const QString ready = salvagedCopy(m_path);
-    bool ok = SqliteSalvage::write(rows, building, tables() + indexes(),
-                                   {salvageReportKey, "string",
-                                    QJsonDocument(JsonFields::toObject(report)).toJson(QJsonDocument::Compact)})
-              && ::rename(QFile::encodeName(building).constData(), QFile::encodeName(ready).constData()) == 0;
+    bool ok =
+        SqliteSalvage::write(
+            rows, building, SqliteDefaultsConnection::tables() + SqliteDefaultsConnection::indexes(),
+            {salvageReportKey, "string", QJsonDocument(JsonFields::toObject(report)).toJson(QJsonDocument::Compact)})
+        && ::rename(QFile::encodeName(building).constData(), QFile::encodeName(ready).constData()) == 0;
     if (ok) {
         syncFolderOf(m_path);
         ok = finishSalvage();
@@ -328,14 +376,14 @@ SqliteUserDefaults::OpenResult SqliteUserDefaults::salvage()
     }
     m_damagedCopy = kept;
     m_openError.clear();
-    return open();
+    return openChecked();
 }
 
 // The salvage's report, once: the file carries it until it is first opened, so
 // that a start that stopped midway still tells the user.
-void SqliteUserDefaults::readSalvageReport()
+void SqliteRepair::readSalvageReport()
 {
-    const std::optional<QString> text = string(QLatin1String(salvageReportKey));
+    const std::optional<QString> text = m_defaults.string(QLatin1String(salvageReportKey));
     if (!text)
         return;
     SalvageReport report;
@@ -343,39 +391,45 @@ void SqliteUserDefaults::readSalvageReport()
                          QJsonDocument::fromJson(text->toUtf8()).object()); // what cannot be read counts as none
     m_damagedCopy = report.kept;
     m_damageNotice = noticeFor(report);
-    remove(QLatin1String(salvageReportKey));
+    m_defaults.remove(QLatin1String(salvageReportKey));
 }
 
-void SqliteUserDefaults::noteDamage(int code, const char* what)
+void SqliteRepair::noteDamage(int code, const char* what)
 {
     if (!isDamageCode(code) || !m_ready || m_salvaging)
         return;
     qCWarning(lcDefaults) << "the store" << m_path << "is damaged (" << what << "failed)";
-    if (m_groupDepth > 0 || (m_db && !sqlite3_get_autocommit(m_db))) {
+    if (m_connection.groupDepth() > 0 || (m_connection.isOpen() && !sqlite3_get_autocommit(m_connection.db()))) {
         m_salvageDue = true; // once the transaction has ended
         return;
     }
     salvageNow();
 }
 
-bool SqliteUserDefaults::salvagedAfterReadError(int code) const
+bool SqliteRepair::salvagedAfterReadError(int code) const
 {
     if (!isDamageCode(code) || !m_ready || m_salvaging)
         return false;
     // A read is const to its callers; salvaging replaces the connection under it.
-    auto* self = const_cast<SqliteUserDefaults*>(this);
+    auto* self = const_cast<SqliteRepair*>(this);
     qCWarning(lcDefaults) << "the store" << m_path << "is damaged (a read failed)";
-    if (m_groupDepth > 0 || !sqlite3_get_autocommit(m_db)) {
+    if (m_connection.groupDepth() > 0 || !sqlite3_get_autocommit(m_connection.db())) {
         self->m_salvageDue = true;
         return false;
     }
     return self->salvageNow();
 }
 
+void SqliteRepair::transactionEnded()
+{
+    if (std::exchange(m_salvageDue, false))
+        salvageNow();
+}
+
 // While the app runs: the damaged file is replaced now, so that nothing more is
 // written into it. When that cannot be done, the app goes on with it (what is
 // written there is salvaged with it at the next start, which the mark asks for).
-bool SqliteUserDefaults::salvageNow()
+bool SqliteRepair::salvageNow()
 {
     // A salvaged file is new and whole: damage again so soon is not the file's,
     // and another salvage would not end it.
@@ -389,7 +443,6 @@ bool SqliteUserDefaults::salvageNow()
         m_fullCheck->deleteLater();
         m_fullCheck = nullptr;
     }
-    m_chunked.clear();
     m_ready = false;
     const OpenResult result = salvage();
     if (result == OpenResult::Open) {
@@ -398,9 +451,9 @@ bool SqliteUserDefaults::salvageNow()
         Q_EMIT damageFound();
         return true;
     }
-    close();
+    m_connection.close();
     m_salvageFailed = true;
-    if (!QFileInfo::exists(salvagedCopy(m_path)) && open(false) == OpenResult::Open)
+    if (!QFileInfo::exists(salvagedCopy(m_path)) && openChecked(false) == OpenResult::Open)
         m_ready = true;
     m_openError.clear();
     m_damageNotice = QStringLiteral("Pendro's data file is damaged and could not be repaired now. Pendro goes on "
@@ -409,29 +462,35 @@ bool SqliteUserDefaults::salvageNow()
     return false;
 }
 
-void SqliteUserDefaults::startFullCheck()
+void SqliteRepair::startFullCheck()
 {
-    if (m_fullCheck || !m_db)
+    if (m_fullCheck || !m_connection.isOpen())
         return;
     m_fullCheck = new SqliteFullCheck(m_path, this);
-    connect(m_fullCheck, &SqliteFullCheck::finished, this, &SqliteUserDefaults::fullCheckDone);
+    connect(m_fullCheck, &SqliteFullCheck::finished, this, &SqliteRepair::fullCheckDone);
     m_fullCheck->start();
 }
 
-void SqliteUserDefaults::fullCheckDone(const IntegrityReport& report)
+void SqliteRepair::stopFullCheck()
+{
+    delete m_fullCheck;
+    m_fullCheck = nullptr;
+}
+
+void SqliteRepair::fullCheckDone(const IntegrityReport& report)
 {
     const bool damaged = report.result == IntegrityReport::Damaged;
     if (damaged) {
         qCWarning(lcDefaults).noquote() << "the store" << m_path << "is damaged:" << report.problem << "- salvaging it";
         markDamaged(report.problem);
-        if (m_groupDepth > 0)
+        if (m_connection.groupDepth() > 0)
             m_salvageDue = true;
         else
             salvageNow();
     } else if (report.result == IntegrityReport::Unknown) {
         qCWarning(lcDefaults).noquote() << "the full check of" << m_path << "did not run:" << report.problem;
     } else {
-        truncateLog();
+        m_connection.truncateLog();
     }
     Q_EMIT fullCheckFinished(damaged);
 }

@@ -3,7 +3,9 @@
 // thread a slice at a time. It stays one transaction, so a kill at any point keeps
 // all of it or none; and since anything else that uses the connection first makes
 // the rest and commits it, a change made meanwhile commits on its own, after it.
-#include "platform/SqliteUserDefaults.h"
+#include "platform/SqliteSpreadGroup.h"
+
+#include "platform/SqliteDefaultsConnection.h"
 
 #include <QElapsedTimer>
 
@@ -14,22 +16,46 @@ constexpr qint64 sliceMs = 6;
 
 } // namespace
 
-void SqliteUserDefaults::beginSpreadGroup()
+SqliteSpreadGroup::SqliteSpreadGroup(SqliteDefaultsConnection& connection, QObject* parent)
+    : QObject(parent), m_connection(connection)
+{
+    m_spreadTurns.setInterval(0);
+    connect(&m_spreadTurns, &QTimer::timeout, this, &SqliteSpreadGroup::writeSlice);
+}
+
+void SqliteSpreadGroup::beginGroup()
 {
     if (m_spread == Spread::Writing)
         catchUp();
-    const bool outermost = m_groupDepth == 0;
+    m_connection.beginGroup();
+}
+
+bool SqliteSpreadGroup::endGroup()
+{
+    if (m_spread == Spread::Open && m_connection.groupDepth() == 1 && !m_makingKept) {
+        // The spread group's own code is done: its writes go on over the next turns.
+        m_spread = Spread::Writing;
+        m_spreadTurns.start();
+        return m_connection.isOpen();
+    }
+    return m_connection.endGroup();
+}
+
+void SqliteSpreadGroup::beginSpreadGroup()
+{
+    if (m_spread == Spread::Writing)
+        catchUp();
+    const bool outermost = m_connection.groupDepth() == 0;
     beginGroup();
-    if (outermost && m_db)
+    if (outermost && m_connection.isOpen())
         m_spread = Spread::Open;
 }
 
-// Reads and writes from outside see, and follow, every write of the group.
-void SqliteUserDefaults::catchUp() const
+void SqliteSpreadGroup::catchUp() const
 {
     if (m_spread == Spread::None || m_makingKept)
         return;
-    auto* self = const_cast<SqliteUserDefaults*>(this);
+    auto* self = const_cast<SqliteSpreadGroup*>(this);
     if (m_spread == Spread::Open)
         self->makeKept(-1);
     else
@@ -37,7 +63,7 @@ void SqliteUserDefaults::catchUp() const
 }
 
 // Makes the kept writes in order, for `forMs` (all of them when negative).
-void SqliteUserDefaults::makeKept(qint64 forMs)
+void SqliteSpreadGroup::makeKept(qint64 forMs)
 {
     QElapsedTimer spent;
     spent.start();
@@ -51,7 +77,7 @@ void SqliteUserDefaults::makeKept(qint64 forMs)
     }
 }
 
-void SqliteUserDefaults::writeSlice()
+void SqliteSpreadGroup::writeSlice()
 {
     if (m_spread != Spread::Writing) {
         m_spreadTurns.stop();
@@ -64,11 +90,11 @@ void SqliteUserDefaults::writeSlice()
     finishSpread(); // the commit in a turn of its own
 }
 
-void SqliteUserDefaults::finishSpread()
+// Ends the outermost group, which the spread group's own code left open.
+void SqliteSpreadGroup::finishSpread()
 {
     makeKept(-1);
     m_spreadTurns.stop();
     m_spread = Spread::None;
-    if (m_groupDepth > 0 && --m_groupDepth == 0 && m_db)
-        commitGroup();
+    m_connection.endGroup();
 }
