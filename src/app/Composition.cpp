@@ -286,7 +286,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_inputBar->setVoice(m_voice.get());
     m_notices = std::make_unique<AppNotices>();
     m_settings = std::make_unique<SettingsModel>(SettingsModel::Dependencies{
-        m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys});
+        m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys, desktop.tray});
     m_voiceSettings = std::make_unique<VoiceSettingsModel>(
         VoiceSettingsModel::Dependencies{m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
     // The reports page: its computation on the background workers, its export

@@ -50,11 +50,14 @@ Item {
             color: control.foreground
         }
         Text {
+            id: name
+            objectName: "projectChipName"
             visible: control.card.hasTag
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, 140)
             text: control.card.tagName
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             font: Typography.font(Typo.MiniLabel)
             color: control.foreground
@@ -63,6 +66,10 @@ Item {
     FocusRing { cornerRadius: 8; gap: 2 }
     HoverHandler { id: hover }
     HoverCursor { hovered: hover.hovered }
+    HoverTip {
+        text: name.text
+        shown: hover.hovered && name.truncated && !menu.item?.opened
+    }
     TapHandler { onTapped: control.openMenu() }
 
     Loader {

@@ -59,6 +59,7 @@ class Looks : public QObject
     // Rolling figures settle in this long (a spring of that response, well damped).
     Q_PROPERTY(int rollDuration READ rollDuration CONSTANT)
     Q_PROPERTY(int cardSpringDuration READ cardSpringDuration CONSTANT)
+    Q_PROPERTY(int tipDelay READ tipDelay CONSTANT)
     // Every symbol name an Icon can draw.
     Q_PROPERTY(QStringList symbolNames READ symbolNames CONSTANT)
 public:
@@ -109,6 +110,8 @@ public:
     static constexpr int quickEaseDuration() { return 160; }
     static constexpr int rollDuration() { return 550; }
     static constexpr int cardSpringDuration() { return 420; }
+    // How long the pointer rests on a cut text before its whole shows.
+    static constexpr int tipDelay() { return 500; }
     static QStringList symbolNames();
 
     // `pointerOver` counts as hovered only on an enabled button; a disabled state

@@ -58,6 +58,7 @@ Item {
         }
         Text {
             id: dateText
+            objectName: "dateText"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - calendarIcon.width - chevron.width - 2 * 8 - 4
             text: field.calendar.mediumDate(field.date)

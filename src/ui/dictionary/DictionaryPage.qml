@@ -84,12 +84,21 @@ FocusScope {
                         width: parent.width
                         spacing: 12
                         TypoText {
+                            id: sectionName
+                            objectName: "sectionName"
                             Layout.fillWidth: true
                             Layout.minimumWidth: 0
                             Layout.alignment: Qt.AlignVCenter
                             typo: Typo.SectionLabel
                             text: row.sectionName
+                            // a name written right to left runs so from where the row starts
+                            horizontalAlignment: Text.AlignLeft
                             Accessible.role: Accessible.Heading
+                            HoverHandler { id: sectionHover }
+                            HoverTip {
+                                text: sectionName.text
+                                shown: sectionHover.hovered && sectionName.truncated
+                            }
                         }
                         TypoText {
                             visible: row.section === ""

@@ -209,6 +209,7 @@ Item {
                     width: parent.width - 24
                     spacing: 12
                     AvatarCircle {
+                        id: avatar
                         objectName: "accountAvatar"
                         visible: !side.model.local // no account: no one to show
                         initials: side.model.initials
@@ -223,7 +224,8 @@ Item {
                         }
                     }
                     Column {
-                        width: parent.width - 32 - 12 - 13 - 12
+                        // the gear keeps its place at the right edge with or without the avatar
+                        width: parent.width - (avatar.visible ? avatar.width + parent.spacing : 0) - gear.width - parent.spacing
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
@@ -259,6 +261,8 @@ Item {
                         }
                     }
                     Icon {
+                        id: gear
+                        objectName: "accountGear"
                         anchors.verticalCenter: parent.verticalCenter
                         width: 13
                         height: 13
