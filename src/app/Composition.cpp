@@ -94,7 +94,7 @@ public:
         m_app.m_voice->tearDown();
         m_app.m_voicePanel.reset();
     }
-    void syncPendingProfile(const QString& token) override { m_app.m_profileUpload->upload(token); }
+    void syncPendingProfile(const QString& token) override { m_app.m_signIn->uploadProfile()(token); }
     void logEvent(const QString& name, const QJsonObject& properties) override
     {
         m_app.m_analytics->log(name, properties);
@@ -214,7 +214,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     // The profile answers not yet sent go up whenever a session is at hand.
     m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
 
-    // Every sign-in page works over these.
+    // Every sign-in page works over these; their upload is the one every session start sends.
     m_signIn =
         std::make_unique<SignInServices>(auth(), store(), *m_tokens, outbox(), *m_notifications, *m_defaults, clock,
                                          [this](QString token) { return m_profileUpload->upload(std::move(token)); });
@@ -233,7 +233,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     onboardingDeps.heldKeys = desktop.heldKeys;
     onboardingDeps.hasBackend = m_backend->isConfigured();
     onboardingDeps.firstPull = [this] { return store().reconciler().refreshFromServer(); };
-    onboardingDeps.uploadProfile = [this](QString token) { return m_profileUpload->upload(std::move(token)); };
+    onboardingDeps.uploadProfile = m_signIn->uploadProfile();
     m_onboarding = std::make_unique<OnboardingState>(onboardingDeps);
     // The hotkey being recorded must not start a listening.
     HotkeyRecorder* recorder = m_onboarding->hotkey();

@@ -181,16 +181,16 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     ASSERT_TRUE(processEventsUntil([&] { return find(u"signInPage"_s) != nullptr; }));
     ASSERT_TRUE(find(u"skipButton"_s));
     typeText(view, u"  Ada@Example.com"_s);
-    EXPECT_TRUE(state->canSubmitSignIn());
+    EXPECT_TRUE(state->canContinue());
     shoot(u"sign-in"_s);
     QTest::keyClick(&view, Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return state->signInPhase() == OnboardingState::SignInPhase::Code; }));
-    EXPECT_EQ(state->email(), u"ada@example.com"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return state->codeSignIn()->step() == EmailCodeSignIn::Step::Code; }));
+    EXPECT_EQ(state->codeSignIn()->email(), u"ada@example.com"_s);
     const QString code = env.backend.lastCode(u"ada@example.com"_s);
     ASSERT_EQ(code.size(), 6);
     ASSERT_TRUE(processEventsUntil([&] { return find(u"codeField"_s) != nullptr; }));
     typeText(view, u"x"_s + code.left(3) + u"٣"_s + code.mid(3));
-    EXPECT_EQ(state->otpCode(), code);
+    EXPECT_EQ(state->codeSignIn()->code(), code);
     shoot(u"sign-in-code"_s);
 
     env.backend.script("POST", u"/profile"_s, {FakeBackend::Reply::empty(204)});

@@ -9,6 +9,7 @@ Column {
     id: content
     objectName: "signInContent"
     required property SignInPageModel signIn
+    readonly property EmailCodeSignIn codeSignIn: signIn.codeSignIn
     property bool standalone: false
     readonly property pendroColors tc: Theme.colors
     readonly property int view: signIn.view
@@ -38,9 +39,9 @@ Column {
         placeholder: "you@example.com"
         typo: Typo.Body
         disabled: content.signIn.busy
-        text: content.signIn.email
-        onTextChanged: content.signIn.email = text
-        onSubmitted: content.signIn.sendCode()
+        text: content.codeSignIn.email
+        onTextChanged: content.codeSignIn.email = text
+        onSubmitted: content.codeSignIn.sendCode()
         Accessible.name: "Email"
     }
     ErrorText {
@@ -48,7 +49,7 @@ Column {
         visible: content.view === SignInPageModel.EmailStep && (content.standalone || message.length > 0)
         width: content.width
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        message: content.signIn.error
+        message: content.codeSignIn.error
     }
     PendroButton {
         objectName: "sendButton"
@@ -56,9 +57,9 @@ Column {
         width: content.standalone ? content.width : implicitWidth
         kind: Looks.Accent
         iconName: "paperplane"
-        text: content.signIn.sendLabel
-        enabled: content.signIn.canSend
-        onClicked: content.signIn.sendCode()
+        text: content.codeSignIn.sendLabel
+        enabled: content.codeSignIn.canSend
+        onClicked: content.codeSignIn.sendCode()
     }
 
     // ---- the code step ----
@@ -76,7 +77,7 @@ Column {
         TypoText {
             objectName: "codeSentEmail"
             width: Math.min(implicitWidth, content.width - sentPrefix.implicitWidth)
-            text: content.signIn.email
+            text: content.codeSignIn.email
             typo: Typo.BodyBold
             color: content.tc.inkSoft
         }
@@ -99,9 +100,9 @@ Column {
         placeholder: "123456"
         typo: Typo.Entry
         disabled: content.signIn.busy
-        text: content.signIn.code
-        onTextChanged: content.signIn.code = text
-        onSubmitted: content.signIn.verify()
+        text: content.codeSignIn.code
+        onTextChanged: content.codeSignIn.code = text
+        onSubmitted: content.codeSignIn.verify()
         Accessible.name: "One-time code"
     }
     ErrorText {
@@ -109,7 +110,7 @@ Column {
         visible: content.view === SignInPageModel.CodeStep && (content.standalone || message.length > 0)
         width: content.width
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        message: content.signIn.error
+        message: content.codeSignIn.error
     }
     Row {
         visible: content.view === SignInPageModel.CodeStep
@@ -120,14 +121,14 @@ Column {
             kind: Looks.Tertiary
             text: "Back"
             enabled: !content.signIn.busy
-            onClicked: content.signIn.back()
+            onClicked: content.codeSignIn.back()
         }
         PendroButton {
             objectName: "verifyButton"
             kind: Looks.Accent
-            text: content.signIn.verifyLabel
-            enabled: content.signIn.canVerify
-            onClicked: content.signIn.verify()
+            text: content.codeSignIn.verifyLabel
+            enabled: content.codeSignIn.canVerify
+            onClicked: content.codeSignIn.verify()
         }
     }
 

@@ -91,11 +91,10 @@ QStringList spokenCommands()
         commands << leadIn.before + (leadIn.takesTitle() ? QStringLiteral("{}") : QString()) + leadIn.after;
     commands << QStringLiteral("resume") << QStringLiteral("resume the last task")
              << QStringLiteral("back to the last one") << QStringLiteral("switch to the last one");
-    for (const auto& [intent, samples] : LocalVoiceParser::samplePhrases())
-        commands << samples;
-    for (const QStringList* patterns : {&LocalVoiceParser::stopPatterns(), &LocalVoiceParser::donePatterns(),
-                                        &LocalVoiceParser::switchPatterns(), &LocalVoiceParser::startPatterns()}) {
-        for (const QString& pattern : *patterns)
+    for (const VoiceAction command : LocalVoiceParser::sampleOrder)
+        commands << LocalVoiceParser::samplePhrases(command);
+    for (const VoiceAction command : LocalVoiceParser::patternOrder) {
+        for (const QString& pattern : LocalVoiceParser::patterns(command))
             commands << literalPatterns(pattern);
     }
     for (const QString& phrase : LocalVoiceParser::previousPhrases())
