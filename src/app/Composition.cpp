@@ -102,8 +102,10 @@ public:
     void launchPull() override { m_app.store().reconciler().refreshFromServer(); }
     void releaseLeftPage() override
     {
+        // The page's objects go; its compiled types stay: trimming the engine's type
+        // cache here crashed now and then in Qt's type loader (a page chosen while
+        // the last one was still being let go).
         m_app.m_engine->collectGarbage();
-        m_app.m_engine->trimComponentCache();
         // A page's reads fill the database's page cache (up to 2 MB) that saves rarely need.
         m_app.m_defaults->releaseCache();
         m_trim.request();
