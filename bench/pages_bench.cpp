@@ -581,14 +581,14 @@ void BM_LongestTurnOpening(benchmark::State& state, bool dictionary)
     std::chrono::nanoseconds longest{0};
     for (auto _ : state) {
         state.PauseTiming();
-        app->root().content()->selectSectionByName(QStringLiteral(dictionary ? "settings" : "dictionary"));
+        app->root().content()->selectSectionByName(QString::fromLatin1(dictionary ? "settings" : "dictionary"));
         if (!processEventsUntil([&] { return !find(page) && !QQuickTest::qIsPolishScheduled(window); })) {
             state.SkipWithError("the page was not left");
             break;
         }
         state.ResumeTiming();
         TurnWatch watch;
-        app->root().content()->selectSectionByName(QStringLiteral(dictionary ? "dictionary" : "home"));
+        app->root().content()->selectSectionByName(QString::fromLatin1(dictionary ? "dictionary" : "home"));
         if (!processEventsUntil([&] { return find(page) && !QQuickTest::qIsPolishScheduled(window); })) {
             state.SkipWithError("the page did not settle");
             break;

@@ -94,7 +94,7 @@ public:
         m_app.m_voice->tearDown();
         m_app.m_voicePanel.reset();
     }
-    void syncPendingProfile(const QString& token) override { m_app.m_profileUpload->upload(token); }
+    void syncPendingProfile(const QString& token) override { m_app.m_signIn->uploadProfile()(token); }
     void logEvent(const QString& name, const QJsonObject& properties) override
     {
         m_app.m_analytics->log(name, properties);
@@ -102,8 +102,10 @@ public:
     void launchPull() override { m_app.store().reconciler().refreshFromServer(); }
     void releaseLeftPage() override
     {
+        // The page's objects go; its compiled types stay: trimming the engine's type
+        // cache here crashed now and then in Qt's type loader (a page chosen while
+        // the last one was still being let go).
         m_app.m_engine->collectGarbage();
-        m_app.m_engine->trimComponentCache();
         // A page's reads fill the database's page cache (up to 2 MB) that saves rarely need.
         m_app.m_defaults->releaseCache();
         m_trim.request();
@@ -214,7 +216,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     // The profile answers not yet sent go up whenever a session is at hand.
     m_profileUpload = std::make_unique<ProfileUpload>(ProfileUpload::Dependencies{m_backend.get(), m_defaults.get()});
 
-    // Every sign-in page works over these.
+    // Every sign-in page works over these; their upload is the one every session start sends.
     m_signIn =
         std::make_unique<SignInServices>(auth(), store(), *m_tokens, outbox(), *m_notifications, *m_defaults, clock,
                                          [this](QString token) { return m_profileUpload->upload(std::move(token)); });
@@ -233,7 +235,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     onboardingDeps.heldKeys = desktop.heldKeys;
     onboardingDeps.hasBackend = m_backend->isConfigured();
     onboardingDeps.firstPull = [this] { return store().reconciler().refreshFromServer(); };
-    onboardingDeps.uploadProfile = [this](QString token) { return m_profileUpload->upload(std::move(token)); };
+    onboardingDeps.uploadProfile = m_signIn->uploadProfile();
     m_onboarding = std::make_unique<OnboardingState>(onboardingDeps);
     // The hotkey being recorded must not start a listening.
     HotkeyRecorder* recorder = m_onboarding->hotkey();
@@ -286,7 +288,7 @@ Composition::Composition(Inputs inputs) : m_inputs(std::move(inputs))
     m_inputBar->setVoice(m_voice.get());
     m_notices = std::make_unique<AppNotices>();
     m_settings = std::make_unique<SettingsModel>(SettingsModel::Dependencies{
-        m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys});
+        m_defaults.get(), m_voice.get(), m_inputs.version, m_inputs.build, desktop.heldKeys, desktop.tray});
     m_voiceSettings = std::make_unique<VoiceSettingsModel>(
         VoiceSettingsModel::Dependencies{m_defaults.get(), m_voice.get(), desktop.permissions, desktop.systemEvents});
     // The reports page: its computation on the background workers, its export

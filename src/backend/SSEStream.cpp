@@ -250,7 +250,8 @@ void SSEStream::onFinished(QNetworkReply* reply)
 {
     if (reply != m_reply || !handleStatus(reply))
         return;
-    if (!m_ignoringBody) {
+    // An aborted reply (our own time-outs) is closed: nothing came with its end.
+    if (!m_ignoringBody && reply->isOpen()) {
         // Bytes that came with the end.
         handleEvents(m_parser.feed(reply->readAll()));
         if (reply != m_reply)

@@ -16,7 +16,9 @@
 
 // A record's JSON form made from its one field list: `Record::fields(r, visit)`
 // names each member once under its key, and the writer and the reader below both
-// walk that list, so a key is never spelt twice.
+// walk that list, so a key is never spelt twice. A record may name more after the
+// member (`visit(key, member, tags...)`) for its own readers; only a body's
+// choice below sees them.
 //
 // Rules: plain members are required (present, of their type), `std::optional`
 // members are left out when absent and read as absent when missing or null, and
@@ -251,7 +253,7 @@ private:
 template <typename Record> void write(const Record& record, QByteArray& out)
 {
     ObjectWriter w(out);
-    Record::fields(record, [&w](const char* key, auto&& value) { w.field(key, value); });
+    Record::fields(record, [&w](const char* key, auto&& value, auto&&...) { w.field(key, value); });
 }
 // A JSON array of the records' objects, in order.
 template <typename Record> void writeArray(const QList<Record>& records, QByteArray& out)
@@ -283,7 +285,7 @@ template <typename Record> QByteArray requiredToJson(const Record& record)
     QByteArray out;
     {
         ObjectWriter w(out);
-        Record::fields(record, [&w](const char* key, auto&& value) {
+        Record::fields(record, [&w](const char* key, auto&& value, auto&&...) {
             if constexpr (!IsOptional<std::remove_cvref_t<decltype(value)>>::value)
                 w.field(key, value);
         });
@@ -291,19 +293,31 @@ template <typename Record> QByteArray requiredToJson(const Record& record)
     return out;
 }
 
-// A request body: the record's fields, an absent optional as null. `only` names
-// the (plain or optional) members to send by their addresses; none sends every field.
-template <typename Record> QJsonObject body(const Record& record, const QList<const void*>& only = {})
+// A request body: the fields `chosen(member, tags...)` is true for, an absent
+// optional as null.
+template <typename Record, typename Choice> QJsonObject body(const Record& record, Choice&& chosen)
 {
     QByteArray out;
     {
         ObjectWriter w(out, ObjectWriter::Absent::Null);
-        Record::fields(record, [&w, &only](const char* key, const auto& value) {
-            if (only.isEmpty() || only.contains(static_cast<const void*>(&value)))
+        Record::fields(record, [&w, &chosen](const char* key, const auto& value, const auto&... tags) {
+            if (chosen(value, tags...))
                 w.field(key, value);
         });
     }
     return toObject(out);
+}
+// Every field.
+template <typename Record> QJsonObject body(const Record& record)
+{
+    return body(record, [](const auto&...) { return true; });
+}
+// The choice of the (plain or optional) members at these addresses.
+inline auto only(QList<const void*> members)
+{
+    return [members = std::move(members)](const auto& member, const auto&...) {
+        return members.contains(static_cast<const void*>(&member));
+    };
 }
 
 // Reads into `record` as it stands (its values are the defaults of what is
@@ -312,7 +326,7 @@ template <typename Record> QJsonObject body(const Record& record, const QList<co
 template <typename Record, typename Source> bool readInto(Record& record, const Source& object, QString* failedKey)
 {
     ObjectReader<Source> reader(object);
-    Record::fields(record, [&reader](const char* key, auto&& value) { reader.field(key, value); });
+    Record::fields(record, [&reader](const char* key, auto&& value, auto&&...) { reader.field(key, value); });
     if (failedKey && !reader.ok())
         *failedKey = QLatin1String(reader.failedKey());
     return reader.ok();
@@ -322,7 +336,7 @@ template <typename Record, typename Source> bool readInto(Record& record, const 
 template <typename Record, typename Source> QString readExplaining(Record& record, const Source& object)
 {
     ObjectReader<Source> reader(object);
-    Record::fields(record, [&reader](const char* key, auto&& value) { reader.field(key, value); });
+    Record::fields(record, [&reader](const char* key, auto&& value, auto&&...) { reader.field(key, value); });
     return reader.why();
 }
 

@@ -33,7 +33,7 @@ public:
     // Every field of the record, by its one field list: a field added later counts too.
     template <typename Record> void addRecord(const Record& record)
     {
-        Record::fields(record, [this](const char*, const auto& value) { add(value); });
+        Record::fields(record, [this](const char*, const auto& value, const auto&...) { add(value); });
     }
     quint64 value() const { return m_hash; }
 

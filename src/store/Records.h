@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFlags>
 #include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,8 +21,25 @@
 //
 // Each record's `fields` names every field under its JSON key, in the stored
 // order: the one list that the stored JSON is written and read by and the
-// outbox's creation bodies are made from. `visit(key, member)` runs once per
-// field; `Self` is the record, const or not.
+// outbox's bodies are made from. `visit(key, member)` runs once per field; `Self`
+// is the record, const or not. A task's list also names, after each member, the
+// changes whose update carries it (`visit(key, member, carriedBy)`), so that a
+// field cannot be added without saying when the server hears of it.
+
+// The changes a task update names. Every update carries "updatedAt"; a status
+// change carries "completedAt" too (null when reopened).
+enum class TaskField {
+    Title = 0x01,
+    Status = 0x02,
+    IsActive = 0x04,
+    CompletedAt = 0x08,
+    SortOrder = 0x10,
+    ColorIndex = 0x20,
+    TagId = 0x40,
+    UpdatedAt = 0x80, // added to every update
+};
+Q_DECLARE_FLAGS(TaskFields, TaskField)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TaskFields)
 
 struct TaskModel
 {
@@ -39,17 +57,18 @@ struct TaskModel
 
     template <typename Self, typename Visit> static void fields(Self& r, Visit&& visit)
     {
-        visit("id", r.id);
-        visit("title", r.title);
-        visit("status", r.status);
-        visit("isActive", r.isActive);
-        visit("createdAt", r.createdAt);
-        visit("updatedAt", r.updatedAt);
-        visit("completedAt", r.completedAt);
-        visit("sortOrder", r.sortOrder);
-        visit("colorIndex", r.colorIndex);
-        visit("previousTaskId", r.previousTaskId);
-        visit("tagId", r.tagId);
+        constexpr TaskFields never; // fixed when the task is made
+        visit("id", r.id, never);
+        visit("title", r.title, TaskField::Title);
+        visit("status", r.status, TaskField::Status);
+        visit("isActive", r.isActive, TaskField::IsActive);
+        visit("createdAt", r.createdAt, never);
+        visit("updatedAt", r.updatedAt, TaskField::UpdatedAt);
+        visit("completedAt", r.completedAt, TaskField::CompletedAt | TaskField::Status);
+        visit("sortOrder", r.sortOrder, TaskField::SortOrder);
+        visit("colorIndex", r.colorIndex, TaskField::ColorIndex);
+        visit("previousTaskId", r.previousTaskId, never);
+        visit("tagId", r.tagId, TaskField::TagId);
     }
 
     friend bool operator==(const TaskModel&, const TaskModel&) = default;

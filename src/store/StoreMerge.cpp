@@ -142,7 +142,7 @@ void StoreMerge::applyPull(const SyncPullResponse& response, const std::optional
             if (!m_deps.sync)
                 return;
             for (const TaskModel& task : std::as_const(stopped))
-                m_deps.sync->updateTask(task, SyncService::TaskField::IsActive);
+                m_deps.sync->updateTask(task, TaskField::IsActive);
             for (const TimeEntry& e : m_lifecycle.closedNow(stopped))
                 enqueueEntryClose(e);
         });

@@ -36,7 +36,7 @@ void StoreOperation::enqueueEntryClose(const TimeEntry& entry) const
 {
     if (!m_deps.outbox)
         return;
-    const QJsonObject body = JsonFields::body(entry, {&entry.endedAt, &entry.durationMs});
+    const QJsonObject body = JsonFields::body(entry, JsonFields::only({&entry.endedAt, &entry.durationMs}));
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(entry.id));
     m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/time-entries/") + segment, body, entry.id);
 }

@@ -57,7 +57,7 @@ void StoreProjects::deleteTag(QString tagId)
                 return;
             m_deps.sync->deleteTag(tagId);
             for (const TaskModel& task : std::as_const(untagged))
-                m_deps.sync->updateTask(task, SyncService::TaskField::TagId);
+                m_deps.sync->updateTask(task, TaskField::TagId);
         });
 }
 
@@ -82,7 +82,7 @@ void StoreProjects::assignTag(QString taskId, std::optional<QString> tagId)
         },
         [&] {
             if (m_deps.sync)
-                m_deps.sync->updateTask(assigned, SyncService::TaskField::TagId);
+                m_deps.sync->updateTask(assigned, TaskField::TagId);
         });
 }
 

@@ -4,7 +4,6 @@
 #include "store/Records.h"
 #include "store/SyncPull.h"
 
-#include <QFlags>
 #include <QJsonValue>
 #include <QObject>
 
@@ -25,18 +24,6 @@ class SyncService : public QObject
 {
     Q_OBJECT
 public:
-    // The task fields a task update carries besides "updatedAt".
-    enum class TaskField {
-        Title = 0x01,
-        Status = 0x02, // brings "completedAt" along
-        IsActive = 0x04,
-        CompletedAt = 0x08,
-        SortOrder = 0x10,
-        ColorIndex = 0x20,
-        TagId = 0x40,
-    };
-    Q_DECLARE_FLAGS(TaskFields, TaskField)
-
     struct Dependencies
     {
         SyncOutbox* outbox = nullptr;
@@ -50,6 +37,7 @@ public:
 
     // ---- write side: each call queues exactly one operation, in call order ----
     void createTask(const TaskModel& task);
+    // The fields that `fields` names (see `TaskModel::fields`) and "updatedAt".
     void updateTask(const TaskModel& task, TaskFields fields);
     void createTimeEntry(const TimeEntry& entry);
     void createSwitchLog(const SwitchLog& log);
@@ -83,5 +71,3 @@ public:
 private:
     Dependencies m_deps;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(SyncService::TaskFields)

@@ -19,23 +19,11 @@ void SyncService::createTask(const TaskModel& task)
 
 void SyncService::updateTask(const TaskModel& task, TaskFields fields)
 {
-    QList<const void*> changed{&task.updatedAt};
-    if (fields.testFlag(TaskField::Title))
-        changed << &task.title;
-    // a status change always carries its completion time (null when reopened)
-    if (fields.testFlag(TaskField::Status))
-        changed << &task.status << &task.completedAt;
-    if (fields.testFlag(TaskField::IsActive))
-        changed << &task.isActive;
-    if (fields.testFlag(TaskField::CompletedAt))
-        changed << &task.completedAt;
-    if (fields.testFlag(TaskField::SortOrder))
-        changed << &task.sortOrder;
-    if (fields.testFlag(TaskField::ColorIndex))
-        changed << &task.colorIndex;
-    if (fields.testFlag(TaskField::TagId))
-        changed << &task.tagId;
-    const QJsonObject body = JsonFields::body(task, changed);
+    fields |= TaskField::UpdatedAt;
+    // Each field of the task's list names the changes that carry it: one added
+    // without saying so does not compile here.
+    const QJsonObject body =
+        JsonFields::body(task, [fields](const auto&, TaskFields carriedBy) { return fields.testAnyFlags(carriedBy); });
     m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/tasks/") + pathSegment(task.id), body, task.id);
 }
 
@@ -55,7 +43,7 @@ void SyncService::updateSwitchLogReason(const QString& switchLogId, const QStrin
 {
     SwitchLog log;
     log.reason = reason;
-    const QJsonObject body = JsonFields::body(log, {&log.reason});
+    const QJsonObject body = JsonFields::body(log, JsonFields::only({&log.reason}));
     m_deps.outbox->enqueue(QStringLiteral("PATCH"), QStringLiteral("/switch-logs/") + pathSegment(switchLogId), body,
                            switchLogId);
 }

@@ -93,7 +93,7 @@ void TaskLifecycle::finishHandover(const Handover& h)
     const QList<TimeEntry> closed = closedNow(h.stopped);
     if (m_deps.sync)
         for (const TaskModel& t : h.stopped)
-            m_deps.sync->updateTask(t, SyncService::TaskField::IsActive);
+            m_deps.sync->updateTask(t, TaskField::IsActive);
     for (const TimeEntry& e : closed)
         enqueueEntryClose(e);
 }
@@ -179,7 +179,7 @@ void TaskLifecycle::switchTo(QString taskId)
         [&] {
             finishHandover(h);
             if (m_deps.sync) {
-                m_deps.sync->updateTask(resumed, SyncService::TaskField::IsActive | SyncService::TaskField::Status);
+                m_deps.sync->updateTask(resumed, TaskField::IsActive | TaskField::Status);
                 m_deps.sync->createTimeEntry(h.entry);
                 m_deps.sync->createSwitchLog(h.log);
             }
@@ -231,9 +231,8 @@ void TaskLifecycle::endTask(qsizetype index, const QString& endedAt, const QStri
         [&] {
             if (!m_deps.sync)
                 return;
-            using Field = SyncService::TaskField;
-            m_deps.sync->updateTask(ended, complete ? Field::Status | Field::IsActive
-                                                    : SyncService::TaskFields(Field::IsActive));
+            m_deps.sync->updateTask(ended, complete ? TaskField::Status | TaskField::IsActive
+                                                    : TaskFields(TaskField::IsActive));
             for (const TimeEntry& e : closedNow({ended}))
                 enqueueEntryClose(e);
         });

@@ -19,7 +19,8 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
         return task ? std::optional<TaskModel>(*task) : std::nullopt;
     };
 
-    if (intent.action == VoiceAction::Switch) {
+    switch (intent.action) {
+    case VoiceAction::Switch: {
         const std::optional<TaskModel> task = taskById(intent.taskId);
         if (!task)
             return {none, u"Couldn't find that task"_s};
@@ -31,14 +32,14 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
             feedback += u" · "_s + *intent.reason;
         return {intent, feedback};
     }
-    if (intent.action == VoiceAction::Stop) {
+    case VoiceAction::Stop: {
         const std::optional<TaskModel> running = store->activeTask();
         if (!running)
             return {none, u"Nothing is running"_s};
         store->lifecycle().stopActive(running->id);
         return {intent, u"⏸ "_s + running->title};
     }
-    if (intent.action == VoiceAction::Done) {
+    case VoiceAction::Done: {
         if (intent.taskId) {
             const std::optional<TaskModel> task = taskById(intent.taskId);
             if (!task)
@@ -54,13 +55,16 @@ AppliedIntent applyIntent(AppStore* store, const VoiceParseService::VoiceIntent&
         store->lifecycle().completeTask(running->id);
         return {intent, u"✓ "_s + running->title};
     }
-    if (intent.action == VoiceAction::Start) {
+    case VoiceAction::Start: {
         const QString title = t.isEmpty() ? transcript.trimmed() : t;
         if (!store->lifecycle().startTask(title))
             return {none, u"Nothing to start"_s};
         return {{VoiceAction::Start, std::nullopt, title, intent.reason}, title};
     }
+    case VoiceAction::None: break;
+    }
 
+    // No command: signed out, the words start a task.
     const QString heard = transcript.trimmed();
     if (!signedIn && !heard.isEmpty() && store->lifecycle().startTask(heard))
         return {{VoiceAction::Start, std::nullopt, heard, std::nullopt}, heard};

@@ -22,12 +22,14 @@ QCoro::Task<LocalVoiceParser::ParseResult> VoiceCommand::runLocalParser(QString 
         co_return LocalVoiceParser::ParseResult{VoiceAction::Start, std::nullopt, transcript, std::nullopt, 0,
                                                 u"none"_s};
 
-    // Off the main thread: the parse may compute sentence vectors.
+    // Off the main thread: the parse may compute sentence vectors. The work holds a
+    // parser of its own: a command dropped meanwhile, and the app quitting, do not
+    // wait for it.
     auto promise = std::make_shared<QPromise<LocalVoiceParser::ParseResult>>();
     QFuture<LocalVoiceParser::ParseResult> future = promise->future();
     promise->start();
-    m_context.workers()->start([promise, parser, transcript, tasks, vocabulary] {
-        promise->addResult(parser->parse(transcript, tasks, vocabulary));
+    m_context.workers()->start([promise, parser = *parser, transcript, tasks, vocabulary] {
+        promise->addResult(parser.parse(transcript, tasks, vocabulary));
         promise->finish();
     });
     const LocalVoiceParser::ParseResult result = co_await future;

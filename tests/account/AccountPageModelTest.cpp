@@ -385,11 +385,11 @@ TEST_F(AccountPage, TheSessionClearIsIdempotent)
 TEST_F(AccountPage, SignedInAsIsClearedWhenTheSessionEndsElsewhere)
 {
     auto signInPage = makePage();
-    signInPage->setEmail(ada);
-    signInPage->sendCode();
+    signInPage->codeSignIn()->setEmail(ada);
+    signInPage->codeSignIn()->sendCode();
     ASSERT_TRUE(processEventsUntil([&] { return !signInPage->busy(); }));
-    signInPage->setCode(env.backend.lastCode(ada));
-    signInPage->verify();
+    signInPage->codeSignIn()->setCode(env.backend.lastCode(ada));
+    signInPage->codeSignIn()->verify();
     ASSERT_TRUE(processEventsUntil([&] { return signInPage->signedIn() && !signInPage->busy(); }));
     auto page = makeAccount();
     ASSERT_TRUE(page->signedIn());

@@ -38,23 +38,23 @@ TEST_F(SignInPage, RefusesAnAddressWithoutAtSignOrFullStopAndSendsItAsTyped)
         SCOPED_TRACE(c.typed.toStdString());
         env.backend.clearRequests();
         auto page = makePage();
-        page->setEmail(c.typed);
-        EXPECT_TRUE(page->canSend());
-        page->sendCode();
+        page->codeSignIn()->setEmail(c.typed);
+        EXPECT_TRUE(page->codeSignIn()->canSend());
+        page->codeSignIn()->sendCode();
         if (!c.accepted) {
             EXPECT_FALSE(page->busy());
-            EXPECT_EQ(page->error(), u"Enter a valid email address.");
+            EXPECT_EQ(page->codeSignIn()->error(), u"Enter a valid email address.");
             EXPECT_EQ(page->view(), View::EmailStep);
             continue;
         }
         EXPECT_TRUE(page->busy());
-        EXPECT_EQ(page->sendLabel(), u"Sending…");
-        EXPECT_FALSE(page->canSend());
+        EXPECT_EQ(page->codeSignIn()->sendLabel(), u"Sending…");
+        EXPECT_FALSE(page->codeSignIn()->canSend());
         ASSERT_TRUE(idle(*page));
-        EXPECT_EQ(page->error(), u"");
+        EXPECT_EQ(page->codeSignIn()->error(), u"");
         EXPECT_EQ(page->view(), View::CodeStep);
-        EXPECT_EQ(page->email(), c.typed); // the code step shows it as typed
-        EXPECT_EQ(page->sendLabel(), u"Send code");
+        EXPECT_EQ(page->codeSignIn()->email(), c.typed); // the code step shows it as typed
+        EXPECT_EQ(page->codeSignIn()->sendLabel(), u"Send code");
     }
     // only the accepted ones reached the backend, trimmed and lower-cased there
     const auto sent = env.backend.requests("POST", "/auth/otp/send");
@@ -65,10 +65,10 @@ TEST_F(SignInPage, RefusesAnAddressWithoutAtSignOrFullStopAndSendsItAsTyped)
 TEST_F(SignInPage, AnEmptyAddressSendsNothing)
 {
     auto page = makePage();
-    EXPECT_FALSE(page->canSend());
-    page->sendCode(); // Return in the empty field
+    EXPECT_FALSE(page->codeSignIn()->canSend());
+    page->codeSignIn()->sendCode(); // Return in the empty field
     EXPECT_FALSE(page->busy());
-    EXPECT_EQ(page->error(), u"");
+    EXPECT_EQ(page->codeSignIn()->error(), u"");
     EXPECT_EQ(env.backend.requestCount(), 0);
 }
 
@@ -76,16 +76,16 @@ TEST_F(SignInPage, TooManyRequestsShowsTheWaitAndStaysOnTheEmailStep)
 {
     env.backend.script("POST", u"/auth/otp/send"_s, {Reply::json(429).withHeader("Retry-After", "30")});
     auto page = makePage();
-    page->setEmail(ada);
-    page->sendCode();
+    page->codeSignIn()->setEmail(ada);
+    page->codeSignIn()->sendCode();
     ASSERT_TRUE(idle(*page));
-    EXPECT_EQ(page->error(), u"Too many requests. Try again in 30s.");
+    EXPECT_EQ(page->codeSignIn()->error(), u"Too many requests. Try again in 30s.");
     EXPECT_EQ(page->view(), View::EmailStep);
-    EXPECT_EQ(page->email(), ada);
+    EXPECT_EQ(page->codeSignIn()->email(), ada);
 
     // the next send starts without the message, and a success leaves none
-    page->sendCode();
-    EXPECT_EQ(page->error(), u"");
+    page->codeSignIn()->sendCode();
+    EXPECT_EQ(page->codeSignIn()->error(), u"");
     ASSERT_TRUE(idle(*page));
     EXPECT_EQ(page->view(), View::CodeStep);
 }
@@ -93,46 +93,46 @@ TEST_F(SignInPage, TooManyRequestsShowsTheWaitAndStaysOnTheEmailStep)
 TEST_F(SignInPage, EveryChangeOfTheCodePassesTheFilter)
 {
     auto page = makePage();
-    page->setEmail(ada);
-    page->sendCode();
+    page->codeSignIn()->setEmail(ada);
+    page->codeSignIn()->sendCode();
     ASSERT_TRUE(idle(*page));
     QSignalSpy changes(page.get(), &SignInPageModel::changed);
-    page->setCode(u"12345"_s);
-    EXPECT_FALSE(page->canVerify());
-    page->verify(); // Return with five does nothing
+    page->codeSignIn()->setCode(u"12345"_s);
+    EXPECT_FALSE(page->codeSignIn()->canVerify());
+    page->codeSignIn()->verify(); // Return with five does nothing
     EXPECT_FALSE(page->busy());
-    page->setCode(u"12345x"_s); // the field holds more than was kept: it is told to show the code again
-    EXPECT_EQ(page->code(), u"12345");
+    page->codeSignIn()->setCode(u"12345x"_s); // the field holds more than was kept: it is told to show the code again
+    EXPECT_EQ(page->codeSignIn()->code(), u"12345");
     EXPECT_EQ(changes.size(), 2);
-    page->setCode(u"123456\uFE0F\u20E3"_s); // the sixth is a keycap: eight UTF-16 units
-    EXPECT_TRUE(page->canVerify());
-    EXPECT_EQ(page->verifyLabel(), u"Verify");
+    page->codeSignIn()->setCode(u"123456\uFE0F\u20E3"_s); // the sixth is a keycap: eight UTF-16 units
+    EXPECT_TRUE(page->codeSignIn()->canVerify());
+    EXPECT_EQ(page->codeSignIn()->verifyLabel(), u"Verify");
 }
 
 TEST_F(SignInPage, AWrongCodeKeepsTheCodeAndBackKeepsTheAddress)
 {
     env.backend.script("POST", u"/auth/otp/verify"_s, {Reply::json(401, QByteArray("{}"))});
     auto page = makePage();
-    page->setEmail(ada);
-    page->sendCode();
+    page->codeSignIn()->setEmail(ada);
+    page->codeSignIn()->sendCode();
     ASSERT_TRUE(idle(*page));
-    page->setCode(u"000000"_s);
-    page->verify();
+    page->codeSignIn()->setCode(u"000000"_s);
+    page->codeSignIn()->verify();
     EXPECT_TRUE(page->busy());
-    EXPECT_EQ(page->verifyLabel(), u"Verifying…");
-    page->back(); // disabled while verifying
+    EXPECT_EQ(page->codeSignIn()->verifyLabel(), u"Verifying…");
+    page->codeSignIn()->back(); // disabled while verifying
     EXPECT_EQ(page->view(), View::CodeStep);
     ASSERT_TRUE(idle(*page));
-    EXPECT_EQ(page->error(), u"Invalid or expired code");
+    EXPECT_EQ(page->codeSignIn()->error(), u"Invalid or expired code");
     EXPECT_EQ(page->view(), View::CodeStep);
-    EXPECT_EQ(page->code(), u"000000");
+    EXPECT_EQ(page->codeSignIn()->code(), u"000000");
     EXPECT_EQ(page->knownEmail(), u"");
 
-    page->back();
+    page->codeSignIn()->back();
     EXPECT_EQ(page->view(), View::EmailStep);
-    EXPECT_EQ(page->email(), ada);
-    EXPECT_EQ(page->code(), u"");
-    EXPECT_EQ(page->error(), u"");
+    EXPECT_EQ(page->codeSignIn()->email(), ada);
+    EXPECT_EQ(page->codeSignIn()->code(), u"");
+    EXPECT_EQ(page->codeSignIn()->error(), u"");
 }
 
 TEST_F(SignInPage, AVerifiedCodeShowsTheAccountAtOnceAndEmptiesTheFieldsAfterPullUploadAndPause)
@@ -144,12 +144,12 @@ TEST_F(SignInPage, AVerifiedCodeShowsTheAccountAtOnceAndEmptiesTheFieldsAfterPul
     env.backend.script("POST", u"/profile"_s, {Reply::stall(200)});
     auto page = makePage();
     const QString typed = u"Ada@Example.com"_s;
-    page->setEmail(typed);
-    page->sendCode();
+    page->codeSignIn()->setEmail(typed);
+    page->codeSignIn()->sendCode();
     ASSERT_TRUE(idle(*page));
-    page->setCode(env.backend.lastCode(ada));
-    const QString code = page->code();
-    page->verify();
+    page->codeSignIn()->setCode(env.backend.lastCode(ada));
+    const QString code = page->codeSignIn()->code();
+    page->codeSignIn()->verify();
     ASSERT_TRUE(processEventsUntil([&] { return page->view() == View::SignedIn; }));
     EXPECT_FALSE(page->busy());
     EXPECT_EQ(page->step(), Step::Done);
@@ -159,22 +159,22 @@ TEST_F(SignInPage, AVerifiedCodeShowsTheAccountAtOnceAndEmptiesTheFieldsAfterPul
     // the launch pull first; the fields stay until the end
     ASSERT_TRUE(env.backend.waitForStalls(1));
     EXPECT_EQ(requestsTo("POST", "/profile"), 0);
-    EXPECT_EQ(page->email(), typed);
+    EXPECT_EQ(page->codeSignIn()->email(), typed);
     env.backend.releaseStalls();
     // then the profile, with the new token
     ASSERT_TRUE(env.backend.waitForStalls(2));
     const auto profile = env.backend.requests("POST", "/profile");
     ASSERT_EQ(profile.size(), 1);
     EXPECT_TRUE(env.backend.isTokenValid(profile.first().bearerToken()));
-    EXPECT_EQ(page->code(), code);
+    EXPECT_EQ(page->codeSignIn()->code(), code);
     env.backend.releaseStalls();
     // then 1.5 s on the clock
     ASSERT_TRUE(processEventsUntil([&] { return env.clock.pendingDelaysMs().contains(1500); }));
     env.clock.advance(1499ms);
-    EXPECT_EQ(page->email(), typed);
+    EXPECT_EQ(page->codeSignIn()->email(), typed);
     env.clock.advance(1ms);
-    EXPECT_EQ(page->email(), u"");
-    EXPECT_EQ(page->code(), u"");
+    EXPECT_EQ(page->codeSignIn()->email(), u"");
+    EXPECT_EQ(page->codeSignIn()->code(), u"");
     EXPECT_EQ(page->step(), Step::Email);
     EXPECT_EQ(page->view(), View::SignedIn); // still the verified account
 }
@@ -185,11 +185,11 @@ TEST_F(SignInPage, WhatFollowsASignInGoesOnWhenThePageGoesAway)
     defaults.setBool(SettingsKeys::profilePendingSync, true);
     env.backend.script("POST", u"/profile"_s, {Reply::empty(204)});
     auto page = makePage();
-    page->setEmail(ada);
-    page->sendCode();
+    page->codeSignIn()->setEmail(ada);
+    page->codeSignIn()->sendCode();
     ASSERT_TRUE(idle(*page));
-    page->setCode(env.backend.lastCode(ada));
-    page->verify();
+    page->codeSignIn()->setCode(env.backend.lastCode(ada));
+    page->codeSignIn()->verify();
     page.reset(); // the gate gives way to the main window
     ASSERT_TRUE(processEventsUntil([&] { return requestsTo("POST", "/profile") == 1; }));
     EXPECT_EQ(requestsTo("GET", "/sync/pull"), 1);
@@ -201,24 +201,24 @@ TEST_F(SignInPage, ASignOutDuringThePauseAfterASignInKeepsWhatIsTypedNext)
     env.backend.script("GET", u"/sync/pull"_s,
                        {Reply::stall(200, R"({"tasks":[],"timeEntries":[],"switchLogs":[],"tags":[]})")});
     auto page = makePage();
-    page->setEmail(ada);
-    page->sendCode();
+    page->codeSignIn()->setEmail(ada);
+    page->codeSignIn()->sendCode();
     ASSERT_TRUE(idle(*page));
-    page->setCode(env.backend.lastCode(ada));
-    page->verify();
+    page->codeSignIn()->setCode(env.backend.lastCode(ada));
+    page->codeSignIn()->verify();
     ASSERT_TRUE(env.backend.waitForStalls(1));
     page->signOut();
     ASSERT_TRUE(idle(*page));
     EXPECT_EQ(page->view(), View::EmailStep);
 
-    page->setEmail(u"bo@example.com"_s);
-    page->sendCode();
+    page->codeSignIn()->setEmail(u"bo@example.com"_s);
+    page->codeSignIn()->sendCode();
     ASSERT_TRUE(idle(*page));
     env.backend.releaseStalls();
     ASSERT_TRUE(processEventsUntil([&] { return env.clock.pendingDelaysMs().contains(1500); }));
     env.clock.advance(1500ms);
     EXPECT_EQ(page->view(), View::CodeStep);
-    EXPECT_EQ(page->email(), u"bo@example.com");
+    EXPECT_EQ(page->codeSignIn()->email(), u"bo@example.com");
 }
 
 TEST_F(SignInPage, SignOutWaitsAtMostFiveSecondsForTheOutboxAndStartsOnce)

@@ -121,7 +121,7 @@ TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
     EXPECT_EQ(env.backend.requestCount(), 0);
     type(u"ada@example"_s);
     QTest::keyClick(view, Qt::Key_Return);
-    EXPECT_EQ(model->error(), u"Enter a valid email address.");
+    EXPECT_EQ(model->codeSignIn()->error(), u"Enter a valid email address.");
     ASSERT_TRUE(find(u"emailError"_s));
     shoot(u"email-error"_s);
     type(u".com"_s);
@@ -143,7 +143,7 @@ TEST_P(SignInView, SignsInWithTheKeyboardAndSignsOut)
     EXPECT_TRUE(find(u"verifyButton"_s)->isEnabled());
     QTest::keyClick(view, Qt::Key_Return);
     waitIdle();
-    EXPECT_EQ(model->error(), u"Invalid or expired code");
+    EXPECT_EQ(model->codeSignIn()->error(), u"Invalid or expired code");
     ASSERT_TRUE(find(u"codeError"_s));
     shoot(u"code"_s);
 

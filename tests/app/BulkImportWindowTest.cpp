@@ -14,6 +14,7 @@
 #include "support/FakeDesktop.h"
 #include "support/ManualClock.h"
 #include "support/QuickItems.h"
+#include "support/StoredRecords.h"
 #include "ui/design/ThemeManager.h"
 #include "ui/dictionary/DictionaryPageModel.h"
 #include "ui/projects/ProjectPagesServices.h"
@@ -391,6 +392,47 @@ TEST_F(BulkImportWindowTest, TheImportNoticeIsItsTitleAndItsButton)
         window->grabWindow().save(
             QStringLiteral(PENDRO_SCREENSHOT_DIR "/dictionary-import-done-%1.png").arg(QLatin1String(mode)));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Fault: a start typed while a large import was written cleared its field at once
+// and was lost by a kill soon after: what the field said was done was not on disk.
+// Starts typed at every stage of the import (made ready, written, committed) are
+// each on disk when their field clears, read through a connection of the file's own.
+TEST_F(BulkImportWindowTest, AStartTypedDuringAnImportIsOnDiskWhenItsFieldClears)
+{
+    model->setText(BulkPastes::largestAccepted());
+    ASSERT_TRUE(processEventsUntil([&] { return find(QStringLiteral("importButton"))->isEnabled(); }, 60s));
+    QMetaObject::invokeMethod(find(QStringLiteral("importButton")), "clicked");
+    QTest::keyClick(window, Qt::Key_Escape);
+    app->root().content()->selectSectionByName(QStringLiteral("home"));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (field = find(QStringLiteral("taskInput"))) != nullptr; }));
+    QStringList stages;
+    int typed = 0;
+    const auto typeAStart = [&] {
+        const QString title = QStringLiteral("Typed %1").arg(++typed);
+        stages << (dictionaryImport().running()
+                       ? (app->dictionary().importWriting() ? QStringLiteral("writing") : QStringLiteral("preparing"))
+                       : QStringLiteral("done"));
+        field->setProperty("text", title);
+        QMetaObject::invokeMethod(field, "accepted");
+        ASSERT_TRUE(field->property("text").toString().isEmpty()) << "not acknowledged: " << title.toStdString();
+        SqliteUserDefaults later(Paths::defaultsFile());
+        const QList<TaskModel> stored = storedRecords<TaskModel>(later, SettingsKeys::tasks);
+        EXPECT_TRUE(std::any_of(stored.cbegin(), stored.cend(), [&](const TaskModel& t) { return t.title == title; }))
+            << title.toStdString() << " was acknowledged before it was on disk (" << stages.last().toStdString() << ")";
+    };
+    while (dictionaryImport().running()) {
+        typeAStart();
+        QCoreApplication::processEvents();
+    }
+    typeAStart();
+    EXPECT_TRUE(stages.contains(QStringLiteral("writing"))) << stages.join(u' ').toStdString();
+    EXPECT_EQ(termsOnDisk(), 5000);
 }
 
 } // namespace

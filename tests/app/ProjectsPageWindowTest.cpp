@@ -2,6 +2,8 @@
 #include "store/StoreProjects.h"
 #include "store/TaskLifecycle.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A week of ten hours or more is shown whole, its column as wide as its figure
@@ -380,6 +382,131 @@ TEST_F(MainWindowTest, RightToLeftNamesStartWhereTheirRowStartsAndLongNamesShowW
     ASSERT_TRUE(untagged);
     EXPECT_TRUE(startsAtTheLeft(untagged)) << "an untagged task's title";
     app.saveScreenshots(QStringLiteral("rtl-rows-projects"));
+}
+
+// In the menus that list projects and on the dictionary page, names written right
+// to left start where their rows start, and a long one is read whole: wrapped in a
+// menu, shown under the pointer where its place cuts it.
+TEST_F(MainWindowTest, RightToLeftAndLongNamesInMenusAndTheDictionaryReadWhole)
+{
+    RunningApp app(dir.path(), clock);
+    app.window->resize(900, 600);
+    ASSERT_TRUE(app.activate());
+    AppStore& store = app.app->store();
+    DictionaryManager& dictionary = app.app->dictionary();
+    const QString hebrew = QStringLiteral("תכנון הרבעון הבא");
+    const QString longName =
+        QStringLiteral("Quarterly planning for the northern region's warehouse renovation programme");
+    const QString hebrewId = store.projects().createTag(hebrew);
+    store.projects().createTag(longName);
+    dictionary.addEntry(QStringLiteral("מונח"), QString());
+    dictionary.addEntry(QStringLiteral("Kubernetes horizontal pod autoscaler configuration"), QString());
+    dictionary.addProjectEntry(hebrewId, QStringLiteral("Roadmap"), QString());
+    app.type(QStringLiteral("Write the report"));
+    QQuickItem* scene = app.window->contentItem();
+    const auto startsAtTheLeft = [](QQuickItem* text) {
+        return text->property("effectiveHorizontalAlignment").toInt() == Qt::AlignLeft;
+    };
+    const auto shown = [&](const QString& name) {
+        QQuickItem* item = nullptr;
+        processEventsUntil([&] { return (item = itemIn(scene, name)) && item->isVisible(); });
+        return item;
+    };
+    // The menu that a click on `control` opens: every row's name starts at the row's
+    // left and is whole.
+    const auto checkMenu = [&](QQuickItem* control, const char* name) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(control);
+        clickOn(app.window, control);
+        QObject* menu = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            menu = control->findChild<QObject*>(QString::fromLatin1(name));
+            return menu && menu->property("opened").toBool();
+        }));
+        QQuickTest::qWaitForPolish(app.window);
+        QStringList cut;
+        const QStringList texts = menuTexts(menu, &cut);
+        EXPECT_TRUE(texts.contains(hebrew) && texts.contains(longName)) << texts.join(u", ").toStdString();
+        EXPECT_EQ(cut, QStringList());
+        for (QQuickItem* text : shownNamed(menu->property("contentItem").value<QQuickItem*>(), u"menuText"_s)) {
+            EXPECT_TRUE(startsAtTheLeft(text)) << text->property("text").toString().toStdString();
+            if (text->property("text") == longName)
+                EXPECT_GT(text->property("lineCount").toInt(), 1) << "wrapped";
+        }
+        app.saveScreenshots(QStringLiteral("rtl-") + QLatin1String(name));
+        app.app->theme().setMode(QStringLiteral("light"));
+        QTest::keyClick(app.window, Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return !menu->property("visible").toBool(); }));
+    };
+    // Under the pointer, the whole of a text that `owner` shows cut.
+    const auto tipOver = [&](QQuickItem* owner) -> QString {
+        QObject* tip = owner->findChild<QObject*>(u"hoverTip"_s);
+        if (!tip)
+            return QStringLiteral("(no tip)");
+        QTest::mouseMove(app.window, sceneRect(owner).center().toPoint());
+        if (!processEventsUntil([&] { return tip->property("opened").toBool(); }))
+            return QStringLiteral("(not shown)");
+        const QString text = tip->property("text").toString();
+        QQuickTest::qWaitForPolish(app.window);
+        return text;
+    };
+
+    checkMenu(shown(u"projectControl"_s), "projectMenu");
+
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    checkMenu(shown(u"assignButton"_s), "assignMenu");
+
+    QTest::keyClick(app.window, Qt::Key_1, Qt::ControlModifier);
+    // the card's chip cuts a long name: under the pointer it shows whole
+    const QString longId = [&] {
+        for (const TagModel& tag : store.tags())
+            if (tag.name == longName)
+                return tag.id;
+        return QString();
+    }();
+    app.app->day().assignProject(store.activeTask()->id, longId);
+    QQuickItem* chipName = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        chipName = itemIn(scene, u"projectChipName"_s);
+        return chipName && chipName->isVisible() && chipName->property("text") == longName;
+    }));
+    QQuickTest::qWaitForPolish(app.window);
+    EXPECT_TRUE(chipName->property("truncated").toBool());
+    EXPECT_EQ(tipOver(shown(u"projectControl"_s)), longName);
+    app.saveScreenshots(QStringLiteral("rtl-chip-tip"));
+    app.app->theme().setMode(QStringLiteral("light"));
+    QTest::mouseMove(app.window, QPoint(5, 5));
+
+    QTest::keyClick(app.window, Qt::Key_4, Qt::ControlModifier);
+    QList<QQuickItem*> headers;
+    ASSERT_TRUE(processEventsUntil([&] {
+        headers = shownNamed(scene, u"sectionName"_s);
+        return headers.size() >= 3;
+    }));
+    QQuickTest::qWaitForPolish(app.window);
+    QQuickItem* longHeader = nullptr;
+    for (QQuickItem* header : std::as_const(headers)) {
+        EXPECT_TRUE(startsAtTheLeft(header)) << header->property("text").toString().toStdString();
+        if (header->property("text") == longName)
+            longHeader = header;
+    }
+    QList<QQuickItem*> terms;
+    QQuickItem* longTerm = nullptr;
+    for (QQuickItem* field : shownNamed(scene, u"termField"_s)) {
+        QQuickItem* input = shownItemsOf(field, "QQuickTextInput").value(0);
+        ASSERT_TRUE(input);
+        EXPECT_TRUE(startsAtTheLeft(input)) << input->property("text").toString().toStdString();
+        if (input->property("text").toString().startsWith(u"Kubernetes"))
+            longTerm = field;
+    }
+    ASSERT_TRUE(longTerm);
+    EXPECT_EQ(tipOver(longTerm), QStringLiteral("Kubernetes horizontal pod autoscaler configuration"));
+    app.saveScreenshots(QStringLiteral("rtl-dictionary-term-tip"));
+    app.app->theme().setMode(QStringLiteral("light"));
+    ASSERT_TRUE(longHeader);
+    EXPECT_TRUE(longHeader->property("truncated").toBool());
+    EXPECT_EQ(tipOver(longHeader), longName);
+    app.saveScreenshots(QStringLiteral("rtl-dictionary-section-tip"));
 }
 
 } // namespace

@@ -326,6 +326,14 @@ TEST_F(ReportsWindowTest, MonthQuarterAndCustomRangeFilteredByProjectAndUntagged
     EXPECT_TRUE(findItem(page(), QStringLiteral("customRow"))->isVisible());
     EXPECT_FALSE(findItem(page(), QStringLiteral("stepRow"))->isVisible());
     expectShows(profile.report("2024-02-10", "2024-03-20", ReportRange::Custom));
+    // the fields write their days as the period beside them does
+    EXPECT_EQ(findItem(page(), QStringLiteral("customPeriodLabel"))->property("text").toString(), "Feb 10 to Mar 20");
+    for (const auto& [field, shown] : {std::pair{"customFrom", "Feb 10, 2024"}, std::pair{"customTo", "Mar 20, 2024"}})
+        EXPECT_EQ(findItem(findItem(page(), QString::fromLatin1(field)), QStringLiteral("dateText"))
+                      ->property("text")
+                      .toString(),
+                  QLatin1String(shown));
+    screenshot(QStringLiteral("reports-custom"));
 
     // a project, then the tasks without one
     model->filter()->select(QStringLiteral("tag-1"));

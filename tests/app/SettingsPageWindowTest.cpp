@@ -273,6 +273,40 @@ TEST_F(MainWindowTest, TheUpdateCheckShowsItsOutcomeInTheWindow)
 
 // The settings page's theme choices each have their own icon: "System" is a ring
 // with its left half filled, no second sun beside "Light".
+// On a desktop without a tray the tray's row says so, in its hint, for as long as
+// no panel runs; the switch keeps the setting for when one does.
+TEST_F(MainWindowTest, TheTrayRowSaysWhenTheDesktopHasNoTray)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    app.app->root().content()->selectSectionByName(QStringLiteral("settings"));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (row = itemIn(app.window->contentItem(), QStringLiteral("trayRow"))); }));
+    QQuickItem* hint = itemIn(row, QStringLiteral("rowHint"));
+    ASSERT_TRUE(hint);
+    const QString always =
+        QStringLiteral("The running task and its time, with stop, done and switch, without opening the window.");
+    const struct
+    {
+        const char* name;
+        bool host;
+        QString hint;
+    } desktops[] = {
+        {"no tray", false, always + QStringLiteral("\nThis desktop has no tray: the item shows once one starts.")},
+        {"a panel starts", true, always},
+    };
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.name);
+        app.desktop->fakeTray.setHost(desktop.host);
+        QQuickTest::qWaitForPolish(app.window);
+        EXPECT_EQ(hint->property("text").toString(), desktop.hint);
+        EXPECT_TRUE(hint->isVisible());
+        EXPECT_TRUE(itemIn(row, QStringLiteral("menuBarSwitch"))->property("checked").toBool());
+        app.saveScreenshots(QStringLiteral("settings-tray-") + QString::fromLatin1(desktop.name).replace(u' ', u'-'));
+    }
+}
+
 TEST_F(MainWindowTest, TheThemeChoicesEachHaveTheirOwnIcon)
 {
     RunningApp app(dir.path(), clock);

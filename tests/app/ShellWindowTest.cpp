@@ -2,6 +2,10 @@
 #include "store/StoreProjects.h"
 #include "store/TaskLifecycle.h"
 
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Every wire the app's start makes: the voice engine starts only once onboarding is
@@ -349,7 +353,7 @@ TEST_F(MainWindowTest, ABuildWithoutABackendSaysNothingLeavesThisComputer)
         SCOPED_TRACE(name);
         QQuickTest::qWaitForPolish(app.window);
         const QString words = shownTexts(page());
-        for (const char* never : {"our server", "Groq", "with your account", "AI backup", "our backend"})
+        for (const char* never : {"our server", "Groq", "with your account", "AI backup", "our backend", "An AI"})
             EXPECT_FALSE(words.contains(QLatin1String(never), Qt::CaseInsensitive)) << never << "\n"
                                                                                     << words.toStdString();
         EXPECT_TRUE(words.contains(u"on this computer") || words.contains(u"on your computer")) << words.toStdString();
@@ -358,6 +362,7 @@ TEST_F(MainWindowTest, ABuildWithoutABackendSaysNothingLeavesThisComputer)
     };
     checkWords("welcome");
     EXPECT_TRUE(shownTexts(page()).contains(u"Nothing leaves it, and there is no account."));
+    EXPECT_TRUE(shownTexts(page()).contains(u"A time tracker that listens. Hold a key,"));
     QTest::keyClick(app.window, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return onboarding.step() == OnboardingState::Step::HowItWorks; }));
     QTest::keyClick(app.window, Qt::Key_Return);
@@ -376,6 +381,73 @@ TEST_F(MainWindowTest, ABuildWithoutABackendSaysNothingLeavesThisComputer)
     ASSERT_TRUE(avatar);
     EXPECT_FALSE(avatar->isVisible()) << "no account, no avatar";
     EXPECT_FALSE(shownTexts(app.window->contentItem()).split(u'\n').contains(u"?"));
+}
+
+// The account card's gear stands at the card's right edge, in the signed-in
+// build beside the avatar and in the build without an account alike.
+TEST_F(MainWindowTest, TheAccountCardsGearStandsAtItsRightEdgeWithOrWithoutAnAvatar)
+{
+    FakeBackend backend;
+    const struct
+    {
+        const char* name;
+        FakeBackend* backend;
+        bool avatar;
+    } builds[] = {{"signed-in", &backend, true}, {"local", nullptr, false}};
+    for (const auto& build : builds) {
+        SCOPED_TRACE(build.name);
+        RunningApp app(dir.path(), clock, {.backend = build.backend});
+        ASSERT_TRUE(app.activate());
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            return (card = itemIn(app.window->contentItem(), QStringLiteral("accountCard"))) && card->isVisible();
+        }));
+        QTest::mouseMove(app.window, sceneRect(card).center().toPoint());
+        QQuickTest::qWaitForPolish(app.window);
+        EXPECT_EQ(itemIn(card, QStringLiteral("accountAvatar"))->isVisible(), build.avatar);
+        const QRectF gear = sceneRect(itemIn(card, QStringLiteral("accountGear")));
+        EXPECT_EQ(sceneRect(card).right() - gear.right(), 12);
+        EXPECT_NEAR(gear.center().y(), sceneRect(card).center().y(), 0.5);
+        const QRectF email = sceneRect(itemIn(card, QStringLiteral("accountEmail")));
+        EXPECT_EQ(gear.left() - email.right(), 12) << "the text takes the room up to the gear";
+        app.saveScreenshots(QStringLiteral("sidebar-account-") + QLatin1String(build.name));
+    }
+}
+
+// Closed and brought back by a second launch, the window keeps its place and size:
+// it gives them to the window manager as its own, so that one places it there
+// rather than as a new window.
+TEST_F(MainWindowTest, ClosedAndLaunchedAgainTheWindowComesBackWhereItWas)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        GTEST_SKIP() << "needs an X display of its own (the app_tests.x11 test gives it one)";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+        GTEST_SKIP() << "xdotool and xprop are not installed (scripts/setup installs them)";
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    // moved and sized by the user, through the X server as a window manager would
+    const QString id = QString::number(app.window->winId());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), id, u"300"_s, u"200"_s}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), id, u"1000"_s, u"700"_s}), 0);
+    const QRect placed(300, 200, 1000, 700);
+    ASSERT_TRUE(processEventsUntil([&] { return app.window->geometry() == placed; })) << app.window->geometry().x();
+
+    app.window->close();
+    ASSERT_TRUE(processEventsUntil([&] { return !app.window->isVisible(); }));
+    SingleInstance instance(dir.path());
+    bringWindowsForwardOnRequest(instance, app.app->engine());
+    Q_EMIT instance.showRequested(); // what a second launch asks
+    ASSERT_TRUE(processEventsUntil([&] { return app.window->isExposed(); }));
+    EXPECT_EQ(app.window->geometry(), placed);
+    QProcess xprop;
+    xprop.setProcessChannelMode(QProcess::MergedChannels);
+    // closing let the X window go: the window shows in a new one
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(app.window->winId()), QStringLiteral("WM_NORMAL_HINTS")});
+    ASSERT_TRUE(xprop.waitForFinished(10'000));
+    const QString hints = QString::fromUtf8(xprop.readAll());
+    EXPECT_TRUE(hints.contains(u"user specified location: 300, 200")) << hints.toStdString();
 }
 
 } // namespace

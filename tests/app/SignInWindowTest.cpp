@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, AnErrorUnderOnboardingsSignInFieldLeavesThePageWhereItIs)
         page = app.window->findChild<QQuickItem*>(QStringLiteral("signInPage"));
         return page && page->isVisible() && (email = itemIn(page, QStringLiteral("emailField")));
     }));
-    onboarding.setEmail(QStringLiteral("ada@example.com"));
+    onboarding.codeSignIn()->setEmail(QStringLiteral("ada@example.com"));
     QQuickTest::qWaitForPolish(app.window);
     const QPointF emailAt = email->mapToScene({});
 
@@ -102,8 +102,9 @@ TEST_F(MainWindowTest, AnErrorUnderOnboardingsSignInFieldLeavesThePageWhereItIs)
     onboarding.primaryAction();
     QQuickItem* error = itemIn(page, QStringLiteral("signInError"));
     ASSERT_TRUE(error);
-    ASSERT_TRUE(processEventsUntil([&] { return !onboarding.signInError().isEmpty() && !onboarding.signInBusy(); }));
-    EXPECT_EQ(error->property("text").toString(), onboarding.signInError());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !onboarding.codeSignIn()->error().isEmpty() && !onboarding.codeSignIn()->busy(); }));
+    EXPECT_EQ(error->property("text").toString(), onboarding.codeSignIn()->error());
     EXPECT_TRUE(error->isVisible());
     QQuickTest::qWaitForPolish(app.window);
     EXPECT_EQ(email->mapToScene({}), emailAt);

@@ -249,9 +249,17 @@ TEST_F(TrayItemTest, TheSettingAddsAndRemovesTheItemLive)
     EXPECT_EQ(host->registeredItems().size(), 1);
 }
 
+// Without a panel the item waits, and says so once; whether one runs is known as
+// panels come and go.
 TEST_F(TrayItemTest, InstallsOnceAndWaitsQuietlyWithoutAHost)
 {
+    ASSERT_TRUE(processEventsUntil([&] { return tray->hostPresent(); }));
     host.reset(); // no panel on this bus
+    EXPECT_TRUE(processEventsUntil([&] { return !tray->hostPresent(); })) << "the panel that left is missed";
+    {
+        const StatusNotifierTray fresh(*appBus);
+        EXPECT_TRUE(processEventsUntil([&] { return !fresh.hostPresent(); })) << "one made with no panel about";
+    }
     LogCapture log(QtInfoMsg);
     controller->install();
     controller->install();
@@ -263,4 +271,5 @@ TEST_F(TrayItemTest, InstallsOnceAndWaitsQuietlyWithoutAHost)
     host = std::make_unique<FakeTrayHost>(bus.address());
     ASSERT_TRUE(host->waitForItems(1));
     EXPECT_EQ(log.lines().filter(u"no tray host"_s).size(), 1);
+    EXPECT_TRUE(tray->hostPresent());
 }

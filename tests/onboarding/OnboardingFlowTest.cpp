@@ -147,8 +147,8 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_EQ(state->step(), Step::Role);
 
-    // the questions: Return does nothing without an answer; Space answers as a click
-    // does, and Return then goes on from the answer in focus
+    // the questions: Space answers as a click does, and Return then goes on from the
+    // answer in focus (Return on the first answer as it arrives is tested apart)
     const struct
     {
         QString page, pill;
@@ -161,7 +161,6 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     };
     for (const auto& q : questions) {
         ASSERT_TRUE(processEventsUntil([&] { return find(q.page) != nullptr; })) << q.page.toStdString();
-        QTest::keyClick(&view, Qt::Key_Return);
         EXPECT_EQ(int(state->step()), int(q.next) - 1);
         if (q.byKeyboard) {
             QQuickItem* pill = find(q.pill);
@@ -182,16 +181,16 @@ TEST_F(FlowFixture, WalksEveryPageRecordsAHotkeyAndSignsIn)
     ASSERT_TRUE(processEventsUntil([&] { return find(u"signInPage"_s) != nullptr; }));
     ASSERT_TRUE(find(u"skipButton"_s));
     typeText(view, u"  Ada@Example.com"_s);
-    EXPECT_TRUE(state->canSubmitSignIn());
+    EXPECT_TRUE(state->canContinue());
     shoot(u"sign-in"_s);
     QTest::keyClick(&view, Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return state->signInPhase() == OnboardingState::SignInPhase::Code; }));
-    EXPECT_EQ(state->email(), u"ada@example.com"_s);
+    ASSERT_TRUE(processEventsUntil([&] { return state->codeSignIn()->step() == EmailCodeSignIn::Step::Code; }));
+    EXPECT_EQ(state->codeSignIn()->email(), u"ada@example.com"_s);
     const QString code = env.backend.lastCode(u"ada@example.com"_s);
     ASSERT_EQ(code.size(), 6);
     ASSERT_TRUE(processEventsUntil([&] { return find(u"codeField"_s) != nullptr; }));
     typeText(view, u"x"_s + code.left(3) + u"٣"_s + code.mid(3));
-    EXPECT_EQ(state->otpCode(), code);
+    EXPECT_EQ(state->codeSignIn()->code(), code);
     shoot(u"sign-in-code"_s);
 
     env.backend.script("POST", u"/profile"_s, {FakeBackend::Reply::empty(204)});

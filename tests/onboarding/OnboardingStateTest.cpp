@@ -166,8 +166,8 @@ TEST_F(StateFixture, SignInButtonFollowsTheAddressAndTheCode)
         {u""_s, false},
     };
     for (const auto& e : emails) {
-        state->setEmail(e.email);
-        EXPECT_EQ(state->canSubmitSignIn(), e.enabled) << e.email.toStdString();
+        state->codeSignIn()->setEmail(e.email);
+        EXPECT_EQ(state->codeSignIn()->canSend(), e.enabled) << e.email.toStdString();
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(OutboxDrain, SendsTheQueueInOrderInOnePassThenEndsTheQuietWindow)
     QSignalSpy released(suppression.get(), &SuppressionWindow::missedChangeReleased);
     box.drain().setPaused(true);
     sync->createTask(task("T1"));
-    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    sync->updateTask(task("T1"), TaskField::Title);
     sync->deleteTask("T1");
     EXPECT_EQ(storedIds(signedOut()).size(), 3);
     EXPECT_TRUE(suppression->admit()) << "nothing sent yet, nothing held back";
@@ -219,7 +219,7 @@ TEST_F(OutboxDrain, AnswerTable)
          {"POST /tasks"},
          ::OutboxDrain::rejectedMessage},
         {"task update without a project key answered 400 is dropped at once",
-         [](SyncService& s) { s.updateTask(task("T1"), SyncService::TaskField::Title); },
+         [](SyncService& s) { s.updateTask(task("T1"), TaskField::Title); },
          {Reply::error(400, "bad")},
          {"PATCH /tasks/T1"},
          {},
@@ -227,7 +227,7 @@ TEST_F(OutboxDrain, AnswerTable)
          ::OutboxDrain::rejectedMessage},
         {"409 to a PATCH drops only it",
          [](SyncService& s) {
-             s.updateTask(task("T1"), SyncService::TaskField::Title);
+             s.updateTask(task("T1"), TaskField::Title);
              s.updateSwitchLogReason("S1", "meeting");
          },
          {Reply::error(409, "conflict")},
@@ -293,7 +293,7 @@ TEST_F(OutboxDrain, CreateAnsweredConflictKeepsTheRecordAndItsFollowers)
     SyncOutbox& box = makeDrainingOutbox();
     box.drain().setPaused(true);
     sync->createTask(task("T1"));
-    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    sync->updateTask(task("T1"), TaskField::Title);
     backend.putRecord("ada@example.com", "tasks", QJsonObject{{"id", "T1"}, {"title", "Old"}});
     backend.script("POST", "/tasks", {Reply::error(409, "id exists")});
     box.drain().setPaused(false);
@@ -313,7 +313,7 @@ TEST_F(OutboxDrain, RefusedCreateTakesItsDependentsAlong)
                      [&] { messages << box.drain().status().lastRejectionText(); });
     box.drain().setPaused(true);
     sync->createTask(task("T1"));
-    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    sync->updateTask(task("T1"), TaskField::Title);
     sync->createTimeEntry(entry("E1", "T1"));
     box.enqueue("DELETE", "/time-entries/E1", std::nullopt, "E1");
     sync->createTask(task("T2")); // unrelated: still sent
@@ -338,7 +338,7 @@ TEST_F(OutboxDrain, ARefusedProjectTakesAlongOnlyWhatNamesItOtherwise)
     box.drain().setPaused(true);
     box.enqueue("POST", "/tags", PushBodies::tag(QStringLiteral("G1"), QStringLiteral("Refused")), "G1");
     sync->createTask(task("T1", QStringLiteral("G1")));
-    sync->updateTask(task("T1", QStringLiteral("G1")), SyncService::TaskField::TagId);
+    sync->updateTask(task("T1", QStringLiteral("G1")), TaskField::TagId);
     box.enqueue("POST", "/dictionaries", QJsonObject{{"id", "K1"}, {"term", "shard"}, {"hint", ""}, {"tagId", "G1"}},
                 "K1");
     box.enqueue("PATCH", "/tags/G1", QJsonObject{{"name", "Renamed"}}, "G1");
@@ -532,7 +532,7 @@ TEST_F(OutboxDrain, PushesThatGoThroughLogNothing)
     LogCapture log(QtDebugMsg);
     makeDrainingOutbox();
     sync->createTask(task("T1"));
-    sync->updateTask(task("T1"), SyncService::TaskField::Title);
+    sync->updateTask(task("T1"), TaskField::Title);
     ASSERT_TRUE(drained());
     EXPECT_EQ(log.lines(), QStringList());
 }

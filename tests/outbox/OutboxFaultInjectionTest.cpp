@@ -206,7 +206,7 @@ protected:
                 t.id = m_tasks[int(random.bounded(int(m_tasks.size())))];
                 t.title = "Renamed " + n;
                 t.updatedAt = stamp();
-                sync->updateTask(t, SyncService::TaskField::Title);
+                sync->updateTask(t, TaskField::Title);
             } else if (kind <= 5) {
                 const QString id = newRecordId();
                 m_entries << id;

@@ -66,7 +66,7 @@ TEST_F(SyncPush, EachOperationQueuesItsRequest)
     SwitchLog log{"S1", std::nullopt, "T1", "2025-03-04T09:00:00.000Z", std::nullopt, "voice"};
     TagModel tag{"G1", "Client", 2, QStringLiteral("2025-03-04T09:00:00.000Z"),
                  QStringLiteral("2025-03-04T09:00:01.000Z")};
-    using F = SyncService::TaskField;
+    using F = TaskField;
 
     struct Case
     {
@@ -175,11 +175,44 @@ TEST_F(SyncPush, EachOperationQueuesItsRequest)
     EXPECT_TRUE(outbox->pendingEntityIds().contains("D1"));
 }
 
+// Each change reaches the server with its own keys, and every key of a task is
+// either carried by some change or fixed when the task is made: a field added to
+// the task without a change that carries it fails here.
+TEST_F(SyncPush, EveryTaskFieldIsCarriedByItsChange)
+{
+    const struct
+    {
+        TaskField change;
+        QStringList keys;
+    } changes[] = {
+        {TaskField::Title, {"title"}},         {TaskField::Status, {"status", "completedAt"}},
+        {TaskField::IsActive, {"isActive"}},   {TaskField::CompletedAt, {"completedAt"}},
+        {TaskField::SortOrder, {"sortOrder"}}, {TaskField::ColorIndex, {"colorIndex"}},
+        {TaskField::TagId, {"tagId"}},
+    };
+    const QStringList fixed{"createdAt", "id", "previousTaskId"}; // as the body lists them
+
+    QSet<QString> carried;
+    for (const auto& c : changes) {
+        sync->updateTask(sampleTask(), c.change);
+        QStringList expected = c.keys;
+        expected << "updatedAt";
+        expected.sort();
+        EXPECT_EQ(lastBody().keys(), expected) << expected.join(' ').toStdString();
+        carried.unite(QSet<QString>(c.keys.begin(), c.keys.end()));
+    }
+
+    sync->createTask(sampleTask());
+    QStringList unchanged = lastBody().keys();
+    unchanged.removeIf([&](const QString& key) { return carried.contains(key) || key == u"updatedAt"; });
+    EXPECT_EQ(unchanged, fixed);
+}
+
 TEST_F(SyncPush, OperationsReachTheQueueInCallOrder)
 {
     sync->deleteTag("G1");
     TaskModel t = sampleTask();
-    sync->updateTask(t, SyncService::TaskField::TagId);
+    sync->updateTask(t, TaskField::TagId);
     sync->createTask(t);
     QStringList order;
     for (const auto& op : outbox->ops())

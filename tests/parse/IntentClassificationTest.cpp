@@ -19,9 +19,8 @@ QString s(const char* utf8)
 TEST(IntentClassification, EveryPatternCompiles)
 {
     const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
-    for (const QStringList* list :
-         {&P::stopPatterns(), &P::donePatterns(), &P::switchPatterns(), &P::startPatterns()}) {
-        for (const QString& pattern : *list)
+    for (const VoiceAction command : P::patternOrder) {
+        for (const QString& pattern : P::patterns(command))
             EXPECT_TRUE(QRegularExpression(pattern, options).isValid()) << pattern.toStdString();
     }
     for (const QString& pattern : {P::stopPhrasePattern(), P::donePhrasePattern(), P::taskNumberPattern()})

@@ -28,20 +28,21 @@ TEST(ParserTables, HoldEveryEntryInOrder)
     EXPECT_EQ(P::commandPhrases().size(), 38);
     EXPECT_EQ(P::trailingFillers().size(), 6);
     EXPECT_EQ(P::articles(), QStringList({s("the "), s("a "), s("an ")}));
-    EXPECT_EQ(P::stopPatterns().size(), 29);
-    EXPECT_EQ(P::donePatterns().size(), 27);
-    EXPECT_EQ(P::switchPatterns().size(), 23);
-    EXPECT_EQ(P::startPatterns().size(), 18);
-    ASSERT_EQ(P::samplePhrases().size(), 4);
-    for (const auto& [intent, phrases] : P::samplePhrases())
-        EXPECT_EQ(phrases.size(), 8) << intent.toStdString();
+    EXPECT_EQ(P::patterns(VoiceAction::Stop).size(), 29);
+    EXPECT_EQ(P::patterns(VoiceAction::Done).size(), 27);
+    EXPECT_EQ(P::patterns(VoiceAction::Switch).size(), 23);
+    EXPECT_EQ(P::patterns(VoiceAction::Start).size(), 18);
+    EXPECT_TRUE(P::patterns(VoiceAction::None).isEmpty());
+    for (const VoiceAction command : P::sampleOrder)
+        EXPECT_EQ(P::samplePhrases(command).size(), 8) << rawValue(command).toStdString();
+    EXPECT_TRUE(P::samplePhrases(VoiceAction::None).isEmpty());
     // Each command phrase ends in a blank, each trailing filler begins with one.
     for (const QString& phrase : P::commandPhrases())
         EXPECT_TRUE(phrase.endsWith(u' ')) << phrase.toStdString();
     for (const QString& filler : P::trailingFillers())
         EXPECT_TRUE(filler.startsWith(u' ')) << filler.toStdString();
-    EXPECT_EQ(P::donePatterns().at(12), s("^finish "));
-    EXPECT_EQ(P::startPatterns().first(), s("^start(ing)? "));
+    EXPECT_EQ(P::patterns(VoiceAction::Done).at(12), s("^finish "));
+    EXPECT_EQ(P::patterns(VoiceAction::Start).first(), s("^start(ing)? "));
 }
 
 TEST(ParserText, StripTrailingPunctuation)
@@ -140,35 +141,35 @@ TEST(ParserText, ReadLeadIn)
     struct Case
     {
         const char* text;
-        const char* intent; // none: no lead-in
+        std::optional<VoiceAction> intent; // none: no lead-in; Switch: back to the task that ran last
         const char* title;
     };
     const Case cases[] = {
-        {"Carry on", "resume", ""},
-        {"continue", "resume", ""},
-        {"I'm back", "resume", ""},
-        {"carry on with it", nullptr, ""}, // a whole-utterance lead-in is the whole utterance
-        {"continue the report", nullptr, ""},
-        {"Time for The Report", "start", "The Report"},
-        {"it's time for lunch", "start", "lunch"},
-        {"time for", nullptr, ""}, // a lead-in that takes a title needs one
-        {"let's do  email ", "start", "email"},
-        {"pick up the slides", "start", "the slides"},
-        {"start a new task called Renew passport", "start", "Renew passport"},
-        {"a new task called x", "start", "x"},
-        {"mark the report as finished", "done", "the report"},
-        {"the report as finished", "done", "the report"},
-        {"as finished", nullptr, ""},
-        {"done for today", "stop", ""},
-        {"That's it for today", "stop", ""},
-        {"timer for the report", nullptr, ""},
+        {"Carry on", VoiceAction::Switch, ""},
+        {"continue", VoiceAction::Switch, ""},
+        {"I'm back", VoiceAction::Switch, ""},
+        {"carry on with it", std::nullopt, ""}, // a whole-utterance lead-in is the whole utterance
+        {"continue the report", std::nullopt, ""},
+        {"Time for The Report", VoiceAction::Start, "The Report"},
+        {"it's time for lunch", VoiceAction::Start, "lunch"},
+        {"time for", std::nullopt, ""}, // a lead-in that takes a title needs one
+        {"let's do  email ", VoiceAction::Start, "email"},
+        {"pick up the slides", VoiceAction::Start, "the slides"},
+        {"start a new task called Renew passport", VoiceAction::Start, "Renew passport"},
+        {"a new task called x", VoiceAction::Start, "x"},
+        {"mark the report as finished", VoiceAction::Done, "the report"},
+        {"the report as finished", VoiceAction::Done, "the report"},
+        {"as finished", std::nullopt, ""},
+        {"done for today", VoiceAction::Stop, ""},
+        {"That's it for today", VoiceAction::Stop, ""},
+        {"timer for the report", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         const std::optional<P::SaidLeadIn> got = P::readLeadIn(s(c.text));
-        ASSERT_EQ(got.has_value(), c.intent != nullptr) << c.text;
+        ASSERT_EQ(got.has_value(), c.intent.has_value()) << c.text;
         if (!got)
             continue;
-        EXPECT_EQ(got->intent, s(c.intent)) << c.text;
+        EXPECT_EQ(got->intent, *c.intent) << c.text;
         EXPECT_EQ(got->title, s(c.title)) << c.text;
     }
     // A lead-in that takes a title leaves a blank beside it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +16,7 @@ TEST(VoiceAction, RawValuesAreTheWireTexts)
         {VoiceAction::None, u"none"_s}, {VoiceAction::Start, u"start"_s}, {VoiceAction::Switch, u"switch"_s},
         {VoiceAction::Stop, u"stop"_s}, {VoiceAction::Done, u"done"_s},
     };
+    static_assert(std::extent_v<decltype(cases)> == std::size(voiceActions), "a new action's wire text belongs here");
     for (const auto& [action, text] : cases) {
         EXPECT_EQ(rawValue(action), text);
         EXPECT_EQ(voiceActionFrom(text), action) << text.toStdString();

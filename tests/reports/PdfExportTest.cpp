@@ -2,10 +2,12 @@
 #include "ExternalTool.h"
 #include "ReportFixtures.h"
 #include "reports/pdf/PdfFonts.h"
+#include "reports/pdf/TextShaper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -38,6 +40,13 @@ public:
     QString info() const { return QString::fromUtf8(runTool("pdfinfo", {m_path}).out); }
     QString text() const { return QString::fromUtf8(runTool("pdftotext", {"-layout", m_path, "-"}).out); }
     QString boxes() const { return QString::fromUtf8(runTool("pdftotext", {"-bbox", m_path, "-"}).out); }
+    // The first page as a reader draws it, 2 pixels to the point.
+    QImage firstPage() const
+    {
+        const QString stem = m_dir.filePath(QStringLiteral("page"));
+        runTool("pdftoppm", {"-r", "144", "-png", "-singlefile", "-f", "1", "-l", "1", m_path, stem});
+        return QImage(stem + QStringLiteral(".png"));
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -47,17 +56,18 @@ private:
 struct Word
 {
     QString text;
-    double xMin, xMax;
+    double xMin, xMax, yMin, yMax;
 };
 
 QList<Word> words(const QString& bbox)
 {
     QList<Word> out;
     static const QRegularExpression re(
-        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     for (auto it = re.globalMatch(bbox); it.hasNext();) {
         const auto m = it.next();
-        out.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+        out.append({m.captured(5), m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble(),
+                    m.captured(4).toDouble()});
     }
     return out;
 }
@@ -197,7 +207,8 @@ TEST(PdfExport, TruncationAtCharacterBoundaries)
     // A flag (two code points outside the basic plane) is never split.
     const QString flags =
         QString::fromUtf8("\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA");
-    const QString flagCut = PdfExport::truncateToWidth(flags, metrics.horizontalAdvance(flags) - 1, mono, &writer);
+    const qreal flagsWidth = PdfExport::TextShaper(mono, &writer).advance(flags);
+    const QString flagCut = PdfExport::truncateToWidth(flags, flagsWidth - 1, mono, &writer);
     EXPECT_EQ((flagCut.size() - 1) % 4, 0) << flagCut.size();
 }
 
@@ -285,4 +296,67 @@ TEST(PdfExport, ARowMixingFacesReadsBackInColumnOrder)
     const QRegularExpression row(
         QString::fromUtf8("2025-03-03 +\u65e5\u672c\u8a9e review +9:00 AM +10:30 AM +1h 30m 00s"));
     EXPECT_TRUE(text.contains(row)) << text.toStdString();
+}
+
+// Emoji in titles and project names are drawn where they stand (their colour face
+// has no outlines that a reader could draw as text). Every other mark on the page
+// is black or gray, so clear colour beside a word is the emoji beside it.
+TEST(PdfExport, EmojiAreDrawnInPlace)
+{
+    SKIP_WITHOUT("pdftotext");
+    SKIP_WITHOUT("pdftoppm");
+    const QList<TaskModel> tasks = {
+        task("T0", QString::fromUtf8("Call with \U0001F9D1\u200D\U0001F4BB vendor"), "P1"),
+        task("T1", QString::fromUtf8("Review PR \U0001F680 \u0645\u0631\u0627\u062C\u0639\u0629 \u2705 done")),
+    };
+    const QList<TagModel> tags = {tag("P1", QString::fromUtf8("\U0001F680 Launch party"))};
+    const QList<TimeEntry> entries = {
+        finishedEntry("E0", "T0", "2025-03-03T08:00:00Z", "2025-03-03T09:00:00Z"),
+        finishedEntry("E1", "T1", "2025-03-03T09:00:00Z", "2025-03-03T10:00:00Z"),
+    };
+    const PdfFile pdf(buildPDF(entries, tasks, tags, "2025-03-03", "2025-03-03", now, berlin), "pdf-export-emoji.pdf");
+    const QList<Word> shown = words(pdf.boxes());
+    const QImage page = pdf.firstPage();
+    ASSERT_FALSE(page.isNull());
+    const qreal scale = page.width() / 612.0;
+    const auto colouredPixels = [&](const QRectF& points) {
+        const QRect area = QRectF(points.topLeft() * scale, points.bottomRight() * scale).toRect() & page.rect();
+        int coloured = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60)
+                    ++coloured;
+            }
+        return coloured;
+    };
+
+    // An emoji's room after the word `after` follows (or before the word `before`
+    // leads), on every line where that word stands.
+    struct Case
+    {
+        const char* name;
+        const char* word;
+        bool emojiAfter;
+        qsizetype lines; // the entries table, and the projects section for a task
+    };
+    const Case cases[] = {
+        {"joined emoji in a title", "with", true, 2},
+        {"emoji before right-to-left text", "PR", true, 2},
+        {"emoji after right-to-left text", "done", false, 2},
+        {"emoji opening a project's name", "Launch", false, 1},
+    };
+    constexpr qreal room = 14;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype lines = 0;
+        for (const Word& w : shown) {
+            if (w.text != QLatin1String(c.word))
+                continue;
+            ++lines;
+            const qreal x = c.emojiAfter ? w.xMax : w.xMin - room;
+            EXPECT_GT(colouredPixels(QRectF(x, w.yMin, room, w.yMax - w.yMin)), 40) << "at " << x << ", " << w.yMin;
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -95,7 +96,11 @@ TEST(TextShaper, GivesTheLayoutsGlyphsAndPlaces)
         QList<quint32> glyphs, laidGlyphs;
         QList<QPointF> positions, laidPositions;
         QList<QRawFont> faces, laidFaces;
-        for (const QGlyphRun& run : shaped.runs) {
+        // a colour face's glyphs come as pictures, after the others
+        QList<QGlyphRun> runs = shaped.runs;
+        for (const PdfExport::ShapedPicture& picture : shaped.pictures)
+            runs.append(picture.run);
+        for (const QGlyphRun& run : std::as_const(runs)) {
             glyphs += run.glyphIndexes();
             positions += run.positions();
             faces.insert(faces.size(), run.glyphIndexes().size(), run.rawFont());
@@ -108,6 +113,57 @@ TEST(TextShaper, GivesTheLayoutsGlyphsAndPlaces)
         EXPECT_EQ(glyphs, laidGlyphs);
         EXPECT_EQ(positions, laidPositions);
         EXPECT_TRUE(faces == laidFaces);
+    }
+}
+
+// An emoji, alone or a sequence of several characters, is one glyph of the colour
+// face, drawn in colour into a picture that stands where the glyph would; the
+// text around it stays text, and the advance counts the emoji once.
+TEST(TextShaper, EmojiComeAsOneColouredPictureEach)
+{
+    QPdfWriter writer(QStringLiteral("/dev/null"));
+    writer.setResolution(72);
+    const QFont font = PdfFonts::mono(10);
+    const PdfExport::TextShaper shaper(font, &writer);
+    const qreal space = shaper.advance(QStringLiteral(" "));
+    const struct
+    {
+        const char* name;
+        const char* emoji;
+    } cases[] = {
+        {"one character", "\U0001F680"},
+        {"joined by U+200D", "\U0001F9D1\u200D\U0001F4BB"},
+        {"with a skin tone", "\U0001F44D\U0001F3FD"},
+        {"a flag", "\U0001F1E9\U0001F1EA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("a ") + QString::fromUtf8(c.emoji) + QStringLiteral(" b");
+        const PdfExport::ShapedText shaped = shaper.shape(text);
+        ASSERT_EQ(shaped.pictures.size(), 1);
+        const PdfExport::ShapedPicture& picture = shaped.pictures.first();
+        EXPECT_EQ(picture.run.glyphIndexes().size(), 1);
+        qsizetype textGlyphs = 0;
+        for (const QGlyphRun& run : shaped.runs)
+            textGlyphs += run.glyphIndexes().size();
+        EXPECT_EQ(textGlyphs, 4) << "a, b and the spaces";
+        // where the glyph stands: after "a ", across the baseline, a few points wide
+        EXPECT_NEAR(picture.rect.left(), 2 * space, 0.5);
+        EXPECT_LT(picture.rect.top(), -5);
+        EXPECT_GT(picture.rect.bottom(), 0);
+        EXPECT_GT(picture.rect.width(), 5);
+        EXPECT_LT(picture.rect.width(), 20);
+        EXPECT_EQ(shaper.advance(text), shaped.advance);
+        int coloured = 0;
+        const QImage image = picture.image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                if (p.alpha() > 128
+                    && std::max({p.red(), p.green(), p.blue()}) - std::min({p.red(), p.green(), p.blue()}) > 60)
+                    ++coloured;
+            }
+        EXPECT_GT(coloured, image.width() * image.height() / 10);
     }
 }
 

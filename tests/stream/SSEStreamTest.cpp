@@ -205,6 +205,7 @@ TEST_F(SSEStreamTest, AnEventLargerThanTheLimitDropsTheConnection)
 TEST_F(SSEStreamTest, SilenceForAMinuteReconnects)
 {
     SSEStream& s = makeStream();
+    LogCapture log;
     s.connect();
     ASSERT_TRUE(waitConnected());
     env.clock.advance(59s);
@@ -213,6 +214,8 @@ TEST_F(SSEStreamTest, SilenceForAMinuteReconnects)
     env.clock.advance(1s);
     ASSERT_TRUE(waitReconnectPending());
     EXPECT_FALSE(s.isConnected());
+    settle();
+    EXPECT_EQ(log.lines(), QStringList()) << "the dropped reply is not read";
 }
 
 // The backend `make run` starts keeps a quiet stream alive as a deployed one does,

@@ -12,6 +12,8 @@ public:
     void hide() override { shown = false; }
     void setLook(const TrayLook& newLook) override { look = newLook; }
     void setMenu(const QList<TrayMenuItem>& newMenu) override { menu = newMenu; }
+    // The desktop's panel comes or goes.
+    void setHost(bool present) { setHostPresent(present); }
 
     // The entry of the menu with this action, at any depth; none when absent.
     const TrayMenuItem* entry(const QString& action) const { return find(menu, action); }

@@ -106,6 +106,21 @@ TEST(CardBackdropTest, LaysTheSettledLayersInOnePicture)
     EXPECT_EQ(surface->look.border.alpha(), 0);
 }
 
+// A tint lies in the surface's one picture: its paper is the tint laid over the
+// theme's, opaque.
+TEST(CardBackdropTest, LaysATintOnThePaper)
+{
+    CardBackdrop::State state;
+    state.size = {300, 120};
+    state.tint = QColor(255, 0, 0, 51);
+    const QList<CardBackdrop::Part> parts = CardBackdrop::partsOf(state, PendroColors::dark());
+    EXPECT_EQ(namesOf(parts), (QStringList{"shadow", "surface"}));
+    const CardBackdrop::Part* surface = partNamed(parts, "surface");
+    ASSERT_TRUE(surface);
+    // a fifth of red over the dark paper, 20, 27, 36
+    EXPECT_EQ(surface->paper.rgba(), qRgba(67, 22, 29, 255));
+}
+
 // A piece that fades in or out is drawn once and shown at the fade's opacity.
 TEST(CardBackdropTest, FadesWhatComesAndGoes)
 {

@@ -137,3 +137,17 @@ TEST(DatePopoverModelTest, TheKeyboardWalksThePickableDays)
 }
 
 } // namespace
+
+// The date fields write a day as the pages do ("Mar 3 to Mar 9"), whatever the
+// locale: one way of writing days in one window.
+TEST(LocalCalendar, WritesADayTheSameWayInEveryLocale)
+{
+    ManualClock clock(at("2025-03-03T10:00:00+01:00"), QTimeZone("Europe/Berlin"));
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        const LocalCalendar calendar(&clock, locale);
+        EXPECT_EQ(calendar.mediumDate(at("2025-03-03T00:30:00+01:00")), QStringLiteral("Mar 3, 2025"))
+            << locale.name().toStdString();
+    }
+}

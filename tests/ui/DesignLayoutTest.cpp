@@ -1100,4 +1100,35 @@ TEST_F(DesignWindowTest, CardContentStaysInsideTheRoundedCorners)
         EXPECT_FALSE(child->clip()) << "nothing to clip";
 }
 
+// A styled text lays its lines as a plain text of its font does, on whole pixels,
+// with the style's added spacing on each; it takes the style's colour, and wraps
+// rather than eliding once it is given a wrap mode.
+TEST_F(DesignWindowTest, AStyledTextLaysItsLinesAsAPlainTextDoes)
+{
+    show(R"(Item {
+        readonly property string words: "a few words that take three lines or more at this width"
+        Text {
+            objectName: "plain"; width: 120; text: parent.words
+            wrapMode: Text.WordWrap; font: Typography.font(Typo.Body)
+        }
+        TypoText { objectName: "styled"; width: 120; text: parent.words; wrapMode: Text.WordWrap; typo: Typo.Body }
+        TypoText { objectName: "paragraph"; width: 120; text: parent.words; wrapMode: Text.WordWrap; typo: Typo.Paragraph }
+        TypoText { objectName: "line"; width: 120; text: parent.words; typo: Typo.Caption }
+    })");
+    QQuickItem* plain = item("plain");
+    QQuickItem* styled = item("styled");
+    QQuickItem* paragraph = item("paragraph");
+    QQuickItem* line = item("line");
+    ASSERT_TRUE(plain && styled && paragraph && line);
+    const int lines = plain->property("lineCount").toInt();
+    ASSERT_GE(lines, 3);
+    EXPECT_EQ(styled->property("lineCount").toInt(), lines);
+    EXPECT_EQ(styled->implicitHeight(), plain->implicitHeight());
+    EXPECT_EQ(paragraph->implicitHeight(), plain->implicitHeight() + 3 * lines);
+    EXPECT_FALSE(styled->property("truncated").toBool());
+    EXPECT_EQ(line->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(line->property("truncated").toBool());
+    EXPECT_EQ(line->property("color").value<QColor>().rgb(), qRgb(107, 99, 82));
+}
+
 } // namespace

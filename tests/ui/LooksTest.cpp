@@ -1,6 +1,8 @@
 #include "ui/design/Looks.h"
 #include "support/Contrast.h"
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +102,26 @@ TEST(LooksTest, CardPartsFollowTheStyleTable)
     }
     EXPECT_EQ(Looks::cardWash(light).rgba(), qRgba(0, 0, 0, 5));
     EXPECT_EQ(Looks::cardWash(dark).rgba(), qRgba(255, 255, 255, 5));
+}
+
+// A wash given as one opaque colour is what drawing the wash over the paper shows.
+TEST(LooksTest, AWashOnThePaperIsTheWashDrawnOverIt)
+{
+    using Wash = Looks::Wash;
+    for (const PendroColors* c : {&light, &dark}) {
+        for (const Wash wash : {Wash::Track, Wash::Highlight, Wash::Scrim, Wash::Shade}) {
+            SCOPED_TRACE(testing::Message() << int(wash) << (c->isDark ? " dark" : " light"));
+            QImage image(1, 1, QImage::Format_ARGB32);
+            image.fill(c->paper);
+            QPainter(&image).fillRect(0, 0, 1, 1, Looks::wash(wash, *c));
+            const QColor drawn = image.pixelColor(0, 0);
+            const QColor one = Looks::washOnPaper(wash, *c);
+            EXPECT_EQ(one.alpha(), 255);
+            EXPECT_NEAR(one.red(), drawn.red(), 1);
+            EXPECT_NEAR(one.green(), drawn.green(), 1);
+            EXPECT_NEAR(one.blue(), drawn.blue(), 1);
+        }
+    }
 }
 
 TEST(LooksTest, HoverHighlights)

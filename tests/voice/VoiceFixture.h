@@ -54,6 +54,14 @@ public:
         capture = std::make_unique<FakeCaptureWriter>(recordingsPath());
     }
 
+    // What the commands left running on the pool (a parse, the parser's warm-up)
+    // uses this rig's parser and its provider: it ends before they go.
+    ~VoiceRig()
+    {
+        manager.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
     VoiceManager& makeManager(bool withBackend = true, bool withParser = true)
     {
         manager.reset();

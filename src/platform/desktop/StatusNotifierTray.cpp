@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -45,15 +46,18 @@ StatusNotifierTray::StatusNotifierTray(QDBusConnection bus, QObject* parent)
     : TrayItem(parent), m_bus(std::move(bus)), m_itemNode(new QObject(this)), m_menuNode(new QObject(this)),
       m_itemAdaptor(new StatusNotifierItemAdaptor(m_itemNode, *this)),
       m_menuAdaptor(new DBusMenuAdaptor(m_menuNode, *this)),
-      m_hostWatcher(new QDBusServiceWatcher(watcherService, m_bus, QDBusServiceWatcher::WatchForRegistration, this))
+      m_hostWatcher(new QDBusServiceWatcher(watcherService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this))
 {
     registerStatusNotifierTypes();
     rebuildEntries();
     // A panel that starts (or restarts) after the app gets the item at once.
     connect(m_hostWatcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        setHostPresent(true);
         if (m_shown)
             registerWithHost();
     });
+    connect(m_hostWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { setHostPresent(false); });
+    askWhetherAHostRuns();
 }
 
 StatusNotifierTray::~StatusNotifierTray()
@@ -91,6 +95,23 @@ void StatusNotifierTray::hide()
     m_bus.unregisterObject(itemPath);
     m_bus.unregisterObject(menuPath);
     m_serviceName.clear();
+}
+
+// Asked without waiting: the bus answers in order with the watcher's own changes.
+void StatusNotifierTray::askWhetherAHostRuns()
+{
+    if (!m_bus.isConnected() || !m_bus.interface()) {
+        setHostPresent(false);
+        return;
+    }
+    auto* pending =
+        new QDBusPendingCallWatcher(m_bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), watcherService), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<bool> owned = *finished;
+        if (!owned.isError())
+            setHostPresent(owned.value());
+    });
 }
 
 void StatusNotifierTray::registerWithHost()

@@ -45,6 +45,7 @@ private:
         QList<int> children;
     };
 
+    void askWhetherAHostRuns();
     void registerWithHost();
     void rebuildEntries();
     void addEntries(int parentId, const QString& parentKey, const QList<TrayMenuItem>& items);

@@ -8,3 +8,11 @@ bool operator==(const TrayMenuItem& a, const TrayMenuItem& b)
            && a.shortcut == b.shortcut
            && std::equal(a.children.cbegin(), a.children.cend(), b.children.cbegin(), b.children.cend());
 }
+
+void TrayItem::setHostPresent(bool present)
+{
+    if (m_hostPresent == present)
+        return;
+    m_hostPresent = present;
+    Q_EMIT hostPresentChanged();
+}

@@ -44,6 +44,9 @@ public:
     using QObject::QObject;
 
     virtual bool isShown() const = 0;
+    // Whether the desktop has a host that shows tray items: without one a shown
+    // item waits unseen. True until known otherwise.
+    bool hostPresent() const { return m_hostPresent; }
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual void setLook(const TrayLook& look) = 0;
@@ -55,4 +58,11 @@ Q_SIGNALS:
     void triggered(const QString& action);
     // The item itself was clicked (hosts that do not open the menu on a click).
     void activated();
+    void hostPresentChanged();
+
+protected:
+    void setHostPresent(bool present);
+
+private:
+    bool m_hostPresent = true;
 };

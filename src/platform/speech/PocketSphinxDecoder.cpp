@@ -153,6 +153,19 @@ bool isTalk(const QString& command, const QString& open)
            && !sharesAWord(command, open);
 }
 
+// The grammar heard a command with a title not in the list, and the open model
+// another word where the grammar has the command's first: "start the incident
+// report" under a fan's hiss as "stop the incident three four". The two disagree on
+// which command was said.
+bool disagreeOnTheCommand(const QString& command, const QList<HeardWord>& grammar, const QList<HeardWord>& open)
+{
+    const QString first = command.section(u' ', 0, 0);
+    const auto said = std::find_if(grammar.begin(), grammar.end(), [&](const HeardWord& w) { return w.word == first; });
+    const auto heard = std::find_if(open.begin(), open.end(), [](const HeardWord& w) { return isSpeech(w.word); });
+    return said != grammar.end() && heard != open.end() && baseWord(heard->word) != first && heard->start <= said->end
+           && said->start <= heard->end;
+}
+
 QByteArray modelPath(const QString& folder, const char* name)
 {
     return QDir(folder).filePath(QString::fromLatin1(name)).toLocal8Bit();
@@ -549,6 +562,10 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     // Nothing of it is a command, and the open model's words fit it barely better
     // than any run of phones: a hum, a cough, noise. Words that fit are speech.
     if (grammar && grammar->outside && grammar->text.isEmpty() && score - grammar->score < wordsBetterPerFrame * frames)
+        return QString();
+    // Where the two disagree on the command, neither is taken: nothing is heard rather
+    // than a stop nobody said.
+    if (grammar && grammar->outside && disagreeOnTheCommand(grammar->text, grammar->words, heardWords(m_decoder)))
         return QString();
     return withoutFillers(open);
 }

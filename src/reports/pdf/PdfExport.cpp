@@ -212,6 +212,13 @@ template <typename Texts> std::optional<QRawFont> singleFace(const Texts& texts)
     return face;
 }
 
+void drawPictures(QPainter& painter, const PdfExport::ShapedText& text, const QPointF& origin)
+{
+    for (const PdfExport::ShapedPicture& picture : text.pictures)
+        if (!picture.image.isNull())
+            painter.drawImage(picture.rect.translated(origin), picture.image);
+}
+
 void drawShaped(QPainter& painter, const PdfExport::ShapedText& text, const QColor& color, qreal x, qreal baseline,
                 bool alignRight = false)
 {
@@ -220,6 +227,7 @@ void drawShaped(QPainter& painter, const PdfExport::ShapedText& text, const QCol
         x -= text.advance;
     for (const QGlyphRun& run : text.runs)
         painter.drawGlyphRun(QPointF(x, baseline), run);
+    drawPictures(painter, text, QPointF(x, baseline));
 }
 
 // The header and footer of every page; their texts are shaped once for all pages.
@@ -484,6 +492,7 @@ QByteArray buildPDF(const QList<TimeEntry>& entries, const QList<TaskModel>& tas
                 const qreal x = left + cell.x - (cell.alignRight ? texts[i]->advance : 0);
                 for (const QGlyphRun& run : texts[i]->runs)
                     runs.add(run, QPointF(x, baseline));
+                drawPictures(painter, *texts[i], QPointF(x, baseline));
             }
             if (!face)
                 runs.flush(painter);

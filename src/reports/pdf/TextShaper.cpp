@@ -1,9 +1,12 @@
 #include "reports/pdf/TextShaper.h"
 
+#include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QTextCharFormat>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -21,6 +24,84 @@ bool plainCharacter(char16_t c)
 qsizetype slotOf(char16_t c)
 {
     return c <= 0xff ? c : 0x100;
+}
+
+// Whether a user-perceived character is an emoji sequence: several characters that
+// the colour face draws as one glyph once shaped (joined by U+200D, with a
+// presentation selector or a keycap, a skin tone, a flag's pair, a tag).
+bool emojiSequence(QStringView cluster)
+{
+    if (cluster.size() < 2)
+        return false;
+    for (const char32_t c : cluster.toUcs4())
+        if (c == 0x200d || c == 0xfe0f || c == 0x20e3 || (c >= 0x1f1e6 && c <= 0x1f1ff)
+            || (c >= 0x1f3fb && c <= 0x1f3ff) || (c >= 0xe0020 && c <= 0xe007f))
+            return true;
+    return false;
+}
+
+// The emoji sequences of `text`, shaped: the export's faces are laid out without
+// shaping (see PdfFonts), which would draw a sequence as its separate parts.
+QList<QTextLayout::FormatRange> shapedSequences(const QString& text, const QFont& font)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    const bool mayHaveOne = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isHighSurrogate() || c.unicode() == 0x200d || c.unicode() == 0xfe0f || c.unicode() == 0x20e3;
+    });
+    if (!mayHaveOne)
+        return ranges;
+    QTextCharFormat shaped;
+    shaped.setFontStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::PreferNoShaping));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (finder.toNextBoundary() > 0) {
+        const qsizetype end = finder.position();
+        if (emojiSequence(QStringView(text).sliced(start, end - start)))
+            ranges.append({int(start), int(end - start), shaped});
+        start = end;
+    }
+    return ranges;
+}
+
+// Pictures of glyphs are drawn at this many pixels to the point: sharp in print.
+constexpr qreal pictureScale = 8;
+
+// The run drawn into a picture as the screen draws it, over the run's own line
+// box (the face's ascent and descent).
+PdfExport::ShapedPicture pictureOf(const QGlyphRun& run)
+{
+    const QRawFont face = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs);
+    qreal start = positions.value(0).x();
+    qreal end = start;
+    for (qsizetype i = 0; i < positions.size() && i < advances.size(); ++i) {
+        start = std::min(start, positions[i].x());
+        end = std::max(end, positions[i].x() + advances[i].x());
+    }
+    const QPointF topLeft(start, -face.ascent());
+    const QSize pixels(int(std::ceil((end - start) * pictureScale)),
+                       int(std::ceil((face.ascent() + face.descent()) * pictureScale)));
+    PdfExport::ShapedPicture picture{run, QRectF(topLeft, QSizeF(pixels) / pictureScale), {}};
+    if (pixels.isEmpty())
+        return picture;
+    QRawFont large = face;
+    large.setPixelSize(face.pixelSize() * pictureScale);
+    QList<QPointF> scaled;
+    scaled.reserve(positions.size());
+    for (const QPointF& point : positions)
+        scaled.append((point - topLeft) * pictureScale);
+    QGlyphRun drawn;
+    drawn.setRawFont(large);
+    drawn.setGlyphIndexes(glyphs);
+    drawn.setPositions(scaled);
+    picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.image.fill(Qt::transparent);
+    QPainter painter(&picture.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawGlyphRun(QPointF(), drawn);
+    return picture;
 }
 
 } // namespace
@@ -74,7 +155,7 @@ qreal TextShaper::advance(const QString& text) const
     QList<quint32> glyphs;
     QList<qreal> advances;
     if (!readGlyphs(text, glyphs, advances))
-        return m_metrics.horizontalAdvance(text);
+        return laidOutAdvance(text);
     qreal width = 0;
     for (const qreal a : advances)
         width += a;
@@ -104,6 +185,7 @@ ShapedText TextShaper::shape(const QString& text) const
     }
 
     QTextLayout layout(text, m_font, m_device);
+    layout.setFormats(shapedSequences(text, m_font));
     layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -111,15 +193,45 @@ ShapedText TextShaper::shape(const QString& text) const
     if (!line.isValid())
         return shaped;
     shaped.advance = line.horizontalAdvance();
-    shaped.runs = line.glyphRuns();
     const QPointF baseline(0, line.ascent());
-    for (QGlyphRun& run : shaped.runs) {
+    for (QGlyphRun run : line.glyphRuns()) {
         QList<QPointF> positions = run.positions();
         for (QPointF& point : positions)
             point -= baseline;
         run.setPositions(positions);
+        if (colourFace(run.rawFont()))
+            shaped.pictures.append(pictureOf(run));
+        else
+            shaped.runs.append(run);
     }
     return shaped;
+}
+
+qreal TextShaper::laidOutAdvance(const QString& text) const
+{
+    const QList<QTextLayout::FormatRange> sequences = shapedSequences(text, m_font);
+    if (sequences.isEmpty())
+        return m_metrics.horizontalAdvance(text);
+    QTextLayout layout(text, m_font, m_device);
+    layout.setFormats(sequences);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? line.horizontalAdvance() : 0;
+}
+
+// Colour bitmaps (CBDT with its CBLC index, or sbix) or colour layers (COLR).
+bool TextShaper::colourFace(const QRawFont& face) const
+{
+    const QString key = face.familyName() + u'/' + face.styleName();
+    auto known = m_colourFaces.constFind(key);
+    if (known == m_colourFaces.cend()) {
+        bool colour = false;
+        for (const char* table : {"CBLC", "COLR", "sbix"})
+            colour = colour || !face.fontTable(table).isEmpty();
+        known = m_colourFaces.insert(key, colour);
+    }
+    return *known;
 }
 
 QString TextShaper::truncate(const QString& text, qreal maxWidth) const
@@ -134,7 +246,7 @@ QString TextShaper::truncate(const QString& text, qreal maxWidth) const
         for (const qreal a : advances)
             width += a;
     } else {
-        width = m_metrics.horizontalAdvance(text);
+        width = laidOutAdvance(text);
     }
     if (width <= maxWidth)
         return text;
@@ -176,7 +288,7 @@ QString TextShaper::truncateLaidOut(const QString& text, qreal width, qreal avai
     // The most characters whose text fits. Each measure lays the text out, so the
     // search starts where the average width puts the cut, and the next character
     // usually settles it.
-    const auto fits = [&](qsizetype n) { return m_metrics.horizontalAdvance(text.left(ends[n - 1])) <= available; };
+    const auto fits = [&](qsizetype n) { return laidOutAdvance(text.left(ends[n - 1])) <= available; };
     qsizetype lo = 0;               // fits (no character always does)
     qsizetype hi = ends.size() - 1; // at most: the whole text is too wide
     if (hi > 0) {

@@ -3,18 +3,32 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 
 class QPaintDevice;
 
 namespace PdfExport {
 
+// Glyphs that a document cannot hold as text, drawn as a picture: a colour face's
+// glyphs are bitmaps or coloured layers, which a PDF keeps only as outlines that
+// such a face lacks, so readers would draw nothing in their place.
+struct ShapedPicture
+{
+    QGlyphRun run;
+    QRectF rect; // from the left end of the baseline
+    QImage image;
+};
+
 // A text laid out on one line.
 struct ShapedText
 {
     QList<QGlyphRun> runs; // positions from the left end of the baseline
+    QList<ShapedPicture> pictures;
     qreal advance = 0;
 };
 
@@ -24,7 +38,8 @@ struct ShapedText
 // (which, without shaping, is one glyph per character at its own advance, kerning
 // none): a full layout costs far more than the few glyphs of a table cell.
 // Anything else (other faces, letter spacing, marks, other scripts) goes through
-// the layout.
+// the layout; emoji sequences are shaped there, and glyphs of a colour face come
+// as pictures.
 class TextShaper
 {
 public:
@@ -42,6 +57,8 @@ private:
     // needs the layout.
     bool readGlyphs(const QString& text, QList<quint32>& glyphs, QList<qreal>& advances) const;
     QString truncateLaidOut(const QString& text, qreal width, qreal available) const;
+    qreal laidOutAdvance(const QString& text) const;
+    bool colourFace(const QRawFont& face) const;
 
     QFont m_font; // resolved for the device
     QPaintDevice* m_device;
@@ -57,6 +74,7 @@ private:
     };
     QList<Glyph> m_plain;
     mutable qreal m_ellipsisWidth = -1;
+    mutable QHash<QString, bool> m_colourFaces; // by family and style
 };
 
 } // namespace PdfExport

@@ -29,26 +29,18 @@ SectionCard {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 56 - 16
                 spacing: 2
-                Text {
+                TypoText {
                     objectName: "identityName"
                     width: parent.width
                     text: card.hasName ? card.account.shownName : card.account.email
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: Typography.font(Typo.IdentityName)
-                    color: Theme.colors.ink
+                    typo: Typo.IdentityName
                 }
-                Text {
+                TypoText {
                     objectName: "identityEmail"
                     visible: card.hasName
                     width: parent.width
                     text: card.account.email
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: Typography.font(Typo.Caption)
-                    color: Theme.colors.inkSoft
+                    typo: Typo.Caption
                 }
             }
         }

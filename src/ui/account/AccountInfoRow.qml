@@ -22,26 +22,20 @@ Item {
         anchors.rightMargin: 18
         anchors.topMargin: 14
         anchors.bottomMargin: 14
-        Text {
+        TypoText {
             Layout.preferredWidth: 140
             Layout.alignment: Qt.AlignVCenter
             text: row.label
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: Typography.font(Typo.Caption)
-            color: Theme.colors.inkSoft
+            typo: Typo.Caption
         }
-        Text {
+        TypoText {
             objectName: row.valueName
             visible: row.value.length > 0
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             Layout.alignment: Qt.AlignVCenter
             text: row.value
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: Typography.font(Typo.RowLabel)
-            color: Theme.colors.ink
+            typo: Typo.RowLabel
         }
         RowLayout {
             id: controlSlot

@@ -37,17 +37,15 @@ Item {
 
             SectionCard {
                 width: parent.width
-                Text {
+                TypoText {
                     objectName: "localNote"
                     x: 24
                     width: parent.width - 48
                     topPadding: 18
                     bottomPadding: 18
                     text: "This copy of Pendro keeps its data on this computer. There is no account to sign in to."
-                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font: Typography.font(Typo.Detail)
-                    color: page.tc.ink
+                    typo: Typo.Detail
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -124,17 +122,15 @@ Item {
                                     spacing: 4
                                     Accessible.role: Accessible.StaticText
                                     Accessible.name: modelData.label + ": " + modelData.value
-                                    Text {
+                                    TypoText {
                                         text: parent.modelData.label
-                                        textFormat: Text.PlainText
-                                        font: Typography.font(Typo.Footnote)
+                                        typo: Typo.Footnote
                                         color: page.tc.inkSoft
                                     }
-                                    Text {
+                                    TypoText {
                                         objectName: "counter-" + parent.modelData.label
                                         text: String(parent.modelData.value)
-                                        textFormat: Text.PlainText
-                                        font: Typography.font(Typo.StatFigure)
+                                        typo: Typo.StatFigure
                                         color: page.tc.ink
                                     }
                                 }

@@ -36,7 +36,7 @@ SectionCard {
                 onAccepted: card.account.saveDisplayName()
                 font: Typography.font(Typo.RowLabel)
                 color: card.tc.ink
-                selectionColor: Looks.wash(Looks.TextSelection, card.tc)
+                selectionColor: Looks.wash(Looks.Selection, card.tc)
                 selectedTextColor: card.tc.ink
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Display name"

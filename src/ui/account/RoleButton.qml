@@ -23,21 +23,19 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: button.hovered ? Looks.wash(Looks.ChoiceHover, button.tc) : "transparent"
+        color: button.hovered ? Looks.wash(Looks.Hover, button.tc) : "transparent"
         border.width: button.activeFocus ? 1 : 0
         border.color: button.tc.accent
     }
     contentItem: Row {
         leftPadding: 4
         spacing: 6
-        Text {
+        TypoText {
             id: label
             objectName: "roleLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: button.account.roleLabel
-            textFormat: Text.PlainText
-            font: Typography.font(Typo.RowLabel)
-            color: button.tc.ink
+            typo: Typo.RowLabel
         }
         Icon {
             anchors.verticalCenter: parent.verticalCenter
@@ -83,16 +81,13 @@ T.AbstractButton {
                 Keys.onDownPressed: if (index < list.count - 1) list.itemAtIndex(index + 1).forceActiveFocus()
                 background: Rectangle {
                     radius: 6
-                    color: item.hovered || item.activeFocus ? Looks.wash(Looks.ChoiceRowHover, button.tc) : "transparent"
+                    color: item.hovered || item.activeFocus ? Looks.wash(Looks.Hover, button.tc) : "transparent"
                 }
-                contentItem: Text {
+                contentItem: TypoText {
                     leftPadding: 8
                     verticalAlignment: Text.AlignVCenter
                     text: item.text
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Typography.font(item.modelData.value === button.account.roleSlug ? Typo.RowLabelBold : Typo.Detail)
-                    color: button.tc.ink
+                    typo: item.modelData.value === button.account.roleSlug ? Typo.RowLabelBold : Typo.Detail
                 }
             }
         }

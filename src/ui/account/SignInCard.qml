@@ -47,7 +47,7 @@ Item {
             visible: root.dark
             antialiasing: true
             gradient: Gradient {
-                GradientStop { position: 0; color: Looks.wash(Looks.SignInSheen, root.tc) }
+                GradientStop { position: 0; color: Looks.wash(Looks.Sheen, root.tc) }
                 GradientStop { position: 0.5; color: "transparent" }
             }
         }
@@ -78,46 +78,33 @@ Item {
                     height: 64
                     raised: true
                 }
-                Text {
+                TypoText {
                     objectName: "signInTitle"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: root.signIn.title
-                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font: Typography.font(Typo.SignInTitle)
-                    color: root.tc.ink
+                    typo: Typo.SignInTitle
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
-                Text {
-                    id: intro
+                TypoText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(270, parent.width)
                     horizontalAlignment: Text.AlignHCenter
-                    text: "No password needed. Enter your email and we'll send you a code."
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
                     // 13.5 in the design; Qt sizes fonts in whole pixels
-                    font: Typography.font(Typo.Body)
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: introMetrics.lineSpacing + 2
-                    color: root.tc.inkSoft
-                    FontMetrics { id: introMetrics; font: intro.font }
+                    typo: Typo.Lead
+                    text: "No password needed. Enter your email and we'll send you a code."
+                    wrapMode: Text.WordWrap
                 }
-                Text {
-                    id: note
+                TypoText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(270, parent.width)
                     horizontalAlignment: Text.AlignHCenter
+                    typo: Typo.Note
                     text: "Push-to-talk keeps working while you're signed out. Tasks you create sync once you sign in."
-                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font: Typography.font(Typo.Caption)
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: noteMetrics.lineSpacing + 2
                     color: root.tc.inkDim
-                    FontMetrics { id: noteMetrics; font: note.font }
                 }
             }
 

@@ -9,6 +9,7 @@ Column {
     id: content
     objectName: "signInContent"
     required property SignInPageModel signIn
+    readonly property EmailCodeSignIn codeSignIn: signIn.codeSignIn
     property bool standalone: false
     readonly property pendroColors tc: Theme.colors
     readonly property int view: signIn.view
@@ -38,9 +39,9 @@ Column {
         placeholder: "you@example.com"
         typo: Typo.Body
         disabled: content.signIn.busy
-        text: content.signIn.email
-        onTextChanged: content.signIn.email = text
-        onSubmitted: content.signIn.sendCode()
+        text: content.codeSignIn.email
+        onTextChanged: content.codeSignIn.email = text
+        onSubmitted: content.codeSignIn.sendCode()
         Accessible.name: "Email"
     }
     ErrorText {
@@ -48,7 +49,7 @@ Column {
         visible: content.view === SignInPageModel.EmailStep && (content.standalone || message.length > 0)
         width: content.width
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        message: content.signIn.error
+        message: content.codeSignIn.error
     }
     PendroButton {
         objectName: "sendButton"
@@ -56,9 +57,9 @@ Column {
         width: content.standalone ? content.width : implicitWidth
         kind: Looks.Accent
         iconName: "paperplane"
-        text: content.signIn.sendLabel
-        enabled: content.signIn.canSend
-        onClicked: content.signIn.sendCode()
+        text: content.codeSignIn.sendLabel
+        enabled: content.codeSignIn.canSend
+        onClicked: content.codeSignIn.sendCode()
     }
 
     // ---- the code step ----
@@ -67,32 +68,27 @@ Column {
         visible: content.view === SignInPageModel.CodeStep
         x: content.inset(width)
         // the e-mail is the user's own text: drawn apart, in bold, never read as markup
-        Text {
+        TypoText {
             id: sentPrefix
             text: "Code sent to "
-            textFormat: Text.PlainText
-            font: Typography.font(Typo.Body)
+            typo: Typo.Body
             color: content.tc.inkSoft
         }
-        Text {
+        TypoText {
             objectName: "codeSentEmail"
             width: Math.min(implicitWidth, content.width - sentPrefix.implicitWidth)
-            text: content.signIn.email
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font: Typography.font(Typo.BodyBold)
+            text: content.codeSignIn.email
+            typo: Typo.BodyBold
             color: content.tc.inkSoft
         }
     }
-    Text {
+    TypoText {
         visible: content.view === SignInPageModel.CodeStep
         width: content.width
         text: "Check your inbox, and your spam folder. The code expires in 10 minutes."
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        font: Typography.font(Typo.Caption)
+        typo: Typo.Caption
         color: content.tc.inkDim
     }
     InputField {
@@ -102,11 +98,11 @@ Column {
         width: Math.min(content.width, 200)
         x: content.inset(width)
         placeholder: "123456"
-        typo: Typo.CodeEntry
+        typo: Typo.Entry
         disabled: content.signIn.busy
-        text: content.signIn.code
-        onTextChanged: content.signIn.code = text
-        onSubmitted: content.signIn.verify()
+        text: content.codeSignIn.code
+        onTextChanged: content.codeSignIn.code = text
+        onSubmitted: content.codeSignIn.verify()
         Accessible.name: "One-time code"
     }
     ErrorText {
@@ -114,7 +110,7 @@ Column {
         visible: content.view === SignInPageModel.CodeStep && (content.standalone || message.length > 0)
         width: content.width
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        message: content.signIn.error
+        message: content.codeSignIn.error
     }
     Row {
         visible: content.view === SignInPageModel.CodeStep
@@ -125,14 +121,14 @@ Column {
             kind: Looks.Tertiary
             text: "Back"
             enabled: !content.signIn.busy
-            onClicked: content.signIn.back()
+            onClicked: content.codeSignIn.back()
         }
         PendroButton {
             objectName: "verifyButton"
             kind: Looks.Accent
-            text: content.signIn.verifyLabel
-            enabled: content.signIn.canVerify
-            onClicked: content.signIn.verify()
+            text: content.codeSignIn.verifyLabel
+            enabled: content.codeSignIn.canVerify
+            onClicked: content.codeSignIn.verify()
         }
     }
 
@@ -151,33 +147,26 @@ Column {
         }
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            Text {
+            TypoText {
                 id: signedInPrefix
                 text: "Signed in as "
-                textFormat: Text.PlainText
-                font: Typography.font(Typo.Body)
-                color: content.tc.ink
+                typo: Typo.Body
             }
-            Text {
+            TypoText {
                 objectName: "signedInEmail"
                 width: Math.min(implicitWidth, content.width - 26 - signedInPrefix.implicitWidth)
                 text: content.signIn.knownEmail
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font: Typography.font(Typo.BodyBold)
-                color: content.tc.ink
+                typo: Typo.BodyBold
             }
         }
     }
-    Text {
+    TypoText {
         visible: content.view === SignInPageModel.SignedIn
         width: content.width
         text: "Your data syncs automatically across devices."
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         horizontalAlignment: content.standalone ? Text.AlignHCenter : Text.AlignLeft
-        font: Typography.font(Typo.Detail)
+        typo: Typo.Detail
         color: content.tc.inkSoft
     }
     PendroButton {

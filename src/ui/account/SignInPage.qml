@@ -38,8 +38,6 @@ Item {
                 width: parent.width
                 typo: Typo.Subtitle
                 wrapMode: Text.WordWrap
-                maximumLineCount: 100
-                elide: Text.ElideNone
                 text: "No password needed. Enter your email and we'll send you a code."
             }
             Item { width: 1; height: 36 }

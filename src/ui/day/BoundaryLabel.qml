@@ -23,22 +23,19 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: titleText.implicitWidth + 8 + timeText.implicitWidth
         height: Math.max(titleText.implicitHeight, timeText.implicitHeight)
-        Text {
+        TypoText {
             id: titleText
             anchors.verticalCenter: parent.verticalCenter
             text: label.title
-            font: Typography.font(Typo.Caption)
-            color: label.tc.inkSoft
+            typo: Typo.Caption
         }
-        Text {
+        TypoText {
             id: timeText
             anchors.left: titleText.right
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: label.time
-            textFormat: Text.PlainText
-            font: Typography.font(Typo.Heading)
-            color: label.tc.ink
+            typo: Typo.Heading
         }
     }
 }

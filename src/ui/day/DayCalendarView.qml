@@ -83,16 +83,15 @@ FocusScope {
                 enabled: view.calendar.canStepBack
                 iconName: "chevron.left"
                 step: -1
-                iconColor: enabled ? view.tc.inkDim : Looks.wash(Looks.DisabledInk, view.tc)
+                iconColor: enabled ? view.tc.inkDim : Looks.wash(Looks.Disabled, view.tc)
                 Accessible.name: "Previous month"
             }
-            Text {
+            TypoText {
                 objectName: "monthTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 6
                 text: view.calendar.monthTitle
-                font: Typography.font(Typo.RowLabelBold)
-                color: view.tc.ink
+                typo: Typo.RowLabelBold
             }
             MonthButton {
                 objectName: "nextMonth"
@@ -111,13 +110,12 @@ FocusScope {
             width: parent.width
             Repeater {
                 model: view.calendar.weekdays
-                Text {
+                TypoText {
                     required property string modelData
                     width: content.width / 7; height: 24
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                     text: modelData
-                    font: Typography.font(Typo.MiniLabel)
-                    color: view.tc.inkDim
+                    typo: Typo.MiniLabel
                 }
             }
         }
@@ -160,13 +158,13 @@ FocusScope {
                         visible: cell.c.inRange
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width; height: 30
-                        color: Looks.wash(Looks.RangeBand, view.tc)
+                        color: Looks.wash(Looks.Highlight, view.tc)
                     }
                     Rectangle {
                         visible: cell.c.highlighted
                         anchors.centerIn: parent
                         width: 30; height: 30; radius: 15
-                        color: Looks.wash(Looks.HighlightedDay, view.tc)
+                        color: Looks.wash(Looks.Chosen, view.tc)
                     }
                     Rectangle {
                         anchors.centerIn: parent
@@ -178,11 +176,11 @@ FocusScope {
                         visible: cell.c.key !== ""
                         anchors.centerIn: parent
                         spacing: 1
-                        Text {
+                        TypoText {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: cell.c.day ?? ""
-                            font: Typography.font(cell.c.highlighted ? Typo.CaptionBold : Typo.Caption)
-                            color: cell.c.future ? Looks.wash(Looks.FutureDayInk, view.tc)
+                            typo: cell.c.highlighted ? Typo.CaptionBold : Typo.Caption
+                            color: cell.c.future ? Looks.wash(Looks.Disabled, view.tc)
                                                  : cell.c.highlighted ? view.tc.ink : view.tc.inkSoft
                         }
                         Rectangle {
@@ -209,15 +207,13 @@ FocusScope {
         Row {
             width: parent.width
             spacing: 6
-            Text {
+            TypoText {
                 objectName: "rangeHint"
                 visible: view.calendar.picking
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - cancelChipWidth.width - 6
                 text: "Click end date to complete range"
-                elide: Text.ElideRight
-                font: Typography.font(Typo.Footnote)
-                color: view.tc.inkDim
+                typo: Typo.Footnote
             }
             Repeater {
                 model: view.calendar.quickPicks
@@ -239,7 +235,7 @@ FocusScope {
                     activeFocusOnTab: true
                     Activation.onActivated: act()
                     Rectangle { anchors.fill: parent; radius: 8; color: Looks.surfaceHighlight(view.tc, 0.06, chipArea.containsMouse, true) }
-                    Text { id: chipText; anchors.centerIn: parent; text: chip.modelData.label; font: Typography.font(Typo.ChipLabel); color: view.tc.inkSoft }
+                    TypoText { id: chipText; anchors.centerIn: parent; text: chip.modelData.label; typo: Typo.ChipLabel }
                     MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; onClicked: chip.act() }
                     HoverCursor { hovered: chipArea.containsMouse }
                     FocusRing { cornerRadius: 8; gap: 2 }

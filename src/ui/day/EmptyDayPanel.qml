@@ -46,7 +46,7 @@ Item {
             visible: panel.day.hintToday
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 6
-            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintHold; font: Typography.font(Typo.Detail); color: panel.tc.inkSoft }
+            TypoText { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintHold; typo: Typo.Detail; color: panel.tc.inkSoft }
             KbdChipRow {
                 id: chips
                 objectName: "hintChips"
@@ -59,7 +59,7 @@ Item {
                     NumberAnimation { from: 1.04; to: 1; duration: 1600; easing.type: Easing.InOutQuad }
                 }
             }
-            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintSay; font: Typography.font(Typo.Detail); color: panel.tc.inkSoft }
+            TypoText { anchors.verticalCenter: parent.verticalCenter; text: panel.day.hintSay; typo: Typo.Detail; color: panel.tc.inkSoft }
         }
         Column {
             visible: panel.day.hintToday
@@ -67,29 +67,28 @@ Item {
             spacing: 6
             Repeater {
                 model: panel.day.hintExamples
-                Text {
+                TypoText {
                     required property string modelData
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: modelData
-                    font: Typography.font(Typo.RowLabel)
-                    color: panel.tc.ink
+                    typo: Typo.RowLabel
                     opacity: 0.75
                 }
             }
         }
-        Text {
+        TypoText {
             visible: panel.day.hintToday
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.day.hintType
-            font: Typography.font(Typo.Caption)
+            typo: Typo.Caption
             color: panel.tc.inkDim
         }
-        Text {
+        TypoText {
             objectName: "noTimeText"
             visible: !panel.day.hintToday
             anchors.horizontalCenter: parent.horizontalCenter
             text: panel.day.hintNoTime
-            font: Typography.font(Typo.Detail)
+            typo: Typo.Detail
             color: panel.tc.inkSoft
         }
     }

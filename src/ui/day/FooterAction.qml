@@ -15,13 +15,12 @@ PendroButton {
             width: 10
             height: 10
         }
-        Text {
+        TypoText {
             anchors.verticalCenter: parent.verticalCenter
             visible: action.text.length > 0
             text: action.text
-            textFormat: Text.PlainText
             color: action.foreground
-            font: Typography.font(Typo.MiniLabel)
+            typo: Typo.MiniLabel
         }
     }
 }

@@ -49,20 +49,25 @@ Item {
             name: "folder"
             color: control.foreground
         }
-        Text {
+        TypoText {
+            id: name
+            objectName: "projectChipName"
             visible: control.card.hasTag
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, 140)
             text: control.card.tagName
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: Typography.font(Typo.MiniLabel)
+            horizontalAlignment: Text.AlignLeft
+            typo: Typo.MiniLabel
             color: control.foreground
         }
     }
     FocusRing { cornerRadius: 8; gap: 2 }
     HoverHandler { id: hover }
     HoverCursor { hovered: hover.hovered }
+    HoverTip {
+        text: name.text
+        shown: hover.hovered && name.truncated && !menu.item?.opened
+    }
     TapHandler { onTapped: control.openMenu() }
 
     Loader {

@@ -31,13 +31,12 @@ Item {
         field.text = ""
     }
 
-    Text {
+    TypoText {
         id: link
         objectName: "addReason"
         visible: !editor.editing
         text: "Add reason"
-        font: Typography.font(Typo.CaptionLink)
-        color: editor.tc.inkDim
+        typo: Typo.CaptionLink
         Accessible.role: Accessible.Button
         Accessible.name: "Add reason"
         activeFocusOnTab: true

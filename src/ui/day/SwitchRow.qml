@@ -36,7 +36,7 @@ Item {
             width: 24; height: 24; radius: 12
             color: row.tc.chipBg
             border.color: row.tc.hairline
-            Text { anchors.centerIn: parent; text: row.number; font: Typography.font(Typo.CaptionMedium); color: row.tc.inkSoft }
+            TypoText { anchors.centerIn: parent; text: row.number; typo: Typo.CaptionMedium }
         }
         Rectangle {
             visible: !row.last
@@ -58,37 +58,32 @@ Item {
             Row {
                 id: times
                 spacing: 0
-                Text { text: row.start; textFormat: Text.PlainText; font: Typography.font(Typo.Time); color: row.tc.inkDim }
-                Text { text: " → "; font: Typography.font(Typo.Time); color: row.tc.inkDim; opacity: 0.5 }
+                TypoText { text: row.start; typo: Typo.Time }
+                TypoText { text: " → "; typo: Typo.Time; opacity: 0.5 }
                 Row {
                     visible: row.running
                     spacing: 4
                     PulseDot { anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "now"; font: Typography.font(Typo.Time); color: row.tc.accent }
+                    TypoText { text: "now"; typo: Typo.Time; color: row.tc.accent }
                 }
-                Text { visible: !row.running; text: row.end; textFormat: Text.PlainText; font: Typography.font(Typo.Time); color: row.tc.inkDim }
+                TypoText { visible: !row.running; text: row.end; typo: Typo.Time }
             }
-            Text {
+            TypoText {
                 objectName: "rowDuration"
                 anchors.right: parent.right
                 text: row.duration
-                textFormat: Text.PlainText
-                font: Typography.font(Typo.TimeMedium)
-                color: row.tc.ink
+                typo: Typo.TimeMedium
             }
         }
 
         Row {
             visible: row.hasFrom
             width: parent.width
-            Text { text: "Switched from "; font: Typography.font(Typo.Detail); color: row.tc.inkSoft }
-            Text {
+            TypoText { text: "Switched from "; typo: Typo.Detail; color: row.tc.inkSoft }
+            TypoText {
                 width: Math.max(0, parent.width - x)
                 text: row.fromTitle
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font: Typography.font(Typo.RowLabelBold)
-                color: row.tc.ink
+                typo: Typo.RowLabelBold
             }
         }
 
@@ -106,14 +101,11 @@ Item {
                 id: reasonRow
                 x: 10; y: 4
                 spacing: 6
-                Text {
+                TypoText {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, details.width - 50)
                     text: row.reason
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Typography.font(Typo.CaptionBold)
-                    color: row.tc.inkSoft
+                    typo: Typo.CaptionBold
                 }
                 Item {
                     anchors.verticalCenter: parent.verticalCenter

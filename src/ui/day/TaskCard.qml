@@ -176,20 +176,18 @@ Item {
                     }
                     Component {
                         id: restingDuration
-                        Text {
+                        TypoText {
                             text: taskCard.duration
-                            textFormat: Text.PlainText
-                            font: Typography.font(Typo.Figure)
+                            typo: Typo.Figure
                             color: taskCard.tc.inkDim
                         }
                     }
-                    Text {
+                    TypoText {
                         objectName: "notSaved"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: !taskCard.saved
                         text: "NOT SAVED YET"
-                        font: Typography.font(Typo.CardBadge)
-                        color: taskCard.tc.inkDim
+                        typo: Typo.CardBadge
                     }
                     Loader {
                         anchors.verticalCenter: parent.verticalCenter
@@ -203,27 +201,25 @@ Item {
                             color: look.background
                             border.color: look.stroke
                             border.width: look.strokeWidth
-                            Text {
+                            TypoText {
                                 id: badge
                                 anchors.centerIn: parent
                                 text: "RUNNING"
-                                font: Typography.font(Typo.CardBadge)
+                                typo: Typo.CardBadge
                                 color: runningBadge.look.foreground
                             }
                         }
                     }
                 }
-                Text {
+                TypoText {
                     objectName: "title"
                     width: parent.width
                     text: taskCard.title
-                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignLeft // a title written right to left runs so from the card's start
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font: Typography.font(taskCard.running ? Typo.RunningTaskTitle : Typo.TaskTitle)
-                    color: taskCard.tc.ink
+                    typo: taskCard.running ? Typo.RunningTaskTitle : Typo.Title
                 }
             }
             Loader {
@@ -303,9 +299,9 @@ Item {
                                     id: chip
                                     x: 16; y: 14
                                     spacing: 6
-                                    Text { text: chainChip.day; textFormat: Text.PlainText; font: Typography.font(Typo.CardTitle); color: taskCard.tc.ink }
-                                    Text { text: chainChip.total; textFormat: Text.PlainText; font: Typography.font(Typo.Body); color: taskCard.tc.ink }
-                                    Text { text: chainChip.switches; textFormat: Text.PlainText; font: Typography.font(Typo.Caption); color: taskCard.tc.inkDim }
+                                    TypoText { text: chainChip.day; typo: Typo.CardTitle }
+                                    TypoText { text: chainChip.total; typo: Typo.Body }
+                                    TypoText { text: chainChip.switches; typo: Typo.Caption; color: taskCard.tc.inkDim }
                                 }
                             }
                         }

@@ -21,14 +21,11 @@ Item {
         from: "#D4C4A8"
         to: "#8A6E4A"
     }
-    Text {
+    TypoText {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, avatar.size)
+        typo: avatar.typo
         text: avatar.initials
-        textFormat: Text.PlainText
-        elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
-        font: Typography.font(avatar.typo)
-        color: "white"
     }
 }

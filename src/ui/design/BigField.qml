@@ -8,7 +8,7 @@ Item {
     id: field
     property string placeholder
     property alias text: input.text
-    property font font: Qt.font({ pixelSize: 17 })
+    property int typo: Typo.Entry
     property real maxWidth: 360
     property bool disabled: false
     readonly property bool focused: input.activeFocus
@@ -64,9 +64,9 @@ Item {
             enabled: !field.disabled
             activeFocusOnTab: true
             clip: true
-            font: field.font
+            font: Typography.font(field.typo)
             color: field.tc.ink
-            selectionColor: Looks.wash(Looks.TextSelection, field.tc)
+            selectionColor: Looks.wash(Looks.Selection, field.tc)
             selectedTextColor: field.tc.ink
             selectByMouse: true
             onAccepted: if (!field.disabled) field.submitted()

@@ -7,6 +7,8 @@ Item {
     id: card
     // Empty: no label row.
     property string label
+    // laid over the paper: a wash of Looks
+    property color tint: "transparent"
     default property alias content: body.data
     readonly property pendroColors tc: Theme.colors
 
@@ -20,6 +22,7 @@ Item {
         stroke: card.tc.hairline
         radius: 14
         lineWidth: 1
+        tint: card.tint
     }
 
     Column {

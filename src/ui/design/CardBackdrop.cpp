@@ -161,6 +161,11 @@ void CardBackdrop::setSheen(bool sheen)
     set(m_state.sheen, sheen);
 }
 
+void CardBackdrop::setTint(const QColor& tint)
+{
+    set(m_state.tint, tint);
+}
+
 void CardBackdrop::setContentRect(const QRectF& rect)
 {
     set(m_contentRect, rect);
@@ -255,7 +260,7 @@ QList<CardBackdrop::Part> CardBackdrop::partsOf(const State& s, const PendroColo
         shadow(QStringLiteral("near"), {{1, 1, near}}, Qt::black, 1);
 
     Part surface{QStringLiteral("surface"), Part::Surface};
-    surface.paper = c.paper;
+    surface.paper = Looks::over(s.tint, c.paper);
     surface.look.radius = s.radius;
     surface.look.sheen = sheen;
     surface.look.borderWidth = s.lineWidth;

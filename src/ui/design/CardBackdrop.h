@@ -36,6 +36,8 @@ class CardBackdrop : public PictureItem
     Q_PROPERTY(qreal hovered READ hovered WRITE setHovered NOTIFY changed)
     // White fading out from the top edge to the middle.
     Q_PROPERTY(bool sheen READ sheen WRITE setSheen NOTIFY changed)
+    // Laid over the paper (a wash of `Looks`); transparent: the plain paper.
+    Q_PROPERTY(QColor tint READ tint WRITE setTint NOTIFY changed)
     // Where the card's content lies, in its units.
     Q_PROPERTY(QRectF contentRect READ contentRect WRITE setContentRect NOTIFY changed)
     // The content reaches into a rounded corner (or past the edge): the card clips
@@ -60,6 +62,8 @@ public:
     void setHovered(qreal hovered);
     bool sheen() const { return m_state.sheen; }
     void setSheen(bool sheen);
+    QColor tint() const { return m_state.tint; }
+    void setTint(const QColor& tint);
     QRectF contentRect() const { return m_contentRect; }
     void setContentRect(const QRectF& rect);
     bool contentInCorners() const;
@@ -75,6 +79,7 @@ public:
         qreal running = 0;
         qreal hovered = 0;
         bool sheen = false;
+        QColor tint = Qt::transparent;
         QSizeF size;
         // the card draws the outline over its content: none here
         bool strokeAbove = false;

@@ -4,7 +4,7 @@ import Pendro
 // The surface of cards and settings sections: paper, rounded corners, an optional
 // outline and two soft shadows (stronger in the dark set); a task card's sheen, the
 // running card's accent and glow, and the lift and tint under the pointer. A page
-// says what the card is (`running`, `hovered`, `sheen`); its `CardBackdrop` draws
+// says what the card is (`running`, `hovered`, `sheen`, `tint`); its `CardBackdrop` draws
 // all of it as one item.
 // Its content is kept within the rounded shape. Qt Quick clips to rectangles
 // only, and a rounded clip through a layer is painted again in every frame; so
@@ -23,6 +23,8 @@ Item {
     property real hovered: 0
     // white fading out from the top edge to the middle
     property bool sheen: false
+    // laid over the paper: a wash of Looks (`Looks.wash(Looks.Highlight, tc)`)
+    property color tint: "transparent"
     default property alias content: inside.data
     // what the card lies on, shown outside its corners where content reaches them
     property color beneathColor: Theme.colors.canvas
@@ -38,6 +40,7 @@ Item {
         running: root.running
         hovered: root.hovered
         sheen: root.sheen
+        tint: root.tint
         contentRect: inside.childrenRect
     }
     Item {

@@ -83,7 +83,7 @@ PendroPopup {
                 text: dialog.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font: Typography.font(Typo.DialogTitle)
+                font: Typography.font(Typo.Title)
                 color: Theme.colors.ink
             }
             Text {

@@ -66,7 +66,7 @@ Item {
             clip: true
             font: Typography.font(field.typo)
             color: field.tc.ink
-            selectionColor: Looks.wash(Looks.TextSelection, field.tc)
+            selectionColor: Looks.wash(Looks.Selection, field.tc)
             selectedTextColor: field.tc.ink
             selectByMouse: true
             onAccepted: if (!field.disabled) field.submitted()

@@ -10,8 +10,7 @@
 class Clock;
 
 // The user's calendar for the views: the current moment and time zone of the
-// injected clock, and the date texts of the user's locale. One per process, made
-// by the app; the formats are worked out once.
+// injected clock, and its date texts. One per process, made by the app.
 class LocalCalendar : public QObject
 {
     Q_OBJECT
@@ -23,13 +22,13 @@ public:
     Q_INVOKABLE QDateTime now() const;
     QTimeZone zone() const;
 
-    // A date without its time, as in "Mar 3, 2025" in a US English locale.
+    // A date without its time, as in "Mar 3, 2025", whatever the locale: the
+    // pages write days in English ("Mar 3 to Mar 9").
     Q_INVOKABLE QString mediumDate(const QDateTime& date) const;
-    // The full month name and the year, as in "March 2025".
+    // The full month name and the year of the user's locale, as in "March 2025".
     QString monthTitle(QDate month) const;
 
 private:
     Clock* m_clock;
     QLocale m_locale;
-    QString m_mediumFormat;
 };

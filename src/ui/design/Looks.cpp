@@ -145,38 +145,37 @@ QColor Looks::wash(Wash wash, const PendroColors& c)
     const auto contrast = [&](qreal light, qreal dark) { return c.isDark ? white(dark) : black(light); };
     switch (wash) {
     case Wash::Scrim: return black(pick(c, 0.2, 0.45));
-    case Wash::TextSelection: return withAlpha(c.accent, 0.3);
-    case Wash::DisabledInk: return withAlpha(c.inkDim, 0.35);
-    case Wash::FutureDayInk: return withAlpha(c.inkDim, 0.4);
-    case Wash::RangeBand: return withAlpha(c.accent, 0.1);
-    case Wash::HighlightedDay: return withAlpha(c.accent, pick(c, 0.15, 0.25));
-    case Wash::PickedDay: return withAlpha(c.accent, pick(c, 0.18, 0.28));
-    case Wash::PulseDisc: return withAlpha(c.accent, 0.35);
-    case Wash::FieldHoverOutline: return withAlpha(c.accent, 0.5);
-    case Wash::FilterOpenOutline: return withAlpha(c.accent, 0.5);
-    case Wash::FilterHoverOutline: return withAlpha(c.accent, 0.4);
-    case Wash::FilterChosenRow: return withAlpha(c.chipBg, 0.6);
-    case Wash::TotalRow: return withAlpha(c.chipBg, 0.5);
-    case Wash::ChartTrackShade: return contrast(0.03, 0.03);
-    case Wash::SegmentTrack: return contrast(0.04, 0.04);
-    case Wash::SegmentHover: return contrast(0.06, 0.06);
-    case Wash::SwitchOff: return contrast(0.14, 0.16);
-    case Wash::ChoiceHover: return contrast(0.04, 0.06);
-    case Wash::ChoiceRowHover: return contrast(0.05, 0.08);
-    case Wash::SignInSheen: return withAlpha(c.ink, 0.05);
-    case Wash::SheenEnd: return white(0);
-    case Wash::PillTabOutline: return withAlpha(c.accent, 0.35);
-    case Wash::PillErrorOutline: return withAlpha(c.danger, 0.5);
-    case Wash::MicHotFill: return withAlpha(c.accent, 0.14);
-    case Wash::MicHotOutline: return withAlpha(c.accent, 0.45);
-    case Wash::HintFill: return withAlpha(c.accent, 0.06);
-    case Wash::HintOutline: return withAlpha(c.accent, 0.2);
-    case Wash::StepDisc: return withAlpha(c.accent, 0.12);
-    case Wash::PrimaryDisabled: return withAlpha(c.accent, 0.4);
+    case Wash::Selection: return withAlpha(c.accent, 0.3);
+    case Wash::Highlight: return withAlpha(c.accent, 0.1);
+    case Wash::HighlightOutline: return withAlpha(c.accent, 0.2);
+    case Wash::Chosen: return withAlpha(c.accent, pick(c, 0.15, 0.25));
+    case Wash::Lit: return withAlpha(c.accent, 0.35);
+    case Wash::Hover: return contrast(0.06, 0.08);
+    case Wash::HoverOutline: return withAlpha(c.accent, 0.45);
+    case Wash::Disabled: return withAlpha(c.inkDim, 0.35);
+    case Wash::Track: return contrast(0.04, 0.04);
+    case Wash::OffTrack: return contrast(0.14, 0.16);
+    case Wash::Shade: return withAlpha(c.chipBg, 0.5);
+    case Wash::Sheen: return withAlpha(c.ink, 0.05);
     case Wash::HeroGold: return withAlpha(QColor(201, 168, 76), pick(c, 0.1, 0.18));
     case Wash::HeroBlue: return withAlpha(QColor(59, 125, 216), pick(c, 0.04, 0.08));
     }
     return Qt::transparent;
+}
+
+QColor Looks::washOnPaper(Wash which, const PendroColors& c)
+{
+    return over(wash(which, c), c.paper);
+}
+
+QColor Looks::over(const QColor& top, const QColor& under)
+{
+    const float a = top.alphaF();
+    if (a == 0)
+        return under;
+    const auto at = [a](float t, float u) { return t * a + u * (1 - a); };
+    return QColor::fromRgbF(at(top.redF(), under.redF()), at(top.greenF(), under.greenF()),
+                            at(top.blueF(), under.blueF()), a + (1 - a) * under.alphaF());
 }
 
 QColor Looks::tileWash(const QColor& tint)
@@ -188,7 +187,7 @@ QColor Looks::tileWash(const QColor& tint)
 
 QColor Looks::pillOutline(const PendroColors& c, bool error, qreal accentOpacity)
 {
-    return error ? wash(Wash::PillErrorOutline, c) : withAlpha(c.accent, accentOpacity);
+    return withAlpha(error ? c.danger : c.accent, error ? 0.5 : accentOpacity);
 }
 
 QColor Looks::pillPaper(const PendroColors& c, qreal opacity, bool translucent)

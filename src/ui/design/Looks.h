@@ -59,6 +59,9 @@ class Looks : public QObject
     // Rolling figures settle in this long (a spring of that response, well damped).
     Q_PROPERTY(int rollDuration READ rollDuration CONSTANT)
     Q_PROPERTY(int cardSpringDuration READ cardSpringDuration CONSTANT)
+    Q_PROPERTY(int tipDelay READ tipDelay CONSTANT)
+    // Shadows are black in both sets; their strength says how dark.
+    Q_PROPERTY(QColor shadow READ shadow CONSTANT)
     // Every symbol name an Icon can draw.
     Q_PROPERTY(QStringList symbolNames READ symbolNames CONSTANT)
 public:
@@ -66,39 +69,25 @@ public:
     Q_ENUM(ButtonKind)
     enum class HoverTint { Neutral, AccentTint, DangerTint };
     Q_ENUM(HoverTint)
-    // The translucent colours the views lay over what lies beneath them, each
-    // named after its use.
+    // The translucent colours the views lay over what lies beneath them, named
+    // after their roles: a view picks a role, never a strength of its own.
     enum class Wash {
-        Scrim,              // the dimmed window behind a modal dialog
-        TextSelection,      // selected text in a field
-        DisabledInk,        // a calendar's arrow that cannot step, a day out of range
-        FutureDayInk,       // a day of the day calendar yet to come
-        RangeBand,          // the band under a calendar's days in the chosen range
-        HighlightedDay,     // the disc under the day calendar's chosen day
-        PickedDay,          // the disc under the date popover's chosen day
-        PulseDisc,          // the pulse dot's disc
-        FieldHoverOutline,  // a date field's outline under the pointer
-        FilterOpenOutline,  // the reports filter's outline while open or focused
-        FilterHoverOutline, // the reports filter's outline under the pointer
-        FilterChosenRow,    // a chosen row of the reports filter's list
-        TotalRow,           // the reports task list's total row
-        ChartTrackShade,    // the shade over the paper under a chart's bars
-        SegmentTrack,       // a segmented control's track
-        SegmentHover,       // a segment under the pointer
-        SwitchOff,          // a switch's track while off
-        ChoiceHover,        // the role button under the pointer
-        ChoiceRowHover,     // a row of the role menu under the pointer or the keyboard
-        SignInSheen,        // the top of the sign-in card's sheen in the dark set
-        SheenEnd,           // where a card's sheen has faded out
-        PillTabOutline,     // the voice pill's resting tab
-        PillErrorOutline,   // the voice pill's card while it shows an error
-        MicHotFill,         // the input bar's microphone while it listens or is hovered
-        MicHotOutline,
-        HintFill, // an onboarding hint's box
-        HintOutline,
-        StepDisc,        // the disc behind an onboarding step's number
-        PrimaryDisabled, // the onboarding bar's main button while it cannot go on
-        HeroGold,        // the home page's hero glow: its centre and its middle ring
+        Scrim,            // the dimmed window behind a modal
+        Selection,        // selected text
+        Highlight,        // a faint accent under what stands out: a range's band, a hint's box, a
+                          // step's disc, a listening microphone, a toggle under the pointer
+        HighlightOutline, // the outline of a highlighted box
+        Chosen,           // the disc under a calendar's chosen day
+        Lit,              // the accent of what is on, at rest: an active row's outline, the voice
+                          // pill's tab, the pulse dot's disc
+        Hover,            // a plain fill under the pointer or the keyboard
+        HoverOutline,     // an accent outline under the pointer
+        Disabled,         // ink that cannot be used: an arrow that cannot step, a day out of reach
+        Track,            // the faint track under a control's or a chart's parts
+        OffTrack,         // a switch's track while off
+        Shade,            // a band that sets a row of a list apart: its total, its chosen row
+        Sheen,            // the top of a card's sheen in the dark set
+        HeroGold,         // the home page's hero glow: its centre and its middle ring
         HeroBlue,
     };
     Q_ENUM(Wash)
@@ -109,6 +98,9 @@ public:
     static constexpr int quickEaseDuration() { return 160; }
     static constexpr int rollDuration() { return 550; }
     static constexpr int cardSpringDuration() { return 420; }
+    // How long the pointer rests on a cut text before its whole shows.
+    static constexpr int tipDelay() { return 500; }
+    static QColor shadow() { return Qt::black; }
     static QStringList symbolNames();
 
     // `pointerOver` counts as hovered only on an enabled button; a disabled state
@@ -129,6 +121,11 @@ public:
     // tint under the pointer.
     Q_INVOKABLE static QColor cardWash(const PendroColors& colors);
     Q_INVOKABLE static QColor wash(Wash wash, const PendroColors& colors);
+    // The wash laid on the paper, as one opaque colour: a large part drawn
+    // translucent is handed to the painting threads and waited for.
+    Q_INVOKABLE static QColor washOnPaper(Wash wash, const PendroColors& colors);
+    // `top` laid over `under`, as one colour.
+    static QColor over(const QColor& top, const QColor& under);
     // An onboarding tile: its symbol's colour at 10 %.
     Q_INVOKABLE static QColor tileWash(const QColor& tint);
     // The voice pill's card outline: the danger colour while it shows an error,

@@ -71,7 +71,7 @@ T.AbstractButton {
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 color: control.foreground
-                font: Typography.font(control.iconAction ? (control.kind === Looks.Accent ? Typo.IconActionAccentLabel : Typo.IconActionLabel) : (control.kind === Looks.Accent ? Typo.RowLabelBold : Typo.RowLabel))
+                font: Typography.font(control.iconAction ? (control.kind === Looks.Accent ? Typo.IconActionAccentLabel : Typo.MiniLabel) : (control.kind === Looks.Accent ? Typo.RowLabelBold : Typo.RowLabel))
             }
         }
     }

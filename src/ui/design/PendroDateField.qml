@@ -33,7 +33,7 @@ Item {
         color: field.tc.paper
         border.width: 1
         border.color: field.isOpen || field.activeFocus ? field.tc.accent
-                      : field.hovering ? Looks.wash(Looks.FieldHoverOutline, field.tc)
+                      : field.hovering ? Looks.wash(Looks.HoverOutline, field.tc)
                       : field.tc.inputBorder
         Behavior on border.color {
             enabled: !Theme.reduceMotion
@@ -56,15 +56,14 @@ Item {
             height: 12
             color: field.tc.inkDim
         }
-        Text {
+        TypoText {
             id: dateText
+            objectName: "dateText"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - calendarIcon.width - chevron.width - 2 * 8 - 4
             text: field.calendar.mediumDate(field.date)
-            textFormat: Text.PlainText
             elide: Text.ElideRight
-            font: Typography.font(Typo.RowLabel)
-            color: field.tc.ink
+            typo: Typo.RowLabel
         }
         Item { width: 4; height: 1 }
         Icon {

@@ -181,7 +181,7 @@ FocusScope {
                         height: 30
                         radius: 15
                         visible: cell.selected || (popover.keyboardUsed && popover.activeFocus && !cell.blank && cell.modelData.focused)
-                        color: cell.selected ? Looks.wash(Looks.PickedDay, popover.tc) : "transparent"
+                        color: cell.selected ? Looks.wash(Looks.Chosen, popover.tc) : "transparent"
                         border.color: popover.tc.accent
                         border.width: popover.keyboardUsed && popover.activeFocus && !cell.blank && cell.modelData.focused ? 1 : 0
                     }
@@ -195,7 +195,7 @@ FocusScope {
                             textFormat: Text.PlainText
                             font: Typography.font(cell.selected ? Typo.CaptionBold : Typo.Caption)
                             color: cell.selected ? popover.tc.ink : cell.inRange ? popover.tc.inkSoft
-                                   : Looks.wash(Looks.DisabledInk, popover.tc)
+                                   : Looks.wash(Looks.Disabled, popover.tc)
                         }
                         Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter

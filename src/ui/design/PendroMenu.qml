@@ -5,7 +5,7 @@ import Pendro
 
 // The app's pop-up menu: rows of plain text on a card surface, the row under the
 // pointer or the keyboard in the accent, a checkmark after the checked row. It is
-// as wide as its widest row (up to `maximumWidth`, past which names are elided),
+// as wide as its widest row (up to `maximumWidth`, past which names wrap),
 // stays inside the window and closes on a choice, Escape or a click elsewhere.
 // The arrows, Home and End move the row, Return or Space chooses it.
 //
@@ -96,7 +96,7 @@ PendroPopup {
                     objectName: divider ? "menuDivider" : "menuItem-" + index
                     Layout.fillWidth: true
                     implicitWidth: divider ? 0 : label.implicitWidth + 24 + (check.visible ? check.width + 16 : 0)
-                    implicitHeight: divider ? 9 : 26
+                    implicitHeight: divider ? 9 : Math.max(26, label.implicitHeight + 10)
                     Accessible.role: divider ? Accessible.Separator : Accessible.MenuItem
                     Accessible.name: divider ? "" : modelData.text
                     Accessible.checkable: !divider
@@ -115,7 +115,7 @@ PendroPopup {
                         radius: 6
                         color: menu.tc.accent
                     }
-                    Text {
+                    TypoText {
                         id: label
                         objectName: "menuText"
                         visible: !row.divider
@@ -123,10 +123,11 @@ PendroPopup {
                         width: parent.width - x - (check.visible ? check.width + 20 : 12)
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.divider ? "" : row.modelData.text
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font: Typography.font(Typo.Detail)
+                        // a long name wraps, read whole; a name written right to
+                        // left runs so from where the row starts
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignLeft
+                        typo: Typo.Detail
                         color: row.lit ? "white" : menu.tc.ink
                     }
                     Icon {

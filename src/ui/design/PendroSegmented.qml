@@ -38,7 +38,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: Looks.wash(Looks.SegmentTrack, control.tc)
+        color: Looks.wash(Looks.Track, control.tc)
         FocusRing { target: control; cornerRadius: 8 }
     }
 
@@ -89,7 +89,7 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: 8
-                    color: Looks.wash(Looks.SegmentHover, control.tc)
+                    color: Looks.wash(Looks.Hover, control.tc)
                     opacity: segment.hovered ? 1 : 0
                     Behavior on opacity {
                         enabled: !Theme.reduceMotion

@@ -27,7 +27,7 @@ T.AbstractButton {
         width: control.width
         height: control.height
         radius: height / 2
-        color: control.checked ? control.tc.accent : Looks.wash(Looks.SwitchOff, control.tc)
+        color: control.checked ? control.tc.accent : Looks.wash(Looks.OffTrack, control.tc)
         border.width: control.activeFocus ? 2 : 0
         border.color: Qt.lighter(control.tc.accent, 1.3)
         opacity: control.enabled ? 1 : 0.55

@@ -35,7 +35,7 @@ Item {
         anchors.centerIn: parent
         width: dot.dotSize
         height: dot.dotSize
-        color: Looks.wash(Looks.PulseDisc, dot.tc)
+        color: Looks.wash(Looks.Lit, dot.tc)
         // its node follows the pulse while drawing
         pulse: halo
     }

@@ -65,7 +65,7 @@ PendroPopup {
                 text: dialog.model.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font: Typography.font(Typo.DialogTitle)
+                font: Typography.font(Typo.Title)
                 color: dialog.tc.ink
             }
 

@@ -12,6 +12,8 @@ Item {
     id: card
     property color stroke: Theme.colors.hairline
     property real lineWidth: 1
+    // laid over the paper: a wash of Looks
+    property color tint: "transparent"
     property bool openTop: false
     property bool openBottom: false
     default property alias rows: stack.data
@@ -47,6 +49,7 @@ Item {
             anchors.fill: parent
             radius: 14
             stroke: "transparent"
+            tint: card.tint
         }
     }
     Column {

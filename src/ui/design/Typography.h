@@ -13,7 +13,8 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(Typo)
 
 // The six styles of the type scale, then the texts whose look is none of them,
-// each named once after its use.
+// each named after its role. A style is a font and a colour (and, for text of
+// several lines, the space added between them).
 enum class Typo {
     PageTitle,
     SectionLabel,
@@ -21,13 +22,13 @@ enum class Typo {
     Body,
     Caption,
     Subtitle,
-    MiniLabel,             // small labels: a calendar's weekdays, a card's footer actions, the project menu
+    MiniLabel,             // small labels: a calendar's weekdays, a card's footer actions, an icon button's text
     ChartAxis,             // a chart's day labels
     CardBadge,             // a task card's small badges
     AIBadge,               // the AI cards' header
     Footnote,              // hints and small print
     ChipLabel,             // small toggles and menu buttons
-    CountBadge,            // a count on a chip
+    CountBadge,            // a count on a chip, initials on a tone's mark
     ColumnHeader,          // a table's column heads
     CaptionMedium,         // a caption that stands out
     CaptionBold,           // a chosen day, a time that stands out
@@ -42,19 +43,17 @@ enum class Typo {
     BodyBold,              // body text stressed
     ItemTitle,             // the title of a row of a list of steps or features
     InputText,             // the typed task input (no shaping, so typing stays cheap)
-    DialogTitle,           // a dialog's title
-    TaskTitle,             // a task card's title
+    Title,                 // a dialog's or a task card's title
     RunningTaskTitle,      // the running task card's title
     CardTitle,             // a card's heading
     IdentityName,          // the account's name
-    CodeEntry,             // the sign-in code field
+    Entry,                 // what is typed into a sign-in field
     Heading,               // a sheet's title, the day's end
     Wordmark,              // the app's name in the sidebar
     SignInTitle,           // the sign-in card's title
     Hero,                  // the greeting and the onboarding titles
     SidebarInitials,       // the sidebar avatar's initials
     ProfileInitials,       // the account page avatar's initials
-    IconActionLabel,       // an icon button's text
     IconActionAccentLabel, // an accent icon button's text
     FigureTiny,            // a chart's figures
     FigureSmall,           // small figures in lists
@@ -69,6 +68,12 @@ enum class Typo {
     KeyGlyph,              // a key chip's glyph
     TotalFigure,           // the reports page's total
     Initials,              // an avatar's initials
+    CodeFigures,           // a one-time code typed in large figures
+    Paragraph,             // a paragraph to read: the AI's narratives and answers
+    Lead,                  // the opening lines of a card
+    Note,                  // a few lines of small print: a hint's box, a card's note
+    ItemDetail,            // the lines under a row's title in a list of steps or features
+    PageIntro,             // the lines under an onboarding page's title
 };
 Q_ENUM_NS(Typo)
 } // namespace TypoStyles
@@ -77,14 +82,15 @@ using TypoStyles::Typo;
 
 struct TypoStyle
 {
-    enum class Ink { Ink, InkSoft, InkDim };
+    // OnMark: white, which every tone's mark and the avatar carry (tested by their contrast)
+    enum class Ink { Ink, InkSoft, InkDim, Accent, OnMark };
 
     int size = 0; // in device-independent pixels
     QFont::Weight weight = QFont::Normal;
     qreal tracking = 0; // added between letters; negative draws them closer
     bool upperCase = false;
     Ink ink = Ink::Ink;
-    qreal lineSpacing = 0; // added between lines
+    qreal lineSpacing = 0; // added to the font's own line height
     bool mono = false;     // the monospaced face: figures and times
     bool underline = false;
     bool shaped = true; // false: drawn without shaping (a field typed into on every key)
@@ -93,9 +99,13 @@ struct TypoStyle
     // The font of the style in the UI font.
     QFont font() const;
     QColor color(const PendroColors& colors) const;
+    // The height of a line: the font's own, in whole pixels as a Text lays a line,
+    // and the spacing added.
+    qreal lineHeight() const;
 };
 
-// The styles for QML: a text sets `font`, `color` and `lineHeight` from these.
+// The styles for QML. A text shows a style as a `TypoText`, which takes its font,
+// colour and line height from here; a control that draws text takes the font.
 class Typography : public QObject
 {
     Q_OBJECT
@@ -118,4 +128,5 @@ public:
     }
     Q_INVOKABLE QColor color(Typo typo, const PendroColors& colors) const { return TypoStyle::of(typo).color(colors); }
     Q_INVOKABLE qreal lineSpacing(Typo typo) const { return TypoStyle::of(typo).lineSpacing; }
+    Q_INVOKABLE qreal lineHeight(Typo typo) const;
 };

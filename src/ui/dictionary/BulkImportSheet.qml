@@ -42,19 +42,16 @@ PendroPopup {
         spacing: 16
         ModalMark {}
 
-        Text {
+        TypoText {
             text: "Bulk import"
-            textFormat: Text.PlainText
-            font: Typography.font(Typo.Heading)
-            color: sheet.tc.ink
+            typo: Typo.Heading
             Accessible.role: Accessible.Heading
         }
-        Text {
+        TypoText {
             Layout.fillWidth: true
             text: "Paste JSON or plain text. Supported formats:"
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font: Typography.font(Typo.Detail)
+            typo: Typo.Detail
             color: sheet.tc.inkSoft
         }
         Column {
@@ -66,21 +63,18 @@ PendroPopup {
                     "\u2022 [{\"term\": \"Marvet\", \"hint\": \"team member\"}]",
                     "\u2022 Plain text, one per line: Marvet (team member)",
                 ]
-                Text {
+                TypoText {
                     required property string modelData
                     text: modelData
-                    textFormat: Text.PlainText
-                    font: Typography.font(Typo.FigureSmall)
-                    color: sheet.tc.inkDim
+                    typo: Typo.FigureSmall
                 }
             }
         }
         RowLayout {
             spacing: 8
-            Text {
+            TypoText {
                 text: "Import to:"
-                textFormat: Text.PlainText
-                font: Typography.font(Typo.Detail)
+                typo: Typo.Detail
                 color: sheet.tc.inkSoft
             }
             // The target: "Personal" or a project, kept by the model as the project's id.
@@ -106,16 +100,13 @@ PendroPopup {
                     border.width: picker.activeFocus ? 1 : 0.5
                     border.color: picker.activeFocus ? sheet.tc.accent : sheet.tc.hairline
                 }
-                Text {
+                TypoText {
                     id: pickerLabel
                     x: 10
                     width: parent.width - 32
                     anchors.verticalCenter: parent.verticalCenter
                     text: sheet.model.targetNames[sheet.model.targetIndex] ?? ""
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Typography.font(Typo.Detail)
-                    color: sheet.tc.ink
+                    typo: Typo.Detail
                 }
                 Icon {
                     anchors.right: parent.right
@@ -220,18 +211,15 @@ PendroPopup {
                         editor.forceActiveFocus()
                     }
                 }
-                Text {
+                TypoText {
                     anchors.left: parent.left
                     anchors.right: clearButton.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: clearButton.verticalCenter
                     text: sheet.model.sizeText
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Typography.font(Typo.Footnote)
-                    color: sheet.tc.inkDim
+                    typo: Typo.Footnote
                 }
-                Text {
+                TypoText {
                     objectName: "bulkHead"
                     anchors.top: clearButton.bottom
                     anchors.topMargin: 4
@@ -239,23 +227,20 @@ PendroPopup {
                     width: parent.width
                     clip: true
                     text: sheet.model.head
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Typography.font(Typo.Figure)
+                    typo: Typo.Figure
                     color: sheet.tc.inkSoft
                 }
             }
         }
-        Text {
+        TypoText {
             objectName: "importNotice"
             Layout.fillWidth: true
             visible: text.length > 0
             text: sheet.model.notice
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            font: Typography.font(Typo.Caption)
+            typo: Typo.Caption
             color: sheet.model.refused ? sheet.tc.danger : sheet.tc.inkSoft
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
@@ -263,14 +248,11 @@ PendroPopup {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Text {
+            TypoText {
                 objectName: "importPreview"
                 Layout.fillWidth: true
                 text: sheet.model.previewText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font: Typography.font(Typo.Footnote)
-                color: sheet.tc.inkDim
+                typo: Typo.Footnote
             }
             PendroButton {
                 id: cancelButton

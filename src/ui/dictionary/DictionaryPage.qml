@@ -84,12 +84,21 @@ FocusScope {
                         width: parent.width
                         spacing: 12
                         TypoText {
+                            id: sectionName
+                            objectName: "sectionName"
                             Layout.fillWidth: true
                             Layout.minimumWidth: 0
                             Layout.alignment: Qt.AlignVCenter
                             typo: Typo.SectionLabel
                             text: row.sectionName
+                            // a name written right to left runs so from where the row starts
+                            horizontalAlignment: Text.AlignLeft
                             Accessible.role: Accessible.Heading
+                            HoverHandler { id: sectionHover }
+                            HoverTip {
+                                text: sectionName.text
+                                shown: sectionHover.hovered && sectionName.truncated
+                            }
                         }
                         TypoText {
                             visible: row.section === ""
@@ -113,7 +122,7 @@ FocusScope {
                     objectName: "entry-" + row.entryId
                     openTop: !row.firstInCard
                     openBottom: true
-                    stroke: row.active ? Qt.alpha(page.tc.accent, 0.3) : page.tc.hairline
+                    stroke: row.active ? Looks.wash(Looks.Lit, page.tc) : page.tc.hairline
                     lineWidth: row.section === "" || row.active ? 1 : 0.5
                     EntryRow {
                         width: parent.width
@@ -134,7 +143,7 @@ FocusScope {
                 SectionCard {
                     objectName: "addRow-" + (row.section || "personal")
                     openTop: !row.firstInCard
-                    stroke: row.active ? Qt.alpha(page.tc.accent, 0.3) : page.tc.hairline
+                    stroke: row.active ? Looks.wash(Looks.Lit, page.tc) : page.tc.hairline
                     lineWidth: row.section === "" || row.active ? 1 : 0.5
                     Item {
                         width: parent.width

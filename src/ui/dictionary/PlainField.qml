@@ -2,7 +2,8 @@ import QtQuick
 import Pendro
 
 // A borderless one-line text field (the dictionary's rows): its placeholder while
-// empty, the I-beam over it (the text input's own), and a thin accent line under it while it has the focus.
+// empty, the I-beam over it (the text input's own), a thin accent line under it
+// while it has the focus, and its whole text under the pointer when it is cut.
 Item {
     id: field
     property string placeholder
@@ -34,7 +35,11 @@ Item {
         selectionColor: Theme.colors.accent
         selectByMouse: true
         activeFocusOnTab: true
-        font.family: Typography.uiFamily
+        // text written right to left runs so from where the field starts, and a
+        // long text shows its start until it is edited
+        horizontalAlignment: TextInput.AlignLeft
+        autoScroll: activeFocus
+        font: Typography.font(Typo.Detail)
         onAccepted: field.accepted()
         onTextEdited: field.edited()
         onActiveFocusChanged: if (!activeFocus) field.focusLeft()
@@ -48,6 +53,11 @@ Item {
         elide: Text.ElideRight
         font: input.font
         color: Theme.colors.inkDim
+    }
+    HoverHandler { id: hover }
+    HoverTip {
+        text: input.text
+        shown: hover.hovered && !input.activeFocus && input.contentWidth > input.width
     }
     Rectangle {
         anchors.left: parent.left

@@ -22,18 +22,17 @@ Item {
         anchors.fill: parent
         radius: height / 2
         color: toggle.isActive ? toggle.tc.accent
-             : toggle.hovering ? Qt.alpha(toggle.tc.accent, 0.1) : "transparent"
+             : toggle.hovering ? Looks.wash(Looks.Highlight, toggle.tc) : "transparent"
         border.width: toggle.activeFocus ? 1.5 : 0.5
         border.color: toggle.isActive ? toggle.tc.accent
-                    : toggle.hovering || toggle.activeFocus ? Qt.alpha(toggle.tc.accent, 0.45) : toggle.tc.hairline
+                    : toggle.hovering || toggle.activeFocus ? Looks.wash(Looks.HoverOutline, toggle.tc) : toggle.tc.hairline
         Behavior on color { enabled: !Theme.reduceMotion; ColorAnimation { duration: Looks.hoverDuration; easing.type: Easing.OutQuad } }
     }
-    Text {
+    TypoText {
         id: label
         anchors.centerIn: parent
         text: toggle.isActive ? "Active" : "Set active"
-        textFormat: Text.PlainText
-        font: Typography.font(Typo.ChipLabel)
+        typo: Typo.ChipLabel
         color: toggle.isActive ? toggle.tc.canvas : toggle.hovering ? toggle.tc.ink : toggle.tc.inkSoft
     }
     HoverHandler { id: hover }

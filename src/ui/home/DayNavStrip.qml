@@ -42,11 +42,10 @@ Item {
                     calendarPopover.open()
                 }
             }
-            Text {
+            TypoText {
                 objectName: "dayLabelText"
                 text: strip.strip.label
-                font: Typography.font(Typo.RowLabel)
-                color: strip.tc.ink
+                typo: Typo.RowLabel
             }
             // Below the label, from its leading edge, its arrow pointing up at it. A
             // choice in the calendar, Escape or a click elsewhere closes it; the
@@ -105,14 +104,13 @@ Item {
         }
     }
 
-    Text {
+    TypoText {
         objectName: "taskCount"
         visible: !strip.strip.showsFilter
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: strip.strip.taskCount
-        font: Typography.font(Typo.Caption)
-        color: strip.tc.inkSoft
+        typo: Typo.Caption
     }
 
     Row {
@@ -144,13 +142,11 @@ Item {
                     width: 6; height: 6; radius: 3
                     color: visible ? Tones.mark(strip.strip.filterColorIndex, strip.tc) : "transparent"
                 }
-                Text {
+                TypoText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: strip.strip.filterLabel
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
                     width: Math.min(implicitWidth, 220)
-                    font: Typography.font(strip.strip.filterKind === "all" ? Typo.Caption : Typo.CaptionMedium)
+                    typo: strip.strip.filterKind === "all" ? Typo.Caption : Typo.CaptionMedium
                     color: strip.strip.filterKind === "all" ? strip.tc.inkSoft : strip.tc.ink
                 }
             }

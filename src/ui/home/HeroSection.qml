@@ -11,25 +11,23 @@ Column {
     // Worked out afresh each time the home page is built.
     Component.onCompleted: greeting.refreshGreeting()
 
-    Text {
+    TypoText {
         objectName: "greeting"
         width: parent.width
         text: hero.greeting.greeting
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         maximumLineCount: 3
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
-        font: Typography.font(Typo.Hero)
-        color: Theme.colors.ink
+        typo: Typo.Hero
     }
-    Text {
+    TypoText {
         width: parent.width
         topPadding: 8
         bottomPadding: 28
         horizontalAlignment: Text.AlignHCenter
         text: "What are you working on now?"
-        font: Typography.font(Typo.Detail)
+        typo: Typo.Detail
         color: Theme.colors.inkSoft
     }
     InputBar {

@@ -34,7 +34,7 @@ Item {
         radius: 14
         far.blur: 16
         far.offsetY: 4
-        color: bar.active ? bar.tc.accent : "black"
+        color: bar.active ? bar.tc.accent : Looks.shadow
         far.strength: bar.active ? 0.25 : bar.focused ? 0.06 : 0
         Behavior on far.strength {
             enabled: !Theme.reduceMotion
@@ -152,7 +152,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 NumberAnimation on opacity { id: fadeOut; running: false; from: 1; to: 0; duration: 160; easing.type: Easing.OutQuad }
             }
-            Text {
+            TypoText {
                 id: status
                 objectName: "voiceStatus"
                 readonly property string shown: bar.model.voiceStatus
@@ -174,11 +174,9 @@ Item {
                 }
                 property string formerText: ""
                 NumberAnimation on opacity { id: fadeIn; running: false; from: 0; to: 1; duration: 160; easing.type: Easing.OutQuad }
-                textFormat: Text.PlainText
                 // the latest words stay in sight; an error reads from its start
                 elide: bar.showsError ? Text.ElideRight : Text.ElideLeft
-                maximumLineCount: 1
-                font: Typography.font(bar.model.voiceDone || bar.showsError ? Typo.BodyMedium : Typo.Body)
+                typo: bar.model.voiceDone || bar.showsError ? Typo.BodyMedium : Typo.Body
                 color: bar.showsError ? bar.tc.danger : bar.model.voiceDone ? bar.tc.ink : bar.tc.inkSoft
                 Accessible.role: bar.showsError ? Accessible.AlertMessage : Accessible.StaticText
                 Accessible.name: text
@@ -191,11 +189,10 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             rightPadding: 4
-            Text {
+            TypoText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "hold"
-                font: Typography.font(Typo.Footnote)
-                color: bar.tc.inkDim
+                typo: Typo.Footnote
             }
             KbdChipRow {
                 anchors.verticalCenter: parent.verticalCenter
@@ -211,9 +208,9 @@ Item {
             width: 32
             height: 32
             radius: 16
-            color: hot ? Looks.wash(Looks.MicHotFill, bar.tc) : bar.tc.chipBg
+            color: hot ? Looks.wash(Looks.Highlight, bar.tc) : bar.tc.chipBg
             border.width: 0.5
-            border.color: hot ? Looks.wash(Looks.MicHotOutline, bar.tc) : bar.tc.hairline
+            border.color: hot ? Looks.wash(Looks.HoverOutline, bar.tc) : bar.tc.hairline
             FocusRing { cornerRadius: 16; gap: 2 }
             Behavior on color {
                 enabled: !Theme.reduceMotion

@@ -54,30 +54,20 @@ Item {
             width: parent.width
             caption: "AI · TODAY"
         }
-        Text {
-            id: narrative
+        TypoText {
             objectName: "summaryNarrative"
             visible: card.shown
             width: parent.width
+            typo: Typo.Paragraph
             text: summary.narrative
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: card.tc.ink
-            font: Typography.font(Typo.Body)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: narrativeMetrics.lineSpacing + 3
-            FontMetrics { id: narrativeMetrics; font: narrative.font }
         }
-        Text {
+        TypoText {
             objectName: "summaryStats"
             visible: card.shown && text.length > 0
             width: parent.width
             text: summary.statsLine
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: card.tc.inkSoft
-            font: Typography.font(Typo.FigureMedium)
+            typo: Typo.FigureMedium
         }
 
         // the placeholder's bars

@@ -20,23 +20,16 @@ OnboardingCard {
         x: tile.width + 14
         width: parent.width - x
         spacing: 4
-        Text {
+        TypoText {
             width: parent.width
             text: row.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.colors.ink
-            font: Typography.font(Typo.ItemTitle)
+            typo: Typo.ItemTitle
         }
-        Text {
+        TypoText {
             width: parent.width
+            typo: Typo.ItemDetail
             text: row.detail
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: Theme.colors.inkSoft
-            font: Typography.font(Typo.Detail)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 18
         }
     }
 }

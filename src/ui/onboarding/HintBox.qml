@@ -11,9 +11,9 @@ Rectangle {
     width: parent ? parent.width : implicitWidth
     implicitHeight: label.implicitHeight + 28
     radius: 14
-    color: Looks.wash(Looks.HintFill, Theme.colors)
+    color: Looks.wash(Looks.Highlight, Theme.colors)
     border.width: 0.5
-    border.color: Looks.wash(Looks.HintOutline, Theme.colors)
+    border.color: Looks.wash(Looks.HighlightOutline, Theme.colors)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
@@ -26,17 +26,13 @@ Rectangle {
         width: 13
         height: 13
     }
-    Text {
+    TypoText {
         id: label
         x: 14 + 13 + 10
         y: 14
         width: box.width - x - 14
+        typo: Typo.Note
         text: box.text
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        color: Theme.colors.inkSoft
-        font: Typography.font(Typo.Caption)
-        lineHeightMode: Text.FixedHeight
-        lineHeight: 17
     }
 }

@@ -30,14 +30,11 @@ OnboardingCard {
                 anchors.verticalCenter: parent.verticalCenter
                 glyphs: card.recorder.currentGlyphs
             }
-            Text {
+            TypoText {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - currentChips.width - change.width - 24
                 text: card.recorder.currentName
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: Theme.colors.inkSoft
-                font: Typography.font(Typo.Caption)
+                typo: Typo.Caption
             }
             PendroButton {
                 id: change
@@ -52,37 +49,32 @@ OnboardingCard {
             visible: card.recorder.recording
             width: parent.width
             spacing: 12
-            Text {
+            TypoText {
                 width: parent.width
                 text: "Hold at least two of Control, Alt and Shift. Release when done."
-                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                color: Theme.colors.inkSoft
-                font: Typography.font(Typo.Caption)
+                typo: Typo.Caption
             }
             Row {
                 spacing: 12
                 height: 28
-                Text {
+                TypoText {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: card.recorder.capturedGlyphs.length === 0
                     text: "Waiting for keys…"
-                    textFormat: Text.PlainText
                     color: Theme.colors.inkDim
-                    font: Typography.font(Typo.Figure)
+                    typo: Typo.Figure
                 }
                 KbdChipRow {
                     anchors.verticalCenter: parent.verticalCenter
                     glyphs: card.recorder.capturedGlyphs
                 }
-                Text {
+                TypoText {
                     objectName: "hotkeyMessage"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: card.recorder.capturedGlyphs.length > 0
                     text: card.recorder.validationMessage
-                    textFormat: Text.PlainText
-                    color: Theme.colors.inkDim
-                    font: Typography.font(Typo.Footnote)
+                    typo: Typo.Footnote
                 }
             }
             Row {

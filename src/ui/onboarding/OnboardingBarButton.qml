@@ -8,6 +8,8 @@ T.AbstractButton {
     id: button
     property bool primary: false
     readonly property pendroColors tc: Theme.colors
+    // the primary is drawn as an accent button, its own pressed fade aside
+    readonly property buttonLook accentLook: Looks.button(Looks.Accent, tc, false, false, enabled)
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -19,18 +21,16 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
 
-    contentItem: Text {
+    contentItem: TypoText {
         text: button.text.toUpperCase()
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: button.primary ? (button.tc.isDark ? button.tc.canvas : "white") : button.tc.inkSoft
-        font: Typography.font(button.primary ? Typo.BarButtonPrimary : Typo.BarButton)
+        color: button.primary ? button.accentLook.foreground : button.tc.inkSoft
+        typo: button.primary ? Typo.BarButtonPrimary : Typo.BarButton
     }
     background: Rectangle {
         radius: 10
-        color: button.primary ? (button.enabled ? button.tc.accent : Looks.wash(Looks.PrimaryDisabled, button.tc))
-                              : button.tc.chipBg
+        color: button.primary ? button.accentLook.background : button.tc.chipBg
         Rectangle {
             anchors.fill: parent
             anchors.margins: -3

@@ -39,14 +39,14 @@ Item {
                 objectName: "backButton"
                 visible: bar.onboarding.showBack
                 text: "Back"
-                enabled: !bar.onboarding.signInBusy
+                enabled: !bar.onboarding.codeSignIn.busy
                 onClicked: bar.onboarding.goBack()
             }
             OnboardingBarButton {
                 objectName: "skipButton"
                 visible: bar.onboarding.showSkip
                 text: "Skip for now"
-                enabled: !bar.onboarding.signInBusy
+                enabled: !bar.onboarding.codeSignIn.busy
                 onClicked: bar.onboarding.skip()
             }
         }

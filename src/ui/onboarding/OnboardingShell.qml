@@ -28,30 +28,23 @@ Flickable {
         Column {
             width: parent.width
             spacing: 8
-            Text {
+            TypoText {
                 width: parent.width
+                typo: Typo.Hero
                 text: shell.title
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                color: shell.tc.ink
-                font: Typography.font(Typo.Hero)
-                lineHeight: 1.0
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            TypoText {
                 visible: shell.subtitle.length > 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 480)
+                typo: Typo.PageIntro
                 text: shell.subtitle
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                color: shell.tc.inkSoft
-                font: Typography.font(Typo.Detail)
-                lineHeightMode: Text.FixedHeight
-                lineHeight: 19
             }
         }
 

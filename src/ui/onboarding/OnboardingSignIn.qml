@@ -7,7 +7,8 @@ OnboardingShell {
     objectName: "signInPage"
     title: "Save your work to the cloud"
     subtitle: "Sign in so your tasks sync between your computer and the web. We'll email you a one-time code, no password."
-    readonly property bool codePhase: onboarding.signInPhase === OnboardingState.Code
+    readonly property EmailCodeSignIn codeSignIn: onboarding.codeSignIn
+    readonly property bool codePhase: codeSignIn.step === EmailCodeSignIn.Code
 
     Column {
         width: parent.width
@@ -26,11 +27,11 @@ OnboardingShell {
                 objectName: "emailField"
                 width: Math.min(parent.width, 360)
                 placeholder: "you@example.com"
-                font: Qt.font({ family: Typography.uiFamily, pixelSize: 16 })
+                typo: Typo.Entry
                 maxWidth: 360
-                disabled: page.onboarding.signInBusy
-                text: page.onboarding.email
-                onTextChanged: page.onboarding.email = text
+                disabled: page.codeSignIn.busy
+                text: page.codeSignIn.email
+                onTextChanged: page.codeSignIn.email = text
                 Accessible.name: "Email"
             }
         }
@@ -42,7 +43,7 @@ OnboardingShell {
             TypoText {
                 width: parent.width
                 typo: Typo.Body
-                text: "Code sent to " + page.onboarding.email
+                text: "Code sent to " + page.codeSignIn.email
                 elide: Text.ElideRight
             }
             TypoText {
@@ -57,19 +58,19 @@ OnboardingShell {
                 objectName: "codeField"
                 width: Math.min(parent.width, 220)
                 placeholder: "123456"
-                font: Qt.font({ family: Typography.monoFamily, pixelSize: 22, weight: Font.Medium })
+                typo: Typo.CodeFigures
                 maxWidth: 220
-                disabled: page.onboarding.signInBusy
-                text: page.onboarding.otpCode
-                onTextChanged: page.onboarding.otpCode = text
+                disabled: page.codeSignIn.busy
+                text: page.codeSignIn.code
+                onTextChanged: page.codeSignIn.code = text
                 Accessible.name: "One-time code"
             }
             PendroButton {
                 objectName: "differentEmail"
                 kind: Looks.Tertiary
                 text: "Use a different email"
-                enabled: !page.onboarding.signInBusy
-                onClicked: page.onboarding.useDifferentEmail()
+                enabled: !page.codeSignIn.busy
+                onClicked: page.codeSignIn.back()
             }
         }
 
@@ -77,7 +78,7 @@ OnboardingShell {
         ErrorText {
             objectName: "signInError"
             width: parent.width
-            message: page.onboarding.signInError
+            message: page.codeSignIn.error
         }
     }
 

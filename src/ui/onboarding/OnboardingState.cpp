@@ -1,7 +1,6 @@
 #include "OnboardingState.h"
 
 #include "OnboardingOptions.h"
-#include "OneTimeCode.h"
 #include "PermissionRows.h"
 #include "backend/AuthService.h"
 #include "platform/NotificationCenter.h"
@@ -18,24 +17,21 @@ namespace {
 
 constexpr Need needs[] = {Need::Microphone, Need::SpeechRecognition, Need::GlobalKeys};
 
-// Spaces and tabs only: a line break is part of what was typed.
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 OnboardingState::OnboardingState(Dependencies deps, QObject* parent)
-    : QObject(parent), m_deps(std::move(deps)), m_hotkey(m_deps.defaults, m_deps.heldKeys)
+    : QObject(parent), m_deps(std::move(deps)), m_hotkey(m_deps.defaults, m_deps.heldKeys),
+      m_codeSignIn({.codeKeeps = OneTimeCode::Keep::AsciiDigits,
+                    .checkAddressFirst = true,
+                    .verifyText = QStringLiteral("Verify & finish"),
+                    // until onboarding ends: nothing can be resent or left meanwhile
+                    .busyOnceVerified = true},
+                   this)
 {
+    m_codeSignIn.setAuth(m_deps.auth, [self = QPointer(this)](const AuthService::VerifiedSession& session) {
+        if (self)
+            self->finishAfterSignIn(session.token);
+    });
     if (m_deps.defaults) {
         m_role = m_deps.defaults->string(SettingsKeys::profileRole).value_or(QString());
         m_useCase = m_deps.defaults->string(SettingsKeys::profileUseCase).value_or(QString());
@@ -47,7 +43,7 @@ OnboardingState::OnboardingState(Dependencies deps, QObject* parent)
     connect(this, &OnboardingState::hotkeyChanged, this, &OnboardingState::permissionsChanged);
     connect(this, &OnboardingState::stepChanged, this, &OnboardingState::barChanged);
     connect(this, &OnboardingState::answersChanged, this, &OnboardingState::barChanged);
-    connect(this, &OnboardingState::signInChanged, this, &OnboardingState::barChanged);
+    connect(&m_codeSignIn, &EmailCodeSignIn::changed, this, &OnboardingState::barChanged);
     if (m_deps.systemEvents)
         connect(m_deps.systemEvents, &SystemEvents::didBecomeActive, this, [this] {
             if (m_pageShown)
@@ -117,41 +113,13 @@ QString OnboardingState::hotkeyGlyphs() const
     return hotkey.glyphs().join(u'+'); // the key names are words here, not symbols
 }
 
-void OnboardingState::setEmail(const QString& value)
-{
-    if (std::exchange(m_email, value) != value)
-        Q_EMIT signInChanged();
-}
-
-void OnboardingState::setOtpCode(const QString& value)
-{
-    const QString code = OneTimeCode::filtered(value);
-    if (std::exchange(m_otpCode, code) != code || code != value)
-        Q_EMIT signInChanged(); // the field shows what was kept
-}
-
-QString OnboardingState::signInButtonLabel() const
-{
-    if (m_phase == SignInPhase::Code)
-        return m_busy ? QStringLiteral("Verifying…") : QStringLiteral("Verify & finish");
-    return m_busy ? QStringLiteral("Sending…") : QStringLiteral("Send code");
-}
-
-bool OnboardingState::canSubmitSignIn() const
-{
-    if (m_busy)
-        return false;
-    if (m_phase == SignInPhase::Code)
-        return m_otpCode.size() == OneTimeCode::length;
-    const QString address = trimSpacesAndTabs(m_email);
-    return address.contains(u'@') && address.contains(u'.');
-}
-
 QString OnboardingState::primaryLabel() const
 {
     switch (m_step) {
     case Step::Welcome: return QStringLiteral("Get started");
-    case Step::SignIn: return signInButtonLabel();
+    case Step::SignIn:
+        return m_codeSignIn.step() == EmailCodeSignIn::Step::Code ? m_codeSignIn.verifyLabel()
+                                                                  : m_codeSignIn.sendLabel();
     default: return QStringLiteral("Continue");
     }
 }
@@ -162,7 +130,8 @@ bool OnboardingState::canContinue() const
     case Step::Role: return !m_role.isEmpty();
     case Step::UseCase: return !m_useCase.isEmpty();
     case Step::Source: return !m_source.isEmpty();
-    case Step::SignIn: return canSubmitSignIn();
+    case Step::SignIn:
+        return m_codeSignIn.step() == EmailCodeSignIn::Step::Code ? m_codeSignIn.canVerify() : m_codeSignIn.canSend();
     default: return true;
     }
 }
@@ -213,68 +182,16 @@ void OnboardingState::primaryAction()
         return;
     if (m_step != Step::SignIn)
         advance();
-    else if (m_phase == SignInPhase::Code)
-        verifyCode();
+    else if (m_codeSignIn.step() == EmailCodeSignIn::Step::Code)
+        m_codeSignIn.verify();
     else
-        sendCode();
+        m_codeSignIn.sendCode();
 }
 
 void OnboardingState::skip()
 {
-    if (m_step == Step::SignIn && !m_busy)
+    if (m_step == Step::SignIn && !m_codeSignIn.busy())
         complete();
-}
-
-void OnboardingState::setBusy(bool busy, std::optional<QString> error)
-{
-    m_busy = busy;
-    m_error = std::move(error);
-    Q_EMIT signInChanged();
-}
-
-void OnboardingState::sendCode()
-{
-    if (m_busy || !m_deps.auth)
-        return;
-    setBusy(true);
-    runSendCode(trimSpacesAndTabs(m_email.toLower()));
-}
-
-QCoro::Task<> OnboardingState::runSendCode(QString address)
-{
-    QPointer<OnboardingState> self(this);
-    auto result = co_await m_deps.auth->sendCode(address);
-    if (!self)
-        co_return;
-    if (!result) {
-        setBusy(false, AuthService::errorDescription(result.error()));
-        co_return;
-    }
-    m_email = address;
-    m_phase = SignInPhase::Code;
-    setBusy(false);
-}
-
-void OnboardingState::verifyCode()
-{
-    if (m_busy || !m_deps.auth || m_otpCode.size() != OneTimeCode::length)
-        return;
-    setBusy(true);
-    runVerifyCode();
-}
-
-QCoro::Task<> OnboardingState::runVerifyCode()
-{
-    QPointer<OnboardingState> self(this);
-    auto result = co_await m_deps.auth->verifyCode(m_email, m_otpCode);
-    if (!self)
-        co_return;
-    if (!result) {
-        setBusy(false, AuthService::errorDescription(result.error()));
-        co_return;
-    }
-    // busy until onboarding ends: nothing can be resent or left meanwhile
-    co_await finishAfterSignIn(result.value().token);
 }
 
 QCoro::Task<> OnboardingState::finishAfterSignIn(QString token)
@@ -290,14 +207,6 @@ QCoro::Task<> OnboardingState::finishAfterSignIn(QString token)
     complete(); // the app may discard this state now
     if (upload)
         co_await upload(token);
-}
-
-void OnboardingState::useDifferentEmail()
-{
-    m_phase = SignInPhase::Email;
-    m_otpCode.clear();
-    m_error.reset();
-    Q_EMIT signInChanged();
 }
 
 void OnboardingState::permissionsPageShown()

@@ -3,6 +3,7 @@
 #include "HotkeyRecorder.h"
 #include "platform/Clock.h"
 #include "platform/PermissionService.h"
+#include "ui/account/EmailCodeSignIn.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -44,13 +45,7 @@ class OnboardingState : public QObject
     Q_PROPERTY(HotkeyRecorder* hotkey READ hotkey CONSTANT)
     Q_PROPERTY(QString hotkeyName READ hotkeyName NOTIFY hotkeyChanged)
     Q_PROPERTY(QString hotkeyGlyphs READ hotkeyGlyphs NOTIFY hotkeyChanged)
-    Q_PROPERTY(SignInPhase signInPhase READ signInPhase NOTIFY signInChanged)
-    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY signInChanged)
-    Q_PROPERTY(QString otpCode READ otpCode WRITE setOtpCode NOTIFY signInChanged)
-    Q_PROPERTY(bool signInBusy READ signInBusy NOTIFY signInChanged)
-    Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
-    Q_PROPERTY(QString signInButtonLabel READ signInButtonLabel NOTIFY signInChanged)
-    Q_PROPERTY(bool canSubmitSignIn READ canSubmitSignIn NOTIFY signInChanged)
+    Q_PROPERTY(EmailCodeSignIn* codeSignIn READ codeSignIn CONSTANT)
     // The bottom bar.
     Q_PROPERTY(bool showBack READ showBack NOTIFY stepChanged)
     Q_PROPERTY(bool showSkip READ showSkip NOTIFY stepChanged)
@@ -62,8 +57,6 @@ class OnboardingState : public QObject
 public:
     enum class Step { Welcome, HowItWorks, Permissions, Role, UseCase, Source, SignIn };
     Q_ENUM(Step)
-    enum class SignInPhase { Email, Code };
-    Q_ENUM(SignInPhase)
 
     static constexpr std::chrono::milliseconds permissionPollInterval{2000};
 
@@ -116,16 +109,9 @@ public:
     QString hotkeyName() const;
     QString hotkeyGlyphs() const;
 
-    SignInPhase signInPhase() const { return m_phase; }
-    QString email() const { return m_email; }
-    void setEmail(const QString& value);
-    QString otpCode() const { return m_otpCode; }
-    // Keeps only the code's ASCII digits, at most six.
-    void setOtpCode(const QString& value);
-    bool signInBusy() const { return m_busy; }
-    QString signInError() const { return m_error.value_or(QString()); }
-    QString signInButtonLabel() const;
-    bool canSubmitSignIn() const;
+    // The sign-in page's steps: a code keeps ASCII digits only, and once it is
+    // verified the flow stays busy until onboarding ends.
+    EmailCodeSignIn* codeSignIn() { return &m_codeSignIn; }
 
     bool local() const { return !m_deps.hasBackend; }
     bool showBack() const { return m_step != Step::Welcome; }
@@ -141,10 +127,6 @@ public:
     Q_INVOKABLE void primaryAction();
     Q_INVOKABLE void skip();
 
-    Q_INVOKABLE void sendCode();
-    Q_INVOKABLE void verifyCode();
-    Q_INVOKABLE void useDifferentEmail();
-
     // The permissions page: statuses are read when it appears, when the app
     // becomes active and on every poll while it shows.
     Q_INVOKABLE void permissionsPageShown();
@@ -157,17 +139,13 @@ Q_SIGNALS:
     void answersChanged();
     void permissionsChanged();
     void hotkeyChanged();
-    void signInChanged();
     void barChanged();
     void doneChanged();
 
 private:
     Step lastStep() const { return m_deps.hasBackend ? Step::SignIn : Step::Source; }
     void setStep(Step step);
-    void setBusy(bool busy, std::optional<QString> error = std::nullopt);
     void schedulePoll();
-    QCoro::Task<> runSendCode(QString address);
-    QCoro::Task<> runVerifyCode();
     QCoro::Task<> finishAfterSignIn(QString token);
 
     Dependencies m_deps;
@@ -180,10 +158,6 @@ private:
     bool m_pageShown = false;
     std::optional<Clock::TimerId> m_poll;
     HotkeyRecorder m_hotkey;
-    SignInPhase m_phase = SignInPhase::Email;
-    QString m_email;
-    QString m_otpCode;
-    bool m_busy = false;
-    std::optional<QString> m_error;
+    EmailCodeSignIn m_codeSignIn;
     bool m_done = false;
 };

@@ -6,7 +6,8 @@ OnboardingShell {
     required property OnboardingState onboarding
     objectName: "welcomePage"
     title: "Welcome to Pendro"
-    subtitle: "An AI time tracker that listens. Hold a key, say what you're doing, and your time is logged. No clicking, no forms."
+    subtitle: (page.onboarding.local ? "A time tracker that listens." : "An AI time tracker that listens.")
+              + " Hold a key, say what you're doing, and your time is logged. No clicking, no forms."
 
     Column {
         width: parent.width

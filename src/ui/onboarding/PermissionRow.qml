@@ -24,40 +24,33 @@ OnboardingCard {
         x: tile.width + 14
         width: parent.width - x - trailing.width - 22
         spacing: 3
-        Text {
+        TypoText {
             width: parent.width
             text: row.entry.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.colors.ink
-            font: Typography.font(Typo.ItemTitle)
+            typo: Typo.ItemTitle
         }
-        Text {
+        TypoText {
             width: parent.width
             text: row.entry.detail
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: Theme.colors.inkSoft
-            font: Typography.font(Typo.Caption)
+            typo: Typo.Caption
         }
-        Text {
+        TypoText {
             width: parent.width
             visible: text.length > 0
             text: row.entry.problem
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             color: Theme.colors.accent
-            font: Typography.font(Typo.CaptionMedium)
+            typo: Typo.CaptionMedium
         }
-        Text {
+        TypoText {
             objectName: "permissionSteps"
             width: parent.width
             visible: text.length > 0
             text: row.entry.steps
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             color: Theme.colors.ink
-            font: Typography.font(Typo.Caption)
+            typo: Typo.Caption
         }
     }
     Item {
@@ -77,12 +70,10 @@ OnboardingCard {
                 width: 14
                 height: 14
             }
-            Text {
+            TypoText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Granted"
-                textFormat: Text.PlainText
-                color: Theme.colors.inkSoft
-                font: Typography.font(Typo.CaptionMedium)
+                typo: Typo.CaptionMedium
             }
         }
         PendroButton {

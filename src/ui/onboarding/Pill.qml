@@ -7,6 +7,8 @@ T.AbstractButton {
     id: pill
     property bool selected: false
     readonly property pendroColors tc: Theme.colors
+    // chosen, it is drawn as an accent button
+    readonly property buttonLook chosenLook: Looks.button(Looks.Accent, tc, false, false, true)
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -20,11 +22,10 @@ T.AbstractButton {
     Accessible.name: text
     Accessible.checked: selected
 
-    contentItem: Text {
+    contentItem: TypoText {
         text: pill.text
-        textFormat: Text.PlainText
-        color: pill.selected ? (pill.tc.isDark ? pill.tc.canvas : "white") : pill.tc.ink
-        font: Typography.font(pill.selected ? Typo.RowLabelBold : Typo.Detail)
+        color: pill.selected ? pill.chosenLook.foreground : pill.tc.ink
+        typo: pill.selected ? Typo.RowLabelBold : Typo.Detail
     }
     background: Rectangle {
         radius: height / 2

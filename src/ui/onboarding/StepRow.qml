@@ -16,37 +16,28 @@ OnboardingCard {
         width: 28
         height: 28
         radius: 14
-        color: Looks.wash(Looks.StepDisc, Theme.colors)
-        Text {
+        color: Looks.wash(Looks.Highlight, Theme.colors)
+        TypoText {
             anchors.centerIn: parent
             text: row.number
-            textFormat: Text.PlainText
-            color: Theme.colors.accent
-            font: Typography.font(Typo.StepNumber)
+            typo: Typo.StepNumber
         }
     }
     Column {
         x: badge.width + 14
         width: parent.width - x
         spacing: 4
-        Text {
+        TypoText {
             objectName: "stepTitle" + row.number
             width: parent.width
             text: row.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.colors.ink
-            font: Typography.font(Typo.ItemTitle)
+            typo: Typo.ItemTitle
         }
-        Text {
+        TypoText {
             width: parent.width
+            typo: Typo.ItemDetail
             text: row.detail
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: Theme.colors.inkSoft
-            font: Typography.font(Typo.Detail)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 18
         }
     }
 }

@@ -29,13 +29,11 @@ Item {
         border.width: control.activeFocus ? 1 : 0.5
         border.color: control.activeFocus ? control.tc.accent : control.tc.hairline
     }
-    Text {
+    TypoText {
         id: label
         anchors.centerIn: parent
         text: "Assign to..."
-        textFormat: Text.PlainText
-        font: Typography.font(Typo.ChipLabel)
-        color: control.tc.inkSoft
+        typo: Typo.ChipLabel
     }
     MouseArea {
         anchors.fill: parent

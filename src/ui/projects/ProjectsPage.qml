@@ -67,7 +67,7 @@ FocusScope {
                 }
             }
 
-            Text {
+            TypoText {
                 objectName: "noProjectsText"
                 visible: !pageModel.hasProjects
                 width: parent.width
@@ -75,9 +75,8 @@ FocusScope {
                 bottomPadding: 48
                 horizontalAlignment: Text.AlignHCenter
                 text: "No projects yet. Create one above to start organizing your tasks."
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font: Typography.font(Typo.Detail)
+                typo: Typo.Detail
                 color: page.tc.inkSoft
             }
 
@@ -175,43 +174,34 @@ FocusScope {
                                     Layout.preferredHeight: 28
                                     radius: 14
                                     color: Tones.mark(row.colorIndex, page.tc)
-                                    Text {
+                                    TypoText {
                                         objectName: "projectInitials"
                                         anchors.centerIn: parent
-                                        text: row.initials
-                                        textFormat: Text.PlainText
-                                        font: Typography.font(Typo.CountBadge)
-                                        color: "white"
                                         width: 26
+                                        typo: Typo.CountBadge
+                                        text: row.initials
                                         horizontalAlignment: Text.AlignHCenter
-                                        elide: Text.ElideRight
                                     }
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Layout.minimumWidth: 0
                                     spacing: 2
-                                    Text {
+                                    TypoText {
                                         objectName: "projectName"
                                         Layout.fillWidth: true
                                         text: row.name
-                                        textFormat: Text.PlainText
                                         // a long name wraps, read whole; a name written right to
                                         // left runs so from where the row starts
                                         wrapMode: Text.Wrap
                                         horizontalAlignment: Text.AlignLeft
-                                        font: Typography.font(Typo.BodyMedium)
-                                        color: page.tc.ink
+                                        typo: Typo.BodyMedium
                                     }
-                                    Text {
+                                    TypoText {
                                         objectName: "projectLastEntry"
                                         Layout.fillWidth: true
                                         text: row.lastEntry
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font: Typography.font(Typo.Caption)
-                                        color: page.tc.inkSoft
+                                        typo: Typo.Caption
                                     }
                                 }
                             }
@@ -284,15 +274,13 @@ FocusScope {
                             width: parent.width - 32
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 12
-                            Text {
+                            TypoText {
                                 objectName: "taskTitle"
                                 Layout.fillWidth: true
                                 text: row.title
-                                textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 horizontalAlignment: Text.AlignLeft
-                                font: Typography.font(Typo.Detail)
-                                color: page.tc.ink
+                                typo: Typo.Detail
                             }
                             AssignMenuButton {
                                 objectName: "assignButton"

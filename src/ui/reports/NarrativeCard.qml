@@ -47,18 +47,12 @@ Item {
             width: parent.width
             caption: card.caption
         }
-        Text {
-            id: body
+        TypoText {
             objectName: "narrativeText"
             width: parent.width
+            typo: Typo.Paragraph
             text: card.text
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: card.tc.ink
-            font: Typography.font(Typo.Body)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: metrics.lineSpacing + 3
-            FontMetrics { id: metrics; font: body.font }
         }
     }
 }

@@ -62,30 +62,23 @@ Item {
                 onClicked: question.ask()
             }
         }
-        Text {
+        TypoText {
             objectName: "questionLimit"
             visible: question.atLimit
             width: parent.width
             text: question.limitText
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: bar.tc.inkDim
-            font: Typography.font(Typo.Footnote)
+            typo: Typo.Footnote
         }
-        Text {
+        TypoText {
             id: answer
             objectName: "answerText"
             visible: question.answerShown
             width: parent.width
             topPadding: 4
             text: question.answer
-            textFormat: Text.PlainText
+            typo: Typo.Paragraph
             wrapMode: Text.Wrap
-            color: bar.tc.ink
-            font: Typography.font(Typo.Body)
-            lineHeightMode: Text.FixedHeight
-            lineHeight: metrics.lineSpacing + 3
-            FontMetrics { id: metrics; font: answer.font }
             onVisibleChanged: if (visible && !Theme.reduceMotion) fadeIn.restart()
             NumberAnimation {
                 id: fadeIn

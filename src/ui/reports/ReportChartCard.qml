@@ -33,14 +33,11 @@ CardSurface {
         y: 22
         width: parent.width - 44
 
-        Text {
+        TypoText {
             objectName: "chartTitle"
             width: parent.width
             text: card.model.chartTitle
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: Typography.font(Typo.RowLabel)
-            color: card.tc.ink
+            typo: Typo.RowLabel
         }
         Item { width: 1; height: 16 }
 
@@ -73,16 +70,13 @@ CardSurface {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: label.trim().length > 0 ? label + " " + valueText : valueText
 
-                    Text {
+                    TypoText {
                         width: parent.width
                         height: 12
                         visible: card.model.showsBarValues
                         text: bar.valueText
-                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
-                        elide: Text.ElideRight
-                        font: Typography.font(Typo.FigureTiny)
-                        color: card.tc.inkDim
+                        typo: Typo.FigureTiny
                     }
                     // the track, and the bar standing on its bottom edge
                     Rectangle {
@@ -92,7 +86,7 @@ CardSurface {
                         clip: true
                         // the faint shade laid on the card's paper here: a track this tall
                         // drawn translucent is handed to the painting threads and waited for
-                        color: Qt.tint(card.tc.paper, Looks.wash(Looks.ChartTrackShade, card.tc))
+                        color: Looks.washOnPaper(Looks.Track, card.tc)
                         Rectangle {
                             objectName: "plainBar"
                             visible: !bar.stacked

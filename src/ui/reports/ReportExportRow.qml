@@ -17,14 +17,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
-        Text {
+        TypoText {
             objectName: "exportCapped"
             anchors.verticalCenter: parent.verticalCenter
             visible: row.model.period.exportCapped
             text: "Export capped at 1 year"
-            textFormat: Text.PlainText
-            font: Typography.font(Typo.Footnote)
-            color: Theme.colors.inkDim
+            typo: Typo.Footnote
         }
         Repeater {
             model: [

@@ -25,8 +25,8 @@ Item {
         radius: 8
         color: field.tc.paper
         border.width: field.filter.isOpen || field.hovering || field.activeFocus ? 1 : 0.5
-        border.color: field.filter.isOpen || field.activeFocus ? Looks.wash(Looks.FilterOpenOutline, field.tc)
-                      : field.hovering ? Looks.wash(Looks.FilterHoverOutline, field.tc)
+        border.color: field.filter.isOpen || field.activeFocus ? field.tc.accent
+                      : field.hovering ? Looks.wash(Looks.HoverOutline, field.tc)
                       : field.tc.hairline
         Behavior on border.color {
             enabled: !Theme.reduceMotion
@@ -49,16 +49,12 @@ Item {
             width: 12
             height: 12
         }
-        Text {
+        TypoText {
             objectName: "filterLabel"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - folder.width - chevron.width - 2 * 8 - 4
             text: field.model.filterLabel
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font: Typography.font(Typo.RowLabel)
-            color: field.tc.ink
+            typo: Typo.RowLabel
         }
         Item { width: 4; height: 1 }
         Icon {
@@ -148,7 +144,7 @@ Item {
                                 anchors.fill: parent
                                 radius: 6
                                 color: option.modelData.selected
-                                       ? Looks.wash(Looks.FilterChosenRow, field.tc)
+                                       ? Looks.wash(Looks.Shade, field.tc)
                                        : "transparent"
                             }
                             // inside the row's edge: the rows lie 2 apart
@@ -175,15 +171,11 @@ Item {
                                         opacity: option.modelData.selected ? 1 : 0
                                     }
                                 }
-                                Text {
+                                TypoText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: parent.width - 22
                                     text: option.modelData.title
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    font: Typography.font(option.modelData.selected ? Typo.RowLabel : Typo.Detail)
-                                    color: field.tc.ink
+                                    typo: option.modelData.selected ? Typo.RowLabel : Typo.Detail
                                 }
                             }
                             TapHandler {

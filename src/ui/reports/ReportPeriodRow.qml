@@ -64,11 +64,9 @@ Item {
             spacing: 12
             Column {
                 spacing: 4
-                Text {
+                TypoText {
                     text: "From"
-                    textFormat: Text.PlainText
-                    font: Typography.font(Typo.Footnote)
-                    color: row.tc.inkDim
+                    typo: Typo.Footnote
                 }
                 PendroDateField {
                     objectName: "customFrom"
@@ -82,11 +80,9 @@ Item {
             }
             Column {
                 spacing: 4
-                Text {
+                TypoText {
                     text: "To"
-                    textFormat: Text.PlainText
-                    font: Typography.font(Typo.Footnote)
-                    color: row.tc.inkDim
+                    typo: Typo.Footnote
                 }
                 PendroDateField {
                     objectName: "customTo"

@@ -9,11 +9,9 @@ Column {
     readonly property pendroColors tc: Theme.colors
     readonly property bool rowsMade: rowRepeater.allMade
 
-    Text {
+    TypoText {
         text: "By project"
-        textFormat: Text.PlainText
-        font: Typography.font(Typo.RowLabel)
-        color: list.tc.ink
+        typo: Typo.RowLabel
         Accessible.role: Accessible.Heading
     }
     Item { width: 1; height: 12 }
@@ -51,31 +49,28 @@ Column {
                             radius: 5
                             color: Tones.markOf(entry.color, list.tc)
                         }
-                        Text {
+                        TypoText {
                             id: nameText
                             objectName: "name"
                             x: 44
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - x - 20 - 14 - duration.implicitWidth - 14 - 40
                             text: entry.name
-                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignLeft // right to left runs so from the row's start
-                            font: Typography.font(Typo.RowLabel)
-                            color: list.tc.ink
+                            typo: Typo.RowLabel
                         }
-                        Text {
+                        TypoText {
                             id: duration
                             objectName: "duration"
                             anchors.right: share.left
                             anchors.rightMargin: 14
                             anchors.verticalCenter: parent.verticalCenter
                             text: entry.durationText
-                            textFormat: Text.PlainText
-                            font: Typography.font(Typo.Figure)
+                            typo: Typo.Figure
                             color: list.tc.inkSoft
                         }
-                        Text {
+                        TypoText {
                             id: share
                             objectName: "share"
                             anchors.right: parent.right
@@ -84,9 +79,7 @@ Column {
                             width: 40
                             horizontalAlignment: Text.AlignRight
                             text: entry.shareText
-                            textFormat: Text.PlainText
-                            font: Typography.font(Typo.FigureSmall)
-                            color: list.tc.inkDim
+                            typo: Typo.FigureSmall
                         }
                     }
                     ThemeDivider {

@@ -9,11 +9,9 @@ Column {
     readonly property pendroColors tc: Theme.colors
     readonly property bool rowsMade: rowRepeater.allMade
 
-    Text {
+    TypoText {
         text: "By task"
-        textFormat: Text.PlainText
-        font: Typography.font(Typo.RowLabel)
-        color: list.tc.ink
+        typo: Typo.RowLabel
         Accessible.role: Accessible.Heading
     }
     Item { width: 1; height: 12 }
@@ -51,28 +49,25 @@ Column {
                             radius: 5
                             color: Tones.markOf(entry.color, list.tc)
                         }
-                        Text {
+                        TypoText {
                             id: titleText
                             objectName: "title"
                             x: 44
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - x - 20 - 14 - duration.implicitWidth
                             text: entry.title
-                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignLeft // right to left runs so from the row's start
-                            font: Typography.font(Typo.RowLabel)
-                            color: list.tc.ink
+                            typo: Typo.RowLabel
                         }
-                        Text {
+                        TypoText {
                             id: duration
                             objectName: "duration"
                             anchors.right: parent.right
                             anchors.rightMargin: 20
                             anchors.verticalCenter: parent.verticalCenter
                             text: entry.durationText
-                            textFormat: Text.PlainText
-                            font: Typography.font(Typo.Figure)
+                            typo: Typo.Figure
                             color: list.tc.inkSoft
                         }
                     }
@@ -110,11 +105,10 @@ Column {
                             width: 11
                             height: 11
                         }
-                        Text {
+                        TypoText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: list.model.showMoreText
-                            textFormat: Text.PlainText
-                            font: Typography.font(Typo.Detail)
+                            typo: Typo.Detail
                             color: list.tc.inkSoft
                         }
                     }
@@ -129,14 +123,12 @@ Column {
                 objectName: "tasksTotal"
                 width: parent.width
                 height: totalValue.implicitHeight + 28
-                color: Looks.wash(Looks.TotalRow, list.tc)
-                Text {
+                color: Looks.wash(Looks.Shade, list.tc)
+                TypoText {
                     x: 44
                     anchors.verticalCenter: parent.verticalCenter
                     text: "TOTAL"
-                    textFormat: Text.PlainText
-                    font: Typography.font(Typo.TotalLabel)
-                    color: list.tc.inkSoft
+                    typo: Typo.TotalLabel
                 }
                 RollingText {
                     id: totalValue

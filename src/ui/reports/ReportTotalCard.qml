@@ -20,13 +20,11 @@ CardSurface {
             typo: Typo.SectionLabel
             text: card.model.totalCaption
         }
-        Text {
+        TypoText {
             objectName: "totalText"
             anchors.horizontalCenter: parent.horizontalCenter
             text: card.model.totalText
-            textFormat: Text.PlainText
-            font: Typography.font(Typo.TotalFigure)
-            color: Theme.colors.ink
+            typo: Typo.TotalFigure
         }
     }
 }

@@ -35,14 +35,12 @@ Row {
         visible: !view.recorder.recording || view.recorder.capturedGlyphs.length > 0
         glyphs: view.recorder.recording ? view.recorder.capturedGlyphs : view.recorder.currentGlyphs
     }
-    Text {
+    TypoText {
         objectName: "pickerMessage"
         anchors.verticalCenter: parent.verticalCenter
         visible: view.recorder.recording && text.length > 0
         text: view.recorder.capturedGlyphs.length === 0 ? "Hold keys…" : view.recorder.validationMessage
-        textFormat: Text.PlainText
-        font: Typography.font(Typo.Footnote)
-        color: Theme.colors.inkDim
+        typo: Typo.Footnote
     }
     PendroButton {
         id: changeButton

@@ -2,6 +2,7 @@
 
 #include "platform/SettingsKeys.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/TrayItem.h"
 
 SettingsModel::SettingsModel(const Dependencies& deps, QObject* parent)
     : QObject(parent), m_deps(deps), m_picker(deps.defaults, deps.heldKeys, deps.voice)
@@ -10,11 +11,18 @@ SettingsModel::SettingsModel(const Dependencies& deps, QObject* parent)
         if (key == SettingsKeys::menuBarEnabled)
             Q_EMIT menuBarEnabledChanged();
     });
+    if (m_deps.tray)
+        connect(m_deps.tray, &TrayItem::hostPresentChanged, this, &SettingsModel::trayHostPresentChanged);
 }
 
 bool SettingsModel::menuBarEnabled() const
 {
     return m_deps.defaults->boolean(SettingsKeys::menuBarEnabled).value_or(true);
+}
+
+bool SettingsModel::trayHostPresent() const
+{
+    return m_deps.tray && m_deps.tray->hostPresent();
 }
 
 void SettingsModel::setMenuBarEnabled(bool on)

@@ -50,9 +50,11 @@ PageScaffold {
             SectionCard {
                 width: parent.width
                 SettingsRow {
+                    objectName: "trayRow"
                     width: parent.width
                     label: "Show in tray"
                     hint: "The running task and its time, with stop, done and switch, without opening the window."
+                          + (page.settings.trayHostPresent ? "" : "\nThis desktop has no tray: the item shows once one starts.")
                     naturalControlWidth: true
                     PendroSwitch {
                         objectName: "menuBarSwitch"

@@ -47,11 +47,10 @@ PageScaffold {
                     width: parent.width
                     label: "Shortcut"
                     naturalControlWidth: true
-                    Text {
+                    TypoText {
                         objectName: "shortcutText"
                         text: view.voiceSettings.shortcutText
-                        textFormat: Text.PlainText
-                        font: Typography.font(Typo.Detail)
+                        typo: Typo.Detail
                         color: view.tc.inkSoft
                     }
                 }
@@ -80,13 +79,11 @@ PageScaffold {
                                     radius: 4
                                     color: permission.modelData.granted ? view.tc.success : view.tc.danger
                                 }
-                                Text {
+                                TypoText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, 180)
                                     text: permission.modelData.text
-                                    textFormat: Text.PlainText
-                                    elide: Text.ElideRight
-                                    font: Typography.font(Typo.Detail)
+                                    typo: Typo.Detail
                                     color: view.tc.inkSoft
                                 }
                                 PendroButton {
@@ -102,15 +99,13 @@ PageScaffold {
                     }
                 }
             }
-            Text {
+            TypoText {
                 objectName: "voiceFooter"
                 width: parent.width
                 topPadding: 8
                 text: view.voiceSettings.footerText
-                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font: Typography.font(Typo.Footnote)
-                color: view.tc.inkDim
+                typo: Typo.Footnote
             }
         }
 

@@ -41,11 +41,11 @@ Item {
                 width: 68
                 height: 68
             }
-            Text {
+            TypoText {
                 height: 60
                 verticalAlignment: Text.AlignVCenter
                 text: "Pendro"
-                font: Typography.font(Typo.Wordmark)
+                typo: Typo.Wordmark
                 color: side.ink
             }
         }
@@ -136,15 +136,14 @@ Item {
                                 }
                             }
                             Item { width: 14; height: 1 }
-                            Text {
+                            TypoText {
                                 width: navColumn.width - 24 - 32 - 24
                                 height: 40
                                 verticalAlignment: Text.AlignVCenter
                                 text: nav.modelData.label
-                                font: Typography.font(nav.isSelected ? Typo.RowLabel : Typo.Detail)
+                                typo: nav.isSelected ? Typo.RowLabel : Typo.Detail
                                 color: side.ink
                                 opacity: nav.active ? 1 : 0.72
-                                elide: Text.ElideRight
                             }
                         }
                         HoverHandler {
@@ -209,6 +208,7 @@ Item {
                     width: parent.width - 24
                     spacing: 12
                     AvatarCircle {
+                        id: avatar
                         objectName: "accountAvatar"
                         visible: !side.model.local // no account: no one to show
                         initials: side.model.initials
@@ -223,17 +223,15 @@ Item {
                         }
                     }
                     Column {
-                        width: parent.width - 32 - 12 - 13 - 12
+                        // the gear keeps its place at the right edge with or without the avatar
+                        width: parent.width - (avatar.visible ? avatar.width + parent.spacing : 0) - gear.width - parent.spacing
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        Text {
+                        TypoText {
                             objectName: "accountEmail"
                             width: parent.width
                             text: side.model.local ? "This computer" : side.model.hasEmail ? side.model.email : "Reconnect"
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            font: Typography.font(Typo.CaptionMedium)
+                            typo: Typo.CaptionMedium
                             color: side.ink
                         }
                         Row {
@@ -250,15 +248,17 @@ Item {
                                     : side.model.synced ? "checkmark.circle.fill" : "arrow.triangle.2.circlepath.circle.fill"
                                 color: parent.rowColor
                             }
-                            Text {
+                            TypoText {
                                 objectName: "syncStatus"
                                 text: side.model.local ? "kept locally" : side.model.hasEmail ? side.model.syncStatus : "session expired"
-                                font: Typography.font(Typo.Footnote)
+                                typo: Typo.Footnote
                                 color: parent.rowColor
                             }
                         }
                     }
                     Icon {
+                        id: gear
+                        objectName: "accountGear"
                         anchors.verticalCenter: parent.verticalCenter
                         width: 13
                         height: 13
@@ -282,16 +282,15 @@ Item {
             spacing: 2
             Repeater {
                 model: side.model.details
-                Text {
+                TypoText {
                     required property int index
                     required property string modelData
                     width: parent.width
                     text: modelData
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     maximumLineCount: side.model.detailKinds[index] === "pending" ? 1 : 2
-                    font: Typography.font(Typo.Footnote)
+                    typo: Typo.Footnote
                     color: side.model.detailKinds[index] === "rejection" ? side.tc.danger
                         : side.tc.sidebarInkDim
                 }

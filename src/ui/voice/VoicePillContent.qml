@@ -56,7 +56,7 @@ Item {
             antialiasing: true
             color: Looks.pillPaper(pill.tc, 0.78, pill.translucent)
             border.width: 0.5
-            border.color: Looks.wash(Looks.PillTabOutline, pill.tc)
+            border.color: Looks.wash(Looks.Lit, pill.tc)
         }
     }
 
@@ -119,19 +119,18 @@ Item {
                     }
                 }
             }
-            Text {
+            TypoText {
                 objectName: "pillText"
                 x: 16
                 width: parent.width - 32
                 topPadding: pill.errorShown ? 0 : 8
                 bottomPadding: pill.errorShown ? 0 : 14
                 text: look.text
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: look.maximumLines
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
-                font: Typography.font(pill.errorShown ? Typo.CaptionMedium : look.done ? Typo.RowLabel : Typo.Detail)
+                typo: pill.errorShown ? Typo.CaptionMedium : look.done ? Typo.RowLabel : Typo.Detail
                 color: pill.errorShown || look.done ? pill.tc.ink : pill.tc.inkSoft
                 Accessible.role: pill.errorShown ? Accessible.AlertMessage : Accessible.StaticText
                 Accessible.name: text

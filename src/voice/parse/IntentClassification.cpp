@@ -20,8 +20,8 @@ constexpr double embeddingThreshold = 0.55;
 
 struct PatternList
 {
-    VoiceAction intent;
-    double confidence;
+    VoiceAction intent = VoiceAction::None;
+    double confidence = 0;
     QRegularExpression anyOf; // matches where any pattern of the list would
 };
 
@@ -43,14 +43,17 @@ QRegularExpression anyOf(const QStringList& sources)
     return combined;
 }
 
-const std::array<PatternList, 4>& patternLists()
+const std::array<PatternList, std::size(LocalVoiceParser::patternOrder)>& patternLists()
 {
-    static const std::array<PatternList, 4> lists{{
-        {VoiceAction::Stop, 0.95, anyOf(LocalVoiceParser::stopPatterns())},
-        {VoiceAction::Done, 0.85, anyOf(LocalVoiceParser::donePatterns())},
-        {VoiceAction::Switch, 0.85, anyOf(LocalVoiceParser::switchPatterns())},
-        {VoiceAction::Start, 0.8, anyOf(LocalVoiceParser::startPatterns())},
-    }};
+    static const auto lists = [] {
+        std::array<PatternList, std::size(LocalVoiceParser::patternOrder)> lists;
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            const VoiceAction command = LocalVoiceParser::patternOrder[i];
+            lists[i] = {command, LocalVoiceParser::patternConfidence(command),
+                        anyOf(LocalVoiceParser::patterns(command))};
+        }
+        return lists;
+    }();
     return lists;
 }
 
@@ -75,10 +78,14 @@ double LocalVoiceParser::cosine(const EmbeddingVector& a, const EmbeddingVector&
 
 double LocalVoiceParser::patternConfidence(VoiceAction intent)
 {
-    const auto& lists = patternLists();
-    const auto list =
-        std::find_if(lists.begin(), lists.end(), [&](const PatternList& l) { return l.intent == intent; });
-    return list != lists.end() ? list->confidence : 0.8;
+    switch (intent) {
+    case VoiceAction::Stop: return 0.95;
+    case VoiceAction::Done:
+    case VoiceAction::Switch: return 0.85;
+    case VoiceAction::Start:
+    case VoiceAction::None: break;
+    }
+    return 0.8;
 }
 
 LocalVoiceParser::Intent LocalVoiceParser::classifyIntent(const QString& text) const

@@ -43,6 +43,20 @@ const QRegularExpression& markDone()
     return re;
 }
 
+// What a command's words may name: a switch or a done a task that exists, a
+// start (or words that say no command) any task, a new one too.
+LocalVoiceParser::Names namesOf(VoiceAction intent)
+{
+    switch (intent) {
+    case VoiceAction::Switch:
+    case VoiceAction::Done: return LocalVoiceParser::Names::ExistingTask;
+    case VoiceAction::Start:
+    case VoiceAction::Stop:
+    case VoiceAction::None: break;
+    }
+    return LocalVoiceParser::Names::AnyTask;
+}
+
 LocalVoiceParser::ParseResult result(VoiceAction action, std::optional<QString> taskId, const QString& title,
                                      double confidence, const QString& method)
 {
@@ -95,7 +109,7 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
 
     // A lead-in says what is meant whole; the patterns are not asked.
     const std::optional<SaidLeadIn> leadIn = readLeadIn(stripTrailingFillers(a));
-    if (leadIn && leadIn->intent == u"resume"_s) {
+    if (leadIn && leadIn->intent == VoiceAction::Switch) { // back to the task that ran last
         for (const TaskInfo& task : tasks) {
             if (lowercased(task.title) == a) // a task called "Continue"
                 return result(VoiceAction::Switch, task.id, task.title, 0.98, u"exact"_s);
@@ -108,8 +122,8 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
     }
 
     // A lead-in's intent is as sure as a pattern's.
-    const VoiceAction said = leadIn ? voiceActionFrom(leadIn->intent) : VoiceAction::None;
-    const Intent intent = !leadIn ? classifyIntent(a) : Intent{said, patternConfidence(said), false};
+    const Intent intent =
+        !leadIn ? classifyIntent(a) : Intent{leadIn->intent, patternConfidence(leadIn->intent), false};
     const double c = intent.confidence;
 
     if (intent.intent == VoiceAction::Stop) {
@@ -154,34 +168,37 @@ LocalVoiceParser::ParseResult LocalVoiceParser::parse(const QString& transcript,
             return result(VoiceAction::Done, std::nullopt, QString(), intent.fromEmbedding ? c : 0.95, u"keyword"_s);
     }
 
-    // A switch, a done or a lead-in names a task that exists; a start may name a new one.
-    const Names names = leadIn || intent.intent == VoiceAction::Switch || intent.intent == VoiceAction::Done
-                            ? Names::ExistingTask
-                            : Names::AnyTask;
+    const Names names = leadIn ? Names::ExistingTask : namesOf(intent.intent);
     const std::optional<TaskMatchResult> m = matchTask(a2, tasks, a, names);
     const QString& titleSource = b2.isEmpty() ? b : b2;
+    // The task the words name, taken as it was found.
+    const auto named = [&](VoiceAction action) {
+        const double confidence = intent.fromEmbedding ? std::min(m->confidence, c) : m->confidence;
+        return result(action, m->id, m->title, confidence, m->method);
+    };
 
-    if (!m) {
-        if (intent.intent == VoiceAction::Start || intent.intent == VoiceAction::None) {
+    switch (intent.intent) {
+    case VoiceAction::Start:
+    case VoiceAction::None: {
+        if (!m) {
             const QString title = firstCharacters(cleanTitle(titleSource), maxNewTitleLength);
             double confidence = 0.75;
             if (intent.intent == VoiceAction::None)
                 confidence = characterCount(title) > 5 ? 0.55 : 0.3;
             return result(VoiceAction::Start, std::nullopt, title, confidence, u"keyword"_s);
         }
-        return result(intent.intent, std::nullopt, t, 0.2, u"none"_s);
+        if (m->confidence >= (intent.intent == VoiceAction::Start ? 0.8 : 0.85))
+            return named(VoiceAction::Switch);
+        // A weak likeness to an existing task: a new task is meant.
+        return result(VoiceAction::Start, std::nullopt, cleanTitle(titleSource),
+                      m->confidence >= 0.6 ? 0.45 : m->confidence, m->method);
     }
-
-    const bool taken = intent.intent == VoiceAction::Done || intent.intent == VoiceAction::Switch
-                       || (intent.intent == VoiceAction::Start && m->confidence >= 0.8)
-                       || (intent.intent == VoiceAction::None && m->confidence >= 0.85);
-    if (taken) {
-        const VoiceAction action = intent.intent == VoiceAction::Done ? VoiceAction::Done : VoiceAction::Switch;
-        const double confidence = intent.fromEmbedding ? std::min(m->confidence, c) : m->confidence;
-        return result(action, m->id, m->title, confidence, m->method);
+    case VoiceAction::Switch:
+    case VoiceAction::Done:
+        if (m)
+            return named(intent.intent);
+        break;
+    case VoiceAction::Stop: break; // answered before the title was read
     }
-
-    // A weak likeness to an existing task: a new task is meant.
-    return result(VoiceAction::Start, std::nullopt, cleanTitle(titleSource),
-                  m->confidence >= 0.6 ? 0.45 : m->confidence, m->method);
+    return result(intent.intent, std::nullopt, t, 0.2, u"none"_s);
 }

@@ -88,23 +88,26 @@ public:
     {
         QString before; // lower case
         QString after;  // lower case
-        // "resume" (the task that ran last), "start" (the task it names, or a new
-        // one called so), "done" or "stop".
-        QString intent;
+        // Start (the task it names, or a new one called so), Done, Stop, or Switch:
+        // back to the task that ran last ("carry on"), as no lead-in names one to
+        // switch to.
+        VoiceAction intent = VoiceAction::None;
         bool takesTitle() const { return before.endsWith(u' ') || after.startsWith(u' '); }
     };
 
     // A lead-in as said, and the title it brings (empty for a whole utterance).
     struct SaidLeadIn
     {
-        QString intent;
+        VoiceAction intent = VoiceAction::None;
         QString title;
     };
 
     // Without a provider the parser works as on a machine without a sentence embedding.
     explicit LocalVoiceParser(SentenceEmbeddingProvider embeddingProvider = {});
     ~LocalVoiceParser();
-    LocalVoiceParser(const LocalVoiceParser&) = delete;
+    // A copy shares the sentence-vector state: a parse handed to another thread holds
+    // one, so it may outlive the parser it was made from.
+    LocalVoiceParser(const LocalVoiceParser&) = default;
     LocalVoiceParser& operator=(const LocalVoiceParser&) = delete;
 
     // --- The pipeline ---
@@ -162,12 +165,17 @@ public:
     // Words before a title that are not part of it ("my inbox", "the report").
     static const QStringList& determiners();
     static const QList<LeadIn>& leadIns();
-    static const QStringList& stopPatterns();
-    static const QStringList& donePatterns();
-    static const QStringList& switchPatterns();
-    static const QStringList& startPatterns();
-    // Intent and its eight sample phrases, in the order start, stop, done, switch.
-    static const QList<QPair<QString, QStringList>>& samplePhrases();
+    // The patterns that say the action (none for None).
+    static const QStringList& patterns(VoiceAction action);
+    // The action's eight sample phrases, whose sentence vectors a transcript is
+    // compared with (none for None).
+    static const QStringList& samplePhrases(VoiceAction action);
+    // The order the pattern lists are tried in: the first that matches decides.
+    static constexpr VoiceAction patternOrder[] = {VoiceAction::Stop, VoiceAction::Done, VoiceAction::Switch,
+                                                   VoiceAction::Start};
+    // The order the samples are compared in: of equal likenesses the earlier counts.
+    static constexpr VoiceAction sampleOrder[] = {VoiceAction::Start, VoiceAction::Stop, VoiceAction::Done,
+                                                  VoiceAction::Switch};
     static const QString& taskNumberPattern();
     static const QString& stopPhrasePattern();
     static const QString& donePhrasePattern();
@@ -175,3 +183,6 @@ public:
 private:
     std::shared_ptr<SentenceVectors> m_vectors;
 };
+
+static_assert(namesEveryCommandOnce(LocalVoiceParser::patternOrder), "each command's patterns, once");
+static_assert(namesEveryCommandOnce(LocalVoiceParser::sampleOrder), "each command's samples, once");

@@ -131,33 +131,33 @@ const QStringList& LocalVoiceParser::determiners()
 const QList<LocalVoiceParser::LeadIn>& LocalVoiceParser::leadIns()
 {
     static const QList<LeadIn> leadIns{
-        {u"carry on"_s, {}, u"resume"_s},
-        {u"continue"_s, {}, u"resume"_s},
+        {u"carry on"_s, {}, VoiceAction::Switch},
+        {u"continue"_s, {}, VoiceAction::Switch},
         // Not a pause, though it ends like one.
-        {u"unpause"_s, {}, u"resume"_s},
-        {u"unpause the timer"_s, {}, u"resume"_s},
-        {u"i'm back"_s, {}, u"resume"_s},
-        {u"i am back"_s, {}, u"resume"_s},
-        {u"let's do "_s, {}, u"start"_s},
-        {u"let us do "_s, {}, u"start"_s},
-        {u"it's time for "_s, {}, u"start"_s},
-        {u"time for "_s, {}, u"start"_s},
-        {u"pick up "_s, {}, u"start"_s},
-        {u"start a new task called "_s, {}, u"start"_s},
-        {u"create a new task called "_s, {}, u"start"_s},
-        {u"add a new task called "_s, {}, u"start"_s},
-        {u"a new task called "_s, {}, u"start"_s},
-        {u"new task called "_s, {}, u"start"_s},
-        {u"a task called "_s, {}, u"start"_s},
-        {u"mark "_s, u" as finished"_s, u"done"_s},
-        {{}, u" as finished"_s, u"done"_s},
+        {u"unpause"_s, {}, VoiceAction::Switch},
+        {u"unpause the timer"_s, {}, VoiceAction::Switch},
+        {u"i'm back"_s, {}, VoiceAction::Switch},
+        {u"i am back"_s, {}, VoiceAction::Switch},
+        {u"let's do "_s, {}, VoiceAction::Start},
+        {u"let us do "_s, {}, VoiceAction::Start},
+        {u"it's time for "_s, {}, VoiceAction::Start},
+        {u"time for "_s, {}, VoiceAction::Start},
+        {u"pick up "_s, {}, VoiceAction::Start},
+        {u"start a new task called "_s, {}, VoiceAction::Start},
+        {u"create a new task called "_s, {}, VoiceAction::Start},
+        {u"add a new task called "_s, {}, VoiceAction::Start},
+        {u"a new task called "_s, {}, VoiceAction::Start},
+        {u"new task called "_s, {}, VoiceAction::Start},
+        {u"a task called "_s, {}, VoiceAction::Start},
+        {u"mark "_s, u" as finished"_s, VoiceAction::Done},
+        {{}, u" as finished"_s, VoiceAction::Done},
         // Stopping for the day: the timer stops, the task stays open.
-        {u"done for today"_s, {}, u"stop"_s},
-        {u"done for the day"_s, {}, u"stop"_s},
-        {u"i'm done for today"_s, {}, u"stop"_s},
-        {u"i'm done for the day"_s, {}, u"stop"_s},
-        {u"that's it for today"_s, {}, u"stop"_s},
-        {u"that's it for the day"_s, {}, u"stop"_s},
+        {u"done for today"_s, {}, VoiceAction::Stop},
+        {u"done for the day"_s, {}, VoiceAction::Stop},
+        {u"i'm done for today"_s, {}, VoiceAction::Stop},
+        {u"i'm done for the day"_s, {}, VoiceAction::Stop},
+        {u"that's it for today"_s, {}, VoiceAction::Stop},
+        {u"that's it for the day"_s, {}, VoiceAction::Stop},
     };
     return leadIns;
 }
@@ -168,7 +168,9 @@ const QString& LocalVoiceParser::taskNumberPattern()
     return pattern;
 }
 
-const QStringList& LocalVoiceParser::stopPatterns()
+namespace {
+
+const QStringList& stopPatterns()
 {
     static const QStringList patterns{
         uR"(^stop$)"_s,
@@ -204,7 +206,7 @@ const QStringList& LocalVoiceParser::stopPatterns()
     return patterns;
 }
 
-const QStringList& LocalVoiceParser::donePatterns()
+const QStringList& donePatterns()
 {
     static const QStringList patterns{
         uR"(^done$)"_s,
@@ -239,7 +241,7 @@ const QStringList& LocalVoiceParser::donePatterns()
 }
 
 // The patterns without "^" match anywhere in the text.
-const QStringList& LocalVoiceParser::switchPatterns()
+const QStringList& switchPatterns()
 {
     static const QStringList patterns{
         uR"(switch (back )?(to|over))"_s,
@@ -269,7 +271,7 @@ const QStringList& LocalVoiceParser::switchPatterns()
     return patterns;
 }
 
-const QStringList& LocalVoiceParser::startPatterns()
+const QStringList& startPatterns()
 {
     static const QStringList patterns{
         uR"(^start(ing)? )"_s,
@@ -294,26 +296,56 @@ const QStringList& LocalVoiceParser::startPatterns()
     return patterns;
 }
 
-const QList<QPair<QString, QStringList>>& LocalVoiceParser::samplePhrases()
+} // namespace
+
+const QStringList& LocalVoiceParser::patterns(VoiceAction action)
 {
-    static const QList<QPair<QString, QStringList>> phrases{
-        {u"start"_s,
-         {u"start a new task"_s, u"begin working on this"_s, u"create a new task"_s, u"let me start something"_s,
-          u"fire up the work"_s, u"launch this project"_s, u"kick off the new feature"_s, u"spin up a new task"_s}},
-        {u"stop"_s,
-         {u"stop the timer"_s, u"pause for now"_s, u"take a break"_s, u"stepping away from this"_s,
-          u"calling it for today"_s, u"putting this down for a bit"_s, u"wrapping up for now"_s,
-          u"ending the work session"_s}},
-        {u"done"_s,
-         {u"this task is finished"_s, u"i finished that one"_s, u"mark the task as done"_s, u"knocked out the work"_s,
-          u"shipped the feature"_s, u"completed the implementation"_s, u"checked off the task"_s,
-          u"that's a wrap on this"_s}},
-        {u"switch"_s,
-         {u"switch to a different task"_s, u"go back to the previous task"_s, u"let me work on something else now"_s,
-          u"swap over to the other task"_s, u"flip to the integration work"_s, u"move on to the next thing"_s,
-          u"resume the earlier task"_s, u"do the other one instead"_s}},
-    };
-    return phrases;
+    switch (action) {
+    case VoiceAction::Start: return startPatterns();
+    case VoiceAction::Switch: return switchPatterns();
+    case VoiceAction::Stop: return stopPatterns();
+    case VoiceAction::Done: return donePatterns();
+    case VoiceAction::None: break;
+    }
+    static const QStringList none;
+    return none;
+}
+
+const QStringList& LocalVoiceParser::samplePhrases(VoiceAction action)
+{
+    switch (action) {
+    case VoiceAction::Start: {
+        static const QStringList phrases{u"start a new task"_s,         u"begin working on this"_s,
+                                         u"create a new task"_s,        u"let me start something"_s,
+                                         u"fire up the work"_s,         u"launch this project"_s,
+                                         u"kick off the new feature"_s, u"spin up a new task"_s};
+        return phrases;
+    }
+    case VoiceAction::Stop: {
+        static const QStringList phrases{u"stop the timer"_s,       u"pause for now"_s,
+                                         u"take a break"_s,         u"stepping away from this"_s,
+                                         u"calling it for today"_s, u"putting this down for a bit"_s,
+                                         u"wrapping up for now"_s,  u"ending the work session"_s};
+        return phrases;
+    }
+    case VoiceAction::Done: {
+        static const QStringList phrases{u"this task is finished"_s, u"i finished that one"_s,
+                                         u"mark the task as done"_s, u"knocked out the work"_s,
+                                         u"shipped the feature"_s,   u"completed the implementation"_s,
+                                         u"checked off the task"_s,  u"that's a wrap on this"_s};
+        return phrases;
+    }
+    case VoiceAction::Switch: {
+        static const QStringList phrases{u"switch to a different task"_s,        u"go back to the previous task"_s,
+                                         u"let me work on something else now"_s, u"swap over to the other task"_s,
+                                         u"flip to the integration work"_s,      u"move on to the next thing"_s,
+                                         u"resume the earlier task"_s,           u"do the other one instead"_s};
+        return phrases;
+    }
+    case VoiceAction::None: break;
+    }
+    static const QStringList none;
+    return none;
 }
 
 const QString& LocalVoiceParser::stopPhrasePattern()

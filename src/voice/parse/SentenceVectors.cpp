@@ -50,13 +50,13 @@ void SentenceVectors::release()
 const SentenceVectors::SampleVectors& SentenceVectors::sampleVectors()
 {
     std::call_once(m_samplesOnce, [this] {
-        for (const auto& [intent, phrases] : LocalVoiceParser::samplePhrases()) {
+        for (const VoiceAction intent : LocalVoiceParser::sampleOrder) {
             QList<EmbeddingVector> vectors;
-            for (const QString& phrase : phrases) {
+            for (const QString& phrase : LocalVoiceParser::samplePhrases(intent)) {
                 if (std::optional<EmbeddingVector> v = compute(phrase))
                     vectors.append(std::move(*v));
             }
-            m_samples.append({voiceActionFrom(intent), vectors});
+            m_samples.append({intent, vectors});
         }
     });
     return m_samples;

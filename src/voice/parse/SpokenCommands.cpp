@@ -58,6 +58,21 @@ std::optional<QString> literalPattern(const QString& pattern)
     return endsOpen(words) ? trimmed + QStringLiteral(" {}") : trimmed;
 }
 
+// The commands a pattern stands for, with and without its optional "the" ("^pause
+// (the )?timer"): a recognizer offered only "unpause the timer" hears "pause the
+// timer" as it.
+QStringList literalPatterns(const QString& pattern)
+{
+    const QString optionalThe = QStringLiteral("(the )?");
+    QStringList commands;
+    for (const QString& form :
+         {QString(pattern).replace(optionalThe, QStringLiteral("the ")), QString(pattern).remove(optionalThe)}) {
+        if (const auto words = literalPattern(form))
+            commands << *words;
+    }
+    return commands;
+}
+
 } // namespace
 
 QStringList spokenCommands()
@@ -76,14 +91,11 @@ QStringList spokenCommands()
         commands << leadIn.before + (leadIn.takesTitle() ? QStringLiteral("{}") : QString()) + leadIn.after;
     commands << QStringLiteral("resume") << QStringLiteral("resume the last task")
              << QStringLiteral("back to the last one") << QStringLiteral("switch to the last one");
-    for (const auto& [intent, samples] : LocalVoiceParser::samplePhrases())
-        commands << samples;
-    for (const QStringList* patterns : {&LocalVoiceParser::stopPatterns(), &LocalVoiceParser::donePatterns(),
-                                        &LocalVoiceParser::switchPatterns(), &LocalVoiceParser::startPatterns()}) {
-        for (const QString& pattern : *patterns) {
-            if (const auto words = literalPattern(pattern))
-                commands << *words;
-        }
+    for (const VoiceAction command : LocalVoiceParser::sampleOrder)
+        commands << LocalVoiceParser::samplePhrases(command);
+    for (const VoiceAction command : LocalVoiceParser::patternOrder) {
+        for (const QString& pattern : LocalVoiceParser::patterns(command))
+            commands << literalPatterns(pattern);
     }
     for (const QString& phrase : LocalVoiceParser::previousPhrases())
         commands << QStringLiteral("switch to ") + phrase << QStringLiteral("go back to ") + phrase;

@@ -1,0 +1,7 @@
+import QtQuick
+import Pendro
+
+Text {
+    text: "late"
+    font { pixelSize: 13 }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+import Pendro
+
+Rectangle {
+    color: Qt.lighter(Theme.colors.accent)
+}

@@ -1,0 +1,9 @@
+import QtQuick
+import Pendro
+
+Text {
+    id: label
+    text: "late"
+    lineHeightMode: Text.FixedHeight
+    lineHeight: 18
+}
