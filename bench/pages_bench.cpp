@@ -582,7 +582,11 @@ void BM_LongestTurnOpening(benchmark::State& state, bool dictionary)
     for (auto _ : state) {
         state.PauseTiming();
         app->root().content()->selectSectionByName(QString::fromLatin1(dictionary ? "settings" : "dictionary"));
-        if (!processEventsUntil([&] { return !find(page) && !QQuickTest::qIsPolishScheduled(window); })) {
+        // the page left is deleted as the app's event loop deletes it (no loop runs here)
+        if (!processEventsUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !find(page) && !QQuickTest::qIsPolishScheduled(window);
+            })) {
             state.SkipWithError("the page was not left");
             break;
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Pendro
 
 // One term of the dictionary, edited in place: the term and its hint as fields
@@ -18,7 +17,7 @@ Item {
     readonly property bool editing: termField.editing || hintField.editing
     signal removeAsked()
 
-    implicitHeight: line.implicitHeight + 20
+    implicitHeight: line.height + 20
     height: implicitHeight
 
     onTermChanged: if (!editing) termField.text = term
@@ -33,17 +32,19 @@ Item {
             hintField.text = shown.hint
     }
 
-    RowLayout {
+    // Placed by bindings, not by a layout: a layout sizes the fields a polish after
+    // they are made, and each new width lays their text out again.
+    Item {
         id: line
         x: 16
         width: parent.width - 32
+        height: Math.max(termField.implicitHeight, hintField.implicitHeight, removeButton.implicitHeight)
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 12
         PlainField {
             id: termField
             objectName: "termField"
-            Layout.preferredWidth: 200
-            Layout.maximumWidth: 200
+            width: Math.min(200, line.width)
+            anchors.verticalCenter: parent.verticalCenter
             placeholder: "Term"
             maximumLength: TypedLine.maxLength
             font: Typography.font(Typo.RowLabel)
@@ -53,7 +54,9 @@ Item {
         PlainField {
             id: hintField
             objectName: "hintField"
-            Layout.fillWidth: true
+            x: termField.width + 12
+            width: Math.max(0, removeButton.x - 12 - x)
+            anchors.verticalCenter: parent.verticalCenter
             placeholder: "Hint (optional)"
             maximumLength: TypedLine.maxLength
             font: Typography.font(Typo.Caption)
@@ -62,7 +65,10 @@ Item {
             onFocusLeft: entryRow.commit()
         }
         IconHover {
+            id: removeButton
             objectName: "removeEntryButton"
+            x: line.width - width
+            anchors.verticalCenter: parent.verticalCenter
             tint: Looks.DangerTint
             padding: 3
             radius: 6
