@@ -1,5 +1,8 @@
 #include "MainWindowFixture.h"
 #include "store/StoreProjects.h"
+#include "support/BulkPastes.h"
+
+#include <QQmlIncubationController>
 
 using namespace Qt::StringLiterals;
 
@@ -196,6 +199,62 @@ TEST_F(MainWindowTest, ALongPasteWithControlsKeepsTheSameTextInEveryDictionaryFi
     const QString hinted = dictionary.entries().last().id;
     EXPECT_EQ(stored(hinted), u"Hinted | "_s + kept);
     EXPECT_EQ(shown(hinted, u"hintField"_s), kept);
+}
+
+// Terms of joined emoji, imported: every row on screen, at the top and once the
+// wheel has taken the page to its end, shows its term and its hint whole, in a row
+// as high as any other.
+TEST_F(MainWindowTest, EmojiTermsShowWholeInRowsOfOneHeight)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    DictionaryManager& dictionary = app.app->dictionary();
+    ASSERT_EQ(dictionary.importBulk(BulkPastes::emojiTerms(60), std::nullopt), 60);
+    QHash<QString, QString> shownAs; // "term | hint" by entry id
+    for (const DictionaryManager::DictEntry& e : dictionary.entries())
+        shownAs.insert(e.id, e.term + u" | "_s + e.hint);
+    QQuickItem* page = showPage(app, u"dictionary"_s);
+    ASSERT_TRUE(page);
+    QQuickItem* view = itemIn(page, u"pageList"_s);
+    ASSERT_TRUE(view);
+    const auto settled = [&] {
+        return processEventsUntil([&] {
+            return app.app->engine().incubationController()->incubatingObjectCount() == 0
+                   && !QQuickTest::qIsPolishScheduled(app.window);
+        });
+    };
+    // The rows in sight: each shows its entry, and all are of one height.
+    const auto checkRowsInSight = [&] {
+        ASSERT_TRUE(settled());
+        const QRectF sight = sceneRect(view);
+        QSet<qreal> heights;
+        int rows = 0;
+        for (QQuickItem* row : shownItemsOf(view, "QQuickItem")) {
+            const QString id = row->objectName().startsWith(u"entry-") ? row->objectName().mid(6) : QString();
+            if (id.isEmpty() || !sight.intersects(sceneRect(row)))
+                continue;
+            ++rows;
+            QQuickItem* term = itemIn(row, u"termField"_s);
+            QQuickItem* hint = itemIn(row, u"hintField"_s);
+            ASSERT_TRUE(term && hint) << "the fields of a row in sight are made";
+            EXPECT_EQ(term->property("text").toString() + u" | "_s + hint->property("text").toString(),
+                      shownAs.value(id));
+            const QRectF line = sceneRect(row);
+            for (QQuickItem* input : shownItemsOf(row, "QQuickTextInput")) {
+                EXPECT_LE(input->height(), line.height()) << "a text no higher than its row";
+                EXPECT_GE(input->implicitWidth(), 1) << "the text is laid out";
+            }
+            heights.insert(row->height());
+        }
+        EXPECT_GT(rows, 5);
+        EXPECT_EQ(heights.size(), 1) << "rows of one height";
+    };
+
+    checkRowsInSight();
+    app.saveScreenshots(u"dictionary-emoji"_s);
+    ASSERT_TRUE(wheelToTheEnd(app.window, view, view));
+    checkRowsInSight();
+    app.saveScreenshots(u"dictionary-emoji-end"_s);
 }
 
 } // namespace
