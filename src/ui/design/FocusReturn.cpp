@@ -92,6 +92,12 @@ void FocusReturn::opening()
 
 void FocusReturn::closing()
 {
+    // A popup closed because its parent goes (the window is torn down) has nothing
+    // to give back, and the window's focus item may already be gone.
+    if (!m_popup->property("parent").value<QQuickItem*>()) {
+        m_due = false;
+        return;
+    }
     // Qt has taken the keyboard out of the popup by now; a control outside it that
     // has it took it on purpose.
     const QQuickItem* item = popupItem();
