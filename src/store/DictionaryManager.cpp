@@ -144,12 +144,14 @@ void DictionaryManager::saveValue(const QByteArray& bytes)
 // The value, or its removal (none); settled by the end of the group that holds it.
 void DictionaryManager::writeStored(const std::optional<QByteArray>& bytes)
 {
-    m_writing = bytes.value_or(QByteArray());
-    m_saveWaiting = true;
     bool written = false;
     {
         // Its own group when no other holds it: its end tells whether the write committed.
         const UserDefaults::Group group(*m_deps.defaults);
+        // Waiting only once the group has begun: beginning it may first end an import
+        // written over turns, and that end is not this write's.
+        m_writing = bytes.value_or(QByteArray());
+        m_saveWaiting = true;
         written = bytes ? m_deps.defaults->setData(SettingsKeys::dictionaries, *bytes)
                         : m_deps.defaults->remove(SettingsKeys::dictionaries);
     }

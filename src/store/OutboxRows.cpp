@@ -132,6 +132,12 @@ bool OutboxRows::write(const QList<OutboxOp>& ops)
         }
         return encodeOp(ops[i]);
     };
+    UserDefaults& d = m_defaults;
+    const QString& c = m_collection;
+    // The group begins before the saves still open are looked at: beginning it
+    // first ends a group written over turns (a large import), and that commit
+    // settles the saves made in it.
+    d.beginGroup();
     const qsizetype inGroup = pendingIndex(m_collection);
     Owed owed = std::exchange(m_owed, {});
     const QList<OutboxOp>& base = inGroup >= 0 ? m_pending[inGroup].written : m_saved;
@@ -139,12 +145,10 @@ bool OutboxRows::write(const QList<OutboxOp>& ops)
     if (owed.isEmpty() && diff.written.isEmpty() && diff.removed.isEmpty()) {
         if (inGroup < 0)
             m_lastSaveFailed = false; // the disk holds the queue as it is
+        d.endGroup();
         return true;
     }
 
-    UserDefaults& d = m_defaults;
-    const QString& c = m_collection;
-    d.beginGroup();
     bool ok = true;
     // Unreadable rows first: nothing written after them in this group can touch them.
     for (const KeptRow& row : std::as_const(owed.unreadable))

@@ -299,7 +299,8 @@ AssertionResult Road::runTool(const QStringList& arguments, const QString& what)
 
 AssertionResult Road::press(const QString& keys)
 {
-    return runTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), keys},
+    return runTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")}
+                       + keys.split(u' ', Qt::SkipEmptyParts),
                    QStringLiteral("pressing ") + keys);
 }
 

@@ -50,7 +50,9 @@ protected:
     FakeBackend& backend() { return *m_backend; }
 
     // ---- real input, to the app's window ----
-    ::testing::AssertionResult press(const QString& keys); // xdotool key names: "Return", "ctrl+k"
+    // xdotool key names: "Return", "ctrl+k"; several, pressed one after the other,
+    // separated by spaces: "Escape ctrl+k"
+    ::testing::AssertionResult press(const QString& keys);
     ::testing::AssertionResult type(const QString& text);
     // Presses Tab until the focused object is `wanted`, each press waiting for the
     // focus to move.
@@ -65,6 +67,9 @@ protected:
     ::testing::AssertionResult waitForScreen(const QString& step, const std::function<bool(const Screen&)>& shows);
     // Until an object named `text` shows.
     ::testing::AssertionResult waitForText(const QString& step, const QString& text);
+
+    // What the app shows now, asked once.
+    Screen screen() const { return m_accessible.snapshot(); }
 
     // Saves a screenshot of the whole screen once the picture has settled.
     QString shot(const QString& step);

@@ -108,6 +108,26 @@ TEST_F(ImportOverTurnsTest, AChangeMadeWhileTheImportIsWrittenIsKeptAfterIt)
     EXPECT_EQ(ops, chain.outbox().ops()) << "in the order the queue in memory sends them";
 }
 
+// Fault: the queue written on its own (an upload answered, the queue emptied)
+// while an import was still written looked up the saves of the import's open
+// group, then began its own group, which committed the import and settled those
+// saves first: it wrote through what was gone, and the app crashed.
+TEST_F(ImportOverTurnsTest, TheQueueWrittenOnItsOwnDuringTheImportFollowsItsCommit)
+{
+    QSignalSpy written(&dictionary, &DictionaryManager::importWritten);
+    ASSERT_EQ(dictionary.applyImport(prepared(), UserDefaults::Group::OverTurns), 3000);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dictionary.importWriting());
+
+    chain.outbox().clear();
+    EXPECT_EQ(written.count(), 1) << "the import committed first";
+    EXPECT_FALSE(chain.outbox().lastSaveFailed());
+    SqliteUserDefaults later(file());
+    EXPECT_EQ(storedTerms(later).size(), 3000);
+    SyncOutbox queue({&later, &clock});
+    EXPECT_TRUE(queue.ops().isEmpty()) << "emptied after the import's uploads were queued";
+}
+
 // Nothing else going on, the import ends by itself, a slice per turn.
 TEST_F(ImportOverTurnsTest, AnImportLeftAloneCommitsWithinAFewTurns)
 {

@@ -92,6 +92,12 @@ void FocusReturn::opening()
 
 void FocusReturn::closing()
 {
+    // A popup closed because its parent goes (the window is torn down) has nothing
+    // to give back, and the window's focus item may already be gone.
+    if (!m_popup->property("parent").value<QQuickItem*>()) {
+        m_due = false;
+        return;
+    }
     // Qt has taken the keyboard out of the popup by now; a control outside it that
     // has it took it on purpose.
     const QQuickItem* item = popupItem();
@@ -101,6 +107,10 @@ void FocusReturn::closing()
 
 void FocusReturn::closed()
 {
+    // Closed because its parent went: the popup goes too, and gives the keyboard
+    // back as it goes (once the deletion is over).
+    if (!m_popup->property("parent").value<QQuickItem*>())
+        return;
     m_open = false;
     if (std::exchange(m_due, false))
         give(m_window, m_opener, m_fallback);

@@ -253,6 +253,9 @@ PendroPopup {
                 Layout.fillWidth: true
                 text: sheet.model.previewText
                 typo: Typo.Footnote
+                // the count, and whether the import is still on its way to disk
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             PendroButton {
                 id: cancelButton
