@@ -34,6 +34,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlApplicationEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -442,6 +444,27 @@ private:
     std::chrono::nanoseconds m_cpu{0};
 };
 
+// Whether the window shows what it was asked to: the engine has made everything
+// it makes over turns (a row's parts, a page's later parts) and nothing waits to
+// be laid out.
+bool settled(Composition& app)
+{
+    return app.engine().incubationController()->incubatingObjectCount() == 0
+           && !QQuickTest::qIsPolishScheduled(app.window());
+}
+
+// Runs the events until `ready` holds and the window has settled, then until it
+// has drawn a frame of what it now shows: the page whole, as the user sees it.
+// False when it did not settle within the limit.
+bool settledAndDrawn(Composition& app, const std::function<bool()>& ready)
+{
+    if (!processEventsUntil([&] { return ready() && settled(app); }))
+        return false;
+    QQuickWindow* window = app.window();
+    waitForFrame(window, [window] { window->update(); }); // a frame even when nothing is left to draw
+    return true;
+}
+
 // The longest turn of the window's thread (its CPU time, "longest_turn_ms") from a
 // paste into the dictionary's bulk import sheet, or from its import, until the page
 // has settled; the goal is 100 ms, a hang watchdog's threshold. The reference
@@ -486,9 +509,7 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
         state.SkipWithError(failure);
         return false;
     };
-    const auto settled = [&] {
-        return waitFor([window] { return !QQuickTest::qIsPolishScheduled(window); }, "the window did not settle");
-    };
+    const auto settledBefore = [&] { return waitFor([&] { return settled(*app); }, "the window did not settle"); };
     std::chrono::nanoseconds longest{0};
     for (auto _ : state) {
         state.PauseTiming();
@@ -517,7 +538,7 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
                          "the clipboard did not take the text"))
                 break;
         }
-        if (!settled())
+        if (!settledBefore())
             break;
         state.ResumeTiming();
         TurnWatch watch;
@@ -541,8 +562,12 @@ void BM_LongestTurn(benchmark::State& state, Turns what)
                 key(typed, Qt::NoModifier);
             break;
         }
-        if (!done || !settled())
+        if (!done)
             break;
+        if (!settledAndDrawn(*app, [] { return true; })) {
+            state.SkipWithError("the window did not settle");
+            break;
+        }
         longest = std::max(longest, watch.longestCpu);
         state.PauseTiming();
         if (importing
@@ -582,18 +607,21 @@ void BM_LongestTurnOpening(benchmark::State& state, bool dictionary)
     for (auto _ : state) {
         state.PauseTiming();
         app->root().content()->selectSectionByName(QString::fromLatin1(dictionary ? "settings" : "dictionary"));
-        if (!processEventsUntil([&] { return !find(page) && !QQuickTest::qIsPolishScheduled(window); })) {
+        // the page left is deleted as the app's event loop deletes it (no loop runs here)
+        if (!processEventsUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !find(page) && settled(*app);
+            })) {
             state.SkipWithError("the page was not left");
             break;
         }
         state.ResumeTiming();
         TurnWatch watch;
         app->root().content()->selectSectionByName(QString::fromLatin1(dictionary ? "dictionary" : "home"));
-        if (!processEventsUntil([&] { return find(page) && !QQuickTest::qIsPolishScheduled(window); })) {
+        if (!settledAndDrawn(*app, [&] { return find(page) != nullptr; })) {
             state.SkipWithError("the page did not settle");
             break;
         }
-        waitForFrame(window, [] {});
         longest = std::max(longest, watch.longestCpu);
     }
     state.counters["longest_turn_ms"] = std::chrono::duration<double, std::milli>(longest).count();

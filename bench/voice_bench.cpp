@@ -1,7 +1,9 @@
 // A spoken command from the release of the hotkey to the command applied and
 // saved, in the app as it runs (its one composition, its window offscreen): live
 // preview "switch to email", signed out, 12 tasks, 10k time entries. First with the
-// desktop's recognizer a fake that has heard the words, then with the real one.
+// desktop's recognizer a fake that has heard the words, then with the real one: the
+// audio handed over at once, then at the pace it is spoken, then at the first press
+// with the model not in memory.
 #include "app/Composition.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -25,6 +27,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -119,12 +122,9 @@ void BM_ReleaseToApplied(benchmark::State& state)
 }
 BENCHMARK(BM_ReleaseToApplied)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same with the on-device recognizer hearing flite say the command: the
-// recognizer's last pass and its choice between the open model and the command
-// grammar come in. The microphone hands over all its audio at once (the sound
-// server's own wait, bench/first_press's "release to last chunk", comes on top);
-// the audio is decoded by the release, as it is while a user speaks.
-void BM_ReleaseToAppliedHeard(benchmark::State& state)
+// flite saying "switch to email" as the recognizer takes it (16 kHz mono), with
+// 0.3 s of silence before and after; empty when flite or sox is missing.
+QByteArray spokenCommand()
 {
     QTemporaryDir folder;
     const QString wav = folder.filePath(QStringLiteral("command.wav"));
@@ -137,7 +137,17 @@ void BM_ReleaseToAppliedHeard(benchmark::State& state)
                        QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("16"), raw,
                        QStringLiteral("pad"), QStringLiteral("0.3"), QStringLiteral("0.3")});
     QFile file(raw);
-    const QByteArray pcm = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The same with the on-device recognizer hearing flite say the command: the
+// recognizer's last pass and its choice between the open model and the command
+// grammar come in. The microphone hands over all its audio at once (the sound
+// server's own wait, bench/first_press's "release to last chunk", comes on top);
+// the audio is decoded by the release, as it is while a user speaks.
+void BM_ReleaseToAppliedHeard(benchmark::State& state)
+{
+    const QByteArray pcm = spokenCommand();
     PocketSphinxRecognizer recognizer({QString(), spokenCommands()});
     if (pcm.isEmpty() || !recognizer.isAvailable())
         return state.SkipWithError("no speech (flite, sox) or no model");
@@ -159,6 +169,76 @@ void BM_ReleaseToAppliedHeard(benchmark::State& state)
 BENCHMARK(BM_ReleaseToAppliedHeard)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// `pcm` handed over a chunk at a time as a microphone hears it, each when its time
+// has come, the app's events handled meanwhile.
+void playAtSpeakingPace(FakeAudioInput& microphone, const QByteArray& pcm)
+{
+    const qsizetype step = qsizetype(AudioInput::chunkFrames) * 2;
+    const auto chunkTime = std::chrono::microseconds(1'000'000 * AudioInput::chunkFrames / 16'000);
+    auto due = std::chrono::steady_clock::now();
+    for (qsizetype at = 0; at < pcm.size(); at += step) {
+        due += chunkTime;
+        while (std::chrono::steady_clock::now() < due)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        microphone.play(pcm.mid(at, step));
+    }
+}
+
+// The command said at the pace it is spoken, the model in memory: what is left to
+// decode at the release, both models' last frames and the choice between them.
+void BM_ReleaseToAppliedHeardAtSpeakingPace(benchmark::State& state)
+{
+    const QByteArray pcm = spokenCommand();
+    PocketSphinxRecognizer recognizer({QString(), spokenCommands()});
+    if (pcm.isEmpty() || !recognizer.isAvailable())
+        return state.SkipWithError("no speech (flite, sox) or no model");
+    VoiceApp app(&recognizer);
+    if (!app.ready())
+        return state.SkipWithError("the window could not be made");
+    const auto speak = [&] { playAtSpeakingPace(app.desktop->microphone, pcm); };
+    app.command(speak, nullptr); // the model loads at the first press
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!app.command(speak, &state))
+            state.SkipWithError("the command was not heard");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReleaseToAppliedHeardAtSpeakingPace)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The first press with the model not in memory, as after a launch: it loads while
+// the command is said at the pace it is spoken, and the audio that waited for it is
+// decoded; timed from the release. The recognizer lets the model go right after
+// each command.
+void BM_FirstPressReleaseToAppliedHeard(benchmark::State& state)
+{
+    const QByteArray pcm = spokenCommand();
+    PocketSphinxRecognizer recognizer({QString(), spokenCommands(), std::chrono::milliseconds(1)});
+    if (pcm.isEmpty() || !recognizer.isAvailable())
+        return state.SkipWithError("no speech (flite, sox) or no model");
+    VoiceApp app(&recognizer);
+    if (!app.ready())
+        return state.SkipWithError("the window could not be made");
+    const auto speak = [&] { playAtSpeakingPace(app.desktop->microphone, pcm); };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!processEventsUntil([&] { return !recognizer.hasDecoder(); }))
+            state.SkipWithError("the model stayed in memory");
+        if (!app.command(speak, &state))
+            state.SkipWithError("the command was not heard");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPressReleaseToAppliedHeard)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

@@ -2,6 +2,8 @@
 
 #include "reports/ReportData.h"
 #include "reports/ReportPeriod.h"
+#include "reports/ReportPresentation.h"
+#include "store/AppStore.h"
 #include "store/TextLimits.h"
 
 QList<ProjectFilterOption> projectFilterOptions(const QList<TagModel>& tags)
@@ -13,7 +15,29 @@ QList<ProjectFilterOption> projectFilterOptions(const QList<TagModel>& tags)
     return options;
 }
 
-ProjectFilterField::ProjectFilterField(ReportPeriod& period, QObject* parent) : QObject(parent), m_period(period) {}
+ProjectFilterField::ProjectFilterField(ReportPeriod& period, AppStore& store, QObject* parent)
+    : QObject(parent), m_period(period), m_store(store)
+{
+    connect(&period, &ReportPeriod::selectedProjectIdChanged, this, &ProjectFilterField::choicesChanged);
+    connect(&store.records(), &StoreRecords::tagsChanged, this, &ProjectFilterField::choicesChanged);
+}
+
+QString ProjectFilterField::label() const
+{
+    return filterLabel(m_period.selectedProjectId(), m_store.tagsById());
+}
+
+QVariantList ProjectFilterField::options() const
+{
+    QVariantList options;
+    for (const ProjectFilterOption& o : projectFilterOptions(m_store.tags()))
+        options.append(
+            QVariantMap{{QStringLiteral("title"), o.title},
+                        {QStringLiteral("value"), o.value.value_or(QString())},
+                        {QStringLiteral("dividerBefore"), o.dividerBefore},
+                        {QStringLiteral("selected"), isFilterOptionSelected(m_period.selectedProjectId(), o.value)}});
+    return options;
+}
 
 void ProjectFilterField::toggle()
 {

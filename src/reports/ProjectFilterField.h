@@ -3,9 +3,11 @@
 #include "store/Records.h"
 
 #include <QObject>
+#include <QVariantList>
 
 #include <optional>
 
+class AppStore;
 class ReportPeriod;
 
 // One row of the project filter's menu.
@@ -26,17 +28,22 @@ inline bool isFilterOptionSelected(const std::optional<QString>& selection, cons
     return selection == value;
 }
 
-// The drop-down that narrows the report to one project: open or closed, and a
-// choice that writes the page's filter and closes it.
+// The drop-down that narrows the report to one project: the choice it shows, its
+// rows, open or closed, and a choice that writes the page's filter and closes it.
 class ProjectFilterField : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
+    Q_PROPERTY(QString label READ label NOTIFY choicesChanged)
+    Q_PROPERTY(QVariantList options READ options NOTIFY choicesChanged)
 
 public:
-    explicit ProjectFilterField(ReportPeriod& period, QObject* parent = nullptr);
+    ProjectFilterField(ReportPeriod& period, AppStore& store, QObject* parent = nullptr);
 
     bool isOpen() const { return m_open; }
+    QString label() const;
+    // The menu's rows: title, value (empty: all projects), dividerBefore, selected.
+    QVariantList options() const;
 
     Q_INVOKABLE void toggle();
     Q_INVOKABLE void dismiss();
@@ -45,10 +52,12 @@ public:
 
 Q_SIGNALS:
     void isOpenChanged();
+    void choicesChanged(); // the selection or the projects
 
 private:
     void setOpen(bool open);
 
     ReportPeriod& m_period;
+    AppStore& m_store;
     bool m_open = false;
 };

@@ -9,12 +9,11 @@
 #include "store/StoreReconciler.h"
 
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-ReportPeriod::ReportPeriod(AppStore& store, Clock& clock, ReportExporter* exporter, QObject* parent)
-    : QObject(parent), m_store(store), m_clock(clock), m_exporter(exporter)
+ReportPeriod::ReportPeriod(AppStore& store, Clock& clock, QObject* parent)
+    : QObject(parent), m_store(store), m_clock(clock)
 {
     const QDateTime now = m_clock.now();
     setPeriod(ReportRange::Month, periodBounds(QStringLiteral("month"), today(), m_clock.timeZone()));
@@ -33,16 +32,6 @@ QString ReportPeriod::today() const
 QString ReportPeriod::periodLabel() const
 {
     return dayKeyLabel(m_from) + QStringLiteral(" to ") + dayKeyLabel(m_to);
-}
-
-bool ReportPeriod::exportCapped() const
-{
-    return m_range == ReportRange::Custom && m_report.spanDays > 366;
-}
-
-bool ReportPeriod::exportDisabled() const
-{
-    return m_report.byTask.isEmpty() || exportCapped();
 }
 
 std::pair<QDateTime, QDateTime> ReportPeriod::customFromBounds() const
@@ -144,30 +133,6 @@ void ReportPeriod::showAll()
         return;
     m_showAllTasks = true;
     Q_EMIT showAllTasksChanged();
-}
-
-void ReportPeriod::exportReport(ExportFormat format)
-{
-    if (!m_exporter || exportDisabled() || m_pending)
-        return; // the report shown is not yet the period's
-    runExport(format, ExportRequest{m_report.entries, m_store.tasks(), m_store.tags(), m_from, m_to,
-                                    m_selectedProjectId, m_clock.now(), m_clock.timeZone()});
-}
-
-QCoro::Task<> ReportPeriod::runExport(ExportFormat format, ExportRequest request)
-{
-    // The user chooses the place while the app runs on: the page can be gone after it.
-    const QPointer<ReportPeriod> self(this);
-    const ExportOutcome outcome = co_await m_exporter->exportReport(format, std::move(request));
-    if (!self || outcome.kind == ExportOutcome::Kind::Cancelled)
-        co_return;
-    std::optional<QString> error;
-    if (outcome.kind == ExportOutcome::Kind::Failed)
-        error = outcome.error;
-    if (error != m_exportError) {
-        m_exportError = error;
-        Q_EMIT exportErrorChanged();
-    }
 }
 
 quint64 ReportPeriod::computeFingerprint() const

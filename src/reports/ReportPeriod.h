@@ -1,8 +1,8 @@
 #pragma once
 
 #include "reports/ReportComputation.h"
-#include "reports/ReportExport.h"
 
+#include <QDateTime>
 #include <QObject>
 
 class AppStore;
@@ -10,12 +10,12 @@ class Clock;
 class QThreadPool;
 struct ReportOutcome;
 
-// The reports page's state: the period shown, the project filter, the report of
-// both and the export's last failure. The report is computed when the page
-// appears and again only when the period, the filter or the fingerprint of the
-// store's records changed. With workers, the reading of the history and the
-// computation run on them: the period changes at once, its report follows, and a
-// report of a period left meanwhile is dropped.
+// The reports page's state: the period shown, the project filter and the report
+// of both. The report is computed when the page appears and again only when the
+// period, the filter or the fingerprint of the store's records changed. With
+// workers, the reading of the history and the computation run on them: the period
+// changes at once, its report follows, and a report of a period left meanwhile is
+// dropped.
 class ReportPeriod : public QObject
 {
     Q_OBJECT
@@ -28,14 +28,10 @@ class ReportPeriod : public QObject
     Q_PROPERTY(bool showAllTasks READ showAllTasks NOTIFY showAllTasksChanged)
     Q_PROPERTY(QString selectedProjectId READ selectedProjectIdText WRITE setSelectedProjectIdText NOTIFY
                    selectedProjectIdChanged)
-    Q_PROPERTY(QString exportError READ exportErrorText NOTIFY exportErrorChanged)
-    Q_PROPERTY(bool exportCapped READ exportCapped NOTIFY reportChanged)
-    Q_PROPERTY(bool exportDisabled READ exportDisabled NOTIFY reportChanged)
     Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
 
 public:
-    // `exporter` may be null where nothing is exported (tests of the period alone).
-    ReportPeriod(AppStore& store, Clock& clock, ReportExporter* exporter = nullptr, QObject* parent = nullptr);
+    ReportPeriod(AppStore& store, Clock& clock, QObject* parent = nullptr);
 
     // Where reports are computed from now on; none (the default): on the spot.
     void setWorkers(QThreadPool* workers) { m_workers = workers; }
@@ -50,17 +46,12 @@ public:
     bool showAllTasks() const { return m_showAllTasks; }
     const std::optional<QString>& selectedProjectId() const { return m_selectedProjectId; }
     QString selectedProjectIdText() const { return m_selectedProjectId.value_or(QString()); }
-    const std::optional<QString>& exportError() const { return m_exportError; }
-    QString exportErrorText() const { return m_exportError.value_or(QString()); }
     const ReportData& report() const { return m_report; }
     quint64 dataFingerprint() const { return m_fingerprint; }
     int computations() const { return m_computations; } // reports computed so far
     // The report shown is not yet the one of the period and filter shown.
     bool pending() const { return m_pending; }
     int fingerprintRefreshes() const { return m_fingerprintRefreshes; } // fingerprints taken on store changes
-
-    bool exportCapped() const;
-    bool exportDisabled() const;
 
     // The dates each custom field accepts, both ends included.
     std::pair<QDateTime, QDateTime> customFromBounds() const;
@@ -77,9 +68,6 @@ public:
     void setSelectedProjectId(const std::optional<QString>& id);
     void setSelectedProjectIdText(const QString& id); // empty: all projects
     Q_INVOKABLE void showAll();
-    // Starts an export; its outcome comes once the user chose where to save it.
-    void exportReport(ExportFormat format);
-    Q_INVOKABLE void exportReport(int format) { exportReport(ExportFormat(format)); }
 
     // A hash of the fields of the store's records that a report reads.
     quint64 computeFingerprint() const;
@@ -89,7 +77,6 @@ Q_SIGNALS:
     void customDatesChanged();
     void showAllTasksChanged();
     void selectedProjectIdChanged();
-    void exportErrorChanged();
     void reportChanged();
     void pendingChanged();
 
@@ -104,7 +91,6 @@ private:
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };
 
-    QCoro::Task<> runExport(ExportFormat format, ExportRequest request);
     Inputs inputs() const;
     // Tells `periodChanged` when the kind or a bound changed.
     void setPeriod(ReportRange range, const std::pair<QString, QString>& bounds);
@@ -121,7 +107,6 @@ private:
 
     AppStore& m_store;
     Clock& m_clock;
-    ReportExporter* m_exporter;
     QThreadPool* m_workers = nullptr;
 
     ReportRange m_range = ReportRange::Month;
@@ -131,7 +116,6 @@ private:
     QDateTime m_customTo;
     bool m_showAllTasks = false;
     std::optional<QString> m_selectedProjectId;
-    std::optional<QString> m_exportError;
     ReportData m_report;
     quint64 m_fingerprint = 0;
 

@@ -132,21 +132,30 @@ bool OutboxRows::write(const QList<OutboxOp>& ops)
         }
         return encodeOp(ops[i]);
     };
-    UserDefaults& d = m_defaults;
-    const QString& c = m_collection;
-    // The group begins before the saves still open are looked at: beginning it
-    // first ends a group written over turns (a large import), and that commit
-    // settles the saves made in it.
-    d.beginGroup();
-    const qsizetype inGroup = pendingIndex(m_collection);
     Owed owed = std::exchange(m_owed, {});
-    const QList<OutboxOp>& base = inGroup >= 0 ? m_pending[inGroup].written : m_saved;
-    const RowDiff diff = owed.wipe ? RowDiff{} : RowDiff::between(base, ops);
+    qsizetype inGroup = -1;
+    RowDiff diff;
+    const auto compare = [&] {
+        inGroup = pendingIndex(m_collection);
+        const QList<OutboxOp>& base = inGroup >= 0 ? m_pending[inGroup].written : m_saved;
+        diff = owed.wipe ? RowDiff{} : RowDiff::between(base, ops);
+    };
+    compare();
     if (owed.isEmpty() && diff.written.isEmpty() && diff.removed.isEmpty()) {
         if (inGroup < 0)
             m_lastSaveFailed = false; // the disk holds the queue as it is
-        d.endGroup();
         return true;
+    }
+
+    UserDefaults& d = m_defaults;
+    const QString& c = m_collection;
+    const quint64 settled = m_settles;
+    d.beginGroup();
+    if (m_settles != settled) {
+        // Beginning the group ended one written over turns (a large import): its
+        // commit settled the saves compared with, and may have owed some again.
+        owed.add(std::exchange(m_owed, {}));
+        compare();
     }
 
     bool ok = true;
@@ -184,6 +193,7 @@ std::optional<bool> OutboxRows::settle(bool committed)
 {
     if (m_pending.isEmpty())
         return std::nullopt;
+    ++m_settles;
     bool failed = false;
     for (Pending& p : std::exchange(m_pending, {})) {
         const bool done = committed && !p.failed;

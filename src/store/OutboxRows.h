@@ -112,6 +112,7 @@ private:
     Owed m_owed;
     QList<Pending> m_pending; // by collection
     QList<ReadyRows> m_ready; // until the next save
+    quint64 m_settles = 0;    // how many times open saves were settled
     bool m_lastSaveFailed = false;
     // Nothing goes out before it is on the disk: the server must never hold a change
     // that a power cut could take from this machine. The commit mark of the last

@@ -1,5 +1,10 @@
 #include "MainWindowFixture.h"
 #include "store/StoreProjects.h"
+#include "support/BulkPastes.h"
+
+#include <QQmlIncubationController>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -112,6 +117,144 @@ TEST_F(MainWindowTest, SetActiveComesBeforeItsSectionsFieldsInTheTabOrder)
                 EXPECT_GT(toggle, term) << project.toStdString();
         }
     }
+}
+
+// A long paste with control characters keeps the same text in every field that
+// takes a typed line: what the field holds of it (its first 500 units), cleaned.
+// The dictionary's add row and the edit of a row keep what a task's title keeps,
+// and the row then shows what was kept.
+TEST_F(MainWindowTest, ALongPasteWithControlsKeepsTheSameTextInEveryDictionaryField)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    DictionaryManager& dictionary = app.app->dictionary();
+    const QString edited = dictionary.addEntry(QStringLiteral("Seed"), QStringLiteral("Seed hint"));
+    // 5,200 units, a bell in every 13
+    QGuiApplication::clipboard()->setText(QStringLiteral("Marvet\u0007 team ").repeated(400));
+    const auto cleanup = qScopeGuard([] { QGuiApplication::clipboard()->clear(); });
+    const QString kept = QStringLiteral("Marvet team ").repeated(38) + QStringLiteral("Marvet");
+    ASSERT_EQ(kept.size(), 462);
+    const auto paste = [&](QQuickItem* field) {
+        ASSERT_TRUE(field);
+        clickOn(app.window, field);
+        QTest::keyClick(app.window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(app.window, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(app.window, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    // "term | hint" of an entry, as a start would read them from the file.
+    const auto stored = [&](const QString& id) {
+        SqliteUserDefaults reader(file());
+        const QJsonArray entries = QJsonDocument::fromJson(reader.data(u"pendro.dictionaries"_s).value_or(QByteArray()))
+                                       .object()
+                                       .value(u"entries")
+                                       .toArray();
+        for (const QJsonValue& e : entries)
+            if (e[u"id"].toString() == id)
+                return e[u"term"].toString() + u" | "_s + e[u"hint"].toString();
+        return u"(not stored)"_s;
+    };
+
+    // the title, for comparison
+    QTest::keyClick(app.window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return app.input()->property("activeFocus").toBool(); }));
+    QTest::keyClick(app.window, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(app.window, Qt::Key_Return);
+    EXPECT_EQ(storedArray(file(), SettingsKeys::tasks).last()[u"title"].toString(), kept);
+
+    QQuickItem* page = showPage(app, u"dictionary"_s);
+    ASSERT_TRUE(page);
+    // A row's field, once the row has made it.
+    const auto rowField = [&](const QString& id, const QString& name) {
+        QQuickItem* field = nullptr;
+        processEventsUntil([&] {
+            field = itemIn(itemIn(page, u"entry-"_s + id), name);
+            return field && !QQuickTest::qIsPolishScheduled(app.window);
+        });
+        return field;
+    };
+    const auto shown = [&](const QString& id, const QString& name) {
+        QQuickItem* field = rowField(id, name);
+        return field ? field->property("text").toString() : u"(not shown)"_s;
+    };
+
+    // a row's term, then its hint
+    paste(rowField(edited, u"termField"_s));
+    EXPECT_EQ(stored(edited), kept + u" | Seed hint"_s);
+    EXPECT_EQ(shown(edited, u"termField"_s), kept);
+    paste(rowField(edited, u"hintField"_s));
+    EXPECT_EQ(stored(edited), kept + u" | "_s + kept);
+    EXPECT_EQ(shown(edited, u"hintField"_s), kept);
+
+    // the add row's term, then its hint with a term typed before it
+    paste(itemIn(page, u"addTerm"_s));
+    ASSERT_EQ(dictionary.count(), 2);
+    const QString added = dictionary.entries().last().id;
+    EXPECT_EQ(stored(added), kept + u" | "_s);
+    EXPECT_EQ(shown(added, u"termField"_s), kept);
+    clickOn(app.window, itemIn(page, u"addTerm"_s));
+    typeKeys(app.window, "Hinted");
+    paste(itemIn(page, u"addHint"_s));
+    ASSERT_EQ(dictionary.count(), 3);
+    const QString hinted = dictionary.entries().last().id;
+    EXPECT_EQ(stored(hinted), u"Hinted | "_s + kept);
+    EXPECT_EQ(shown(hinted, u"hintField"_s), kept);
+}
+
+// Terms of joined emoji, imported: every row on screen, at the top and once the
+// wheel has taken the page to its end, shows its term and its hint whole, in a row
+// as high as any other.
+TEST_F(MainWindowTest, EmojiTermsShowWholeInRowsOfOneHeight)
+{
+    RunningApp app(dir.path(), clock);
+    ASSERT_TRUE(app.activate());
+    DictionaryManager& dictionary = app.app->dictionary();
+    ASSERT_EQ(dictionary.importBulk(BulkPastes::emojiTerms(60), std::nullopt), 60);
+    QHash<QString, QString> shownAs; // "term | hint" by entry id
+    for (const DictionaryManager::DictEntry& e : dictionary.entries())
+        shownAs.insert(e.id, e.term + u" | "_s + e.hint);
+    QQuickItem* page = showPage(app, u"dictionary"_s);
+    ASSERT_TRUE(page);
+    QQuickItem* view = itemIn(page, u"pageList"_s);
+    ASSERT_TRUE(view);
+    const auto settled = [&] {
+        return processEventsUntil([&] {
+            return app.app->engine().incubationController()->incubatingObjectCount() == 0
+                   && !QQuickTest::qIsPolishScheduled(app.window);
+        });
+    };
+    // The rows in sight: each shows its entry, and all are of one height.
+    const auto checkRowsInSight = [&] {
+        ASSERT_TRUE(settled());
+        const QRectF sight = sceneRect(view);
+        QSet<qreal> heights;
+        int rows = 0;
+        for (QQuickItem* row : shownItemsOf(view, "QQuickItem")) {
+            const QString id = row->objectName().startsWith(u"entry-") ? row->objectName().mid(6) : QString();
+            if (id.isEmpty() || !sight.intersects(sceneRect(row)))
+                continue;
+            ++rows;
+            QQuickItem* term = itemIn(row, u"termField"_s);
+            QQuickItem* hint = itemIn(row, u"hintField"_s);
+            ASSERT_TRUE(term && hint) << "the fields of a row in sight are made";
+            EXPECT_EQ(term->property("text").toString() + u" | "_s + hint->property("text").toString(),
+                      shownAs.value(id));
+            const QRectF line = sceneRect(row);
+            for (QQuickItem* input : shownItemsOf(row, "QQuickTextInput")) {
+                EXPECT_LE(input->height(), line.height()) << "a text no higher than its row";
+                EXPECT_GE(input->implicitWidth(), 1) << "the text is laid out";
+            }
+            heights.insert(row->height());
+        }
+        EXPECT_GT(rows, 5);
+        EXPECT_EQ(heights.size(), 1) << "rows of one height";
+    };
+
+    checkRowsInSight();
+    app.saveScreenshots(u"dictionary-emoji"_s);
+    ASSERT_TRUE(wheelToTheEnd(app.window, view, view));
+    checkRowsInSight();
+    app.saveScreenshots(u"dictionary-emoji-end"_s);
 }
 
 } // namespace

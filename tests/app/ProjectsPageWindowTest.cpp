@@ -440,11 +440,12 @@ TEST_F(MainWindowTest, RightToLeftAndLongNamesInMenusAndTheDictionaryReadWhole)
     };
     // Under the pointer, the whole of a text that `owner` shows cut.
     const auto tipOver = [&](QQuickItem* owner) -> QString {
-        QObject* tip = owner->findChild<QObject*>(u"hoverTip"_s);
-        if (!tip)
-            return QStringLiteral("(no tip)");
         QTest::mouseMove(app.window, sceneRect(owner).center().toPoint());
-        if (!processEventsUntil([&] { return tip->property("opened").toBool(); }))
+        QObject* tip = nullptr;
+        if (!processEventsUntil([&] {
+                tip = owner->findChild<QObject*>(u"hoverTip"_s);
+                return tip && tip->property("opened").toBool();
+            }))
             return QStringLiteral("(not shown)");
         const QString text = tip->property("text").toString();
         QQuickTest::qWaitForPolish(app.window);

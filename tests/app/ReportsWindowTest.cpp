@@ -181,6 +181,7 @@ protected:
 
     QQuickItem* page() const { return window->findChild<QQuickItem*>(QStringLiteral("reportsPage")); }
     ReportPeriod& period() const { return *model->period(); }
+    PeriodExport& periodExport() const { return *model->periodExport(); }
 
     // The figures of the period and filter shown have arrived, are made (after the
     // page's first frame, their rows turns after the cards), shown and laid out.
@@ -443,7 +444,7 @@ TEST_F(ReportsWindowTest, EachExportIsReadBackFromWhereTheSavePanelSaidToPutIt)
                   QStringLiteral("pendro-client-work-2024-04-01_2024-04-30.") + QString::fromLatin1(format).toLower());
         ASSERT_TRUE(QFile::exists(path)) << format;
     }
-    EXPECT_EQ(period().exportErrorText(), QString());
+    EXPECT_EQ(periodExport().errorText(), QString());
 
     // CSV: a header and one row per entry, by Python's reader
     const auto csv =
@@ -604,7 +605,7 @@ TEST_F(ReportsWithoutPortalTest, TheAppsOwnDialogSavesWhereNoPortalAnswers)
     const QString saved = out + QStringLiteral("/pendro-2024-04-01_2024-04-30.csv");
     ASSERT_TRUE(processEventsUntil([&] { return !dialog()->asking() && QFile::exists(saved); }));
     EXPECT_TRUE(fileContents(saved).startsWith("date,project,"));
-    EXPECT_EQ(period().exportErrorText(), QString());
+    EXPECT_EQ(periodExport().errorText(), QString());
 
     // Again: the dialog opens where the last file went, and the name is taken.
     writeFile(saved, "kept until replaced");
@@ -635,7 +636,7 @@ TEST_F(ReportsWithoutPortalTest, TheAppsOwnDialogSavesWhereNoPortalAnswers)
     click("saveCancel");
     ASSERT_TRUE(processEventsUntil([&] { return !dialog()->asking(); }));
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/pendro-2024-04-01_2024-04-30.pdf")));
-    EXPECT_EQ(period().exportErrorText(), QString());
+    EXPECT_EQ(periodExport().errorText(), QString());
 }
 
 // The figures' parts that go while the page still makes them (the chart's bars
@@ -840,8 +841,8 @@ TEST_F(ReportsWithoutPortalTest, ARefusedWriteShowsTheSystemsReason)
         dialogShowsIn(folder);
         c.spoil(folder);
         click("saveAccept");
-        ASSERT_TRUE(processEventsUntil([&] { return !dialog()->asking() && !period().exportErrorText().isEmpty(); }));
-        const QString error = period().exportErrorText();
+        ASSERT_TRUE(processEventsUntil([&] { return !dialog()->asking() && !periodExport().errorText().isEmpty(); }));
+        const QString error = periodExport().errorText();
         EXPECT_TRUE(error.startsWith("Couldn't save the JSON file: ")) << error.toStdString();
         EXPECT_GT(error.size(), QString("Couldn't save the JSON file: ").size());
         QQuickItem* shown = findItem(page(), QStringLiteral("exportError"));
@@ -911,6 +912,6 @@ TEST_F(ReportsWithPortalTest, ThePortalIsAskedAndItsCancelStaysSilent)
         return standIn->calls == 2 && QFile::exists(chosen);
     }));
     EXPECT_EQ(ownDialog.count(), 0);
-    EXPECT_EQ(period().exportErrorText(), QString());
+    EXPECT_EQ(periodExport().errorText(), QString());
     EXPECT_TRUE(fileContents(chosen).startsWith("%PDF"));
 }

@@ -1,6 +1,7 @@
 #include "reports/ReportPeriod.h"
 #include "ReportFixtures.h"
 #include "platform/SqliteUserDefaults.h"
+#include "reports/PeriodExport.h"
 #include "reports/ProjectFilterField.h"
 #include "store/AppStore.h"
 #include "store/StoreProjects.h"
@@ -37,7 +38,7 @@ protected:
     }
     ReportPeriod& page()
     {
-        period = std::make_unique<ReportPeriod>(*store, clock, &exporter);
+        period = std::make_unique<ReportPeriod>(*store, clock);
         return *period;
     }
     static void settle() { QCoreApplication::processEvents(); }
@@ -221,34 +222,35 @@ TEST_F(ReportPeriodTest, TheReportIsComputedOnlyWhenItsInputsChange)
 TEST_F(ReportPeriodTest, ExportCapAndErrors)
 {
     ReportPeriod& p = page();
+    PeriodExport exports(p, *store, clock, &exporter);
     p.appear();
-    EXPECT_TRUE(p.exportDisabled()); // nothing to export
-    EXPECT_FALSE(p.exportCapped());
+    EXPECT_TRUE(exports.disabled()); // nothing to export
+    EXPECT_FALSE(exports.capped());
 
     const auto id = store->lifecycle().startTask(QStringLiteral("Write"));
     clock.advance(std::chrono::minutes(5));
     store->lifecycle().stopActive(*id);
     settle();
-    EXPECT_FALSE(p.exportDisabled());
+    EXPECT_FALSE(exports.disabled());
 
     panel.answer = dir.filePath(QStringLiteral("x.pdf"));
-    p.exportReport(ExportFormat::Pdf); // the builder here makes nothing
-    EXPECT_EQ(p.exportErrorText(), "Couldn't save the PDF file: the document could not be drawn.");
+    exports.start(ExportFormat::Pdf); // the builder here makes nothing
+    EXPECT_EQ(exports.errorText(), "Couldn't save the PDF file: the document could not be drawn.");
     panel.answer.reset();
-    p.exportReport(ExportFormat::Csv); // cancelled: the error stays
-    EXPECT_TRUE(p.exportError().has_value());
+    exports.start(ExportFormat::Csv); // cancelled: the error stays
+    EXPECT_TRUE(exports.error().has_value());
     panel.answer = dir.filePath(QStringLiteral("x.csv"));
-    p.exportReport(ExportFormat::Csv);
-    EXPECT_FALSE(p.exportError().has_value());
+    exports.start(ExportFormat::Csv);
+    EXPECT_FALSE(exports.error().has_value());
 
     for (const auto& [from, capped] : {std::pair{"2024-03-16T10:00:00Z", true}, {"2024-03-17T10:00:00Z", false}}) {
         p.setCustomFrom(at(from));
         p.selectRange(ReportRange::Custom);
-        EXPECT_EQ(p.exportCapped(), capped) << from << " span " << p.report().spanDays;
-        EXPECT_EQ(p.exportDisabled(), capped);
+        EXPECT_EQ(exports.capped(), capped) << from << " span " << p.report().spanDays;
+        EXPECT_EQ(exports.disabled(), capped);
     }
     p.selectRange(ReportRange::Year);
-    EXPECT_FALSE(p.exportCapped());
+    EXPECT_FALSE(exports.capped());
 }
 
 TEST_F(ReportPeriodTest, ProjectFilterField)
@@ -263,7 +265,17 @@ TEST_F(ReportPeriodTest, ProjectFilterField)
     EXPECT_FALSE(isFilterOptionSelected(QStringLiteral("A"), std::nullopt));
 
     ReportPeriod& p = page();
-    ProjectFilterField field(p);
+    ProjectFilterField field(p, *store);
+    QSignalSpy choices(&field, &ProjectFilterField::choicesChanged);
+    EXPECT_EQ(field.label(), "All projects");
+    field.select(untaggedKey);
+    EXPECT_EQ(choices.count(), 1);
+    EXPECT_EQ(field.label(), "Untagged");
+    const QVariantList rows = field.options();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_FALSE(rows[0].toMap().value("selected").toBool());
+    EXPECT_TRUE(rows[1].toMap().value("selected").toBool());
+    EXPECT_EQ(rows[1].toMap().value("value").toString(), untaggedKey);
     field.toggle();
     EXPECT_TRUE(field.isOpen());
     field.toggle();

@@ -58,16 +58,11 @@ const SessionVoice voices[] = {
     {{"espeak_f2_fan", "espeak-ng", "en-us+f2", 175, true}, true},
 };
 
-// Known faults, left out until mended. After commands, flite's awb voice says "uh"
-// and "ah" so that the grammar hears "stop" and "pause", 4.7 and 5.6 a frame from the
-// open model and within 55.8 of the best each frame has, where commands said plainly
-// are too (heard alone, the same audio gives no words); espeak-ng's Klatt 3 under a
-// fan's hiss says "hmm" so that it is heard as "done".
+// A known fault, left out until mended: espeak-ng's Klatt 3 under a fan's hiss says
+// "hmm" after commands so that both models hear "done", over the same frames.
 bool knownFillerFault(const Voice& voice, const QString& said)
 {
-    const QLatin1String name(voice.name);
-    return (name == QLatin1String("awb") && (said == u"uh"_s || said == u"ah"_s))
-           || (name == QLatin1String("espeak_klatt3_fan") && said == u"hmm"_s);
+    return QLatin1String(voice.name) == QLatin1String("espeak_klatt3_fan") && said == u"hmm"_s;
 }
 
 class SpeechSessionTest : public ::testing::TestWithParam<SessionVoice>

@@ -321,8 +321,9 @@ TEST(RowsModelTest, KeyedRowsKeepTheRowsOfTheSameKey)
 TEST_F(ReportsPageModelTest, WhatWasReadBeforeTheServicesIsToldAgain)
 {
     ReportsPageModel model;
-    EXPECT_EQ(model.filterLabel(), QString());
+    EXPECT_EQ(model.filter(), nullptr);
     EXPECT_EQ(model.totalCaption(), QString());
+    QSignalSpy parts(&model, &ReportsPageModel::servicesChanged);
     QSignalSpy filter(&model, &ReportsPageModel::filterChanged);
     QSignalSpy period(&model, &ReportsPageModel::periodChanged);
     QSignalSpy report(&model, &ReportsPageModel::reportChanged);
@@ -332,7 +333,8 @@ TEST_F(ReportsPageModelTest, WhatWasReadBeforeTheServicesIsToldAgain)
     EXPECT_EQ(period.count(), 1);
     EXPECT_EQ(report.count(), 1);
     EXPECT_EQ(dates.count(), 1);
-    EXPECT_EQ(model.filterLabel(), QStringLiteral("All projects"));
+    EXPECT_EQ(parts.count(), 1);
+    EXPECT_EQ(model.filter()->label(), QStringLiteral("All projects"));
 }
 
 // Figures awaited for a moment show faint until they come; quicker ones are

@@ -136,6 +136,18 @@ double belowBestPerFrame(const QList<HeardWord>& grammar)
     return frames > 0 ? below / frames : 0;
 }
 
+// How many of the command's phones are among the open model's: a command misheard
+// as words that sound like it ("pause" as "cause", "stop" as "still", "done" as
+// "honest") keeps most of them, a filler forced onto one ("uh" as "stop" where the
+// open model heard "the") next to none.
+qsizetype phonesInCommon(const QStringList& command, QStringList open)
+{
+    qsizetype common = 0;
+    for (const QString& phone : command)
+        common += open.removeOne(phone);
+    return common;
+}
+
 bool sharesAWord(const QString& command, const QString& open)
 {
     const QStringList openWords = open.split(u' ', Qt::SkipEmptyParts);
@@ -525,6 +537,12 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
     const std::optional<CommandGrammar::Hypothesis> grammar =
         grammarAnswer.valid() ? grammarAnswer.get() : std::nullopt;
     const int frames = std::max(1, ps_get_n_frames(m_decoder));
+    const auto phonesOf = [this](const QString& words) {
+        QStringList phones;
+        for (const QString& word : words.split(u' ', Qt::SkipEmptyParts))
+            phones << pronunciation(word).split(u' ', Qt::SkipEmptyParts);
+        return phones;
+    };
     if (grammar && lcChoice().isDebugEnabled()) {
         const auto spell = [](const QList<HeardWord>& words) {
             QStringList out;
@@ -555,6 +573,12 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
         if (grammar->withoutTitle && !sharesAWord(command, open)
             && belowBestPerFrame(grammar->words) > unheardBelowBestPerFrame)
             return QString();
+        // Nor one the open model heard as words that sound nothing like it.
+        if (grammar->withoutTitle && !sharesAWord(command, open)) {
+            const QStringList commandPhones = phonesOf(command);
+            if (2 * phonesInCommon(commandPhones, phonesOf(open)) < commandPhones.size())
+                return QString();
+        }
         if (!leavesSpeechOut(grammar->words, heardWords(m_decoder)))
             return withoutSqueezedWords(grammar->words, open,
                                         [this](const QString& word) { return pronunciation(word); });

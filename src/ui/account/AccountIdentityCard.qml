@@ -33,7 +33,7 @@ SectionCard {
                     objectName: "identityName"
                     width: parent.width
                     text: card.hasName ? card.account.shownName : card.account.email
-                    typo: Typo.IdentityName
+                    typo: Typo.CardTitle
                 }
                 TypoText {
                     objectName: "identityEmail"

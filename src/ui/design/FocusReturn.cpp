@@ -107,6 +107,10 @@ void FocusReturn::closing()
 
 void FocusReturn::closed()
 {
+    // Closed because its parent went: the popup goes too, and gives the keyboard
+    // back as it goes (once the deletion is over).
+    if (!m_popup->property("parent").value<QQuickItem*>())
+        return;
     m_open = false;
     if (std::exchange(m_due, false))
         give(m_window, m_opener, m_fallback);

@@ -29,10 +29,8 @@ enum class Typo {
     Footnote,              // hints and small print
     ChipLabel,             // small toggles and menu buttons
     CountBadge,            // a count on a chip, initials on a tone's mark
-    ColumnHeader,          // a table's column heads
-    CaptionMedium,         // a caption that stands out
+    CaptionMedium,         // a caption that stands out, the label of a list's total
     CaptionBold,           // a chosen day, a time that stands out
-    TotalLabel,            // the label of a list's total
     CaptionLink,           // a caption that acts as a link
     Detail,                // the ordinary text of rows, menus and dialogs
     RowLabel,              // a row's label (the settings rows among them)
@@ -45,15 +43,13 @@ enum class Typo {
     InputText,             // the typed task input (no shaping, so typing stays cheap)
     Title,                 // a dialog's or a task card's title
     RunningTaskTitle,      // the running task card's title
-    CardTitle,             // a card's heading
-    IdentityName,          // the account's name
+    CardTitle,             // a card's heading, the account's name
     Entry,                 // what is typed into a sign-in field
     Heading,               // a sheet's title, the day's end
     Wordmark,              // the app's name in the sidebar
     SignInTitle,           // the sign-in card's title
     Hero,                  // the greeting and the onboarding titles
-    SidebarInitials,       // the sidebar avatar's initials
-    ProfileInitials,       // the account page avatar's initials
+    ProfileInitials,       // a large avatar's initials (the account page's)
     IconActionAccentLabel, // an accent icon button's text
     FigureTiny,            // a chart's figures
     FigureSmall,           // small figures in lists
@@ -72,8 +68,7 @@ enum class Typo {
     Paragraph,             // a paragraph to read: the AI's narratives and answers
     Lead,                  // the opening lines of a card
     Note,                  // a few lines of small print: a hint's box, a card's note
-    ItemDetail,            // the lines under a row's title in a list of steps or features
-    PageIntro,             // the lines under an onboarding page's title
+    ItemDetail,            // the lines under a title: a row's in a list of steps or features, an onboarding page's
 };
 Q_ENUM_NS(Typo)
 } // namespace TypoStyles

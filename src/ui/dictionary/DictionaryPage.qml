@@ -24,6 +24,10 @@ FocusScope {
         anchors.fill: parent
         focus: true
         model: pageModel
+        // A row kept for reuse would lay out the texts of the row it becomes at once,
+        // a screenful of them in one turn after the list changes whole (an import);
+        // a new row makes its fields over turns.
+        list.reuseItems: false
         // a deleted term hands the keyboard on to the row now at its place
         LeavingRowFocus { list: list.list }
 
@@ -133,6 +137,7 @@ FocusScope {
                         shownTerm: row.shownTerm
                         hint: row.hint
                         onRemoveAsked: pageModel.requestRemoval(row.section, row.entryId, row.shownTerm)
+                        onMade: list.rowMade(row.index)
                     }
                     ThemeDivider { width: parent.width }
                 }

@@ -27,8 +27,9 @@ Item {
     TextInput {
         id: input
         cursorDelegate: Caret {}
-        anchors.left: parent.left
-        anchors.right: parent.right
+        // its width bound, not anchored: anchors apply when the field is complete,
+        // laying its text out once more (an emoji's picture is decoded at each layout)
+        width: field.width
         anchors.verticalCenter: parent.verticalCenter
         clip: true
         color: field.textColor

@@ -41,7 +41,7 @@ Flickable {
                 visible: shell.subtitle.length > 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, 480)
-                typo: Typo.PageIntro
+                typo: Typo.ItemDetail
                 text: shell.subtitle
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap

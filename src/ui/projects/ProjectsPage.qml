@@ -99,7 +99,7 @@ FocusScope {
                         spacing: 16
                         component HeaderText: Text {
                             textFormat: Text.PlainText
-                            font: Typography.font(Typo.ColumnHeader)
+                            font: Typography.font(Typo.SectionLabel)
                             color: page.tc.inkDim
                             elide: Text.ElideRight
                         }

@@ -20,7 +20,7 @@ Item {
         TypoText {
             objectName: "exportCapped"
             anchors.verticalCenter: parent.verticalCenter
-            visible: row.model.period.exportCapped
+            visible: row.model.periodExport.capped
             text: "Export capped at 1 year"
             typo: Typo.Footnote
         }
@@ -38,9 +38,9 @@ Item {
                 text: modelData.title
                 iconName: modelData.icon
                 iconSize: 12
-                enabled: !row.model.exportDisabled
+                enabled: !row.model.periodExport.disabled
                 Accessible.name: "Export " + modelData.title
-                onClicked: row.model.period.exportReport(modelData.format)
+                onClicked: row.model.periodExport.start(modelData.format)
             }
         }
     }

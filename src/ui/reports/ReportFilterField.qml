@@ -15,7 +15,7 @@ Item {
     height: 40
     activeFocusOnTab: true
     Accessible.role: Accessible.ComboBox
-    Accessible.name: "Project filter: " + model.filterLabel
+    Accessible.name: "Project filter: " + filter.label
     Accessible.onPressAction: filter.toggle()
     Activation.onActivated: filter.toggle()
     Keys.onDownPressed: if (!filter.isOpen) filter.toggle()
@@ -53,7 +53,7 @@ Item {
             objectName: "filterLabel"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - folder.width - chevron.width - 2 * 8 - 4
-            text: field.model.filterLabel
+            text: field.filter.label
             typo: Typo.RowLabel
         }
         Item { width: 4; height: 1 }
@@ -104,7 +104,7 @@ Item {
                 // made on opening, as the date fields' popovers are: not with the page
                 Repeater {
                     id: options
-                    model: popup.visible ? field.model.filterOptions : []
+                    model: popup.visible ? field.filter.options : []
                     Column {
                         id: option
                         required property var modelData

@@ -128,7 +128,7 @@ Column {
                     x: 44
                     anchors.verticalCenter: parent.verticalCenter
                     text: "TOTAL"
-                    typo: Typo.TotalLabel
+                    typo: Typo.CaptionMedium
                 }
                 RollingText {
                     id: totalValue

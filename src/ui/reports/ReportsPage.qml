@@ -70,7 +70,7 @@ PageScaffold {
         ErrorText {
             objectName: "exportError"
             width: parent.width
-            message: page.period.exportError
+            message: pageModel.periodExport.error
             visible: message.length > 0
         }
 

@@ -47,9 +47,10 @@ void ReportsPageModel::setServices(ReportServices* services)
         return; // made once: a page's state lives as long as the page
     m_services = services;
     const ReportServices::Dependencies& deps = services->deps();
-    m_period = std::make_unique<ReportPeriod>(*deps.store, *deps.clock, deps.exporter);
+    m_period = std::make_unique<ReportPeriod>(*deps.store, *deps.clock);
     m_period->setWorkers(deps.workers);
-    m_filter = std::make_unique<ProjectFilterField>(*m_period);
+    m_filter = std::make_unique<ProjectFilterField>(*m_period, *deps.store);
+    m_export = std::make_unique<PeriodExport>(*m_period, *deps.store, *deps.clock, deps.exporter);
     if (deps.narrative) {
         m_narrative = new NarrativeLoader(deps.narrative, *deps.clock, this);
         connect(m_narrative, &NarrativeLoader::narrativeChanged, this, &ReportsPageModel::narrativeChanged);
@@ -62,7 +63,6 @@ void ReportsPageModel::setServices(ReportServices* services)
     });
     connect(p, &ReportPeriod::customDatesChanged, this, &ReportsPageModel::customDatesChanged);
     connect(p, &ReportPeriod::selectedProjectIdChanged, this, &ReportsPageModel::filterChanged);
-    connect(&deps.store->records(), &StoreRecords::tagsChanged, this, &ReportsPageModel::filterChanged);
     connect(p, &ReportPeriod::reportChanged, this, &ReportsPageModel::rebuildRows);
     connect(p, &ReportPeriod::pendingChanged, this, &ReportsPageModel::followPending);
     connect(p, &ReportPeriod::showAllTasksChanged, this, &ReportsPageModel::rebuildTasks);
@@ -195,32 +195,6 @@ QDateTime ReportsPageModel::customToLower() const
 QDateTime ReportsPageModel::customToUpper() const
 {
     return m_period ? m_period->customToBounds().second : QDateTime();
-}
-
-QString ReportsPageModel::filterLabel() const
-{
-    if (!m_period)
-        return {};
-    return ::filterLabel(m_period->selectedProjectId(), m_services->deps().store->tagsById());
-}
-
-QVariantList ReportsPageModel::filterOptions() const
-{
-    QVariantList options;
-    if (!m_period)
-        return options;
-    for (const ProjectFilterOption& o : projectFilterOptions(m_services->deps().store->tags()))
-        options.append(
-            QVariantMap{{QStringLiteral("title"), o.title},
-                        {QStringLiteral("value"), o.value.value_or(QString())},
-                        {QStringLiteral("dividerBefore"), o.dividerBefore},
-                        {QStringLiteral("selected"), isFilterOptionSelected(m_period->selectedProjectId(), o.value)}});
-    return options;
-}
-
-bool ReportsPageModel::exportDisabled() const
-{
-    return !m_period || m_period->exportDisabled() || m_period->pending();
 }
 
 bool ReportsPageModel::pending() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/PeriodExport.h"
 #include "reports/ProjectFilterField.h"
 #include "reports/ReportPeriod.h"
 #include "reports/ReportPresentation.h"
@@ -15,8 +16,8 @@
 #include <memory>
 
 // The reports page's one object for QML, made with the page and dropped with it:
-// the period state and the project filter of the engine, the chart's bars and the
-// two lists drawn from the report, and the narrative of the period.
+// the period state, the project filter and the export of the engine, the chart's
+// bars and the two lists drawn from the report, and the narrative of the period.
 class ReportsPageModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -25,17 +26,13 @@ class ReportsPageModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(ReportServices* services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(QObject* period READ periodObject NOTIFY servicesChanged)
     Q_PROPERTY(QObject* filter READ filterObject NOTIFY servicesChanged)
+    Q_PROPERTY(QObject* periodExport READ periodExportObject NOTIFY servicesChanged)
     // period controls
     Q_PROPERTY(bool nextDisabled READ nextDisabled NOTIFY periodChanged)
     Q_PROPERTY(QDateTime customFromLower READ customFromLower NOTIFY customDatesChanged)
     Q_PROPERTY(QDateTime customFromUpper READ customFromUpper NOTIFY customDatesChanged)
     Q_PROPERTY(QDateTime customToLower READ customToLower NOTIFY customDatesChanged)
     Q_PROPERTY(QDateTime customToUpper READ customToUpper NOTIFY customDatesChanged)
-    // filter field
-    Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY filterChanged)
-    Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY filterChanged)
-    // export row
-    Q_PROPERTY(bool exportDisabled READ exportDisabled NOTIFY reportChanged)
     // the report's figures
     Q_PROPERTY(bool pending READ pending NOTIFY reportChanged)
     Q_PROPERTY(bool figuresFaint READ figuresFaint NOTIFY figuresFaintChanged)
@@ -65,8 +62,10 @@ public:
     void setServices(ReportServices* services);
     ReportPeriod* period() const { return m_period.get(); }
     ProjectFilterField* filter() const { return m_filter.get(); }
+    PeriodExport* periodExport() const { return m_export.get(); }
     QObject* periodObject() const { return m_period.get(); }
     QObject* filterObject() const { return m_filter.get(); }
+    QObject* periodExportObject() const { return m_export.get(); }
 
     // Shown and no longer shown (the page calls them; made in QML, it appears once complete).
     Q_INVOKABLE void appear();
@@ -77,9 +76,6 @@ public:
     QDateTime customFromUpper() const;
     QDateTime customToLower() const;
     QDateTime customToUpper() const;
-    QString filterLabel() const;
-    QVariantList filterOptions() const;
-    bool exportDisabled() const;
     bool pending() const;
     // The figures show faint once new ones have been awaited for `faintDelay`: a
     // quick computation swaps them without a flash (and two repaints of the page).
@@ -112,7 +108,7 @@ Q_SIGNALS:
     void servicesChanged();
     void periodChanged();
     void customDatesChanged();
-    void filterChanged();
+    void filterChanged(); // the selection
     void reportChanged();
     void narrativeChanged();
     void figuresFaintChanged();
@@ -128,6 +124,7 @@ private:
     QPointer<ReportServices> m_services;
     std::unique_ptr<ReportPeriod> m_period;
     std::unique_ptr<ProjectFilterField> m_filter;
+    std::unique_ptr<PeriodExport> m_export;
     RowsModel* m_bars;
     RowsModel* m_projects;
     RowsModel* m_tasks;

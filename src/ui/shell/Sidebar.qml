@@ -213,7 +213,6 @@ Item {
                         visible: !side.model.local // no account: no one to show
                         initials: side.model.initials
                         size: 32
-                        typo: Typo.SidebarInitials
                         Rectangle {
                             anchors.fill: parent
                             radius: width / 2

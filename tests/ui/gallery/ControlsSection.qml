@@ -114,7 +114,7 @@ Rectangle {
             KbdChipRow { glyphs: ["⌃", "⌥", "⇧"] }
             KbdChipRow { glyphs: ["⌘", "→"] }
             KbdChipRow { glyphs: ["Ctrl", "Alt", "Shift"] }
-            AvatarCircle { initials: "AM"; size: 32; typo: Typo.SidebarInitials }
+            AvatarCircle { initials: "AM"; size: 32 }
             AvatarCircle { initials: "JS"; size: 22; typo: Typo.CountBadge }
         }
     }
