@@ -43,8 +43,15 @@ TEST(GalleryTest, ShowsEveryComponentInBothSets)
     // the pointer on the first tertiary button, its hover eased in
     QQuickItem* hovered = find(view, "button2");
     ASSERT_TRUE(hovered);
-    QTest::mouseMove(&view, hovered->mapToScene(QPointF(hovered->width() / 2, hovered->height() / 2)).toPoint());
-    ASSERT_TRUE(processEventsUntil([&] { return hovered->property("hoverAmount").toReal() == 1; }));
+    // A move that comes before the window takes pointer events is lost: moved again
+    // until the hover has begun.
+    const QPoint centre = hovered->mapToScene(QPointF(hovered->width() / 2, hovered->height() / 2)).toPoint();
+    ASSERT_TRUE(processEventsUntil([&] {
+        const qreal amount = hovered->property("hoverAmount").toReal();
+        if (amount == 0)
+            QTest::mouseMove(&view, centre);
+        return amount == 1;
+    }));
 
     const QString dir = QStringLiteral(PENDRO_SCREENSHOT_DIR);
     QDir().mkpath(dir);
