@@ -140,38 +140,6 @@ QByteArray spokenCommand()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The same with the on-device recognizer hearing flite say the command: the
-// recognizer's last pass and its choice between the open model and the command
-// grammar come in. The microphone hands over all its audio at once (the sound
-// server's own wait, bench/first_press's "release to last chunk", comes on top);
-// the audio is decoded by the release, as it is while a user speaks.
-void BM_ReleaseToAppliedHeard(benchmark::State& state)
-{
-    const QByteArray pcm = spokenCommand();
-    PocketSphinxRecognizer recognizer({QString(), spokenCommands()});
-    if (pcm.isEmpty() || !recognizer.isAvailable())
-        return state.SkipWithError("no speech (flite, sox) or no model");
-    VoiceApp app(&recognizer);
-    if (!app.ready())
-        return state.SkipWithError("the window could not be made");
-    const auto speak = [&] {
-        app.desktop->microphone.play(pcm);
-        recognizer.waitUntilIdle();
-    };
-    app.command(speak, nullptr); // the model loads at the first press
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!app.command(speak, &state))
-            state.SkipWithError("the command was not heard");
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_ReleaseToAppliedHeard)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(7)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-
 // `pcm` handed over a chunk at a time as a microphone hears it, each when its time
 // has come, the app's events handled meanwhile.
 void playAtSpeakingPace(FakeAudioInput& microphone, const QByteArray& pcm)
@@ -187,25 +155,61 @@ void playAtSpeakingPace(FakeAudioInput& microphone, const QByteArray& pcm)
     }
 }
 
-// The command said at the pace it is spoken, the model in memory: what is left to
-// decode at the release, both models' last frames and the choice between them.
-void BM_ReleaseToAppliedHeardAtSpeakingPace(benchmark::State& state)
+enum class Pace { AllAtOnce, Spoken };
+enum class Model { InMemory, LoadedAtThePress };
+
+// Release to applied of the spoken command, said at `pace`; with the model loaded at
+// each press, the recognizer lets it go right after each command.
+void timeHeardCommand(benchmark::State& state, Pace pace, Model model)
 {
     const QByteArray pcm = spokenCommand();
-    PocketSphinxRecognizer recognizer({QString(), spokenCommands()});
+    PocketSphinxRecognizer::Options options{QString(), spokenCommands()};
+    if (model == Model::LoadedAtThePress)
+        options.idleRelease = std::chrono::milliseconds(1);
+    PocketSphinxRecognizer recognizer(options);
     if (pcm.isEmpty() || !recognizer.isAvailable())
         return state.SkipWithError("no speech (flite, sox) or no model");
     VoiceApp app(&recognizer);
     if (!app.ready())
         return state.SkipWithError("the window could not be made");
-    const auto speak = [&] { playAtSpeakingPace(app.desktop->microphone, pcm); };
-    app.command(speak, nullptr); // the model loads at the first press
+    const auto speak = [&] {
+        if (pace == Pace::Spoken)
+            return playAtSpeakingPace(app.desktop->microphone, pcm);
+        app.desktop->microphone.play(pcm);
+        recognizer.waitUntilIdle();
+    };
+    if (model == Model::InMemory)
+        app.command(speak, nullptr); // the model loads at the first press
     for (auto _ : state) {
         state.PauseTiming();
+        if (model == Model::LoadedAtThePress && !processEventsUntil([&] { return !recognizer.hasDecoder(); }))
+            state.SkipWithError("the model stayed in memory");
         if (!app.command(speak, &state))
             state.SkipWithError("the command was not heard");
         state.ResumeTiming();
     }
+}
+
+// The same with the on-device recognizer hearing flite say the command: the
+// recognizer's last pass and its choice between the open model and the command
+// grammar come in. The microphone hands over all its audio at once (the sound
+// server's own wait, bench/first_press's "release to last chunk", comes on top);
+// the audio is decoded by the release, as it is while a user speaks.
+void BM_ReleaseToAppliedHeard(benchmark::State& state)
+{
+    timeHeardCommand(state, Pace::AllAtOnce, Model::InMemory);
+}
+BENCHMARK(BM_ReleaseToAppliedHeard)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The command said at the pace it is spoken, the model in memory: what is left to
+// decode at the release, both models' last frames and the choice between them.
+void BM_ReleaseToAppliedHeardAtSpeakingPace(benchmark::State& state)
+{
+    timeHeardCommand(state, Pace::Spoken, Model::InMemory);
 }
 BENCHMARK(BM_ReleaseToAppliedHeardAtSpeakingPace)
     ->Unit(benchmark::kMillisecond)
@@ -215,26 +219,10 @@ BENCHMARK(BM_ReleaseToAppliedHeardAtSpeakingPace)
 
 // The first press with the model not in memory, as after a launch: it loads while
 // the command is said at the pace it is spoken, and the audio that waited for it is
-// decoded; timed from the release. The recognizer lets the model go right after
-// each command.
+// decoded; timed from the release.
 void BM_FirstPressReleaseToAppliedHeard(benchmark::State& state)
 {
-    const QByteArray pcm = spokenCommand();
-    PocketSphinxRecognizer recognizer({QString(), spokenCommands(), std::chrono::milliseconds(1)});
-    if (pcm.isEmpty() || !recognizer.isAvailable())
-        return state.SkipWithError("no speech (flite, sox) or no model");
-    VoiceApp app(&recognizer);
-    if (!app.ready())
-        return state.SkipWithError("the window could not be made");
-    const auto speak = [&] { playAtSpeakingPace(app.desktop->microphone, pcm); };
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!processEventsUntil([&] { return !recognizer.hasDecoder(); }))
-            state.SkipWithError("the model stayed in memory");
-        if (!app.command(speak, &state))
-            state.SkipWithError("the command was not heard");
-        state.ResumeTiming();
-    }
+    timeHeardCommand(state, Pace::Spoken, Model::LoadedAtThePress);
 }
 BENCHMARK(BM_FirstPressReleaseToAppliedHeard)
     ->Unit(benchmark::kMillisecond)
