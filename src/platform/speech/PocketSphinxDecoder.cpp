@@ -562,22 +562,23 @@ std::optional<QString> PocketSphinxDecoder::endUtterance()
         // A filler alone is taken as it is: no words.
         if (command.isEmpty())
             return command;
-        // A command none of whose words the open model heard, where the grammar fits
-        // far worse, was not clearly said: a hum or a grunt forced onto "stop". Nothing
-        // is heard rather than the open model's guess.
-        if (!sharesAWord(command, open) && score - grammar->score > unheardBetterPerFrame * frames)
-            return QString();
-        // Nor was a command without a title that the open model did not hear either,
-        // whose phones fit far below what the audio sounds most like: "hmm hmm" forced
-        // onto "continue", "mm hmm" onto "i am done".
-        if (grammar->withoutTitle && !sharesAWord(command, open)
-            && belowBestPerFrame(grammar->words) > unheardBelowBestPerFrame)
-            return QString();
-        // Nor one the open model heard as words that sound nothing like it.
-        if (grammar->withoutTitle && !sharesAWord(command, open)) {
-            const QStringList commandPhones = phonesOf(command);
-            if (2 * phonesInCommon(commandPhones, phonesOf(open)) < commandPhones.size())
+        if (!sharesAWord(command, open)) {
+            // A command none of whose words the open model heard, where the grammar
+            // fits far worse, was not clearly said: a hum or a grunt forced onto
+            // "stop". Nothing is heard rather than the open model's guess.
+            if (score - grammar->score > unheardBetterPerFrame * frames)
                 return QString();
+            // Nor was a command without a title whose phones fit far below what the
+            // audio sounds most like ("hmm hmm" forced onto "continue", "mm hmm" onto
+            // "i am done"), or that the open model heard as words sounding nothing
+            // like it.
+            if (grammar->withoutTitle) {
+                if (belowBestPerFrame(grammar->words) > unheardBelowBestPerFrame)
+                    return QString();
+                const QStringList commandPhones = phonesOf(command);
+                if (2 * phonesInCommon(commandPhones, phonesOf(open)) < commandPhones.size())
+                    return QString();
+            }
         }
         if (!leavesSpeechOut(grammar->words, heardWords(m_decoder)))
             return withoutSqueezedWords(grammar->words, open,
